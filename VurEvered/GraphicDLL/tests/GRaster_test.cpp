@@ -108,6 +108,20 @@ int farApart(const Mask& a, const Mask& b) {
     return far;
 }
 
+// A drawing cut to a box: inside the box what the whole drawing has there,
+// nothing outside, and the box of pixels touched is the box.
+void expectCutToTheBox(const Mask& whole, const Mask& cut, const GBox& box, const GBox& touched) {
+    for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x) {
+            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+            ASSERT_EQ(cut.at(x, y), in ? whole.at(x, y) : 0) << x << "," << y;
+        }
+    EXPECT_EQ(touched.x0, box.x0);
+    EXPECT_EQ(touched.y0, box.y0);
+    EXPECT_EQ(touched.x1, box.x1);
+    EXPECT_EQ(touched.y1, box.y1);
+}
+
 GPath polygon(const std::vector<double>& xy) {
     GPath p;
     for (size_t i = 0; i + 1 < xy.size(); i += 2) {
@@ -206,15 +220,7 @@ TEST(GRaster, ShapesCutAtEverySideOfTheBox) {
     box.x1 = 25;
     box.y1 = 27;
     const GBox touched = fill(cut, p, false, box);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) {
-            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-            ASSERT_EQ(cut.at(x, y), in ? whole.at(x, y) : 0) << x << "," << y;
-        }
-    EXPECT_EQ(touched.x0, box.x0);
-    EXPECT_EQ(touched.y0, box.y0);
-    EXPECT_EQ(touched.x1, box.x1);
-    EXPECT_EQ(touched.y1, box.y1);
+    expectCutToTheBox(whole, cut, box, touched);
     // Far-off vertices: the area inside the mask is exact (cairo's fixed
     // point gives 6027 here).
     Mask far(100, 100);
@@ -396,15 +402,7 @@ TEST(GStroke, CutAtEverySideOfTheBox) {
     box.x1 = 24;
     box.y1 = 28;
     const GBox touched = stroke(cut, p, st, box);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) {
-            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-            ASSERT_EQ(cut.at(x, y), in ? whole.at(x, y) : 0) << x << "," << y;
-        }
-    EXPECT_EQ(touched.x0, box.x0);
-    EXPECT_EQ(touched.y0, box.y0);
-    EXPECT_EQ(touched.x1, box.x1);
-    EXPECT_EQ(touched.y1, box.y1);
+    expectCutToTheBox(whole, cut, box, touched);
     // The middle of the diamond is outside the stroke.
     EXPECT_EQ(cut.at(15, 15), 0);
     const Mask ref = cairoDraw(p, 30, 30, false, &st);
