@@ -301,10 +301,10 @@ const GStroke::Join kJoins[] = {GStroke::JOIN_MITER, GStroke::JOIN_ROUND, GStrok
 } // namespace
 
 // Random polylines that never cross themselves (x always grows, turns both
-// gentle and sharp) and closed stars, stroked under every cap, join and
-// width as cairo strokes them: the same total coverage within 2%, and only
-// a few pixels far apart (where pieces of one stroke overlap inside a pixel
-// at a sharp inner corner, their areas add).
+// gentle and sharp), closed stars and curves, stroked under every cap, join
+// (miter limits 2 and 4) and width as cairo strokes them: the same total
+// coverage within 2%, and only a few pixels far apart (where pieces of one
+// stroke overlap inside a pixel at a sharp inner corner, their areas add).
 TEST(GStroke, LikeCairoUnderEveryCapJoinAndWidth) {
     std::mt19937 rng(29);
     std::uniform_real_distribution<double> step(0.5, 14), rise(-18, 18), unit(0, 1);
@@ -342,7 +342,7 @@ TEST(GStroke, LikeCairoUnderEveryCapJoinAndWidth) {
         for (GStroke::Cap cap : kCaps)
             for (GStroke::Join join : kJoins)
                 for (size_t k = 0; k < paths.size(); ++k) {
-                    const CairoStroke st{width, cap, join, 4};
+                    const CairoStroke st{width, cap, join, k % 2 ? 2.0 : 4.0};
                     Mask ours(160, 130);
                     stroke(ours, paths[k], st);
                     const Mask ref = cairoDraw(paths[k], 160, 130, false, &st);
