@@ -7,9 +7,12 @@
 
 #include "GImpulseBuffer.h"
 #include "GPath.h"
+#include "GRaster.h"
+#include "GStroke.h"
 #include "GView.h"
 
-GImpulsePen::GImpulsePen(EThickLinesMode mode) : m_thickLinesMode(mode), m_scratch(new GPath()) {
+GImpulsePen::GImpulsePen(EThickLinesMode mode)
+    : m_thickLinesMode(mode), m_scratch(new GPath()), m_stroke(new GStroke()) {
     m_color.alpha = 0xFFFF; // opaque black
     m_style.SetFlags(hsGStyle::kStroke);
     m_style.SetWidth(0);
@@ -177,10 +180,10 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
         buffer->coverageWritten();
         return;
     }
-    cairo_t* cr = buffer->coverage(aa);
-    if (!cr)
-        return;
     if (w == 0 && !aa) {
+        cairo_t* cr = buffer->coverage(false);
+        if (!cr)
+            return;
         path.replay(cr, nOps);
         cairo_path_t* flat = cairo_copy_path_flat(cr);
         cairo_new_path(cr);
@@ -216,24 +219,56 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
     double x0, y0, x1, y1;
     if (!path.bounds(x0, y0, x1, y1))
         return;
-    cairo_set_line_width(cr, lw);
     const int cap = m_style.GetCapType(), join = m_style.GetJoinType();
+    const double miter = std::max(1.0, double(m_style.GetMiterLimit()));
+    // Integer coordinates are pixel indexes: a line of odd width is centred
+    // on its pixels.
+    const double shift = std::fmod(std::round(lw), 2.0) == 1.0 ? 0.5 : 0.0;
+    if (aa) {
+        // The stroke's outline scan-converted straight into the coverage
+        // mask over the part of its box inside the buffer.
+        uint8_t* mask = buffer->coverageData();
+        if (!mask)
+            return;
+        GStroke& stroke = *m_stroke;
+        stroke.setStyle(lw,
+                        cap == hsGStyle::kRoundCap    ? GStroke::CAP_ROUND
+                        : cap == hsGStyle::kSquareCap ? GStroke::CAP_SQUARE
+                                                      : GStroke::CAP_BUTT,
+                        join == hsGStyle::kRoundJoin   ? GStroke::JOIN_ROUND
+                        : join == hsGStyle::kBevelJoin ? GStroke::JOIN_BEVEL
+                                                       : GStroke::JOIN_MITER,
+                        miter);
+        GBox box = GBox::around(x0 + shift, y0 + shift, x1 + shift, y1 + shift, stroke.reach() + 1);
+        box.intersect(0, 0, buffer->getWidth(), buffer->getHeight());
+        if (box.empty())
+            return;
+        GRaster& raster = buffer->raster();
+        raster.begin(box);
+        stroke.add(raster, path, nOps, shift, shift);
+        const GBox touched = raster.finish(mask, buffer->coverageStride(), false);
+        buffer->coverageWritten();
+        buffer->addCoverageBox(touched);
+        return;
+    }
+    cairo_t* cr = buffer->coverage(false);
+    if (!cr)
+        return;
+    cairo_set_line_width(cr, lw);
     cairo_set_line_cap(cr, cap == hsGStyle::kRoundCap    ? CAIRO_LINE_CAP_ROUND
                            : cap == hsGStyle::kSquareCap ? CAIRO_LINE_CAP_SQUARE
                                                          : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, join == hsGStyle::kRoundJoin   ? CAIRO_LINE_JOIN_ROUND
                             : join == hsGStyle::kBevelJoin ? CAIRO_LINE_JOIN_BEVEL
                                                            : CAIRO_LINE_JOIN_MITER);
-    const double miter = std::max(1.0, double(m_style.GetMiterLimit()));
     cairo_set_miter_limit(cr, miter);
     const GBox box = GBox::around(x0, y0, x1, y1, lw * miter + 2);
     // The box holds the whole stroke: half the width, times the miter limit
     // at joins, and square caps (half the width along the diagonal).
     buffer->addCoverageBox(box);
-    // Integer coordinates are pixel indexes: a line of odd width is centred
-    // on its pixels. The path goes to cairo once, already shifted.
-    if (std::fmod(std::round(lw), 2.0) == 1.0)
-        cairo_translate(cr, 0.5, 0.5);
+    // The path goes to cairo once, already shifted.
+    if (shift != 0)
+        cairo_translate(cr, shift, shift);
     path.replay(cr, nOps);
     cairo_stroke(cr);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "GIPen.h"
@@ -9,9 +10,11 @@
 
 class GImpulseBuffer;
 class GPath;
+class GStroke;
 struct GView;
 
-// A pen: solid strokes through cairo, dashed and dotted patterns walked here
+// A pen: antialiased strokes as outlines scan-converted by the library's own
+// raster, the others through cairo; dashed and dotted patterns walked here
 // with the phase carried from segment to segment. Width 0 is the thinnest
 // line: one pixel, drawn here when antialiasing is off.
 class GImpulsePen : public GIPen {
@@ -88,7 +91,8 @@ class GImpulsePen : public GIPen {
 
     // Dashes and dots gathered by one drawing call.
     std::vector<double> m_dashes;
-    GPath* m_scratch = nullptr; // reused between calls
+    GPath* m_scratch = nullptr;        // reused between calls
+    std::unique_ptr<GStroke> m_stroke; // the antialiased strokes' outliner
     std::vector<int> m_dots;
     std::vector<double> m_contour; // a dashed ring's vertices
 };

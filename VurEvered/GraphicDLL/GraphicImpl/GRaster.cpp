@@ -77,22 +77,30 @@ void GRaster::addPath(const GPath& path) {
         addLine(cx, cy, sx, sy);
 }
 
-void GRaster::cubic(double x0, double y0, const double* c) {
+int GRaster::curveSteps(double x0, double y0, const double* c) {
     const double ddx = std::max(std::fabs(x0 - 2 * c[0] + c[2]), std::fabs(c[0] - 2 * c[2] + c[4]));
     const double ddy = std::max(std::fabs(y0 - 2 * c[1] + c[3]), std::fabs(c[1] - 2 * c[3] + c[5]));
     const double dd = std::sqrt(ddx * ddx + ddy * ddy);
     // The distance of a cubic from its chords of parameter step h is at most
     // 3/4 * dd * h^2.
-    int n = int(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
-    if (!(n >= 1))
-        n = 1;
-    n = std::min(n, kMaxCurveSteps);
+    const int n = int(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
+    return n >= 1 ? std::min(n, kMaxCurveSteps) : 1;
+}
+
+void GRaster::curvePoint(double x0, double y0, const double* c, double t, double& x, double& y) {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+    x = a * x0 + b * c[0] + d * c[2] + e * c[4];
+    y = a * y0 + b * c[1] + d * c[3] + e * c[5];
+}
+
+void GRaster::cubic(double x0, double y0, const double* c) {
+    const int n = curveSteps(x0, y0, c);
     double px = x0, py = y0;
     for (int i = 1; i <= n; ++i) {
-        const double t = double(i) / n, u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-        const double x = i == n ? c[4] : a * x0 + b * c[0] + d * c[2] + e * c[4];
-        const double y = i == n ? c[5] : a * y0 + b * c[1] + d * c[3] + e * c[5];
+        double x = c[4], y = c[5];
+        if (i < n)
+            curvePoint(x0, y0, c, double(i) / n, x, y);
         addLine(px, py, x, y);
         px = x;
         py = y;
@@ -163,12 +171,15 @@ void GRaster::cell(double x0, double y0, double x1, double y1) {
     }
     const double dxdy = (x1 - x0) / (y1 - y0);
     const int rowStride = m_w + 2;
-    double x = x0;
+    // The edge's x stays inside the box: stepping row by row may round it a
+    // hair past a side it was cut at, and a cell outside is out of the rows.
+    const double w = m_w;
+    double x = std::min(w, std::max(0.0, x0));
     const int yEnd = std::min(m_h, int(std::ceil(y1)));
     for (int y = std::max(0, int(y0)); y < yEnd; ++y) {
         float* row = m_acc.data() + size_t(y) * rowStride;
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
-        const double xnext = x + dxdy * dy;
+        const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
         const double d = dy * dir;
         const double lo = std::min(x, xnext), hi = std::max(x, xnext);
         const double loFloor = std::floor(lo), hiCeil = std::ceil(hi);

@@ -35,6 +35,12 @@ class GRaster {
     // pixels really touched is returned (empty when none).
     GBox finish(uint8_t* mask, int stride, bool evenOdd);
 
+    // The number of lines a cubic from (x0, y0) through c (its two control
+    // points and its end) is cut into to stay within 0.1 pixel, and its
+    // point at parameter t.
+    static int curveSteps(double x0, double y0, const double* c);
+    static void curvePoint(double x0, double y0, const double* c, double t, double& x, double& y);
+
   private:
     void cell(double x0, double y0, double x1, double y1);
     void clipped(double x0, double y0, double x1, double y1);

@@ -165,6 +165,37 @@ TEST(GImpulsePen, AntialiasedLinesBlendAtTheirEdges) {
     EXPECT_GT(grey, 20);
 }
 
+// Antialiased lines keep the pixel grid of the others: integer coordinates
+// are pixel indexes, so a line of odd width is centred on its pixels and
+// covers whole rows, as does one of even width between them; a line running
+// off the buffer on every side is drawn up to its edges and nothing beyond.
+TEST(GImpulsePen, AntialiasedLinesKeepThePixelGrid) {
+    struct Case {
+        int width, firstDark, lastDark;
+    };
+    for (const Case& c : {Case{1, 20, 20}, Case{2, 19, 20}, Case{3, 19, 21}, Case{4, 18, 21}}) {
+        Scene s(40, 40);
+        s.usePen(PT_SOLID, GColor(0, 0, 0), c.width, 0, true);
+        s.g->drawLineSeg(5, 20, 35, 20);
+        for (int y = c.firstDark - 1; y <= c.lastDark + 1; ++y) {
+            const bool dark = y >= c.firstDark && y <= c.lastDark;
+            EXPECT_EQ(s.px(20, y)[0], dark ? 0 : 255) << c.width << " row " << y;
+        }
+    }
+    Scene s(40, 40);
+    s.usePen(PT_SOLID, GColor(0, 0, 0), 7, 0, true);
+    GPoint diamond[] = {GPoint(-10, 20), GPoint(20, -10), GPoint(50, 20), GPoint(20, 50),
+                        GPoint(-10, 20)};
+    s.g->drawLine(diamond, 5);
+    // Where the sides cross the buffer's edges.
+    const int edges[][2] = {{0, 10}, {0, 30}, {39, 9}, {39, 31},
+                            {10, 0}, {30, 0}, {9, 39}, {31, 39}};
+    for (const auto& e : edges)
+        EXPECT_EQ(s.px(e[0], e[1])[0], 0) << e[0] << "," << e[1];
+    EXPECT_TRUE(s.isWhite(20, 20));
+    EXPECT_TRUE(s.isWhite(0, 0));
+}
+
 namespace {
 
 // A pen and a brush of the scene's graphic, used directly on its buffer with

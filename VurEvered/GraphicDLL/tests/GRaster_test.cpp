@@ -1,5 +1,6 @@
-// The scan converter of antialiased fills: exact areas where the answer is
-// known, and cairo's own antialiased fill as the reference elsewhere.
+// The scan converter of antialiased fills and the outlines of antialiased
+// strokes: exact areas where the answer is known, and cairo's own
+// antialiased fill and stroke as the reference elsewhere.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -11,6 +12,7 @@
 
 #include "GPath.h"
 #include "GRaster.h"
+#include "GStroke.h"
 
 namespace {
 
@@ -39,14 +41,34 @@ GBox fill(Mask& m, const GPath& p, bool evenOdd = false, GBox box = GBox()) {
     return r.finish(m.px.data(), m.stride, evenOdd);
 }
 
-// The same path filled by cairo (antialiased), as a mask of the same size.
-Mask cairoFill(const GPath& p, int w, int h, bool evenOdd = false) {
+// The path filled (or, given a stroke, stroked) by cairo, antialiased, as a
+// mask of the same size.
+struct CairoStroke {
+    double width;
+    GStroke::Cap cap;
+    GStroke::Join join;
+    double miter;
+};
+
+Mask cairoDraw(const GPath& p, int w, int h, bool evenOdd, const CairoStroke* stroke) {
     Mask m(w, h);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(s);
-    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     p.replay(cr);
-    cairo_fill(cr);
+    if (stroke) {
+        cairo_set_line_width(cr, stroke->width);
+        cairo_set_line_cap(cr, stroke->cap == GStroke::CAP_ROUND    ? CAIRO_LINE_CAP_ROUND
+                               : stroke->cap == GStroke::CAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                                    : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, stroke->join == GStroke::JOIN_ROUND   ? CAIRO_LINE_JOIN_ROUND
+                                : stroke->join == GStroke::JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                                      : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, stroke->miter);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
     cairo_surface_flush(s);
     const uint8_t* d = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -56,6 +78,48 @@ Mask cairoFill(const GPath& p, int w, int h, bool evenOdd = false) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return m;
+}
+
+Mask cairoFill(const GPath& p, int w, int h, bool evenOdd = false) {
+    return cairoDraw(p, w, h, evenOdd, nullptr);
+}
+
+// The path stroked through the raster over the box (the whole mask when
+// empty); the box of pixels touched is returned.
+GBox stroke(Mask& m, const GPath& p, const CairoStroke& st, GBox box = GBox()) {
+    if (box.empty()) {
+        box.x1 = m.w;
+        box.y1 = m.h;
+    }
+    GStroke s;
+    s.setStyle(st.width, st.cap, st.join, st.miter);
+    GRaster r;
+    r.begin(box);
+    s.add(r, p, SIZE_MAX);
+    return r.finish(m.px.data(), m.stride, false);
+}
+
+// Pixels of two masks more than 64 apart.
+int farApart(const Mask& a, const Mask& b) {
+    int far = 0;
+    for (size_t i = 0; i < a.px.size(); ++i)
+        if (std::abs(int(a.px[i]) - int(b.px[i])) > 64)
+            ++far;
+    return far;
+}
+
+// A drawing cut to a box: inside the box what the whole drawing has there,
+// nothing outside, and the box of pixels touched is the box.
+void expectCutToTheBox(const Mask& whole, const Mask& cut, const GBox& box, const GBox& touched) {
+    for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x) {
+            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+            ASSERT_EQ(cut.at(x, y), in ? whole.at(x, y) : 0) << x << "," << y;
+        }
+    EXPECT_EQ(touched.x0, box.x0);
+    EXPECT_EQ(touched.y0, box.y0);
+    EXPECT_EQ(touched.x1, box.x1);
+    EXPECT_EQ(touched.y1, box.y1);
 }
 
 GPath polygon(const std::vector<double>& xy) {
@@ -156,15 +220,7 @@ TEST(GRaster, ShapesCutAtEverySideOfTheBox) {
     box.x1 = 25;
     box.y1 = 27;
     const GBox touched = fill(cut, p, false, box);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) {
-            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-            ASSERT_EQ(cut.at(x, y), in ? whole.at(x, y) : 0) << x << "," << y;
-        }
-    EXPECT_EQ(touched.x0, box.x0);
-    EXPECT_EQ(touched.y0, box.y0);
-    EXPECT_EQ(touched.x1, box.x1);
-    EXPECT_EQ(touched.y1, box.y1);
+    expectCutToTheBox(whole, cut, box, touched);
     // Far-off vertices: the area inside the mask is exact (cairo's fixed
     // point gives 6027 here).
     Mask far(100, 100);
@@ -204,11 +260,7 @@ TEST(GRaster, LikeCairoOnStarsAndCurves) {
         const Mask ref = cairoFill(paths[k], 100, 100);
         const double a = double(ours.total()), b = double(ref.total());
         EXPECT_NEAR(a, b, std::max(255.0, 0.01 * b)) << "path " << k;
-        int far = 0;
-        for (size_t i = 0; i < ours.px.size(); ++i)
-            if (std::abs(int(ours.px[i]) - int(ref.px[i])) > 64)
-                ++far;
-        EXPECT_EQ(far, 0) << "path " << k;
+        EXPECT_EQ(farApart(ours, ref), 0) << "path " << k;
     }
 }
 
@@ -241,4 +293,132 @@ TEST(GRaster, ComposesOverTheMaskAndIgnoresBadEdges) {
     r.addLine(0, 0, 3, 3);
     EXPECT_TRUE(r.finish(bad.px.data(), bad.stride, false).empty());
     EXPECT_EQ(bad.total(), 0);
+}
+
+namespace {
+const GStroke::Cap kCaps[] = {GStroke::CAP_BUTT, GStroke::CAP_ROUND, GStroke::CAP_SQUARE};
+const GStroke::Join kJoins[] = {GStroke::JOIN_MITER, GStroke::JOIN_ROUND, GStroke::JOIN_BEVEL};
+} // namespace
+
+// Random polylines that never cross themselves (x always grows, turns both
+// gentle and sharp), closed stars and curves, stroked under every cap, join
+// (miter limits 2 and 4) and width as cairo strokes them: the same total
+// coverage within 2%, and only a few pixels far apart (where pieces of one
+// stroke overlap inside a pixel at a sharp inner corner, their areas add).
+TEST(GStroke, LikeCairoUnderEveryCapJoinAndWidth) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> step(0.5, 14), rise(-18, 18), unit(0, 1);
+    std::vector<GPath> paths;
+    for (int k = 0; k < 12; ++k) {
+        GPath p;
+        double x = 10 + unit(rng) * 5, y = 60 + rise(rng);
+        p.moveTo(x, y);
+        const int n = 2 + k % 9;
+        for (int i = 0; i < n; ++i) {
+            x += step(rng);
+            y = std::min(110.0, std::max(10.0, y + rise(rng) * (k % 3 == 0 ? 0.1 : 1)));
+            p.lineTo(x, y);
+        }
+        paths.push_back(p);
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::vector<double> xy;
+        const int n = 3 + 2 * k;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n, r = 15 + 40 * unit(rng);
+            xy.push_back(60 + r * std::cos(a));
+            xy.push_back(60 + r * std::sin(a));
+        }
+        paths.push_back(polygon(xy));
+    }
+    GPath curve; // open, then closed
+    curve.moveTo(20, 100);
+    curve.curveTo(20, 20, 140, 20, 140, 100);
+    curve.curveTo(100, 120, 60, 80, 40, 105);
+    paths.push_back(curve);
+    curve.close();
+    paths.push_back(curve);
+    for (const double width : {1.0, 2.5, 7.0})
+        for (GStroke::Cap cap : kCaps)
+            for (GStroke::Join join : kJoins)
+                for (size_t k = 0; k < paths.size(); ++k) {
+                    const CairoStroke st{width, cap, join, k % 2 ? 2.0 : 4.0};
+                    Mask ours(160, 130);
+                    stroke(ours, paths[k], st);
+                    const Mask ref = cairoDraw(paths[k], 160, 130, false, &st);
+                    const double a = double(ours.total()), b = double(ref.total());
+                    const std::string what = "width " + std::to_string(width) + " cap " +
+                                             std::to_string(cap) + " join " + std::to_string(join) +
+                                             " path " + std::to_string(k);
+                    EXPECT_NEAR(a, b, 0.02 * b) << what;
+                    EXPECT_LE(farApart(ours, ref), 4) << what;
+                }
+}
+
+// Contours without length: round caps draw a dot of the line's width, square
+// and butt caps nothing, as cairo does; a lone move draws nothing.
+TEST(GStroke, DotsOfZeroLengthContours) {
+    GPath repeated, closed, lone;
+    repeated.moveTo(20.3, 20.6);
+    repeated.lineTo(20.3, 20.6);
+    repeated.lineTo(20.3, 20.6);
+    closed.moveTo(10, 30);
+    closed.close();
+    lone.moveTo(30, 10);
+    for (const double width : {2.5, 7.0})
+        for (GStroke::Cap cap : kCaps)
+            for (const GPath* p : {&repeated, &closed, &lone}) {
+                const CairoStroke st{width, cap, GStroke::JOIN_ROUND, 4};
+                Mask ours(40, 40);
+                stroke(ours, *p, st);
+                const Mask ref = cairoDraw(*p, 40, 40, false, &st);
+                const double a = double(ours.total()), b = double(ref.total());
+                EXPECT_NEAR(a, b, 0.02 * b + 1) << width << " " << cap << " " << p;
+                EXPECT_EQ(farApart(ours, ref), 0) << width << " " << cap << " " << p;
+                if (p == &lone || cap != GStroke::CAP_ROUND)
+                    EXPECT_EQ(a, 0) << width << " " << cap;
+                else
+                    EXPECT_NEAR(a / 255, M_PI * width * width / 4, 0.02 * M_PI * width + 0.02)
+                        << width; // round within 0.02 pixel
+            }
+}
+
+// A wide stroke larger than the box, crossing every side of it, is cut to
+// the box exactly: what lies inside is what the whole stroke gives there,
+// nothing is written outside, and the box of pixels touched is returned.
+TEST(GStroke, CutAtEverySideOfTheBox) {
+    GPath p;
+    p.moveTo(-10, 15);
+    p.lineTo(15, -10);
+    p.lineTo(40, 15);
+    p.lineTo(15, 40);
+    p.close();
+    const CairoStroke st{7, GStroke::CAP_ROUND, GStroke::JOIN_MITER, 4};
+    Mask whole(30, 30), cut(30, 30);
+    stroke(whole, p, st);
+    GBox box;
+    box.x0 = 6;
+    box.y0 = 3;
+    box.x1 = 24;
+    box.y1 = 28;
+    const GBox touched = stroke(cut, p, st, box);
+    expectCutToTheBox(whole, cut, box, touched);
+    // The middle of the diamond is outside the stroke.
+    EXPECT_EQ(cut.at(15, 15), 0);
+    const Mask ref = cairoDraw(p, 30, 30, false, &st);
+    EXPECT_NEAR(whole.total(), ref.total(), 0.02 * ref.total());
+    EXPECT_LE(farApart(whole, ref), 4);
+    // A line from far outside crosses the box as the same line from near it.
+    GPath far, near;
+    far.moveTo(15 - 1e12, 15 - 1e12);
+    far.lineTo(15, 15);
+    far.lineTo(1e300, 15);
+    near.moveTo(-30, -30);
+    near.lineTo(15, 15);
+    near.lineTo(60, 15);
+    Mask a(30, 30), b(30, 30);
+    stroke(a, far, st);
+    stroke(b, near, st);
+    EXPECT_EQ(farApart(a, b), 0);
+    EXPECT_NEAR(a.total(), b.total(), 0.01 * b.total());
 }

@@ -1,0 +1,276 @@
+#include "GStroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GPath.h"
+#include "GRaster.h"
+
+namespace {
+// Round joins and caps stay within this distance of their circle (pixels).
+const double kArcTolerance = 0.02;
+// A join whose outer side would leave the straight line between the two
+// sides by less than about this (pixels) is that line: no wedge.
+const double kNearlyStraight = 0.05;
+// The inner side of a join runs through the vertex unless the triangle that
+// saves is smaller than half this (square pixels).
+const double kThinInner = 0.02;
+} // namespace
+
+void GStroke::setStyle(double width, Cap cap, Join join, double miterLimit) {
+    m_cap = cap;
+    m_join = join;
+    m_miter = miterLimit >= 1 ? miterLimit : 1;
+    if (width == m_styledWidth)
+        return;
+    m_styledWidth = width;
+    m_h = width > 0 && std::isfinite(width) ? 0.5 * width : 0;
+    // One angle for every arc of the stroke: the largest step whose chord
+    // stays within the tolerance, at most a quarter turn.
+    double step = M_PI / 2;
+    if (m_h > 0.5 * kArcTolerance)
+        step = std::min(step, 2 * std::acos(1 - kArcTolerance / m_h));
+    step = std::max(step, M_PI / 1024);
+    m_cos = std::cos(step);
+    m_sin = std::sin(step);
+    m_maxSteps = int(std::ceil(2 * M_PI / step)) + 2;
+}
+
+double GStroke::reach() const {
+    double k = 1;
+    if (m_join == JOIN_MITER)
+        k = std::max(k, m_miter);
+    if (m_cap == CAP_SQUARE)
+        k = std::max(k, M_SQRT2);
+    return m_h * k;
+}
+
+void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, double dy) {
+    if (!(m_h > 0))
+        return;
+    m_raster = &raster;
+    const std::vector<uint8_t>& o = path.ops();
+    const double* p = path.points().data();
+    const size_t n = std::min(ops, o.size());
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool drawn = false; // the contour has a line, a curve or a close
+    m_pts.clear();
+    for (size_t i = 0; i < n; ++i) {
+        switch (o[i]) {
+        case GPath::MOVE:
+            if (drawn)
+                contour(false);
+            m_pts.clear();
+            drawn = false;
+            sx = cx = p[0] + dx;
+            sy = cy = p[1] + dy;
+            point(cx, cy);
+            p += 2;
+            break;
+        case GPath::LINE:
+            if (m_pts.empty())
+                point(cx, cy); // a line after a close starts at the close
+            cx = p[0] + dx;
+            cy = p[1] + dy;
+            point(cx, cy);
+            drawn = true;
+            p += 2;
+            break;
+        case GPath::CURVE: {
+            if (m_pts.empty())
+                point(cx, cy);
+            const double c[6] = {p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy};
+            const int steps = GRaster::curveSteps(cx, cy, c);
+            for (int k = 1; k < steps; ++k) {
+                double x, y;
+                GRaster::curvePoint(cx, cy, c, double(k) / steps, x, y);
+                point(x, y);
+            }
+            cx = c[4];
+            cy = c[5];
+            point(cx, cy);
+            drawn = true;
+            p += 6;
+            break;
+        }
+        default:
+            if (!m_pts.empty())
+                contour(true);
+            m_pts.clear();
+            drawn = false;
+            cx = sx;
+            cy = sy;
+            break;
+        }
+    }
+    if (drawn)
+        contour(false);
+    m_raster = nullptr;
+}
+
+// Repeated points are one; points with bad coordinates are left out.
+void GStroke::point(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    const size_t n = m_pts.size();
+    if (n >= 2 && m_pts[n - 2] == x && m_pts[n - 1] == y)
+        return;
+    m_pts.push_back(x);
+    m_pts.push_back(y);
+}
+
+void GStroke::from(double x, double y) {
+    m_sx = m_cx = x;
+    m_sy = m_cy = y;
+}
+
+void GStroke::to(double x, double y) {
+    m_raster->addLine(m_cx, m_cy, x, y);
+    m_cx = x;
+    m_cy = y;
+}
+
+// One contour's outline. The left side of a segment is P + h n, its right
+// side P - h n, n the direction turned a quarter (-dy, dx).
+void GStroke::contour(bool closed) {
+    size_t n = m_pts.size() / 2;
+    const double* P = m_pts.data();
+    const double h = m_h;
+    if (closed && n > 1 && P[0] == P[2 * n - 2] && P[1] == P[2 * n - 1])
+        --n;
+    if (n == 0)
+        return;
+    if (n == 1) {
+        // No length: round caps make a dot, the others nothing.
+        if (m_cap == CAP_ROUND) {
+            from(P[0] + h, P[1]);
+            cap(P[0], P[1], h, 0);
+            cap(P[0], P[1], -h, 0);
+            to(m_sx, m_sy);
+        }
+        return;
+    }
+    // The segments' directions, once for both sides.
+    const size_t segs = closed ? n : n - 1;
+    m_dirs.resize(2 * segs);
+    double* D = m_dirs.data();
+    for (size_t i = 0; i < segs; ++i) {
+        const size_t j = i + 1 < n ? i + 1 : 0;
+        const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
+        const double len = std::sqrt(dx * dx + dy * dy);
+        D[2 * i] = dx / len;
+        D[2 * i + 1] = dy / len;
+    }
+    // The side of segment i at point k, on the left (s = 1) or the right
+    // (s = -1).
+    auto side = [&](size_t k, size_t i, double s, double& x, double& y) {
+        x = P[2 * k] - s * h * D[2 * i + 1];
+        y = P[2 * k + 1] + s * h * D[2 * i];
+    };
+    double x, y;
+    if (closed) {
+        // Two loops: the left sides forward, the right sides backward.
+        side(0, 0, 1, x, y);
+        from(x, y);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = i + 1 < n ? i + 1 : 0;
+            side(j, i, 1, x, y);
+            to(x, y);
+            join(P[2 * j], P[2 * j + 1], i, j, true);
+        }
+        to(m_sx, m_sy);
+        side(0, n - 1, -1, x, y);
+        from(x, y);
+        for (size_t i = n; i-- > 0;) {
+            side(i, i, -1, x, y);
+            to(x, y);
+            join(P[2 * i], P[2 * i + 1], i > 0 ? i - 1 : n - 1, i, false);
+        }
+        to(m_sx, m_sy);
+        return;
+    }
+    if (m_cap == CAP_SQUARE) {
+        // Square caps: the ends moved out by half the width.
+        m_pts[0] -= h * D[0];
+        m_pts[1] -= h * D[1];
+        m_pts[2 * n - 2] += h * D[2 * segs - 2];
+        m_pts[2 * n - 1] += h * D[2 * segs - 1];
+    }
+    side(0, 0, -1, x, y);
+    from(x, y);
+    cap(P[0], P[1], x - P[0], y - P[1]);
+    for (size_t i = 0; i < segs; ++i) {
+        side(i + 1, i, 1, x, y);
+        to(x, y);
+        if (i + 1 < segs)
+            join(P[2 * i + 2], P[2 * i + 3], i, i + 1, true);
+    }
+    cap(P[2 * n - 2], P[2 * n - 1], x - P[2 * n - 2], y - P[2 * n - 1]);
+    for (size_t i = segs; i-- > 0;) {
+        side(i, i, -1, x, y);
+        to(x, y);
+        if (i > 0)
+            join(P[2 * i], P[2 * i + 1], i - 1, i, false);
+    }
+    to(m_sx, m_sy);
+}
+
+// The join at (px, py) of segment a and the next, b, on one side: from a's
+// side to b's (the left side is walked forward, the right side backward).
+// The inner side runs through the vertex; the outer side follows the join.
+void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
+    const double h = m_h;
+    const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
+    const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
+    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
+    double ax, ay, bx, by;
+    bool inner;
+    if (left) {
+        ax = -h * ady;
+        ay = h * adx;
+        bx = -h * bdy;
+        by = h * bdx;
+        inner = cross > 0;
+    } else {
+        ax = h * bdy;
+        ay = -h * bdx;
+        bx = h * ady;
+        by = -h * adx;
+        inner = cross <= 0; // a line turning back has its arc on the left
+    }
+    if (inner) {
+        if (h * h * std::fabs(cross) >= kThinInner)
+            to(px, py);
+    } else if (h * (1 - dot) >= kNearlyStraight) {
+        if (m_join == JOIN_ROUND) {
+            arc(px, py, ax, ay, bx, by);
+        } else if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
+            const double k = 1 / (1 + dot);
+            to(px + (ax + bx) * k, py + (ay + by) * k);
+        }
+    }
+    to(px + bx, py + by);
+}
+
+// From (px, py) + a round to (px, py) + b, both at the half width, turning
+// counterclockwise on the screen (the way every arc of the outline turns) by the
+// stroke's one step; no point in between when the turn is within one step.
+void GStroke::arc(double px, double py, double ax, double ay, double bx, double by) {
+    const double lim = m_h * m_h * m_cos;
+    double vx = ax, vy = ay;
+    for (int k = 0; k < m_maxSteps && vx * bx + vy * by < lim; ++k) {
+        const double x = vx * m_cos + vy * m_sin;
+        vy = vy * m_cos - vx * m_sin;
+        vx = x;
+        to(px + vx, py + vy);
+    }
+    to(px + bx, py + by);
+}
+
+// The cap at (px, py) from its side a to the other side.
+void GStroke::cap(double px, double py, double ax, double ay) {
+    if (m_cap == CAP_ROUND)
+        arc(px, py, ax, ay, -ax, -ay);
+    else
+        to(px - ax, py - ay);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class GPath;
+class GRaster;
+
+// Antialiased strokes as outlines for GRaster's non-zero rule. Each contour
+// of a path becomes one closed outline: the left sides of its segments
+// forward, the end cap, the right sides backward, the start cap (a closed
+// contour gives two loops and no caps). At every join the outer side follows
+// the join (miter, arc or bevel) and the inner side runs through the vertex
+// itself; the outline is then the sum of the segments' rectangles, the
+// joins' wedges and the caps, all turning the same way, whose edges shared
+// between two pieces cancel and so are never added. The winding number is
+// one or more over the whole stroke and zero outside it.
+//
+// The raster sums areas inside a pixel before the rule is applied: where
+// pieces overlap inside one pixel (the inner corner of a sharp join, a line
+// crossing itself) their areas add, so such a pixel is a little darker than
+// the exact union would make it.
+class GStroke {
+  public:
+    enum Cap { CAP_BUTT, CAP_ROUND, CAP_SQUARE };
+    enum Join { JOIN_MITER, JOIN_ROUND, JOIN_BEVEL };
+
+    // The pen: full width (device pixels), cap, join and the miter limit
+    // (the longest miter as a multiple of the width; sharper joins are
+    // bevelled).
+    void setStyle(double width, Cap cap, Join join, double miterLimit);
+    // How far from the path the stroke can reach.
+    double reach() const;
+    // Adds the outline of the stroke of the path's first `ops` operations,
+    // every point moved by (dx, dy), to the raster (curves flattened within
+    // 0.1 pixel). Round caps of a contour without length draw a dot;
+    // square and butt caps draw nothing there.
+    void add(GRaster& raster, const GPath& path, size_t ops, double dx = 0, double dy = 0);
+
+  private:
+    void point(double x, double y);
+    void contour(bool closed);
+    void join(double px, double py, size_t a, size_t b, bool left);
+    void arc(double px, double py, double ax, double ay, double bx, double by);
+    void cap(double px, double py, double ax, double ay);
+    void from(double x, double y);
+    void to(double x, double y);
+
+    double m_h = 0.5; // half the width
+    Cap m_cap = CAP_BUTT;
+    Join m_join = JOIN_ROUND;
+    double m_miter = 2;
+    double m_styledWidth = -1;   // the width the arc step was found for
+    double m_cos = 0, m_sin = 1; // one step of an arc
+    int m_maxSteps = 4;          // steps of a full turn, a bound
+
+    GRaster* m_raster = nullptr;
+    double m_cx = 0, m_cy = 0;  // the outline's current point
+    double m_sx = 0, m_sy = 0;  // and its start
+    std::vector<double> m_pts;  // a contour's points, x, y pairs
+    std::vector<double> m_dirs; // its segments' unit directions
+};
