@@ -1,6 +1,7 @@
 // Shapes as well-known text, well-known binary and shape binary (the record
 // content of the shapefile format). Readers check every count against the
 // bytes or text they were given before they take room for it.
+#include "sgbytes.h"
 #include "sgplain.h"
 
 #include <cctype>
@@ -312,53 +313,6 @@ int fmFromText(int32_t sqlType, const char* text, PlainShape& out, int& sqlOut) 
 }
 
 // ---- Binary readers and writers ---------------------------------------------------------
-
-struct FmReader {
-    const unsigned char* p;
-    size_t left;
-    bool big = false;
-    bool u32(uint32_t& v) {
-        if (left < 4)
-            return false;
-        v = big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-        p += 4;
-        left -= 4;
-        return true;
-    }
-    bool f64(double& v) {
-        if (left < 8)
-            return false;
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i)
-            u |= uint64_t(p[big ? 7 - i : i]) << (8 * i);
-        std::memcpy(&v, &u, 8);
-        p += 8;
-        left -= 8;
-        return true;
-    }
-    bool skip(size_t n) {
-        if (left < n)
-            return false;
-        p += n;
-        left -= n;
-        return true;
-    }
-};
-
-struct FmWriter {
-    std::string bytes;
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    }
-    void f64(double v) {
-        uint64_t u = 0;
-        std::memcpy(&u, &v, 8);
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
-    }
-};
 
 // One well-known binary geometry (and its members) into the plain form.
 // expect: the base type a member must have (0: any).

@@ -117,6 +117,39 @@ int SgsCoordRefIsActive(SG_COORDREF ref) {
     return checkCoordRef(ref) == SG_SUCCESS ? 1 : 0;
 }
 
+int SgsShapeInit(SG_COORDREF ref, SG_SHAPE* shape) {
+    if (!shape)
+        return SG_INVALID_POINTER;
+    if (ref)
+        if (int rc = checkCoordRef(ref))
+            return rc;
+    if (!*shape)
+        return ref ? SgShapeCreate(ref, shape) : SgsShapeSetActive(shape);
+    if (int rc = checkShape(*shape))
+        return rc;
+    SgShapeRec& s = **shape;
+    s.clearGeometry();
+    s.flags = 0;
+    if (ref)
+        s.cref = *ref;
+    return SG_SUCCESS;
+}
+
+int SgsShapeSetActive(SG_SHAPE* shape) {
+    if (!shape)
+        return SG_INVALID_POINTER;
+    if (*shape)
+        return checkShape(*shape);
+    return guarded([&]() -> int {
+        SG_COORDREF ref = nullptr;
+        if (int rc = SgCoordRefCreate(&ref))
+            return rc;
+        const int rc = SgShapeCreate(ref, shape);
+        SgCoordRefFree(ref);
+        return rc;
+    });
+}
+
 int SgsShapeIsActive(SG_SHAPE shape) {
     return checkShape(shape) == SG_SUCCESS ? 1 : 0;
 }
