@@ -12,7 +12,8 @@ struct SgSearchRec {
     int32_t method = 0;
     SgShapeRec shape;
     PreparedGeometry engine;
-    GeomPtr firstPoint; // the filter's first vertex (point-in-polygon)
+    GeomPtr firstPoint;                 // the filter's first vertex (point-in-polygon)
+    int64_t envelope[4] = {0, 0, 0, 0}; // the filter's, in stored units (not nil)
     ~SgSearchRec() { tag = 0; }
 };
 
@@ -143,9 +144,7 @@ int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method) {
     const SgShapeRec& f = search->shape;
     if (f.isNil())
         return SG_ENVELOPE_EXCLUDES;
-    int64_t fe[4];
-    if (int rc = SgsNvelop(const_cast<SgShapeRec*>(&f), fe))
-        return rc;
+    const int64_t* fe = search->envelope;
     const bool meet = !(e[0] > fe[2] || e[1] > fe[3] || e[2] < fe[0] || e[3] < fe[1]);
     if (method == 0 || method == 1)
         return meet ? SG_ENVELOPE_PROVES : SG_ENVELOPE_EXCLUDES;
@@ -225,6 +224,8 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
         s->shape = *filter;
         if (!s->shape.isNil()) {
             if (int rc = s->engine.prepare(h, s->shape))
+                return rc;
+            if (int rc = SgsNvelop(&s->shape, s->envelope))
                 return rc;
             s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
                 h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));
