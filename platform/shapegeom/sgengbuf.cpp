@@ -109,15 +109,8 @@ bool byteOrderBig(int32_t order, bool& big) {
     return true;
 }
 
-int engineBufferParse(const unsigned char* bytes, size_t size, bool big, PlainShape& out,
-                      uint32_t& typeWord) {
-    FmReader r{bytes, size, big};
-    out = PlainShape();
-    if (!r.u32(typeWord))
-        return SG_BINARY_TOO_SMALL;
-    const EbType t = ebType(typeWord);
-    if (t.cls == kEbRefused)
-        return SG_INVALID_GEOMETRY_TYPE;
+// What follows the type word, by the class it names.
+int ebParseBody(FmReader& r, const EbType& t, PlainShape& out) {
     if (t.cls == kEbNil)
         return SG_SUCCESS;
     out.hasZ = t.z;
@@ -199,8 +192,32 @@ int engineBufferParse(const unsigned char* bytes, size_t size, bool big, PlainSh
     return SG_SUCCESS;
 }
 
-// The kind code of a shape: base code and its z, measures and both forms.
-uint32_t ebCode(const SgShapeRec& s) {
+} // namespace
+
+namespace sg {
+
+int shapeRecordParse(const unsigned char* bytes, size_t size, bool big, bool standardOnly,
+                     PlainShape& out, uint32_t& typeWord, size_t& used) {
+    FmReader r{bytes, size, big};
+    out = PlainShape();
+    if (!r.u32(typeWord))
+        return SG_BINARY_TOO_SMALL;
+    const EbType t = ebType(typeWord);
+    if (t.cls == kEbRefused || (standardOnly && (typeWord > 28 || (t.z && !t.m))))
+        return SG_INVALID_GEOMETRY_TYPE;
+    if (int rc = ebParseBody(r, t, out))
+        return rc;
+    used = size - r.left;
+    return SG_SUCCESS;
+}
+
+} // namespace sg
+
+namespace {
+
+// The kind code of a shape: base code and its z, measures and both forms
+// (zCarriesMeasures: z never without measures, as in the shapefile format).
+uint32_t ebCode(const SgShapeRec& s, bool zCarriesMeasures) {
     struct Codes {
         uint32_t plain, z, zm, m;
     };
@@ -212,15 +229,20 @@ uint32_t ebCode(const SgShapeRec& s) {
                      : s.kind() == SG_SHAPE_AREA ? kArea
                                                  : kLine;
     const bool z = (s.flags & kHasZ) != 0, m = (s.flags & kHasM) != 0;
-    return z ? (m ? c.zm : c.z) : (m ? c.m : c.plain);
+    return z ? (m || zCarriesMeasures ? c.zm : c.z) : (m ? c.m : c.plain);
 }
 
-void ebWrite(const SgShapeRec& s, FmWriter& w) {
-    const uint32_t code = ebCode(s);
+} // namespace
+
+namespace sg {
+
+void shapeRecordWrite(const SgShapeRec& s, FmWriter& w, bool zCarriesMeasures) {
+    const uint32_t code = ebCode(s, zCarriesMeasures);
     w.u32(code);
     if (code == 0)
         return;
-    const bool z = (s.flags & kHasZ) != 0, m = (s.flags & kHasM) != 0;
+    const bool z = (s.flags & kHasZ) != 0;
+    const bool m = (s.flags & kHasM) != 0 || (z && zCarriesMeasures);
     PlainShape p;
     plainFromShape(s, p);
     std::vector<SG_ZPOINT> all;
@@ -277,6 +299,30 @@ void ebWrite(const SgShapeRec& s, FmWriter& w) {
         block(&SG_ZPOINT::m);
 }
 
+} // namespace sg
+
+namespace {
+
+// A buffer of the engine's record read into the caller's shape: arguments
+// checked, the bytes parsed, then store(plain form, type word) fills the shape.
+template <class Store>
+int ebRead(const unsigned char* bytes, int32_t size, int32_t byteOrder, SG_SHAPE shape,
+           Store&& store) {
+    if (int rc = checkReadInto(shape, bytes, size))
+        return rc;
+    bool big = false;
+    if (!byteOrderBig(byteOrder, big))
+        return SG_INVALID_BYTE_ORDER;
+    return guarded([&]() -> int {
+        PlainShape p;
+        uint32_t word = 0;
+        size_t used = 0;
+        if (int rc = shapeRecordParse(bytes, static_cast<size_t>(size), big, false, p, word, used))
+            return rc;
+        return store(p, word);
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -291,7 +337,7 @@ int SgShapeToBinaryByteOrder(SG_SHAPE shape, int32_t capacity, int32_t* size, un
     if (!byteOrderBig(byteOrder, w.big))
         return SG_INVALID_BYTE_ORDER;
     return guarded([&]() -> int {
-        ebWrite(*shape, w);
+        shapeRecordWrite(*shape, w, false);
         if (w.bytes.size() > static_cast<size_t>(INT32_MAX))
             return SG_TOO_MANY_POINTS;
         if (capacity < 0 || static_cast<size_t>(capacity) < w.bytes.size())
@@ -304,20 +350,9 @@ int SgShapeToBinaryByteOrder(SG_SHAPE shape, int32_t capacity, int32_t* size, un
 
 int SgShapeFromBinaryByteOrder(const unsigned char* bytes, int32_t size, int32_t byteOrder,
                                int32_t* typeWord, SG_SHAPE shape, int32_t keepInvalid) {
-    if (int rc = checkWritable(shape))
-        return rc;
-    if (!bytes)
-        return SG_INVALID_POINTER;
-    if (size < 0 || (keepInvalid != 0 && keepInvalid != 1))
+    if (keepInvalid != 0 && keepInvalid != 1)
         return SG_INVALID_PARAM_VALUE;
-    bool big = false;
-    if (!byteOrderBig(byteOrder, big))
-        return SG_INVALID_BYTE_ORDER;
-    return guarded([&]() -> int {
-        PlainShape p;
-        uint32_t word = 0;
-        if (int rc = engineBufferParse(bytes, static_cast<size_t>(size), big, p, word))
-            return rc;
+    return ebRead(bytes, size, byteOrder, shape, [&](const PlainShape& p, uint32_t word) -> int {
         if (typeWord)
             *typeWord = static_cast<int32_t>(word);
         const int rc = plainToShape(p, shape->cref, *shape);
@@ -335,20 +370,7 @@ int SgShapeFromBinaryByteOrder(const unsigned char* bytes, int32_t size, int32_t
 
 int SgShapePolygonFromTrustedBinary(const unsigned char* bytes, int32_t size, int32_t byteOrder,
                                     SG_SHAPE shape) {
-    if (int rc = checkWritable(shape))
-        return rc;
-    if (!bytes)
-        return SG_INVALID_POINTER;
-    if (size < 0)
-        return SG_INVALID_PARAM_VALUE;
-    bool big = false;
-    if (!byteOrderBig(byteOrder, big))
-        return SG_INVALID_BYTE_ORDER;
-    return guarded([&]() -> int {
-        PlainShape p;
-        uint32_t word = 0;
-        if (int rc = engineBufferParse(bytes, static_cast<size_t>(size), big, p, word))
-            return rc;
+    return ebRead(bytes, size, byteOrder, shape, [&](const PlainShape& p, uint32_t word) -> int {
         if (ebType(word).kind != SG_SHAPE_AREA)
             return SG_INVALID_GEOMETRY_TYPE;
         SgShapeRec built = freshOn(shape->cref);

@@ -190,48 +190,31 @@ int SgShapeHasJoinedRings(SG_SHAPE shape) {
         if (!h)
             return 0;
         const SgShapeRec& s = *shape;
-        std::vector<GEOSGeometry*> lines;
+        std::vector<GeomPtr> rings;
         for (int32_t k = 0; k < s.numSubparts(); ++k) {
-            const int32_t a = s.subparts[k], n = s.subpartEnd(k) - a;
-            GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
-            GEOSGeometry* g = nullptr;
-            if (seq) {
-                for (int32_t i = 0; i < n; ++i)
-                    GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i),
-                                         static_cast<double>(s.pts[a + i].x),
-                                         static_cast<double>(s.pts[a + i].y));
-                g = n >= 2 ? GEOSGeom_createLineString_r(h, seq) : nullptr;
-                if (!g)
-                    GEOSCoordSeq_destroy_r(h, seq);
-            }
-            if (!g) {
-                for (GEOSGeometry* l : lines)
-                    GEOSGeom_destroy_r(h, l);
+            rings.push_back(
+                makeRing(Ring(s.pts.begin() + s.subparts[k], s.pts.begin() + s.subpartEnd(k))));
+            if (!rings.back())
                 return 0;
-            }
-            lines.push_back(g);
         }
-        GeomPtr all(GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(),
-                                                static_cast<unsigned>(lines.size())));
-        if (!all) {
-            for (GEOSGeometry* l : lines)
-                GEOSGeom_destroy_r(h, l);
+        std::vector<GEOSGeometry*> members;
+        for (GeomPtr& r : rings)
+            members.push_back(r.get());
+        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, members.data(),
+                                                        static_cast<unsigned>(members.size()));
+        if (!all)
             return 0;
-        }
+        for (GeomPtr& r : rings)
+            (void)r.release(); // owned by the collection now
+        GeomPtr owned(all);
         // Closed rings have no boundary: any point two rings (or two stretches
         // of one ring) share makes the set not simple.
-        return GEOSisSimple_r(h, all.get()) == 0 ? 1 : 0;
+        return GEOSisSimple_r(h, owned.get()) == 0 ? 1 : 0;
     });
 }
 
 int SgShapeSetInclusionsAreRings(SG_SHAPE shape, int32_t on) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (on)
-        shape->flags |= kRgInclusionsAreRings;
-    else
-        shape->flags &= ~kRgInclusionsAreRings;
-    return SG_SUCCESS;
+    return setShapeMark(shape, kRgInclusionsAreRings, on);
 }
 
 int SgShapeInclusionsToRings(SG_SHAPE shape, int32_t* changed) {
