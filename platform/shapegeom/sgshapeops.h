@@ -161,9 +161,10 @@ SG_API int SgShapeFindBetween(SG_SHAPE shape, double from, double to, int32_t* c
 SG_API int SgCompareCompile(const char* text, char** code);
 /* The release of the pattern language of the compiled code (2). */
 SG_API int SgCodeRelease(const char* code);
-/* 1 when the matrix satisfies the compiled pattern, 0 when not, an error
- * code for a broken code. Entity types and the relation mask are accepted
- * for callers that keep them with the matrix. */
+/* 1 when the matrix satisfies the compiled pattern (or the pattern text
+ * itself, as SgCompareCompile reads it), 0 when not, an error code for a
+ * broken code or text. Entity types and the relation mask are accepted for
+ * callers that keep them with the matrix. */
 SG_API int SgEvaluateRelation(int32_t typeA, int32_t typeB, int32_t mask, const int32_t* matrix,
                               const char* code);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -775,4 +776,41 @@ TEST(ShapegeomRecords, VerifyNormalisesAndInitAndSetActiveMakeLiveShapes) {
     EXPECT_EQ(SgsShapeSetActive(nullptr), SG_INVALID_POINTER);
     SgShapeFree(fresh);
     SgShapeFree(s);
+}
+
+// The pattern method: the matrix the comparison fills satisfies a filter's
+// relation text, given compiled or as it is, as the engine's own relate test
+// says.
+TEST(ShapegeomSearchRelation, TextsAreEvaluatedCompiledOrAsGiven) {
+    CoordRef ref;
+    Shape filter(ref), inside(ref), across(ref);
+    ASSERT_EQ(SgShapeFromText(0, "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))", filter), SG_SUCCESS);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (2 2, 5 5)", inside), SG_SUCCESS);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (5 5, 15 5)", across), SG_SUCCESS);
+    Search search(filter, 16);
+    struct Case {
+        SG_SHAPE shape;
+        const char* text;
+        int expected;
+    } cases[] = {
+        {inside, "T*****FF*", 1}, // the filter contains it
+        {across, "T*****FF*", 0},
+        {across, "RELATE(T********)", 1}, // interiors meet
+        {inside, " FF*FF**** ", 0},       // disjoint
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t matrix[9];
+        int32_t mask = 0;
+        ASSERT_EQ(SgsSrchComp(search.search, c.shape, 16, &mask, matrix, 0), SG_SUCCESS);
+        char* code = nullptr;
+        ASSERT_EQ(SgCompareCompile(c.text, &code), SG_SUCCESS);
+        EXPECT_EQ(SgEvaluateRelation(SG_SHAPE_AREA, SG_SHAPE_LINE, mask, matrix, code), c.expected);
+        std::free(code);
+        EXPECT_EQ(SgEvaluateRelation(SG_SHAPE_AREA, SG_SHAPE_LINE, mask, matrix, c.text),
+                  c.expected);
+    }
+    const int32_t matrix[9] = {1, -1, -1, 0, -1, -1, 2, 1, 2};
+    EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*X******"), SG_SCL_SYNTAX_ERROR);
+    EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*"), SG_SCL_SYNTAX_ERROR);
 }
