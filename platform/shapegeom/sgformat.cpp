@@ -1,6 +1,7 @@
 // Shapes as well-known text, well-known binary and shape binary (the record
 // content of the shapefile format). Readers check every count against the
 // bytes or text they were given before they take room for it.
+#include "sgbytes.h"
 #include "sgplain.h"
 
 #include <cctype>
@@ -313,53 +314,6 @@ int fmFromText(int32_t sqlType, const char* text, PlainShape& out, int& sqlOut) 
 
 // ---- Binary readers and writers ---------------------------------------------------------
 
-struct FmReader {
-    const unsigned char* p;
-    size_t left;
-    bool big = false;
-    bool u32(uint32_t& v) {
-        if (left < 4)
-            return false;
-        v = big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-        p += 4;
-        left -= 4;
-        return true;
-    }
-    bool f64(double& v) {
-        if (left < 8)
-            return false;
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i)
-            u |= uint64_t(p[big ? 7 - i : i]) << (8 * i);
-        std::memcpy(&v, &u, 8);
-        p += 8;
-        left -= 8;
-        return true;
-    }
-    bool skip(size_t n) {
-        if (left < n)
-            return false;
-        p += n;
-        left -= n;
-        return true;
-    }
-};
-
-struct FmWriter {
-    std::string bytes;
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    }
-    void f64(double v) {
-        uint64_t u = 0;
-        std::memcpy(&u, &v, 8);
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
-    }
-};
-
 // One well-known binary geometry (and its members) into the plain form.
 // expect: the base type a member must have (0: any).
 int fmWkbRead(FmReader& r, PlainShape& out, uint32_t expect, int depth, int32_t& part) {
@@ -525,172 +479,15 @@ void fmWkbWrite(const SgShapeRec& s, FmWriter& w) {
     }
 }
 
-// ---- Shape binary -------------------------------------------------------------------------
-
-enum { kFmShpNull = 0, kFmShpPoint = 1, kFmShpLine = 3, kFmShpPolygon = 5, kFmShpMulti = 8 };
+// ---- Shape binary: the engine's record with the shapefile format's kinds ----
 
 int fmShpParse(const unsigned char* bytes, size_t size, PlainShape& out, size_t& used) {
-    FmReader r{bytes, size};
-    out = PlainShape();
-    uint32_t type = 0;
-    if (!r.u32(type))
-        return SG_BINARY_TOO_SMALL;
-    const uint32_t base = type % 10;
-    const bool z = type / 10 == 1, m = type / 10 == 1 || type / 10 == 2;
-    if (type > 28 || type / 10 > 2 ||
-        (base != kFmShpNull && base != kFmShpPoint && base != kFmShpLine && base != kFmShpPolygon &&
-         base != kFmShpMulti) ||
-        (type != 0 && base == kFmShpNull))
-        return SG_INVALID_GEOMETRY_TYPE;
-    out.hasZ = z;
-    out.hasM = m;
-    auto done = [&]() {
-        used = size - r.left;
-        if (out.subs.empty())
-            out.kind = SG_SHAPE_NIL;
-        return SG_SUCCESS;
-    };
-    if (base == kFmShpNull)
-        return done();
-    if (base == kFmShpPoint) {
-        SG_ZPOINT q{0, 0, 0, 0};
-        if (r.left < 16u + (z ? 8u : 0u) + (m ? 8u : 0u))
-            return SG_BINARY_TOO_SMALL;
-        r.f64(q.x);
-        r.f64(q.y);
-        if (z)
-            r.f64(q.z);
-        if (m)
-            r.f64(q.m);
-        out.kind = SG_SHAPE_POINT;
-        out.subs.push_back({q});
-        out.partOf.push_back(0);
-        return done();
-    }
-    if (!r.skip(32)) // the box
-        return SG_BINARY_TOO_SMALL;
-    uint32_t numParts = 1, numPoints = 0;
-    if (base != kFmShpMulti && !r.u32(numParts))
-        return SG_BINARY_TOO_SMALL;
-    if (!r.u32(numPoints))
-        return SG_BINARY_TOO_SMALL;
-    const size_t per = 16 + (z ? 8 : 0) + (m ? 8 : 0);
-    if (numPoints > kFmMaxPoints || numPoints > r.left / per)
-        return SG_BINARY_TOO_SMALL;
-    if (base != kFmShpMulti && (numParts > r.left / 4 || (numPoints > 0 && numParts == 0)))
-        return SG_BINARY_TOO_SMALL;
-    std::vector<uint32_t> starts;
-    if (base != kFmShpMulti)
-        for (uint32_t i = 0; i < numParts; ++i) {
-            uint32_t s = 0;
-            if (!r.u32(s))
-                return SG_BINARY_TOO_SMALL;
-            if ((i == 0 && s != 0) || (i > 0 && s <= starts.back()) || s >= numPoints)
-                return SG_INVALID_PART_OFFSET;
-            starts.push_back(s);
-        }
-    const size_t need = 16 * size_t(numPoints) + (z ? 16 + 8 * size_t(numPoints) : 0) +
-                        (m ? 16 + 8 * size_t(numPoints) : 0);
-    if (r.left < need - (m && !z ? 0 : 0))
-        return SG_BINARY_TOO_SMALL;
-    std::vector<SG_ZPOINT> pts(numPoints, SG_ZPOINT{0, 0, 0, 0});
-    for (auto& q : pts) {
-        r.f64(q.x);
-        r.f64(q.y);
-    }
-    if (z) {
-        r.skip(16);
-        for (auto& q : pts)
-            r.f64(q.z);
-    }
-    if (m) {
-        r.skip(16);
-        for (auto& q : pts)
-            r.f64(q.m);
-    }
-    if (base == kFmShpMulti) {
-        out.kind = SG_SHAPE_POINT;
-        for (uint32_t i = 0; i < numPoints; ++i) {
-            out.subs.push_back({pts[i]});
-            out.partOf.push_back(static_cast<int32_t>(i));
-        }
-        return done();
-    }
-    out.kind = base == kFmShpLine ? SG_SHAPE_LINE : SG_SHAPE_AREA;
-    for (uint32_t i = 0; i < numParts; ++i) {
-        const uint32_t a = starts[i], b = i + 1 < numParts ? starts[i + 1] : numPoints;
-        out.subs.emplace_back(pts.begin() + a, pts.begin() + b);
-        out.partOf.push_back(static_cast<int32_t>(out.kind == SG_SHAPE_LINE ? i : i));
-    }
-    return done();
+    uint32_t word = 0;
+    return shapeRecordParse(bytes, size, false, true, out, word, used);
 }
 
 void fmShpWrite(const SgShapeRec& s, FmWriter& w) {
-    const bool z = (s.flags & kHasZ) != 0, m = (s.flags & kHasM) != 0;
-    const uint32_t dim = z ? 10 : m ? 20 : 0;
-    if (s.isNil()) {
-        w.u32(kFmShpNull);
-        return;
-    }
-    PlainShape p;
-    plainFromShape(s, p);
-    std::vector<SG_ZPOINT> all;
-    std::vector<uint32_t> starts;
-    for (const auto& sub : p.subs) {
-        starts.push_back(static_cast<uint32_t>(all.size()));
-        all.insert(all.end(), sub.begin(), sub.end());
-    }
-    const bool point = s.kind() == SG_SHAPE_POINT;
-    if (point && all.size() == 1) {
-        w.u32(kFmShpPoint + dim);
-        w.f64(all[0].x);
-        w.f64(all[0].y);
-        if (z)
-            w.f64(all[0].z);
-        if (m || z)
-            w.f64(all[0].m);
-        return;
-    }
-    const uint32_t base = point                       ? kFmShpMulti
-                          : s.kind() == SG_SHAPE_AREA ? kFmShpPolygon
-                                                      : kFmShpLine;
-    w.u32(base + dim);
-    double x0 = all[0].x, y0 = all[0].y, x1 = x0, y1 = y0;
-    for (const auto& q : all) {
-        x0 = std::fmin(x0, q.x);
-        x1 = std::fmax(x1, q.x);
-        y0 = std::fmin(y0, q.y);
-        y1 = std::fmax(y1, q.y);
-    }
-    w.f64(x0);
-    w.f64(y0);
-    w.f64(x1);
-    w.f64(y1);
-    if (!point)
-        w.u32(static_cast<uint32_t>(starts.size()));
-    w.u32(static_cast<uint32_t>(all.size()));
-    if (!point)
-        for (uint32_t st : starts)
-            w.u32(st);
-    for (const auto& q : all) {
-        w.f64(q.x);
-        w.f64(q.y);
-    }
-    auto block = [&](double SG_ZPOINT::*field) {
-        double lo = all[0].*field, hi = lo;
-        for (const auto& q : all) {
-            lo = std::fmin(lo, q.*field);
-            hi = std::fmax(hi, q.*field);
-        }
-        w.f64(lo);
-        w.f64(hi);
-        for (const auto& q : all)
-            w.f64(q.*field);
-    };
-    if (z)
-        block(&SG_ZPOINT::z);
-    if (m || z)
-        block(&SG_ZPOINT::m);
+    shapeRecordWrite(s, w, true);
 }
 
 // Builds a parsed plain form into the caller's shape.
@@ -715,12 +512,8 @@ using FmWriterFn = void (*)(const SgShapeRec&, FmWriter&);
 
 // A byte form read into the caller's shape.
 int fmFromBytes(FmParser parse, const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
-    if (int rc = checkWritable(shape))
+    if (int rc = checkReadInto(shape, bytes, size))
         return rc;
-    if (!bytes)
-        return SG_INVALID_POINTER;
-    if (size < 0)
-        return SG_INVALID_PARAM_VALUE;
     return guarded([&]() -> int {
         PlainShape p;
         size_t used = 0;

@@ -347,9 +347,19 @@ int SgsShapeVerify(SG_SHAPE shape) {
         return rc;
     return guarded([&]() -> int {
         PlainShape p;
-        plainFromShape(*shape, p);
-        SgShapeRec probe = freshOn(shape->cref);
-        return plainToShape(p, shape->cref, probe);
+        bool split = false;
+        if (!inclusionsAreRings(*shape))
+            plainFromShape(*shape, p);
+        else if (int rc = inclusionsAsRings(*shape, p, split))
+            return rc;
+        SgShapeRec built = freshOn(shape->cref);
+        if (int rc = plainToShape(p, shape->cref, built))
+            return rc;
+        // The shape as the builder makes it: rings nested and oriented,
+        // repeated points dropped (a read-only shape is only checked).
+        if (!(shape->flags & kReadOnly))
+            storeInto(built, *shape);
+        return SG_SUCCESS;
     });
 }
 

@@ -43,4 +43,28 @@ SG_ZPOINT plainPoint(const SgShapeRec& s, int32_t i);
 // Whether two plane points fall on the same grid cell of s.
 bool sameVertex(const SgShapeRec& s, const SG_ZPOINT& a, const SG_ZPOINT& b);
 
+// The shape record (the engine's shape buffer, of which the shapefile
+// format's record content is a part) in either byte order. Parsing checks
+// every count against the size bytes; standardOnly refuses the kinds the
+// shapefile format lacks (z without measures, the general kinds). used:
+// the bytes read. Writing with zCarriesMeasures gives the shapefile form (a
+// shape with z values carries measures too, 0 where it has none).
+struct FmWriter;
+int shapeRecordParse(const unsigned char* bytes, size_t size, bool big, bool standardOnly,
+                     PlainShape& out, uint32_t& typeWord, size_t& used);
+void shapeRecordWrite(const SgShapeRec& s, FmWriter& w, bool zCarriesMeasures);
+
+// The plain form stored without nesting or checks (a trusted source):
+// points snapped onto out's grid, consecutive repeats dropped; area rings
+// closed, clockwise rings starting parts and counter-clockwise ones holes of
+// the part before; subparts too short for their kind and rings without area
+// dropped. SG_ code (out left as it was on failure).
+int trustedToShape(const PlainShape& p, SgShapeRec& out);
+
+// The plain form of s with every area ring that passes through a vertex
+// twice cut into the rings it is made of; changed tells whether one was.
+int inclusionsAsRings(const SgShapeRec& s, PlainShape& out, bool& changed);
+// Whether SgShapeSetInclusionsAreRings marked s.
+bool inclusionsAreRings(const SgShapeRec& s);
+
 } // namespace sg

@@ -406,9 +406,21 @@ int SgEvaluateRelation(int32_t typeA, int32_t typeB, int32_t mask, const int32_t
     (void)mask;
     if (!matrix || !code)
         return SG_INVALID_POINTER;
-    if (SgCodeRelease(code) != 2)
-        return SG_SCL_SYNTAX_ERROR;
+    // Compiled code, or the pattern text itself (read as the compiler reads it).
+    char text[10] = {0};
     const char* pattern = code + std::strlen(kQCodePrefix);
+    if (SgCodeRelease(code) != 2) {
+        const int rc = guarded([&]() -> int {
+            std::string parsed;
+            if (!qParsePattern(code, parsed) || parsed.size() != 9)
+                return SG_SCL_SYNTAX_ERROR;
+            std::memcpy(text, parsed.data(), 9);
+            return SG_SUCCESS;
+        });
+        if (rc)
+            return rc;
+        pattern = text;
+    }
     if (std::strlen(pattern) != 9)
         return SG_SCL_SYNTAX_ERROR;
     for (int i = 0; i < 9; ++i) {

@@ -159,6 +159,24 @@ inline int checkWritable(const SgShapeRec* s) {
 inline int checkCoordRef(const SgCoordRefRec* r) {
     return (r && r->tag == kCoordRefTag) ? SG_SUCCESS : SG_INVALID_COORDREF_OBJECT;
 }
+// Sets (on) or clears bits of the shape's flag word, after the handle check.
+inline int setShapeMark(SgShapeRec* s, uint32_t bits, int32_t on) {
+    if (int rc = checkShape(s))
+        return rc;
+    if (on)
+        s->flags |= bits;
+    else
+        s->flags &= ~bits;
+    return SG_SUCCESS;
+}
+// The arguments of a reader of bytes into a shape.
+inline int checkReadInto(const SgShapeRec* s, const void* bytes, int32_t size) {
+    if (int rc = checkWritable(s))
+        return rc;
+    if (!bytes)
+        return SG_INVALID_POINTER;
+    return size < 0 ? SG_INVALID_PARAM_VALUE : SG_SUCCESS;
+}
 // One whole-number field of a reference, read or set after the checks.
 inline int getCoordRefNumber(const SgCoordRefRec* r, int32_t SgCoordRefRec::*field,
                              int32_t* value) {

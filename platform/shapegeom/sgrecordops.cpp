@@ -16,16 +16,6 @@ constexpr uint32_t kRoExtent = 0x100;
 constexpr uint32_t kRoArea = 0x200;
 constexpr uint32_t kRoLength = 0x400;
 
-int roMark(SgShapeRec* s, uint32_t bit, int32_t on) {
-    if (int rc = checkShape(s))
-        return rc;
-    if (on)
-        s->flags |= bit;
-    else
-        s->flags &= ~bit;
-    return SG_SUCCESS;
-}
-
 int roSnap(const SgCoordRefRec& c, double v, double origin, double units, int64_t& out) {
     return toStored(v, origin, units, maxStored(c.precision), out) ? SG_SUCCESS
                                                                    : SG_COORD_OUT_OF_BOUNDS;
@@ -117,6 +107,39 @@ int SgsCoordRefIsActive(SG_COORDREF ref) {
     return checkCoordRef(ref) == SG_SUCCESS ? 1 : 0;
 }
 
+int SgsShapeInit(SG_COORDREF ref, SG_SHAPE* shape) {
+    if (!shape)
+        return SG_INVALID_POINTER;
+    if (ref)
+        if (int rc = checkCoordRef(ref))
+            return rc;
+    if (!*shape)
+        return ref ? SgShapeCreate(ref, shape) : SgsShapeSetActive(shape);
+    if (int rc = checkShape(*shape))
+        return rc;
+    SgShapeRec& s = **shape;
+    s.clearGeometry();
+    s.flags = 0;
+    if (ref)
+        s.cref = *ref;
+    return SG_SUCCESS;
+}
+
+int SgsShapeSetActive(SG_SHAPE* shape) {
+    if (!shape)
+        return SG_INVALID_POINTER;
+    if (*shape)
+        return checkShape(*shape);
+    return guarded([&]() -> int {
+        SG_COORDREF ref = nullptr;
+        if (int rc = SgCoordRefCreate(&ref))
+            return rc;
+        const int rc = SgShapeCreate(ref, shape);
+        SgCoordRefFree(ref);
+        return rc;
+    });
+}
+
 int SgsShapeIsActive(SG_SHAPE shape) {
     return checkShape(shape) == SG_SUCCESS ? 1 : 0;
 }
@@ -188,19 +211,19 @@ int SgsShapeIsExtentFlagSet(SG_SHAPE shape) {
 }
 
 int SgsShapeSetExtentFlag(SG_SHAPE shape, int32_t on) {
-    return roMark(shape, kRoExtent, on);
+    return setShapeMark(shape, kRoExtent, on);
 }
 
 int SgsShapeSetAreaFlag(SG_SHAPE shape, int32_t on) {
-    return roMark(shape, kRoArea, on);
+    return setShapeMark(shape, kRoArea, on);
 }
 
 int SgsShapeSetLengthFlag(SG_SHAPE shape, int32_t on) {
-    return roMark(shape, kRoLength, on);
+    return setShapeMark(shape, kRoLength, on);
 }
 
 int SgsShapeSetCalcFlags(SG_SHAPE shape, int32_t on) {
-    return roMark(shape, kRoExtent | kRoArea | kRoLength, on);
+    return setShapeMark(shape, kRoExtent | kRoArea | kRoLength, on);
 }
 
 double SgsShapeArea(SG_SHAPE shape) {

@@ -12,7 +12,8 @@ struct SgSearchRec {
     int32_t method = 0;
     SgShapeRec shape;
     PreparedGeometry engine;
-    GeomPtr firstPoint; // the filter's first vertex (point-in-polygon)
+    GeomPtr firstPoint;                 // the filter's first vertex (point-in-polygon)
+    int64_t envelope[4] = {0, 0, 0, 0}; // the filter's, in stored units (not nil)
     ~SgSearchRec() { tag = 0; }
 };
 
@@ -103,9 +104,108 @@ int sgSrAnswer(char v) {
     return v == 2 ? SG_FAILURE - 1 : (v ? 1 : 0);
 }
 
+// The envelope as an engine geometry in stored units: a rectangle, or the
+// segment or point it shrinks to.
+GeomPtr sgSrEnvelopeGeometry(GEOSContextHandle_t h, const int64_t* e) {
+    const double x0 = static_cast<double>(e[0]), y0 = static_cast<double>(e[1]),
+                 x1 = static_cast<double>(e[2]), y1 = static_cast<double>(e[3]);
+    if (e[0] == e[2] && e[1] == e[3])
+        return GeomPtr(GEOSGeom_createPointFromXY_r(h, x0, y0));
+    if (e[0] == e[2] || e[1] == e[3]) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
+        if (!seq)
+            return nullptr;
+        GEOSCoordSeq_setXY_r(h, seq, 0, x0, y0);
+        GEOSCoordSeq_setXY_r(h, seq, 1, x1, y1);
+        GeomPtr g(GEOSGeom_createLineString_r(h, seq));
+        if (!g)
+            GEOSCoordSeq_destroy_r(h, seq);
+        return g;
+    }
+    return GeomPtr(GEOSGeom_createRectangle_r(h, x0, y0, x1, y1));
+}
+
 } // namespace
 
 extern "C" {
+
+int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method) {
+    if (int rc = sgSrCheck(search))
+        return rc;
+    if (!envelope)
+        return SG_INVALID_POINTER;
+    if (method < 0 || method == 14 || method > 16)
+        return SG_INVALID_SEARCH_METHOD;
+    const int64_t* e = envelope;
+    if (e[0] > e[2] || e[1] > e[3])
+        return SG_INVALID_ENVELOPE;
+    if (method == 16)
+        return SG_ENVELOPE_UNDECIDED; // the caller's pattern may ask for anything
+    const SgShapeRec& f = search->shape;
+    if (f.isNil())
+        return SG_ENVELOPE_EXCLUDES;
+    const int64_t* fe = search->envelope;
+    const bool meet = !(e[0] > fe[2] || e[1] > fe[3] || e[2] < fe[0] || e[3] < fe[1]);
+    if (method == 0 || method == 1)
+        return meet ? SG_ENVELOPE_PROVES : SG_ENVELOPE_EXCLUDES;
+    if (!meet)
+        return SG_ENVELOPE_EXCLUDES; // every other method needs a common point
+    const bool fInE = e[0] <= fe[0] && e[1] <= fe[1] && fe[2] <= e[2] && fe[3] <= e[3];
+    const bool eInF = fe[0] <= e[0] && fe[1] <= e[1] && e[2] <= fe[2] && e[3] <= fe[3];
+    switch (method) {
+    case 9: // the filter in the shape: the filter's envelope in the shape's
+    case 11:
+        return fInE ? SG_ENVELOPE_UNDECIDED : SG_ENVELOPE_EXCLUDES;
+    case 15: // the same point set has the same envelope
+        return fInE && eInF ? SG_ENVELOPE_UNDECIDED : SG_ENVELOPE_EXCLUDES;
+    case 13: { // the filter's first vertex must lie in the envelope
+        const SysPoint& v = f.pts[0];
+        return v.x >= e[0] && v.x <= e[2] && v.y >= e[1] && v.y <= e[3] ? SG_ENVELOPE_UNDECIDED
+                                                                        : SG_ENVELOPE_EXCLUDES;
+    }
+    case 10:
+    case 12:
+        if (!eInF)
+            return SG_ENVELOPE_EXCLUDES;
+        break;
+    default:
+        break;
+    }
+    return guarded([&]() -> int {
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE - 1;
+        GeomPtr box = sgSrEnvelopeGeometry(h, e);
+        if (!box)
+            return SG_FAILURE - 1;
+        const GEOSPreparedGeometry* p = search->engine.prepared;
+        // A shape lies within its envelope and reaches each of its sides.
+        const char touches = GEOSPreparedIntersects_r(h, p, box.get());
+        if (touches == 2)
+            return SG_FAILURE - 1;
+        if (!touches)
+            return SG_ENVELOPE_EXCLUDES;
+        // Proofs: the envelope inside the filter's interior holds the shape,
+        // its interior and its boundary there; the envelope covered by the
+        // filter holds the shape in the filter.
+        if (method == 2 || method == 5 || method == 6 || method == 7 || method == 8 ||
+            method == 10 || method == 12) {
+            const char inside = GEOSPreparedContainsProperly_r(h, p, box.get());
+            if (inside == 2)
+                return SG_FAILURE - 1;
+            if (inside)
+                return SG_ENVELOPE_PROVES;
+            if (method == 2 || method == 5 || method == 6 || method == 10) {
+                const char covered = GEOSPreparedCovers_r(h, p, box.get());
+                if (covered == 2)
+                    return SG_FAILURE - 1;
+                if (covered)
+                    return SG_ENVELOPE_PROVES;
+            }
+        }
+        return SG_ENVELOPE_UNDECIDED;
+    });
+}
 
 int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
     if (!search)
@@ -124,6 +224,8 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
         s->shape = *filter;
         if (!s->shape.isNil()) {
             if (int rc = s->engine.prepare(h, s->shape))
+                return rc;
+            if (int rc = SgsNvelop(&s->shape, s->envelope))
                 return rc;
             s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
                 h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));

@@ -140,13 +140,7 @@ int SgShapeDuplicate(SG_SHAPE from, SG_SHAPE to) {
 }
 
 int SgShapeSetReadOnly(SG_SHAPE shape, int readOnly) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (readOnly)
-        shape->flags |= kReadOnly;
-    else
-        shape->flags &= ~kReadOnly;
-    return SG_SUCCESS;
+    return setShapeMark(shape, kReadOnly, readOnly);
 }
 
 int SgShapeGetType(SG_SHAPE shape, int32_t* entityType) {

@@ -161,9 +161,10 @@ SG_API int SgShapeFindBetween(SG_SHAPE shape, double from, double to, int32_t* c
 SG_API int SgCompareCompile(const char* text, char** code);
 /* The release of the pattern language of the compiled code (2). */
 SG_API int SgCodeRelease(const char* code);
-/* 1 when the matrix satisfies the compiled pattern, 0 when not, an error
- * code for a broken code. Entity types and the relation mask are accepted
- * for callers that keep them with the matrix. */
+/* 1 when the matrix satisfies the compiled pattern (or the pattern text
+ * itself, as SgCompareCompile reads it), 0 when not, an error code for a
+ * broken code or text. Entity types and the relation mask are accepted for
+ * callers that keep them with the matrix. */
 SG_API int SgEvaluateRelation(int32_t typeA, int32_t typeB, int32_t mask, const int32_t* matrix,
                               const char* code);
 
@@ -203,7 +204,8 @@ SG_API int SgsWkbSize(const unsigned char* bytes, int32_t limit, int32_t* size);
 SG_API int SgsBinarySize(const unsigned char* bytes, int32_t limit, int32_t* size);
 
 /* ---- System units ------------------------------------------------------------------ */
-/* A length in coordinate units as stored units of the x/y grid. */
+/* (value - origin) * units rounded to the nearest stored unit (halves away
+ * from zero); SG_COORD_OUT_OF_BOUNDS beyond +/-(2^53 - 1). */
 SG_API int SgsValueToSystem(double origin, double units, double value, int64_t* stored);
 /* A stored value back in coordinate units (the two reserved values are the
  * reference's rounding fields, unused on this grid). */
@@ -245,6 +247,89 @@ SG_API int SgsShapeSetCalcFlags(SG_SHAPE shape, int32_t on);
 /* Area and length of the whole shape (0 for a bad handle). */
 SG_API double SgsShapeArea(SG_SHAPE shape);
 SG_API double SgsShapeLength(SG_SHAPE shape);
+
+/* ---- The engine's shape buffer ---------------------------------------------------------
+ * The flat record in which the engine hands shapes over: a type word, then
+ * 32-bit integers and 64-bit doubles without padding, in the byte order the
+ * caller states. The type word's low byte is the kind: 0 nil (the type word
+ * alone); points 1, 9 (z), 11 (z and measures), 21 (measures); multipoints
+ * 8, 20 (z), 18 (z and measures), 28 (measures); polylines 3, 10 (z), 13 (z
+ * and measures), 23 (measures); polygons 5, 19 (z), 15 (z and measures),
+ * 25 (measures); and the general kinds 52 point, 53 multipoint, 50 polyline,
+ * 51 polygon whose high bits say what they carry (SG_BINARY_HAS_...).
+ * Layouts: point: x, y, z, m as present, a 32-bit id with ids; multipoint:
+ * box (xmin, ymin, xmax, ymax), n, n points, z range and n z values,
+ * measure range and n measures, n ids, each as present; polyline and
+ * polygon: box, parts, points, the index of each part's first point, the
+ * points, z range and values, measure range and values, ids, and with the
+ * curves mark a curve count and 28 bytes per curve. Readers check every
+ * count against the bytes given before they use it (SG_BINARY_TOO_SMALL).
+ * Shapes hold no curves: a buffer with curves is refused
+ * (SG_INVALID_GEOMETRY_TYPE), as are the kinds 31, 32 and 54. */
+enum { SG_BYTE_ORDER_BIG = 0, SG_BYTE_ORDER_LITTLE = 1, SG_BYTE_ORDER_NATIVE = 2 };
+enum {
+    SG_BINARY_HAS_Z = (int32_t)0x80000000,
+    SG_BINARY_HAS_MEASURES = 0x40000000,
+    SG_BINARY_HAS_CURVES = 0x20000000,
+    SG_BINARY_HAS_IDS = 0x10000000
+};
+/* Writes the shape in byteOrder with the standard kind of its type and its
+ * z and measures; never more bytes than SgShapeGetBinarySize gives. *size:
+ * the bytes written (SG_BINARY_TOO_SMALL when capacity is less). */
+SG_API int SgShapeToBinaryByteOrder(SG_SHAPE shape, int32_t capacity, int32_t* size,
+                                    unsigned char* bytes, int32_t byteOrder);
+/* Reads size bytes in byteOrder into the shape, checked as a new shape is;
+ * typeWord (or null) receives the buffer's type word. keepInvalid 0: a shape
+ * that fails the checks is refused and the shape left as it was.
+ * keepInvalid 1: a buffer that is sound as bytes but whose geometry fails
+ * the checks is stored as read (rings and paths as given, snapped to the
+ * grid) and the code of the failed check is returned; the caller then holds
+ * a shape that is not valid and says so. */
+SG_API int SgShapeFromBinaryByteOrder(const unsigned char* bytes, int32_t size, int32_t byteOrder,
+                                      int32_t* typeWord, SG_SHAPE shape, int32_t keepInvalid);
+
+/* ---- Rings --------------------------------------------------------------------------
+ * A polygon from a buffer of a polygon kind (5, 15, 19, 25, 51) whose rings
+ * are trusted: rings are not nested or checked, a clockwise ring starts a
+ * part and a counter-clockwise ring is a hole of the part before it (a
+ * leading counter-clockwise ring is taken as a shell given backwards).
+ * Rings are closed when open; repeated points and rings with no area are
+ * dropped (SG_ZERO_AREA_POLYGON when none is left). */
+SG_API int SgShapePolygonFromTrustedBinary(const unsigned char* bytes, int32_t size,
+                                           int32_t byteOrder, SG_SHAPE shape);
+/* 1 when a ring of the polygon meets itself anywhere but at the vertex two
+ * following edges share, or meets another ring; else 0 (also for points,
+ * lines, nil shapes and bad handles). */
+SG_API int SgShapeHasJoinedRings(SG_SHAPE shape);
+/* Marks how SgsShapeVerify reads a ring that passes through one of its
+ * vertices again: on (1), as the rings it is made of (a loop inside it a
+ * hole, a loop outside it another shell); off (0, as every shape starts), as
+ * a ring crossing itself (SG_SELF_INTERSECTING). Any change of the
+ * geometry clears the mark. */
+SG_API int SgShapeSetInclusionsAreRings(SG_SHAPE shape, int32_t on);
+/* Splits every ring of a polygon at the vertices it passes twice and nests
+ * the rings again; *changed (or null) receives 1 when a ring was split,
+ * else 0 (points and lines are left as they are). */
+SG_API int SgShapeInclusionsToRings(SG_SHAPE shape, int32_t* changed);
+
+/* ---- Records of the engine -----------------------------------------------------------
+ * *shape null: a new nil shape on ref (null: the default grid); else the
+ * shape made nil and given a copy of ref (marks and read-only mark
+ * dropped). */
+SG_API int SgsShapeInit(SG_COORDREF ref, SG_SHAPE* shape);
+/* Makes *shape a live shape of the library: a new nil shape on the default
+ * grid when null, a shape of the library kept as it is. */
+SG_API int SgsShapeSetActive(SG_SHAPE* shape);
+
+/* ---- Envelope tests ------------------------------------------------------------------
+ * What an envelope (minx, miny, maxx, maxy in the stored units of the
+ * search's grid) decides of search method against the search's filter for
+ * any shape whose envelope it is: 0 no such shape relates by the method,
+ * 0x1000 every such shape does, 1 undecided (the shape must be compared),
+ * or a negative code (SG_INVALID_ENVELOPE when min exceeds max). Method 16
+ * is always undecided; a nil filter relates to nothing. */
+enum { SG_ENVELOPE_EXCLUDES = 0, SG_ENVELOPE_UNDECIDED = 1, SG_ENVELOPE_PROVES = 0x1000 };
+SG_API int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method);
 
 #ifdef __cplusplus
 }

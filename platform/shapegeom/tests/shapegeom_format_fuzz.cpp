@@ -1,7 +1,9 @@
-// libFuzzer harness: arbitrary bytes as well-known binary, shape binary and
-// well-known text. The first byte chooses the reader; the rest is handed
-// over with its true size (the text with a terminator added). Whatever is
-// read is written back in all three forms.
+// libFuzzer harness: arbitrary bytes as well-known binary, shape binary,
+// well-known text, the engine's shape buffer (either byte order, with and
+// without keeping invalid shapes) and trusted polygon rings. The first byte
+// chooses the reader; the rest is handed over with its true size (the text
+// with a terminator added). Whatever is read is written back in every form,
+// and its rings are tested, split and verified.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t n = static_cast<int32_t>(size - 1);
     int rc = 0;
     int32_t announced = 0;
-    switch (data[0] % 3) {
+    const int32_t order = (data[0] >> 4) & 1 ? SG_BYTE_ORDER_BIG : SG_BYTE_ORDER_LITTLE;
+    int32_t type = 0;
+    switch (data[0] % 5) {
     case 0:
         rc = SgShapeFromWkb(body, n, shape);
         SgsWkbSize(body, n, &announced);
@@ -33,13 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rc = SgShapeFromBinary(body, n, shape);
         SgsBinarySize(body, n, &announced);
         break;
+    case 3:
+        rc = SgShapeFromBinaryByteOrder(body, n, order, &type, shape, (data[0] >> 5) & 1);
+        break;
+    case 4:
+        rc = SgShapePolygonFromTrustedBinary(body, n, order, shape);
+        break;
     default: {
         std::string text(reinterpret_cast<const char*>(body), size - 1);
         rc = SgShapeFromText(0, text.c_str(), shape);
         break;
     }
     }
-    if (rc == 0) {
+    // A shape kept though invalid is written and tested as well.
+    (void)rc;
+    {
         int32_t len = 0;
         if (SgShapeGetWkbSize(shape, &len) == 0) {
             std::vector<unsigned char> out(static_cast<size_t>(len));
@@ -49,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::vector<unsigned char> out(static_cast<size_t>(len));
             SgShapeToBinary(shape, len, &len, out.data());
         }
+        if (SgShapeGetBinarySize(shape, &len) == 0) {
+            std::vector<unsigned char> out(static_cast<size_t>(len));
+            SgShapeToBinaryByteOrder(shape, len, &len, out.data(), order);
+        }
+        if (SgShapeHasJoinedRings(shape)) {
+            int32_t changed = 0;
+            SgShapeInclusionsToRings(shape, &changed);
+        }
+        SgShapeSetInclusionsAreRings(shape, 1);
+        SgsShapeVerify(shape);
         if (SgShapeGetTextSize(shape, &len) == 0) {
             std::vector<char> out(static_cast<size_t>(len));
             SgShapeToText(shape, SG_SQL_POINT, len, out.data());

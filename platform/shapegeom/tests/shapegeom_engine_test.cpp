@@ -1,0 +1,816 @@
+// The parts of the library the engine's database layer stands on: its shape
+// buffer in both byte orders, envelope tests against search filters, the
+// rings of polygons read as trusted, and the record helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sgtesthelp.h"
+#include "shapegeom.h"
+
+using namespace sgtest;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A shape's stored arrays, compared exactly.
+struct Stored {
+    int32_t entity = -1;
+    std::vector<int32_t> parts, subparts;
+    std::vector<int64_t> xy, z, m;
+    bool operator==(const Stored& o) const {
+        return entity == o.entity && parts == o.parts && subparts == o.subparts && xy == o.xy &&
+               z == o.z && m == o.m;
+    }
+};
+
+Stored stored(SG_SHAPE s) {
+    Stored out;
+    SG_SYSTEM_VIEW v;
+    if (SgsShapeGetSystem(s, &v) != SG_SUCCESS)
+        return out;
+    out.entity = v.entity;
+    out.parts.assign(v.parts, v.parts + v.numParts);
+    out.subparts.assign(v.subparts, v.subparts + v.numSubparts);
+    out.xy.assign(v.xy, v.xy + 2 * v.numPoints);
+    if (v.z)
+        out.z.assign(v.z, v.z + v.numPoints);
+    if (v.m)
+        out.m.assign(v.m, v.m + v.numPoints);
+    return out;
+}
+
+bool bigOrder(int32_t order) {
+    const uint32_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    return order == SG_BYTE_ORDER_BIG || (order == SG_BYTE_ORDER_NATIVE && first == 0);
+}
+
+Bytes toBuffer(SG_SHAPE s, int32_t order) {
+    int32_t cap = 0;
+    EXPECT_EQ(SgShapeGetBinarySize(s, &cap), SG_SUCCESS);
+    Bytes b(static_cast<size_t>(cap));
+    int32_t n = -1;
+    EXPECT_EQ(SgShapeToBinaryByteOrder(s, cap, &n, b.data(), order), SG_SUCCESS);
+    b.resize(static_cast<size_t>(n < 0 ? 0 : n));
+    return b;
+}
+
+uint32_t wordAt(const Bytes& b, size_t at, bool big) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(b[at + static_cast<size_t>(i)]) << (8 * (big ? 3 - i : i));
+    return v;
+}
+
+void putWord(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Buffers written by hand, little-endian.
+struct Writer {
+    Bytes b;
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
+    void f64(double d) {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<unsigned char>(u >> (8 * i)));
+    }
+};
+
+// A polygon buffer (kind 5) of rings as given.
+Bytes polygonBuffer(const std::vector<Pts>& rings) {
+    Writer w;
+    w.u32(5);
+    for (int i = 0; i < 4; ++i)
+        w.f64(0); // the box is not read
+    uint32_t n = 0;
+    for (const Pts& r : rings)
+        n += static_cast<uint32_t>(r.size());
+    w.u32(static_cast<uint32_t>(rings.size()));
+    w.u32(n);
+    uint32_t at = 0;
+    for (const Pts& r : rings) {
+        w.u32(at);
+        at += static_cast<uint32_t>(r.size());
+    }
+    for (const Pts& r : rings)
+        for (const SG_POINT& p : r) {
+            w.f64(p.x);
+            w.f64(p.y);
+        }
+    return w.b;
+}
+
+struct KindCase {
+    const char* wkt;
+    uint32_t code; // the kind the engine's buffer is written as
+};
+
+const KindCase kKindCases[] = {
+    {"POINT EMPTY", 0},
+    {"POINT (1.5 -2.25)", 1},
+    {"POINT Z (1 2 3)", 9},
+    {"POINT ZM (1 2 3 4)", 11},
+    {"POINT M (1 2 4)", 21},
+    {"MULTIPOINT ((0 0), (3 4), (-7 2.5))", 8},
+    {"MULTIPOINT Z ((0 0 1), (3 4 2))", 20},
+    {"MULTIPOINT ZM ((0 0 1 5), (3 4 2 6), (9 9 9 9))", 18},
+    {"MULTIPOINT M ((0 0 5), (3 4 6))", 28},
+    {"LINESTRING (0 0, 10 0, 10 10)", 3},
+    {"MULTILINESTRING Z ((0 0 1, 1 1 2, 2 0 3), (5 5 4, 6 7 5))", 10},
+    {"LINESTRING ZM (0 0 1 10, 3 4 2 20, 6 0 3 30)", 13},
+    {"MULTILINESTRING M ((0 0 1, 1 1 2), (5 5 3, 6 7 4))", 23},
+    {"POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))", 5},
+    {"POLYGON Z ((0 0 1, 0 10 2, 10 10 3, 10 0 4, 0 0 1), (2 2 5, 4 2 6, 4 4 7, 2 4 8, 2 2 5))",
+     19},
+    {"MULTIPOLYGON ZM (((0 0 1 1, 0 10 2 2, 10 10 3 3, 10 0 4 4, 0 0 1 1), (2 2 5 5, 4 2 6 6, 4 4 "
+     "7 7, 2 4 8 8, 2 2 5 5)), ((20 0 0 0, 20 5 0 1, 25 5 0 2, 25 0 0 3, 20 0 0 0)))",
+     15},
+    {"POLYGON M ((0 0 1, 0 10 2, 10 10 3, 10 0 4, 0 0 1))", 25},
+};
+
+// Codes the shapefile record format has as well: there the two agree byte
+// for byte.
+bool standardCode(uint32_t code) {
+    return code != 9 && code != 20 && code != 10 && code != 19;
+}
+
+const int32_t kOrders[] = {SG_BYTE_ORDER_BIG, SG_BYTE_ORDER_LITTLE, SG_BYTE_ORDER_NATIVE};
+
+} // namespace
+
+TEST(ShapegeomEngineBuffer, EveryKindRoundTripsInEachByteOrder) {
+    CoordRef ref;
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.wkt);
+        Shape s(ref);
+        ASSERT_EQ(SgShapeFromText(0, c.wkt, s), SG_SUCCESS);
+        int32_t standardSize = 0;
+        ASSERT_EQ(SgShapeGetBinarySize(s, &standardSize), SG_SUCCESS);
+        Bytes perOrder[3];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t order = kOrders[k];
+            SCOPED_TRACE(order);
+            const Bytes b = toBuffer(s, order);
+            perOrder[k] = b;
+            ASSERT_GE(b.size(), 4u);
+            EXPECT_LE(b.size(), static_cast<size_t>(standardSize));
+            EXPECT_EQ(wordAt(b, 0, bigOrder(order)), c.code);
+            Shape back(ref);
+            int32_t type = -1;
+            ASSERT_EQ(SgShapeFromBinaryByteOrder(b.data(), static_cast<int32_t>(b.size()), order,
+                                                 &type, back, 0),
+                      SG_SUCCESS);
+            EXPECT_EQ(static_cast<uint32_t>(type), c.code);
+            EXPECT_TRUE(stored(back) == stored(s));
+            EXPECT_EQ(toBuffer(back, order), b);
+        }
+        // The machine's own order is one of the two; the two differ in every
+        // word but palindromes, and have one length.
+        EXPECT_EQ(perOrder[2], perOrder[bigOrder(SG_BYTE_ORDER_NATIVE) ? 0 : 1]);
+        EXPECT_EQ(perOrder[0].size(), perOrder[1].size());
+        if (c.code != 0) {
+            EXPECT_NE(perOrder[0], perOrder[1]);
+        }
+        if (standardCode(c.code)) {
+            Bytes standard(static_cast<size_t>(standardSize));
+            int32_t n = 0;
+            ASSERT_EQ(SgShapeToBinary(s, standardSize, &n, standard.data()), SG_SUCCESS);
+            EXPECT_EQ(perOrder[1], standard);
+        }
+    }
+}
+
+TEST(ShapegeomEngineBuffer, GeneralKindsReadAsTheKindTheirFlagsName) {
+    CoordRef ref;
+    struct General {
+        const char* wkt;
+        uint32_t word;
+        size_t points; // ids to append
+        bool multipart;
+    } cases[] = {
+        {"POINT Z (1 2 3)", 52u | 0x80000000u | 0x10000000u, 1, false},
+        {"MULTIPOINT M ((0 0 5), (3 4 6))", 53u | 0x40000000u | 0x10000000u, 2, false},
+        {"LINESTRING ZM (0 0 1 10, 3 4 2 20, 6 0 3 30)",
+         50u | 0x80000000u | 0x40000000u | 0x10000000u | 0x20000000u, 3, true},
+        {"POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
+         51u | 0x10000000u | 0x20000000u, 10, true},
+    };
+    for (const General& g : cases) {
+        SCOPED_TRACE(g.wkt);
+        Shape s(ref);
+        ASSERT_EQ(SgShapeFromText(0, g.wkt, s), SG_SUCCESS);
+        Bytes b = toBuffer(s, SG_BYTE_ORDER_LITTLE);
+        putWord(b, 0, g.word);
+        Writer tail;
+        for (size_t i = 0; i < g.points; ++i)
+            tail.u32(static_cast<uint32_t>(100 + i)); // ids
+        if (g.word & 0x20000000u)
+            tail.u32(0); // no curves
+        b.insert(b.end(), tail.b.begin(), tail.b.end());
+        Shape back(ref);
+        int32_t type = 0;
+        ASSERT_EQ(SgShapeFromBinaryByteOrder(b.data(), static_cast<int32_t>(b.size()),
+                                             SG_BYTE_ORDER_LITTLE, &type, back, 0),
+                  SG_SUCCESS);
+        EXPECT_EQ(static_cast<uint32_t>(type), g.word);
+        EXPECT_TRUE(stored(back) == stored(s));
+        if (g.multipart) {
+            // One curve: shapes hold straight segments only.
+            Bytes curved = b;
+            const size_t count = curved.size() - 4;
+            putWord(curved, count, 1);
+            Writer curve;
+            curve.u32(0);
+            curve.u32(1);
+            curve.f64(5);
+            curve.f64(5);
+            curve.u32(0);
+            curved.insert(curved.end(), curve.b.begin(), curve.b.end());
+            if (g.word & 0x20000000u) {
+                EXPECT_EQ(SgShapeFromBinaryByteOrder(curved.data(),
+                                                     static_cast<int32_t>(curved.size()),
+                                                     SG_BYTE_ORDER_LITTLE, nullptr, back, 0),
+                          SG_INVALID_GEOMETRY_TYPE);
+            }
+        }
+    }
+}
+
+TEST(ShapegeomEngineBuffer, TruncatedAndHostileBuffersAreRefused) {
+    CoordRef ref;
+    Shape keep(ref);
+    ASSERT_EQ(SgShapeFromText(0, "POINT (7 7)", keep), SG_SUCCESS);
+    const Stored before = stored(keep);
+    // Every cut of every kind, in both orders and both modes, by both readers.
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.wkt);
+        Shape s(ref);
+        ASSERT_EQ(SgShapeFromText(0, c.wkt, s), SG_SUCCESS);
+        for (int32_t order : {SG_BYTE_ORDER_BIG, SG_BYTE_ORDER_LITTLE}) {
+            const Bytes b = toBuffer(s, order);
+            for (size_t cut = 0; cut < b.size(); ++cut) {
+                // A copy of exactly cut bytes, so that a read past them is seen.
+                const Bytes part(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut));
+                const unsigned char* p = part.empty() ? b.data() : part.data();
+                for (int32_t mode : {0, 1})
+                    EXPECT_EQ(SgShapeFromBinaryByteOrder(p, static_cast<int32_t>(cut), order,
+                                                         nullptr, keep, mode),
+                              SG_BINARY_TOO_SMALL)
+                        << cut;
+                if ((c.code == 5 || c.code == 15 || c.code == 19 || c.code == 25) && cut > 0) {
+                    EXPECT_EQ(
+                        SgShapePolygonFromTrustedBinary(p, static_cast<int32_t>(cut), order, keep),
+                        SG_BINARY_TOO_SMALL)
+                        << cut;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(stored(keep) == before);
+
+    // Hostile words in a polygon of two rings (parts at 36, points at 40,
+    // part starts at 44 and 48, the first x at 52) and a multipoint (n at 36).
+    Shape poly(ref), multi(ref);
+    ASSERT_EQ(SgShapeFromText(0, kKindCases[13].wkt, poly), SG_SUCCESS);
+    ASSERT_EQ(SgShapeFromText(0, kKindCases[5].wkt, multi), SG_SUCCESS);
+    const Bytes polygon = toBuffer(poly, SG_BYTE_ORDER_LITTLE);
+    const Bytes multipoint = toBuffer(multi, SG_BYTE_ORDER_LITTLE);
+    const uint64_t nan = 0x7ff8000000000000ull;
+    struct Hostile {
+        const char* what;
+        const Bytes* base;
+        size_t at;
+        uint32_t value;
+        int expected;
+    } cases[] = {
+        {"points beyond the bytes", &polygon, 40, 0x7fffffffu, SG_BINARY_TOO_SMALL},
+        {"points near 2^32", &polygon, 40, 0xfffffff0u, SG_BINARY_TOO_SMALL},
+        {"parts beyond the bytes", &polygon, 36, 0xffffffffu, SG_BINARY_TOO_SMALL},
+        {"no parts for points", &polygon, 36, 0, SG_INVALID_NUM_PARTS},
+        {"a part starting where the first does", &polygon, 48, 0, SG_INVALID_PART_OFFSET},
+        {"a part starting past the points", &polygon, 48, 10, SG_INVALID_PART_OFFSET},
+        {"a first part not at 0", &polygon, 44, 1, SG_INVALID_PART_OFFSET},
+        {"multipatch", &polygon, 0, 31, SG_INVALID_GEOMETRY_TYPE},
+        {"general multipatch", &polygon, 0, 54, SG_INVALID_GEOMETRY_TYPE},
+        {"flags on a standard kind", &polygon, 0, 5u | 0x80000000u, SG_INVALID_GEOMETRY_TYPE},
+        {"stray bits on a general kind", &polygon, 0, 51u | 0x100u, SG_INVALID_GEOMETRY_TYPE},
+        {"unknown kind", &polygon, 0, 0x12345678u, SG_INVALID_GEOMETRY_TYPE},
+        {"a NaN coordinate", &polygon, 56, static_cast<uint32_t>(nan >> 32),
+         SG_INVALID_PARAM_VALUE},
+        {"multipoint count beyond the bytes", &multipoint, 36, 0x10000000u, SG_BINARY_TOO_SMALL},
+        {"multipoint count of 2^32 - 1", &multipoint, 36, 0xffffffffu, SG_BINARY_TOO_SMALL},
+    };
+    for (const Hostile& h : cases) {
+        SCOPED_TRACE(h.what);
+        Bytes b = *h.base;
+        putWord(b, h.at, h.value);
+        EXPECT_EQ(SgShapeFromBinaryByteOrder(b.data(), static_cast<int32_t>(b.size()),
+                                             SG_BYTE_ORDER_LITTLE, nullptr, keep, 0),
+                  h.expected);
+        EXPECT_EQ(SgShapeFromBinaryByteOrder(b.data(), static_cast<int32_t>(b.size()),
+                                             SG_BYTE_ORDER_LITTLE, nullptr, keep, 1),
+                  h.expected);
+        if (h.base == &polygon && h.expected != SG_INVALID_PARAM_VALUE) {
+            EXPECT_NE(SgShapePolygonFromTrustedBinary(b.data(), static_cast<int32_t>(b.size()),
+                                                      SG_BYTE_ORDER_LITTLE, keep),
+                      SG_SUCCESS);
+        }
+    }
+    // A curve count beyond the bytes.
+    Bytes curves = polygon;
+    putWord(curves, 0, 51u | 0x20000000u);
+    Writer count;
+    count.u32(0x7fffffffu);
+    curves.insert(curves.end(), count.b.begin(), count.b.end());
+    EXPECT_EQ(SgShapeFromBinaryByteOrder(curves.data(), static_cast<int32_t>(curves.size()),
+                                         SG_BYTE_ORDER_LITTLE, nullptr, keep, 0),
+              SG_BINARY_TOO_SMALL);
+    // Arguments.
+    EXPECT_EQ(SgShapeFromBinaryByteOrder(polygon.data(), static_cast<int32_t>(polygon.size()), 3,
+                                         nullptr, keep, 0),
+              SG_INVALID_BYTE_ORDER);
+    EXPECT_EQ(
+        SgShapeFromBinaryByteOrder(polygon.data(), -1, SG_BYTE_ORDER_LITTLE, nullptr, keep, 0),
+        SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeFromBinaryByteOrder(nullptr, 4, SG_BYTE_ORDER_LITTLE, nullptr, keep, 0),
+              SG_INVALID_POINTER);
+    Bytes room(polygon.size() - 1);
+    int32_t n = 0;
+    EXPECT_EQ(SgShapeToBinaryByteOrder(poly, static_cast<int32_t>(room.size()), &n, room.data(),
+                                       SG_BYTE_ORDER_BIG),
+              SG_BINARY_TOO_SMALL);
+    EXPECT_EQ(SgShapeToBinaryByteOrder(poly, 1000, &n, room.data(), -1), SG_INVALID_BYTE_ORDER);
+    EXPECT_EQ(SgShapePolygonFromTrustedBinary(multipoint.data(),
+                                              static_cast<int32_t>(multipoint.size()),
+                                              SG_BYTE_ORDER_LITTLE, keep),
+              SG_INVALID_GEOMETRY_TYPE);
+    EXPECT_TRUE(stored(keep) == before);
+}
+
+TEST(ShapegeomEngineBuffer, AnInvalidShapeIsKeptOnlyWhenAskedAndSaysSo) {
+    CoordRef ref;
+    const Bytes bowTie = polygonBuffer({{{0, 0}, {10, 10}, {10, 0}, {0, 4}, {0, 0}}});
+    Shape s(ref);
+    ASSERT_EQ(SgShapeFromText(0, "POINT (1 1)", s), SG_SUCCESS);
+    const Stored before = stored(s);
+    EXPECT_EQ(SgShapeFromBinaryByteOrder(bowTie.data(), static_cast<int32_t>(bowTie.size()),
+                                         SG_BYTE_ORDER_LITTLE, nullptr, s, 0),
+              SG_SELF_INTERSECTING);
+    EXPECT_TRUE(stored(s) == before);
+    EXPECT_EQ(SgShapeFromBinaryByteOrder(bowTie.data(), static_cast<int32_t>(bowTie.size()),
+                                         SG_BYTE_ORDER_LITTLE, nullptr, s, 1),
+              SG_SELF_INTERSECTING);
+    EXPECT_EQ(numPoints(s), 5);
+    EXPECT_TRUE(SgShapeIsPolygon(s));
+    EXPECT_EQ(SgsShapeVerify(s), SG_SELF_INTERSECTING);
+}
+
+namespace {
+
+// A search of one method over a filter, freed at the end.
+struct Search {
+    SG_SEARCH search = nullptr;
+    Search(SG_SHAPE filter, int32_t method) {
+        EXPECT_EQ(SgSearchCreate(filter, method, &search), SG_SUCCESS);
+    }
+    ~Search() { SgSearchFree(search); }
+};
+
+const int32_t kSectMethods[] = {0, 2, 7, 8, 9, 10, 12, 15, 16};
+
+} // namespace
+
+TEST(ShapegeomEnvSect, WhatAnEnvelopeDecidesAgainstAPolygonWithAHole) {
+    CoordRef ref;
+    Shape filter(ref);
+    ASSERT_EQ(makePolygon(filter, {{{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}},
+                                   {{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}}),
+              SG_SUCCESS);
+    const int X = SG_ENVELOPE_EXCLUDES, U = SG_ENVELOPE_UNDECIDED, P = SG_ENVELOPE_PROVES;
+    struct Case {
+        const char* what;
+        SG_ENVELOPE box;
+        int expected[9]; // by kSectMethods
+    } cases[] = {
+        {"disjoint", {200, 200, 300, 300}, {X, X, X, X, X, X, X, X, U}},
+        {"touching an edge from outside", {100, 10, 150, 20}, {P, U, U, U, X, X, X, X, U}},
+        {"in the interior", {10, 10, 20, 20}, {P, P, P, P, X, P, P, X, U}},
+        {"in the hole", {45, 45, 55, 55}, {P, X, X, X, X, X, X, X, U}},
+        {"across the hole", {30, 30, 70, 70}, {P, U, U, U, X, U, U, X, U}},
+        {"equal to the filter's", {0, 0, 100, 100}, {P, U, U, U, U, U, U, U, U}},
+        {"around the filter", {-10, -10, 110, 110}, {P, U, U, U, U, X, X, X, U}},
+        {"a point inside", {20, 20, 20, 20}, {P, P, P, P, X, P, P, X, U}},
+        {"a point on the boundary", {0, 50, 0, 50}, {P, P, U, U, X, P, U, X, U}},
+        {"a segment along the boundary", {0, 10, 0, 90}, {P, P, U, U, X, P, U, X, U}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t e[4];
+        ASSERT_EQ(SgsEnvelopeToSystem(ref, &c.box, e), SG_SUCCESS);
+        for (size_t k = 0; k < std::size(kSectMethods); ++k) {
+            Search s(filter, kSectMethods[k]);
+            EXPECT_EQ(SgsEnvSect(s.search, e, kSectMethods[k]), c.expected[k])
+                << "method " << kSectMethods[k];
+        }
+    }
+    // An empty envelope (minimum above maximum) and bad arguments.
+    Search s(filter, 2);
+    const int64_t empty[4] = {10, 10, 5, 20};
+    EXPECT_EQ(SgsEnvSect(s.search, empty, 2), SG_INVALID_ENVELOPE);
+    EXPECT_EQ(SgsEnvSect(s.search, nullptr, 2), SG_INVALID_POINTER);
+    EXPECT_EQ(SgsEnvSect(s.search, empty, 14), SG_INVALID_SEARCH_METHOD);
+    EXPECT_LT(SgsEnvSect(nullptr, empty, 2), 0);
+    // A nil filter relates to nothing (the pattern method stays undecided).
+    Shape nil(ref);
+    const int64_t any[4] = {0, 0, 10, 10};
+    for (int32_t method : kSectMethods) {
+        Search n(nil, method);
+        EXPECT_EQ(SgsEnvSect(n.search, any, method), method == 16 ? U : X) << method;
+    }
+}
+
+// Whatever the envelope decides, the exact comparison of every shape with
+// that envelope agrees: random points, lines and polygons against a polygon
+// with a hole and against a line, for every method.
+TEST(ShapegeomEnvSect, DecisionsAgreeWithTheExactComparison) {
+    CoordRef ref;
+    Shape area(ref), line(ref);
+    ASSERT_EQ(makePolygon(area, {{{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}},
+                                 {{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}}),
+              SG_SUCCESS);
+    ASSERT_EQ(makeLine(line, {{{-20, 50}, {50, 50}, {50, 120}}}), SG_SUCCESS);
+    std::mt19937 rng(35);
+    std::uniform_real_distribution<double> at(-40, 140), size(0, 30);
+    int decided[3] = {0, 0, 0};
+    for (SG_SHAPE filter : {area.shape, line.shape}) {
+        for (int32_t method = 2; method <= 15; ++method) {
+            if (method == 14)
+                continue;
+            Search search(filter, method);
+            for (int i = 0; i < 150; ++i) {
+                Shape s(ref);
+                const double x = std::round(at(rng)), y = std::round(at(rng));
+                const double w = std::round(size(rng)), h = std::round(size(rng));
+                int rc = SG_SUCCESS;
+                switch (i % 3) {
+                case 0:
+                    rc = makePoints(s, {{x, y}, {x + w, y + h}});
+                    break;
+                case 1:
+                    rc = makeLine(s, {{{x, y}, {x + w, y + h + 1}}});
+                    break;
+                default:
+                    rc = makePolygon(s, {{{x, y}, {x, y + h + 1}, {x + w + 1, y}, {x, y}}});
+                }
+                ASSERT_EQ(rc, SG_SUCCESS);
+                int64_t e[4];
+                ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
+                const int d = SgsEnvSect(search.search, e, method);
+                ASSERT_TRUE(d == SG_ENVELOPE_EXCLUDES || d == SG_ENVELOPE_UNDECIDED ||
+                            d == SG_ENVELOPE_PROVES)
+                    << d;
+                const int exact = SgsSrchComp(search.search, s, method, nullptr, nullptr, 0);
+                ASSERT_TRUE(exact == SG_SUCCESS || exact == SG_FAILURE) << exact;
+                if (d == SG_ENVELOPE_EXCLUDES) {
+                    EXPECT_EQ(exact, SG_FAILURE) << "method " << method << " shape " << i;
+                }
+                if (d == SG_ENVELOPE_PROVES) {
+                    EXPECT_EQ(exact, SG_SUCCESS) << "method " << method << " shape " << i;
+                }
+                ++decided[d == SG_ENVELOPE_EXCLUDES ? 0 : d == SG_ENVELOPE_PROVES ? 2 : 1];
+            }
+        }
+    }
+    // The test bites: each answer was given.
+    EXPECT_GT(decided[0], 0);
+    EXPECT_GT(decided[1], 0);
+    EXPECT_GT(decided[2], 0);
+}
+
+namespace {
+
+// The record contents of a shapefile's main file.
+std::vector<Bytes> shapefileRecords(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Bytes> out;
+    size_t at = 100;
+    while (at + 8 <= file.size()) {
+        const size_t words = (size_t(file[at + 4]) << 24) | (size_t(file[at + 5]) << 16) |
+                             (size_t(file[at + 6]) << 8) | file[at + 7];
+        const size_t begin = at + 8, end = begin + 2 * words;
+        if (end > file.size())
+            break;
+        out.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(begin),
+                         file.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return out;
+}
+
+int32_t subparts(SG_SHAPE s) {
+    int32_t parts = 0, subs = 0;
+    SgShapeGetNumParts(s, &parts, &subs);
+    return subs;
+}
+
+} // namespace
+
+// The Natural Earth land polygons read as trusted rings: where the builder
+// nests them, the same polygons, with rings that do not meet and nothing to
+// split; where a ring passes through one of its vertices twice (the builder
+// refuses it as crossing itself), the split gives a valid polygon of the
+// same area.
+TEST(ShapegeomRings, RealPolygonsReadAsTrustedRings) {
+    CoordRef ref(-180, -90, 180, 90);
+    const std::vector<Bytes> records =
+        shapefileRecords(std::string(SHAPEGEOM_FIXTURES_DIR) + "/ne_110m_land.shp");
+    ASSERT_EQ(records.size(), 127u);
+    int withHoles = 0, throughAVertex = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& r = records[i];
+        const int32_t n = static_cast<int32_t>(r.size());
+        Shape built(ref), trusted(ref), engine(ref);
+        ASSERT_EQ(SgShapePolygonFromTrustedBinary(r.data(), n, SG_BYTE_ORDER_LITTLE, trusted),
+                  SG_SUCCESS);
+        // The area the rings enclose, shells turning one way and holes the other.
+        const ReadBack rings = readBack(trusted);
+        double expected = 0;
+        for (size_t k = 0; k < rings.subparts.size(); ++k)
+            expected += signedArea(rings.ring(k));
+        expected = std::fabs(expected);
+        const int rc = SgShapeFromBinary(r.data(), n, built);
+        EXPECT_EQ(SgShapeFromBinaryByteOrder(r.data(), n, SG_BYTE_ORDER_LITTLE, nullptr, engine, 0),
+                  rc);
+        int32_t changed = -1;
+        if (rc == SG_SELF_INTERSECTING) {
+            ++throughAVertex;
+            EXPECT_EQ(SgShapeHasJoinedRings(trusted), 1);
+            EXPECT_EQ(SgsShapeVerify(trusted), SG_SELF_INTERSECTING);
+            ASSERT_EQ(SgShapeInclusionsToRings(trusted, &changed), SG_SUCCESS);
+            EXPECT_EQ(changed, 1);
+            EXPECT_EQ(SgsShapeVerify(trusted), SG_SUCCESS);
+            EXPECT_NEAR(area(trusted), expected, 1e-9 * (1 + expected));
+            continue;
+        }
+        ASSERT_EQ(rc, SG_SUCCESS);
+        EXPECT_TRUE(stored(engine) == stored(built));
+        EXPECT_EQ(SgShapeIsEqual(trusted, built), 1);
+        EXPECT_NEAR(area(built), expected, 1e-9 * (1 + expected));
+        int32_t tp = 0, ts = 0, bp = 0, bs = 0;
+        SgShapeGetNumParts(trusted, &tp, &ts);
+        SgShapeGetNumParts(built, &bp, &bs);
+        EXPECT_EQ(tp, bp);
+        EXPECT_EQ(ts, bs);
+        withHoles += bs > bp;
+        EXPECT_EQ(SgShapeHasJoinedRings(trusted), 0);
+        EXPECT_EQ(SgShapeInclusionsToRings(trusted, &changed), SG_SUCCESS);
+        EXPECT_EQ(changed, 0);
+        // Verification leaves a valid polygon as the builder made it.
+        const Stored before = stored(built);
+        EXPECT_EQ(SgsShapeVerify(built), SG_SUCCESS);
+        EXPECT_TRUE(stored(built) == before);
+    }
+    EXPECT_GT(withHoles, 0);
+    EXPECT_GT(throughAVertex, 0);
+}
+
+// A ring that passes through one of its vertices again: refused as a ring
+// crossing itself, or with the mark read as the rings it is made of.
+TEST(ShapegeomRings, RingsThroughAVertexTwiceAreSplitIntoTheirRings) {
+    CoordRef ref;
+    const Pts square = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    struct Case {
+        const char* what;
+        std::vector<Pts> rings;
+        int joined;          // SgShapeHasJoinedRings of the trusted read
+        int32_t parts, subs; // after the split
+        double area;         // after the split
+    } cases[] = {
+        {"a loop inside (a hole)",
+         {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}, {3, 3}, {7, 3}, {5, 0}, {0, 0}}},
+         1,
+         1,
+         2,
+         100 - 6},
+        {"a loop outside (another shell)",
+         {{{0, 0}, {0, 10}, {10, 10}, {14, 14}, {14, 10}, {10, 10}, {10, 0}, {0, 0}}},
+         1,
+         2,
+         2,
+         100 + 8},
+        {"two loops inside at one vertex",
+         {{{0, 0},
+           {0, 10},
+           {10, 10},
+           {10, 0},
+           {5, 0},
+           {2, 2},
+           {4, 2},
+           {5, 0},
+           {6, 2},
+           {8, 2},
+           {5, 0},
+           {0, 0}}},
+         1,
+         1,
+         3,
+         100 - 2 - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes b = polygonBuffer(c.rings);
+        const int32_t n = static_cast<int32_t>(b.size());
+        Shape s(ref);
+        ASSERT_EQ(SgShapePolygonFromTrustedBinary(b.data(), n, SG_BYTE_ORDER_LITTLE, s),
+                  SG_SUCCESS);
+        EXPECT_EQ(SgShapeHasJoinedRings(s), c.joined);
+        // Without the mark: a ring crossing itself, left as it was.
+        const Stored before = stored(s);
+        EXPECT_EQ(SgsShapeVerify(s), SG_SELF_INTERSECTING);
+        EXPECT_TRUE(stored(s) == before);
+        // With the mark: the rings it is made of, nested by the builder.
+        Shape marked(ref);
+        ASSERT_EQ(SgShapeDuplicate(s, marked), SG_SUCCESS);
+        ASSERT_EQ(SgShapeSetInclusionsAreRings(marked, 1), SG_SUCCESS);
+        ASSERT_EQ(SgsShapeVerify(marked), SG_SUCCESS);
+        int32_t parts = 0, subs = 0;
+        SgShapeGetNumParts(marked, &parts, &subs);
+        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(subs, c.subs);
+        EXPECT_NEAR(area(marked), c.area, 1e-9);
+        // The same by the explicit split, which says it split.
+        int32_t changed = 0;
+        ASSERT_EQ(SgShapeInclusionsToRings(s, &changed), SG_SUCCESS);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(SgShapeIsEqual(s, marked), 1);
+        EXPECT_EQ(SgsShapeVerify(s), SG_SUCCESS);
+    }
+    // A hole touching its shell at a vertex is already rings: joined, not split.
+    Shape touching(ref), apart(ref);
+    ASSERT_EQ(makePolygon(touching, {square, {{5, 0}, {7, 3}, {3, 3}, {5, 0}}}), SG_SUCCESS);
+    ASSERT_EQ(makePolygon(apart, {square, {{5, 1}, {7, 3}, {3, 3}, {5, 1}}}), SG_SUCCESS);
+    EXPECT_EQ(SgShapeHasJoinedRings(touching), 1);
+    EXPECT_EQ(SgShapeHasJoinedRings(apart), 0);
+    int32_t changed = -1;
+    EXPECT_EQ(SgShapeInclusionsToRings(touching, &changed), SG_SUCCESS);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(subparts(touching), 2);
+    // Not polygons, or no handle.
+    Shape pts(ref);
+    ASSERT_EQ(makePoints(pts, {{1, 1}, {1, 1}}), SG_SUCCESS);
+    EXPECT_EQ(SgShapeHasJoinedRings(pts), 0);
+    EXPECT_EQ(SgShapeHasJoinedRings(nullptr), 0);
+    EXPECT_EQ(SgShapeSetInclusionsAreRings(nullptr, 1), SG_INVALID_SHAPE_OBJECT);
+}
+
+TEST(ShapegeomRings, TrustedRingsTakeTheirRolesFromTheirTurn) {
+    CoordRef ref;
+    // A clockwise shell, a counter-clockwise ring after it (a hole, even
+    // outside the shell: trusted is not checked), an open clockwise ring (a
+    // second shell, closed), and a ring with no area (dropped).
+    const Bytes b = polygonBuffer({{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}},
+                                   {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}},
+                                   {{20, 0}, {20, 5}, {25, 5}, {25, 0}},
+                                   {{30, 0}, {31, 1}, {32, 2}, {30, 0}}});
+    Shape s(ref);
+    ASSERT_EQ(SgShapePolygonFromTrustedBinary(b.data(), static_cast<int32_t>(b.size()),
+                                              SG_BYTE_ORDER_LITTLE, s),
+              SG_SUCCESS);
+    const ReadBack r = readBack(s);
+    ASSERT_EQ(r.parts, (std::vector<int32_t>{0, 2}));
+    ASSERT_EQ(r.subparts.size(), 3u);
+    EXPECT_EQ(r.ring(2).size(), 5u);
+    EXPECT_NEAR(area(s), 100 - 4 + 25, 1e-9);
+    // A leading counter-clockwise ring is a shell given backwards.
+    const Bytes back = polygonBuffer({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}});
+    Shape t(ref);
+    ASSERT_EQ(SgShapePolygonFromTrustedBinary(back.data(), static_cast<int32_t>(back.size()),
+                                              SG_BYTE_ORDER_LITTLE, t),
+              SG_SUCCESS);
+    EXPECT_NEAR(area(t), 100, 1e-9);
+    // Nothing with area.
+    const Bytes flat = polygonBuffer({{{0, 0}, {1, 1}, {2, 2}, {0, 0}}});
+    EXPECT_EQ(SgShapePolygonFromTrustedBinary(flat.data(), static_cast<int32_t>(flat.size()),
+                                              SG_BYTE_ORDER_LITTLE, t),
+              SG_ZERO_AREA_POLYGON);
+    EXPECT_NEAR(area(t), 100, 1e-9);
+}
+
+TEST(ShapegeomRecords, VerifyNormalisesAndInitAndSetActiveMakeLiveShapes) {
+    CoordRef ref, other(0, 0, 50, 50);
+    // Rings given in the wrong turn and order, set without checks: verified,
+    // the shape is the one the builder makes.
+    Shape raw(ref), built(ref);
+    ASSERT_EQ(makePolygon(built, {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}},
+                                  {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}}}),
+              SG_SUCCESS);
+    SG_SYSTEM_VIEW v;
+    ASSERT_EQ(SgsShapeGetSystem(built, &v), SG_SUCCESS);
+    std::vector<int64_t> xy(v.xy, v.xy + 2 * v.numPoints);
+    // Hole first and clockwise, then the shell counter-clockwise, as two parts.
+    std::vector<int64_t> swapped;
+    for (int i = 9; i >= 5; --i)
+        swapped.insert(swapped.end(), {xy[2 * i], xy[2 * i + 1]});
+    for (int i = 4; i >= 0; --i)
+        swapped.insert(swapped.end(), {xy[2 * i], xy[2 * i + 1]});
+    const int32_t parts[] = {0, 1}, subs[] = {0, 5};
+    SG_SYSTEM_VIEW w = v;
+    w.entity = SG_SHAPE_MULTI_AREA;
+    w.numParts = 2;
+    w.parts = parts;
+    w.subparts = subs;
+    w.xy = swapped.data();
+    ASSERT_EQ(SgsShapeSetSystem(raw, &w), SG_SUCCESS);
+    EXPECT_FALSE(stored(raw) == stored(built));
+    SgShapeSetReadOnly(raw, 1);
+    EXPECT_EQ(SgsShapeVerify(raw), SG_SUCCESS); // read only: checked, not changed
+    EXPECT_FALSE(stored(raw) == stored(built));
+    SgShapeSetReadOnly(raw, 0);
+    EXPECT_EQ(SgsShapeVerify(raw), SG_SUCCESS);
+    EXPECT_TRUE(stored(raw) == stored(built));
+
+    // Init: a new shape for a null handle, an existing one emptied onto ref.
+    SG_SHAPE s = nullptr;
+    ASSERT_EQ(SgsShapeInit(other, &s), SG_SUCCESS);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(SgShapeIsNil(s));
+    ASSERT_EQ(makePoints(s, {{1, 1}}), SG_SUCCESS);
+    SgShapeSetReadOnly(s, 1);
+    ASSERT_EQ(SgsShapeInit(ref, &s), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIsNil(s));
+    EXPECT_FALSE(SgShapeIsReadOnly(s));
+    SG_COORDREF got = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&got), SG_SUCCESS);
+    ASSERT_EQ(SgShapeGetCoordRef(s, got), SG_SUCCESS);
+    EXPECT_TRUE(SgCoordRefIsEqual(got, ref));
+    SgCoordRefFree(got);
+    EXPECT_EQ(SgsShapeInit(ref, nullptr), SG_INVALID_POINTER);
+    // SetActive: a live shape stays as it is; a null handle gets a new shape.
+    ASSERT_EQ(makePoints(s, {{2, 2}}), SG_SUCCESS);
+    SG_SHAPE same = s;
+    EXPECT_EQ(SgsShapeSetActive(&s), SG_SUCCESS);
+    EXPECT_EQ(s, same);
+    EXPECT_EQ(numPoints(s), 1);
+    SG_SHAPE fresh = nullptr;
+    ASSERT_EQ(SgsShapeSetActive(&fresh), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeIsActive(fresh), 1);
+    EXPECT_TRUE(SgShapeIsNil(fresh));
+    EXPECT_EQ(SgsShapeSetActive(nullptr), SG_INVALID_POINTER);
+    SgShapeFree(fresh);
+    SgShapeFree(s);
+}
+
+// The pattern method: the matrix the comparison fills satisfies a filter's
+// relation text, given compiled or as it is, as the engine's own relate test
+// says.
+TEST(ShapegeomSearchRelation, TextsAreEvaluatedCompiledOrAsGiven) {
+    CoordRef ref;
+    Shape filter(ref), inside(ref), across(ref);
+    ASSERT_EQ(SgShapeFromText(0, "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))", filter), SG_SUCCESS);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (2 2, 5 5)", inside), SG_SUCCESS);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (5 5, 15 5)", across), SG_SUCCESS);
+    Search search(filter, 16);
+    struct Case {
+        SG_SHAPE shape;
+        const char* text;
+        int expected;
+    } cases[] = {
+        {inside, "T*****FF*", 1}, // the filter contains it
+        {across, "T*****FF*", 0},
+        {across, "RELATE(T********)", 1}, // interiors meet
+        {inside, " FF*FF**** ", 0},       // disjoint
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t matrix[9];
+        int32_t mask = 0;
+        ASSERT_EQ(SgsSrchComp(search.search, c.shape, 16, &mask, matrix, 0), SG_SUCCESS);
+        char* code = nullptr;
+        ASSERT_EQ(SgCompareCompile(c.text, &code), SG_SUCCESS);
+        EXPECT_EQ(SgEvaluateRelation(SG_SHAPE_AREA, SG_SHAPE_LINE, mask, matrix, code), c.expected);
+        std::free(code);
+        EXPECT_EQ(SgEvaluateRelation(SG_SHAPE_AREA, SG_SHAPE_LINE, mask, matrix, c.text),
+                  c.expected);
+    }
+    const int32_t matrix[9] = {1, -1, -1, 0, -1, -1, 2, 1, 2};
+    EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*X******"), SG_SCL_SYNTAX_ERROR);
+    EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*"), SG_SCL_SYNTAX_ERROR);
+}
