@@ -58,6 +58,10 @@ struct RoadServer {
             return;
         if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
             return;
+        // The shared state, as a server attaches it at start-up: created
+        // tables are registered there.
+        if (init_shared_memory(h, "Linux", "roadnode") != 0)
+            return;
         h->clientRelease = 89106;
         const LONG spec[SV_STREAM_SPEC_COUNT] = {
             kBufferBytes, kBufferBytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};

@@ -62,6 +62,10 @@ struct TableServer {
             return;
         if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
             return;
+        // The shared state, as a server attaches it at start-up: created
+        // tables are registered there.
+        if (init_shared_memory(h, "Linux", "tablenode") != 0)
+            return;
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
         client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
