@@ -270,7 +270,7 @@ int svDropHidden(srvr_info* handle, LONG mask, int32_t* count, WCHAR** names) {
                 drop = hidden[k].id >= 0 && ZES_wstrcmp(hidden[k].owner, owner) == 0 &&
                        ZES_wstrcmp(hidden[k].table, table) == 0;
         if (drop) {
-            DB_table_list_free(1, &names[i]);
+            ZES_free(names[i]);
             continue;
         }
         names[kept++] = names[i];

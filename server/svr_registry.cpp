@@ -845,6 +845,13 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
     }
     const size_t block = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
     auto freeList = [&] { ZES_buffer_free(regs, block); };
+    // The terminator after the last record: the block's size.
+    auto terminate = [&](int32_t at) {
+        std::memset(&regs[at], 0, sizeof regs[at]);
+        regs[at].minimum_id = static_cast<LONG>(block);
+        regs[at].privileges = 2;
+    };
+    terminate(n);
     if (!filter) {
         for (int32_t i = 0; i < n; ++i)
             regs[i].privileges = -1;
@@ -908,10 +915,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
         freeList();
         return 0;
     }
-    // The terminator after the last kept record: the block's size.
-    std::memset(&regs[kept], 0, sizeof regs[kept]);
-    regs[kept].minimum_id = static_cast<LONG>(block);
-    regs[kept].privileges = 2;
+    terminate(kept);
     *list = regs;
     *count = kept;
     return 0;
