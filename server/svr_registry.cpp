@@ -44,10 +44,7 @@ int S_entry_add(SvRegistry* registry, LONG id) {
 }
 
 SvRegistryEntry* S_entry_ref(SvRegistry* registry, LONG id) {
-    for (SvRegistryEntry* e = registry->entries; e != nullptr; e = e->next)
-        if (e->id == id)
-            return e;
-    return nullptr;
+    return registry_entry(registry, id);
 }
 
 void svDropColumns(SvRegistryEntry* e) {
@@ -211,6 +208,18 @@ int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
     return 0;
 }
 
+// The registration of a table name without privileges: 1 registered, 0
+// not registered, else the failure.
+int svRegisteredName(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+    SvName name;
+    int rc = svSplit(registry->owner, table, &name);
+    if (rc == 0)
+        rc = svFind(registry, name, reg);
+    if (rc == SV_REG_NOT_REGISTERED)
+        return 0;
+    return rc == 0 ? 1 : rc;
+}
+
 // The look-up's common end: the connected user's privileges from the
 // entry's cache or the database, the column cache dropped when stale, the
 // kinds older clients do not know, and the refusal of a user without
@@ -360,6 +369,13 @@ void svFreeLayer(srvr_info* handle, LONG layer_id) {
 
 // ---- The registry -------------------------------------------------------------------
 
+SvRegistryEntry* registry_entry(SvRegistry* registry, LONG id) {
+    for (SvRegistryEntry* e = registry->entries; e != nullptr; e = e->next)
+        if (e->id == id)
+            return e;
+    return nullptr;
+}
+
 int registry_create(srvr_info* handle, SvRegistry** registry) {
     *registry = static_cast<SvRegistry*>(std::calloc(1, sizeof(SvRegistry)));
     if (*registry == nullptr)
@@ -418,9 +434,8 @@ int S_check_history(srvr_info* handle, const WCHAR* table) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr || table == nullptr)
         return 0;
-    SvName name;
     _ZE_Registration reg;
-    if (svSplit(handle, table, &name) != 0 || svFind(registry, name, &reg) != 0)
+    if (svRegisteredName(registry, table, &reg) != 1)
         return 0;
     return (reg.flags & SV_REG_HISTORY) != 0 ? SV_REG_HISTORY_TABLE : 0;
 }
@@ -804,14 +819,9 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    SvName name;
     _ZE_Registration reg;
-    int rc = svSplit(registry->owner, table, &name);
-    if (rc == 0)
-        rc = svFind(registry, name, &reg);
-    if (rc == SV_REG_NOT_REGISTERED)
-        return 0;
-    if (rc != 0)
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
         return rc;
     if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
         if (SvRegistryEntry* e = S_entry_ref(registry, reg.id))
@@ -957,14 +967,9 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
-    SvName name;
     _ZE_Registration reg;
-    int rc = svSplit(handle, table, &name);
-    if (rc == 0)
-        rc = svFind(registry, name, &reg);
-    if (rc == SV_REG_NOT_REGISTERED)
-        return 0;
-    if (rc != 0)
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
         return rc;
     if (handle->sharedState != nullptr &&
         (rc = SM_shared_registration_clear(handle->sharedState, reg.id)) != 0)
@@ -985,15 +990,11 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
-    SvName name;
     _ZE_Registration reg;
-    int rc = svSplit(handle, table, &name);
-    if (rc == 0)
-        rc = svFind(registry, name, &reg);
-    if (rc == SV_REG_NOT_REGISTERED)
-        return 0;
-    if (rc != 0)
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
         return rc;
+    rc = 0;
     // Row locks of rows that are gone go with them.
     if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = DB_row_lock_table_truncate(handle->dbConnection, &reg);

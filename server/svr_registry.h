@@ -93,6 +93,8 @@ enum : LONG {
 int registry_create(srvr_info* handle, SvRegistry** registry);
 void registry_free(SvRegistry* registry);
 SvRegistry* registry_of(srvr_info* handle);
+// The entry of a registration id, or null.
+SvRegistryEntry* registry_entry(SvRegistry* registry, LONG id);
 
 // ---- Registrations --------------------------------------------------------------------
 // The registration of a table name (owner-qualified or not), with the

@@ -27,13 +27,6 @@ void svColumnXerr(srvr_info* handle, int rc) {
         handle->connectionError.zel_error = rc;
 }
 
-SvRegistryEntry* svEntryOf(SvRegistry* registry, LONG id) {
-    for (SvRegistryEntry* e = registry->entries; e != nullptr; e = e->next)
-        if (e->id == id)
-            return e;
-    return nullptr;
-}
-
 int32_t svColumnNow(srvr_info* handle) {
     LONG t = 0;
     if (DB_dbms_current_time(handle->dbConnection, &t) != 0)
@@ -65,7 +58,7 @@ int svColumnsWritten(SvRegistry* registry, LONG id) {
 } // namespace
 
 void registry_columns_changed(SvRegistry* registry, LONG id) {
-    SvRegistryEntry* e = svEntryOf(registry, id);
+    SvRegistryEntry* e = registry_entry(registry, id);
     if (e == nullptr)
         return;
     std::free(e->columns);
@@ -92,7 +85,7 @@ int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLU
     int rc = registration_get_by_name(registry, table, &reg);
     if (rc != 0)
         return rc;
-    SvRegistryEntry* e = svEntryOf(registry, reg.id);
+    SvRegistryEntry* e = registry_entry(registry, reg.id);
     if (e != nullptr && (e->cacheFlags & SV_CACHE_COLUMNS) != 0) {
         *list = e->columns;
         *count = e->columnCount;
@@ -177,15 +170,18 @@ int registered_column_alter(SvRegistry* registry, const WCHAR* table, const ZE_C
     return svColumnsWritten(registry, reg.id);
 }
 
-int register_columns_created(SvRegistry* registry, const WCHAR* table,
-                             const ZE_COLUMN_DEFW* columns, SHORT count) {
+namespace {
+
+// A write of a registered table's column rows: write(connection, reg).
+template <typename Write>
+int svWriteColumns(SvRegistry* registry, const WCHAR* table, Write write) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     _ZE_Registration reg;
     int rc = svColumnRegistration(registry, table, &reg);
     if (rc != 0)
         return rc;
-    rc = DB_registered_column_metadata_create(registry->owner->dbConnection, &reg, columns, count);
+    rc = write(registry->owner->dbConnection, &reg);
     if (rc != 0) {
         svColumnXerr(registry->owner, rc);
         return rc;
@@ -193,20 +189,20 @@ int register_columns_created(SvRegistry* registry, const WCHAR* table,
     return svColumnsWritten(registry, reg.id);
 }
 
+} // namespace
+
+int register_columns_created(SvRegistry* registry, const WCHAR* table,
+                             const ZE_COLUMN_DEFW* columns, SHORT count) {
+    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, _ZE_Registration* reg) {
+        return DB_registered_column_metadata_create(conn, reg, columns, count);
+    });
+}
+
 int register_columns_updated(SvRegistry* registry, const WCHAR* table,
                              const ZE_COLUMN_DEFW* column) {
-    if (registry == nullptr || table == nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
-    int rc = svColumnRegistration(registry, table, &reg);
-    if (rc != 0)
-        return rc;
-    rc = DB_registered_column_metadata_update(registry->owner->dbConnection, &reg, column);
-    if (rc != 0) {
-        svColumnXerr(registry->owner, rc);
-        return rc;
-    }
-    return svColumnsWritten(registry, reg.id);
+    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, _ZE_Registration* reg) {
+        return DB_registered_column_metadata_update(conn, reg, column);
+    });
 }
 
 int registered_columns_fix_describe_simple(SvRegistry* registry, const WCHAR* table, SHORT count,
