@@ -17,6 +17,7 @@
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_query.h"
+#include "svr_registry.h"
 #include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -398,12 +399,6 @@ enum {
 // The name check of a table name that a command creates or renames to.
 int S_check_table_name(srvr_info* handle, const WCHAR* table) {
     return db_table_check_name(handle->dbConnection, table);
-}
-
-// Tables registered as history tables refuse schema changes (-432); the
-// server keeps no registry yet, so every table passes.
-int S_check_history(srvr_info*, const WCHAR*) {
-    return 0;
 }
 
 // A column type the instance refuses: 64-bit integers while "INT64TYPES"
@@ -998,6 +993,15 @@ SV_HANDLES(QueryLogfile, SV_query_logfile)
 SV_HANDLES(FetchRow, SV_fetch_row)
 SV_HANDLES(SetLogFile, SV_set_logfile)
 SV_HANDLES(QueryWithInfo, SV_query_with_info)
+SV_HANDLES(RegistrationAlter, SV_registration_alter)
+SV_HANDLES(RegistrationCreate, SV_registration_create)
+SV_HANDLES(RegistrationDelete, SV_registration_delete)
+SV_HANDLES(RegistrationGetById, SV_registration_get_by_id)
+SV_HANDLES(RegistrationGetByName, SV_registration_get_by_name)
+SV_HANDLES(RegistrationGetList, SV_registration_get_list)
+SV_HANDLES(TableAlterColumn, SV_table_alter_column)
+SV_HANDLES(TableGetColumnList, SV_table_get_column_list)
+SV_HANDLES(RegistrationMakeSingleVersion, SV_registration_alter_make_single_version)
 #undef SV_HANDLES
 
 } // namespace

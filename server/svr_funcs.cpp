@@ -2,6 +2,7 @@
 // and the release of the connection.
 #include "svr_funcs.h"
 #include "svr_buf.h"
+#include "svr_registry.h"
 
 #include <unistd.h>
 
@@ -155,6 +156,8 @@ int stop_engine(srvr_info* handle) {
         handle->sharedState = nullptr;
         handle->processInfo = nullptr;
     }
+    registry_free(handle->registry);
+    handle->registry = nullptr;
     if (handle->instanceOpened || handle->dbConnection != nullptr) {
         DB_instance_close(handle->dbConnection);
         handle->dbConnection = nullptr;
@@ -257,20 +260,22 @@ int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** o
     return *out != nullptr ? 0 : -1;
 }
 
-// The table registry of the connection is not kept yet: the lookups that
-// need it answer -66, as for a connection without one.
+// The registrations and registered columns the database layer asks for,
+// from the connection's registry. A column list stays the registry's: the
+// free callback leaves it.
 int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
     if (handle == nullptr || table == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    return ZE_INVALID_PARAM_VALUE;
+    return registration_get_by_name(registry_of(handle), table, reg);
 }
 
-int CB_registration_get_by_id(srvr_info* handle, LONG, _ZE_Registration* reg) {
+int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg) {
     if (handle == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    return ZE_INVALID_PARAM_VALUE;
+    return registration_get_by_id(registry_of(handle), id, reg);
 }
 
+// Nonzero (-220) when the table has no registered columns.
 int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list,
                                   SHORT* count) {
     if (count != nullptr)
@@ -279,11 +284,20 @@ int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** 
         *list = nullptr;
     if (handle == nullptr || table == nullptr || count == nullptr || list == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    return ZE_INVALID_PARAM_VALUE;
+    ZE_COLUMNINFO* columns = nullptr;
+    int rc = registered_column_get_list(registry_of(handle), table, &columns, count);
+    if (rc == 0 && *count <= 0)
+        rc = SV_REG_NOT_REGISTERED;
+    if (rc != 0) {
+        *count = 0;
+        return rc;
+    }
+    *list = columns;
+    return 0;
 }
 
-void CB_registered_column_free_list(SHORT, void* list) {
-    std::free(list);
+void CB_registered_column_free_list(SHORT count, void* list) {
+    registered_column_free_list(count, static_cast<ZE_COLUMNINFO*>(list));
 }
 
 void CB_rollback_cleanup(srvr_info* handle) {

@@ -53,8 +53,10 @@ int CB_archive_find(srvr_info* handle, const WCHAR* owner, const WCHAR* table, v
 // The table operations behind the table commands: 0 or a negative engine
 // code; a failure of the database layer leaves its extended error in
 // connectionError. A read-only instance refuses every change with
-// readOnlyStatus. The server keeps no table registry yet: every table is
-// taken as unregistered and goes the database layer's plain path.
+// readOnlyStatus. Tables created here are registered with their columns; a
+// registered table changes under the exclusive table lock (-248 when another
+// connection holds it) and its registration follows it; other tables go the
+// database layer's plain path.
 int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COLUMN_DEFW* columns,
                  const WCHAR* keyword);
 // delete not 0 drops the table (a view of the name when there is no such

@@ -1,15 +1,24 @@
 // The table operations: create, delete or empty, describe, list, rename,
-// privileges, and columns added and dropped, on the database layer's plain
-// path.
+// privileges, and columns added and dropped. Tables the server creates are
+// registered; a registered table changes under the exclusive table lock and
+// its registration and column rows follow it.
 #include <cstdlib>
+#include <cstring>
 
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
+#include "dbname.h"
+#include "dbregistry_io.h"
 #include "dbtable_io.h"
+#include "dbtrans_io.h"
+#include "shared.h"
 #include "svr_funcs.h"
+#include "svr_registry.h"
+#include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelerror.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -40,6 +49,77 @@ int svTableHasLayer(srvr_info* handle, const WCHAR* table) {
     return 0;
 }
 
+// The registration of a table: 1 registered (reg filled), 0 not registered,
+// else the lookup's failure (with the layer's extended error).
+int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+    SvRegistry* registry = registry_of(handle);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memset(reg, 0, sizeof *reg);
+    int rc = registration_get_by_name(registry, table, reg);
+    if (rc == 0)
+        return 1;
+    if (rc == SV_REG_NOT_REGISTERED || rc == -239 || (rc == ZE_TABLE_NOEXIST && reg->id <= 0))
+        return 0;
+    if (rc == ZE_TABLE_NOEXIST)
+        return 1;
+    if (handle->connectionError.zel_error == 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
+// The exclusive table lock of a registered table's change: -248 when
+// another connection holds the table; the code alone in connectionError.
+int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+    if (handle->sharedState == nullptr)
+        return 0;
+    int rc = SM_table_lock_add(handle->sharedState, reg.id, 2);
+    if (rc == SV_REG_LOCK_CONFLICT)
+        rc = SV_REG_TABLE_LOCKED;
+    if (rc != 0) {
+        clear_connection_error(handle);
+        handle->connectionError.zel_error = rc;
+        return rc;
+    }
+    // Other connections see the lock once it is committed.
+    if (!handle->userTransactionOpen)
+        db_transaction_commit(handle->dbConnection);
+    return 0;
+}
+
+void svUnlockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+    if (handle->sharedState == nullptr)
+        return;
+    SM_table_lock_delete(handle->sharedState, reg.id);
+    if (!handle->userTransactionOpen)
+        db_transaction_commit(handle->dbConnection);
+}
+
+// The end of a change: committed, or rolled back with the failure's error
+// kept (neither inside a client transaction).
+int svEndTableChange(srvr_info* handle, int rc) {
+    if (rc == 0) {
+        rc = DB_trans_updt_commit(handle->dbConnection);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        return rc;
+    }
+    ZE_ERRORW kept = handle->connectionError;
+    DB_trans_updt_rollback(handle->dbConnection);
+    handle->connectionError = kept;
+    return rc;
+}
+
+bool svOwnerOrAdmin(srvr_info* handle, const WCHAR* table) {
+    WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], name[DB_TABLE_UNITS + 1];
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_table_parse_name(handle->dbConnection, table, database, owner, name) != 0 ||
+        DB_instance_get_current_user(handle->dbConnection, user) != 0)
+        return false;
+    return owner[0] == 0 || ZES_wstrcasecmp(owner, user) == 0 ||
+           DB_instance_user_is_zel_admin(handle->dbConnection, user) == 1;
+}
+
 } // namespace
 
 int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COLUMN_DEFW* columns,
@@ -57,8 +137,28 @@ int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COL
                          0);
     if (rc == ZE_INTERNAL_NOMEM)
         return ZE_OUT_OF_SVMEM;
-    if (rc != 0)
+    if (rc != 0) {
         svTableXerr(handle, rc);
+        return rc;
+    }
+    // The new table is registered with its columns; when that fails the
+    // table goes again.
+    SvRegistry* registry = registry_of(handle);
+    DB_trans_updt_start(handle->dbConnection);
+    rc = registry != nullptr ? register_table_creation(registry, table, keyword) : ZE_OUT_OF_SVMEM;
+    if (rc == 0) {
+        rc = register_columns_created(registry, table, columns, static_cast<SHORT>(count));
+        if (rc != 0)
+            register_table_deletion(registry, table);
+    }
+    if (rc == 0)
+        return svEndTableChange(handle, 0);
+    if (handle->connectionError.zel_error == 0)
+        svTableXerr(handle, rc);
+    svEndTableChange(handle, rc);
+    ZE_ERRORW kept = handle->connectionError;
+    DB_table_drop(handle->dbConnection, table);
+    handle->connectionError = kept;
     return rc;
 }
 
@@ -71,23 +171,73 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
         return rc;
     if (rc == 1)
         return ZE_IOMGR_NOT_AVAILABLE;
-    rc = delete_table != 0 ? DB_table_drop(handle->dbConnection, table)
-                           : DB_table_truncate(handle->dbConnection, table);
-    if (rc != 0)
-        svTableXerr(handle, rc);
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered && operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    if (registered && delete_table != 0 && (rc = svLockRegistered(handle, reg)) != 0)
+        return rc;
+    if (registered && !svOwnerOrAdmin(handle, table))
+        rc = SV_REG_NO_PERMISSIONS;
+    SvRegistry* registry = registry_of(handle);
+    DB_trans_updt_start(handle->dbConnection);
+    if (rc != 0) {
+        // refused above
+    } else if (delete_table != 0) {
+        rc = DB_table_drop(handle->dbConnection, table);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        if (rc == 0 || rc == ZE_TABLE_NOEXIST) {
+            int r = register_table_deletion(registry, table);
+            if (r != 0 && rc == 0) {
+                if (handle->connectionError.zel_error == 0)
+                    svTableXerr(handle, r);
+                rc = r;
+            }
+        }
+    } else if (registered && (reg.flags & SV_REG_IS_VIEW) != 0) {
+        rc = SV_REG_VIEW;
+    } else {
+        rc = DB_table_truncate(handle->dbConnection, table);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        if (rc == 0)
+            rc = register_table_truncation(registry, table);
+        if (rc == 0)
+            rc = registration_reset_ids(registry, table);
+    }
+    rc = svEndTableChange(handle, rc);
+    if (registered && delete_table != 0)
+        svUnlockRegistered(handle, reg);
     return rc;
 }
 
 int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUMN_DEFW** columns) {
     *count = 0;
     *columns = nullptr;
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
     int16_t n = 0;
-    int rc = DB_table_describe(handle->dbConnection, table, nullptr, &n, columns);
+    int rc =
+        DB_table_describe(handle->dbConnection, table, registered ? &reg : nullptr, &n, columns);
     if (rc != 0) {
         svTableXerr(handle, rc);
         return rc;
     }
     *count = n;
+    if (registered) {
+        rc = registered_columns_fix_describe_simple(registry_of(handle), table, n, *columns);
+        if (rc != 0) {
+            ZES_free(*columns);
+            *columns = nullptr;
+            *count = 0;
+            return rc;
+        }
+    }
     // Clients of release 88999 and older know neither 64-bit integers nor
     // UUIDs (a client that has not told its release is taken as current).
     if (handle->clientRelease > 0 && handle->clientRelease <= 88999) {
@@ -101,16 +251,57 @@ int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUM
     return 0;
 }
 
+namespace {
+
+// Removes from the listed names those of the registrations whose flags
+// carry every bit of mask (registrations the registry keeps for itself).
+int svDropHidden(srvr_info* handle, LONG mask, int32_t* count, WCHAR** names) {
+    _ZE_Registration* hidden = nullptr;
+    LONG n = 0;
+    int rc = registration_get_masked_list(registry_of(handle), mask, 1, 0, &hidden, &n);
+    if (rc != 0)
+        return rc;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < *count; ++i) {
+        WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], table[DB_TABLE_UNITS + 1];
+        bool drop = false;
+        if (DB_table_parse_name(handle->dbConnection, names[i], database, owner, table) == 0)
+            for (LONG k = 0; k < n && !drop; ++k)
+                drop = hidden[k].id >= 0 && ZES_wstrcmp(hidden[k].owner, owner) == 0 &&
+                       ZES_wstrcmp(hidden[k].table, table) == 0;
+        if (drop) {
+            ZES_free(names[i]);
+            continue;
+        }
+        names[kept++] = names[i];
+    }
+    *count = kept;
+    registration_free_list(n, hidden);
+    return 0;
+}
+
+} // namespace
+
 int table_list(srvr_info* handle, LONG mask, LONG* count, WCHAR*** names) {
     *count = 0;
     *names = nullptr;
     int32_t n = 0;
     int rc = DB_table_list(handle->dbConnection, mask, handle->userName, &n, names);
+    if (rc == 0 && handle->sharedState != nullptr) {
+        rc = svDropHidden(handle, SV_REG_HIDDEN, &n, *names);
+        if (rc == 0 && handle->clientRelease > 0 && handle->clientRelease <= 89000)
+            rc = svDropHidden(handle, SV_REG_OLD_CLIENT_HIDDEN, &n, *names);
+    }
     if (rc != 0) {
         DB_table_list_free(n, *names);
         *names = nullptr;
-        svTableXerr(handle, rc);
+        if (handle->connectionError.zel_error == 0)
+            svTableXerr(handle, rc);
         return rc;
+    }
+    if (n == 0) {
+        DB_table_list_free(n, *names);
+        *names = nullptr;
     }
     *count = n;
     return 0;
@@ -127,9 +318,43 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
         return rc;
     if (rc == 1)
         return ZE_IOMGR_NOT_AVAILABLE;
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, old_name, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered) {
+        // Raster columns keep the table's name in their own definitions.
+        if ((reg.flags & SV_REG_RASTER) != 0)
+            return ZE_IOMGR_NOT_AVAILABLE;
+        if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+            return SV_OPERATION_RESTRICTED;
+        if ((rc = svLockRegistered(handle, reg)) != 0)
+            return rc;
+    }
+    DB_trans_updt_start(handle->dbConnection);
     rc = DB_table_rename(handle->dbConnection, old_name, new_name);
     if (rc != 0)
         svTableXerr(handle, rc);
+    if (rc == 0 && registered) {
+        // The registration and its column rows take the new name; the
+        // table gets its old name back when they cannot.
+        WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], table[DB_TABLE_UNITS + 1];
+        rc = DB_table_parse_name(handle->dbConnection, new_name, database, owner, table);
+        if (rc == 0)
+            rc = Tovren_Registry_Rename(handle, reg.id, table);
+        if (rc != 0) {
+            if (handle->connectionError.zel_error == 0)
+                svTableXerr(handle, rc);
+            ZE_ERRORW kept = handle->connectionError;
+            DB_trans_updt_rollback(handle->dbConnection);
+            DB_table_rename(handle->dbConnection, new_name, old_name);
+            handle->connectionError = kept;
+        }
+        registry_columns_changed(registry_of(handle), reg.id);
+    }
+    rc = svEndTableChange(handle, rc);
+    if (registered)
+        svUnlockRegistered(handle, reg);
     return rc;
 }
 
@@ -152,6 +377,54 @@ int table_get_user_permissions(srvr_info* handle, const WCHAR* table, const WCHA
     return rc;
 }
 
+namespace {
+
+// Other connections re-read the privileges of a registered table whose
+// grants changed.
+int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered <= 0)
+        return 0;
+    return registration_touch(registry_of(handle), reg.id);
+}
+
+// A column change of a registered table under its exclusive lock, then the
+// column rows brought in line; the layer's plain call for other tables.
+// change(reg) runs the registered form.
+template <typename Plain, typename Registered>
+int svColumnChange(srvr_info* handle, const WCHAR* table, bool refuse_views,
+                   const ZE_COLUMN_DEFW* wins, Plain plain, Registered registered_form) {
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (!registered) {
+        int rc = plain();
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        return rc;
+    }
+    if (refuse_views && (reg.flags & SV_REG_IS_VIEW) != 0)
+        return SV_REG_VIEW;
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    int rc = svLockRegistered(handle, reg);
+    if (rc != 0)
+        return rc;
+    DB_trans_updt_start(handle->dbConnection);
+    rc = registered_form(&reg);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    if (rc == 0)
+        rc = register_columns_updated(registry_of(handle), table, wins);
+    rc = svEndTableChange(handle, rc);
+    svUnlockRegistered(handle, reg);
+    return rc;
+}
+
+} // namespace
+
 int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG grant_option,
                        const WCHAR* user) {
     int rc = svRefuseReadOnly(handle);
@@ -160,7 +433,7 @@ int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG gr
     rc = DB_table_grant_access(handle->dbConnection, table, mask, grant_option, user);
     if (rc != 0)
         svTableXerr(handle, rc);
-    return rc;
+    return rc != 0 ? rc : svTouchRegistered(handle, table);
 }
 
 int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const WCHAR* user) {
@@ -170,7 +443,7 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
     rc = DB_table_revoke_access(handle->dbConnection, table, mask, user);
     if (rc != 0)
         svTableXerr(handle, rc);
-    return rc;
+    return rc != 0 ? rc : svTouchRegistered(handle, table);
 }
 
 int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column) {
@@ -180,20 +453,25 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     // XML columns are added by the XML column commands.
     if (column->zel_type == ZE_XML_TYPE)
         return ZE_INVALID_COLUMN_TYPE;
-    rc = DB_table_add_column(handle->dbConnection, table, column, nullptr);
-    if (rc != 0)
-        svTableXerr(handle, rc);
-    return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    return svColumnChange(
+        handle, table, true, column,
+        [&] { return DB_table_add_column(conn, table, column, nullptr); },
+        [&](const _ZE_Registration* reg) {
+            return DB_registered_table_add_column(conn, reg, column);
+        });
 }
 
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    rc = DB_table_drop_column(handle->dbConnection, table, column);
-    if (rc != 0)
-        svTableXerr(handle, rc);
-    return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    return svColumnChange(
+        handle, table, false, nullptr, [&] { return DB_table_drop_column(conn, table, column); },
+        [&](const _ZE_Registration* reg) {
+            return DB_registered_table_drop_column(conn, reg, column);
+        });
 }
 
 int database_list(srvr_info* handle, LONG* count, WCHAR*** names) {

@@ -148,6 +148,9 @@ struct srvr_info {
     WCHAR tempPath[SV_HOME_PATH_LEN];
     LONG tempFileError;
 
+    // ---- The table registry (svr_registry.cpp) ----
+    struct SvRegistry* registry; // made at start-up or first use, freed by stop_engine
+
     // ---- Server configuration the table commands read (svr_funcs_table.cpp) ----
     LONG int64Types; // "INT64TYPES": 64-bit integer columns may be created
 

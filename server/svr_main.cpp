@@ -33,6 +33,7 @@
 #include "svr_comm.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "svr_registry.h"
 #include "temp_io.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
@@ -496,6 +497,11 @@ int svRun(ZES_TARNEX_ARGS* start) {
     if (rc != 0) {
         ZES_print_zelerr(&h->errorLog, 0, "Cannot Attach to Shared Memory %d\n", rc);
         return svFail(s, rc, SV_EXIT_SHARED_STATE);
+    }
+    if (registry_create(h, &h->registry) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Cannot create the table registry.\n");
+        svTell(s, ZE_OUT_OF_SVMEM);
+        return SV_EXIT_REGISTRY;
     }
     WCHAR realUser[64];
     if (DB_instance_get_real_user(h->dbConnection, realUser) == 0) {

@@ -19,6 +19,7 @@
 #include "cpgcnv.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
+#include "shared.h"
 #include "svr_buf.h"
 #include "svr_funcs.h"
 #include "zelalloc.h"
@@ -152,7 +153,11 @@ struct OpenedServer {
         std::strcpy(h->instanceName, "port:5151");
         if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
             return;
-        opened = DB_instance_get_current_user(h->dbConnection, h->userName) == 0;
+        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
+            return;
+        // The shared state, as a server attaches it at start-up: created
+        // tables are registered there.
+        opened = init_shared_memory(h, "Linux", "loopnode") == 0;
     }
     OpenedServer(const OpenedServer&) = delete;
     OpenedServer& operator=(const OpenedServer&) = delete;
@@ -210,6 +215,18 @@ struct ReleaseLoopServer : LoopServer {
         ZES_cpgcnv_close(&cpg);
     }
 };
+
+// Attaches the shared state again under another client's names (a loop
+// server attaches it when it opens): the first attachment is given back.
+inline int reattachShared(srvr_info* h, const char* info1, const char* info2) {
+    if (h->sharedState != nullptr) {
+        SM_pinfo_delete(h->sharedState, h->serverId);
+        SM_server_close(h->sharedState);
+        h->sharedState = nullptr;
+        h->processInfo = nullptr;
+    }
+    return init_shared_memory(h, info1, info2);
+}
 
 inline ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
                              BOOL nulls = 1) {

@@ -108,15 +108,13 @@ TEST_F(ClTable, ElevenColumnTypesAreCreatedAndDescribedBackInBothForms) {
     const Want want[] = {
         {u"ID", ZE_INT32_TYPE, 10, 0, 0, ZE_INT32_TYPE},
         {u"SMALL", ZE_INT16_TYPE, 4, 0, 1, ZE_INT16_TYPE},
-        // The database keeps single floats as doubles.
-        {u"RATIO", ZE_FLOAT32_TYPE, 7, 2, 1, ZE_FLOAT64_TYPE},
+        // The registry keeps the types the columns were created with.
+        {u"RATIO", ZE_FLOAT32_TYPE, 7, 2, 1, ZE_FLOAT32_TYPE},
         {u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4, 1, ZE_FLOAT64_TYPE},
         {u"NAME", ZE_STRING_TYPE, 40, 0, 1, ZE_STRING_TYPE},
         {u"PHOTO", ZE_BLOB_TYPE, 0, 0, 1, ZE_BLOB_TYPE},
         {u"BORN", ZE_DATE_TYPE, 0, 0, 1, ZE_DATE_TYPE},
-        // Without a column registry the server describes a UUID column by
-        // its database type, a string.
-        {u"GID", ZE_UUID_TYPE, 38, 0, 1, ZE_STRING_TYPE},
+        {u"GID", ZE_UUID_TYPE, 38, 0, 1, ZE_UUID_TYPE},
         {u"NOTES", ZE_CLOB_TYPE, 0, 0, 1, ZE_CLOB_TYPE},
         {u"LABEL", ZE_NSTRING_TYPE, 30, 0, 1, ZE_NSTRING_TYPE},
         {u"TEXTS", ZE_NCLOB_TYPE, 0, 0, 1, ZE_NCLOB_TYPE},
@@ -176,7 +174,7 @@ TEST_F(ClTable, ElevenColumnTypesAreCreatedAndDescribedBackInBothForms) {
     EXPECT_EQ(wide[8].zel_type, ZE_STRING_TYPE);
     EXPECT_EQ(wide[9].zel_type, ZE_STRING_TYPE);
     EXPECT_EQ(wide[10].zel_type, ZE_STRING_TYPE);
-    EXPECT_EQ(wide[7].zel_type, ZE_STRING_TYPE);
+    EXPECT_EQ(wide[7].zel_type, ZE_UUID_TYPE);
     EXPECT_EQ(wide[0].zel_type, ZE_INT32_TYPE);
     c->unicode_only = 0;
 
@@ -244,30 +242,39 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     EXPECT_EQ(std::u16string(got[3].column_name), u"BORN");
     EXPECT_EQ(got[3].zel_type, ZE_DATE_TYPE);
     EXPECT_EQ(std::u16string(got[4].column_name), u"GID");
-    EXPECT_EQ(got[4].zel_type, ZE_STRING_TYPE); // as the database describes it
+    EXPECT_EQ(got[4].zel_type, ZE_UUID_TYPE); // as the registry describes it
     ASSERT_EQ(ZE_table_drop_columnW(c, u"cl_road", u"NOTE"), 0);
     ASSERT_EQ(ZE_table_drop_column(c, "cl_road", "BORN"), 0);
     got = describe(u"cl_road", &rc);
     ASSERT_EQ(got.size(), 3u);
 
-    // The server of this instance keeps no column registry: the registered
-    // column calls answer its "not supported", hand nothing out and leave
-    // the connection working.
-    ZE_COLUMNINFO** columns = reinterpret_cast<ZE_COLUMNINFO**>(&rc);
+    // The registered column list follows the table's columns; altering a
+    // column the table lacks is refused; filling a UUID column is not
+    // served by this server. Each leaves the connection working.
+    ZE_COLUMNINFO** columns = nullptr;
     SHORT count = 7;
-    EXPECT_EQ(ZE_table_get_column_listW(c, u"cl_road", &columns, &count), ZE_IOMGR_NOT_AVAILABLE);
-    EXPECT_EQ(columns, nullptr);
-    EXPECT_EQ(count, 0);
+    ASSERT_EQ(ZE_table_get_column_listW(c, u"cl_road", &columns, &count), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<std::u16string> listedNames;
+    for (SHORT i = 0; i < count; ++i) {
+        WCHAR name[256] = {0};
+        EXPECT_EQ(ZE_columninfo_get_nameW(columns[i], name), 0);
+        listedNames.emplace_back(name);
+    }
+    EXPECT_EQ(listedNames, (std::vector<std::u16string>{u"ID", u"NAME", u"GID"}));
+    ZE_table_free_column_list(count, columns);
     ZE_COLUMNINFO* info = nullptr;
     ASSERT_EQ(ZE_columninfo_create(&info), 0);
-    EXPECT_EQ(ZE_table_alter_columnW(c, u"cl_road", info), ZE_IOMGR_NOT_AVAILABLE);
+    EXPECT_EQ(ZE_table_alter_columnW(c, u"cl_road", info), ZE_ATTR_NOEXIST);
     ZE_columninfo_free(info);
     EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_road", u"GID"), ZE_IOMGR_NOT_AVAILABLE);
     got = describe(u"cl_road", &rc);
     EXPECT_EQ(got.size(), 3u);
 
     // Rows, then truncated: the table stays, empty.
-    ASSERT_TRUE(raw("INSERT INTO zel.cl_road (id, name) VALUES (1, 'a'), (2, 'b')"));
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_road (id, name, gid) VALUES "
+                    "(1, 'a', '{00000000-0000-0000-0000-000000000001}'), "
+                    "(2, 'b', '{00000000-0000-0000-0000-000000000002}')"));
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_road"), std::vector<std::string>{"2"});
     ASSERT_EQ(ZE_table_truncateW(c, u"cl_road"), 0);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_road"), std::vector<std::string>{"0"});

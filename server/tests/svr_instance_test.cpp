@@ -113,7 +113,7 @@ TEST(SvInstance, SharedStateAddsTheProcessRowThatTheEndTakesAway) {
     Handle s;
     s.h->threadedMode = 1;
     ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
-    ASSERT_EQ(init_shared_memory(s.h, "Linux", "svnode1"), 0);
+    ASSERT_EQ(svtest::reattachShared(s.h, "Linux", "svnode1"), 0);
     EXPECT_GT(s.h->serverId, 0);
     ASSERT_NE(s.h->processInfo, nullptr);
     _DB_ProcessInfo* ours = nullptr;
@@ -270,7 +270,7 @@ TEST(SvTovren, ServersDrawDistinctNumbersFromTheInstance) {
     for (Handle* s : {&a, &b}) {
         s->h->threadedMode = 1;
         ASSERT_EQ(openAs(s->h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
-        ASSERT_EQ(init_shared_memory(s->h, "Linux", "tovrennode"), 0);
+        ASSERT_EQ(svtest::reattachShared(s->h, "Linux", "tovrennode"), 0);
     }
     struct Kind {
         const char* name;
@@ -319,7 +319,7 @@ TEST(SvTovren, RegistrationDefinitionsAreWrittenInTheDatabasesCase) {
     Handle s;
     s.h->threadedMode = 1;
     ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
-    ASSERT_EQ(init_shared_memory(s.h, "Linux", "regnode"), 0);
+    ASSERT_EQ(svtest::reattachShared(s.h, "Linux", "regnode"), 0);
     _DB_ConnectionRecord* c = s.h->dbConnection;
     db_execute_ddlsql(c, u"DROP TABLE sv_reg_parcels", 0, DB_EXEC_COMMIT);
     ASSERT_EQ(db_execute_ddlsql(c, u"CREATE TABLE sv_reg_parcels (objectid INTEGER NOT NULL)", 1,

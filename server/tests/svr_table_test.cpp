@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
-#include "SvLoopServer.h"
+#include "SvTableServer.h"
+#include "SvTestInstance.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "svr_funcs.h"
@@ -26,84 +27,15 @@
 namespace {
 
 using dbtest::W;
-
-// A server opened as the engine owner, its command loop running.
-struct TableServer : svtest::LoopServer {
-    TableServer() {
-        if (opened)
-            start();
-    }
-
-    LONG create(const char16_t* table, const std::vector<ZE_COLUMN_DEFW>& columns,
-                const char16_t* keyword = u"") {
-        op(ZEL_CMD_TableCreate);
-        str(table);
-        EXPECT_EQ(CH_write_column_def(client, static_cast<SHORT>(columns.size()), columns.data()),
-                  0);
-        str(keyword);
-        return status();
-    }
-    // TableDescribe: the status and, on 0, the columns.
-    LONG describe(const char16_t* table, std::vector<ZE_COLUMN_DEFW>* columns) {
-        op(ZEL_CMD_TableDescribe);
-        str(table);
-        LONG rc = status();
-        if (rc != 0)
-            return rc;
-        SHORT n = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        EXPECT_EQ(CH_read_column_def(client, &n, &defs), 0);
-        columns->assign(defs, defs + (defs != nullptr ? n : 0));
-        ZES_free(defs);
-        return 0;
-    }
-    // TableList: the names, or one entry "<status>" on a failure.
-    std::vector<std::u16string> list(LONG mask) {
-        op(ZEL_CMD_TableList);
-        lng(mask);
-        LONG rc = status();
-        if (rc != 0)
-            return {u"<failed>"};
-        LONG n = readLong();
-        std::vector<std::u16string> names;
-        for (LONG i = 0; i < n; ++i) {
-            WCHAR* name = nullptr;
-            EXPECT_EQ(CH_read_dynamic_string(client, &name), 0);
-            names.emplace_back(name != nullptr ? name : u"");
-            ZES_free(name);
-        }
-        return names;
-    }
-    LONG drop(const char16_t* table, LONG drop_it = 1) {
-        op(ZEL_CMD_TableDelete);
-        str(table);
-        lng(drop_it);
-        return status();
-    }
-};
-
 using svtest::column;
-
-bool listed(const std::vector<std::u16string>& names, const std::u16string& name) {
-    for (const auto& n : names)
-        if (n == name)
-            return true;
-    return false;
-}
-
-// The number of tables of the engine owner's schema whose name starts with
-// prefix, as another session sees it.
-std::string tablesLike(const char* prefix) {
-    return dbtest::seenByAnotherSession(
-        std::string("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = 'zel' AND "
-                    "tablename LIKE '") +
-        prefix + "%'");
-}
+using svtest::listed;
+using svtest::TableServer;
+using svtest::tablesLike;
 
 } // namespace
 
 TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     s.drop(u"sv_road");
@@ -198,7 +130,7 @@ TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
 }
 
 TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
@@ -237,7 +169,7 @@ TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
 }
 
 TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     // A table name longer than any table name: the read fails.
@@ -261,7 +193,7 @@ TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
 }
 
 TEST(SvTable, DatabaseCommandsAnswerWhatTheDbmsHas) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     // The DBMS has no databases to list or switch between.
@@ -275,7 +207,7 @@ TEST(SvTable, DatabaseCommandsAnswerWhatTheDbmsHas) {
 }
 
 TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefused) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     s.op(ZEL_CMD_GetStreamSpec);
@@ -349,7 +281,7 @@ TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefu
 }
 
 TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
@@ -397,7 +329,7 @@ TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
 }
 
 TEST(SvStreamHandlers, EditCommandsRefuseUnknownStreamsBadCountsAndReadOnlyInstances) {
-    SV_LOOP_NEED_ROLES();
+    SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const LONG none = 55;

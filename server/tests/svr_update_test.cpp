@@ -77,7 +77,7 @@ struct UpdateTable {
             EXPECT_EQ(db_execute_ddlsql(conn, dbtest::W(sql).c_str(), 1, DB_EXEC_COMMIT), 0);
             want[id] = r;
         }
-        EXPECT_EQ(init_shared_memory(s.h, "Linux", "updnode"), 0);
+        EXPECT_EQ(svtest::reattachShared(s.h, "Linux", "updnode"), 0);
         _ZE_Registration reg;
         std::memset(&reg, 0, sizeof reg);
         std::memcpy(reg.tag, "ReG", 4);

@@ -1,0 +1,1140 @@
+// The connection's table registry: look-ups by name and id with the cached
+// privileges of the connected user, registrations created, altered and
+// deleted, the registration list, and the registrations that follow the
+// tables the server creates, drops and empties.
+#include "svr_registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dbmisc_io.h"
+#include "dbname.h"
+#include "dbregistry_io.h"
+#include "dbrowlock_io.h"
+#include "dbs_lock.h"
+#include "dbs_registry.h"
+#include "dbtable_io.h"
+#include "dbtrans_io.h"
+#include "dbutil.h"
+#include "shared.h"
+#include "svr_buf.h"
+#include "svr_tovren.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelrecords_io.h"
+#include "zelwstr.h"
+
+namespace {
+
+// ---- Entries ------------------------------------------------------------------------
+
+int S_entry_add(SvRegistry* registry, LONG id) {
+    auto* e = static_cast<SvRegistryEntry*>(std::calloc(1, sizeof(SvRegistryEntry)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->id = id;
+    e->privileges = -1;
+    e->next = registry->entries;
+    registry->entries = e;
+    return 0;
+}
+
+SvRegistryEntry* S_entry_ref(SvRegistry* registry, LONG id) {
+    return registry_entry(registry, id);
+}
+
+void svDropColumns(SvRegistryEntry* e) {
+    std::free(e->columns);
+    e->columns = nullptr;
+    e->columnCount = 0;
+    e->cacheFlags &= ~SV_CACHE_COLUMNS;
+}
+
+void S_entry_remove(SvRegistry* registry, LONG id) {
+    for (SvRegistryEntry** p = &registry->entries; *p != nullptr; p = &(*p)->next) {
+        if ((*p)->id != id)
+            continue;
+        SvRegistryEntry* e = *p;
+        *p = e->next;
+        svDropColumns(e);
+        std::free(e);
+        return;
+    }
+}
+
+// The entry of an id, added when missing (null without memory).
+SvRegistryEntry* svEntry(SvRegistry* registry, LONG id) {
+    SvRegistryEntry* e = S_entry_ref(registry, id);
+    if (e == nullptr && S_entry_add(registry, id) == 0)
+        e = registry->entries;
+    return e;
+}
+
+// ---- The connection -----------------------------------------------------------------
+
+_DB_ConnectionRecord* svConn(SvRegistry* registry) {
+    return registry->owner->dbConnection;
+}
+
+void svXerr(srvr_info* handle, int rc) {
+    if (handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+    if (handle->connectionError.zel_error == 0)
+        handle->connectionError.zel_error = rc;
+}
+
+// A code of the server's own checks: the engine code alone.
+int svCode(srvr_info* handle, int rc) {
+    clear_connection_error(handle);
+    handle->connectionError.zel_error = rc;
+    return rc;
+}
+
+// The registry stamp: moved on by every registration and column change of
+// the instance (0 without the shared state: nothing is then cached).
+int32_t svStamp(srvr_info* handle) {
+    return handle->sharedState != nullptr
+               ? SM_registration_time_last_modified(handle->sharedState, 0)
+               : 0;
+}
+
+// The database's clock in seconds (the clock the stamps are written with).
+int32_t svNow(srvr_info* handle) {
+    LONG t = 0;
+    if (handle->dbConnection != nullptr && DB_dbms_current_time(handle->dbConnection, &t) == 0)
+        return static_cast<int32_t>(t);
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+// A cache of the entry holds for the stamp.
+bool svCacheHolds(const SvRegistryEntry* e, int32_t stamp) {
+    return e->stamp != 0 && e->stamp == stamp && e->filledAt > stamp;
+}
+
+bool svIsAdmin(srvr_info* handle) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(handle->dbConnection, user) != 0)
+        return false;
+    return DB_instance_user_is_zel_admin(handle->dbConnection, user) == 1;
+}
+
+bool svSameName(srvr_info* handle, const WCHAR* a, const WCHAR* b) {
+    return DB_dbms_is_case_sensitive(handle->dbConnection) ? ZES_wstrcmp(a, b) == 0
+                                                           : ZES_wstrcasecmp(a, b) == 0;
+}
+
+bool svIsOwner(srvr_info* handle, const _ZE_Registration& reg) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(handle->dbConnection, user) != 0)
+        return false;
+    return svSameName(handle, user, reg.owner);
+}
+
+// The parts of a table name: database, owner (the current user when none
+// is written) and table.
+struct SvName {
+    WCHAR database[DB_NAME_OUT_UNITS] = {0};
+    WCHAR owner[DB_OWNER_UNITS + 1] = {0};
+    WCHAR table[DB_TABLE_UNITS + 1] = {0};
+    WCHAR full[DB_NAME_OUT_UNITS] = {0};
+};
+
+int svSplit(srvr_info* handle, const WCHAR* name, SvName* out) {
+    int rc = DB_table_parse_name(handle->dbConnection, name, out->database, out->owner, out->table);
+    if (rc != 0)
+        return rc;
+    DB_table_make_name(handle->dbConnection, out->owner, out->table, out->full);
+    return 0;
+}
+
+void svFullName(srvr_info* handle, const _ZE_Registration& reg, WCHAR* out) {
+    DB_table_make_name(handle->dbConnection, reg.owner, reg.table, out);
+}
+
+void svCopy(WCHAR* to, int units, const WCHAR* from) {
+    ZES_wstrncpy(to, from, units - 1);
+    to[units - 1] = 0;
+}
+
+// The registration of a split name. The shared state's copy serves while
+// the registry stamp is older than the last time this connection read the
+// registration from the database; otherwise (a change within the second of
+// the stamp may not have reached the shared copy) the row is read again.
+int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    if (handle->sharedState == nullptr)
+        return S_query_registry_table_by_name(conn, name.table, name.owner, reg);
+    int rc = SM_registration_find(handle->sharedState, name.database, name.owner, name.table, reg);
+    if (rc != 0)
+        return rc;
+    const int32_t stamp = svStamp(handle);
+    SvRegistryEntry* e = S_entry_ref(registry, reg->id);
+    if (e != nullptr && e->verifiedAt > stamp)
+        return 0;
+    const int32_t now = svNow(handle);
+    rc = S_query_registry_table_by_name(conn, name.table, name.owner, reg);
+    if (rc != 0)
+        return rc;
+    if ((e = svEntry(registry, reg->id)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->verifiedAt = now;
+    return 0;
+}
+
+int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    if (handle->sharedState == nullptr)
+        return DBS_registration_get_by_id(conn, id, reg);
+    int rc = SM_shared_registration_get(handle->sharedState, id, reg);
+    if (rc != 0)
+        return rc;
+    const int32_t stamp = svStamp(handle);
+    SvRegistryEntry* e = S_entry_ref(registry, id);
+    if (e != nullptr && e->verifiedAt > stamp)
+        return 0;
+    const int32_t now = svNow(handle);
+    rc = DBS_registration_get_by_id(conn, id, reg);
+    if (rc != 0)
+        return rc;
+    if ((e = svEntry(registry, id)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->verifiedAt = now;
+    return 0;
+}
+
+// The registration of a table name without privileges: 1 registered, 0
+// not registered, else the failure.
+int svRegisteredName(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+    SvName name;
+    int rc = svSplit(registry->owner, table, &name);
+    if (rc == 0)
+        rc = svFind(registry, name, reg);
+    if (rc == SV_REG_NOT_REGISTERED)
+        return 0;
+    return rc == 0 ? 1 : rc;
+}
+
+// The look-up's common end: the connected user's privileges from the
+// entry's cache or the database, the column cache dropped when stale, the
+// kinds older clients do not know, and the refusal of a user without
+// privileges.
+int svFinishLookup(SvRegistry* registry, _ZE_Registration* reg, const WCHAR* full_name) {
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    SvRegistryEntry* e = svEntry(registry, reg->id);
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int32_t stamp = svStamp(handle);
+    const bool holds = svCacheHolds(e, stamp);
+    int result = 0;
+    if (holds && (e->cacheFlags & SV_CACHE_PRIVILEGES) != 0) {
+        reg->privileges = e->privileges;
+    } else {
+        const int32_t now = svNow(handle);
+        WCHAR user[DB_NAME_UNITS + 3] = {0};
+        int32_t bits = 0;
+        result = DB_instance_get_current_user(conn, user);
+        if (result == 0)
+            result = DB_table_get_permissions(conn, user, full_name, &bits);
+        if (result == 0) {
+            reg->privileges = bits;
+            if (!holds)
+                svDropColumns(e);
+            e->stamp = stamp;
+            e->filledAt = now;
+            e->privileges = bits;
+            e->cacheFlags |= SV_CACHE_PRIVILEGES;
+        } else {
+            svXerr(handle, result);
+        }
+    }
+    if (!holds)
+        svDropColumns(e);
+    if (result != 0)
+        return result;
+    if ((reg->flags & SV_REG_OLD_CLIENT_HIDDEN) != 0 && handle->clientRelease > 0 &&
+        handle->clientRelease <= 89000)
+        return SV_REG_DBMS_TABLE_NOT_FOUND;
+    if (reg->privileges == 0 && !svIsAdmin(handle))
+        return SV_REG_NO_PERMISSIONS;
+    return 0;
+}
+
+// Ends a definition change: commits, or rolls back what it wrote (neither
+// inside a client transaction).
+int svEndChange(srvr_info* handle, int rc) {
+    if (rc == 0) {
+        int c = DB_trans_updt_commit(handle->dbConnection);
+        if (c != 0) {
+            svXerr(handle, c);
+            return c;
+        }
+        return 0;
+    }
+    ZE_ERRORW kept = handle->connectionError;
+    DB_trans_updt_rollback(handle->dbConnection);
+    handle->connectionError = kept;
+    return rc;
+}
+
+// Lock rows of the shared state are seen by other connections once
+// committed: taken and given back on their own, outside a client
+// transaction.
+void svCommitLockRows(srvr_info* handle) {
+    if (!handle->userTransactionOpen)
+        db_transaction_commit(handle->dbConnection);
+}
+
+// A new registration record: tag, names, date, minimum id.
+void svNewRegistration(srvr_info* handle, const SvName& name, const WCHAR* keyword,
+                       _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    std::memcpy(reg->tag, "ReG", 4);
+    svCopy(reg->database, 32, name.database);
+    svCopy(reg->owner, 32, name.owner);
+    svCopy(reg->table, 160, name.table);
+    svCopy(reg->config_keyword, 32, keyword != nullptr && keyword[0] != 0 ? keyword : u"DEFAULTS");
+    reg->registration_date = static_cast<LONG>(svNow(handle));
+    reg->minimum_id = 1;
+    reg->privileges = -1;
+}
+
+// An engine row-id column must be there already as a NOT NULL integer
+// column (adding and filling one is not offered): 0, -83, or the
+// description's failure.
+int svCheckEngineRowid(srvr_info* handle, const _ZE_Registration& reg) {
+    WCHAR full[DB_NAME_OUT_UNITS];
+    svFullName(handle, reg, full);
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_table_describe(handle->dbConnection, full, nullptr, &count, &defs);
+    if (rc != 0) {
+        svXerr(handle, rc);
+        return rc;
+    }
+    rc = SV_REG_NOT_IMPLEMENTED;
+    for (int16_t i = 0; i < count; ++i) {
+        if (!svSameName(handle, defs[i].column_name, reg.rowid_column))
+            continue;
+        if ((defs[i].zel_type == ZE_INT32_TYPE || defs[i].zel_type == ZE_INT16_TYPE ||
+             defs[i].zel_type == ZE_INT64_TYPE) &&
+            !defs[i].nulls_allowed)
+            rc = 0;
+    }
+    ZES_free(defs);
+    return rc == 0 ? 0 : svCode(handle, rc);
+}
+
+// The layer lock of a table that carries a layer (row locks follow it): 0,
+// -21 when another connection holds the layer, or the lookup's failure.
+// *layer_id the locked layer, 0 when the table has none.
+int svLockLayer(srvr_info* handle, const _ZE_Registration& reg, LONG* layer_id) {
+    *layer_id = 0;
+    if ((reg.flags & SV_REG_LAYER) == 0 || handle->sharedState == nullptr)
+        return 0;
+    WCHAR full[DB_NAME_OUT_UNITS];
+    svFullName(handle, reg, full);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, full, nullptr,
+                                             reg.owner, &layer);
+    if (rc != 0 || layer == nullptr) {
+        svXerr(handle, rc != 0 ? rc : SV_REG_DBMS_TABLE_NOT_FOUND);
+        return rc != 0 ? rc : SV_REG_DBMS_TABLE_NOT_FOUND;
+    }
+    LONG id = layer->layer_id;
+    rc = SM_lock_add(handle->sharedState, id, 1, nullptr);
+    if (rc == SV_REG_LOCK_CONFLICT)
+        return svCode(handle, SV_REG_LAYER_IN_USE);
+    if (rc != 0)
+        return svCode(handle, rc);
+    svCommitLockRows(handle);
+    *layer_id = id;
+    return 0;
+}
+
+void svFreeLayer(srvr_info* handle, LONG layer_id) {
+    if (layer_id <= 0 || handle->sharedState == nullptr)
+        return;
+    SM_lock_delete(handle->sharedState, layer_id);
+    svCommitLockRows(handle);
+}
+
+} // namespace
+
+// ---- The registry -------------------------------------------------------------------
+
+SvRegistryEntry* registry_entry(SvRegistry* registry, LONG id) {
+    for (SvRegistryEntry* e = registry->entries; e != nullptr; e = e->next)
+        if (e->id == id)
+            return e;
+    return nullptr;
+}
+
+int registry_create(srvr_info* handle, SvRegistry** registry) {
+    *registry = static_cast<SvRegistry*>(std::calloc(1, sizeof(SvRegistry)));
+    if (*registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    (*registry)->owner = handle;
+    return 0;
+}
+
+void registry_free(SvRegistry* registry) {
+    if (registry == nullptr)
+        return;
+    while (registry->entries != nullptr)
+        S_entry_remove(registry, registry->entries->id);
+    std::free(registry);
+}
+
+SvRegistry* registry_of(srvr_info* handle) {
+    if (handle->registry == nullptr)
+        registry_create(handle, &handle->registry);
+    return handle->registry;
+}
+
+// ---- Look-ups -----------------------------------------------------------------------
+
+int registration_get_by_name(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+    if (registry == nullptr || table == nullptr || reg == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    SvName name;
+    int rc = svSplit(handle, table, &name);
+    if (rc == 0)
+        rc = svFind(registry, name, reg);
+    if (rc != 0)
+        return rc;
+    return svFinishLookup(registry, reg, name.full);
+}
+
+int registration_get_by_id(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
+    if (registry == nullptr || reg == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    if (id < 1)
+        return SV_REG_INVALID_ID;
+    int rc = svFindById(registry, id, reg);
+    if (rc != 0)
+        return rc;
+    WCHAR full[DB_NAME_OUT_UNITS];
+    svFullName(registry->owner, *reg, full);
+    return svFinishLookup(registry, reg, full);
+}
+
+int operation_restricted(srvr_info* handle, const _ZE_Registration* reg, LONG bit) {
+    return (reg->flags & bit) != 0 && handle->applicationIdCount == 0 ? 1 : 0;
+}
+
+int S_check_history(srvr_info* handle, const WCHAR* table) {
+    SvRegistry* registry = registry_of(handle);
+    if (registry == nullptr || table == nullptr)
+        return 0;
+    _ZE_Registration reg;
+    if (svRegisteredName(registry, table, &reg) != 1)
+        return 0;
+    return (reg.flags & SV_REG_HISTORY) != 0 ? SV_REG_HISTORY_TABLE : 0;
+}
+
+// ---- Table locks --------------------------------------------------------------------
+
+namespace {
+
+struct SvLockSeen {
+    LONG zelId;
+    LONG mode; // -1 none, 1 shared, 2 exclusive
+};
+
+int svLockSeen(DB_TableLockRecord* record, void* argument) {
+    auto* seen = static_cast<SvLockSeen*>(argument);
+    if (record->zel_id != seen->zelId)
+        return 0;
+    if (record->code != 1)
+        seen->mode = 2;
+    else if (seen->mode != 2)
+        seen->mode = 1;
+    return 0;
+}
+
+} // namespace
+
+int S_lock_table(srvr_info* handle, const _ZE_Registration* reg, LONG* previous, LONG* locked) {
+    *locked = 0;
+    if (handle->sharedState == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = stream_check_active_table(handle, reg->id);
+    if (rc != 0)
+        return rc;
+    SvLockSeen seen{handle->serverId, -1};
+    SM_locks_find_on_table(handle->sharedState, reg->id, 0, &svLockSeen, &seen);
+    rc = SM_table_lock_add(handle->sharedState, reg->id, 2);
+    if (rc == SV_REG_LOCK_CONFLICT)
+        rc = SV_REG_TABLE_LOCKED;
+    if (rc != 0)
+        return rc;
+    svCommitLockRows(handle);
+    *locked = 1;
+    if (seen.mode != -1)
+        *previous = seen.mode;
+    return 0;
+}
+
+void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previous) {
+    if (handle->sharedState == nullptr)
+        return;
+    SM_table_lock_delete(handle->sharedState, reg->id);
+    if (previous != -1)
+        SM_table_lock_add(handle->sharedState, reg->id, previous);
+    svCommitLockRows(handle);
+}
+
+// ---- Create, alter, delete, touch -----------------------------------------------------
+
+int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
+    if (registry == nullptr || record == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+
+    // The names: the record's database and owner where the name has none.
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    int rc = DB_instance_get_current_user(conn, user);
+    if (rc != 0)
+        return rc;
+    SvName name;
+    rc = db_parse_table_name(conn, record->table, record->owner[0] != 0 ? record->owner : user,
+                             name.database, name.owner, name.table);
+    if (rc != 0)
+        return rc;
+    if (name.database[0] == 0) {
+        if (record->database[0] != 0)
+            svCopy(name.database, 32, record->database);
+        else
+            DB_database_get_current(conn, name.database);
+    }
+    DB_table_make_name(conn, name.owner, name.table, name.full);
+    if (!svSameName(handle, name.owner, user))
+        return SV_REG_NOT_OWNER;
+
+    _ZE_Registration found;
+    rc = svFind(registry, name, &found);
+    if (rc == 0)
+        return SV_REG_ALREADY_REGISTERED;
+    if (rc != SV_REG_NOT_REGISTERED)
+        return rc;
+
+    const LONG flags = record->flags;
+    if ((flags & (SV_REG_BASE_SAVE | SV_REG_MULTIVERSION)) == SV_REG_BASE_SAVE)
+        return SV_REG_NOT_MULTIVERSION;
+    if ((flags & SV_REG_ARCHIVE) != 0)
+        return SV_REG_ARCHIVING;
+    if ((flags & (SV_REG_MULTIVERSION | SV_REG_ROW_LOCKS)) != 0 &&
+        (flags & SV_REG_ROWID_BY_ENGINE) == 0)
+        return SV_REG_NO_ENGINE_ROWID;
+    // Versioned tables and load-only mode are not served here.
+    if ((flags & (SV_REG_MULTIVERSION | SV_REG_LOAD_MODE)) != 0)
+        return SV_REG_NOT_IMPLEMENTED;
+
+    _ZE_Registration reg = *record;
+    std::memcpy(reg.tag, "ReG", 4);
+    svCopy(reg.database, 32, name.database);
+    svCopy(reg.owner, 32, name.owner);
+    svCopy(reg.table, 160, name.table);
+    if ((flags & SV_REG_ROWID_BY_ENGINE) != 0)
+        reg.flags |= SV_REG_HAS_ROWID;
+    if ((reg.flags & SV_REG_HAS_ROWID) == 0)
+        reg.rowid_column[0] = 0;
+    reg.view_name[0] = 0;
+    if (reg.config_keyword[0] == 0)
+        svCopy(reg.config_keyword, 32, u"DEFAULTS");
+    reg.registration_date = static_cast<LONG>(svNow(handle));
+    if (reg.minimum_id < 1)
+        reg.minimum_id = 1;
+    reg.privileges = -1;
+    reg.id = 0;
+    rc = DB_registration_verify_table(conn, &reg);
+    if (rc != 0) {
+        svXerr(handle, rc);
+        return rc;
+    }
+    if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0 && (rc = svCheckEngineRowid(handle, reg)) != 0)
+        return rc;
+
+    DB_trans_updt_start(conn);
+    LONG id = Tovren_Registry_Obtain_Number(handle);
+    if (id < 0)
+        return svEndChange(handle, id);
+    if (id == 0)
+        return svEndChange(handle, svCode(handle, SV_REG_NO_NUMBER));
+    reg.id = id;
+    if ((rc = S_entry_add(registry, id)) != 0) {
+        Tovren_Registry_Release_Number(handle, id);
+        return svEndChange(handle, rc);
+    }
+    LONG layer_id = 0;
+    bool row_lock_table = false;
+    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+        rc = svLockLayer(handle, reg, &layer_id);
+        if (rc != 0)
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Warning: encountered error %d while attempting to setup table %U "
+                             "for ROW_LOCK.\n",
+                             rc, name.full);
+        if (rc == 0) {
+            rc = DB_row_lock_table_create(conn, &reg);
+            if (rc != 0)
+                svXerr(handle, rc);
+            row_lock_table = rc == 0;
+        }
+    }
+    if (rc == 0)
+        rc = Tovren_Registry_Insert_Def(handle, &reg);
+    bool stored = rc == 0;
+    if (rc == 0) {
+        rc = DB_registered_column_metadata_update(conn, &reg, nullptr);
+        if (rc != 0) {
+            svXerr(handle, rc);
+            if (Tovren_Registry_Delete_Def(handle, id) == 0)
+                stored = false;
+        }
+    }
+    if (rc != 0 && !stored) {
+        Tovren_Registry_Release_Number(handle, id);
+        if (row_lock_table)
+            DB_row_lock_table_drop(conn, &reg);
+        svFreeLayer(handle, layer_id);
+        S_entry_remove(registry, id);
+        return svEndChange(handle, rc);
+    }
+    rc = svEndChange(handle, rc);
+    // Column rows are read by every connection: the stamp moves on.
+    if (rc == 0 && handle->sharedState != nullptr) {
+        SM_shared_registration_touch(handle->sharedState, 0);
+        svCommitLockRows(handle);
+    }
+    return rc;
+}
+
+int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
+    if (registry == nullptr || record == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    _ZE_Registration current;
+    int rc = registration_get_by_id(registry, record->id, &current);
+    if (rc != 0)
+        return rc;
+    const bool owner = svIsOwner(handle, current);
+    if (!owner && !svIsAdmin(handle))
+        return SV_REG_NO_PERMISSIONS;
+    const LONG was = current.flags;
+    LONG want = record->flags;
+    if (!owner && (((was & SV_REG_MULTIVERSION) != 0 && (want & SV_REG_MULTIVERSION) == 0) ||
+                   ((was & SV_REG_BASE_SAVE) != 0 && (want & SV_REG_BASE_SAVE) == 0)))
+        return SV_REG_NOT_OWNER;
+    if ((was & SV_REG_MULTIVERSION) == 0 &&
+        (want & (SV_REG_BASE_SAVE | SV_REG_MULTIVERSION)) == SV_REG_BASE_SAVE)
+        return SV_REG_NOT_MULTIVERSION;
+    if (operation_restricted(handle, &current, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    if ((want & SV_REG_ARCHIVE) != 0 && (was & SV_REG_ARCHIVE) == 0)
+        return SV_REG_ARCHIVING;
+
+    // The work record: the current registration with the wanted values.
+    _ZE_Registration work = current;
+    want = (want & ~SV_REG_LAYER) | (was & SV_REG_LAYER);
+    if ((want & SV_REG_ROWID_BY_ENGINE) != 0)
+        want |= SV_REG_HAS_ROWID;
+    work.flags = want;
+    if ((want & SV_REG_HAS_ROWID) != 0)
+        svCopy(work.rowid_column, 32, record->rowid_column);
+    else
+        work.rowid_column[0] = 0;
+    svCopy(work.description, 64, record->description);
+    work.minimum_id = record->minimum_id;
+    if (record->config_keyword[0] != 0)
+        svCopy(work.config_keyword, 32, record->config_keyword);
+    if (!DB_dbms_is_case_sensitive(conn)) {
+        int length = 0;
+        ZES_wtoupper(work.rowid_column, 32, &length);
+    }
+    const bool name_changed = ZES_wstrcasecmp(work.rowid_column, current.rowid_column) != 0;
+
+    if ((want & (SV_REG_MULTIVERSION | SV_REG_ROW_LOCKS)) != 0 &&
+        (want & SV_REG_ROWID_BY_ENGINE) == 0)
+        return SV_REG_NO_ENGINE_ROWID;
+    if ((was & want & SV_REG_MULTIVERSION) != 0 && name_changed)
+        return SV_REG_MULTIVERSION_UNSUPPORTED;
+    if ((was & SV_REG_IS_VIEW) != 0 &&
+        ((want & SV_REG_MULTIVERSION) != 0 || ((was ^ want) & SV_REG_ROWID_BY_ENGINE) != 0))
+        return SV_REG_VIEW;
+    if ((want & SV_REG_INTERIOR_EDITS) != 0 && (want & SV_REG_MULTIVERSION) == 0)
+        return SV_REG_NOT_MULTIVERSION;
+    // Versioning and load-only mode are not switched here.
+    if (((was ^ want) & (SV_REG_MULTIVERSION | SV_REG_LOAD_MODE)) != 0)
+        return SV_REG_NOT_IMPLEMENTED;
+
+    const bool locks_on = (want & SV_REG_ROW_LOCKS) != 0 && (was & SV_REG_ROW_LOCKS) == 0;
+    const bool locks_off = (want & SV_REG_ROW_LOCKS) == 0 && (was & SV_REG_ROW_LOCKS) != 0;
+    const bool engine_on = (want & SV_REG_ROWID_BY_ENGINE) != 0 &&
+                           ((was & SV_REG_ROWID_BY_ENGINE) == 0 || name_changed);
+    const bool engine_off =
+        (want & SV_REG_ROWID_BY_ENGINE) == 0 && (was & SV_REG_ROWID_BY_ENGINE) != 0;
+    if (engine_on && (rc = svCheckEngineRowid(handle, work)) != 0)
+        return rc;
+    if ((want & SV_REG_HAS_ROWID) != 0 && (want & SV_REG_ROWID_BY_ENGINE) == 0 &&
+        (name_changed || (was & SV_REG_HAS_ROWID) == 0)) {
+        rc = DB_registration_verify_table(conn, &work);
+        if (rc == ZE_ATTR_NOEXIST || rc == ZE_INVALID_COLUMN_TYPE) {
+            svXerr(handle, rc);
+            return rc;
+        }
+    }
+
+    DB_trans_updt_start(conn);
+    LONG layer_id = 0;
+    LONG previous = -1, locked = 0;
+    bool made_lock_table = false;
+    if (locks_on || locks_off) {
+        // The row-lock table changes under the exclusive table lock.
+        rc = S_lock_table(handle, &current, &previous, &locked);
+        if (rc != 0)
+            return svEndChange(handle, svCode(handle, rc));
+        if (locks_on)
+            rc = svLockLayer(handle, work, &layer_id);
+        if (rc == 0 && locks_on) {
+            rc = DB_row_lock_table_create(conn, &work);
+            if (rc != 0)
+                svXerr(handle, rc);
+            made_lock_table = rc == 0;
+        } else if (rc == 0 && DB_row_lock_table_drop(conn, &current) != 0) {
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Warning: encountered error %d while attempting to drop row lock "
+                             "table.\n",
+                             rc);
+        }
+    }
+    if (rc == 0 && engine_off && handle->sharedState != nullptr) {
+        rc = SM_shared_registration_clear(handle->sharedState, current.id);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
+    if (rc == 0)
+        rc = Tovren_Registry_Update_Def(handle, &work);
+    if (rc != 0 && made_lock_table)
+        DB_row_lock_table_drop(conn, &work);
+    svFreeLayer(handle, layer_id);
+    if (locked)
+        S_unlock_table(handle, &current, previous);
+    rc = svEndChange(handle, rc);
+    if (rc != 0)
+        return rc;
+    if (SvRegistryEntry* e = S_entry_ref(registry, current.id))
+        if ((want & SV_REG_ROWID_BY_ENGINE) != 0)
+            e->rowidsInitialised = 1;
+    WCHAR full[DB_NAME_OUT_UNITS];
+    svFullName(handle, work, full);
+    return register_columns_updated(registry, full, nullptr);
+}
+
+int registration_delete(SvRegistry* registry, const WCHAR* table) {
+    if (registry == nullptr || table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    SvName name;
+    int rc = svSplit(handle, table, &name);
+    if (rc != 0)
+        return rc;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if ((rc = DB_instance_get_current_user(handle->dbConnection, user)) != 0)
+        return rc;
+    if (!svSameName(handle, name.owner, user))
+        return SV_REG_NOT_OWNER;
+    _ZE_Registration reg;
+    if ((rc = svFind(registry, name, &reg)) != 0)
+        return rc;
+    if ((reg.flags & (SV_REG_LAYER | SV_REG_MULTIVERSION | SV_REG_DEPENDENCY | SV_REG_ROW_LOCKS |
+                      SV_REG_XML)) != 0)
+        return SV_REG_DEPENDENTS;
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    DB_trans_updt_start(handle->dbConnection);
+    if (handle->sharedState != nullptr)
+        rc = SM_shared_registration_clear(handle->sharedState, reg.id);
+    if (rc == 0)
+        rc = Tovren_Registry_Delete_Def(handle, reg.id);
+    else
+        svXerr(handle, rc);
+    if (rc == 0)
+        S_entry_remove(registry, reg.id);
+    return svEndChange(handle, rc);
+}
+
+int registration_touch(SvRegistry* registry, LONG id) {
+    if (registry == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    if (id <= 0)
+        return SV_REG_INVALID_ID;
+    srvr_info* handle = registry->owner;
+    if (handle->sharedState == nullptr)
+        return 0;
+    int rc = SM_shared_registration_touch(handle->sharedState, 0);
+    svCommitLockRows(handle);
+    return rc;
+}
+
+int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
+                                     const _ZE_Registration* record) {
+    if (registry == nullptr || record == nullptr || version == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    _ZE_Registration current;
+    int rc = registration_get_by_id(registry, record->id, &current);
+    if (rc != 0)
+        return rc;
+    const bool owner = svIsOwner(handle, current);
+    if (!owner && !svIsAdmin(handle))
+        return SV_REG_NO_PERMISSIONS;
+    if (!owner && (current.flags & SV_REG_MULTIVERSION) != 0 &&
+        (record->flags & SV_REG_MULTIVERSION) == 0)
+        return SV_REG_NOT_OWNER;
+    if (operation_restricted(handle, &current, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    // Multiversion tables are not served: there are no version rows to keep.
+    return svCode(handle, SV_REG_NOT_IMPLEMENTED);
+}
+
+int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
+    if (registry == nullptr || table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_Registration reg;
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
+        return rc;
+    if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
+        if (SvRegistryEntry* e = S_entry_ref(registry, reg.id))
+            e->rowidsInitialised = 0;
+    return 0;
+}
+
+// ---- The registration list --------------------------------------------------------------
+
+int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits, LONG filter,
+                                 _ZE_Registration** list, LONG* count) {
+    if (registry == nullptr || list == nullptr || count == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *list = nullptr;
+    *count = 0;
+    srvr_info* handle = registry->owner;
+    _DB_ConnectionRecord* conn = svConn(registry);
+    if (handle->sharedState == nullptr)
+        return ZE_INVALID_POINTER;
+    const bool admin = svIsAdmin(handle);
+    _ZE_Registration* regs = nullptr;
+    int32_t n = 0;
+    int rc =
+        SM_registration_get_masked_list(handle->sharedState, mask, all_bits ? 1 : 0, &regs, &n);
+    if (rc != 0)
+        return rc;
+    if (n <= 0 || regs == nullptr) {
+        if (regs != nullptr)
+            ZES_buffer_free(regs, sizeof *regs);
+        return 0;
+    }
+    const size_t block = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
+    auto freeList = [&] { ZES_buffer_free(regs, block); };
+    // The terminator after the last record: the block's size.
+    auto terminate = [&](int32_t at) {
+        std::memset(&regs[at], 0, sizeof regs[at]);
+        regs[at].minimum_id = static_cast<LONG>(block);
+        regs[at].privileges = 2;
+    };
+    terminate(n);
+    if (!filter) {
+        for (int32_t i = 0; i < n; ++i)
+            regs[i].privileges = -1;
+        rc = DB_registration_list_get_permissions(conn, regs, n);
+        if (rc != 0) {
+            svXerr(handle, rc);
+            freeList();
+            return rc;
+        }
+        *list = regs;
+        *count = n;
+        return 0;
+    }
+    const int32_t stamp = svStamp(handle);
+    const int32_t now = svNow(handle);
+    for (int32_t i = 0; i < n; ++i) {
+        SvRegistryEntry* e = svEntry(registry, regs[i].id);
+        if (e == nullptr) {
+            freeList();
+            return ZE_OUT_OF_SVMEM;
+        }
+        const bool holds = svCacheHolds(e, stamp);
+        if (holds && (e->cacheFlags & SV_CACHE_PRIVILEGES) != 0) {
+            regs[i].privileges = e->privileges;
+        } else {
+            regs[i].privileges = -1;
+            e->privileges = -1;
+        }
+        if (!holds)
+            svDropColumns(e);
+    }
+    rc = DB_registration_list_get_permissions(conn, regs, n);
+    if (rc != 0) {
+        svXerr(handle, rc);
+        freeList();
+        return rc;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        SvRegistryEntry* e = S_entry_ref(registry, regs[i].id);
+        if (e != nullptr && e->privileges == -1) {
+            if (regs[i].privileges == -1) {
+                e->privileges = 0;
+                e->cacheFlags &= ~SV_CACHE_PRIVILEGES;
+            } else {
+                e->stamp = stamp;
+                e->filledAt = now;
+                e->privileges = regs[i].privileges;
+                e->cacheFlags |= SV_CACHE_PRIVILEGES;
+            }
+        }
+        if (regs[i].privileges == -1)
+            regs[i].privileges = 0;
+        if (regs[i].privileges != 0 || admin) {
+            if (kept != i)
+                regs[kept] = regs[i];
+            ++kept;
+        }
+    }
+    if (kept == 0) {
+        freeList();
+        return 0;
+    }
+    terminate(kept);
+    *list = regs;
+    *count = kept;
+    return 0;
+}
+
+void registration_free_list(LONG count, _ZE_Registration* list) {
+    if (count <= 0 || list == nullptr)
+        return;
+    ZES_buffer_free(list, static_cast<size_t>(list[count].minimum_id));
+}
+
+// ---- Registrations following the tables ---------------------------------------------
+
+int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword) {
+    if (registry == nullptr || table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    SvName name;
+    int rc = svSplit(handle, table, &name);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    svNewRegistration(handle, name, keyword, &reg);
+    LONG id = Tovren_Registry_Obtain_Number(handle);
+    if (id < 0)
+        return static_cast<int>(id);
+    if (id == 0)
+        return SV_REG_NO_NUMBER;
+    reg.id = id;
+    rc = Tovren_Registry_Insert_Def(handle, &reg);
+    if (rc == 0 && S_entry_ref(registry, id) == nullptr)
+        rc = S_entry_add(registry, id);
+    if (rc != 0)
+        Tovren_Registry_Release_Number(handle, id);
+    return rc;
+}
+
+int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
+    if (registry == nullptr || table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    _ZE_Registration reg;
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
+        return rc;
+    if (handle->sharedState != nullptr &&
+        (rc = SM_shared_registration_clear(handle->sharedState, reg.id)) != 0)
+        return rc;
+    if ((rc = Tovren_Registry_Delete_Def(handle, reg.id)) != 0)
+        return rc;
+    int first = Tovren_Registry_Release_Number(handle, reg.id);
+    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+        int r = DB_row_lock_table_drop(handle->dbConnection, &reg);
+        if (r != 0 && r != SV_REG_DBMS_TABLE_NOT_FOUND && first == 0)
+            first = r;
+    }
+    S_entry_remove(registry, reg.id);
+    return first;
+}
+
+int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
+    if (registry == nullptr || table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    _ZE_Registration reg;
+    int rc = svRegisteredName(registry, table, &reg);
+    if (rc <= 0)
+        return rc;
+    rc = 0;
+    // Row locks of rows that are gone go with them.
+    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+        rc = DB_row_lock_table_truncate(handle->dbConnection, &reg);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
+    return rc;
+}
+
+// ---- Handlers -----------------------------------------------------------------------
+
+namespace {
+
+// A registration record from the client: 0, or the status answered.
+int svReadRegistration(srvr_info* handle, _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    if (CH_read_registration(handle->channel, reg) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    // Texts from the wire end inside their fields.
+    reg->database[31] = reg->owner[31] = reg->rowid_column[31] = 0;
+    reg->table[159] = reg->description[63] = reg->config_keyword[31] = reg->view_name[159] = 0;
+    return 0;
+}
+
+// The table a record names: "owner.table" when it carries an owner.
+void svRecordTable(const _ZE_Registration& reg, WCHAR* out, int units) {
+    if (reg.owner[0] != 0 && ZES_wstrchr(reg.table, u'.') == nullptr) {
+        ZES_wstrncpy(out, reg.owner, units - 1);
+        out[units - 1] = 0;
+        int n = ZES_wstrlen(out);
+        if (n + 1 < units) {
+            out[n] = u'.';
+            ZES_wstrncpy(out + n + 1, reg.table, units - n - 2);
+        }
+        out[units - 1] = 0;
+        return;
+    }
+    ZES_wstrncpy(out, reg.table, units - 1);
+    out[units - 1] = 0;
+}
+
+// Answers a status and, on 0, one registration.
+int svAnswerRegistration(srvr_info* handle, int rc, const _ZE_Registration& reg) {
+    DB_trans_def_commit(handle->dbConnection);
+    if (clntret(handle->channel, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_registration(handle->channel, &reg) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+} // namespace
+
+int SV_registration_alter(srvr_info* handle) {
+    _ZE_Registration reg;
+    if (svReadRegistration(handle, &reg) != 0)
+        return ZE_NET_FAILURE;
+    int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);
+    WCHAR table[DB_NAME_OUT_UNITS];
+    svRecordTable(reg, table, DB_NAME_OUT_UNITS);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = registration_alter(registry_of(handle), &reg);
+    return clntret(handle->channel, rc);
+}
+
+int SV_registration_create(srvr_info* handle) {
+    _ZE_Registration reg;
+    if (svReadRegistration(handle, &reg) != 0)
+        return ZE_NET_FAILURE;
+    int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);
+    if (rc == 0)
+        rc = db_table_check_name(handle->dbConnection, reg.table);
+    if (rc == 0 && reg.owner[0] != 0 && reg.owner[0] != u'"')
+        rc = DB_check_identifier(handle->dbConnection, reg.owner);
+    if (rc == 0)
+        rc = registration_create(registry_of(handle), &reg);
+    return clntret(handle->channel, rc);
+}
+
+int SV_registration_delete(srvr_info* handle) {
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN];
+    if (CH_read_string(handle->channel, table, ZE_MAX_TABLE_NAME_LEN) != 0)
+        return clntret(handle->channel, ZE_NET_FAILURE);
+    int rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = registration_delete(registry_of(handle), table);
+    return clntret(handle->channel, rc);
+}
+
+int SV_registration_get_by_id(srvr_info* handle) {
+    LONG id = 0;
+    if (CH_read_long(handle->channel, &id) != 0)
+        return clntret(handle->channel, ZE_NET_FAILURE);
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = registration_get_by_id(registry_of(handle), id, &reg);
+    return svAnswerRegistration(handle, rc, reg);
+}
+
+int SV_registration_get_by_name(srvr_info* handle) {
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN];
+    if (CH_read_string(handle->channel, table, ZE_MAX_TABLE_NAME_LEN) != 0)
+        return clntret(handle->channel, ZE_NET_FAILURE);
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = registration_get_by_name(registry_of(handle), table, &reg);
+    return svAnswerRegistration(handle, rc, reg);
+}
+
+int SV_registration_get_list(srvr_info* handle) {
+    const LONG mask = handle->clientRelease > 0 && handle->clientRelease <= 89000
+                          ? SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN
+                          : SV_REG_HIDDEN;
+    _ZE_Registration* list = nullptr;
+    LONG count = 0;
+    int rc = registration_get_masked_list(registry_of(handle), mask, 0, 1, &list, &count);
+    DB_trans_def_commit(handle->dbConnection);
+    struct Free {
+        LONG n;
+        _ZE_Registration* l;
+        ~Free() { registration_free_list(n, l); }
+    } free_list{count, list};
+    if (clntret(handle->channel, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_registration_list(handle->channel, list, count) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_registration_alter_make_single_version(srvr_info* handle) {
+    WCHAR version[ZE_MAX_TABLE_NAME_LEN];
+    if (CH_read_string(handle->channel, version, ZE_MAX_TABLE_NAME_LEN) != 0)
+        return clntret(handle->channel, ZE_NET_FAILURE);
+    _ZE_Registration reg;
+    if (svReadRegistration(handle, &reg) != 0)
+        return ZE_NET_FAILURE;
+    int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);
+    if (rc == 0)
+        rc = registration_make_single_version(registry_of(handle), version, &reg);
+    return clntret(handle->channel, rc);
+}

@@ -1,0 +1,178 @@
+// The connection's table registry: the registrations of the instance's
+// registered tables (kept for every connection by the shared state), with a
+// small cache per registration that this connection touched: the connected
+// user's privileges on the table and the table's registered columns. The
+// caches are valid for one value of the instance's registry stamp, which
+// every registration or column change moves on.
+//
+// The registry belongs to its connection's thread. Every operation returns 0
+// or a negative engine code; a failure of the database layer leaves its
+// extended error in the server's connectionError.
+#pragma once
+
+#include "svr_info.h"
+#include "zelrecdefs.h"
+#include "zelrecords.h"
+
+struct _ZE_Registration;
+
+// One registration this connection touched, newest first.
+struct SvRegistryEntry {
+    LONG id;
+    // The registry stamp the caches below belong to (0 none) and the
+    // database time they were filled at: stamps move once a second, so a
+    // cache is trusted only when it was filled in a later second than the
+    // stamp it carries.
+    int32_t stamp;
+    int32_t filledAt;
+    // The time the registration was last read from the database itself
+    // (the shared state's copy is trusted only for stamps older than that).
+    int32_t verifiedAt;
+    LONG privileges; // -1 unknown
+    LONG cacheFlags; // SV_CACHE_*
+    LONG rowidsInitialised;
+    ZE_COLUMNINFO* columns; // cached column list (owned)
+    SHORT columnCount;
+    SvRegistryEntry* next;
+};
+enum : LONG { SV_CACHE_PRIVILEGES = 0x1, SV_CACHE_COLUMNS = 0x2 };
+
+struct SvRegistry {
+    srvr_info* owner;
+    SvRegistryEntry* entries;
+};
+
+// Engine codes of the registry.
+enum SvRegistryStatus : LONG {
+    SV_REG_LAYER_IN_USE = -21,        // "Layer in use"
+    SV_REG_NO_PERMISSIONS = -25,      // "Insufficient permissions"
+    SV_REG_NOT_OWNER = -96,           // "The user must be the table owner"
+    SV_REG_NO_ENGINE_ROWID = -169,    // "... doesn't have an ZEL-maintained row_id column"
+    SV_REG_NOT_MULTIVERSION = -178,   // "Table is not multiversion, ..."
+    SV_REG_ALREADY_REGISTERED = -218, // "Table already registered"
+    SV_REG_INVALID_ID = -219,         // "Invalid registration ID"
+    SV_REG_NOT_REGISTERED = -220,     // "Table not registered"
+    SV_REG_NO_NUMBER = -221,          // "Maximum registration number exceeded."
+    SV_REG_DEPENDENTS = -222,         // "Object can't be deleted -- other object(s) depend on it"
+    SV_REG_TABLE_LOCKED = -248,       // "Table is already locked"
+    SV_REG_VIEW = -251,               // "Not supported on a view"
+    SV_REG_ARCHIVING = -428,          // "Cannot set the archiving property ..."
+    SV_REG_MULTIVERSION_UNSUPPORTED = -326, // "A requested operation is unsupported on a
+                                            // multiversion table"
+    SV_REG_HISTORY_TABLE = -432,            // "This operation is not valid for a history table."
+    SV_REG_LOCK_CONFLICT = -49,             // "Lock request conflicts with an established lock"
+    SV_REG_DBMS_TABLE_NOT_FOUND = -37,      // "DBMS table not found"
+    SV_REG_NOT_IMPLEMENTED = -83,           // "Function or option not implemented yet"
+};
+
+// Registration flags the server reads.
+enum : LONG {
+    SV_REG_HAS_ROWID = 0x1,
+    SV_REG_ROWID_BY_ENGINE = 0x2,
+    SV_REG_LAYER = 0x4,
+    SV_REG_MULTIVERSION = 0x8,
+    SV_REG_DEPENDENCY = 0x10,
+    SV_REG_ROW_LOCKS = 0x20,
+    SV_REG_RASTER = 0x40,
+    SV_REG_IS_VIEW = 0x80,
+    SV_REG_SCHEMA_RESTRICTED = 0x200,
+    SV_REG_EDIT_RESTRICTED = 0x400,
+    SV_REG_HIDDEN = 0x800,
+    SV_REG_XML = 0x2000,
+    SV_REG_OLD_CLIENT_HIDDEN = 0x4000,
+    SV_REG_INTERIOR_EDITS = 0x8000,
+    SV_REG_BASE_SAVE = 0x10000,
+    SV_REG_ARCHIVE = 0x40000,
+    SV_REG_LOAD_MODE = 0x80000,
+    SV_REG_HISTORY = 0x100000,
+};
+
+// ---- The registry -------------------------------------------------------------------
+// Made at start-up (after the shared state is attached), freed by
+// stop_engine. registry_of makes it on first use for a handle that has none.
+int registry_create(srvr_info* handle, SvRegistry** registry);
+void registry_free(SvRegistry* registry);
+SvRegistry* registry_of(srvr_info* handle);
+// The entry of a registration id, or null.
+SvRegistryEntry* registry_entry(SvRegistry* registry, LONG id);
+
+// ---- Registrations --------------------------------------------------------------------
+// The registration of a table name (owner-qualified or not), with the
+// connected user's privilege mask in its privileges field: -220 when the
+// table is not registered, -25 when the user holds no privilege and is not
+// the instance administrator, -37 for a kind older clients do not know.
+int registration_get_by_name(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg);
+// The same by id: -219 for an id below 1.
+int registration_get_by_id(SvRegistry* registry, LONG id, _ZE_Registration* reg);
+// Registers the client's table; alters a registration named by its id;
+// unregisters a table; marks a registration changed for every connection.
+int registration_create(SvRegistry* registry, const _ZE_Registration* record);
+int registration_alter(SvRegistry* registry, const _ZE_Registration* record);
+int registration_delete(SvRegistry* registry, const WCHAR* table);
+int registration_touch(SvRegistry* registry, LONG id);
+// Makes a version's rows a multiversion table's only rows: the checks, then
+// -83 (multiversion tables are not served).
+int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
+                                     const _ZE_Registration* record);
+// Forgets the row ids this connection drew for the table (0 for a table
+// that is not registered).
+int registration_reset_ids(SvRegistry* registry, const WCHAR* table);
+// The registrations whose flags have none (all_bits 0) or all (all_bits 1)
+// of the mask's bits, each with the connected user's privileges; with
+// filter set, those the user may not see are left out. The list is one
+// block of count + 1 records (the last a terminator); count 0 gives none.
+int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits, LONG filter,
+                                 _ZE_Registration** list, LONG* count);
+void registration_free_list(LONG count, _ZE_Registration* list);
+
+// Nonzero when the registration carries the restriction bit (512 schema
+// changes, 1024 edits) and the connection declared no application ids.
+int operation_restricted(srvr_info* handle, const _ZE_Registration* reg, LONG bit);
+// -432 for a registered history table, else 0.
+int S_check_history(srvr_info* handle, const WCHAR* table);
+// The exclusive table lock of a definition change: fails when an open
+// stream uses the table (-248 on a conflict with another connection); the
+// mode this connection held before (-1 none, 1 shared, 2 exclusive).
+int S_lock_table(srvr_info* handle, const _ZE_Registration* reg, LONG* previous, LONG* locked);
+// Gives back a lock of S_lock_table, restoring the mode held before.
+void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previous);
+
+// ---- Registrations following the tables ---------------------------------------------
+int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword);
+int register_table_deletion(SvRegistry* registry, const WCHAR* table);
+int register_table_truncation(SvRegistry* registry, const WCHAR* table);
+
+// ---- Registered columns (svr_registry_columns.cpp) -------------------------------------
+// The registered columns of a table: the list belongs to the registry
+// (valid until the next registry call); a table without column rows gives
+// count 0 and 0.
+int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLUMNINFO** list,
+                               SHORT* count);
+// Does nothing: the list belongs to the registry.
+void registered_column_free_list(SHORT count, ZE_COLUMNINFO* list);
+// Changes the registered metadata of one column (owner or administrator).
+int registered_column_alter(SvRegistry* registry, const WCHAR* table, const ZE_COLUMNINFO* column);
+// Writes the column rows of a newly registered table (the given engine
+// types win over the described ones); brings them in line with the table
+// after a change (the given column's type winning, or none).
+int register_columns_created(SvRegistry* registry, const WCHAR* table,
+                             const ZE_COLUMN_DEFW* columns, SHORT count);
+int register_columns_updated(SvRegistry* registry, const WCHAR* table,
+                             const ZE_COLUMN_DEFW* column);
+// Gives described columns the registered engine types and sizes.
+int registered_columns_fix_describe_simple(SvRegistry* registry, const WCHAR* table, SHORT count,
+                                           ZE_COLUMN_DEFW* columns);
+// Drops a registration's cached column list and moves its stamp on, keeping
+// its privileges (the change was this connection's own).
+void registry_columns_changed(SvRegistry* registry, LONG id);
+
+// ---- Handlers -------------------------------------------------------------------------
+int SV_registration_alter(srvr_info* handle);
+int SV_registration_create(srvr_info* handle);
+int SV_registration_delete(srvr_info* handle);
+int SV_registration_get_by_id(srvr_info* handle);
+int SV_registration_get_by_name(srvr_info* handle);
+int SV_registration_get_list(srvr_info* handle);
+int SV_registration_alter_make_single_version(srvr_info* handle);
+int SV_table_alter_column(srvr_info* handle);
+int SV_table_get_column_list(srvr_info* handle);
