@@ -234,7 +234,7 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_columnsW, ZE_queryinfo_get_columnsW_API,
                  (ZT(query_info, "query_info", queryinfo, "A/"),
                   ZT(long, "num_columns", num_columns, "A/v"),
                   ZT_OPAQUE("STRING", "columns", columns, "A/"),
-                  ZT_EACH(string, "columns[%d]", ZES_trace_out_count(num_columns, columns),
+                  ZT_EACH(present_string, "columns[%d]", ZES_trace_out_count(num_columns, columns),
                           (*columns)[zt_i], "/v")))
 ZEL_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns),
           (num_columns, columns))
@@ -253,12 +253,15 @@ ZEL_TRACED_ENTRY(
                   "aliases[%d]", aliases != nullptr ? aliases[zt_i] : nullptr, "V/")))
 ZEL_ENTRY(int, ZE_queryinfo_get_tables, (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables),
           (queryinfo, num_tables, tables))
-ZEL_TRACED_ENTRY(
-    int, ZE_queryinfo_get_tablesW, ZE_queryinfo_get_tablesW_API, "ZE_queryinfo_get_tables",
-    (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables), (queryinfo, num_tables, tables),
-    (ZT(query_info, "query_info", queryinfo, "A/"), ZT(long, "num_tables", num_tables, "A/v"),
-     ZT_OPAQUE("STRING", "tables", tables, "A/"),
-     ZT_EACH(string, "tables[%d]", ZES_trace_out_count(num_tables, tables), (*tables)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_tablesW, ZE_queryinfo_get_tablesW_API,
+                 "ZE_queryinfo_get_tables",
+                 (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables),
+                 (queryinfo, num_tables, tables),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT(long, "num_tables", num_tables, "A/v"),
+                  ZT_OPAQUE("STRING", "tables", tables, "A/"),
+                  ZT_EACH(present_string, "tables[%d]", ZES_trace_out_count(num_tables, tables),
+                          (*tables)[zt_i], "/v")))
 ZEL_ENTRY(void, ZE_queryinfo_free_tables, (LONG num_tables, CHAR** tables), (num_tables, tables))
 ZEL_TRACED_ENTRY(void, ZE_queryinfo_free_tablesW, ZE_queryinfo_free_tablesW_API,
                  "ZE_queryinfo_free_tables", (LONG num_tables, WCHAR** tables),

@@ -154,6 +154,9 @@ void ZES_apitrace_log(const char* label, const LONG* value, int io);
 void ZES_apitrace_float(const char* label, const FLOAT* value, int io);
 void ZES_apitrace_lfloat(const char* label, const LFLOAT* value, int io);
 void ZES_apitrace_string(const char* label, const WCHAR* value, int io);
+// The STRING line of a text, nothing for a null one (output arrays whose
+// null elements are skipped).
+void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io);
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io);
 // A password: the STRING line with eight asterisks, never the text.
 void ZES_apitrace_password(const char* label, const WCHAR* value, int io);

@@ -279,6 +279,10 @@ void ZES_apitrace_string(const char* label, const WCHAR* value, int io) {
     trValue(label, "STRING", value, io,
             [&](FILE* f) { std::fprintf(f, "'%s'", ZES_trace_toansi(value)); });
 }
+void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io) {
+    if (value != nullptr)
+        ZES_apitrace_string(label, value, io);
+}
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io) {
     trValue(label, "STRING", value, io, [&](FILE* f) { std::fprintf(f, "'%s'", value); });
 }
