@@ -327,9 +327,27 @@ int ZE_queryinfo_get_columnsW_API(ZE_QUERYINFO q, LONG* n, WCHAR*** columns) {
     return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
+namespace {
+
+// A narrow list handed out from the wide one a traced call handed out (so
+// the call is traced once, as the wide one); the wide list is freed.
+int qiNarrowList(int (*wide_call)(ZE_QUERYINFO, LONG*, WCHAR***), ZE_QUERYINFO q, LONG* n,
+                 CHAR*** out) {
+    if (n != nullptr)
+        *n = 0;
+    LONG k = 0;
+    WCHAR** wide = nullptr;
+    int rc = wide_call(q, &k, out == nullptr ? nullptr : &wide);
+    if (rc == 0)
+        rc = qiHandOutTexts(k, wide, n, out);
+    ZES_free(wide);
+    return rc;
+}
+
+} // namespace
+
 int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
-    int rc = qiListCheck(q, n);
-    return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
+    return qiNarrowList(ZE_queryinfo_get_columnsW, q, n, columns);
 }
 
 void ZE_queryinfo_free_columns(LONG, CHAR** columns) {
@@ -842,12 +860,7 @@ int ZE_queryinfo_set_orderbyW_API(ZE_QUERYINFO q, const WCHAR* text) {
 // ---- Narrow forms ---------------------------------------------------------------------
 
 int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
-    int rc = qiListCheck(q, n);
-    if (rc != 0)
-        return rc;
-    const ZE_SQL_CONSTRUCTW* c = q->construct;
-    return qiHandOutTexts(c == nullptr ? 0 : c->num_tables, c == nullptr ? nullptr : c->tables, n,
-                          tables);
+    return qiNarrowList(ZE_queryinfo_get_tablesW, q, n, tables);
 }
 
 int ZE_queryinfo_get_by_clause(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {

@@ -722,6 +722,15 @@ TEST(CallTrace, QueryAndColumnDescriptionEntriesWriteTheirLines) {
     EXPECT_EQ(on.written([&] { ZE_queryinfo_free_columnsW(n, got); }),
               "\n~~Function: ZE_queryinfo_free_columns\n" +
                   ztLine("Input Address:", "STRING columns ADDR"));
+    CHAR** narrow_columns = nullptr;
+    n = -1;
+    text = on.written([&] { EXPECT_EQ(ZE_queryinfo_get_columns(q, &n, &narrow_columns), 0); });
+    ASSERT_EQ(ztCalls(text).size(), 1u) << text;
+    EXPECT_EQ(ztCalls(text)[0].name, "ZE_queryinfo_get_columns");
+    EXPECT_NE(text.find(ztLine("Output Value:", "STRING columns[0] 'NAME'")), std::string::npos);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(narrow_columns[0], "NAME");
+    ZE_queryinfo_free_columns(n, narrow_columns);
 
     // A where clause of an attribute constraint by address only; a raster
     // constraint refused and traced.
