@@ -14,8 +14,8 @@
 // ZEL_API_ENTRY into ZEL_TRACED_ENTRY changes its one line and nothing else.
 //
 // The area's header declares every kind from its list (ZEL_DECLARE_API_ENTRY,
-// ZEL_DECLARE_ENTRY, ZEL_DECLARE_TRACED_ENTRY); the area's *_public.cpp
-// defines every ZEL_API_ENTRY with ZEL_DEFINE_API_ENTRY, every
+// ZEL_DECLARE_ENTRY, ZEL_DECLARE_TRACED_ENTRY); the area's *_public.cpp (or
+// *_trace.cpp) defines every ZEL_API_ENTRY with ZEL_DEFINE_API_ENTRY, every
 // ZEL_TRACED_ENTRY with ZEL_DEFINE_TRACED_ENTRY (after including
 // cltrace.h) and skips the others (ZEL_SKIP_ENTRY).
 #pragma once

@@ -38,6 +38,16 @@ struct ZE_METADATAINFO {
     LONG date_modified;
 };
 
+// Bits of a column description's flags: a row-id column, maintained by the
+// engine, nulls allowed, and the data-model flag (four bits).
+enum : LONG {
+    ZE_COLUMNINFO_ROWID = 0x1,
+    ZE_COLUMNINFO_ROWID_BY_ENGINE = 0x2,
+    ZE_COLUMNINFO_NULLS = 0x4,
+    ZE_COLUMNINFO_VLB_MASK = 0xF00,
+    ZE_COLUMNINFO_VLB_SHIFT = 8,
+};
+
 struct ZE_COLUMNINFO {
     char tag[4];
     WCHAR database[32];

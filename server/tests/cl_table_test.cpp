@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 #include "zelconninfo.h"
 #include "zelschemaapi.h"
 
@@ -48,7 +53,8 @@ class ClTable : public ::testing::Test {
         conn_ = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
         ASSERT_EQ(conn_.rc, 0);
         c = conn_.c;
-        for (const char16_t* t : {u"cl_types", u"cl_types_n", u"cl_road", u"cl_road2", u"cl_args"})
+        for (const char16_t* t : {u"cl_types", u"cl_types_n", u"cl_road", u"cl_road2", u"cl_args",
+                                  u"cl_traced", u"cl_traced2"})
             ZE_table_deleteW(c, t);
     }
     void TearDown() override {
@@ -90,8 +96,10 @@ class ClTable : public ::testing::Test {
 
     ZE_CONNECTION c = nullptr;
 
-  private:
+  protected:
     std::unique_ptr<ListenerRun> listener_;
+
+  private:
     Connected conn_;
 };
 
@@ -295,6 +303,113 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     describe(u"cl_road", &rc);
     EXPECT_EQ(rc, ZE_TABLE_NOEXIST);
     EXPECT_EQ(tablesLike("cl_road"), "0");
+}
+
+// The lines of a column definition as the trace prints it.
+std::string traceDef(const char* io, const std::string& label, const ZE_COLUMN_DEFW& d) {
+    const char* types[] = {"UNKNOWN",         "ZE_INT16_TYPE",  "ZE_INT32_TYPE", "ZE_FLOAT32_TYPE",
+                           "ZE_FLOAT64_TYPE", "ZE_STRING_TYPE", "ZE_BLOB_TYPE",  "ZE_DATE_TYPE"};
+    const char* rowids[] = {"UNKNOWN", "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL",
+                            "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER",
+                            "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE"};
+    const std::u16string name(d.column_name);
+    return ztLine(io, "ZE_COLUMN_DEF " + label) +
+           ztField(24, 19, "column_name:", std::string(name.begin(), name.end())) +
+           ztField(24, 19,
+                   "zel_type:", d.zel_type >= 0 && d.zel_type <= 7 ? types[d.zel_type] : "?") +
+           ztField(24, 19, "size:", std::to_string(d.size)) +
+           ztField(24, 19, "decimal_digits:", std::to_string(d.decimal_digits)) +
+           ztField(24, 19, "nulls_allowed:", d.nulls_allowed != 0 ? "TRUE" : "FALSE") +
+           ztField(24, 19, "row_id_type:",
+                   d.row_id_type >= 0 && d.row_id_type <= 3 ? rowids[d.row_id_type] : "?");
+}
+
+// Table calls with the trace on, over the listener: the file holds each
+// call with the lines its arguments give (inputs before the call, outputs
+// and arrays element by element after it), a narrow call once under the
+// wide call's name, the connection's password never, and is private.
+TEST_F(ClTable, TableCallsAreTracedLineByLine) {
+    const std::u16string password = passwordOf("zel");
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/tables").c_str(), "CV"), 0);
+    Connected t = connectThrough(*listener_, Road::Tcp, u"zel", password);
+    ASSERT_EQ(t.rc, 0);
+
+    const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   col(u"NAME", ZE_STRING_TYPE, 40)};
+    EXPECT_EQ(ZE_table_createW(t.c, u"cl_traced", 2, made, u"DEFAULTS"), 0);
+    SHORT n = -1;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(ZE_table_describeW(t.c, u"cl_traced", &n, &defs), 0);
+    ASSERT_EQ(n, 2);
+    const std::vector<ZE_COLUMN_DEFW> described(defs, defs + n);
+    ZE_table_free_descriptionsW(defs);
+    LONG count = -1;
+    WCHAR** names = nullptr;
+    ASSERT_EQ(ZE_table_listW(t.c, 2, &count, &names), 0);
+    std::vector<std::u16string> listed(names, names + count);
+    EXPECT_TRUE(has(listed, u"ZEL.CL_TRACED"));
+    ZE_table_free_listW(count, names);
+    const ZE_COLUMN_DEFW note = col(u"NOTE", ZE_STRING_TYPE, 20);
+    EXPECT_EQ(ZE_table_add_columnW(t.c, u"cl_traced", &note), 0);
+    EXPECT_EQ(ZE_table_rename(t.c, "cl_traced", "cl_traced2"), 0);
+    EXPECT_EQ(ZE_table_deleteW(t.c, u"cl_traced2"), 0);
+    EXPECT_EQ(ZE_table_deleteW(t.c, u"cl_traced2"), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(ZE_connection_free(t.c), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+
+    const std::string path = dir.path() + "/tables.001";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = ztFile(path);
+    EXPECT_EQ(text.find(std::string(password.begin(), password.end())), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "STRING password '********'")), std::string::npos);
+    const std::vector<ZtCall> calls = ztCalls(text);
+    std::vector<std::string> called;
+    for (const ZtCall& c : calls)
+        called.push_back(c.name);
+    ASSERT_EQ(called, (std::vector<std::string>{
+                          "ZE_connection_create", "ZE_table_create", "ZE_table_describe",
+                          "ZE_table_free_descriptions", "ZE_table_list", "ZE_table_free_list",
+                          "ZE_table_add_column", "ZE_table_rename", "ZE_table_delete",
+                          "ZE_table_delete", "ZE_connection_free"}));
+
+    const std::string handle = ztLine("Input Address:", "ZE_CONNECTION handle ADDR");
+    const std::string ok = "Return:                 0 \n";
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto out = [](const std::string& rest) { return ztLine("Output Value:", rest); };
+    EXPECT_EQ(calls[1].lines, handle + in("STRING table 'cl_traced'") + in("SHORT num_columns 2") +
+                                  ztLine("Input Address:", "ZE_COLUMN_DEF column_defs ADDR") +
+                                  traceDef("Input Value:", "column_defs[0]", made[0]) +
+                                  traceDef("Input Value:", "column_defs[1]", made[1]) +
+                                  in("STRING config_keyword 'DEFAULTS'") + ok);
+    EXPECT_EQ(calls[2].lines, handle + in("STRING table 'cl_traced'") + out("SHORT num_columns 2") +
+                                  ztLine("Output Address:", "ZE_COLUMN_DEF *column_defs ADDR") +
+                                  traceDef("Output Value:", "column_defs[0]", described[0]) +
+                                  traceDef("Output Value:", "column_defs[1]", described[1]) + ok);
+    // A free writes no Return line.
+    EXPECT_EQ(calls[3].lines, traceDef("Input Value:", "column_defs", described[0]));
+    std::string tables;
+    for (size_t i = 0; i < listed.size(); ++i)
+        tables += out("STRING tables[" + std::to_string(i) + "] '" +
+                      std::string(listed[i].begin(), listed[i].end()) + "'");
+    EXPECT_EQ(calls[4].lines, handle + in("LONG permissions 2") +
+                                  ztLine("Input Address:", "LONG num_tables ADDR") +
+                                  ztLine("Input Address:", "STRING tables ADDR") +
+                                  out("LONG num_tables " + std::to_string(count)) + tables + ok);
+    EXPECT_EQ(calls[5].lines, in("LONG num_tables " + std::to_string(count)) +
+                                  ztLine("Input Address:", "STRING tables ADDR"));
+    EXPECT_EQ(calls[6].lines, handle + in("STRING table 'cl_traced'") +
+                                  traceDef("Input Value:", "column_def", note) + ok);
+    EXPECT_EQ(calls[7].lines,
+              handle + in("STRING old_name 'cl_traced'") + in("STRING new_name 'cl_traced2'") + ok);
+    EXPECT_EQ(calls[8].lines, handle + in("STRING table 'cl_traced2'") + ok);
+    EXPECT_EQ(calls[9].lines, handle + in("STRING table 'cl_traced2'") +
+                                  "Return:                 " + std::to_string(ZE_TABLE_NOEXIST) +
+                                  " \n");
+    EXPECT_EQ(calls[10].lines, handle);
+    EXPECT_EQ(tablesLike("cl_traced"), "0");
 }
 
 // Names that are no plain identifiers of the database are refused by the

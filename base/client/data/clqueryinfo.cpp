@@ -213,7 +213,7 @@ void ZES_queryinfo_clear(_ZE_QueryInfo* q) {
 
 // ---- Life cycle ------------------------------------------------------------------
 
-int ZE_queryinfo_create(ZE_QUERYINFO* out) {
+int ZE_queryinfo_create_API(ZE_QUERYINFO* out) {
     int rc = zdStarted();
     if (rc != 0)
         return rc;
@@ -227,7 +227,7 @@ int ZE_queryinfo_create(ZE_QUERYINFO* out) {
     return 0;
 }
 
-void ZE_queryinfo_free(ZE_QUERYINFO q) {
+void ZE_queryinfo_free_API(ZE_QUERYINFO q) {
     if (ZES_query_info_ok(q) != 0)
         return;
     ZES_queryinfo_clear(q);
@@ -235,7 +235,7 @@ void ZE_queryinfo_free(ZE_QUERYINFO q) {
     ZES_free(q);
 }
 
-int ZE_queryinfo_duplicate(ZE_QUERYINFO src, ZE_QUERYINFO tgt) {
+int ZE_queryinfo_duplicate_API(ZE_QUERYINFO src, ZE_QUERYINFO tgt) {
     int rc = qiCheck(src);
     if (rc == 0)
         rc = ZES_query_info_ok(tgt);
@@ -269,7 +269,7 @@ int ZE_queryinfo_duplicate(ZE_QUERYINFO src, ZE_QUERYINFO tgt) {
 
 // ---- Columns ------------------------------------------------------------------------
 
-int ZE_queryinfo_set_columnsW(ZE_QUERYINFO q, LONG n, WCHAR** columns) {
+int ZE_queryinfo_set_columnsW_API(ZE_QUERYINFO q, LONG n, WCHAR** columns) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -322,26 +322,44 @@ int ZE_queryinfo_set_columns(ZE_QUERYINFO q, LONG n, CHAR** columns) {
     return rc;
 }
 
-int ZE_queryinfo_get_columnsW(ZE_QUERYINFO q, LONG* n, WCHAR*** columns) {
+int ZE_queryinfo_get_columnsW_API(ZE_QUERYINFO q, LONG* n, WCHAR*** columns) {
     int rc = qiListCheck(q, n);
     return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
+namespace {
+
+// A narrow list handed out from the wide one a traced call handed out (so
+// the call is traced once, as the wide one); the wide list is freed.
+int qiNarrowList(int (*wide_call)(ZE_QUERYINFO, LONG*, WCHAR***), ZE_QUERYINFO q, LONG* n,
+                 CHAR*** out) {
+    if (n != nullptr)
+        *n = 0;
+    LONG k = 0;
+    WCHAR** wide = nullptr;
+    int rc = wide_call(q, &k, out == nullptr ? nullptr : &wide);
+    if (rc == 0)
+        rc = qiHandOutTexts(k, wide, n, out);
+    ZES_free(wide);
+    return rc;
+}
+
+} // namespace
+
 int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
-    int rc = qiListCheck(q, n);
-    return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
+    return qiNarrowList(ZE_queryinfo_get_columnsW, q, n, columns);
 }
 
 void ZE_queryinfo_free_columns(LONG, CHAR** columns) {
     ZES_free(columns);
 }
-void ZE_queryinfo_free_columnsW(LONG, WCHAR** columns) {
+void ZE_queryinfo_free_columnsW_API(LONG, WCHAR** columns) {
     ZES_free(columns);
 }
 
 // ---- Tables and where clause ----------------------------------------------------------
 
-int ZE_queryinfo_set_tablesW(ZE_QUERYINFO q, LONG n, WCHAR** tables, WCHAR** aliases) {
+int ZE_queryinfo_set_tablesW_API(ZE_QUERYINFO q, LONG n, WCHAR** tables, WCHAR** aliases) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -429,7 +447,7 @@ int ZE_queryinfo_set_tables(ZE_QUERYINFO q, LONG n, CHAR** tables, CHAR** aliase
     return ZE_queryinfo_set_tablesW(q, n, tp.data(), ap.data());
 }
 
-int ZE_queryinfo_get_tablesW(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
+int ZE_queryinfo_get_tablesW_API(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
     int rc = qiListCheck(q, n);
     if (rc != 0)
         return rc;
@@ -441,11 +459,11 @@ int ZE_queryinfo_get_tablesW(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
 void ZE_queryinfo_free_tables(LONG, CHAR** tables) {
     ZES_free(tables);
 }
-void ZE_queryinfo_free_tablesW(LONG, WCHAR** tables) {
+void ZE_queryinfo_free_tablesW_API(LONG, WCHAR** tables) {
     ZES_free(tables);
 }
 
-int ZE_queryinfo_set_where_clauseW(ZE_QUERYINFO q, const WCHAR* where) {
+int ZE_queryinfo_set_where_clauseW_API(ZE_QUERYINFO q, const WCHAR* where) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -462,7 +480,7 @@ int ZE_queryinfo_set_where_clause(ZE_QUERYINFO q, const CHAR* where) {
     return rc != 0 ? rc : ZE_queryinfo_set_where_clauseW(q, w.data());
 }
 
-int ZE_queryinfo_get_where_clauseW(ZE_QUERYINFO q, const WCHAR** where) {
+int ZE_queryinfo_get_where_clauseW_API(ZE_QUERYINFO q, const WCHAR** where) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -482,15 +500,15 @@ int ZE_queryinfo_get_where_clause(ZE_QUERYINFO q, CHAR* where, int capacity) {
 int ZES_queryinfo_set_construct(ZE_QUERYINFO q, const ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = ZE_queryinfo_set_tablesW(q, c->num_tables, c->tables, nullptr);
+    int rc = ZE_queryinfo_set_tablesW_API(q, c->num_tables, c->tables, nullptr);
     if (rc == 0 && c->where != nullptr)
-        rc = ZE_queryinfo_set_where_clauseW(q, c->where);
+        rc = ZE_queryinfo_set_where_clauseW_API(q, c->where);
     return rc;
 }
 
 // ---- Other texts and values ------------------------------------------------------------
 
-int ZE_queryinfo_set_by_clauseW(ZE_QUERYINFO q, const WCHAR* by) {
+int ZE_queryinfo_set_by_clauseW_API(ZE_QUERYINFO q, const WCHAR* by) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -516,7 +534,7 @@ int ZE_queryinfo_set_by_clause(ZE_QUERYINFO q, const CHAR* by) {
     return rc != 0 ? rc : ZE_queryinfo_set_by_clauseW(q, w.data());
 }
 
-int ZE_queryinfo_get_by_clauseW(ZE_QUERYINFO q, const WCHAR** by) {
+int ZE_queryinfo_get_by_clauseW_API(ZE_QUERYINFO q, const WCHAR** by) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -526,7 +544,7 @@ int ZE_queryinfo_get_by_clauseW(ZE_QUERYINFO q, const WCHAR** by) {
     return 0;
 }
 
-int ZE_queryinfo_set_query_type(ZE_QUERYINFO q, LONG t) {
+int ZE_queryinfo_set_query_type_API(ZE_QUERYINFO q, LONG t) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -536,7 +554,7 @@ int ZE_queryinfo_set_query_type(ZE_QUERYINFO q, LONG t) {
     return 0;
 }
 
-int ZE_queryinfo_get_query_type(ZE_QUERYINFO q, LONG* t) {
+int ZE_queryinfo_get_query_type_API(ZE_QUERYINFO q, LONG* t) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -546,7 +564,7 @@ int ZE_queryinfo_get_query_type(ZE_QUERYINFO q, LONG* t) {
     return 0;
 }
 
-int ZE_queryinfo_set_entity_type(ZE_QUERYINFO q, LONG mask) {
+int ZE_queryinfo_set_entity_type_API(ZE_QUERYINFO q, LONG mask) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -556,7 +574,7 @@ int ZE_queryinfo_set_entity_type(ZE_QUERYINFO q, LONG mask) {
     return 0;
 }
 
-int ZE_queryinfo_get_entity_type(ZE_QUERYINFO q, LONG* mask) {
+int ZE_queryinfo_get_entity_type_API(ZE_QUERYINFO q, LONG* mask) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -566,7 +584,7 @@ int ZE_queryinfo_get_entity_type(ZE_QUERYINFO q, LONG* mask) {
     return 0;
 }
 
-int ZE_queryinfo_set_logfileW(ZE_QUERYINFO q, const WCHAR* logfile) {
+int ZE_queryinfo_set_logfileW_API(ZE_QUERYINFO q, const WCHAR* logfile) {
     int rc = qiCheck(q);
     return rc != 0 ? rc : zdReplace(&q->logfile, logfile);
 }
@@ -579,7 +597,7 @@ int ZE_queryinfo_set_logfile(ZE_QUERYINFO q, const CHAR* logfile) {
     return rc != 0 ? rc : ZE_queryinfo_set_logfileW(q, w.data());
 }
 
-int ZE_queryinfo_get_logfileW(ZE_QUERYINFO q, const WCHAR** logfile) {
+int ZE_queryinfo_get_logfileW_API(ZE_QUERYINFO q, const WCHAR** logfile) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -589,8 +607,8 @@ int ZE_queryinfo_get_logfileW(ZE_QUERYINFO q, const WCHAR** logfile) {
     return 0;
 }
 
-int ZE_queryinfo_set_keyset_parametersW(ZE_QUERYINFO q, LONG id, const WCHAR* keyset_column,
-                                        const WCHAR* target_table, const WCHAR* target_column) {
+int ZE_queryinfo_set_keyset_parametersW_API(ZE_QUERYINFO q, LONG id, const WCHAR* keyset_column,
+                                            const WCHAR* target_table, const WCHAR* target_column) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -615,8 +633,8 @@ int ZE_queryinfo_set_keyset_parametersW(ZE_QUERYINFO q, LONG id, const WCHAR* ke
     return 0;
 }
 
-int ZE_queryinfo_set_xpath_constraintW(ZE_QUERYINFO q, const WCHAR* table, const WCHAR* column,
-                                       const WCHAR* xpath) {
+int ZE_queryinfo_set_xpath_constraintW_API(ZE_QUERYINFO q, const WCHAR* table, const WCHAR* column,
+                                           const WCHAR* xpath) {
     int rc = qiCheck(q);
     if (rc == 0)
         rc = qiCheckTableColumn(table, column);
@@ -657,8 +675,8 @@ int ZE_queryinfo_set_xpath_constraintW(ZE_QUERYINFO q, const WCHAR* table, const
     return 0;
 }
 
-int ZE_queryinfo_set_xml_doc_propertyW(ZE_QUERYINFO q, const WCHAR* table, const WCHAR* column,
-                                       LONG value) {
+int ZE_queryinfo_set_xml_doc_propertyW_API(ZE_QUERYINFO q, const WCHAR* table, const WCHAR* column,
+                                           LONG value) {
     int rc = qiCheck(q);
     if (rc == 0)
         rc = qiCheckTableColumn(table, column);
@@ -707,8 +725,8 @@ int ZE_queryinfo_set_xml_doc_propertyW(ZE_QUERYINFO q, const WCHAR* table, const
     return 0;
 }
 
-int ZE_queryinfo_set_dynamic_bindW(ZE_QUERYINFO q, SHORT position, LONG zel_type, LONG length,
-                                   void* data, SHORT* indicator) {
+int ZE_queryinfo_set_dynamic_bindW_API(ZE_QUERYINFO q, SHORT position, LONG zel_type, LONG length,
+                                       void* data, SHORT* indicator) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -737,7 +755,7 @@ int ZE_queryinfo_set_dynamic_bind(ZE_QUERYINFO q, SHORT position, LONG zel_type,
 
 // ---- Select, from and where parts ---------------------------------------------------------
 
-int ZE_queryinfo_set_select(ZE_QUERYINFO q, ZE_QUERYSELECT select) {
+int ZE_queryinfo_set_select_API(ZE_QUERYINFO q, ZE_QUERYSELECT select) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -764,7 +782,7 @@ int ZE_queryinfo_set_select(ZE_QUERYINFO q, ZE_QUERYSELECT select) {
     return 0;
 }
 
-int ZE_queryinfo_set_from(ZE_QUERYINFO q, ZE_QUERYFROM from) {
+int ZE_queryinfo_set_from_API(ZE_QUERYINFO q, ZE_QUERYFROM from) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -800,7 +818,7 @@ int ZE_queryinfo_set_from(ZE_QUERYINFO q, ZE_QUERYFROM from) {
     return 0;
 }
 
-int ZE_queryinfo_set_where(ZE_QUERYINFO q, ZE_QUERYWHERE where) {
+int ZE_queryinfo_set_where_API(ZE_QUERYINFO q, ZE_QUERYWHERE where) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -826,15 +844,15 @@ int ZE_queryinfo_set_where(ZE_QUERYINFO q, ZE_QUERYWHERE where) {
     return 0;
 }
 
-int ZE_queryinfo_set_groupbyW(ZE_QUERYINFO q, const WCHAR* text) {
+int ZE_queryinfo_set_groupbyW_API(ZE_QUERYINFO q, const WCHAR* text) {
     int rc = qiCheck(q);
     return rc != 0 ? rc : zdReplace(&q->groupby, text);
 }
-int ZE_queryinfo_set_havingW(ZE_QUERYINFO q, const WCHAR* text) {
+int ZE_queryinfo_set_havingW_API(ZE_QUERYINFO q, const WCHAR* text) {
     int rc = qiCheck(q);
     return rc != 0 ? rc : zdReplace(&q->having, text);
 }
-int ZE_queryinfo_set_orderbyW(ZE_QUERYINFO q, const WCHAR* text) {
+int ZE_queryinfo_set_orderbyW_API(ZE_QUERYINFO q, const WCHAR* text) {
     int rc = qiCheck(q);
     return rc != 0 ? rc : zdReplace(&q->orderby, text);
 }
@@ -842,12 +860,7 @@ int ZE_queryinfo_set_orderbyW(ZE_QUERYINFO q, const WCHAR* text) {
 // ---- Narrow forms ---------------------------------------------------------------------
 
 int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
-    int rc = qiListCheck(q, n);
-    if (rc != 0)
-        return rc;
-    const ZE_SQL_CONSTRUCTW* c = q->construct;
-    return qiHandOutTexts(c == nullptr ? 0 : c->num_tables, c == nullptr ? nullptr : c->tables, n,
-                          tables);
+    return qiNarrowList(ZE_queryinfo_get_tablesW, q, n, tables);
 }
 
 int ZE_queryinfo_get_by_clause(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {

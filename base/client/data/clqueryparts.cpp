@@ -216,11 +216,11 @@ int ZES_is_search_method(LONG method) {
 
 // ---- Select list and columns ------------------------------------------------------
 
-int ZE_queryselect_create(ZE_QUERYSELECT* select) {
+int ZE_queryselect_create_API(ZE_QUERYSELECT* select) {
     return qpCreate(select, kQpSelect);
 }
 
-void ZE_queryselect_free(ZE_QUERYSELECT select) {
+void ZE_queryselect_free_API(ZE_QUERYSELECT select) {
     if (!zdTagIs(select, kQpSelect))
         return;
     for (LONG i = 0; select->columns != nullptr && i < select->num_columns; ++i)
@@ -230,7 +230,7 @@ void ZE_queryselect_free(ZE_QUERYSELECT select) {
     ZES_free(select);
 }
 
-int ZE_queryselect_add_column(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
+int ZE_queryselect_add_column_API(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
     int rc = zdBegin(select, kQpSelect, ZE_QUERYSELECT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -251,11 +251,11 @@ int ZE_queryselect_add_column(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
     return 0;
 }
 
-int ZE_querycolumn_create(ZE_QUERYCOLUMN* column) {
+int ZE_querycolumn_create_API(ZE_QUERYCOLUMN* column) {
     return qpCreate(column, kQpColumn);
 }
 
-void ZE_querycolumn_free(ZE_QUERYCOLUMN column) {
+void ZE_querycolumn_free_API(ZE_QUERYCOLUMN column) {
     if (!zdTagIs(column, kQpColumn))
         return;
     ZES_free(column->name);
@@ -263,7 +263,7 @@ void ZE_querycolumn_free(ZE_QUERYCOLUMN column) {
     ZES_free(column);
 }
 
-int ZE_querycolumn_set_nameW(ZE_QUERYCOLUMN column, const WCHAR* name) {
+int ZE_querycolumn_set_nameW_API(ZE_QUERYCOLUMN column, const WCHAR* name) {
     int rc = zdBegin(column, kQpColumn, ZE_QUERYCOLUMN_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -282,18 +282,18 @@ int ZE_querycolumn_set_name(ZE_QUERYCOLUMN column, const CHAR* name) {
 
 // ---- Tables ------------------------------------------------------------------------
 
-int ZE_querytable_create(ZE_QUERYTABLE* table) {
+int ZE_querytable_create_API(ZE_QUERYTABLE* table) {
     return qpCreate(table, kQpTable);
 }
 
-void ZE_querytable_free(ZE_QUERYTABLE table) {
+void ZE_querytable_free_API(ZE_QUERYTABLE table) {
     if (!zdTagIs(table, kQpTable))
         return;
     zdSetTag(table, kQpTableFreed);
     ZES_free(table);
 }
 
-int ZE_querytable_set_nameW(ZE_QUERYTABLE table, const WCHAR* name) {
+int ZE_querytable_set_nameW_API(ZE_QUERYTABLE table, const WCHAR* name) {
     int rc = zdBegin(table, kQpTable, ZE_QUERYTABLE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -317,7 +317,7 @@ int ZE_querytable_set_name(ZE_QUERYTABLE table, const CHAR* name) {
     return rc != 0 ? rc : ZE_querytable_set_nameW(table, w.data());
 }
 
-int ZE_querytable_set_aliasW(ZE_QUERYTABLE table, const WCHAR* alias) {
+int ZE_querytable_set_aliasW_API(ZE_QUERYTABLE table, const WCHAR* alias) {
     int rc = zdBegin(table, kQpTable, ZE_QUERYTABLE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -345,7 +345,7 @@ int ZE_querytable_set_alias(ZE_QUERYTABLE table, const CHAR* alias) {
 
 // ---- From clause ---------------------------------------------------------------------
 
-int ZE_queryfrom_create(ZE_QUERYFROM* from) {
+int ZE_queryfrom_create_API(ZE_QUERYFROM* from) {
     return qpCreate(from, kQpFrom);
 }
 
@@ -361,7 +361,7 @@ void ZES_queryfrom_release(_ZE_QueryFrom* from) {
     from->join_mode = 0;
 }
 
-void ZE_queryfrom_free(ZE_QUERYFROM from) {
+void ZE_queryfrom_free_API(ZE_QUERYFROM from) {
     if (!zdTagIs(from, kQpFrom))
         return;
     ZES_queryfrom_release(from);
@@ -388,7 +388,7 @@ int qpAppendJoin(_ZE_QueryFrom* from, const _ZE_QueryTable* table) {
 }
 } // namespace
 
-int ZE_queryfrom_add_table(ZE_QUERYFROM from, ZE_QUERYTABLE table) {
+int ZE_queryfrom_add_table_API(ZE_QUERYFROM from, ZE_QUERYTABLE table) {
     int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -410,7 +410,7 @@ int ZE_queryfrom_add_table(ZE_QUERYFROM from, ZE_QUERYTABLE table) {
     return qpAppendJoin(from, table);
 }
 
-int ZE_queryfrom_add_join_type(ZE_QUERYFROM from, LONG join_type) {
+int ZE_queryfrom_add_join_type_API(ZE_QUERYFROM from, LONG join_type) {
     int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -428,8 +428,8 @@ int ZE_queryfrom_add_join_type(ZE_QUERYFROM from, LONG join_type) {
     return 0;
 }
 
-int ZE_queryfrom_add_attribute_join_constraintW(ZE_QUERYFROM from, LONG constraint,
-                                                const WCHAR* spec) {
+int ZE_queryfrom_add_attribute_join_constraintW_API(ZE_QUERYFROM from, LONG constraint,
+                                                    const WCHAR* spec) {
     int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -470,7 +470,7 @@ int ZE_queryfrom_add_attribute_join_constraint(ZE_QUERYFROM from, LONG constrain
 
 // ---- Where object ----------------------------------------------------------------------
 
-int ZE_querywhere_create(ZE_QUERYWHERE* where) {
+int ZE_querywhere_create_API(ZE_QUERYWHERE* where) {
     return qpCreate(where, kQpWhere);
 }
 
@@ -482,7 +482,7 @@ void ZES_querywhere_release(_ZE_QueryWhere* where) {
     where->num_constraints = 0;
 }
 
-void ZE_querywhere_free(ZE_QUERYWHERE where) {
+void ZE_querywhere_free_API(ZE_QUERYWHERE where) {
     if (!zdTagIs(where, kQpWhere))
         return;
     ZES_querywhere_release(where);
@@ -510,7 +510,7 @@ ZE_QUERYCONSTRAINT* qpEntry(_ZE_QueryWhere* where, LONG kind, const _ZE_XmlConst
 }
 } // namespace
 
-int ZE_querywhere_set_attribute_constraint(ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT a) {
+int ZE_querywhere_set_attribute_constraint_API(ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT a) {
     int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -523,7 +523,7 @@ int ZE_querywhere_set_attribute_constraint(ZE_QUERYWHERE where, ZE_ATTRIBUTECONS
     return qpCopyAttribute(&c->u.attribute, a);
 }
 
-int ZE_querywhere_set_spatial_constraint(ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT s) {
+int ZE_querywhere_set_spatial_constraint_API(ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT s) {
     int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -536,7 +536,7 @@ int ZE_querywhere_set_spatial_constraint(ZE_QUERYWHERE where, ZE_SPATIALCONSTRAI
     return qpCopySpatial(&c->u.spatial, s);
 }
 
-int ZE_querywhere_set_xml_constraint(ZE_QUERYWHERE where, ZE_XMLCONSTRAINT x) {
+int ZE_querywhere_set_xml_constraint_API(ZE_QUERYWHERE where, ZE_XMLCONSTRAINT x) {
     int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -553,18 +553,18 @@ int ZE_querywhere_set_xml_constraint(ZE_QUERYWHERE where, ZE_XMLCONSTRAINT x) {
     return zdReplace(&c->u.xml.xpath, x->xpath);
 }
 
-int ZE_querywhere_set_raster_constraint(ZE_QUERYWHERE, void*) {
+int ZE_querywhere_set_raster_constraint_API(ZE_QUERYWHERE, void*) {
     int rc = zdStarted();
     return rc != 0 ? rc : ZE_NOT_IMPLEMENTED_YET;
 }
 
 // ---- Attribute constraints ----------------------------------------------------------------
 
-int ZE_attributeconstraint_create(ZE_ATTRIBUTECONSTRAINT* constraint) {
+int ZE_attributeconstraint_create_API(ZE_ATTRIBUTECONSTRAINT* constraint) {
     return qpCreate(constraint, kQpAttr);
 }
 
-void ZE_attributeconstraint_free(ZE_ATTRIBUTECONSTRAINT a) {
+void ZE_attributeconstraint_free_API(ZE_ATTRIBUTECONSTRAINT a) {
     if (!zdTagIs(a, kQpAttr))
         return;
     qpFreeAttribute(a);
@@ -572,7 +572,7 @@ void ZE_attributeconstraint_free(ZE_ATTRIBUTECONSTRAINT a) {
     ZES_free(a);
 }
 
-int ZE_attributeconstraint_set_where_clauseW(ZE_ATTRIBUTECONSTRAINT a, const WCHAR* where) {
+int ZE_attributeconstraint_set_where_clauseW_API(ZE_ATTRIBUTECONSTRAINT a, const WCHAR* where) {
     int rc = zdBegin(a, kQpAttr, ZE_ATTRIBUTECONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -613,8 +613,9 @@ int ZES_grow_parameters(SHORT* count, ZE_INPUT_DESC** types, ZE_PARAM_VALUE** va
     return 0;
 }
 
-int ZE_attributeconstraint_set_dynamic_bind(ZE_ATTRIBUTECONSTRAINT a, SHORT position, LONG zel_type,
-                                            LONG length, void* data, SHORT* indicator) {
+int ZE_attributeconstraint_set_dynamic_bind_API(ZE_ATTRIBUTECONSTRAINT a, SHORT position,
+                                                LONG zel_type, LONG length, void* data,
+                                                SHORT* indicator) {
     int rc = zdBegin(a, kQpAttr, ZE_ATTRIBUTECONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -634,7 +635,7 @@ int ZE_attributeconstraint_set_dynamic_bind(ZE_ATTRIBUTECONSTRAINT a, SHORT posi
 
 // ---- Spatial constraints --------------------------------------------------------------------
 
-int ZE_spatialconstraint_create(ZE_SPATIALCONSTRAINT* constraint) {
+int ZE_spatialconstraint_create_API(ZE_SPATIALCONSTRAINT* constraint) {
     int rc = qpCreate(constraint, kQpSpatial);
     if (rc != 0)
         return rc;
@@ -649,7 +650,7 @@ int ZE_spatialconstraint_create(ZE_SPATIALCONSTRAINT* constraint) {
     return rc;
 }
 
-void ZE_spatialconstraint_free(ZE_SPATIALCONSTRAINT s) {
+void ZE_spatialconstraint_free_API(ZE_SPATIALCONSTRAINT s) {
     if (!zdTagIs(s, kQpSpatial))
         return;
     qpFreeSpatial(s);
@@ -657,7 +658,7 @@ void ZE_spatialconstraint_free(ZE_SPATIALCONSTRAINT s) {
     ZES_free(s);
 }
 
-int ZE_spatialconstraint_set_entity_type(ZE_SPATIALCONSTRAINT s, LONG entity_type) {
+int ZE_spatialconstraint_set_entity_type_API(ZE_SPATIALCONSTRAINT s, LONG entity_type) {
     int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -668,8 +669,8 @@ int ZE_spatialconstraint_set_entity_type(ZE_SPATIALCONSTRAINT s, LONG entity_typ
     return 0;
 }
 
-int ZE_spatialconstraint_set_predicateW(ZE_SPATIALCONSTRAINT s, LONG predicate, const WCHAR* spec,
-                                        ZE_SHAPESOURCE secondary) {
+int ZE_spatialconstraint_set_predicateW_API(ZE_SPATIALCONSTRAINT s, LONG predicate,
+                                            const WCHAR* spec, ZE_SHAPESOURCE secondary) {
     int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -694,7 +695,7 @@ int ZE_spatialconstraint_set_predicate(ZE_SPATIALCONSTRAINT s, LONG predicate, c
     return rc != 0 ? rc : ZE_spatialconstraint_set_predicateW(s, predicate, w.data(), secondary);
 }
 
-int ZE_spatialconstraint_set_shapesource(ZE_SPATIALCONSTRAINT s, ZE_SHAPESOURCE p) {
+int ZE_spatialconstraint_set_shapesource_API(ZE_SPATIALCONSTRAINT s, ZE_SHAPESOURCE p) {
     int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -716,11 +717,11 @@ int ZE_spatialconstraint_set_shapesource(ZE_SPATIALCONSTRAINT s, ZE_SHAPESOURCE 
 
 // ---- XML constraints ---------------------------------------------------------------------------
 
-int ZE_xmlconstraint_create(ZE_XMLCONSTRAINT* constraint) {
+int ZE_xmlconstraint_create_API(ZE_XMLCONSTRAINT* constraint) {
     return qpCreate(constraint, kQpXml);
 }
 
-void ZE_xmlconstraint_free(ZE_XMLCONSTRAINT x) {
+void ZE_xmlconstraint_free_API(ZE_XMLCONSTRAINT x) {
     if (!zdTagIs(x, kQpXml))
         return;
     ZES_free(x->xpath);
@@ -728,7 +729,8 @@ void ZE_xmlconstraint_free(ZE_XMLCONSTRAINT x) {
     ZES_free(x);
 }
 
-int ZE_xmlconstraint_set_xml_columnW(ZE_XMLCONSTRAINT x, const WCHAR* table, const WCHAR* column) {
+int ZE_xmlconstraint_set_xml_columnW_API(ZE_XMLCONSTRAINT x, const WCHAR* table,
+                                         const WCHAR* column) {
     int rc = zdBegin(x, kQpXml, ZE_XMLCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -753,7 +755,7 @@ int ZE_xmlconstraint_set_xml_column(ZE_XMLCONSTRAINT x, const CHAR* table, const
     return rc != 0 ? rc : ZE_xmlconstraint_set_xml_columnW(x, t.data(), c.data());
 }
 
-int ZE_xmlconstraint_set_xpath_constraintW(ZE_XMLCONSTRAINT x, const WCHAR* xpath) {
+int ZE_xmlconstraint_set_xpath_constraintW_API(ZE_XMLCONSTRAINT x, const WCHAR* xpath) {
     int rc = zdBegin(x, kQpXml, ZE_XMLCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -775,14 +777,14 @@ int ZE_xmlconstraint_set_xpath_constraint(ZE_XMLCONSTRAINT x, const CHAR* xpath)
 // ---- Shape sources
 // ---------------------------------------------------------------------------------
 
-int ZE_shapesource_create(ZE_SHAPESOURCE* source) {
+int ZE_shapesource_create_API(ZE_SHAPESOURCE* source) {
     int rc = qpCreate(source, kQpSource);
     if (rc == 0)
         qpInitSource(*source);
     return rc;
 }
 
-void ZE_shapesource_free(ZE_SHAPESOURCE s) {
+void ZE_shapesource_free_API(ZE_SHAPESOURCE s) {
     if (!zdTagIs(s, kQpSource))
         return;
     qpFreeShapes(s);
@@ -825,7 +827,7 @@ int ZES_shapesource_copy(const _ZE_ShapeSource* src, _ZE_ShapeSource** target) {
     return 0;
 }
 
-int ZE_shapesource_set_columnW(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column) {
+int ZE_shapesource_set_columnW_API(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column) {
     int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -854,8 +856,8 @@ int ZE_shapesource_set_column(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* c
     return rc != 0 ? rc : ZE_shapesource_set_columnW(s, t.data(), c.data());
 }
 
-int ZE_shapesource_set_idW(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column,
-                           LONG shape_id) {
+int ZE_shapesource_set_idW_API(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column,
+                               LONG shape_id) {
     int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -881,7 +883,7 @@ int ZE_shapesource_set_id(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* colum
     return rc != 0 ? rc : ZE_shapesource_set_idW(s, t.data(), c.data(), id);
 }
 
-int ZE_shapesource_set_envelope(ZE_SHAPESOURCE s, const ZE_ENVELOPE* envelope) {
+int ZE_shapesource_set_envelope_API(ZE_SHAPESOURCE s, const ZE_ENVELOPE* envelope) {
     int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -892,7 +894,7 @@ int ZE_shapesource_set_envelope(ZE_SHAPESOURCE s, const ZE_ENVELOPE* envelope) {
     return 0;
 }
 
-int ZE_shapesource_set_shape(ZE_SHAPESOURCE s, const _ZE_ShapeRecord* shape) {
+int ZE_shapesource_set_shape_API(ZE_SHAPESOURCE s, const _ZE_ShapeRecord* shape) {
     int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;

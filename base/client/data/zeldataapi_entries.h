@@ -1,187 +1,400 @@
-// The public entries of zeldataapi.h, one line each:
-//   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// zeldataapi.h declares them from this list, exported from the library; the
+// The public entries of zeldataapi.h, one line each, in the form zelentry.h
+// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation
+// (its public entry made in clqueryinfo_trace.cpp), ZEL_ENTRY for one
+// implemented under its public name (the narrow forms call the traced wide
+// ones, so a call is traced once under the shared name). zeldataapi.h
+// declares them from this list, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
-// ZEL_ENTRY, include this file, undefine it.
+// ZEL_TRACED_ENTRY and ZEL_ENTRY, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
-ZEL_ENTRY(int, ZE_queryselect_create, (ZE_QUERYSELECT * select), (select))
-ZEL_ENTRY(void, ZE_queryselect_free, (ZE_QUERYSELECT select), (select))
-ZEL_ENTRY(int, ZE_queryselect_add_column, (ZE_QUERYSELECT select, ZE_QUERYCOLUMN column),
-          (select, column))
-ZEL_ENTRY(int, ZE_querycolumn_create, (ZE_QUERYCOLUMN * column), (column))
-ZEL_ENTRY(void, ZE_querycolumn_free, (ZE_QUERYCOLUMN column), (column))
+ZEL_TRACED_ENTRY(int, ZE_queryselect_create, ZE_queryselect_create_API, "ZE_queryselect_create",
+                 (ZE_QUERYSELECT * select), (select),
+                 (ZT_OPAQUE("ZE_QUERYSELECT", "select", select, "A/"),
+                  ZT_NEW(query_select, "*select", select, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_queryselect_free, ZE_queryselect_free_API, "ZE_queryselect_free",
+                 (ZE_QUERYSELECT select), (select), (ZT(query_select, "select", select, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryselect_add_column, ZE_queryselect_add_column_API,
+                 "ZE_queryselect_add_column", (ZE_QUERYSELECT select, ZE_QUERYCOLUMN column),
+                 (select, column),
+                 (ZT(query_select, "select", select, "A/v"),
+                  ZT(query_column, "column", column, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_querycolumn_create, ZE_querycolumn_create_API, "ZE_querycolumn_create",
+                 (ZE_QUERYCOLUMN * column), (column),
+                 (ZT_OPAQUE("ZE_QUERYCOLUMN", "column", column, "A/"),
+                  ZT_NEW(query_column, "*column", column, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_querycolumn_free, ZE_querycolumn_free_API, "ZE_querycolumn_free",
+                 (ZE_QUERYCOLUMN column), (column), (ZT(query_column, "column", column, "A/")))
 ZEL_ENTRY(int, ZE_querycolumn_set_name, (ZE_QUERYCOLUMN column, const CHAR* name), (column, name))
-ZEL_ENTRY(int, ZE_querycolumn_set_nameW, (ZE_QUERYCOLUMN column, const WCHAR* name), (column, name))
-ZEL_ENTRY(int, ZE_querytable_create, (ZE_QUERYTABLE * table), (table))
-ZEL_ENTRY(void, ZE_querytable_free, (ZE_QUERYTABLE table), (table))
+ZEL_TRACED_ENTRY(int, ZE_querycolumn_set_nameW, ZE_querycolumn_set_nameW_API,
+                 "ZE_querycolumn_set_name", (ZE_QUERYCOLUMN column, const WCHAR* name),
+                 (column, name),
+                 (ZT(query_column, "column", column, "A/v"), ZT(string, "name", name, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_querytable_create, ZE_querytable_create_API, "ZE_querytable_create",
+                 (ZE_QUERYTABLE * table), (table),
+                 (ZT_OPAQUE("ZE_QUERYTABLE", "table", table, "A/"),
+                  ZT_NEW(query_table, "*table", table, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_querytable_free, ZE_querytable_free_API, "ZE_querytable_free",
+                 (ZE_QUERYTABLE table), (table), (ZT(query_table, "table", table, "A/")))
 ZEL_ENTRY(int, ZE_querytable_set_name, (ZE_QUERYTABLE table, const CHAR* name), (table, name))
-ZEL_ENTRY(int, ZE_querytable_set_nameW, (ZE_QUERYTABLE table, const WCHAR* name), (table, name))
+ZEL_TRACED_ENTRY(int, ZE_querytable_set_nameW, ZE_querytable_set_nameW_API,
+                 "ZE_querytable_set_name", (ZE_QUERYTABLE table, const WCHAR* name), (table, name),
+                 (ZT(query_table, "table", table, "A/v"), ZT(string, "name", name, "AV/")))
 ZEL_ENTRY(int, ZE_querytable_set_alias, (ZE_QUERYTABLE table, const CHAR* alias), (table, alias))
-ZEL_ENTRY(int, ZE_querytable_set_aliasW, (ZE_QUERYTABLE table, const WCHAR* alias), (table, alias))
-ZEL_ENTRY(int, ZE_queryfrom_create, (ZE_QUERYFROM * from), (from))
-ZEL_ENTRY(void, ZE_queryfrom_free, (ZE_QUERYFROM from), (from))
-ZEL_ENTRY(int, ZE_queryfrom_add_table, (ZE_QUERYFROM from, ZE_QUERYTABLE table), (from, table))
-ZEL_ENTRY(int, ZE_queryfrom_add_join_type, (ZE_QUERYFROM from, LONG join_type), (from, join_type))
+ZEL_TRACED_ENTRY(int, ZE_querytable_set_aliasW, ZE_querytable_set_aliasW_API,
+                 "ZE_querytable_set_alias", (ZE_QUERYTABLE table, const WCHAR* alias),
+                 (table, alias),
+                 (ZT(query_table, "table", table, "A/v"), ZT(string, "alias", alias, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryfrom_create, ZE_queryfrom_create_API, "ZE_queryfrom_create",
+                 (ZE_QUERYFROM * from), (from),
+                 (ZT_OPAQUE("ZE_QUERYFROM", "from", from, "A/"),
+                  ZT_NEW(query_from, "*from", from, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_queryfrom_free, ZE_queryfrom_free_API, "ZE_queryfrom_free",
+                 (ZE_QUERYFROM from), (from), (ZT(query_from, "from", from, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryfrom_add_table, ZE_queryfrom_add_table_API, "ZE_queryfrom_add_table",
+                 (ZE_QUERYFROM from, ZE_QUERYTABLE table), (from, table),
+                 (ZT(query_from, "from", from, "A/v"), ZT(query_table, "table", table, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryfrom_add_join_type, ZE_queryfrom_add_join_type_API,
+                 "ZE_queryfrom_add_join_type", (ZE_QUERYFROM from, LONG join_type),
+                 (from, join_type),
+                 (ZT(query_from, "from", from, "A/v"), ZT(long, "join_type", &join_type, "AV/")))
 ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraint,
           (ZE_QUERYFROM from, LONG constraint, const CHAR* constraint_spec),
           (from, constraint, constraint_spec))
-ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraintW,
-          (ZE_QUERYFROM from, LONG constraint, const WCHAR* constraint_spec),
-          (from, constraint, constraint_spec))
-ZEL_ENTRY(int, ZE_querywhere_create, (ZE_QUERYWHERE * where), (where))
-ZEL_ENTRY(void, ZE_querywhere_free, (ZE_QUERYWHERE where), (where))
-ZEL_ENTRY(int, ZE_querywhere_set_attribute_constraint,
-          (ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT constraint), (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_spatial_constraint,
-          (ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT constraint), (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_xml_constraint, (ZE_QUERYWHERE where, ZE_XMLCONSTRAINT constraint),
-          (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_raster_constraint, (ZE_QUERYWHERE where, void* raster_constraint),
-          (where, raster_constraint))
-ZEL_ENTRY(int, ZE_attributeconstraint_create, (ZE_ATTRIBUTECONSTRAINT * constraint), (constraint))
-ZEL_ENTRY(void, ZE_attributeconstraint_free, (ZE_ATTRIBUTECONSTRAINT constraint), (constraint))
+ZEL_TRACED_ENTRY(int, ZE_queryfrom_add_attribute_join_constraintW,
+                 ZE_queryfrom_add_attribute_join_constraintW_API,
+                 "ZE_queryfrom_add_attribute_join_constraint",
+                 (ZE_QUERYFROM from, LONG constraint, const WCHAR* constraint_spec),
+                 (from, constraint, constraint_spec),
+                 (ZT(query_from, "from", from, "A/v"), ZT(long, "constraint", &constraint, "AV/"),
+                  ZT(string, "constraint_spec", constraint_spec, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_querywhere_create, ZE_querywhere_create_API, "ZE_querywhere_create",
+                 (ZE_QUERYWHERE * where), (where),
+                 (ZT_OPAQUE("ZE_QUERYWHERE", "where", where, "A/"),
+                  ZT_NEW(query_where, "*where", where, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_querywhere_free, ZE_querywhere_free_API, "ZE_querywhere_free",
+                 (ZE_QUERYWHERE where), (where), (ZT(query_where, "where", where, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_querywhere_set_attribute_constraint,
+                 ZE_querywhere_set_attribute_constraint_API,
+                 "ZE_querywhere_set_attribute_constraint",
+                 (ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT constraint), (where, constraint),
+                 (ZT(query_where, "where", where, "A/v"),
+                  ZT(attributeconstraint, "attribute_constraint", constraint, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_querywhere_set_spatial_constraint,
+                 ZE_querywhere_set_spatial_constraint_API, "ZE_querywhere_set_spatial_constraint",
+                 (ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT constraint), (where, constraint),
+                 (ZT(query_where, "where", where, "A/v"),
+                  ZT(spatialconstraint, "spatial_constraint", constraint, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_querywhere_set_xml_constraint, ZE_querywhere_set_xml_constraint_API,
+                 "ZE_querywhere_set_xml_constraint",
+                 (ZE_QUERYWHERE where, ZE_XMLCONSTRAINT constraint), (where, constraint),
+                 (ZT(query_where, "where", where, "A/v"),
+                  ZT(xmlconstraint, "xml_constraint", constraint, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_querywhere_set_raster_constraint, ZE_querywhere_set_raster_constraint_API,
+                 "ZE_querywhere_set_raster_constraint",
+                 (ZE_QUERYWHERE where, void* raster_constraint), (where, raster_constraint),
+                 (ZT(query_where, "where", where, "A/v"),
+                  ZT_OPAQUE("ZE_RASCONSTRAINT", "raster_constraint", raster_constraint, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_attributeconstraint_create, ZE_attributeconstraint_create_API,
+                 "ZE_attributeconstraint_create", (ZE_ATTRIBUTECONSTRAINT * constraint),
+                 (constraint),
+                 (ZT_OPAQUE("ZE_ATTRIBUTECONSTRAINT", "attr_constraint", constraint, "A/"),
+                  ZT_NEW(attributeconstraint, "*attr_constraint", constraint, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_attributeconstraint_free, ZE_attributeconstraint_free_API,
+                 "ZE_attributeconstraint_free", (ZE_ATTRIBUTECONSTRAINT constraint), (constraint),
+                 (ZT(attributeconstraint, "attr_constraint", constraint, "A/")))
 ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clause,
           (ZE_ATTRIBUTECONSTRAINT constraint, const CHAR* where), (constraint, where))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clauseW,
-          (ZE_ATTRIBUTECONSTRAINT constraint, const WCHAR* where), (constraint, where))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_dynamic_bind,
-          (ZE_ATTRIBUTECONSTRAINT constraint, SHORT position, LONG zel_type, LONG length,
-           void* data, SHORT* indicator),
-          (constraint, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_spatialconstraint_create, (ZE_SPATIALCONSTRAINT * constraint), (constraint))
-ZEL_ENTRY(void, ZE_spatialconstraint_free, (ZE_SPATIALCONSTRAINT constraint), (constraint))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_entity_type,
-          (ZE_SPATIALCONSTRAINT constraint, LONG entity_type), (constraint, entity_type))
+ZEL_TRACED_ENTRY(int, ZE_attributeconstraint_set_where_clauseW,
+                 ZE_attributeconstraint_set_where_clauseW_API,
+                 "ZE_attributeconstraint_set_where_clause",
+                 (ZE_ATTRIBUTECONSTRAINT constraint, const WCHAR* where), (constraint, where),
+                 (ZT(attributeconstraint, "attr_constraint", constraint, "A/v"),
+                  ZT(string, "where_clause", where, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_attributeconstraint_set_dynamic_bind,
+                 ZE_attributeconstraint_set_dynamic_bind_API,
+                 "ZE_attributeconstraint_set_dynamic_bind",
+                 (ZE_ATTRIBUTECONSTRAINT constraint, SHORT position, LONG zel_type, LONG length,
+                  void* data, SHORT* indicator),
+                 (constraint, position, zel_type, length, data, indicator),
+                 (ZT(attributeconstraint, "attr_constraint", constraint, "A/v"),
+                  ZT(short, "position", &position, "V/"), ZT(long, "zel_type", &zel_type, "V/"),
+                  ZT(long, "length", &length, "V/"), ZT(void, "data", data, "A/"),
+                  ZT(short, "indicator", indicator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_create, ZE_spatialconstraint_create_API,
+                 "ZE_spatialconstraint_create", (ZE_SPATIALCONSTRAINT * constraint), (constraint),
+                 (ZT_OPAQUE("ZE_SPATIALCONSTRAINT", "constraint", constraint, "A/"),
+                  ZT_NEW(spatialconstraint, "*constraint", constraint, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_spatialconstraint_free, ZE_spatialconstraint_free_API,
+                 "ZE_spatialconstraint_free", (ZE_SPATIALCONSTRAINT constraint), (constraint),
+                 (ZT(spatialconstraint, "constraint", constraint, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_set_entity_type,
+                 ZE_spatialconstraint_set_entity_type_API, "ZE_spatialconstraint_set_entity_type",
+                 (ZE_SPATIALCONSTRAINT constraint, LONG entity_type), (constraint, entity_type),
+                 (ZT(spatialconstraint, "constraint", constraint, "A/v"),
+                  ZT(long, "entity_type", &entity_type, "AV/")))
 ZEL_ENTRY(int, ZE_spatialconstraint_set_predicate,
           (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const CHAR* predicate_spec,
            ZE_SHAPESOURCE secondary),
           (constraint, predicate, predicate_spec, secondary))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_predicateW,
-          (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const WCHAR* predicate_spec,
-           ZE_SHAPESOURCE secondary),
-          (constraint, predicate, predicate_spec, secondary))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_shapesource,
-          (ZE_SPATIALCONSTRAINT constraint, ZE_SHAPESOURCE primary), (constraint, primary))
-ZEL_ENTRY(int, ZE_xmlconstraint_create, (ZE_XMLCONSTRAINT * constraint), (constraint))
-ZEL_ENTRY(void, ZE_xmlconstraint_free, (ZE_XMLCONSTRAINT constraint), (constraint))
+ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_set_predicateW, ZE_spatialconstraint_set_predicateW_API,
+                 "ZE_spatialconstraint_set_predicate",
+                 (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const WCHAR* predicate_spec,
+                  ZE_SHAPESOURCE secondary),
+                 (constraint, predicate, predicate_spec, secondary),
+                 (ZT(spatialconstraint, "constraint", constraint, "A/v"),
+                  ZT(long, "predicate", &predicate, "AV/"),
+                  ZT(string, "predicate_spec", predicate_spec, "AV/"),
+                  ZT(shapesource, "secondary_shapesrc", secondary, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_set_shapesource,
+                 ZE_spatialconstraint_set_shapesource_API, "ZE_spatialconstraint_set_shapesource",
+                 (ZE_SPATIALCONSTRAINT constraint, ZE_SHAPESOURCE primary), (constraint, primary),
+                 (ZT(spatialconstraint, "constraint", constraint, "A/v"),
+                  ZT(shapesource, "primary_shapesrc", primary, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_create, ZE_xmlconstraint_create_API,
+                 "ZE_xmlconstraint_create", (ZE_XMLCONSTRAINT * constraint), (constraint),
+                 (ZT_OPAQUE("ZE_XMLCONSTRAINT", "constraint", constraint, "A/"),
+                  ZT_NEW(xmlconstraint, "*constraint", constraint, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_xmlconstraint_free, ZE_xmlconstraint_free_API, "ZE_xmlconstraint_free",
+                 (ZE_XMLCONSTRAINT constraint), (constraint),
+                 (ZT(xmlconstraint, "constraint", constraint, "A/")))
 ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_column,
           (ZE_XMLCONSTRAINT constraint, const CHAR* table, const CHAR* column),
           (constraint, table, column))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_columnW,
-          (ZE_XMLCONSTRAINT constraint, const WCHAR* table, const WCHAR* column),
-          (constraint, table, column))
+ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_set_xml_columnW, ZE_xmlconstraint_set_xml_columnW_API,
+                 "ZE_xmlconstraint_set_xml_column",
+                 (ZE_XMLCONSTRAINT constraint, const WCHAR* table, const WCHAR* column),
+                 (constraint, table, column),
+                 (ZT(xmlconstraint, "constraint", constraint, "A/v"),
+                  ZT(string, "table", table, "AV/"), ZT(string, "column", column, "AV/")))
 ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraint,
           (ZE_XMLCONSTRAINT constraint, const CHAR* xpath), (constraint, xpath))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraintW,
-          (ZE_XMLCONSTRAINT constraint, const WCHAR* xpath), (constraint, xpath))
-ZEL_ENTRY(int, ZE_shapesource_create, (ZE_SHAPESOURCE * source), (source))
-ZEL_ENTRY(void, ZE_shapesource_free, (ZE_SHAPESOURCE source), (source))
+ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_set_xpath_constraintW,
+                 ZE_xmlconstraint_set_xpath_constraintW_API,
+                 "ZE_xmlconstraint_set_xpath_constraint",
+                 (ZE_XMLCONSTRAINT constraint, const WCHAR* xpath), (constraint, xpath),
+                 (ZT(xmlconstraint, "constraint", constraint, "A/v"),
+                  ZT(string, "xpath_expr", xpath, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_shapesource_create, ZE_shapesource_create_API, "ZE_shapesource_create",
+                 (ZE_SHAPESOURCE * source), (source),
+                 (ZT_OPAQUE("ZE_SHAPESOURCE", "shapesource", source, "A/"),
+                  ZT_NEW(shapesource, "*shapesource", source, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_shapesource_free, ZE_shapesource_free_API, "ZE_shapesource_free",
+                 (ZE_SHAPESOURCE source), (source), (ZT(shapesource, "shapesource", source, "A/")))
 ZEL_ENTRY(int, ZE_shapesource_set_column,
           (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column), (source, table, column))
-ZEL_ENTRY(int, ZE_shapesource_set_columnW,
-          (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column), (source, table, column))
+ZEL_TRACED_ENTRY(int, ZE_shapesource_set_columnW, ZE_shapesource_set_columnW_API,
+                 "ZE_shapesource_set_column",
+                 (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column),
+                 (source, table, column),
+                 (ZT(shapesource, "shapesource", source, "A/v"), ZT(string, "table", table, "AV/"),
+                  ZT(string, "column", column, "AV/")))
 ZEL_ENTRY(int, ZE_shapesource_set_id,
           (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column, LONG shape_id),
           (source, table, column, shape_id))
-ZEL_ENTRY(int, ZE_shapesource_set_idW,
-          (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column, LONG shape_id),
-          (source, table, column, shape_id))
-ZEL_ENTRY(int, ZE_shapesource_set_envelope, (ZE_SHAPESOURCE source, const ZE_ENVELOPE* envelope),
-          (source, envelope))
-ZEL_ENTRY(int, ZE_shapesource_set_shape, (ZE_SHAPESOURCE source, const _ZE_ShapeRecord* shape),
-          (source, shape))
-ZEL_ENTRY(int, ZE_queryinfo_create, (ZE_QUERYINFO * queryinfo), (queryinfo))
-ZEL_ENTRY(void, ZE_queryinfo_free, (ZE_QUERYINFO queryinfo), (queryinfo))
-ZEL_ENTRY(int, ZE_queryinfo_duplicate, (ZE_QUERYINFO source, ZE_QUERYINFO target), (source, target))
+ZEL_TRACED_ENTRY(int, ZE_shapesource_set_idW, ZE_shapesource_set_idW_API, "ZE_shapesource_set_id",
+                 (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column, LONG shape_id),
+                 (source, table, column, shape_id),
+                 (ZT(shapesource, "shapesource", source, "A/v"), ZT(string, "table", table, "AV/"),
+                  ZT(string, "column", column, "AV/"), ZT(long, "shape_id", &shape_id, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_shapesource_set_envelope, ZE_shapesource_set_envelope_API,
+                 "ZE_shapesource_set_envelope",
+                 (ZE_SHAPESOURCE source, const ZE_ENVELOPE* envelope), (source, envelope),
+                 (ZT(shapesource, "shapesource", source, "A/v"),
+                  ZT(envelope, "envelope", envelope, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_shapesource_set_shape, ZE_shapesource_set_shape_API,
+                 "ZE_shapesource_set_shape", (ZE_SHAPESOURCE source, const _ZE_ShapeRecord* shape),
+                 (source, shape),
+                 (ZT(shapesource, "shapesource", source, "A/v"), ZT(shape, "shape", shape, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_create, ZE_queryinfo_create_API, "ZE_queryinfo_create",
+                 (ZE_QUERYINFO * queryinfo), (queryinfo),
+                 (ZT_OPAQUE("ZE_QUERYINFO", "query_info", queryinfo, "A/"),
+                  ZT_NEW(query_info, "*query_info", queryinfo, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_queryinfo_free, ZE_queryinfo_free_API, "ZE_queryinfo_free",
+                 (ZE_QUERYINFO queryinfo), (queryinfo),
+                 (ZT(query_info, "query_info", queryinfo, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_duplicate, ZE_queryinfo_duplicate_API, "ZE_queryinfo_duplicate",
+                 (ZE_QUERYINFO source, ZE_QUERYINFO target), (source, target),
+                 (ZT(query_info, "src_queryinfo", source, "A/"),
+                  ZT(query_info, "tgt_queryinfo", target, "/v")))
 ZEL_ENTRY(int, ZE_queryinfo_set_columns, (ZE_QUERYINFO queryinfo, LONG num_columns, CHAR** columns),
           (queryinfo, num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_set_columnsW,
-          (ZE_QUERYINFO queryinfo, LONG num_columns, WCHAR** columns),
-          (queryinfo, num_columns, columns))
+ZEL_TRACED_ENTRY(
+    int, ZE_queryinfo_set_columnsW, ZE_queryinfo_set_columnsW_API, "ZE_queryinfo_set_columns",
+    (ZE_QUERYINFO queryinfo, LONG num_columns, WCHAR** columns), (queryinfo, num_columns, columns),
+    (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(long, "num_columns", &num_columns, "V/"),
+     ZT_EACH(string, "columns[%d]", columns != nullptr ? num_columns : 0, columns[zt_i], "V/")))
 ZEL_ENTRY(int, ZE_queryinfo_get_columns,
           (ZE_QUERYINFO queryinfo, LONG* num_columns, CHAR*** columns),
           (queryinfo, num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_get_columnsW,
-          (ZE_QUERYINFO queryinfo, LONG* num_columns, WCHAR*** columns),
-          (queryinfo, num_columns, columns))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_columnsW, ZE_queryinfo_get_columnsW_API,
+                 "ZE_queryinfo_get_columns",
+                 (ZE_QUERYINFO queryinfo, LONG* num_columns, WCHAR*** columns),
+                 (queryinfo, num_columns, columns),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT(long, "num_columns", num_columns, "A/v"),
+                  ZT_OPAQUE("STRING", "columns", columns, "A/"),
+                  ZT_EACH(present_string, "columns[%d]", ZES_trace_out_count(num_columns, columns),
+                          (*columns)[zt_i], "/v")))
 ZEL_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns),
           (num_columns, columns))
-ZEL_ENTRY(void, ZE_queryinfo_free_columnsW, (LONG num_columns, WCHAR** columns),
-          (num_columns, columns))
+ZEL_TRACED_ENTRY(void, ZE_queryinfo_free_columnsW, ZE_queryinfo_free_columnsW_API,
+                 "ZE_queryinfo_free_columns", (LONG num_columns, WCHAR** columns),
+                 (num_columns, columns), (ZT_OPAQUE("STRING", "columns", columns, "A/")))
 ZEL_ENTRY(int, ZE_queryinfo_set_tables,
           (ZE_QUERYINFO queryinfo, LONG num_tables, CHAR** tables, CHAR** aliases),
           (queryinfo, num_tables, tables, aliases))
-ZEL_ENTRY(int, ZE_queryinfo_set_tablesW,
-          (ZE_QUERYINFO queryinfo, LONG num_tables, WCHAR** tables, WCHAR** aliases),
-          (queryinfo, num_tables, tables, aliases))
+ZEL_TRACED_ENTRY(
+    int, ZE_queryinfo_set_tablesW, ZE_queryinfo_set_tablesW_API, "ZE_queryinfo_set_tables",
+    (ZE_QUERYINFO queryinfo, LONG num_tables, WCHAR** tables, WCHAR** aliases),
+    (queryinfo, num_tables, tables, aliases),
+    (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(long, "num_tables", &num_tables, "V/"),
+     ZT_EACH_WITH(string, "tables[%d]", tables != nullptr ? num_tables : 0, tables[zt_i],
+                  "aliases[%d]", aliases != nullptr ? aliases[zt_i] : nullptr, "V/")))
 ZEL_ENTRY(int, ZE_queryinfo_get_tables, (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables),
           (queryinfo, num_tables, tables))
-ZEL_ENTRY(int, ZE_queryinfo_get_tablesW,
-          (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables),
-          (queryinfo, num_tables, tables))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_tablesW, ZE_queryinfo_get_tablesW_API,
+                 "ZE_queryinfo_get_tables",
+                 (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables),
+                 (queryinfo, num_tables, tables),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT(long, "num_tables", num_tables, "A/v"),
+                  ZT_OPAQUE("STRING", "tables", tables, "A/"),
+                  ZT_EACH(present_string, "tables[%d]", ZES_trace_out_count(num_tables, tables),
+                          (*tables)[zt_i], "/v")))
 ZEL_ENTRY(void, ZE_queryinfo_free_tables, (LONG num_tables, CHAR** tables), (num_tables, tables))
-ZEL_ENTRY(void, ZE_queryinfo_free_tablesW, (LONG num_tables, WCHAR** tables), (num_tables, tables))
+ZEL_TRACED_ENTRY(void, ZE_queryinfo_free_tablesW, ZE_queryinfo_free_tablesW_API,
+                 "ZE_queryinfo_free_tables", (LONG num_tables, WCHAR** tables),
+                 (num_tables, tables), (ZT_OPAQUE("STRING", "tables", tables, "A/")))
 ZEL_ENTRY(int, ZE_queryinfo_set_where_clause, (ZE_QUERYINFO queryinfo, const CHAR* where),
           (queryinfo, where))
-ZEL_ENTRY(int, ZE_queryinfo_set_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* where),
-          (queryinfo, where))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_where_clauseW, ZE_queryinfo_set_where_clauseW_API,
+                 "ZE_queryinfo_set_where_clause", (ZE_QUERYINFO queryinfo, const WCHAR* where),
+                 (queryinfo, where),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "where_clause", where, "AV/")))
 // The narrow getter's buffer holds capacity bytes (the whole text).
 ZEL_ENTRY(int, ZE_queryinfo_get_where_clause, (ZE_QUERYINFO queryinfo, CHAR* where, int capacity),
           (queryinfo, where, capacity))
 // The wide getter gives the held text (or an empty one) without copying.
-ZEL_ENTRY(int, ZE_queryinfo_get_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** where),
-          (queryinfo, where))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_where_clauseW, ZE_queryinfo_get_where_clauseW_API,
+                 "ZE_queryinfo_get_where_clause", (ZE_QUERYINFO queryinfo, const WCHAR** where),
+                 (queryinfo, where),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT_OPAQUE("STRING", "where_clause", where, "A/"),
+                  ZT_NEW(string, "where_clause", where, "/v")))
 ZEL_ENTRY(int, ZE_queryinfo_set_by_clause, (ZE_QUERYINFO queryinfo, const CHAR* by_clause),
           (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_set_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* by_clause),
-          (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_get_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** by_clause),
-          (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_set_query_type, (ZE_QUERYINFO queryinfo, LONG query_type),
-          (queryinfo, query_type))
-ZEL_ENTRY(int, ZE_queryinfo_get_query_type, (ZE_QUERYINFO queryinfo, LONG* query_type),
-          (queryinfo, query_type))
-ZEL_ENTRY(int, ZE_queryinfo_set_entity_type, (ZE_QUERYINFO queryinfo, LONG entity_type),
-          (queryinfo, entity_type))
-ZEL_ENTRY(int, ZE_queryinfo_get_entity_type, (ZE_QUERYINFO queryinfo, LONG* entity_type),
-          (queryinfo, entity_type))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_by_clauseW, ZE_queryinfo_set_by_clauseW_API,
+                 "ZE_queryinfo_set_by_clause", (ZE_QUERYINFO queryinfo, const WCHAR* by_clause),
+                 (queryinfo, by_clause),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "by_clause", by_clause, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_by_clauseW, ZE_queryinfo_get_by_clauseW_API,
+                 "ZE_queryinfo_get_by_clause", (ZE_QUERYINFO queryinfo, const WCHAR** by_clause),
+                 (queryinfo, by_clause),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT_OPAQUE("STRING", "by_clause", by_clause, "A/"),
+                  ZT_NEW(string, "by_clause", by_clause, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_query_type, ZE_queryinfo_set_query_type_API,
+                 "ZE_queryinfo_set_query_type", (ZE_QUERYINFO queryinfo, LONG query_type),
+                 (queryinfo, query_type),
+                 (ZT(long, "query_type", &query_type, "V/"),
+                  ZT(query_info, "query_info", queryinfo, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_query_type, ZE_queryinfo_get_query_type_API,
+                 "ZE_queryinfo_get_query_type", (ZE_QUERYINFO queryinfo, LONG* query_type),
+                 (queryinfo, query_type),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT_OK(long, "query_type", query_type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_entity_type, ZE_queryinfo_set_entity_type_API,
+                 "ZE_queryinfo_set_entity_type", (ZE_QUERYINFO queryinfo, LONG entity_type),
+                 (queryinfo, entity_type),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(long, "entity_type", &entity_type, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_entity_type, ZE_queryinfo_get_entity_type_API,
+                 "ZE_queryinfo_get_entity_type", (ZE_QUERYINFO queryinfo, LONG* entity_type),
+                 (queryinfo, entity_type),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT_OK(long, "entity_type", entity_type, "A/v")))
 ZEL_ENTRY(int, ZE_queryinfo_set_logfile, (ZE_QUERYINFO queryinfo, const CHAR* logfile),
           (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_set_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR* logfile),
-          (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_get_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR** logfile),
-          (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parametersW,
-          (ZE_QUERYINFO queryinfo, LONG keyset_id, const WCHAR* keyset_column,
-           const WCHAR* target_table, const WCHAR* target_column),
-          (queryinfo, keyset_id, keyset_column, target_table, target_column))
-ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraintW,
-          (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, const WCHAR* xpath),
-          (queryinfo, table, column, xpath))
-ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_propertyW,
-          (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, LONG doc_property),
-          (queryinfo, table, column, doc_property))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_logfileW, ZE_queryinfo_set_logfileW_API,
+                 "ZE_queryinfo_set_logfile", (ZE_QUERYINFO queryinfo, const WCHAR* logfile),
+                 (queryinfo, logfile),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "logfile", logfile, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_logfileW, ZE_queryinfo_get_logfileW_API,
+                 "ZE_queryinfo_get_logfile", (ZE_QUERYINFO queryinfo, const WCHAR** logfile),
+                 (queryinfo, logfile),
+                 (ZT(query_info, "query_info", queryinfo, "A/"),
+                  ZT_OPAQUE("STRING", "logfile", logfile, "A/"),
+                  ZT_NEW(string, "logfile", logfile, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_keyset_parametersW, ZE_queryinfo_set_keyset_parametersW_API,
+                 "ZE_queryinfo_set_keyset_parameters",
+                 (ZE_QUERYINFO queryinfo, LONG keyset_id, const WCHAR* keyset_column,
+                  const WCHAR* target_table, const WCHAR* target_column),
+                 (queryinfo, keyset_id, keyset_column, target_table, target_column),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(long, "keyset_id", &keyset_id, "V/"),
+                  ZT(string, "keyset_column", keyset_column, "AV/"),
+                  ZT(string, "target_table", target_table, "AV/"),
+                  ZT(string, "target_column", target_column, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_xpath_constraintW, ZE_queryinfo_set_xpath_constraintW_API,
+                 "ZE_queryinfo_set_xpath_constraint",
+                 (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column,
+                  const WCHAR* xpath),
+                 (queryinfo, table, column, xpath),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(string, "table", table, "AV/"),
+                  ZT(string, "column", column, "AV/"), ZT(string, "xpath_expr", xpath, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_xml_doc_propertyW, ZE_queryinfo_set_xml_doc_propertyW_API,
+                 "ZE_queryinfo_set_xml_doc_property",
+                 (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column,
+                  LONG doc_property),
+                 (queryinfo, table, column, doc_property),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(string, "table", table, "AV/"),
+                  ZT(string, "column", column, "AV/"),
+                  ZT(long, "doc_property", &doc_property, "V/")))
 ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bind,
           (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
            SHORT* indicator),
           (queryinfo, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bindW,
-          (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
-           SHORT* indicator),
-          (queryinfo, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_queryinfo_set_select, (ZE_QUERYINFO queryinfo, ZE_QUERYSELECT select),
-          (queryinfo, select))
-ZEL_ENTRY(int, ZE_queryinfo_set_from, (ZE_QUERYINFO queryinfo, ZE_QUERYFROM from),
-          (queryinfo, from))
-ZEL_ENTRY(int, ZE_queryinfo_set_where, (ZE_QUERYINFO queryinfo, ZE_QUERYWHERE where),
-          (queryinfo, where))
-ZEL_ENTRY(int, ZE_queryinfo_set_groupbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
-          (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_havingW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
-          (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_orderbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
-          (queryinfo, text))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_dynamic_bindW, ZE_queryinfo_set_dynamic_bindW_API,
+                 "ZE_queryinfo_set_dynamic_bind",
+                 (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
+                  SHORT* indicator),
+                 (queryinfo, position, zel_type, length, data, indicator),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(short, "position", &position, "V/"), ZT(long, "zel_type", &zel_type, "V/"),
+                  ZT(long, "length", &length, "V/"), ZT(void, "data", data, "A/"),
+                  ZT(short, "indicator", indicator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_select, ZE_queryinfo_set_select_API,
+                 "ZE_queryinfo_set_select", (ZE_QUERYINFO queryinfo, ZE_QUERYSELECT select),
+                 (queryinfo, select),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(query_select, "select", select, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_from, ZE_queryinfo_set_from_API, "ZE_queryinfo_set_from",
+                 (ZE_QUERYINFO queryinfo, ZE_QUERYFROM from), (queryinfo, from),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(query_from, "from", from, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_where, ZE_queryinfo_set_where_API, "ZE_queryinfo_set_where",
+                 (ZE_QUERYINFO queryinfo, ZE_QUERYWHERE where), (queryinfo, where),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(query_where, "where", where, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_groupbyW, ZE_queryinfo_set_groupbyW_API,
+                 "ZE_queryinfo_set_groupby", (ZE_QUERYINFO queryinfo, const WCHAR* text),
+                 (queryinfo, text),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "groupby", text, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_havingW, ZE_queryinfo_set_havingW_API,
+                 "ZE_queryinfo_set_having", (ZE_QUERYINFO queryinfo, const WCHAR* text),
+                 (queryinfo, text),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "having", text, "AV/")))
+ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_orderbyW, ZE_queryinfo_set_orderbyW_API,
+                 "ZE_queryinfo_set_orderby", (ZE_QUERYINFO queryinfo, const WCHAR* text),
+                 (queryinfo, text),
+                 (ZT(query_info, "query_info", queryinfo, "A/v"),
+                  ZT(string, "orderby", text, "AV/")))
 // Narrow forms. The by-clause getter's buffer holds capacity bytes; the
 // log-file getter's 226.
 ZEL_ENTRY(int, ZE_queryinfo_get_by_clause, (ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity),

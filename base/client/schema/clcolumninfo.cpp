@@ -15,11 +15,11 @@ const char kColTag[4] = {'C', 'o', 'L', 0};
 const char kColFreed[4] = {'l', 'O', 'c', 0};
 
 enum {
-    COL_ROWID = 0x1,
-    COL_ROWID_BY_ENGINE = 0x2,
-    COL_NULLS = 0x4,
-    COL_VLB_MASK = 0xF00,
-    COL_VLB_SHIFT = 8,
+    COL_ROWID = ZE_COLUMNINFO_ROWID,
+    COL_ROWID_BY_ENGINE = ZE_COLUMNINFO_ROWID_BY_ENGINE,
+    COL_NULLS = ZE_COLUMNINFO_NULLS,
+    COL_VLB_MASK = ZE_COLUMNINFO_VLB_MASK,
+    COL_VLB_SHIFT = ZE_COLUMNINFO_VLB_SHIFT,
     COL_NOT_INIT = -347,
     COL_DESCRIPTION_LEN = 63,
 };

@@ -1,7 +1,7 @@
 // Public entries of the schema and administration calls, made from their
-// entry list in the one form of zelentry.h: each passes its arguments
-// unchanged to the implementation with _API added (declared in
-// zelschemaapi.h from the same list).
+// entry list in the one form of zelentry.h: each writes the call trace
+// around its implementation or passes its arguments unchanged to it (the
+// implementations declared in zelschemaapi.h from the same list).
 #include "cltrace.h"
 #include "zelschemaapi.h"
 

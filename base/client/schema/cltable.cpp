@@ -303,10 +303,6 @@ void ZE_table_free_listA_API(LONG num_tables, CHAR** tables) {
     tbFreeList(num_tables, tables);
 }
 
-void ZE_table_free_list(LONG num_tables, CHAR** tables) {
-    ZE_table_free_listA_API(num_tables, tables);
-}
-
 int ZE_table_deleteW_API(ZE_CONNECTION r, const WCHAR* table) {
     return tbDelete(r, table, 1);
 }

@@ -1,12 +1,13 @@
-// The public entries of zelschemaapi.h, one line each:
-//   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
-// for an entry implemented under its name with _API added, whose public
-// entry passes its arguments unchanged (made in clschema_public.cpp), and
-//   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// for one implemented under its public name.
+// The public entries of zelschemaapi.h, one line each, in the form
+// zelentry.h describes: ZEL_TRACED_ENTRY for a traced entry over its
+// implementation, ZEL_API_ENTRY for an entry implemented under its name with
+// _API added whose public entry passes its arguments unchanged (both made in
+// clschema_public.cpp), and ZEL_ENTRY for one implemented under its public
+// name (the narrow table and column calls, which call the traced wide ones).
 // zelschemaapi.h declares them from this list, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
-// ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine them.
+// ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine
+// them.
 // (No include guard: it is meant to be read more than once.)
 
 // Narrow forms in the process's default code page: the keyword buffer holds
@@ -237,77 +238,149 @@ ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsW, (LONG count, ZE_INDEX_DEF
 
 // ---- Tables: create, describe, list, delete and truncate, permissions.
 // Qualified table names hold 225 characters; names given to create 159.
-ZEL_API_ENTRY(int, ZE_table_createW,
-              (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns,
-               const ZE_COLUMN_DEFW* column_defs, const WCHAR* config_keyword),
-              (handle, table, num_columns, column_defs, config_keyword))
+ZEL_TRACED_ENTRY(int, ZE_table_createW, ZE_table_createW_API, "ZE_table_create",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns,
+                  const ZE_COLUMN_DEFW* column_defs, const WCHAR* config_keyword),
+                 (handle, table, num_columns, column_defs, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_columns", &num_columns, "V/"),
+                  ZT(column_def, "column_defs", column_defs, "A/"),
+                  ZT_EACH(column_def, "column_defs[%d]", column_defs != nullptr ? num_columns : 0,
+                          &column_defs[zt_i], "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
 // Free the definitions with ZE_table_free_descriptionsW.
-ZEL_API_ENTRY(int, ZE_table_describeW,
-              (ZE_CONNECTION handle, const WCHAR* table, SHORT* num_columns,
-               ZE_COLUMN_DEFW** column_defs),
-              (handle, table, num_columns, column_defs))
-ZEL_API_ENTRY(void, ZE_table_free_descriptionsW, (ZE_COLUMN_DEFW * column_defs), (column_defs))
+ZEL_TRACED_ENTRY(
+    int, ZE_table_describeW, ZE_table_describeW_API, "ZE_table_describe",
+    (ZE_CONNECTION handle, const WCHAR* table, SHORT* num_columns, ZE_COLUMN_DEFW** column_defs),
+    (handle, table, num_columns, column_defs),
+    (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+     ZT(short, "num_columns", num_columns, "/v"),
+     ZT_NEW(column_def, "*column_defs", column_defs, "/a"),
+     ZT_EACH(column_def, "column_defs[%d]", ZES_trace_out_count(num_columns, column_defs),
+             &(*column_defs)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_descriptionsW, ZE_table_free_descriptionsW_API,
+                 "ZE_table_free_descriptions", (ZE_COLUMN_DEFW * column_defs), (column_defs),
+                 (ZT(column_def, "column_defs", column_defs, "V/")))
 // permissions: any of 2 SELECT, 4 UPDATE, 8 INSERT, 16 DELETE. Free the
 // names with ZE_table_free_listW.
-ZEL_API_ENTRY(int, ZE_table_listW,
-              (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, WCHAR*** tables),
-              (handle, permissions, num_tables, tables))
-ZEL_API_ENTRY(void, ZE_table_free_listW, (LONG num_tables, WCHAR** tables), (num_tables, tables))
+ZEL_TRACED_ENTRY(
+    int, ZE_table_listW, ZE_table_listW_API, "ZE_table_list",
+    (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, WCHAR*** tables),
+    (handle, permissions, num_tables, tables),
+    (ZT(connection, "handle", handle, "A/"), ZT(long, "permissions", &permissions, "V/"),
+     ZT(long, "num_tables", num_tables, "A/v"), ZT_OPAQUE("STRING", "tables", tables, "A/"),
+     ZT_EACH(string, "tables[%d]", ZES_trace_out_count(num_tables, tables), (*tables)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_listW, ZE_table_free_listW_API, "ZE_table_free_list",
+                 (LONG num_tables, WCHAR** tables), (num_tables, tables),
+                 (ZT(long, "num_tables", &num_tables, "V/"),
+                  ZT_OPAQUE("STRING", "tables", tables, "A/")))
 // Frees a narrow list (implemented over ZE_table_free_listA_API).
-ZEL_ENTRY(void, ZE_table_free_list, (LONG num_tables, CHAR** tables), (num_tables, tables))
-ZEL_API_ENTRY(int, ZE_table_deleteW, (ZE_CONNECTION handle, const WCHAR* table), (handle, table))
-ZEL_API_ENTRY(int, ZE_table_truncateW, (ZE_CONNECTION handle, const WCHAR* table), (handle, table))
-ZEL_API_ENTRY(int, ZE_table_get_permissionsW,
-              (ZE_CONNECTION handle, const WCHAR* table, LONG* permissions),
-              (handle, table, permissions))
-ZEL_API_ENTRY(int, ZE_table_get_user_permissionsW,
-              (ZE_CONNECTION handle, const WCHAR* user, const WCHAR* table, LONG* permissions),
-              (handle, user, table, permissions))
+ZEL_TRACED_ENTRY(void, ZE_table_free_list, ZE_table_free_listA_API, "ZE_table_free_list",
+                 (LONG num_tables, CHAR** tables), (num_tables, tables),
+                 (ZT(long, "num_tables", &num_tables, "V/"),
+                  ZT_OPAQUE("STRING", "tables", tables, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_table_deleteW, ZE_table_deleteW_API, "ZE_table_delete",
+                 (ZE_CONNECTION handle, const WCHAR* table), (handle, table),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_truncateW, ZE_table_truncateW_API, "ZE_table_truncate",
+                 (ZE_CONNECTION handle, const WCHAR* table), (handle, table),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_get_permissionsW, ZE_table_get_permissionsW_API,
+                 "ZE_table_get_permissions",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG* permissions),
+                 (handle, table, permissions),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT_OK(long, "permissions", permissions, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_get_user_permissionsW, ZE_table_get_user_permissionsW_API,
+                 "ZE_table_get_user_permissions",
+                 (ZE_CONNECTION handle, const WCHAR* user, const WCHAR* table, LONG* permissions),
+                 (handle, user, table, permissions),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "user", user, "V/"),
+                  ZT(string, "table", table, "V/"), ZT_OK(long, "permissions", permissions, "A/v")))
 
 // ---- Table columns, renaming and access rights.
-ZEL_API_ENTRY(int, ZE_table_add_columnW,
-              (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMN_DEFW* column_def),
-              (handle, table, column_def))
-ZEL_API_ENTRY(int, ZE_table_drop_columnW,
-              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
-              (handle, table, column))
-ZEL_API_ENTRY(int, ZE_table_alter_columnW,
-              (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMNINFO* column),
-              (handle, table, column))
+ZEL_TRACED_ENTRY(int, ZE_table_add_columnW, ZE_table_add_columnW_API, "ZE_table_add_column",
+                 (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMN_DEFW* column_def),
+                 (handle, table, column_def),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(column_def, "column_def", column_def, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_drop_columnW, ZE_table_drop_columnW_API, "ZE_table_drop_column",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_alter_columnW, ZE_table_alter_columnW_API, "ZE_table_alter_column",
+                 (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMNINFO* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(columninfo, "column", column, "V/")))
 // The registered columns as one block (free with ZE_table_free_column_list).
-ZEL_API_ENTRY(int, ZE_table_get_column_listW,
-              (ZE_CONNECTION handle, const WCHAR* table, ZE_COLUMNINFO*** column_list,
-               SHORT* column_count),
-              (handle, table, column_list, column_count))
-ZEL_API_ENTRY(void, ZE_table_free_column_list, (SHORT count, ZE_COLUMNINFO** col_list),
-              (count, col_list))
-ZEL_API_ENTRY(int, ZE_table_add_uuid_columnW,
-              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
-              (handle, table, column))
-ZEL_API_ENTRY(int, ZE_table_populate_uuid_columnW,
-              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
-              (handle, table, column))
-ZEL_API_ENTRY(int, ZE_table_renameW,
-              (ZE_CONNECTION handle, const WCHAR* old_name, const WCHAR* new_name),
-              (handle, old_name, new_name))
-ZEL_API_ENTRY(int, ZE_table_grant_accessW,
-              (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, BOOL grant,
-               const WCHAR* user),
-              (handle, table, privilege, grant, user))
-ZEL_API_ENTRY(int, ZE_table_revoke_accessW,
-              (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, const WCHAR* user),
-              (handle, table, privilege, user))
+ZEL_TRACED_ENTRY(
+    int, ZE_table_get_column_listW, ZE_table_get_column_listW_API, "ZE_table_get_column_list",
+    (ZE_CONNECTION handle, const WCHAR* table, ZE_COLUMNINFO*** column_list, SHORT* column_count),
+    (handle, table, column_list, column_count),
+    (ZT(connection, "handle", handle, "A/"),
+     ZT_OPAQUE("ZE_COLUMNINFO", "column_list", column_list, "A/"),
+     ZT(short, "column_count", column_count, "A/"),
+     ZT_EACH(columninfo, "*column_list[%d]", ZES_trace_out_count(column_count, column_list),
+             (*column_list)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_column_list, ZE_table_free_column_list_API,
+                 "ZE_table_free_column_list", (SHORT count, ZE_COLUMNINFO** col_list),
+                 (count, col_list),
+                 (ZT(short, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_COLUMNINFO", "col_list", col_list, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_table_add_uuid_columnW, ZE_table_add_uuid_columnW_API,
+                 "ZE_table_add_uuid_column",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_populate_uuid_columnW, ZE_table_populate_uuid_columnW_API,
+                 "ZE_table_populate_uuid_column",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_renameW, ZE_table_renameW_API, "ZE_table_rename",
+                 (ZE_CONNECTION handle, const WCHAR* old_name, const WCHAR* new_name),
+                 (handle, old_name, new_name),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "old_name", old_name, "V/"),
+                  ZT(string, "new_name", new_name, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_grant_accessW, ZE_table_grant_accessW_API, "ZE_table_grant_access",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, BOOL grant,
+                  const WCHAR* user),
+                 (handle, table, privilege, grant, user),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "privilege", &privilege, "V/"), ZT(bool, "grant", &grant, "V/"),
+                  ZT(string, "user", user, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_revoke_accessW, ZE_table_revoke_accessW_API,
+                 "ZE_table_revoke_access",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, const WCHAR* user),
+                 (handle, table, privilege, user),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "privilege", &privilege, "V/"), ZT(string, "user", user, "V/")))
 
 // ---- Qualified table names by the DBMS's rules. qualified_name holds 256
 // units; parse fills database 32, owner 32, table 160 and column 65 units.
-ZEL_API_ENTRY(int, ZE_table_make_qualified_nameW,
-              (ZE_CONNECTION handle, const WCHAR* database, const WCHAR* owner, const WCHAR* table,
-               const WCHAR* column, WCHAR* qualified_name),
-              (handle, database, owner, table, column, qualified_name))
-ZEL_API_ENTRY(int, ZE_table_parse_qualified_nameW,
-              (ZE_CONNECTION handle, const WCHAR* qualified_name, WCHAR* database, WCHAR* owner,
-               WCHAR* table, WCHAR* column, BOOL iscolumn),
-              (handle, qualified_name, database, owner, table, column, iscolumn))
+ZEL_TRACED_ENTRY(int, ZE_table_make_qualified_nameW, ZE_table_make_qualified_nameW_API,
+                 "ZE_table_make_qualified_name",
+                 (ZE_CONNECTION handle, const WCHAR* database, const WCHAR* owner,
+                  const WCHAR* table, const WCHAR* column, WCHAR* qualified_name),
+                 (handle, database, owner, table, column, qualified_name),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "database", database, "V/"),
+                  ZT(string, "owner", owner, "V/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/"),
+                  ZT_OK(string, "qualified_name", qualified_name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_parse_qualified_nameW, ZE_table_parse_qualified_nameW_API,
+                 "ZE_table_parse_qualified_name",
+                 (ZE_CONNECTION handle, const WCHAR* qualified_name, WCHAR* database, WCHAR* owner,
+                  WCHAR* table, WCHAR* column, BOOL iscolumn),
+                 (handle, qualified_name, database, owner, table, column, iscolumn),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT(string, "qualified_name", qualified_name, "A/"),
+                  ZT_OK(string, "database", database, "A/v"), ZT_OK(string, "owner", owner, "A/v"),
+                  ZT_OK(string, "table", table, "A/v"), ZT_OK(string, "column", column, "A/v"),
+                  ZT(bool, "iscolumn", &iscolumn, "V/")))
 
 // ---- Narrow table calls in the connection's code page.
 ZEL_ENTRY(int, ZE_table_create,
@@ -367,44 +440,91 @@ ZEL_ENTRY(int, ZE_table_parse_qualified_name,
 
 // ---- Column descriptions (client memory; every call but free, allows_nulls
 // and has_vlbflag needs an open connection in the process).
-ZEL_API_ENTRY(int, ZE_columninfo_create, (ZE_COLUMNINFO * *column), (column))
-ZEL_API_ENTRY(int, ZE_columninfo_duplicate,
-              (const ZE_COLUMNINFO* src_columninfo, ZE_COLUMNINFO* tgt_columninfo),
-              (src_columninfo, tgt_columninfo))
-ZEL_API_ENTRY(void, ZE_columninfo_free, (ZE_COLUMNINFO * column), (column))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_create, ZE_columninfo_create_API, "ZE_columninfo_create",
+                 (ZE_COLUMNINFO * *column), (column),
+                 (ZT_OPAQUE("ZE_COLUMNINFO", "column", column, "A/"),
+                  ZT_NEW(columninfo, "*column", column, "/av")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_duplicate, ZE_columninfo_duplicate_API,
+                 "ZE_columninfo_duplicate",
+                 (const ZE_COLUMNINFO* src_columninfo, ZE_COLUMNINFO* tgt_columninfo),
+                 (src_columninfo, tgt_columninfo),
+                 (ZT(columninfo, "src_columninfo", src_columninfo, "AV/"),
+                  ZT(columninfo, "tgt_columninfo", tgt_columninfo, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_columninfo_free, ZE_columninfo_free_API, "ZE_columninfo_free",
+                 (ZE_COLUMNINFO * column), (column), (ZT(columninfo, "column", column, "A/")))
 // 4 when the column allows nulls, else 0.
-ZEL_API_ENTRY(int, ZE_columninfo_allows_nulls, (const ZE_COLUMNINFO* column), (column))
-ZEL_API_ENTRY(int, ZE_columninfo_set_allows_nulls, (ZE_COLUMNINFO * column, BOOL allows_nulls),
-              (column, allows_nulls))
-ZEL_API_ENTRY(int, ZE_columninfo_get_decimal_digits,
-              (const ZE_COLUMNINFO* column, LONG* decimal_digits), (column, decimal_digits))
-ZEL_API_ENTRY(int, ZE_columninfo_set_decimal_digits, (ZE_COLUMNINFO * column, LONG decimal_digits),
-              (column, decimal_digits))
-ZEL_API_ENTRY(int, ZE_columninfo_get_size, (const ZE_COLUMNINFO* column, LONG* size),
-              (column, size))
-ZEL_API_ENTRY(int, ZE_columninfo_set_size, (ZE_COLUMNINFO * column, LONG size), (column, size))
-ZEL_API_ENTRY(int, ZE_columninfo_get_type, (const ZE_COLUMNINFO* column, LONG* type),
-              (column, type))
-ZEL_API_ENTRY(int, ZE_columninfo_set_type, (ZE_COLUMNINFO * column, LONG type), (column, type))
-ZEL_API_ENTRY(int, ZE_columninfo_get_object_id, (const ZE_COLUMNINFO* column, LONG* object_id),
-              (column, object_id))
-ZEL_API_ENTRY(int, ZE_columninfo_get_rowid_type, (const ZE_COLUMNINFO* column, LONG* rowid_type),
-              (column, rowid_type))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_allows_nulls, ZE_columninfo_allows_nulls_API,
+                 "ZE_columninfo_allows_nulls", (const ZE_COLUMNINFO* column), (column),
+                 (ZT(columninfo, "column", column, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_allows_nulls, ZE_columninfo_set_allows_nulls_API,
+                 "ZE_columninfo_set_allows_nulls", (ZE_COLUMNINFO * column, BOOL allows_nulls),
+                 (column, allows_nulls),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT(bool, "allows_nulls", &allows_nulls, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_decimal_digits, ZE_columninfo_get_decimal_digits_API,
+                 "ZE_columninfo_get_decimal_digits",
+                 (const ZE_COLUMNINFO* column, LONG* decimal_digits), (column, decimal_digits),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT_OK(long, "decimal_digits", decimal_digits, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_decimal_digits, ZE_columninfo_set_decimal_digits_API,
+                 "ZE_columninfo_set_decimal_digits", (ZE_COLUMNINFO * column, LONG decimal_digits),
+                 (column, decimal_digits),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT(long, "decimal_digits", &decimal_digits, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_size, ZE_columninfo_get_size_API, "ZE_columninfo_get_size",
+                 (const ZE_COLUMNINFO* column, LONG* size), (column, size),
+                 (ZT(columninfo, "column", column, "A/"), ZT_OK(long, "size", size, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_size, ZE_columninfo_set_size_API, "ZE_columninfo_set_size",
+                 (ZE_COLUMNINFO * column, LONG size), (column, size),
+                 (ZT(columninfo, "column", column, "A/"), ZT(long, "size", &size, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_type, ZE_columninfo_get_type_API, "ZE_columninfo_get_type",
+                 (const ZE_COLUMNINFO* column, LONG* type), (column, type),
+                 (ZT(columninfo, "column", column, "A/"), ZT_OK(long, "type", type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_type, ZE_columninfo_set_type_API, "ZE_columninfo_set_type",
+                 (ZE_COLUMNINFO * column, LONG type), (column, type),
+                 (ZT(columninfo, "column", column, "A/"), ZT(long, "type", &type, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_object_id, ZE_columninfo_get_object_id_API,
+                 "ZE_columninfo_get_object_id", (const ZE_COLUMNINFO* column, LONG* object_id),
+                 (column, object_id),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT_OK(long, "object_id", object_id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_rowid_type, ZE_columninfo_get_rowid_type_API,
+                 "ZE_columninfo_get_rowid_type", (const ZE_COLUMNINFO* column, LONG* rowid_type),
+                 (column, rowid_type),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT_OK(long, "rowid_type", rowid_type, "A/v")))
 // name holds 32 units, description 64, table_name 226.
-ZEL_API_ENTRY(int, ZE_columninfo_get_nameW, (const ZE_COLUMNINFO* column, WCHAR* name),
-              (column, name))
-ZEL_API_ENTRY(int, ZE_columninfo_get_descriptionW,
-              (const ZE_COLUMNINFO* column, WCHAR* description), (column, description))
-ZEL_API_ENTRY(int, ZE_columninfo_set_descriptionW,
-              (ZE_COLUMNINFO * column, const WCHAR* description), (column, description))
-ZEL_API_ENTRY(int, ZE_columninfo_get_table_nameW, (const ZE_COLUMNINFO* column, WCHAR* table_name),
-              (column, table_name))
-ZEL_API_ENTRY(int, ZE_columninfo_get_vlbflag, (const ZE_COLUMNINFO* column, ULONG* vlbflag),
-              (column, vlbflag))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_nameW, ZE_columninfo_get_nameW_API,
+                 "ZE_columninfo_get_name", (const ZE_COLUMNINFO* column, WCHAR* name),
+                 (column, name),
+                 (ZT(columninfo, "column", column, "A/"), ZT_OK(string, "name", name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_descriptionW, ZE_columninfo_get_descriptionW_API,
+                 "ZE_columninfo_get_description", (const ZE_COLUMNINFO* column, WCHAR* description),
+                 (column, description),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT_OK(string, "description", description, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_descriptionW, ZE_columninfo_set_descriptionW_API,
+                 "ZE_columninfo_set_description",
+                 (ZE_COLUMNINFO * column, const WCHAR* description), (column, description),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT(string, "description", description, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_table_nameW, ZE_columninfo_get_table_nameW_API,
+                 "ZE_columninfo_get_table_name", (const ZE_COLUMNINFO* column, WCHAR* table_name),
+                 (column, table_name),
+                 (ZT(columninfo, "column", column, "A/"),
+                  ZT_OK(string, "table_name", table_name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_get_vlbflag, ZE_columninfo_get_vlbflag_API,
+                 "ZE_columninfo_get_vlbflag", (const ZE_COLUMNINFO* column, ULONG* vlbflag),
+                 (column, vlbflag),
+                 (ZT(columninfo, "column", column, "A/"), ZT_OK(ulong, "vlbflag", vlbflag, "A/v")))
 // 1 when the data-model flag is set, else 0.
-ZEL_API_ENTRY(int, ZE_columninfo_has_vlbflag, (const ZE_COLUMNINFO* column), (column))
-ZEL_API_ENTRY(int, ZE_columninfo_set_vlbflag, (ZE_COLUMNINFO * column, ULONG vlbflag),
-              (column, vlbflag))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_has_vlbflag, ZE_columninfo_has_vlbflag_API,
+                 "ZE_columninfo_has_vlbflag", (const ZE_COLUMNINFO* column), (column),
+                 (ZT(columninfo, "column", column, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_columninfo_set_vlbflag, ZE_columninfo_set_vlbflag_API,
+                 "ZE_columninfo_set_vlbflag", (ZE_COLUMNINFO * column, ULONG vlbflag),
+                 (column, vlbflag),
+                 (ZT(columninfo, "column", column, "A/"), ZT(ulong, "vlbflag", &vlbflag, "V/")))
 // Narrow forms in the process's default code page: name 32 bytes,
 // description 65, table_name 226.
 ZEL_ENTRY(int, ZE_columninfo_get_name, (const ZE_COLUMNINFO* column, CHAR* name), (column, name))

@@ -20,6 +20,10 @@
 //   ZT_EACH(printer, pattern, count, element, letters)  one line per
 //       element zt_i below count (evaluated when printed), labelled by the
 //       pattern ("tables[%d]"); lines after the call only after a 0 result.
+//   ZT_EACH_WITH(kind, pattern, count, element, pattern2, element2, letters)
+//       as ZT_EACH, each element's line followed by a second one of the
+//       same printer under pattern2 when element2 is not null (a table and
+//       its alias).
 //   ZT_NO_RETURN   no Return line after the call.
 //   ZT_TRACE_OFF   the trace is switched off after the call, whose result
 //       becomes that of the switch (the connection free).
@@ -116,6 +120,7 @@ struct ZE_ZELPOINT;
 struct ZE_SQL_CONSTRUCTW;
 struct ZE_SQL_CONSTRUCT;
 struct ZE_COLUMN_DEFW;
+struct ZE_COLUMNINFO;
 struct ZE_INPUT_DESC;
 struct ZE_INDEX_DEFW;
 struct _ZE_AnnoRecord;
@@ -149,6 +154,9 @@ void ZES_apitrace_log(const char* label, const LONG* value, int io);
 void ZES_apitrace_float(const char* label, const FLOAT* value, int io);
 void ZES_apitrace_lfloat(const char* label, const LFLOAT* value, int io);
 void ZES_apitrace_string(const char* label, const WCHAR* value, int io);
+// The STRING line of a text, nothing for a null one (output arrays whose
+// null elements are skipped).
+void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io);
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io);
 // A password: the STRING line with eight asterisks, never the text.
 void ZES_apitrace_password(const char* label, const WCHAR* value, int io);
@@ -168,6 +176,7 @@ void ZES_apitrace_error(const char* label, const ZE_ERRORW* value, int io);
 void ZES_apitrace_sql_construct(const char* label, const ZE_SQL_CONSTRUCTW* value, int io);
 void ZES_apitrace_sql_constructA(const char* label, const ZE_SQL_CONSTRUCT* value, int io);
 void ZES_apitrace_column_def(const char* label, const ZE_COLUMN_DEFW* value, int io);
+void ZES_apitrace_columninfo(const char* label, const ZE_COLUMNINFO* value, int io);
 void ZES_apitrace_input_desc(const char* label, const ZE_INPUT_DESC* value, int io);
 void ZES_apitrace_index_def(const char* label, const ZE_INDEX_DEFW* value, int io);
 void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* value, int io);
@@ -230,6 +239,13 @@ template <class Print> struct ZesTraceRow {
 template <class Print>
 ZesTraceRow<Print> ZES_trace_row(const char* letters, int flags, Print print) {
     return ZesTraceRow<Print>{letters, flags, print};
+}
+
+// The count of an output array to print after the call: what the count
+// points at, or 0 when the count, the list's address or the list is null.
+template <class Count, class Element>
+LONG ZES_trace_out_count(const Count* count, Element* const* list) {
+    return count != nullptr && list != nullptr && *list != nullptr ? static_cast<LONG>(*count) : 0;
 }
 
 // Formats an element's label from its pattern into room.
@@ -296,6 +312,18 @@ struct ZesTraceFlag {
         [&](const char* zt_label, LONG zt_i, int zt_io) {                                          \
             (void)zt_i;                                                                            \
             ZES_apitrace_##kind(zt_label, element, zt_io);                                         \
+        })
+#define ZT_EACH_WITH(kind, pattern, count, element, pattern2, element2, letters)                   \
+    ZES_trace_each(                                                                                \
+        letters, pattern, [&]() -> LONG { return (count); },                                       \
+        [&](const char* zt_label, LONG zt_i, int zt_io) {                                          \
+            ZES_apitrace_##kind(zt_label, element, zt_io);                                         \
+            if ((element2) != nullptr) {                                                           \
+                char zt_room[64];                                                                  \
+                ZES_apitrace_##kind(                                                               \
+                    ZES_trace_element_label(zt_room, sizeof zt_room, pattern2, zt_i), element2,    \
+                    zt_io);                                                                        \
+            }                                                                                      \
         })
 #define ZT_NO_RETURN                                                                               \
     ZesTraceFlag {                                                                                 \

@@ -279,6 +279,10 @@ void ZES_apitrace_string(const char* label, const WCHAR* value, int io) {
     trValue(label, "STRING", value, io,
             [&](FILE* f) { std::fprintf(f, "'%s'", ZES_trace_toansi(value)); });
 }
+void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io) {
+    if (value != nullptr)
+        ZES_apitrace_string(label, value, io);
+}
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io) {
     trValue(label, "STRING", value, io, [&](FILE* f) { std::fprintf(f, "'%s'", value); });
 }
@@ -418,6 +422,29 @@ void ZES_apitrace_column_def(const char* label, const ZE_COLUMN_DEFW* d, int io)
     ZES_trace_field(24, 19, "decimal_digits:", "%d", d->decimal_digits);
     ZES_trace_field(24, 19, "nulls_allowed:", "%s", ZES_trace_bool(d->nulls_allowed));
     ZES_trace_field(24, 19, "row_id_type:", "%s", trLookup(kRowIdTypes, d->row_id_type, "UNKNOWN"));
+}
+
+void ZES_apitrace_columninfo(const char* label, const ZE_COLUMNINFO* c, int io) {
+    if (!ZES_trace_head(label, "ZE_COLUMNINFO", c, io, true))
+        return;
+    ZES_trace_slot_field(24, 21, "database:", c->database, sizeof c->database / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 21, "owner:", c->owner, sizeof c->owner / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 21, "table_name:", c->table, sizeof c->table / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 21, "column_name:", c->column, sizeof c->column / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 21, "description:", c->description,
+                         sizeof c->description / sizeof(WCHAR));
+    ZES_trace_field(24, 19, "zel_type:", "%s", ZES_trace_column_type(c->column_type));
+    ZES_trace_field(24, 19, "size:", "%d", c->size);
+    ZES_trace_field(24, 19, "decimal_digits:", "%d", c->decimal_digits);
+    ZES_trace_field(24, 19, "nulls_allowed:", "%s",
+                    ZES_trace_bool((c->flags & ZE_COLUMNINFO_NULLS) != 0));
+    const long rowid = (c->flags & ZE_COLUMNINFO_ROWID) == 0             ? 3
+                       : (c->flags & ZE_COLUMNINFO_ROWID_BY_ENGINE) != 0 ? 1
+                                                                         : 2;
+    ZES_trace_field(24, 19, "row_id_type:", "%s", trLookup(kRowIdTypes, rowid, "UNKNOWN"));
+    ZES_trace_field(
+        24, 19, "vlb flag:", "%d",
+        static_cast<int>((c->flags & ZE_COLUMNINFO_VLB_MASK) >> ZE_COLUMNINFO_VLB_SHIFT));
 }
 
 void ZES_apitrace_index_def(const char* label, const ZE_INDEX_DEFW* d, int io) {

@@ -24,8 +24,10 @@
 #include "zelconninfo.h"
 #include "zelcreate.h"
 #include "zeldata.h"
+#include "zeldataapi.h"
 #include "zelrecords.h"
 #include "zelschema.h"
+#include "zelschemaapi.h"
 #include "zelshape.h"
 #include "zelshapepub.h"
 #include "zelstable.h"
@@ -219,6 +221,32 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     ctWide(anno.text, "Main");
     WCHAR secret[16];
     ctWide(secret, "S3cret-pw");
+    ZE_COLUMNINFO info = {};
+    ctWide(info.owner, "ZEL");
+    ctWide(info.table, "ROADS");
+    ctWide(info.column, "NAME");
+    ctWide(info.description, "street name");
+    info.column_type = ZE_NSTRING_TYPE;
+    info.size = 40;
+    info.flags = ZE_COLUMNINFO_NULLS | (3 << ZE_COLUMNINFO_VLB_SHIFT);
+    ZE_COLUMNINFO id_info = {};
+    ctWide(id_info.column, "OBJECTID");
+    id_info.column_type = ZE_INT32_TYPE;
+    id_info.size = 10;
+    id_info.flags = ZE_COLUMNINFO_ROWID | ZE_COLUMNINFO_ROWID_BY_ENGINE;
+    ZE_COLUMNINFO user_id_info = id_info;
+    user_id_info.flags = ZE_COLUMNINFO_ROWID;
+    // The fields of a column description, as the record printer writes them.
+    auto infoLines = [](const char* database, const char* owner, const char* table,
+                        const char* column, const char* description, const char* type,
+                        const char* size, const char* nulls, const char* rowid, const char* vlb) {
+        return ztField(24, 21, "database:", database) + ztField(24, 21, "owner:", owner) +
+               ztField(24, 21, "table_name:", table) + ztField(24, 21, "column_name:", column) +
+               ztField(24, 21, "description:", description) + ztField(24, 19, "zel_type:", type) +
+               ztField(24, 19, "size:", size) + ztField(24, 19, "decimal_digits:", "0") +
+               ztField(24, 19, "nulls_allowed:", nulls) + ztField(24, 19, "row_id_type:", rowid) +
+               ztField(24, 19, "vlb flag:", vlb);
+    };
 
     struct Case {
         const char* what;
@@ -257,6 +285,9 @@ TEST(CallTrace, PrintersWriteTheirLines) {
          ztLine("Input Value:", "STRING password NULL")},
         {"opaque value", [&] { ZES_apitrace_opaque("list", "CHAR", &five, 64); },
          ztLine("Output Address:", "CHAR list ADDR")},
+        {"present string", [&] { ZES_apitrace_present_string("columns[0]", t1, 64); },
+         ztLine("Output Value:", "STRING columns[0] 'roads'")},
+        {"absent string", [&] { ZES_apitrace_present_string("columns[1]", nullptr, 64); }, ""},
         {"null element", [&] { ZES_apitrace_null("tables[1]", "STRING", 64); },
          ztLine("Output Value:", "STRING tables[1] NULL")},
         {"date", [&] { ZES_apitrace_date("when", &when, 32); },
@@ -312,6 +343,22 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         {"empty xml document", [&] { ZES_apitrace_xmldoc("doc", &empty_doc, 32); },
          ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "0") +
              ztField(24, 8, "buffer:", "<NULL>")},
+        {"column description", [&] { ZES_apitrace_columninfo("*column_list[0]", &info, 64); },
+         ztLine("Output Value:", "ZE_COLUMNINFO *column_list[0]") +
+             infoLines("", "ZEL", "ROADS", "NAME", "street name", "ZE_NSTRING_TYPE", "40", "TRUE",
+                       "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE", "3")},
+        {"engine row-id column", [&] { ZES_apitrace_columninfo("column", &id_info, 32); },
+         ztLine("Input Value:", "ZE_COLUMNINFO column") +
+             infoLines("", "", "", "OBJECTID", "", "ZE_INT32_TYPE", "10", "FALSE",
+                       "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL", "0")},
+        {"user row-id column", [&] { ZES_apitrace_columninfo("column", &user_id_info, 32); },
+         ztLine("Input Value:", "ZE_COLUMNINFO column") +
+             infoLines("", "", "", "OBJECTID", "", "ZE_INT32_TYPE", "10", "FALSE",
+                       "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER", "0")},
+        {"column description address", [&] { ZES_apitrace_columninfo("column", &info, 128); },
+         ztLine("Input Address:", "ZE_COLUMNINFO column ADDR")},
+        {"null column description", [&] { ZES_apitrace_columninfo("column", nullptr, 32); },
+         ztLine("Input Value:", "ZE_COLUMNINFO column NULL")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
          ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
              ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
@@ -592,6 +639,163 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
               "          Column: \n");
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", nullptr, 32); }),
               ztLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
+}
+
+// The query description and column description entries: the lines each
+// row gives before and after the call, input arrays element by element
+// (a table's alias right after it, only where one is given), output arrays
+// after the call, held texts by address, frees without a Return line, and
+// narrow calls traced once under the wide call's name.
+TEST(CallTrace, QueryAndColumnDescriptionEntriesWriteTheirLines) {
+    CtRecord record;
+    CallTraceOn on;
+    const std::string ok = "Return:                 0 \n";
+    auto starts = [](const std::string& text, const std::string& head) {
+        return text.compare(0, head.size(), head) == 0;
+    };
+    auto ends = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const std::string qiIn = ztLine("Input Address:", "ZE_QUERYINFO query_info ADDR");
+    const std::string qiOut = ztLine("Output Value:", "ZE_QUERYINFO query_info");
+
+    ZE_QUERYINFO q = nullptr;
+    std::string text = on.written([&] { ASSERT_EQ(ZE_queryinfo_create(&q), 0); });
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_queryinfo_create\n" + qiIn +
+                                 ztLine("Output Address:", "ZE_QUERYINFO *query_info ADDR") +
+                                 ztLine("Output Value:", "ZE_QUERYINFO *query_info") +
+                                 ztField(28, 15, "logfile:", "")))
+        << text;
+    EXPECT_TRUE(ends(text, ok)) << text;
+
+    WCHAR roads[8], towns[8], r[2];
+    ctWide(roads, "roads");
+    ctWide(towns, "towns");
+    ctWide(r, "r");
+    WCHAR* tables[] = {roads, towns};
+    WCHAR* aliases[] = {r, nullptr};
+    text = on.written([&] { EXPECT_EQ(ZE_queryinfo_set_tablesW(q, 2, tables, aliases), 0); });
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_queryinfo_set_tables\n" + qiIn +
+                                 ztLine("Input Value:", "LONG num_tables 2") +
+                                 ztLine("Input Value:", "STRING tables[0] 'roads'") +
+                                 ztLine("Input Value:", "STRING aliases[0] 'r'") +
+                                 ztLine("Input Value:", "STRING tables[1] 'towns'") + qiOut))
+        << text;
+    EXPECT_NE(text.find(ztField(31, 0, "", "roads r") + ztField(31, 0, "", "towns")),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(ends(text, ok)) << text;
+
+    // No line of the record before the call, its contents after it.
+    text = on.written([&] { EXPECT_EQ(ZE_queryinfo_set_query_type(q, 3), 0); });
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_queryinfo_set_query_type\n" +
+                                 ztLine("Input Value:", "LONG query_type 3") + qiOut))
+        << text;
+    EXPECT_NE(text.find(ztField(28, 19, "query_type:", "ZE_QUERYTYPE_JSF")), std::string::npos);
+
+    // The narrow call is traced once, as the wide one.
+    text = on.written([&] { EXPECT_EQ(ZE_queryinfo_set_where_clause(q, "id > 3"), 0); });
+    EXPECT_EQ(ztCalls(text).size(), 1u) << text;
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_queryinfo_set_where_clause\n" + qiIn +
+                                 ztLine("Input Address:", "STRING where_clause ADDR") +
+                                 ztLine("Input Value:", "STRING where_clause 'id > 3'") + qiOut))
+        << text;
+    const WCHAR* held = nullptr;
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_queryinfo_get_where_clauseW(q, &held), 0); }),
+              "\n~~Function: ZE_queryinfo_get_where_clause\n" + qiIn +
+                  ztLine("Input Address:", "STRING where_clause ADDR") +
+                  ztLine("Output Value:", "STRING where_clause 'id > 3'") + ok);
+
+    WCHAR name[8];
+    ctWide(name, "NAME");
+    WCHAR* columns[] = {name};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(q, 1, columns), 0);
+    LONG n = -1;
+    WCHAR** got = nullptr;
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_queryinfo_get_columnsW(q, &n, &got), 0); }),
+              "\n~~Function: ZE_queryinfo_get_columns\n" + qiIn +
+                  ztLine("Input Address:", "LONG num_columns ADDR") +
+                  ztLine("Input Address:", "STRING columns ADDR") +
+                  ztLine("Output Value:", "LONG num_columns 1") +
+                  ztLine("Output Value:", "STRING columns[0] 'NAME'") + ok);
+    EXPECT_EQ(on.written([&] { ZE_queryinfo_free_columnsW(n, got); }),
+              "\n~~Function: ZE_queryinfo_free_columns\n" +
+                  ztLine("Input Address:", "STRING columns ADDR"));
+    CHAR** narrow_columns = nullptr;
+    n = -1;
+    text = on.written([&] { EXPECT_EQ(ZE_queryinfo_get_columns(q, &n, &narrow_columns), 0); });
+    ASSERT_EQ(ztCalls(text).size(), 1u) << text;
+    EXPECT_EQ(ztCalls(text)[0].name, "ZE_queryinfo_get_columns");
+    EXPECT_NE(text.find(ztLine("Output Value:", "STRING columns[0] 'NAME'")), std::string::npos);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(narrow_columns[0], "NAME");
+    ZE_queryinfo_free_columns(n, narrow_columns);
+
+    // A where clause of an attribute constraint by address only; a raster
+    // constraint refused and traced.
+    ZE_ATTRIBUTECONSTRAINT a = nullptr;
+    ASSERT_EQ(ZE_attributeconstraint_create(&a), 0);
+    WCHAR clause[16];
+    ctWide(clause, "POP > :1");
+    text = on.written([&] { EXPECT_EQ(ZE_attributeconstraint_set_where_clauseW(a, clause), 0); });
+    EXPECT_TRUE(
+        starts(text, "\n~~Function: ZE_attributeconstraint_set_where_clause\n" +
+                         ztLine("Input Address:", "ZE_ATTRIBUTECONSTRAINT attr_constraint ADDR") +
+                         ztLine("Input Address:", "STRING where_clause ADDR") +
+                         "                     where_clause: POP > :1\n"))
+        << text;
+    ZE_QUERYWHERE w = nullptr;
+    ASSERT_EQ(ZE_querywhere_create(&w), 0);
+    text = on.written([&] { EXPECT_EQ(ZE_querywhere_set_raster_constraint(w, &n), -83); });
+    EXPECT_TRUE(ends(text, ztLine("Input Address:", "ZE_RASCONSTRAINT raster_constraint ADDR") +
+                               "     num_constraints: 0\n"
+                               "Return:                 -83 \n"))
+        << text;
+    EXPECT_EQ(on.written([&] { ZE_querywhere_free(w); }),
+              "\n~~Function: ZE_querywhere_free\n" +
+                  ztLine("Input Address:", "ZE_QUERYWHERE where ADDR"));
+    ZE_attributeconstraint_free(a);
+    ZE_queryinfo_free(q);
+
+    // Column descriptions.
+    ZE_COLUMNINFO* column = nullptr;
+    text = on.written([&] { ASSERT_EQ(ZE_columninfo_create(&column), 0); });
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_columninfo_create\n" +
+                                 ztLine("Input Address:", "ZE_COLUMNINFO column ADDR") +
+                                 ztLine("Output Address:", "ZE_COLUMNINFO *column ADDR") +
+                                 ztLine("Output Value:", "ZE_COLUMNINFO *column")))
+        << text;
+    const std::string colIn = ztLine("Input Address:", "ZE_COLUMNINFO column ADDR");
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_columninfo_set_size(column, 12), 0); }),
+              "\n~~Function: ZE_columninfo_set_size\n" + colIn +
+                  ztLine("Input Value:", "LONG size 12") + ok);
+    LONG size = -1;
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_columninfo_get_size(column, &size), 0); }),
+              "\n~~Function: ZE_columninfo_get_size\n" + colIn +
+                  ztLine("Input Address:", "LONG size ADDR") +
+                  ztLine("Output Value:", "LONG size 12") + ok);
+    // A failed getter prints no output value.
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_columninfo_get_size(column, nullptr), -65); }),
+              "\n~~Function: ZE_columninfo_get_size\n" + colIn +
+                  ztLine("Input Address:", "LONG size NULL") + "Return:                 -65 \n");
+    CHAR narrow[ZE_MAX_COLUMN_LEN];
+    text = on.written([&] { EXPECT_EQ(ZE_columninfo_get_name(column, narrow), 0); });
+    ASSERT_EQ(ztCalls(text).size(), 1u) << text;
+    EXPECT_EQ(ztCalls(text)[0].name, "ZE_columninfo_get_name");
+    ZE_COLUMNINFO* copy = nullptr;
+    ASSERT_EQ(ZE_columninfo_create(&copy), 0);
+    text = on.written([&] { EXPECT_EQ(ZE_columninfo_duplicate(column, copy), 0); });
+    EXPECT_TRUE(starts(text, "\n~~Function: ZE_columninfo_duplicate\n" +
+                                 ztLine("Input Address:", "ZE_COLUMNINFO src_columninfo ADDR") +
+                                 ztLine("Input Value:", "ZE_COLUMNINFO src_columninfo")))
+        << text;
+    EXPECT_TRUE(ends(text, ztField(24, 19, "vlb flag:", "0") +
+                               ztLine("Input Address:", "ZE_COLUMNINFO tgt_columninfo ADDR") + ok))
+        << text;
+    EXPECT_EQ(on.written([&] { ZE_columninfo_free(copy); }),
+              "\n~~Function: ZE_columninfo_free\n" + colIn);
+    ZE_columninfo_free(column);
 }
 
 // Threads calling traced entries while another switches the trace on and
