@@ -16,6 +16,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_query.h"
 #include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -98,21 +99,6 @@ int svWriteError(ZES_CHANNEL* ch, const ZE_ERRORW& err) {
     return 0;
 }
 
-// Reads and drops whatever of a request is waiting: the rest of a request
-// whose handler is not built, so that it is not taken for the next opcodes.
-// The client sends a request whole and then waits for the answer.
-void svDropRequest(ZES_CHANNEL* ch) {
-    unsigned char byte = 0;
-    for (;;) {
-        const SO_SOCKET* so = CH_get_socket(ch);
-        bool buffered = so != nullptr && so->rbuf_next < so->rbuf_end;
-        if (!buffered && CH_data_waiting(ch) != 1)
-            return;
-        if (CH_read_block(ch, &byte, 1) != 0)
-            return;
-    }
-}
-
 } // namespace
 
 // ---- Handlers ------------------------------------------------------------------
@@ -122,7 +108,7 @@ void svDropRequest(ZES_CHANNEL* ch) {
 int SV_not_supported(srvr_info* handle) {
     LONG op = handle->opcode;
     if (op >= 0 && op < ZEL_COMMAND_COUNT && ZEL_Commands[op].request != ZEL_FRAME_NONE)
-        svDropRequest(handle->channel);
+        S_drop_request(handle->channel);
     clntret(handle->channel, ZE_IOMGR_NOT_AVAILABLE);
     return ZE_IOMGR_NOT_AVAILABLE;
 }
@@ -644,10 +630,6 @@ int SV_database_use(srvr_info* handle) {
 
 // ---- Stream handlers ------------------------------------------------------------------
 
-namespace {
-
-// Reads a stream id and finds the connection's stream: 0, or the status
-// already answered (-10 for a failed read, -107 for an unknown id).
 int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
@@ -657,6 +639,8 @@ int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
     }
     int rc = get_stream_handle(id, handle, stream);
     if (rc != 0) {
+        // What follows the id belongs to no stream.
+        S_drop_request(ch);
         clntret(ch, rc);
         return rc;
     }
@@ -664,8 +648,6 @@ int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
         stream_clear_error(*stream);
     return 0;
 }
-
-} // namespace
 
 int SV_stream_create(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
@@ -794,71 +776,29 @@ int SV_next_buffer(srvr_info* handle) {
 
 namespace {
 
-// Client names of an edit's columns (each ZES_free'd).
-struct SvNames {
-    SHORT count = 0;
-    WCHAR** names = nullptr;
-    ~SvNames() {
-        if (names == nullptr)
-            return;
-        for (SHORT i = 0; i < count; ++i)
-            ZES_free(names[i]);
-        std::free(names);
-    }
-};
-
 struct SvText {
     WCHAR* p = nullptr;
     ~SvText() { ZES_free(p); }
 };
-
-// The column description of an insert: the registration id, then the
-// column definitions.
-int svWriteEditColumns(ZES_CHANNEL* ch, const _SV_StreamRecord* stream) {
-    const SvEditStream* e = stream->edit;
-    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
-    if (CH_write_long(ch, e != nullptr ? e->registration.id : 0) != 0 ||
-        CH_write_column_def(ch, count, count > 0 ? e->defs : nullptr) != 0)
-        return ZE_NET_FAILURE;
-    return 0;
-}
 
 } // namespace
 
 int SV_insert_table(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
-    SvText table;
-    SvNames columns;
-    SHORT n = 0;
-    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &table.p) != 0 ||
-        CH_read_short(ch, &n) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    if (table.p == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    // The count is checked before the name slots are allocated.
-    if (n < 0)
-        return clntret(ch, ZE_INVALID_PARAM_VALUE);
-    columns.names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
-    if (columns.names == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    for (SHORT i = 0; i < n; ++i) {
-        if (CH_read_dynamic_string(ch, &columns.names[i]) != 0)
-            return clntret(ch, ZE_NET_FAILURE);
-        columns.count = static_cast<SHORT>(i + 1);
-        if (columns.names[i] == nullptr)
-            return clntret(ch, ZE_OUT_OF_SVMEM);
-    }
-    if (handle->readOnly)
-        return clntret(ch, handle->readOnlyStatus);
-    int rc = S_check_history(handle, table.p);
+    SvEditRequest in;
+    int read = in.readHead(ch, &id, true);
+    if (read == 0)
+        read = in.readNames(ch, false);
+    if (read != 0)
+        return clntret(ch, read);
     _SV_StreamRecord* stream = nullptr;
+    int rc = handle->readOnly ? handle->readOnlyStatus : S_check_history(handle, in.tableName());
     if (rc == 0)
-        rc = get_stream_handle(id, handle, &stream);
+        rc = S_edit_set_up_stream(handle, id, &stream);
     if (rc == 0) {
-        stream_clear_error(stream);
         stream->activeTable = 0;
-        rc = init_insert_table(stream, table.p, columns.count, columns.names);
+        rc = init_insert_table(stream, in.tableName(), in.count, in.names);
     }
     if (rc == 0 && stream->edit != nullptr) {
         // Shape columns need their layer's description, which insert
@@ -867,11 +807,7 @@ int SV_insert_table(srvr_info* handle) {
             if (stream->edit->defs != nullptr && stream->edit->defs[i].zel_type == ZE_SHAPE_TYPE)
                 rc = ZE_IOMGR_NOT_AVAILABLE;
     }
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    if (svWriteEditColumns(ch, stream) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    return 0;
+    return S_answer_edit_set_up(ch, stream, rc, true);
 }
 
 int SV_execute_insert_table(srvr_info* handle) {
@@ -964,25 +900,13 @@ int SV_stream_delete_by_ids(srvr_info* handle) {
     if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
         CH_read_long(ch, &n) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    // The count is checked before anything is allocated; ids of a count out
-    // of range are not read, the request is dropped with the answer.
-    if (n < 1 || n > SV_DELETE_MAX_IDS) {
-        svDropRequest(ch);
-        return clntret(ch, ZE_INVALID_PARAM_VALUE);
-    }
     struct Ids {
-        LONG* p;
+        LONG* p = nullptr;
         ~Ids() { std::free(p); }
-    } ids{static_cast<LONG*>(std::malloc(static_cast<size_t>(n) * sizeof(LONG)))};
-    if (ids.p == nullptr) {
-        LONG scratch = 0;
-        for (LONG i = 0; i < n; ++i)
-            if (CH_read_long(ch, &scratch) != 0)
-                return clntret(ch, ZE_NET_FAILURE);
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    }
-    if (CH_read_fid_array(ch, ids.p, n) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
+    } ids;
+    int read = S_read_row_id_list(ch, n, SV_DELETE_MAX_IDS, &ids.p);
+    if (read != 0)
+        return clntret(ch, read);
     if (handle->readOnly)
         return clntret(ch, handle->readOnlyStatus);
     int rc = S_check_history(handle, table);
@@ -1047,6 +971,12 @@ SV_HANDLES(ExecuteSpatialQuery, SV_execute_spatial_query)
 SV_HANDLES(SendBlob, SV_send_blob_on_socket)
 SV_HANDLES(InsertTable, SV_insert_table)
 SV_HANDLES(ExecuteInsertTable, SV_execute_insert_table)
+SV_HANDLES(UpdateTable, SV_update_table)
+SV_HANDLES(ExecuteUpdateTable, SV_execute_update_table)
+SV_HANDLES(ExecuteUpdateRow, SV_execute_update_row)
+SV_HANDLES(SetRow, SV_set_row)
+SV_HANDLES(UpdateRow, SV_update_row)
+SV_HANDLES(UpdateOrdered, SV_update_ordered)
 SV_HANDLES(SetWriteMode, SV_set_write_mode)
 SV_HANDLES(FlushBufferedWrites, SV_flush_buffered_writes)
 SV_HANDLES(DeleteRow, SV_delete_row)
@@ -1062,6 +992,12 @@ SV_HANDLES(TableGrantAccess, SV_table_grant_access)
 SV_HANDLES(TableRevokeAccess, SV_table_revoke_access)
 SV_HANDLES(TableAddColumn, SV_table_add_column)
 SV_HANDLES(TableDropColumn, SV_table_drop_column)
+SV_HANDLES(QueryLayer, SV_query)
+SV_HANDLES(SetSpatialConstraints, SV_set_spatial_constraints)
+SV_HANDLES(QueryLogfile, SV_query_logfile)
+SV_HANDLES(FetchRow, SV_fetch_row)
+SV_HANDLES(SetLogFile, SV_set_logfile)
+SV_HANDLES(QueryWithInfo, SV_query_with_info)
 #undef SV_HANDLES
 
 } // namespace

@@ -177,5 +177,9 @@ int SV_command_loop(srvr_info* handle);
 void clear_connection_error(srvr_info* handle);
 void stream_clear_error(_SV_StreamRecord* stream);
 int get_stream_handle(LONG streamId, srvr_info* handle, _SV_StreamRecord** stream);
+// Reads the stream id of a request and finds the connection's stream
+// (clearing its errors when clear): 0, or the status already answered (-10
+// for a failed read; -107 for an unknown id, the rest of the request dropped).
+int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear);
 int get_connection_error_string(srvr_info* handle, LONG code, char* text);
 int application_ids_set(srvr_info* handle, LONG* ids, LONG count);

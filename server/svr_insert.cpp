@@ -22,19 +22,14 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
 
 namespace {
 
-enum : LONG {
-    kNoMemory = -12,
-    kLayerNoMemory = -999,
-    kNetFailure = -10,
-    kBlobIo = -79,
-    kInvalidParam = -66,
-};
-enum : LONG { kRegView = 0x80, kPrivInsert = 8, kPrivDelete = 16 };
+using namespace sv_edit;
+
 // A large value held in memory is at most this long; a longer one is read
 // and dropped, and the row fails with -66.
 enum : LONG { kBlobMemoryLimit = 256 * 1024 * 1024 };
@@ -43,13 +38,17 @@ bool isLong(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
 }
 
-LONG mem(LONG rc) {
-    return rc == kLayerNoMemory ? kNoMemory : rc;
+} // namespace
+
+// ---- Steps shared by the edit streams ---------------------------------------------
+
+_DB_ConnectionRecord* S_edit_connection(_SV_StreamRecord* stream) {
+    return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
+               ? stream->owner->dbConnection
+               : nullptr;
 }
 
-// The database layer's error of the stream becomes the stream's error; the
-// code stands when the layer kept none.
-void recordStreamError(_SV_StreamRecord* stream, LONG code) {
+void S_record_stream_error(_SV_StreamRecord* stream, LONG code) {
     ZE_ERRORW x = {};
     if (stream->dbStream != nullptr)
         DB_stream_get_xerr(stream->dbStream, &x);
@@ -59,7 +58,7 @@ void recordStreamError(_SV_StreamRecord* stream, LONG code) {
     stream->streamErrorFlag = 1;
 }
 
-void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
+void S_record_connection_error(_SV_StreamRecord* stream, LONG code) {
     ZE_ERRORW x = DB_instance_get_xerr(stream->owner->dbConnection);
     if (x.zel_error == 0)
         x.zel_error = code;
@@ -67,11 +66,7 @@ void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
     stream->streamErrorFlag = 1;
 }
 
-_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
-    return stream != nullptr && stream->owner != nullptr ? stream->owner->dbConnection : nullptr;
-}
-
-void clearRow(SvEditStream* e) {
+void S_edit_clear_row(SvEditStream* e) {
     if (e->row.num_columns > 0)
         S_free_long_columns(1, &e->row);
     ZES_free_row_pointers(&e->row);
@@ -84,7 +79,7 @@ void clearRow(SvEditStream* e) {
     std::memset(&e->row, 0, sizeof e->row);
 }
 
-void countWrite(_SV_StreamRecord* stream) {
+void S_count_write(_SV_StreamRecord* stream) {
     srvr_info* h = stream->owner;
     if (h->processInfo == nullptr)
         return;
@@ -93,10 +88,8 @@ void countWrite(_SV_StreamRecord* stream) {
         SM_pinfo_update(h->sharedState, h->processInfo);
 }
 
-// The registration of the table into e (id 0 when it is not registered),
-// with the user's privileges on it.
-int lookUpRegistration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStream* e) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+int S_edit_registration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStream* e) {
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     std::memset(&e->registration, 0, sizeof e->registration);
     int rc = DBS_registration_get_by_name(conn, table, &e->registration);
     if (rc == SV_EDIT_NOT_REGISTERED) {
@@ -104,22 +97,121 @@ int lookUpRegistration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStrea
         return SV_EDIT_NOT_REGISTERED;
     }
     if (rc != 0) {
-        recordConnectionError(stream, rc);
+        S_record_connection_error(stream, rc);
         return rc;
     }
     // The user's rights on the table, as the database grants them now.
     e->registration.privileges = -1;
-    {
-        rc = DB_registration_list_get_permissions(conn, &e->registration, 1);
-        if (rc != 0) {
-            recordConnectionError(stream, rc);
-            return rc;
-        }
+    rc = DB_registration_list_get_permissions(conn, &e->registration, 1);
+    if (rc != 0)
+        S_record_connection_error(stream, rc);
+    return rc;
+}
+
+void S_drop_request(ZES_CHANNEL* channel) {
+    unsigned char byte = 0;
+    for (;;) {
+        const SO_SOCKET* so = CH_get_socket(channel);
+        bool buffered = so != nullptr && so->rbuf_next < so->rbuf_end;
+        if (!buffered && CH_data_waiting(channel) != 1)
+            return;
+        if (CH_read_block(channel, &byte, 1) != 0)
+            return;
+    }
+}
+
+int S_read_row_id_list(ZES_CHANNEL* channel, LONG n, LONG max_count, LONG** ids) {
+    *ids = nullptr;
+    // The count is checked before anything is allocated; ids of a count out
+    // of range are not read, the request is dropped.
+    if (n < 1 || n > max_count) {
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    LONG* list = static_cast<LONG*>(std::malloc(static_cast<size_t>(n) * sizeof(LONG)));
+    if (list == nullptr) {
+        LONG scratch = 0;
+        for (LONG i = 0; i < n; ++i)
+            if (CH_read_long(channel, &scratch) != 0)
+                return kNetFailure;
+        return kNoMemory;
+    }
+    if (CH_read_fid_array(channel, list, n) != 0) {
+        std::free(list);
+        return kNetFailure;
+    }
+    *ids = list;
+    return 0;
+}
+
+SvEditRequest::~SvEditRequest() {
+    for (SHORT i = 0; i < count && names != nullptr; ++i)
+        ZES_free(names[i]);
+    std::free(names);
+    ZES_free(dynamicTable);
+    ZES_free(where);
+    std::free(ids);
+}
+
+int SvEditRequest::readHead(ZES_CHANNEL* channel, LONG* id, bool dynamic_table) {
+    if (CH_read_long(channel, id) != 0)
+        return kNetFailure;
+    if (!dynamic_table)
+        return CH_read_string(channel, table, ZE_MAX_TABLE_NAME_LEN) == 0 ? 0 : kNetFailure;
+    if (CH_read_dynamic_string(channel, &dynamicTable) != 0)
+        return kNetFailure;
+    return dynamicTable != nullptr ? 0 : kNoMemory;
+}
+
+int SvEditRequest::readNames(ZES_CHANNEL* channel, bool add_row_id_slot) {
+    SHORT n = 0;
+    if (CH_read_short(channel, &n) != 0)
+        return kNetFailure;
+    // The count is checked before the name slots are allocated.
+    if (n < 0) {
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
+    if (names == nullptr)
+        return kNoMemory;
+    for (SHORT i = 0; i < n; ++i) {
+        if (CH_read_dynamic_string(channel, &names[i]) != 0)
+            return kNetFailure;
+        count = static_cast<SHORT>(i + 1);
+        if (names[i] == nullptr)
+            return kNoMemory;
+    }
+    if (add_row_id_slot && n < 0x7FFF) {
+        names[n] = static_cast<WCHAR*>(ZES_calloc(SV_ROW_ID_SLOT_UNITS, sizeof(WCHAR)));
+        if (names[n] == nullptr)
+            return kNoMemory;
+        count = static_cast<SHORT>(n + 1);
     }
     return 0;
 }
 
-} // namespace
+int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream) {
+    *stream = nullptr;
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = get_stream_handle(id, handle, stream);
+    if (rc == 0)
+        stream_clear_error(*stream);
+    return rc;
+}
+
+int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, int status,
+                         bool with_registration) {
+    if (clntret(channel, status) != 0 || status != 0)
+        return status;
+    const SvEditStream* e = stream->edit;
+    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
+    if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
+        CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
+        return clntret(channel, kNetFailure);
+    return 0;
+}
 
 // ---- The edit record ---------------------------------------------------------------
 
@@ -137,7 +229,8 @@ SvEditStream* S_edit_get(_SV_StreamRecord* stream) {
 void S_edit_free(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->edit == nullptr)
         return;
-    clearRow(stream->edit);
+    S_edit_clear_row(stream->edit);
+    S_free_parameter_info(stream->edit);
     std::free(stream->edit->table);
     std::free(stream->edit);
     stream->edit = nullptr;
@@ -147,14 +240,14 @@ void S_edit_free(_SV_StreamRecord* stream) {
 
 int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
                          WCHAR** column_names, LONG rowid_last) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
         column_names == nullptr || count <= 0)
         return kInvalidParam;
     SvEditStream* e = S_edit_get(stream);
     if (e == nullptr)
         return kNoMemory;
-    clearRow(e);
+    S_edit_clear_row(e);
     const _ZE_Registration* reg = e->registration.id != 0 ? &e->registration : nullptr;
     ZE_COLUMN_DEFW* defs = nullptr;
     _ZE_LayerRecord** layers = nullptr;
@@ -163,13 +256,18 @@ int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT cou
     if (rc != 0) {
         if (rc == kLayerNoMemory)
             return kNoMemory;
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
         return rc;
     }
     e->defs = defs;
     e->layers = layers;
     if (rowid_last)
         defs[count - 1].zel_type = ZE_INT32_TYPE;
+    // A new set-up starts from an empty buffer: what a failed buffer left
+    // unread is dropped (the buffer cannot change its type while it holds
+    // bytes).
+    if (stream->rowBuffer != nullptr)
+        SB_reset(stream->rowBuffer->row);
     rc = stream_get_buffers(stream, SB_READ_BUFFER);
     if (rc != 0)
         return mem(rc);
@@ -333,11 +431,79 @@ int S_execute_insert_update(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG
     return 0;
 }
 
+int S_take_buffered_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER b,
+                          LONG* has_long, LONG* has_xml) {
+    *has_long = 0;
+    *has_xml = 0;
+    STREAM_ROW* row = &stream->edit->row;
+    bool read_out_of_band = false;
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        LONG type = row->column_defs[i].zel_type;
+        if (row->indicators[i] != 2)
+            continue;
+        if (type == ZE_XML_TYPE) {
+            *has_xml = 1;
+            continue;
+        }
+        if (!isLong(type) || read_out_of_band)
+            continue;
+        *has_long = 1;
+        ZE_BLOB_INFO* v = static_cast<ZE_BLOB_INFO*>(row->value_storage[i]);
+        ZES_free(v->blob_buffer);
+        v->blob_buffer = nullptr;
+        v->blob_length = 0;
+        row->values[i] = v;
+        int got = SB_get_blob(b, row, i, v);
+        if (got == SB_BLOB_NOT_IN_BUFFER) {
+            // This value and the later ones of the row follow on the channel.
+            for (SHORT j = i; j < row->num_columns; ++j)
+                if (isLong(row->column_defs[j].zel_type))
+                    row->values[j] = row->value_storage[j];
+            got = S_read_out_of_band_blobs(channel, stream, i);
+            read_out_of_band = true;
+        }
+        if (got != 0)
+            return mem(got) == ZE_INTERNAL_NOMEM ? kNoMemory : mem(got);
+    }
+    return convertLongs(stream, row, 0);
+}
+
+void S_read_unrequired_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER b) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || b == nullptr)
+        return;
+    const LONG kept = stream->streamError.zel_error;
+    while (SB_get_row(b, &e->row) == 0) {
+        LONG has_long = 0, has_xml = 0;
+        int rc = S_take_buffered_blobs(channel, stream, b, &has_long, &has_xml);
+        S_free_long_columns(has_xml, &e->row);
+        if (rc != 0)
+            break;
+    }
+    // The failure that stopped the buffer stays the stream's.
+    stream->streamError.zel_error = kept;
+}
+
+int S_receive_row_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER* out) {
+    *out = nullptr;
+    if (stream->rowBuffer == nullptr)
+        return kInvalidParam;
+    SB_BUFFER b = stream->rowBuffer->row;
+    SB_reset(b);
+    if (SB_receive_buffer(channel, b) != 0) {
+        stream->streamError.zel_error = kNetFailure;
+        return kNetFailure;
+    }
+    update_buffer_stats(stream);
+    *out = b;
+    return 0;
+}
+
 // ---- Insert streams --------------------------------------------------------------------
 
 int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
                       WCHAR** column_names) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
         column_names == nullptr || count <= 0)
         return kInvalidParam;
@@ -347,10 +513,10 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     SvEditStream* e = S_edit_get(stream);
     if (e == nullptr)
         return kNoMemory;
-    clearRow(e);
+    S_edit_clear_row(e);
     e->editKind = 0;
     e->rowOk = 1;
-    int rc = lookUpRegistration(stream, table, e);
+    int rc = S_edit_registration(stream, table, e);
     if (rc != 0 && rc != SV_EDIT_NOT_REGISTERED)
         return rc;
     _ZE_Registration* reg = &e->registration;
@@ -370,7 +536,7 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     if (rc == 0)
         rc = S_init_insert_update(stream, table, count, column_names, 0);
     if (rc != 0) {
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
         return rc;
     }
     e->editKind = SV_EDIT_INSERT;
@@ -385,7 +551,7 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || e->editKind != SV_EDIT_INSERT)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     int rc = DB_stream_init_array_insert(stream->dbStream, row->num_columns, e->defs, 0);
     if (rc != 0) {
@@ -404,14 +570,14 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     if (has_long || has_xml)
         S_free_long_columns(has_xml, row);
     if (rc == 0) {
-        countWrite(stream);
+        S_count_write(stream);
         rc = DB_trans_auto_commit_control(conn);
         if (rc != 0)
-            recordStreamError(stream, rc);
+            S_record_stream_error(stream, rc);
         return rc;
     }
     rc = mem(rc);
-    recordStreamError(stream, rc);
+    S_record_stream_error(stream, rc);
     DB_trans_updt_rollback(conn);
     return rc;
 }
@@ -429,7 +595,7 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || row_ok == nullptr)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     int rc = 0;
     if (*row_ok == 1)
@@ -442,18 +608,18 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
             rc = DB_stream_flush_buffered_inserts(stream->dbStream);
             if (rc != 0) {
                 rc = mem(rc);
-                recordStreamError(stream, rc);
+                S_record_stream_error(stream, rc);
                 stream->streamError.zel_error = rc;
                 DB_trans_updt_rollback(conn);
                 return rc;
             }
         }
         if (*row_ok == 1)
-            countWrite(stream);
+            S_count_write(stream);
         return 0;
     }
     rc = mem(rc);
-    recordStreamError(stream, rc);
+    S_record_stream_error(stream, rc);
     *row_ok = 0;
     stream->streamError.zel_error = rc;
     DB_trans_updt_rollback(conn);
@@ -464,7 +630,7 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || e->editKind != SV_EDIT_INSERT || channel == nullptr)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     // The pending failure of an earlier buffer first; then the client sends
     // a buffer only when that was 0.
@@ -477,24 +643,19 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
     int rc = DB_stream_init_array_insert(stream->dbStream, row->num_columns, e->defs, 1);
     if (rc != 0) {
         rc = mem(rc);
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
         stream->streamError.zel_error = rc;
         return rc;
     }
-    if (stream->rowBuffer == nullptr)
-        return kInvalidParam;
-    SB_BUFFER b = stream->rowBuffer->row;
-    SB_reset(b);
-    if (SB_receive_buffer(channel, b) != 0) {
-        stream->streamError.zel_error = kNetFailure;
-        return kNetFailure;
-    }
-    update_buffer_stats(stream);
+    SB_BUFFER b = nullptr;
+    rc = S_receive_row_buffer(channel, stream, &b);
+    if (rc != 0)
+        return rc;
     LONG row_ok = 1;
     if (SB_is_out_of_band(b)) {
         int flushed = DB_stream_flush_buffered_inserts(stream->dbStream);
         if (flushed != 0)
-            recordStreamError(stream, mem(flushed));
+            S_record_stream_error(stream, mem(flushed));
         LONG has_long = 0, has_xml = 0;
         rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, nullptr);
         if (rc != 0) {
@@ -517,44 +678,17 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
         if (got_row != 0) {
             // A row that does not fit the buffer's bytes: the rest of the
             // buffer is dropped and the failure answered by the next execute.
-            failure = got_row == ZE_INTERNAL_NOMEM ? kNoMemory : got_row;
+            failure = got_row == ZE_INTERNAL_NOMEM ? kNoMemory : kNetFailure;
             stream->streamError.zel_error = failure;
             DB_trans_updt_rollback(conn);
             break;
         }
         LONG has_long = 0, has_xml = 0;
-        bool read_out_of_band = false;
-        for (SHORT i = 0; i < row->num_columns && failure == 0; ++i) {
-            LONG type = row->column_defs[i].zel_type;
-            if (row->indicators[i] != 2)
-                continue;
-            if (type == ZE_XML_TYPE) {
-                has_xml = 1;
-            } else if (isLong(type) && !read_out_of_band) {
-                has_long = 1;
-                array_mode = 0;
-                ZE_BLOB_INFO* v = static_cast<ZE_BLOB_INFO*>(row->value_storage[i]);
-                ZES_free(v->blob_buffer);
-                v->blob_buffer = nullptr;
-                v->blob_length = 0;
-                row->values[i] = v;
-                int got = SB_get_blob(b, row, i, v);
-                if (got == SB_BLOB_NOT_IN_BUFFER) {
-                    for (SHORT j = i; j < row->num_columns; ++j)
-                        if (isLong(row->column_defs[j].zel_type))
-                            row->values[j] = row->value_storage[j];
-                    got = S_read_out_of_band_blobs(channel, stream, i);
-                    read_out_of_band = true;
-                }
-                if (got != 0) {
-                    failure = mem(got) == ZE_INTERNAL_NOMEM ? kNoMemory : mem(got);
-                    row_ok = 0;
-                }
-            }
-        }
-        if (failure == 0)
-            failure = convertLongs(stream, row, 0);
+        failure = S_take_buffered_blobs(channel, stream, b, &has_long, &has_xml);
+        if (has_long)
+            array_mode = 0; // rows with large values are written one at a time
         if (failure != 0) {
+            row_ok = 0;
             S_free_long_columns(has_xml, row);
             stream->streamError.zel_error = failure;
             DB_trans_updt_rollback(conn);
@@ -565,20 +699,23 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
             // Rows with large values are written one at a time.
             int c = DB_trans_auto_commit_control(conn);
             if (c != 0) {
-                recordStreamError(stream, c);
+                S_record_stream_error(stream, c);
                 stream->streamError.zel_error = c;
                 row_ok = 0;
                 failure = c;
             }
         }
     }
-    if (failure != 0)
+    if (failure != 0) {
+        // Large values of the rows left behind may still follow.
+        S_read_unrequired_blobs(channel, stream, b);
         return failure;
+    }
     if (final == 1 && row_ok == 1) {
         rc = DB_stream_flush_buffered_inserts(stream->dbStream);
         if (rc != 0) {
             rc = mem(rc);
-            recordStreamError(stream, rc);
+            S_record_stream_error(stream, rc);
             DB_trans_updt_rollback(conn);
             return rc;
         }
@@ -599,10 +736,12 @@ int flush_buffered_writes(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = 0;
     if (e != nullptr && e->editKind == SV_EDIT_INSERT)
         rc = execute_buffered_insert_table(channel, stream, 1);
+    else if (e != nullptr && e->editKind == SV_EDIT_UPDATE_ROW)
+        rc = execute_buffered_update_row(channel, stream, 1);
     else
         return stream->streamError.zel_error;
     if (rc == 0)
         return stream->streamError.zel_error;
-    recordStreamError(stream, rc);
+    S_record_stream_error(stream, rc);
     return rc;
 }

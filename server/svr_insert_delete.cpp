@@ -29,53 +29,20 @@
 
 namespace {
 
-enum : LONG {
-    kNoMemory = -12,
-    kLayerNoMemory = -999,
-    kInvalidParam = -66,
-    kNotImplemented = -83,
-};
-enum : LONG { kRegMultiversion = 0x8, kRegRowLocks = 0x20, kRegView = 0x80, kPrivDelete = 16 };
+using namespace sv_edit;
+
 // Row ids per DELETE of a delete by ids.
 enum { kIdsPerStatement = 1000 };
-
-LONG mem(LONG rc) {
-    return rc == kLayerNoMemory ? kNoMemory : rc;
-}
-
-void recordStreamError(_SV_StreamRecord* stream, LONG code) {
-    ZE_ERRORW x = {};
-    if (stream->dbStream != nullptr)
-        DB_stream_get_xerr(stream->dbStream, &x);
-    if (x.zel_error == 0)
-        x.zel_error = code;
-    stream->streamError = x;
-    stream->streamErrorFlag = 1;
-}
-
-void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
-    ZE_ERRORW x = DB_instance_get_xerr(stream->owner->dbConnection);
-    if (x.zel_error == 0)
-        x.zel_error = code;
-    stream->streamError = x;
-    stream->streamErrorFlag = 1;
-}
-
-_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
-    return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
-               ? stream->owner->dbConnection
-               : nullptr;
-}
 
 // The common checks: the write work opened, the registration looked up
 // (unregistered accepted when allow_unregistered), a view, the DELETE right
 // and the forms this road does not serve.
 int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregistered,
                  _ZE_Registration* reg) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     int rc = DB_trans_defwr_start(conn);
     if (rc != 0) {
-        recordConnectionError(stream, rc);
+        S_record_connection_error(stream, rc);
         return rc;
     }
     std::memset(reg, 0, sizeof *reg);
@@ -88,12 +55,10 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
         return rc;
     // The user's rights on the table, as the database grants them now.
     reg->privileges = -1;
-    {
-        rc = DB_registration_list_get_permissions(conn, reg, 1);
-        if (rc != 0) {
-            recordConnectionError(stream, rc);
-            return rc;
-        }
+    rc = DB_registration_list_get_permissions(conn, reg, 1);
+    if (rc != 0) {
+        S_record_connection_error(stream, rc);
+        return rc;
     }
     if (reg->flags & kRegView)
         return SV_EDIT_ON_VIEW;
@@ -134,7 +99,7 @@ int targetName(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Registr
 
 // Runs one DELETE on the stream's connection; rows receives the count.
 int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     DB_SDA_DEF sda;
     std::memset(&sda, 0, sizeof sda);
     db_sda_init(conn, &sda);
@@ -154,23 +119,23 @@ int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows
 }
 
 int finish(_SV_StreamRecord* stream, int rc) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (rc != 0) {
         rc = mem(rc);
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
         DB_trans_updt_rollback(conn);
         return rc;
     }
     rc = DB_trans_auto_commit_control(conn);
     if (rc != 0)
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
     return rc;
 }
 
 } // namespace
 
 int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
-    if (connOf(stream) == nullptr || table == nullptr)
+    if (S_edit_connection(stream) == nullptr || table == nullptr)
         return kInvalidParam;
     _ZE_Registration reg;
     int rc = deleteChecks(stream, table, false, &reg);
@@ -182,7 +147,7 @@ int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
 }
 
 int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || table == nullptr)
         return kInvalidParam;
     // The client's clause stays one condition of its own.
@@ -210,7 +175,7 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
 
 int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
                              LONG count) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || table == nullptr || ids == nullptr || count <= 0 ||
         count > SV_DELETE_MAX_IDS)
         return kInvalidParam;

@@ -4,13 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbcoldesc.h"
 #include "dberror.h"
+#include "dbrowlock_io.h"
+#include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "svr_buf.h"
+#include "svr_query.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -32,6 +37,7 @@ enum : LONG {
     kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
     kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
     kOperationModeQuery = 3,
+    kOlderClientRelease = 88999, // clients up to it know no 64-bit integers or UUIDs
 };
 
 bool isLob(LONG type) {
@@ -59,6 +65,8 @@ void logLine(_SV_StreamRecord* stream, const char* format, LONG a, LONG b = 0) {
 
 // Frees the row layout of a query state (the state itself stays).
 void freeRow(SvQueryState* q) {
+    std::free(q->int64AsDouble);
+    q->int64AsDouble = nullptr;
     ZES_free_row_pointers(&q->row);
     std::free(q->row.column_defs);
     std::free(q->row.shape_flags);
@@ -66,7 +74,12 @@ void freeRow(SvQueryState* q) {
 }
 
 // A fresh query state for a stream being defined: the old one released.
+// A stream that held a query, or holds no edit, starts over in the layer
+// too: a statement kept from the earlier definition would be executed or
+// fetched with the earlier statement's arrays.
 int newQueryState(_SV_StreamRecord* stream) {
+    if (stream->query != nullptr || stream->edit == nullptr)
+        DB_stream_close(stream->dbStream, 0, 0);
     sql_stream_release(stream);
     auto* q = static_cast<SvQueryState*>(std::calloc(1, sizeof(SvQueryState)));
     if (q == nullptr)
@@ -78,11 +91,13 @@ int newQueryState(_SV_StreamRecord* stream) {
 
 // Describes the prepared statement into the stream's row and lays out the
 // value slots (large values with a first segment of 60000 bytes).
-int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect) {
+// registration (may be null) is the queried table's.
+int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect,
+                      const _ZE_Registration* registration = nullptr) {
     SvQueryState* q = stream->query;
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_stream_describe_sql(stream->dbStream, nullptr, &count, &defs, nullptr);
+    int rc = DB_stream_describe_sql(stream->dbStream, registration, &count, &defs, nullptr);
     if (rc == SV_NOT_A_SELECT && allowNoSelect) {
         std::free(defs);
         defs = nullptr;
@@ -151,6 +166,76 @@ void returnBuffers(_SV_StreamRecord* stream) {
 
 // ---- Query set-up ------------------------------------------------------------------------------
 
+namespace {
+
+// The registration of a one-table query (id 0 when the table is not
+// registered, or the query names several tables).
+int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                      _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    const ZE_SQL_CONSTRUCTW* c = description->construct;
+    if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr)
+        return 0;
+    int rc = query_registration(stream, c->tables[0], reg);
+    if (rc == SV_QUERY_NOT_REGISTERED) {
+        std::memset(reg, 0, sizeof *reg);
+        return 0;
+    }
+    return rc;
+}
+
+// Result columns this road does not serve yet: shapes (their layers),
+// rasters and XML documents.
+int refuseUnservedColumns(const SvQueryState* q) {
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        const LONG t = q->row.column_defs[i].zel_type;
+        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+            return ZE_IOMGR_NOT_AVAILABLE;
+    }
+    return 0;
+}
+
+// Clients up to release 88999 know neither 64-bit integers nor UUIDs: the
+// columns are described to them as doubles and strings (the value slots
+// stay as the layer fills them; sql_row_for_client converts each row).
+int describeForOlderClient(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    const LONG release = stream->owner != nullptr ? stream->owner->clientRelease : 0;
+    if (release == 0 || release > kOlderClientRelease)
+        return 0;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        ZE_COLUMN_DEFW& d = q->row.column_defs[i];
+        if (d.zel_type == ZE_UUID_TYPE) {
+            d.zel_type = ZE_STRING_TYPE;
+        } else if (d.zel_type == ZE_INT64_TYPE) {
+            if (q->int64AsDouble == nullptr)
+                q->int64AsDouble = static_cast<unsigned char*>(
+                    std::calloc(static_cast<size_t>(q->row.num_columns), 1));
+            if (q->int64AsDouble == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            q->int64AsDouble[i] = 1;
+            d.zel_type = ZE_FLOAT64_TYPE;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void sql_row_for_client(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream != nullptr ? stream->query : nullptr;
+    if (q == nullptr || q->int64AsDouble == nullptr)
+        return;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        if (q->int64AsDouble[i] == 0 || q->row.indicators[i] != 2)
+            continue;
+        ZE_INT64 v = 0;
+        std::memcpy(&v, q->row.values[i], sizeof v);
+        const LFLOAT d = static_cast<LFLOAT>(v);
+        std::memcpy(q->row.values[i], &d, sizeof d);
+    }
+}
+
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
     if (stream == nullptr || stream->dbStream == nullptr)
@@ -162,6 +247,19 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         return rc;
     SvQueryState* q = stream->query;
     q->emptyResult = 0;
+    _ZE_Registration reg;
+    rc = queryRegistration(stream, description, &reg);
+    if (rc == 0 && reg.id != 0) {
+        rc = DB_row_lock_set_reginfo(stream->dbStream, &reg);
+        if (rc != 0)
+            copyStreamError(stream);
+    }
+    if (rc != 0) {
+        sql_stream_release(stream);
+        return rc;
+    }
+    q->registrationId = reg.id;
+    q->registrationFlags = reg.flags;
     rc = DB_stream_init_query_layer(stream->dbStream, description, nullptr, log_record, layer);
     if (rc != 0) {
         copyStreamError(stream);
@@ -169,16 +267,25 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         sql_stream_release(stream);
         return rc;
     }
-    rc = describeAndLayOut(stream, false);
+    rc = describeAndLayOut(stream, false, reg.id != 0 ? &reg : nullptr);
+    if (rc == 0)
+        rc = refuseUnservedColumns(q);
     if (rc == 0)
         rc = getReadBuffers(stream);
     if (rc == 0)
         rc = allocateRow(stream);
     if (rc == 0)
+        rc = describeForOlderClient(stream);
+    if (rc == 0)
         rc = DB_stream_set_operation_mode(stream->dbStream, kOperationModeQuery);
-    if (rc != 0)
+    if (rc != 0) {
         sql_stream_release(stream); // a failed definition leaves no query behind
-    return rc;
+        return rc;
+    }
+    // The layer stream reads the keyset while the query lives.
+    q->keyset = description->keyset;
+    description->keyset = nullptr;
+    return 0;
 }
 
 int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
@@ -384,6 +491,7 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
                 SB_set_last_buffer(b);
                 break;
             }
+            sql_row_for_client(stream);
         }
         carry = false;
         rc = SB_put_row(&q->row, waiting, b);
@@ -511,6 +619,7 @@ void sql_stream_release(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->query == nullptr)
         return;
     freeRow(stream->query);
+    ZES_free(stream->query->keyset);
     std::free(stream->query);
     stream->query = nullptr;
 }

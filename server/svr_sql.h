@@ -23,6 +23,7 @@
 #include "zeltypes.h"
 
 struct ZES_CHANNEL;
+struct ZE_KEYSET_PARAMS;
 struct _ZE_QueryInfo;
 struct _ZE_LogFile;
 struct _ZE_LayerRecord;
@@ -47,16 +48,30 @@ struct SvQueryState {
     LONG rowId;             // row id of the current row (-1 none)
     LONG registrationId;    // 0 when the table is not registered
     LONG registrationFlags; // registration flags of the queried table
+    // The keyset of the query's description, which the layer stream reads
+    // while the query lives (owned here).
+    ZE_KEYSET_PARAMS* keyset;
+    // For a client up to release 88999: per column 1 where a 64-bit integer
+    // travels as a double (null when no column does).
+    unsigned char* int64AsDouble;
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------
 
+// Defining a stream again starts it over: the layer stream is closed first
+// (its statement, execution and fetch arrays go; spatial filters stay).
+//
 // A query on the tables and columns of the description: the common set-up
 // below without a log file or layer. A failed set-up leaves the stream
 // without a query (its code also in the stream's error record).
 int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
-// The common set-up of a table or log-file query: prepares and describes
-// the statement and lays out the row. log_record and layer may be null.
+// The common set-up of a table or log-file query: the registration of a
+// one-table query looked up (an unregistered table takes the plain road),
+// the statement prepared and described (the registration's row-id column
+// described as such), the row laid out; a client up to release 88999 gets
+// 64-bit integer columns described as doubles and UUID columns as strings.
+// Shape, raster and XML result columns are refused with -88. The stream takes the description's
+// keyset. log_record and layer may be null.
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer);
 // A free SQL select (UTF-16). A statement without select list is accepted
@@ -93,5 +108,8 @@ int send_blob_on_socket(_SV_StreamRecord* stream, ZES_CHANNEL* channel, SHORT co
 int S_put_blobs_in_chunks(_SV_StreamRecord* stream);
 // Ends the unfinished reading of the current row's large values.
 int S_reset_previous_blobs(_SV_StreamRecord* stream);
+// The fetched row as the client is to receive it: a client up to release
+// 88999 gets 64-bit integers as doubles (and UUIDs as strings, as described).
+void sql_row_for_client(_SV_StreamRecord* stream);
 // Frees the stream's query state (stream_close and stream_free call it).
 void sql_stream_release(_SV_StreamRecord* stream);

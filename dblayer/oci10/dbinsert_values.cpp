@@ -223,15 +223,13 @@ int db_edit_bind_held_back(_DB_StreamRecord* stream, DB_EditStream* e, const int
             return -66;
         if (present && lob->blob_length > 0 && lob->blob_buffer == nullptr)
             return -65;
+        // Every large value's length is in bytes (an NCLOB's are UTF-16).
         int32_t bytes = 0;
         void* data = nullptr;
         if (present) {
+            if (zel == ZE_NCLOB_TYPE && lob->blob_length % 2 != 0)
+                return -66;
             bytes = lob->blob_length;
-            if (zel == ZE_NCLOB_TYPE) {
-                if (bytes > INT32_MAX / 2)
-                    return -114;
-                bytes *= 2;
-            }
             data = lob->blob_buffer;
         }
         c.lob_ind = present ? 0 : -1;

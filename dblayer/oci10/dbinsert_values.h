@@ -5,8 +5,8 @@
 // buffer, the binds of its slots and the binds of the large values at
 // execute time. Values are always bound, never written into a statement.
 //
-// Large values are ZE_BLOB_INFO records: a BLOB's or LONG RAW's bytes, a
-// CLOB's UTF-16 bytes, an NCLOB's UTF-16 units.
+// Large values are ZE_BLOB_INFO records whose length is in bytes: a BLOB's
+// or LONG RAW's bytes, a CLOB's or NCLOB's UTF-16 bytes.
 
 #include <cstdint>
 
@@ -36,10 +36,9 @@ int db_edit_values_array(_DB_StreamRecord* stream, DB_EditStream* e);
 // Binds the array buffers again: 0 or -51 (logged with `who`).
 int db_edit_bind_array(_DB_StreamRecord* stream, DB_EditStream* e, const char* who);
 // Binds the LOB columns of a single row to the client's data (LONG RAW for
-// a BLOB or LONG RAW column, LONG for CLOB and NCLOB; an NCLOB's length
-// doubled, in UTF-16): 0, -65 (data missing), -66 (a negative length), -114
-// (a length that does not fit) or -51 (logged
-// "BLOB/CLOB OCI Bind Error (%d).\n").
+// a BLOB or LONG RAW column, LONG for CLOB and NCLOB, the NCLOB in UTF-16;
+// lengths in bytes): 0, -65 (data missing), -66 (a negative length, an odd
+// one for an NCLOB) or -51 (logged "BLOB/CLOB OCI Bind Error (%d).\n").
 int db_edit_bind_held_back(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                            void* const* values, int numbering);
 

@@ -956,10 +956,11 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
                 continue;
             size_t r = 0;
             std::vector<uint32_t> per = rs.rowsPerIter;
+            const size_t total = rs.rowTotal();
             if (per.empty())
-                per.push_back(static_cast<uint32_t>(rs.rows.size()));
+                per.push_back(static_cast<uint32_t>(total));
             for (uint32_t it = 0; it < per.size(); ++it) {
-                for (uint32_t k = 0; k < per[it] && r < rs.rows.size(); ++k, ++r) {
+                for (uint32_t k = 0; k < per[it] && r < total; ++k, ++r) {
                     void* buf = nullptr;
                     uint32_t* alen = nullptr;
                     uint8_t piece = static_cast<uint8_t>(Piece::One);
@@ -968,7 +969,8 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
                     if (b.dyn.out(b.dyn.ctx, it, k, per[it], &buf, &alen, &piece, &ind, &rcode) !=
                         0)
                         return fail(24343, "user defined callback error");
-                    const Cell& cell = rs.rows[r][c];
+                    Cell scratch;
+                    const Cell& cell = rs.at(r, c, scratch);
                     if (cell.null || !buf) {
                         if (ind)
                             *ind = -1;
@@ -1104,7 +1106,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         return kSuccess;
     }
     if (!query) {
-        if (tr_.outBinds > 0 && !rs.rows.empty()) {
+        if (tr_.outBinds > 0 && rs.rowTotal() > 0) {
             int fst = feedDynamicOuts(rs);
             if (fst != kSuccess)
                 return fst;
@@ -1120,7 +1122,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     cursor_ = 0;
     rowCount_ = 0;
     inPieceRow_ = false;
-    if (mode == ExecMode::ExactFetch && rs_.rows.size() > iters)
+    if (mode == ExecMode::ExactFetch && rs_.rowTotal() > iters)
         return fail(1422, "exact fetch returns more than requested number of rows");
     if (iters == 0)
         return kSuccess;
@@ -1128,7 +1130,8 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
 }
 
 void StmtCore::writeBackBinds() {
-    for (size_t r = 0; r < rs_.rows.size(); ++r)
+    const size_t total = rs_.rowTotal();
+    for (size_t r = 0; r < total; ++r)
         writeBackRow(r);
 }
 
@@ -1166,7 +1169,7 @@ void StmtCore::writeBackRow(size_t r) {
                 // A PL/SQL table: its elements from the array handed back,
                 // as many as it holds.
                 std::vector<Cell> elems;
-                const Cell& cell = rs_.rows[r][c];
+                const Cell& cell = rs_.at(r, c, scratch_);
                 if (!cell.null)
                     elems = arrayElements(cell.data);
                 uint32_t n = static_cast<uint32_t>(elems.size());
@@ -1177,7 +1180,8 @@ void StmtCore::writeBackRow(size_t r) {
                 if (b.curElems)
                     *b.curElems = n;
             } else {
-                writeDefine(static_cast<uint32_t>(c), rs_.rows[r][c], static_cast<uint32_t>(r));
+                writeDefine(static_cast<uint32_t>(c), rs_.at(r, c, scratch_),
+                            static_cast<uint32_t>(r));
             }
             defines_[c] = saved;
             if (!had)
@@ -1189,12 +1193,13 @@ void StmtCore::writeBackRow(size_t r) {
 int StmtCore::fetchRows(uint32_t rows) {
     bool truncated = false;
     uint32_t got = 0;
-    while (got < rows && cursor_ < rs_.rows.size()) {
-        const std::vector<Cell>& row = rs_.rows[cursor_];
+    const size_t total = rs_.rowTotal();
+    while (got < rows && cursor_ < total) {
+        const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
         size_t next = defines_.size(); // the dynamic define to ask a buffer for
         if (!inPieceRow_) {
-            for (size_t c = 0; c < defines_.size() && c < row.size(); ++c) {
+            for (size_t c = 0; c < defines_.size() && c < width; ++c) {
                 if (!defines_[c].defined)
                     continue;
                 if (defines_[c].spec.dynamic) {
@@ -1202,7 +1207,7 @@ int StmtCore::fetchRows(uint32_t rows) {
                         next = c;
                     continue;
                 }
-                int st = writeDefine(static_cast<uint32_t>(c), row[c], got);
+                int st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);
                 if (st == 1406)
                     truncated = true;
                 else if (st != 0)
@@ -1213,7 +1218,7 @@ int StmtCore::fetchRows(uint32_t rows) {
             DefineSlot& d = defines_[c];
             if (!d.pieceBuf || !d.pieceLen)
                 return fail(1008, "not all variables bound: no buffer for the piece");
-            const Cell& cell = row[c];
+            const Cell& cell = rs_.at(cursor_, c, scratch_);
             if (cell.null) {
                 if (d.pieceInd)
                     *d.pieceInd = -1;
@@ -1235,7 +1240,7 @@ int StmtCore::fetchRows(uint32_t rows) {
                     return kNeedData;
                 }
             }
-            for (size_t k = c + 1; k < defines_.size() && k < row.size(); ++k)
+            for (size_t k = c + 1; k < defines_.size() && k < width; ++k)
                 if (defines_[k].defined && defines_[k].spec.dynamic) {
                     next = k;
                     break;

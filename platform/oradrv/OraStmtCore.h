@@ -5,6 +5,7 @@
 // values, the result kept client-side and handed out in blocks, and the
 // piecewise transfer. An implementation supplies run() and describeOnly().
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,32 @@ struct Cell {
     std::string data; // UTF-8 text, or raw bytes for Bytes
 };
 
+// Rows kept where the driver received them, each cell converted when it is
+// asked for (a fetch reads only the rows it hands out).
+class RowSource {
+  public:
+    virtual ~RowSource() = default;
+    virtual size_t size() const = 0;
+    // The cell at row r, column c, into out (whose buffer is reused).
+    virtual void cell(size_t r, size_t c, Cell& out) const = 0;
+};
+
 struct ResultSet {
     std::vector<ColumnDesc> cols;
     std::vector<ColKind> kinds;
+    // The rows: held here, or in the driver's source when it has one.
     std::vector<std::vector<Cell>> rows;
+    std::shared_ptr<const RowSource> source;
+    size_t rowTotal() const { return source ? source->size() : rows.size(); }
+    // The cells row r has (a scripted row may have fewer than the columns).
+    size_t rowWidth(size_t r) const { return source ? cols.size() : rows[r].size(); }
+    // Row r's cell c: a reference into rows, or scratch filled from the source.
+    const Cell& at(size_t r, size_t c, Cell& scratch) const {
+        if (!source)
+            return rows[r][c];
+        source->cell(r, c, scratch);
+        return scratch;
+    }
     uint32_t affected = 0; // DML rows, summed over the iterations that ran
     bool isQuery = false;
     // Where each column's values come from: the table's oid and the column
@@ -148,6 +171,7 @@ class StmtCore : public OraStatement {
     PieceTarget pending_;
     size_t pieceOffset_ = 0; // bytes of the current dynamic value handed out
     bool inPieceRow_ = false;
+    Cell scratch_; // a cell read from a row source
 };
 
 } // namespace oradrv

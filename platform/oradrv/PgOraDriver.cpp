@@ -1,10 +1,14 @@
 // The PostgreSQL session: libpq, with Oracle's transaction behaviour on top
 // (implicit transactions, statement-level rollback through a savepoint around
 // every statement, DDL committed before and after, SET TRANSACTION only
-// first) and Oracle numbers for PostgreSQL's failures.
+// first; a query outside a transaction opens none) and Oracle numbers for
+// PostgreSQL's failures. A statement's execute goes to the server in one
+// libpq pipeline, every row of an array with it; a query's rows stay in
+// libpq's result until a fetch converts them.
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +38,11 @@ struct PgResult {
     PGresult* r = nullptr;
     explicit PgResult(PGresult* p) : r(p) {}
     ~PgResult() { PQclear(r); }
+    PGresult* release() {
+        PGresult* p = r;
+        r = nullptr;
+        return p;
+    }
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
     ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
@@ -46,10 +55,11 @@ struct TypeInfo {
     int32_t baseTypmod = -1;
 };
 
-std::string hexDecode(const char* s, size_t n) {
-    std::string out;
-    if (n < 2 || s[0] != '\\' || s[1] != 'x')
-        return std::string(s, n);
+void hexDecode(const char* s, size_t n, std::string& out) {
+    if (n < 2 || s[0] != '\\' || s[1] != 'x') {
+        out.assign(s, n);
+        return;
+    }
     auto val = [](char c) -> int {
         if (c >= '0' && c <= '9')
             return c - '0';
@@ -59,10 +69,123 @@ std::string hexDecode(const char* s, size_t n) {
             return c - 'A' + 10;
         return 0;
     };
-    out.reserve((n - 2) / 2);
-    for (size_t i = 2; i + 1 < n; i += 2)
-        out += static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
-    return out;
+    out.resize((n - 2) / 2);
+    for (size_t i = 2, k = 0; i + 1 < n; i += 2, ++k)
+        out[k] = static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
+}
+
+// The rows of one or more results (each iteration of DML RETURNING gives
+// one), read where libpq keeps them: a cell is converted when it is asked for.
+class PgRows final : public RowSource {
+  public:
+    PgRows(std::vector<PGresult*> results, std::vector<ColKind> kinds)
+        : results_(std::move(results)), kinds_(std::move(kinds)) {
+        for (PGresult* r : results_) {
+            starts_.push_back(total_);
+            total_ += static_cast<size_t>(PQntuples(r));
+        }
+    }
+    ~PgRows() override {
+        for (PGresult* r : results_)
+            PQclear(r);
+    }
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+
+    size_t size() const override { return total_; }
+    void cell(size_t r, size_t c, Cell& out) const override {
+        size_t k = 0;
+        if (results_.size() > 1)
+            k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
+                                    starts_.begin()) -
+                1;
+        PGresult* res = results_[k];
+        const int row = static_cast<int>(r - starts_[k]), col = static_cast<int>(c);
+        out.data.clear();
+        out.null = PQgetisnull(res, row, col) != 0;
+        if (out.null)
+            return;
+        const char* v = PQgetvalue(res, row, col);
+        const size_t n = static_cast<size_t>(PQgetlength(res, row, col));
+        if (kinds_[c] == ColKind::Bytes)
+            hexDecode(v, n, out.data);
+        else
+            out.data.assign(v, n);
+        // Oracle has no empty strings.
+        if (out.data.empty() && kinds_[c] == ColKind::Text)
+            out.null = true;
+    }
+
+  private:
+    std::vector<PGresult*> results_;
+    std::vector<ColKind> kinds_;
+    std::vector<size_t> starts_; // the first row of each result
+    size_t total_ = 0;
+};
+
+// The results of one pipeline, one per command, in order.
+struct PipelineResults {
+    std::vector<PGresult*> r;
+    PipelineResults() = default;
+    PipelineResults(const PipelineResults&) = delete;
+    PipelineResults& operator=(const PipelineResults&) = delete;
+    ~PipelineResults() {
+        for (PGresult* p : r)
+            PQclear(p);
+    }
+    PGresult* take(size_t i) {
+        PGresult* p = r[i];
+        r[i] = nullptr;
+        return p;
+    }
+};
+
+// Ends a pipeline of n commands: sends them with a sync, reads each one's
+// result (fewer when the connection fails) and leaves pipeline mode; false
+// when the connection could not leave it. While libpq waits to send, it
+// reads what the server answers, so a long pipeline cannot block both ends.
+bool endPipeline(PGconn* c, size_t n, PipelineResults& out) {
+    if (PQpipelineSync(c) == 1) {
+        for (size_t i = 0; i < n; ++i) {
+            PGresult* r = PQgetResult(c);
+            if (!r)
+                break;
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                return PQexitPipelineMode(c) == 1;
+            }
+            out.r.push_back(r);
+            while (PGresult* more = PQgetResult(c)) // a command's results end with a null
+                PQclear(more);
+        }
+        while (PGresult* sync = PQgetResult(c)) {
+            const bool done = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+            PQclear(sync);
+            if (done)
+                break;
+        }
+    }
+    return PQexitPipelineMode(c) == 1;
+}
+
+// Whether a query locks the rows it reads (FOR UPDATE, FOR SHARE and their
+// kinds), and so belongs to the session's transaction.
+bool locksRows(const std::string& text) {
+    using sqlcompat::isWord;
+    std::vector<sqlcompat::Token> toks;
+    std::string err;
+    if (!sqlcompat::tokenize(text, toks, err))
+        return true;
+    const sqlcompat::Token* prev = nullptr;
+    for (const sqlcompat::Token& t : toks) {
+        if (t.kind == sqlcompat::TokKind::Space || t.kind == sqlcompat::TokKind::Comment)
+            continue;
+        if (prev && isWord(*prev, "FOR") &&
+            (isWord(t, "UPDATE") || isWord(t, "SHARE") || isWord(t, "NO") || isWord(t, "KEY")))
+            return true;
+        prev = &t;
+    }
+    return false;
 }
 
 // An Oracle name as PostgreSQL folds it: an unquoted (upper-case) name to
@@ -343,7 +466,15 @@ class PgStmt final : public StmtCore {
   private:
     int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
     int failFrom(PGresult* r);
-    int readResult(PGresult* r, ResultSet& rs);
+    // The columns of a result: their types (domains included) and NULL-ness
+    // from one catalogue query for all the table columns among them.
+    void describeColumns(PGresult* r, ResultSet& rs);
+    // The rows of the results (the iterations' in order) become the result
+    // set's, described from the first; the results are the set's from now on.
+    void keepRows(std::vector<PGresult*> results, ResultSet& rs);
+    // Queues the prepared statement's execution with one row's values; false
+    // (with ORA-1410) for a row id that is none.
+    bool sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent);
     void deallocate();
 
     // False (with ORA-3114) when the session is gone or was opened again
@@ -357,6 +488,8 @@ class PgStmt final : public StmtCore {
     bool serverPrepared_ = false;
     std::string preparedText_;
     std::vector<Oid> preparedTypes_;
+    std::string lockText_; // the text locksRows_ was found for
+    bool locksRows_ = false;
 };
 
 class PgSession final : public OraSession {
@@ -539,6 +672,18 @@ class PgSession final : public OraSession {
     }
     void countStmt() { ++stmtsInTxn_; }
     void noTxn() { inTxn_ = false; }
+    // A BEGIN that went in a pipeline: the transaction is open.
+    void began() {
+        inTxn_ = true;
+        stmtsInTxn_ = 0;
+        moved_.clear();
+    }
+    // The connection cannot be used any more.
+    void lose() {
+        lost_ = true;
+        inTxn_ = false;
+        err_ = oraError(3113, "end-of-file on communication channel");
+    }
     bool exec(const char* sql) {
         PgResult r(PQexec(conn_, sql));
         if (r.ok())
@@ -886,70 +1031,95 @@ int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& tex
     return kSuccess;
 }
 
-int PgStmt::readResult(PGresult* r, ResultSet& rs) {
+void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
-    rs.cols.resize(static_cast<size_t>(nf));
-    rs.kinds.resize(static_cast<size_t>(nf));
+    rs.cols.assign(static_cast<size_t>(nf), ColumnDesc{});
+    rs.kinds.assign(static_cast<size_t>(nf), ColKind::Text);
     rs.originTable.clear();
     rs.originColumn.clear();
+    struct Declared {
+        Oid table = 0;
+        int column = 0;
+        Oid type = 0;
+        int32_t mod = -1;
+        bool notNull = false;
+    };
+    std::vector<Declared> declared;
+    std::string tables = "{", columns = "{";
+    for (int c = 0; c < nf; ++c) {
+        const Oid table = PQftable(r, c);
+        const int tcol = PQftablecol(r, c);
+        if (table == InvalidOid || tcol <= 0)
+            continue;
+        tables += (tables.size() > 1 ? "," : "") + std::to_string(table);
+        columns += (columns.size() > 1 ? "," : "") + std::to_string(tcol);
+    }
+    if (tables.size() > 1) {
+        tables += '}';
+        columns += '}';
+        const char* vals[2] = {tables.c_str(), columns.c_str()};
+        PgResult q(PQexecParams(session_.conn(),
+                                "SELECT a.attrelid, a.attnum, a.atttypid, a.atttypmod, "
+                                "a.attnotnull FROM pg_catalog.pg_attribute a JOIN "
+                                "unnest($1::oid[], $2::int2[]) AS k(rel, num) "
+                                "ON a.attrelid = k.rel AND a.attnum = k.num",
+                                2, nullptr, vals, nullptr, nullptr, 0));
+        if (q.status() == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(q.r); ++i) {
+                Declared d;
+                d.table = static_cast<Oid>(std::strtoul(PQgetvalue(q.r, i, 0), nullptr, 10));
+                d.column = std::atoi(PQgetvalue(q.r, i, 1));
+                d.type = static_cast<Oid>(std::strtoul(PQgetvalue(q.r, i, 2), nullptr, 10));
+                d.mod = std::atoi(PQgetvalue(q.r, i, 3));
+                d.notNull = PQgetvalue(q.r, i, 4)[0] == 't';
+                declared.push_back(d);
+            }
+    }
     for (int c = 0; c < nf; ++c) {
         Oid type = PQftype(r, c);
         int32_t mod = PQfmod(r, c);
         bool notNull = false;
-        Oid table = PQftable(r, c);
-        int tcol = PQftablecol(r, c);
-        if (table != InvalidOid && tcol > 0) {
-            // A table column: its declared type (domains included) and NULL-ness.
-            std::string t = std::to_string(table), a = std::to_string(tcol);
-            const char* vals[2] = {t.c_str(), a.c_str()};
-            PgResult q(PQexecParams(session_.conn(),
-                                    "SELECT atttypid, atttypmod, attnotnull FROM pg_attribute "
-                                    "WHERE attrelid = $1::oid AND attnum = $2::int2",
-                                    2, nullptr, vals, nullptr, nullptr, 0));
-            if (q.ok() && PQntuples(q.r) == 1) {
-                type = static_cast<Oid>(std::strtoul(PQgetvalue(q.r, 0, 0), nullptr, 10));
-                mod = std::atoi(PQgetvalue(q.r, 0, 1));
-                notNull = PQgetvalue(q.r, 0, 2)[0] == 't';
-            }
-        }
+        const Oid table = PQftable(r, c);
+        const int tcol = PQftablecol(r, c);
+        const bool fromTable = table != InvalidOid && tcol > 0;
+        if (fromTable)
+            for (const Declared& d : declared)
+                if (d.table == table && d.column == tcol) {
+                    // A table column: its declared type and NULL-ness.
+                    type = d.type;
+                    mod = d.mod;
+                    notNull = d.notNull;
+                    break;
+                }
         session_.describeType(type, mod, rs.cols[c], rs.kinds[c]);
         rs.cols[c].name = sqlcompat::nameFromPg(PQfname(r, c));
         rs.cols[c].nullable = notNull ? 0 : 1;
-        rs.originTable.push_back(table != InvalidOid && tcol > 0 ? table : 0);
-        rs.originColumn.push_back(static_cast<int16_t>(table != InvalidOid && tcol > 0 ? tcol : 0));
+        rs.originTable.push_back(fromTable ? table : 0);
+        rs.originColumn.push_back(static_cast<int16_t>(fromTable ? tcol : 0));
     }
     // The row ids asked for (withRowIdColumn) leave the select list.
-    const bool rowIds = nf > 0 && std::strcmp(PQfname(r, nf - 1), kRowIdColumn) == 0;
-    if (rowIds) {
+    if (nf > 0 && std::strcmp(PQfname(r, nf - 1), kRowIdColumn) == 0) {
         rs.cols.pop_back();
         rs.kinds.pop_back();
         rs.originTable.pop_back();
         rs.originColumn.pop_back();
-        for (int i = 0; i < PQntuples(r); ++i)
-            rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
     }
-    const int ncols = rowIds ? nf - 1 : nf;
-    const int nr = PQntuples(r);
-    rs.rows.resize(static_cast<size_t>(nr));
-    for (int i = 0; i < nr; ++i) {
-        std::vector<Cell>& row = rs.rows[i];
-        row.resize(static_cast<size_t>(ncols));
-        for (int c = 0; c < ncols; ++c) {
-            if (PQgetisnull(r, i, c))
-                continue;
-            const char* v = PQgetvalue(r, i, c);
-            size_t n = static_cast<size_t>(PQgetlength(r, i, c));
-            row[c].null = false;
-            if (rs.kinds[c] == ColKind::Bytes)
-                row[c].data = hexDecode(v, n);
-            else
-                row[c].data.assign(v, n);
-            // Oracle has no empty strings.
-            if (row[c].data.empty() && rs.kinds[c] == ColKind::Text)
-                row[c].null = true;
-        }
+}
+
+void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
+    if (results.empty())
+        return;
+    describeColumns(results.front(), rs);
+    const int nf = PQnfields(results.front());
+    const bool rowIds = static_cast<size_t>(nf) > rs.cols.size();
+    for (PGresult* r : results) {
+        const int n = PQntuples(r);
+        rs.rowsPerIter.push_back(static_cast<uint32_t>(n));
+        if (rowIds)
+            for (int i = 0; i < n; ++i)
+                rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
     }
-    return kSuccess;
+    rs.source = std::make_shared<PgRows>(std::move(results), rs.kinds);
 }
 
 int PgStmt::describeOnly(ResultSet& rs) {
@@ -969,7 +1139,7 @@ int PgStmt::describeOnly(ResultSet& rs) {
         if (!d.ok())
             st = failFrom(d.r);
         else
-            readResult(d.r, rs);
+            describeColumns(d.r, rs);
     }
     if (txn)
         session_.exec(st == kSuccess ? "RELEASE SAVEPOINT oradrv_sp"
@@ -1039,13 +1209,6 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     }
     // An autonomous block leaves the session's transaction alone.
     const bool own = tr_.runAs == RunAs::Block && tr_.autonomous;
-    if (!own) {
-        if (session_.begin() != kSuccess)
-            return (err_ = session_.err(), kError);
-        session_.countStmt();
-        if (!session_.exec("SAVEPOINT oradrv_sp"))
-            return (err_ = session_.err(), kError);
-    }
 
     const size_t np = tr_.binds.size() - tr_.outBinds; // RETURNING targets are not sent
     std::vector<Oid> types(np, 0);
@@ -1144,10 +1307,6 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             if (session_.makeBlockFunction(fn, create) != kSuccess) {
                 err_ = session_.err();
                 err_.code = 6550; // the block does not compile
-                if (!own) {
-                    session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
-                    session_.exec("RELEASE SAVEPOINT oradrv_sp");
-                }
                 return kError;
             }
             session_.addBlock(fn);
@@ -1177,88 +1336,192 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
                 err_ = session_.err();
                 return kError;
             }
-            readResult(r.r, rs);
+            keepRows({r.release()}, rs);
             rs.affected = 1;
             return kSuccess;
         }
     }
-    if (wantRowIds_ && tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect)
+    const bool query = tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect;
+    if (wantRowIds_ && query)
         text = withRowIdColumn(text);
-    int st = ensurePrepared(types, text);
-    uint32_t done = 0;
-    auto execRow = [&](const std::vector<Param>& row, bool keep) -> int {
-        std::vector<const char*> vals(np);
-        std::vector<int> lens(np), fmts(np);
-        std::vector<std::string> rowIds(np);
-        for (size_t i = 0; i < np; ++i) {
-            vals[i] = row[i].null ? nullptr : row[i].data.c_str();
-            lens[i] = static_cast<int>(row[i].data.size());
-            fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
-            if (types[i] == kTid && !row[i].null) {
-                // A row id as the layer holds it: "(block,item)", blanks or
-                // a terminator after it; a number (such as "0", the start of
-                // a scan) is the row before the first.
-                if (!rowIdText(row[i].data, rowIds[i]))
-                    return fail(1410, "invalid ROWID");
-                vals[i] = rowIds[i].c_str();
-                lens[i] = static_cast<int>(rowIds[i].size());
-            }
+    // A query takes no locks on Oracle: outside a transaction it runs in one
+    // of its own that ends with it, unless it locks the rows it reads.
+    if (query && lockText_ != tr_.text) {
+        lockText_ = tr_.text;
+        locksRows_ = locksRows(tr_.text);
+    }
+    const bool txn = !query || locksRows_ || session_.inTxn();
+    const bool prepare = !serverPrepared_ || preparedText_ != text || preparedTypes_ != types;
+    if (prepare)
+        deallocate();
+
+    // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
+    // [COMMIT]. A failing command makes the server skip the rest.
+    enum class Step { Begin, Savepoint, Prepare, Row, Release, Commit };
+    PGconn* conn = session_.conn();
+    if (PQenterPipelineMode(conn) != 1) {
+        session_.lose();
+        return (err_ = session_.err(), kError);
+    }
+    std::vector<Step> steps;
+    bool sent = true;
+    auto command = [&](const char* sql, Step step) {
+        if (sent && PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
+            steps.push_back(step);
+        else
+            sent = false;
+    };
+    if (txn && !session_.inTxn())
+        command("BEGIN", Step::Begin);
+    if (txn)
+        command("SAVEPOINT oradrv_sp", Step::Savepoint);
+    if (prepare && sent) {
+        if (PQsendPrepare(conn, name_.c_str(), text.c_str(), static_cast<int>(types.size()),
+                          types.empty() ? nullptr : types.data()) == 1)
+            steps.push_back(Step::Prepare);
+        else
+            sent = false;
+    }
+    size_t badRow = params.size(); // the first row whose row id is none
+    for (size_t i = 0; i < params.size() && sent; ++i) {
+        if (!sendRow(params[i], types, sent)) {
+            badRow = i;
+            break;
         }
-        PgResult r(PQexecPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
-                                  np ? vals.data() : nullptr, np ? lens.data() : nullptr,
-                                  np ? fmts.data() : nullptr, 0));
-        if (!r.ok())
-            return failFrom(r.r);
-        if (keep) {
-            if (PQresultStatus(r.r) == PGRES_TUPLES_OK) {
-                // A query's rows, or the returned rows of each iteration of DML.
-                ResultSet part;
-                readResult(r.r, part);
-                if (rs.cols.empty()) {
-                    rs.cols = std::move(part.cols);
-                    rs.kinds = std::move(part.kinds);
-                    rs.originTable = std::move(part.originTable);
-                    rs.originColumn = std::move(part.originColumn);
-                }
-                rs.rowsPerIter.push_back(static_cast<uint32_t>(part.rows.size()));
-                rs.rowIds.insert(rs.rowIds.end(), part.rowIds.begin(), part.rowIds.end());
-                rs.rows.insert(rs.rows.end(), std::make_move_iterator(part.rows.begin()),
-                               std::make_move_iterator(part.rows.end()));
+        if (sent)
+            steps.push_back(Step::Row);
+    }
+    const bool commitToo = txn && mode == ExecMode::CommitOnSuccess && badRow == params.size();
+    if (txn)
+        command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
+    if (commitToo)
+        command("COMMIT", Step::Commit);
+    PipelineResults res;
+    if (!endPipeline(conn, steps.size(), res))
+        session_.lose();
+
+    int st = kSuccess;
+    bool savepointSet = false, released = false;
+    uint32_t done = 0;
+    std::vector<PGresult*> tuples;
+    for (size_t j = 0; j < res.r.size(); ++j) {
+        const ExecStatusType status = PQresultStatus(res.r[j]);
+        if (status == PGRES_PIPELINE_ABORTED)
+            continue;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (st == kSuccess)
+                st = failFrom(res.r[j]);
+            if (steps[j] == Step::Commit) {
+                // A failed COMMIT ends the transaction too: it is undone.
+                session_.noTxn();
+                rs.affected = 0;
             }
-            const char* n = PQcmdTuples(r.r);
+            continue;
+        }
+        switch (steps[j]) {
+        case Step::Begin:
+            session_.began();
+            break;
+        case Step::Savepoint:
+            savepointSet = true;
+            session_.countStmt();
+            break;
+        case Step::Prepare:
+            serverPrepared_ = true;
+            connGen_ = session_.generation();
+            preparedText_ = text;
+            preparedTypes_ = types;
+            break;
+        case Step::Row: {
+            ++done;
+            const char* n = PQcmdTuples(res.r[j]);
             if (n && *n)
                 rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
+            if (status == PGRES_TUPLES_OK)
+                tuples.push_back(res.take(j)); // a query's rows, or an iteration's returned rows
+            break;
         }
-        return kSuccess;
-    };
-    if (st == kSuccess) {
-        for (const auto& row : params) {
-            st = execRow(row, true);
-            if (st != kSuccess)
-                break;
-            ++done;
+        case Step::Release:
+            released = true;
+            break;
+        case Step::Commit:
+            session_.noTxn();
+            break;
         }
     }
+    if (st == kSuccess && res.r.size() < steps.size()) {
+        session_.lose();
+        st = (err_ = session_.err(), kError);
+    } else if (st == kSuccess && !sent) {
+        // libpq refused to queue a command on a working connection.
+        std::string why = PQerrorMessage(conn);
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+            why.pop_back();
+        st = fail(1460, "unimplemented or unreasonable conversion requested: " + why);
+    }
+    if (st == kSuccess && badRow < params.size())
+        st = fail(1410, "invalid ROWID");
     if (st != kSuccess) {
+        for (PGresult* r : tuples)
+            PQclear(r);
         // The failed statement is undone alone; the iterations before the
-        // failing one stand, as Oracle leaves them.
-        OraError saved = err_;
-        session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
-        rs.affected = 0;
-        rs.rows.clear();
-        rs.rowIds.clear();
-        rs.rowsPerIter.clear();
-        for (uint32_t i = 0; i < done; ++i)
-            execRow(params[i], true);
-        session_.exec("RELEASE SAVEPOINT oradrv_sp");
+        // failing one stand, as Oracle leaves them: back to the savepoint,
+        // and those rows again in one pipeline. (Rows before one whose row
+        // id is none ran and were released: they stand as they are.)
+        const OraError saved = err_;
+        if (!released)
+            rs.affected = 0;
+        if (savepointSet && !released && session_.alive() && PQenterPipelineMode(conn) == 1) {
+            steps.clear();
+            sent = true;
+            command("ROLLBACK TO SAVEPOINT oradrv_sp", Step::Savepoint);
+            for (uint32_t i = 0; i < done && sent; ++i)
+                if (sendRow(params[i], types, sent) && sent)
+                    steps.push_back(Step::Row);
+            command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
+            PipelineResults again;
+            if (!endPipeline(conn, steps.size(), again))
+                session_.lose();
+            for (size_t j = 0; j < again.r.size(); ++j) {
+                const char* n = PQcmdTuples(again.r[j]);
+                if (steps[j] == Step::Row && n && *n)
+                    rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
+            }
+        }
         err_ = saved;
         return kError;
     }
-    if (!session_.exec("RELEASE SAVEPOINT oradrv_sp"))
-        return (err_ = session_.err(), kError);
-    if (mode == ExecMode::CommitOnSuccess && session_.commit() != kSuccess)
+    keepRows(std::move(tuples), rs);
+    if (mode == ExecMode::CommitOnSuccess && !commitToo && session_.commit() != kSuccess)
         return (err_ = session_.err(), kError);
     return kSuccess;
+}
+
+bool PgStmt::sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent) {
+    const size_t np = types.size();
+    std::vector<const char*> vals(np);
+    std::vector<int> lens(np), fmts(np);
+    std::vector<std::string> rowIds;
+    for (size_t i = 0; i < np; ++i) {
+        vals[i] = row[i].null ? nullptr : row[i].data.c_str();
+        lens[i] = static_cast<int>(row[i].data.size());
+        fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+        if (types[i] == kTid && !row[i].null) {
+            // A row id as the layer holds it: "(block,item)", blanks or a
+            // terminator after it; a number (such as "0", the start of a
+            // scan) is the row before the first.
+            if (rowIds.empty())
+                rowIds.resize(np);
+            if (!rowIdText(row[i].data, rowIds[i]))
+                return false;
+            vals[i] = rowIds[i].c_str();
+            lens[i] = static_cast<int>(rowIds[i].size());
+        }
+    }
+    sent = PQsendQueryPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
+                               np ? vals.data() : nullptr, np ? lens.data() : nullptr,
+                               np ? fmts.data() : nullptr, 0) == 1;
+    return true;
 }
 
 } // namespace

@@ -27,7 +27,9 @@
 #include "svr_tovren.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zelsock.h"
 #include "zelstrmbuf.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -372,6 +374,77 @@ TEST(SvInsert, ABufferWhoseCountsOrSizesDoNotFitIsRefusedAndNothingIsWritten) {
     }
 }
 
+// A fresh table (ID, DOC) whose DOC is a large value of the type, and an
+// insert set up on it.
+void largeValueInsert(EditServer& s, const char16_t* table, LONG type) {
+    s.ddl((std::u16string(u"DROP TABLE ") + table).c_str(), 0);
+    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   columnDef(u"DOC", type)};
+    ASSERT_EQ(DB_table_create(s.conn(), table, 2, defs, nullptr, 0), 0);
+    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
+    ASSERT_EQ(s.initInsert(table, {u"ID", u"DOC"}), 0);
+}
+
+// A buffered row that fails stops its buffer; the large value of a later
+// row, which follows the buffer on the channel, is read all the same, so
+// that the next execute and the flush answer the failure in step.
+TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
+    SV_NEED_ROLES();
+    EditServer s;
+    ASSERT_EQ(s.opened, 0);
+    ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_blob", ZE_BLOB_TYPE));
+    set_write_mode(s.stream, 1);
+    RowHolder row({ZE_INT32_TYPE, ZE_BLOB_TYPE}, 10);
+    ZE_BLOB_INFO* doc = row.at<ZE_BLOB_INFO>(1);
+    struct Give {
+        ZE_BLOB_INFO* b;
+        ~Give() { b->blob_buffer = nullptr; }
+    } give{doc};
+    std::string small(40, 'a'), large(3 * kBufferBytes / 2, 'z');
+    SB_BUFFER b = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
+    // Row 1 is written, row 2 (no ID) fails, row 3's value follows the buffer.
+    *row.at<LONG>(0) = 1;
+    *doc = {LONG(small.size()), small.data()};
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    ASSERT_EQ(SB_put_blob(doc->blob_length, doc->blob_buffer, 1, SB_BLOB_LAST, b), 0);
+    row.row.indicators[0] = row.row.indicators[1] = 1;
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    row.row.indicators[0] = row.row.indicators[1] = 2;
+    *row.at<LONG>(0) = 3;
+    *doc = {LONG(large.size()), large.data()};
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    ASSERT_EQ(SB_put_blob(doc->blob_length, doc->blob_buffer, 1, SB_BLOB_LAST, b), SB_BUFFER_FULL);
+    auto server = std::async(std::launch::async, [&s] {
+        return execute_buffered_insert_table(s.pair.server, s.stream, 0);
+    });
+    LONG pending = -1;
+    ASSERT_EQ(CH_read_long(s.pair.client, &pending), 0);
+    ASSERT_EQ(pending, 0);
+    ASSERT_EQ(SB_send_buffer(s.pair.client, b), 0);
+    ASSERT_EQ(CH_write_long(s.pair.client, doc->blob_length), 0);
+    ASSERT_EQ(ZES_write_direct_blob(s.pair.client, doc), 0);
+    ASSERT_EQ(CH_flush(s.pair.client), 0);
+    SB_free(b);
+    const LONG failed = server.get();
+    EXPECT_NE(failed, 0);
+    // Nothing of the request is left on the channel.
+    const SO_SOCKET* so = CH_get_socket(s.pair.server);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->rbuf_next, so->rbuf_end);
+    EXPECT_NE(CH_data_waiting(s.pair.server), 1);
+    auto next = std::async(std::launch::async, [&s] {
+        return execute_buffered_insert_table(s.pair.server, s.stream, 0);
+    });
+    ASSERT_EQ(CH_read_long(s.pair.client, &pending), 0);
+    EXPECT_EQ(pending, failed);
+    EXPECT_EQ(next.get(), 0);
+    EXPECT_EQ(flush(s), failed);
+    edittest::PgReader db;
+    EXPECT_EQ(db.rows("SELECT id, length(doc) FROM zel.sv_ins_blob ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1", "40"}}));
+}
+
 TEST(SvInsert, AnInsertIntoAMissingTableOrABadNameIsRefused) {
     SV_NEED_ROLES();
     EditServer s;
@@ -379,6 +452,53 @@ TEST(SvInsert, AnInsertIntoAMissingTableOrABadNameIsRefused) {
     EXPECT_EQ(s.initInsert(u"sv_no_such_table", {u"ID"}), -37);
     EXPECT_EQ(s.stream->streamError.zel_error, -37);
     EXPECT_EQ(s.initInsert(u"sv_x; DROP TABLE y", {u"ID"}), -322);
+}
+
+// National text of every width: ASCII, two- and three-byte UTF-8 forms.
+std::u16string nationalText(size_t units) {
+    const char16_t pattern[] = {u'a', u'\u00e9', u'\u4e2d', u'Z', u'\u0416', u'7'};
+    std::u16string t;
+    for (size_t k = 0; k < units; ++k)
+        t.push_back(pattern[k % 6]);
+    return t;
+}
+
+// An NCLOB value's length is its byte count all the way to the database:
+// values of one unit, of several segments and of many come back equal.
+TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
+    SV_NEED_ROLES();
+    EditServer s;
+    ASSERT_EQ(s.opened, 0);
+    ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_nclob", ZE_NCLOB_TYPE));
+    ASSERT_EQ(s.stream->edit->defs[1].zel_type, ZE_NCLOB_TYPE);
+    const size_t sizes[] = {1, 30001, 90000};
+    std::vector<std::u16string> texts;
+    RowHolder row({ZE_INT32_TYPE, ZE_NCLOB_TYPE}, 10);
+    for (size_t k = 0; k < 3; ++k) {
+        texts.push_back(nationalText(sizes[k]));
+        std::u16string stored = texts.back();
+        ZES_wstr_to_storage(&stored[0], int(stored.size()));
+        *row.at<LONG>(0) = LONG(k + 1);
+        ZE_BLOB_INFO* doc = row.at<ZE_BLOB_INFO>(1);
+        doc->blob_length = LONG(stored.size() * 2);
+        doc->blob_buffer = reinterpret_cast<CHAR*>(&stored[0]);
+        auto server = std::async(std::launch::async,
+                                 [&s] { return execute_insert_table(s.pair.server, s.stream); });
+        ASSERT_EQ(ZES_write_out_of_band_row(s.pair.client, &row.row), SB_ROW_HAS_BLOBS);
+        ASSERT_EQ(CH_write_long(s.pair.client, doc->blob_length), 0);
+        ASSERT_EQ(ZES_write_direct_blob(s.pair.client, doc), 0);
+        ASSERT_EQ(CH_flush(s.pair.client), 0);
+        EXPECT_EQ(server.get(), 0) << sizes[k];
+        doc->blob_buffer = nullptr;
+        doc->blob_length = 0;
+    }
+    edittest::PgReader db;
+    auto rows = db.rows("SELECT id, doc FROM zel.sv_ins_nclob ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k][0], std::to_string(k + 1));
+        EXPECT_TRUE(rows[k][1] == edittest::utf8(texts[k])) << "value of " << sizes[k] << " units";
+    }
 }
 
 // ---- Deletes -------------------------------------------------------------------------------

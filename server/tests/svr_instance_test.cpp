@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "SvLoopServer.h"
 #include "SvTestInstance.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
@@ -149,60 +150,7 @@ TEST(SvCallbacks, NullArgumentsAndMissingStateAnswerAsTheLayerExpects) {
     EXPECT_EQ(s.h->modifiedTablesState, -1);
 }
 
-// A client channel on one end of a socket pair and the server's command
-// loop on the other, over the handle's connection. Between two requests the
-// loop waits for the next opcode and leaves the connection alone: the test
-// thread then writes through it as a handler would.
-struct LoopOver {
-    srvr_info* h;
-    int fds[2] = {-1, -1};
-    ZES_CHANNEL* client = nullptr;
-    std::future<int> ended;
-    explicit LoopOver(srvr_info* handle) : h(handle) {
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
-        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
-    }
-    ~LoopOver() {
-        if (client != nullptr)
-            CH_destroy(client);
-        if (fds[0] >= 0)
-            close(fds[0]);
-        if (ended.valid())
-            ended.wait();
-        if (h->channel != nullptr)
-            CH_destroy(h->channel);
-        h->channel = nullptr;
-        close(fds[1]);
-    }
-    // Sends an opcode (and a LONG argument when given) and reads the status.
-    LONG call(LONG opcode, const LONG* arg = nullptr) {
-        EXPECT_EQ(CH_write_command(client, opcode), 0);
-        if (arg != nullptr)
-            EXPECT_EQ(CH_write_long(client, *arg), 0);
-        EXPECT_EQ(CH_flush(client), 0);
-        return readLong();
-    }
-    LONG readLong() {
-        LONG v = -12345;
-        EXPECT_EQ(CH_read_long(client, &v), 0);
-        return v;
-    }
-    // The client goes away; the status with which the server ended.
-    int vanish() {
-        CH_destroy(client);
-        client = nullptr;
-        close(fds[0]);
-        fds[0] = -1;
-        return ended.get();
-    }
-    int shutdown() {
-        EXPECT_EQ(CH_write_command(client, ZEL_CMD_Shutdown), 0);
-        EXPECT_EQ(CH_flush(client), 0);
-        return ended.get();
-    }
-};
+using svtest::LoopOver;
 
 // Rows of one of the engine owner's tables as another session sees them.
 std::string seenByAnother(const char* table) {

@@ -56,8 +56,11 @@ std::string rolePassword(const char* var) {
     } while (0)
 
 // A server of the installed instance with the client end of its channel.
+// Each server's sessions go to the test database (the last server's end
+// set the factory back).
 struct Server {
     explicit Server(LONG maxBuffer) {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
         h->threadedMode = 1;
         std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
                        database = W("zel");

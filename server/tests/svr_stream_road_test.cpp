@@ -16,7 +16,7 @@
 
 #include "DbTestEnv.h"
 #include "RowHolder.h"
-#include "SvTestInstance.h"
+#include "SvLoopServer.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "svr_buf.h"
@@ -31,97 +31,10 @@ namespace {
 
 using dbtest::W;
 
-std::string rolePassword(const char* var) {
-    const char* v = std::getenv(var);
-    return v != nullptr ? v : "";
-}
+using svtest::column;
+using svtest::namesOf;
 
 enum : LONG { kBufferBytes = 8192 };
-
-// A server opened as the engine owner, its command loop on one end of a
-// socket pair and a client channel on the other.
-struct RoadServer {
-    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
-    int fds[2] = {-1, -1};
-    ZES_CHANNEL* client = nullptr;
-    std::future<int> ended;
-    bool opened = false;
-
-    RoadServer() {
-        h->threadedMode = 1;
-        std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
-                       database = W("zel");
-        WCHAR schema[257] = {0};
-        std::memcpy(schema, u"zel", sizeof u"zel");
-        std::strcpy(h->instanceName, "port:5151");
-        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
-            return;
-        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
-            return;
-        h->clientRelease = 89106;
-        const LONG spec[SV_STREAM_SPEC_COUNT] = {
-            kBufferBytes, kBufferBytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
-        for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
-            h->streamSpec[i] = h->configuredSpec[i] = spec[i];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
-        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        srvr_info* handle = h;
-        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
-        opened = true;
-    }
-    ~RoadServer() {
-        if (client != nullptr)
-            CH_destroy(client);
-        if (fds[0] >= 0)
-            close(fds[0]);
-        if (ended.valid())
-            ended.wait();
-        destroy_server_streams(h);
-        if (h->channel != nullptr)
-            CH_destroy(h->channel);
-        h->channel = nullptr;
-        if (fds[1] >= 0)
-            close(fds[1]);
-        stop_engine(h);
-        std::free(h);
-        db_oci_set_session_factory(nullptr);
-    }
-
-    void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
-    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
-    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
-    void send() { EXPECT_EQ(CH_flush(client), 0); }
-    LONG readLong() {
-        LONG v = -12345;
-        EXPECT_EQ(CH_read_long(client, &v), 0);
-        return v;
-    }
-    LONG status() {
-        send();
-        return readLong();
-    }
-    std::vector<ZE_COLUMN_DEFW> readColumns() {
-        SHORT n = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        EXPECT_EQ(CH_read_column_def(client, &n, &defs), 0);
-        std::vector<ZE_COLUMN_DEFW> out(defs, defs + (defs != nullptr ? n : 0));
-        ZES_free(defs);
-        return out;
-    }
-};
-
-ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
-                      BOOL nulls = 1) {
-    ZE_COLUMN_DEFW c{};
-    std::u16string n(name);
-    std::memcpy(c.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.decimal_digits = digits;
-    c.nulls_allowed = nulls;
-    return c;
-}
 
 std::string narrow(const WCHAR* s) {
     std::string out;
@@ -176,13 +89,6 @@ std::string rowText(const STREAM_ROW& row, const std::vector<std::u16string>& na
     return parts[0] + "|" + parts[1] + "|" + parts[2] + "|" + parts[3];
 }
 
-std::vector<std::u16string> namesOf(const std::vector<ZE_COLUMN_DEFW>& defs) {
-    std::vector<std::u16string> names;
-    for (const auto& d : defs)
-        names.emplace_back(d.column_name);
-    return names;
-}
-
 } // namespace
 
 // CreateStream, InsertTable, write mode, buffered ExecuteInsertTable of 300
@@ -190,15 +96,10 @@ std::vector<std::u16string> namesOf(const std::vector<ZE_COLUMN_DEFW>& defs) {
 // same stream, NextBuffer to the last buffer, DeleteStream and Shutdown:
 // the rows that come back are the rows that went in.
 TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
-    ORA_NEED_PG();
-    if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {
-        if (oratest::underCi())
-            FAIL() << "the cluster's env file gives no engine role passwords";
-        GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";
-    }
-    svtest::installOnce();
-    RoadServer s;
+    SV_LOOP_NEED_ROLES();
+    svtest::LoopServer s(kBufferBytes);
     ASSERT_TRUE(s.opened);
+    s.start();
     const int kRows = 300;
 
     // A fresh table of a few scalar types.
@@ -351,7 +252,5 @@ TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
     s.str(u"sv_stream_road");
     s.lng(1);
     EXPECT_EQ(s.status(), 0);
-    s.op(ZEL_CMD_Shutdown);
-    s.send();
-    EXPECT_EQ(s.ended.get(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }

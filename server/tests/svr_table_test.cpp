@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
-#include "SvTestInstance.h"
+#include "SvLoopServer.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "svr_funcs.h"
@@ -27,76 +27,11 @@ namespace {
 
 using dbtest::W;
 
-std::string rolePassword(const char* var) {
-    const char* v = std::getenv(var);
-    return v != nullptr ? v : "";
-}
-
-#define SVT_NEED_ROLES()                                                                           \
-    do {                                                                                           \
-        ORA_NEED_PG();                                                                             \
-        if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
-            if (oratest::underCi())                                                                \
-                FAIL() << "the cluster's env file gives no engine role passwords";                 \
-            GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
-        }                                                                                          \
-        svtest::installOnce();                                                                     \
-    } while (0)
-
-// A server opened as the engine owner, its command loop on one end of a
-// socket pair and a client channel on the other.
-struct TableServer {
-    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
-    int fds[2] = {-1, -1};
-    ZES_CHANNEL* client = nullptr;
-    std::future<int> ended;
-    bool opened = false;
-
+// A server opened as the engine owner, its command loop running.
+struct TableServer : svtest::LoopServer {
     TableServer() {
-        std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
-                       database = W("zel");
-        WCHAR schema[257] = {0};
-        std::memcpy(schema, u"zel", sizeof u"zel");
-        std::strcpy(h->instanceName, "port:5151");
-        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
-            return;
-        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
-            return;
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
-        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        srvr_info* handle = h;
-        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
-        opened = true;
-    }
-    ~TableServer() {
-        if (client != nullptr)
-            CH_destroy(client);
-        if (fds[0] >= 0)
-            close(fds[0]);
-        if (ended.valid())
-            ended.wait();
-        if (h->channel != nullptr)
-            CH_destroy(h->channel);
-        h->channel = nullptr;
-        if (fds[1] >= 0)
-            close(fds[1]);
-        stop_engine(h);
-        std::free(h);
-        db_oci_set_session_factory(nullptr);
-    }
-
-    void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
-    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
-    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
-    LONG status() {
-        EXPECT_EQ(CH_flush(client), 0);
-        return readLong();
-    }
-    LONG readLong() {
-        LONG v = -12345;
-        EXPECT_EQ(CH_read_long(client, &v), 0);
-        return v;
+        if (opened)
+            start();
     }
 
     LONG create(const char16_t* table, const std::vector<ZE_COLUMN_DEFW>& columns,
@@ -145,24 +80,9 @@ struct TableServer {
         lng(drop_it);
         return status();
     }
-    int shutdown() {
-        op(ZEL_CMD_Shutdown);
-        EXPECT_EQ(CH_flush(client), 0);
-        return ended.get();
-    }
 };
 
-ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
-                      BOOL nulls = 1) {
-    ZE_COLUMN_DEFW c{};
-    std::u16string n(name);
-    std::memcpy(c.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.decimal_digits = digits;
-    c.nulls_allowed = nulls;
-    return c;
-}
+using svtest::column;
 
 bool listed(const std::vector<std::u16string>& names, const std::u16string& name) {
     for (const auto& n : names)
@@ -183,7 +103,7 @@ std::string tablesLike(const char* prefix) {
 } // namespace
 
 TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     s.drop(u"sv_road");
@@ -278,7 +198,7 @@ TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
 }
 
 TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
@@ -317,7 +237,7 @@ TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
 }
 
 TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     // A table name longer than any table name: the read fails.
@@ -341,7 +261,7 @@ TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
 }
 
 TEST(SvTable, DatabaseCommandsAnswerWhatTheDbmsHas) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     // The DBMS has no databases to list or switch between.
@@ -355,7 +275,7 @@ TEST(SvTable, DatabaseCommandsAnswerWhatTheDbmsHas) {
 }
 
 TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefused) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     s.op(ZEL_CMD_GetStreamSpec);
@@ -429,7 +349,7 @@ TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefu
 }
 
 TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
@@ -477,7 +397,7 @@ TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
 }
 
 TEST(SvStreamHandlers, EditCommandsRefuseUnknownStreamsBadCountsAndReadOnlyInstances) {
-    SVT_NEED_ROLES();
+    SV_LOOP_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
     const LONG none = 55;

@@ -9,6 +9,7 @@
 #include "GImage.h"
 #include "GImpulseBuffer.h"
 #include "GPath.h"
+#include "GRaster.h"
 #include "GView.h"
 
 namespace {
@@ -197,9 +198,31 @@ void GImpulseBrush::Fill(GImpulseBuffer* buffer, const GView& view, const GPath&
 }
 
 void GImpulseBrush::fillSolid(GImpulseBuffer* buffer, const GView& view, const GPath& path) {
-    cairo_t* cr = buffer->coverage((m_solidFlags & 1) != 0);
     double x0, y0, x1, y1;
-    if (!cr || !path.bounds(x0, y0, x1, y1))
+    if (!path.bounds(x0, y0, x1, y1))
+        return;
+    if ((m_solidFlags & 1) != 0) {
+        // Antialiased: the exact area of the shape in each pixel, written
+        // straight into the coverage mask over the visible part of its box.
+        uint8_t* mask = buffer->coverageData();
+        if (!mask)
+            return;
+        GBox box = GBox::around(x0, y0, x1, y1, 1);
+        box.intersect(0, 0, buffer->getWidth(), buffer->getHeight());
+        box.intersect(view.x0, view.y0, view.x1, view.y1);
+        if (box.empty())
+            return;
+        GRaster& raster = buffer->raster();
+        raster.begin(box);
+        raster.addPath(path);
+        const GBox touched = raster.finish(mask, buffer->coverageStride(), false);
+        buffer->coverageWritten();
+        buffer->addCoverageBox(touched);
+        buffer->blendCoverage(m_solid.to8(), view);
+        return;
+    }
+    cairo_t* cr = buffer->coverage(false);
+    if (!cr)
         return;
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     path.replay(cr);

@@ -11,6 +11,7 @@
 #include "GIColorTableImpl.h"
 #include "GImage.h"
 #include "GKitColorTable.h"
+#include "GRaster.h"
 #include "kellutil.h"
 
 namespace {
@@ -285,6 +286,12 @@ void GImpulseBuffer::addCoverageBox(const GBox& box) {
     GBox b = box;
     b.intersect(0, 0, m_width, m_height);
     m_coverBox.add(b);
+}
+
+GRaster& GImpulseBuffer::raster() {
+    if (!m_raster)
+        m_raster = std::make_unique<GRaster>();
+    return *m_raster;
 }
 
 cairo_t* GImpulseBuffer::region() {

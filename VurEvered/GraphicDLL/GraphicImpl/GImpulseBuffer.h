@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "GColor.h"
@@ -11,6 +12,7 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 class GKitColorTable;
+class GRaster;
 
 // A raster buffer and the device the pens, brushes and fonts draw into.
 //
@@ -100,6 +102,9 @@ class GImpulseBuffer : public GIBuffer {
     // Grows a mask box around a blur: box blur of `radius` pixels, three passes.
     void blurCoverage(int radius);
     const GBox& coverageBox() const { return m_coverBox; }
+    // The buffer's own scan converter for antialiased fills (its scratch
+    // rows kept from shape to shape).
+    GRaster& raster();
 
     GKitColorTable* kitTable() const { return m_kitTable; }
 
@@ -117,6 +122,7 @@ class GImpulseBuffer : public GIBuffer {
     cairo_surface_t* m_coverSurface = nullptr;
     cairo_t* m_coverCr = nullptr;
     GBox m_coverBox;
+    std::unique_ptr<GRaster> m_raster;
     cairo_surface_t* m_regionSurface = nullptr;
     cairo_t* m_regionCr = nullptr;
     GBox m_regionBox;

@@ -3,13 +3,8 @@
 #include <cstring>
 
 #include "COruUString.h"
+#include "hsGBytes.h"
 #include "kellstreamio.h"
-
-namespace {
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-} // namespace
 
 hsGFontCollection::hsGFontCollection(const std::u16string& path) : m_path(path) {
     if (!Open())
@@ -21,14 +16,14 @@ hsGFontCollection::hsGFontCollection(const std::u16string& path) : m_path(path) 
         m_length = len;
         uint8_t head[12];
         if (len >= 12 && GetChunk(0, 12, head) && !std::memcmp(head, "ttcf", 4)) {
-            const uint32_t count = be32(head + 8);
+            const uint32_t count = hsGBe32(head + 8);
             // One 4-byte offset per font must fit after the header, and each
             // font needs at least its 12-byte offset table.
             if (count > 0 && uint64_t(count) * 4 + 12 <= uint64_t(len)) {
                 std::vector<uint8_t> offs(size_t(count) * 4);
                 if (GetChunk(12, uint32_t(offs.size()), offs.data())) {
                     for (uint32_t i = 0; i < count; ++i) {
-                        const uint32_t o = be32(&offs[size_t(i) * 4]);
+                        const uint32_t o = hsGBe32(&offs[size_t(i) * 4]);
                         if (uint64_t(o) + 12 <= uint64_t(len))
                             m_offsets.push_back(o);
                         else {

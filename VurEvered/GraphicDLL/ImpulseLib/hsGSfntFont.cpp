@@ -2,17 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include "hsGBytes.h"
 #include "hsGFontList.h"
 #include "hsUStr.h"
 
 namespace {
-
-inline uint16_t be16(const uint8_t* p) {
-    return uint16_t((p[0] << 8) | p[1]);
-}
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 const int kNameIds[4] = {1, 2, 4, 6};
 
@@ -21,7 +15,7 @@ int decodeName(const std::vector<uint8_t>& rec, int platform, UChar* out) {
     int n = 0;
     if (platform == 3) {
         for (size_t i = 0; i + 1 < rec.size() && n < hsGFontList::kNameUnits - 1; i += 2)
-            out[n++] = UChar(be16(&rec[i]));
+            out[n++] = UChar(hsGBe16(&rec[i]));
     } else {
         for (size_t i = 0; i < rec.size() && n < hsGFontList::kNameUnits - 1; ++i)
             out[n++] = UChar(rec[i]);
@@ -41,7 +35,7 @@ bool hsGSfntFont::LoadDirectory() {
     if (length < 12 || uint64_t(base) + 12 > uint64_t(length) || !GetChunk(base, 12, head))
         return false;
     m_dirLoaded = true;
-    const uint32_t n = be16(head + 4);
+    const uint32_t n = hsGBe16(head + 4);
     if (n == 0 || uint64_t(base) + 12 + uint64_t(n) * 16 > uint64_t(length))
         return false;
     std::vector<uint8_t> recs(size_t(n) * 16);
@@ -49,7 +43,7 @@ bool hsGSfntFont::LoadDirectory() {
         return false;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* r = &recs[size_t(i) * 16];
-        m_dir.push_back({be32(r), be32(r + 8), be32(r + 12)});
+        m_dir.push_back({hsGBe32(r), hsGBe32(r + 8), hsGBe32(r + 12)});
     }
     return true;
 }
@@ -83,17 +77,17 @@ bool hsGSfntFont::FindNameRecord(const std::vector<uint8_t>& t, int nameId, int 
                                  int encoding, int language, std::vector<uint8_t>& out) const {
     if (t.size() < 6)
         return false;
-    const size_t count = be16(&t[2]);
-    const size_t strings = be16(&t[4]);
+    const size_t count = hsGBe16(&t[2]);
+    const size_t strings = hsGBe16(&t[4]);
     if (6 + count * 12 > t.size())
         return false;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* r = &t[6 + i * 12];
-        if (be16(r) != platform || be16(r + 2) != encoding || be16(r + 6) != nameId)
+        if (hsGBe16(r) != platform || hsGBe16(r + 2) != encoding || hsGBe16(r + 6) != nameId)
             continue;
-        if (language >= 0 && be16(r + 4) != language)
+        if (language >= 0 && hsGBe16(r + 4) != language)
             continue;
-        const size_t len = be16(r + 8), off = strings + be16(r + 10);
+        const size_t len = hsGBe16(r + 8), off = strings + hsGBe16(r + 10);
         if (off + len > t.size())
             return false; // the first match is the one asked for; it is broken
         out.assign(t.begin() + long(off), t.begin() + long(off + len));
@@ -155,7 +149,7 @@ bool hsGSfntFont::SfntMatchName(int kind, const UChar* name) {
             if (!mac) {
                 match = rec.size() == size_t(n) * 2;
                 for (int i = 0; match && i < n; ++i)
-                    match = be16(&rec[size_t(i) * 2]) == name[i];
+                    match = hsGBe16(&rec[size_t(i) * 2]) == name[i];
             } else {
                 match = rec.size() == size_t(n);
                 for (int i = 0; match && i < n; ++i)

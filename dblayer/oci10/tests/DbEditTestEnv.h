@@ -131,4 +131,33 @@ struct Names {
     }
 };
 
+// Text of the Basic Multilingual Plane as the database gives it back (UTF-8).
+inline std::string utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Bytes as encode(value, 'hex') gives them.
+inline std::string hex(const std::string& bytes) {
+    static const char* d = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : bytes) {
+        h.push_back(d[c >> 4]);
+        h.push_back(d[c & 15]);
+    }
+    return h;
+}
+
 } // namespace edittest

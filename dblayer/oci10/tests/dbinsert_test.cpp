@@ -210,23 +210,6 @@ struct ScalarRow {
     bool nulls() const { return id % 7 == 0; }
 };
 
-std::string utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // The rows the table holds equal the rows sent, ids 1..count but `missing`.
 void expectScalarRows(PgReader& db, int count, const std::vector<int>& missing = {}) {
     auto rows = db.rows(
@@ -249,14 +232,14 @@ void expectScalarRows(PgReader& db, int count, const std::vector<int>& missing =
         EXPECT_EQ(got[1], std::to_string(want.i16));
         EXPECT_DOUBLE_EQ(std::strtod(got[2].c_str(), nullptr), double(want.f32));
         EXPECT_DOUBLE_EQ(std::strtod(got[3].c_str(), nullptr), want.f64);
-        EXPECT_EQ(got[4], utf8(want.s));
-        EXPECT_EQ(got[5], utf8(want.ns));
+        EXPECT_EQ(got[4], edittest::utf8(want.s));
+        EXPECT_EQ(got[5], edittest::utf8(want.ns));
         char date[32];
         std::snprintf(date, sizeof date, "2020-%02d-%02d %02d:%02d:%02d", want.d.tm_mon + 1,
                       want.d.tm_mday, want.d.tm_hour, want.d.tm_min, want.d.tm_sec);
         EXPECT_EQ(got[6], date);
         EXPECT_EQ(got[7], std::to_string(want.i64));
-        EXPECT_EQ(got[8], utf8(want.u));
+        EXPECT_EQ(got[8], edittest::utf8(want.u));
     }
 }
 
@@ -426,7 +409,7 @@ TEST(DbInsertPg, LargeValuesOfNoneOneAndManyBytesReadBackAsSent) {
         ZE_BLOB_INFO raw = {LONG(b.size()), b.data()};
         ZE_BLOB_INFO blob = raw;
         ZE_BLOB_INFO clob = {LONG(t.size() * 2), reinterpret_cast<CHAR*>(t.data())};
-        ZE_BLOB_INFO nclob = {LONG(t.size()), reinterpret_cast<CHAR*>(t.data())};
+        ZE_BLOB_INFO nclob = {LONG(t.size() * 2), reinterpret_cast<CHAR*>(t.data())};
         int16_t ind[5] = {2, 2, 2, 2, 2};
         void* values[5] = {&idv, &raw, &blob, &clob, &nclob};
         ASSERT_EQ(DB_stream_execute_insert_table(env.stream, ind, values, 1, 0), 0) << n;
@@ -440,29 +423,20 @@ TEST(DbInsertPg, LargeValuesOfNoneOneAndManyBytesReadBackAsSent) {
     ASSERT_EQ(DB_stream_execute_insert_table(env.stream, ind, values, 1, 0), 0);
     db_transaction_commit(env.conn.get());
 
-    auto hex = [](const std::string& b) {
-        static const char* d = "0123456789abcdef";
-        std::string h;
-        for (unsigned char c : b) {
-            h.push_back(d[c >> 4]);
-            h.push_back(d[c & 15]);
-        }
-        return h;
-    };
     auto rows = db.rows("SELECT id, encode(raw_v, 'hex'), encode(blob_v, 'hex'), clob_v, nclob_v "
                         "FROM edit_lobs ORDER BY id");
     ASSERT_EQ(rows.size(), 4u);
     for (int id = 1; id <= 3; ++id) {
         const auto& got = rows[size_t(id - 1)];
         const std::string& b = bytes[size_t(id - 1)];
-        const std::string t = utf8(texts[size_t(id - 1)]);
+        const std::string t = edittest::utf8(texts[size_t(id - 1)]);
         // A value of no bytes is kept as NULL, as the DBMS keeps an empty
         // large value.
         auto same = [&](const std::string& v, const std::string& want) {
             return v == (want.empty() ? std::string("<null>") : want);
         };
-        EXPECT_TRUE(same(got[1], hex(b))) << id << " LONG RAW of " << b.size();
-        EXPECT_TRUE(same(got[2], hex(b))) << id << " BLOB of " << b.size();
+        EXPECT_TRUE(same(got[1], edittest::hex(b))) << id << " LONG RAW of " << b.size();
+        EXPECT_TRUE(same(got[2], edittest::hex(b))) << id << " BLOB of " << b.size();
         EXPECT_TRUE(same(got[3], t)) << id << " CLOB";
         EXPECT_TRUE(same(got[4], t)) << id << " NCLOB";
     }

@@ -817,7 +817,7 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
             ZE_BLOB_INFO r = {LONG(raw.size()), raw.data()};
             ZE_BLOB_INFO b = r;
             ZE_BLOB_INFO c = {LONG(text.size() * 2), reinterpret_cast<CHAR*>(text.data())};
-            ZE_BLOB_INFO n = {LONG(text.size()), reinterpret_cast<CHAR*>(text.data())};
+            ZE_BLOB_INFO n = {LONG(text.size() * 2), reinterpret_cast<CHAR*>(text.data())};
             int16_t ind[5] = {2, 2, 2, 2, 2};
             void* values[5] = {&id, &r, &b, &c, &n};
             ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 1, 0), 0) << k;

@@ -56,6 +56,17 @@ BindSpec bindOf(void* v, int32_t size, uint16_t type, uint16_t* alen = nullptr) 
     return b;
 }
 
+DefineSpec defineOf(void* v, int32_t size, uint16_t type, uint16_t* rlen = nullptr,
+                    int16_t* ind = nullptr) {
+    DefineSpec d;
+    d.value = v;
+    d.size = size;
+    d.type = type;
+    d.rlen = rlen;
+    d.ind = ind;
+    return d;
+}
+
 // The id column of the row of `table` that the bound row id (a text of
 // `size` bytes) names.
 void idAtRowId(OraSession& s, const char* table, char* rowid, int32_t size, int32_t& id) {
@@ -831,7 +842,7 @@ TEST(PgOraDriver, ReturningFeedsDynamicBinds) {
         int st = q->execute(1, ExecMode::Default);
         if (c.count < 0) {
             EXPECT_EQ(st, kError) << c.bound;
-            EXPECT_EQ(q->error().code, 1410) << c.bound;
+            EXPECT_EQ(q->error().code, 1410) << c.bound << q->error().text;
         } else {
             EXPECT_EQ(st, kSuccess) << c.bound << ": " << q->error().text;
             EXPECT_EQ(n, c.count) << c.bound;
@@ -1438,4 +1449,232 @@ TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
                          "('CREATE SESSION','CREATE TABLE','CREATE TYPE'))"),
               2);
     ASSERT_EQ(s->rollback(), kSuccess);
+}
+
+// A query outside a transaction runs in one of its own: the session keeps no
+// lock after it, and another session's DDL on the table goes ahead. A query
+// that locks its rows opens the session's transaction, and inside one a
+// query's lock stays with it.
+TEST(PgOraDriver, AQueryOutsideATransactionLeavesNoLockBehind) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE qlk (id NUMBER(10) PRIMARY KEY)"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE qlk_other (id NUMBER(10))"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO qlk VALUES (1)"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto other = s->secondSession(500); // its lock waits end with ORA-54
+    ASSERT_TRUE(other) << s->error().text;
+    auto idleInTransaction = [&] {
+        return scalar(*other, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND state = 'idle in transaction'");
+    };
+
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM qlk"), 1);
+    EXPECT_EQ(idleInTransaction(), 0);
+    EXPECT_EQ(run(*other, "DROP TABLE qlk"), 0);
+    EXPECT_EQ(run(*s, "SELECT id FROM qlk"), 942);
+
+    // The rows of a query that ended its transaction are still fetched.
+    ASSERT_EQ(run(*s, "CREATE TABLE qlk (id NUMBER(10) PRIMARY KEY)"), 0);
+    for (const char* ins :
+         {"INSERT INTO qlk VALUES (1)", "INSERT INTO qlk VALUES (2)", "INSERT INTO qlk VALUES (3)",
+          "INSERT INTO qlk VALUES (4)", "INSERT INTO qlk VALUES (5)"})
+        ASSERT_EQ(run(*s, ins), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    {
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM qlk ORDER BY id")), kSuccess);
+        int32_t ids[5] = {};
+        DefineSpec d = defineOf(ids, 4, ext::INT);
+        q->define(1, d);
+        ASSERT_EQ(q->execute(2, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(idleInTransaction(), 0);
+        EXPECT_EQ(q->fetch(5), kNoData);
+        EXPECT_EQ(q->rowCount(), 5u);
+        EXPECT_EQ(ids[0], 3);
+        EXPECT_EQ(ids[2], 5);
+    }
+
+    // FOR UPDATE locks the row until the session's transaction ends.
+    EXPECT_EQ(scalar(*s, "SELECT id FROM qlk WHERE id = 1 FOR UPDATE"), 1);
+    EXPECT_EQ(idleInTransaction(), 1);
+    EXPECT_EQ(run(*other, "UPDATE qlk SET id = 10 WHERE id = 1"), 54);
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(run(*other, "UPDATE qlk SET id = 10 WHERE id = 1"), 0);
+    ASSERT_EQ(other->commit(), kSuccess);
+
+    // Inside a transaction a query is part of it.
+    ASSERT_EQ(run(*s, "INSERT INTO qlk_other VALUES (1)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM qlk"), 5);
+    EXPECT_EQ(idleInTransaction(), 1);
+    EXPECT_EQ(run(*other, "DROP TABLE qlk"), 54);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(run(*other, "DROP TABLE qlk"), 0);
+}
+
+// An array insert failing at row k keeps rows 0..k-1 of it, with the work
+// the transaction did before, and reports row k's failure.
+TEST(PgOraDriver, AnArrayExecuteFailingAtARowKeepsExactlyTheRowsBeforeIt) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto other = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE afk (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20) NOT NULL)"),
+              0);
+    struct Case {
+        uint32_t rows, failing;
+        bool keyViolation; // else a NULL name
+        int32_t code;
+    };
+    const Case cases[] = {
+        {10, 0, true, 1},    {10, 5, false, 1400},    {10, 9, true, 1},
+        {300, 157, true, 1}, {300, 157, false, 1400}, {1, 0, false, 1400},
+    };
+    int32_t base = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.failing) + " of " + std::to_string(c.rows) +
+                     (c.keyViolation ? " (key)" : " (NULL)"));
+        base += 1000;
+        // The transaction's earlier work, which must stay.
+        std::string marker = "INSERT INTO afk VALUES (" + std::to_string(base + 999) + ", 'm')";
+        ASSERT_EQ(run(*s, marker.c_str()), 0);
+        std::vector<int32_t> ids(c.rows);
+        std::vector<char> names(c.rows * 20);
+        std::vector<uint16_t> lens(c.rows);
+        std::vector<int16_t> inds(c.rows, 0);
+        for (uint32_t i = 0; i < c.rows; ++i) {
+            ids[i] = base + static_cast<int32_t>(i);
+            std::string nm = "n" + std::to_string(ids[i]);
+            std::memcpy(&names[i * 20], nm.data(), nm.size());
+            lens[i] = static_cast<uint16_t>(nm.size());
+        }
+        if (c.keyViolation)
+            ids[c.failing] = base + 999; // the marker's key
+        else
+            inds[c.failing] = -1;
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("INSERT INTO afk VALUES (:id, :name)")), kSuccess);
+        st->bindByName(":id", bindOf(ids.data(), 4, ext::INT));
+        BindSpec nb = bindOf(names.data(), 20, ext::CHR, lens.data());
+        nb.ind = inds.data();
+        st->bindByName(":name", nb);
+        EXPECT_EQ(st->execute(c.rows, ExecMode::Default), kError);
+        EXPECT_EQ(st->error().code, c.code) << st->error().text;
+        EXPECT_EQ(st->rowCount(), c.failing);
+        ASSERT_EQ(s->commit(), kSuccess);
+
+        // What the other session sees: the marker and exactly the rows before k.
+        auto q = other->newStatement();
+        std::string sel = "SELECT id, name FROM afk WHERE id BETWEEN " + std::to_string(base) +
+                          " AND " + std::to_string(base + 999) + " ORDER BY id";
+        ASSERT_EQ(q->prepare(std::string_view(sel)), kSuccess);
+        std::vector<int32_t> got(c.rows + 1);
+        std::vector<char> gotNames((c.rows + 1) * 20);
+        std::vector<uint16_t> rl(c.rows + 1);
+        DefineSpec d1 = defineOf(got.data(), 4, ext::INT);
+        DefineSpec d2 = defineOf(gotNames.data(), 20, ext::CHR, rl.data());
+        q->define(1, d1);
+        q->define(2, d2);
+        EXPECT_EQ(q->execute(c.rows + 1, ExecMode::Default), kNoData);
+        ASSERT_EQ(q->rowCount(), c.failing + 1);
+        for (uint32_t i = 0; i < c.failing; ++i) {
+            EXPECT_EQ(got[i], base + static_cast<int32_t>(i));
+            EXPECT_EQ(std::string(&gotNames[i * 20], rl[i]), "n" + std::to_string(got[i]));
+        }
+        EXPECT_EQ(got[c.failing], base + 999);
+
+        // The statement runs again over good rows.
+        ids[c.failing] = base + static_cast<int32_t>(c.failing);
+        inds[c.failing] = 0;
+        ASSERT_EQ(run(*s, ("DELETE FROM afk WHERE id BETWEEN " + std::to_string(base) + " AND " +
+                           std::to_string(base + 999))
+                              .c_str()),
+                  0);
+        EXPECT_EQ(st->execute(c.rows, ExecMode::CommitOnSuccess), kSuccess) << st->error().text;
+        EXPECT_EQ(st->rowCount(), c.rows);
+        std::string count = "SELECT COUNT(*) FROM afk WHERE id BETWEEN " + std::to_string(base) +
+                            " AND " + std::to_string(base + 999);
+        EXPECT_EQ(scalar(*other, count.c_str()), c.rows);
+    }
+}
+
+// A query's 1,000 rows fetched in blocks of every size come back once each,
+// in order, values and NULLs as stored.
+TEST(PgOraDriver, FetchesInBlocksReturnEveryRowOnceInOrder) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE fib (id NUMBER(10), name VARCHAR2(20), bytes RAW(8))"), 0);
+    constexpr uint32_t kRows = 1000;
+    std::vector<int32_t> ids(kRows);
+    std::vector<char> names(kRows * 20);
+    std::vector<uint16_t> lens(kRows), rawLens(kRows);
+    std::vector<int16_t> nameInds(kRows);
+    std::vector<uint8_t> raws(kRows * 8);
+    auto rawOf = [](uint32_t i, uint32_t k) {
+        return static_cast<uint8_t>((i * 7 + k * 31) & 0xff);
+    };
+    for (uint32_t i = 0; i < kRows; ++i) {
+        ids[i] = static_cast<int32_t>(i);
+        std::string nm = "r" + std::to_string(i);
+        std::memcpy(&names[i * 20], nm.data(), nm.size());
+        lens[i] = static_cast<uint16_t>(nm.size());
+        nameInds[i] = i % 13 == 0 ? -1 : 0;
+        rawLens[i] = static_cast<uint16_t>(1 + i % 8);
+        for (uint32_t k = 0; k < 8; ++k)
+            raws[i * 8 + k] = rawOf(i, k);
+    }
+    {
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("INSERT INTO fib VALUES (:id, :name, :bytes)")),
+                  kSuccess);
+        st->bindByName(":id", bindOf(ids.data(), 4, ext::INT));
+        BindSpec nb = bindOf(names.data(), 20, ext::CHR, lens.data());
+        nb.ind = nameInds.data();
+        st->bindByName(":name", nb);
+        st->bindByName(":bytes", bindOf(raws.data(), 8, ext::BIN, rawLens.data()));
+        ASSERT_EQ(st->execute(kRows, ExecMode::CommitOnSuccess), kSuccess) << st->error().text;
+        EXPECT_EQ(st->rowCount(), kRows);
+    }
+    for (uint32_t block : {1u, 7u, 64u, 999u, 1000u, 1001u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT id, name, bytes FROM fib ORDER BY id")),
+                  kSuccess);
+        std::vector<int32_t> got(block);
+        std::vector<char> gotNames(block * 20);
+        std::vector<uint16_t> rl(block), rawRl(block);
+        std::vector<int16_t> ind(block);
+        std::vector<uint8_t> gotRaw(block * 8);
+        DefineSpec d1 = defineOf(got.data(), 4, ext::INT);
+        DefineSpec d2 = defineOf(gotNames.data(), 20, ext::CHR, rl.data(), ind.data());
+        DefineSpec d3 = defineOf(gotRaw.data(), 8, ext::BIN, rawRl.data());
+        q->define(1, d1);
+        q->define(2, d2);
+        q->define(3, d3);
+        ASSERT_EQ(q->execute(0, ExecMode::Default), kSuccess) << q->error().text;
+        uint32_t seen = 0;
+        int st = kSuccess;
+        while (st == kSuccess) {
+            st = q->fetch(block);
+            const uint32_t n = q->rowCount() - seen;
+            ASSERT_LE(n, block);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t want = seen + i;
+                ASSERT_EQ(got[i], static_cast<int32_t>(want));
+                if (want % 13 == 0) {
+                    EXPECT_EQ(ind[i], -1) << want;
+                } else {
+                    EXPECT_EQ(ind[i], 0) << want;
+                    EXPECT_EQ(std::string(&gotNames[i * 20], rl[i]), "r" + std::to_string(want));
+                }
+                ASSERT_EQ(rawRl[i], 1 + want % 8) << want;
+                for (uint32_t k = 0; k < rawRl[i]; ++k)
+                    EXPECT_EQ(gotRaw[i * 8 + k], rawOf(want, k)) << want;
+            }
+            seen = q->rowCount();
+        }
+        EXPECT_EQ(st, kNoData);
+        EXPECT_EQ(seen, kRows);
+        EXPECT_EQ(q->fetch(block), kNoData);
+        EXPECT_EQ(q->rowCount(), kRows);
+    }
 }

@@ -1,0 +1,259 @@
+#include "GRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GPath.h"
+
+namespace {
+// Curves are flattened within this distance (pixels).
+const double kFlatness = 0.1;
+// A cubic is cut into at most this many lines.
+const int kMaxCurveSteps = 512;
+} // namespace
+
+void GRaster::begin(const GBox& box) {
+    m_box = box;
+    m_w = std::max(0, box.x1 - box.x0);
+    m_h = std::max(0, box.y1 - box.y0);
+    const size_t cells = size_t(m_w + 2) * size_t(m_h);
+    if (m_acc.size() < cells)
+        m_acc.resize(cells, 0.0f); // new cells are zero; used ones are cleared by finish
+    if (m_rowLo.size() < size_t(m_h)) {
+        m_rowLo.resize(m_h);
+        m_rowHi.resize(m_h);
+    }
+    std::fill(m_rowLo.begin(), m_rowLo.begin() + m_h, m_w + 2);
+    std::fill(m_rowHi.begin(), m_rowHi.begin() + m_h, 0);
+}
+
+void GRaster::addPath(const GPath& path) {
+    const std::vector<uint8_t>& ops = path.ops();
+    const double* p = path.points().data();
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+    for (uint8_t op : ops) {
+        switch (op) {
+        case GPath::MOVE:
+            if (open)
+                addLine(cx, cy, sx, sy);
+            sx = cx = p[0];
+            sy = cy = p[1];
+            open = true;
+            p += 2;
+            break;
+        case GPath::LINE:
+            if (!open) {
+                sx = cx;
+                sy = cy;
+                open = true;
+            }
+            addLine(cx, cy, p[0], p[1]);
+            cx = p[0];
+            cy = p[1];
+            p += 2;
+            break;
+        case GPath::CURVE:
+            if (!open) {
+                sx = cx;
+                sy = cy;
+                open = true;
+            }
+            cubic(cx, cy, p);
+            cx = p[4];
+            cy = p[5];
+            p += 6;
+            break;
+        default:
+            if (open)
+                addLine(cx, cy, sx, sy);
+            cx = sx;
+            cy = sy;
+            open = false;
+            break;
+        }
+    }
+    if (open)
+        addLine(cx, cy, sx, sy);
+}
+
+void GRaster::cubic(double x0, double y0, const double* c) {
+    const double ddx = std::max(std::fabs(x0 - 2 * c[0] + c[2]), std::fabs(c[0] - 2 * c[2] + c[4]));
+    const double ddy = std::max(std::fabs(y0 - 2 * c[1] + c[3]), std::fabs(c[1] - 2 * c[3] + c[5]));
+    const double dd = std::sqrt(ddx * ddx + ddy * ddy);
+    // The distance of a cubic from its chords of parameter step h is at most
+    // 3/4 * dd * h^2.
+    int n = int(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
+    if (!(n >= 1))
+        n = 1;
+    n = std::min(n, kMaxCurveSteps);
+    double px = x0, py = y0;
+    for (int i = 1; i <= n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+        const double x = i == n ? c[4] : a * x0 + b * c[0] + d * c[2] + e * c[4];
+        const double y = i == n ? c[5] : a * y0 + b * c[1] + d * c[3] + e * c[5];
+        addLine(px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+void GRaster::addLine(double x0, double y0, double x1, double y1) {
+    if (m_w <= 0 || m_h <= 0)
+        return;
+    x0 -= m_box.x0;
+    x1 -= m_box.x0;
+    y0 -= m_box.y0;
+    y1 -= m_box.y0;
+    if (!(y0 != y1) || !std::isfinite(x0 + x1 + y0 + y1))
+        return; // horizontal edges (and NaN) add nothing
+    const double h = m_h;
+    if ((y0 <= 0 && y1 <= 0) || (y0 >= h && y1 >= h))
+        return;
+    // Cut to the rows of the box.
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    if (y0 < 0) {
+        x0 += (0 - y0) * dxdy;
+        y0 = 0;
+    } else if (y0 > h) {
+        x0 += (h - y0) * dxdy;
+        y0 = h;
+    }
+    if (y1 < 0) {
+        x1 += (0 - y1) * dxdy;
+        y1 = 0;
+    } else if (y1 > h) {
+        x1 += (h - y1) * dxdy;
+        y1 = h;
+    }
+    clipped(x0, y0, x1, y1);
+}
+
+void GRaster::clipped(double x0, double y0, double x1, double y1) {
+    const double w = m_w;
+    if (x0 >= w && x1 >= w)
+        return; // right of the box: nothing of it reaches a pixel inside
+    if (x0 <= 0 && x1 <= 0) {
+        cell(0, y0, 0, y1); // left of the box: counts for the whole row
+        return;
+    }
+    // Cut where the edge crosses a side, each piece on one side.
+    for (double side : {0.0, w}) {
+        if ((x0 < side && x1 > side) || (x0 > side && x1 < side)) {
+            const double y = y0 + (side - x0) * (y1 - y0) / (x1 - x0);
+            clipped(x0, y0, side, y);
+            clipped(side, y, x1, y1);
+            return;
+        }
+    }
+    cell(x0, y0, x1, y1);
+}
+
+// One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
+// leaves to its right, cell by cell, row by row.
+void GRaster::cell(double x0, double y0, double x1, double y1) {
+    if (y0 == y1)
+        return;
+    double dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    const int rowStride = m_w + 2;
+    double x = x0;
+    const int yEnd = std::min(m_h, int(std::ceil(y1)));
+    for (int y = std::max(0, int(y0)); y < yEnd; ++y) {
+        float* row = m_acc.data() + size_t(y) * rowStride;
+        const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
+        const double xnext = x + dxdy * dy;
+        const double d = dy * dir;
+        const double lo = std::min(x, xnext), hi = std::max(x, xnext);
+        const double loFloor = std::floor(lo), hiCeil = std::ceil(hi);
+        const int lx = int(loFloor), hx = int(hiCeil);
+        if (hx <= lx + 1) {
+            // Within one cell: what lies right of the edge's middle.
+            const double xmf = 0.5 * (x + xnext) - loFloor;
+            row[lx] += float(d - d * xmf);
+            row[lx + 1] += float(d * xmf);
+            m_rowHi[y] = std::max(m_rowHi[y], lx + 2);
+        } else {
+            const double s = 1 / (hi - lo);
+            const double lf = lo - loFloor;
+            const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
+            const double hf = hi - hiCeil + 1;
+            const double am = 0.5 * s * hf * hf;
+            row[lx] += float(d * a0);
+            if (hx == lx + 2) {
+                row[lx + 1] += float(d * (1 - a0 - am));
+            } else {
+                const double a1 = s * (1.5 - lf);
+                row[lx + 1] += float(d * (a1 - a0));
+                for (int xi = lx + 2; xi < hx - 1; ++xi)
+                    row[xi] += float(d * s);
+                const double a2 = a1 + (hx - lx - 3) * s;
+                row[hx - 1] += float(d * (1 - a2 - am));
+            }
+            row[hx] += float(d * am);
+            m_rowHi[y] = std::max(m_rowHi[y], hx + 1);
+        }
+        m_rowLo[y] = std::min(m_rowLo[y], lx);
+        x = xnext;
+    }
+}
+
+GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
+    GBox touched;
+    touched.x0 = touched.y0 = 1 << 30;
+    touched.x1 = touched.y1 = -(1 << 30);
+    const int rowStride = m_w + 2;
+    for (int y = 0; y < m_h; ++y) {
+        const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], rowStride);
+        if (lo >= hi)
+            continue;
+        float* row = m_acc.data() + size_t(y) * rowStride;
+        uint8_t* out = mask + size_t(m_box.y0 + y) * stride + m_box.x0;
+        int first = m_w, last = -1;
+        float acc = 0;
+        auto put = [&](int x, float a) {
+            double v = std::fabs(double(a));
+            if (evenOdd) {
+                v = std::fmod(v, 2.0);
+                if (v > 1)
+                    v = 2 - v;
+            } else if (v > 1) {
+                v = 1;
+            }
+            const unsigned c = unsigned(v * 255 + 0.5);
+            if (c == 0)
+                return;
+            const unsigned m = out[x];
+            out[x] = uint8_t(m + (c * (255 - m) + 127) / 255);
+            first = std::min(first, x);
+            last = std::max(last, x);
+        };
+        int x = lo;
+        for (; x < hi; ++x) {
+            acc += row[x];
+            row[x] = 0;
+            if (x < m_w)
+                put(x, acc);
+        }
+        // Past the last edge the sum stays as it is: zero for closed
+        // contours, but for rounding.
+        if (std::fabs(acc) * 255 >= 0.5)
+            for (; x < m_w; ++x)
+                put(x, acc);
+        if (last >= 0) {
+            touched.x0 = std::min(touched.x0, m_box.x0 + first);
+            touched.x1 = std::max(touched.x1, m_box.x0 + last + 1);
+            touched.y0 = std::min(touched.y0, m_box.y0 + y);
+            touched.y1 = std::max(touched.y1, m_box.y0 + y + 1);
+        }
+    }
+    if (touched.empty())
+        return GBox();
+    return touched;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GView.h"
+
+class GPath;
+
+// Antialiased scan conversion by exact area. Each edge adds, to the cells of
+// the rows it crosses, the signed area it leaves to its right; a running sum
+// along a row then gives, for every pixel, the winding number integrated over
+// the pixel. The fill rule is applied to that sum: non-zero takes its size
+// (at most one), even-odd folds it. Where a pixel holds one edge the result
+// is the exact part of the pixel inside the shape; where pieces of one shape
+// overlap inside a pixel their areas add.
+//
+// Coordinates are device pixels: pixel (x, y) covers [x, x+1) x [y, y+1).
+// Work is bounded by the box given to begin (edges outside it are cut to it
+// exactly: a part left of the box still counts for the pixels to its right).
+// The scratch rows are kept between shapes, so a raster owned by one buffer
+// allocates only when a larger box comes.
+class GRaster {
+  public:
+    // Starts a shape whose coverage is wanted inside box (device pixels).
+    void begin(const GBox& box);
+    // Adds a path's contours (curves flattened within 0.1 pixel); each
+    // contour is closed.
+    void addPath(const GPath& path);
+    // Adds one edge.
+    void addLine(double x0, double y0, double x1, double y1);
+    // Writes the shape's coverage (0-255) over the box into mask (one byte a
+    // pixel, rows of stride bytes, the mask's origin at device 0, 0),
+    // composed over what the mask holds; clears the scratch rows. The box of
+    // pixels really touched is returned (empty when none).
+    GBox finish(uint8_t* mask, int stride, bool evenOdd);
+
+  private:
+    void cell(double x0, double y0, double x1, double y1);
+    void clipped(double x0, double y0, double x1, double y1);
+    void cubic(double x0, double y0, const double* c);
+
+    GBox m_box;
+    int m_w = 0, m_h = 0;
+    std::vector<float> m_acc; // (m_w + 2) cells a row
+    std::vector<int> m_rowLo; // first touched cell of each row
+    std::vector<int> m_rowHi; // one past the last
+};

@@ -1,0 +1,547 @@
+// Update, set-row and update-row streams on the server, with their command
+// handlers (see svr_insert.h).
+//
+// The plain road: a table that is not multiversion, or one edited with no
+// state set on the stream. Multiversion tables edited in a state and tables
+// with row locks are refused (-83) until their bookkeeping is served here;
+// shape, raster and XML columns are refused by the database layer's set-up.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
+#include "svr_buf.h"
+#include "svr_insert.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelrecords.h"
+#include "zelstrmbuf.h"
+#include "zelwstr.h"
+
+// The bind parameters of an update-table stream: their descriptions and the
+// values of the current execution.
+struct SvEditParams {
+    STREAM_ROW row; // num_parameters, parameter_descs, parameter_values
+};
+
+namespace {
+
+using namespace sv_edit;
+
+// Clients of this release and later send bind parameters before the row.
+enum : LONG { kParameterRelease = 89000 };
+// The longest text a bind parameter may announce (UTF-16 units).
+enum : LONG { kMaxParameterUnits = 32768 };
+
+bool namesSound(SHORT count, WCHAR** names) {
+    if (names == nullptr || count <= 0)
+        return false;
+    for (SHORT i = 0; i < count; ++i)
+        if (names[i] == nullptr)
+            return false;
+    return true;
+}
+
+// The checks of every update set-up, in order: the write work opened, the
+// registration (an update by condition takes an unregistered table), the
+// rights, the edit restriction and the forms this road does not serve.
+int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition, SvEditStream* e) {
+    int rc = DB_trans_defwr_start(S_edit_connection(stream));
+    if (rc != 0) {
+        S_record_connection_error(stream, rc);
+        return rc;
+    }
+    rc = S_edit_registration(stream, table, e);
+    if (rc == SV_EDIT_NOT_REGISTERED && by_condition)
+        return 0;
+    if (rc != 0)
+        return rc;
+    const _ZE_Registration& reg = e->registration;
+    if (by_condition) {
+        if (reg.flags & kRegView)
+            return SV_EDIT_ON_VIEW;
+        if ((reg.privileges & kPrivUpdate) == 0)
+            return SV_EDIT_NO_PERMISSION;
+    } else if ((reg.privileges & (kPrivUpdate | kPrivSelect)) != (kPrivUpdate | kPrivSelect)) {
+        return SV_EDIT_NO_PERMISSION;
+    }
+    if ((reg.flags & kRegRestrictEdits) && stream->owner->applicationIdCount <= 0)
+        return SV_OPERATION_RESTRICTED;
+    if (reg.flags & kRegRowLocks)
+        return kNotImplemented;
+    if ((reg.flags & kRegMultiversion) && stream->stateId != 0)
+        return kNotImplemented;
+    return 0;
+}
+
+// The start of every update set-up: the arguments, a fresh edit record and
+// the checks; *out is the edit record once it exists.
+int beginSetUp(_SV_StreamRecord* stream, const WCHAR* table, SHORT count, WCHAR** names,
+               bool by_condition, SvEditStream** out) {
+    *out = nullptr;
+    if (S_edit_connection(stream) == nullptr || table == nullptr || !namesSound(count, names))
+        return kInvalidParam;
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return kNoMemory;
+    S_edit_clear_row(e);
+    S_free_parameter_info(e);
+    e->editKind = 0;
+    e->rowIdLast = 0;
+    e->rowOk = 1;
+    e->firstExecution = 0;
+    stream->streamKind = 0;
+    stream->activeTable = 0;
+    *out = e;
+    return updateChecks(stream, table, by_condition, e);
+}
+
+// The row layout of the stream and the layer's value area for it.
+int layOutRow(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* table, SHORT count,
+              WCHAR** names, LONG rowid_last) {
+    int rc = S_init_insert_update(stream, table, count, names, rowid_last);
+    if (rc != 0)
+        return rc;
+    rc = DB_stream_init_update_buffer(stream->dbStream, count, e->defs);
+    if (rc != 0) {
+        rc = mem(rc);
+        S_record_stream_error(stream, rc);
+        return rc;
+    }
+    e->rowIdLast = rowid_last;
+    return 0;
+}
+
+// Set-row, update-row and ordered update-row set-ups: row_id names the row,
+// -1 when each row brings its own in its last column.
+int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHORT count,
+                  WCHAR** names) {
+    SvEditStream* e = nullptr;
+    int rc = beginSetUp(stream, table, count, names, false, &e);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
+    const LONG rowid_last = row_id == -1 ? 1 : 0;
+    if (rowid_last) {
+        // The empty last slot is the registration's row id column.
+        const _ZE_Registration& reg = e->registration;
+        if ((reg.flags & kRegRowIdColumn) == 0 || reg.rowid_column[0] == 0)
+            return kNoRowIdColumn;
+        ZES_wstrncpy(names[count - 1], reg.rowid_column, SV_ROW_ID_SLOT_UNITS - 1);
+        names[count - 1][SV_ROW_ID_SLOT_UNITS - 1] = 0;
+    }
+    rc = DB_stream_init_set_row(stream->dbStream, &e->registration, row_id, count, names);
+    if (rc != 0) {
+        DB_trans_updt_rollback(conn);
+        rc = mem(rc);
+        if (rc != kNoMemory)
+            S_record_stream_error(stream, rc);
+        return rc;
+    }
+    rc = layOutRow(stream, e, table, count, names, rowid_last);
+    if (rc != 0) {
+        if (stream->streamErrorFlag == 0)
+            S_record_stream_error(stream, rc);
+        DB_trans_updt_rollback(conn);
+        return rc;
+    }
+    e->editKind = SV_EDIT_UPDATE_ROW;
+    stream->streamKind = SV_EDIT_UPDATE_ROW;
+    stream->activeTable = e->registration.id;
+    DB_stream_set_operation_mode(stream->dbStream, 2);
+    return 0;
+}
+
+// One row of an update-row stream, its values in the stream's row.
+int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
+    if (!e->rowIdLast)
+        return kInvalidParam;
+    const _ZE_Registration& reg = e->registration;
+    int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
+    return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
+                                        by_row_id, reg.rowid_column, stream->autoLog);
+}
+
+// A failed row: its error on the stream, the open unit rolled back.
+int failRow(_SV_StreamRecord* stream, int rc) {
+    rc = mem(rc);
+    S_record_stream_error(stream, rc);
+    DB_trans_updt_rollback(S_edit_connection(stream));
+    return rc;
+}
+
+// A written row counted and the work committed when AUTOCOMMIT says so.
+int rowDone(_SV_StreamRecord* stream) {
+    S_count_write(stream);
+    int rc = DB_trans_auto_commit_control(S_edit_connection(stream));
+    if (rc != 0)
+        S_record_stream_error(stream, rc);
+    return rc;
+}
+
+bool isUpdateTableStream(const SvEditStream* e) {
+    return e != nullptr && (e->editKind == SV_EDIT_UPDATE_TABLE ||
+                            (e->editKind == SV_EDIT_UPDATE_ROW && !e->rowIdLast));
+}
+
+bool isUpdateRowStream(const SvEditStream* e) {
+    return e != nullptr && e->editKind == SV_EDIT_UPDATE_ROW && e->rowIdLast;
+}
+
+} // namespace
+
+// ---- Set-ups ----------------------------------------------------------------------------
+
+int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
+                      WCHAR** column_names, const WCHAR* where) {
+    SvEditStream* e = nullptr;
+    int rc = beginSetUp(stream, table, count, column_names, true, &e);
+    if (rc != 0)
+        return rc;
+    // The layer takes over a copy of the clause (it checks it first).
+    WCHAR* clause = nullptr;
+    if (where != nullptr && where[0] != 0) {
+        size_t bytes = (ZES_wstrlen(where) + 1) * sizeof(WCHAR);
+        clause = static_cast<WCHAR*>(std::malloc(bytes));
+        if (clause == nullptr)
+            return kNoMemory;
+        std::memcpy(clause, where, bytes);
+    }
+    rc = DB_stream_init_update_table(stream->dbStream, &e->registration, table, count, column_names,
+                                     clause);
+    if (rc != 0) {
+        rc = mem(rc);
+        if (rc != kNoMemory)
+            S_record_stream_error(stream, rc);
+        return rc;
+    }
+    rc = layOutRow(stream, e, table, count, column_names, 0);
+    if (rc != 0)
+        return rc;
+    e->editKind = SV_EDIT_UPDATE_TABLE;
+    stream->streamKind = SV_EDIT_UPDATE_TABLE;
+    stream->activeTable = e->registration.id;
+    return 0;
+}
+
+int init_set_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHORT count,
+                 WCHAR** column_names) {
+    // The row is named by a row id: a positive integer.
+    if (row_id <= 0)
+        return kInvalidParam;
+    return initRowUpdate(stream, table, row_id, count, column_names);
+}
+
+int init_update_row(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
+                    WCHAR** column_names) {
+    return initRowUpdate(stream, table, -1, count, column_names);
+}
+
+int init_update_ordered(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
+                        LONG id_count, SHORT count, WCHAR** column_names) {
+    // The order of the ids serves the versioned road only: checked here, not
+    // kept (each row brings its id).
+    if (ids == nullptr || id_count < 1 || id_count > SV_UPDATE_MAX_IDS)
+        return kInvalidParam;
+    return initRowUpdate(stream, table, -1, count, column_names);
+}
+
+// ---- Bind parameters ------------------------------------------------------------------
+
+void S_free_parameter_info(SvEditStream* e) {
+    if (e == nullptr || e->params == nullptr)
+        return;
+    ZES_free_parameter_pointers(&e->params->row);
+    std::free(e->params->row.parameter_descs);
+    std::free(e->params);
+    e->params = nullptr;
+}
+
+// Failures before the values are read drop the rest of the request; -88
+// comes after the values, with the row still to be read.
+int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || channel == nullptr)
+        return kInvalidParam;
+    const LONG release = stream->owner->clientRelease;
+    if (release != 0 && release < kParameterRelease)
+        return 0;
+    if (!e->firstExecution) {
+        // The descriptions come until an execution has run.
+        S_free_parameter_info(e);
+        SHORT count = 0;
+        ZE_INPUT_DESC* descs = nullptr;
+        if (CH_read_input_desc(channel, &count, &descs) != 0)
+            return kNetFailure;
+        struct Free {
+            ZE_INPUT_DESC* p;
+            ~Free() { ZES_free(p); }
+        } free_descs{descs};
+        if (count < 0 || (count > 0 && descs == nullptr)) {
+            S_drop_request(channel);
+            return kInvalidParam;
+        }
+        if (count > 0) {
+            // Sizes from the wire are checked before the values are given room.
+            for (SHORT i = 0; i < count; ++i) {
+                if (descs[i].length < 0 || descs[i].length > kMaxParameterUnits) {
+                    S_drop_request(channel);
+                    return kInvalidParam;
+                }
+            }
+            SvEditParams* p = static_cast<SvEditParams*>(std::calloc(1, sizeof(SvEditParams)));
+            if (p != nullptr) {
+                e->params = p;
+                p->row.parameter_descs = static_cast<ZES_PARAM_DESC*>(
+                    std::calloc(static_cast<size_t>(count), sizeof(ZES_PARAM_DESC)));
+            }
+            if (p == nullptr || p->row.parameter_descs == nullptr) {
+                S_drop_request(channel);
+                return kNoMemory;
+            }
+            for (SHORT i = 0; i < count; ++i)
+                p->row.parameter_descs[i] = {descs[i].zel_type, descs[i].length};
+            p->row.num_parameters = count;
+            int rc = ZES_allocate_parameter_pointers(&p->row);
+            if (rc != 0) {
+                p->row.num_parameters = 0;
+                S_drop_request(channel);
+                return rc == ZE_INTERNAL_NOMEM ? kNoMemory : kInvalidParam;
+            }
+        }
+    }
+    if (e->params == nullptr || e->params->row.num_parameters <= 0)
+        return 0;
+    if (ZES_read_parameter_data(channel, &e->params->row) != 0)
+        return kNetFailure;
+    // The values are read, so the row that follows is read in step; the
+    // database layer binds no parameters of an update.
+    return kNotServed;
+}
+
+// ---- Executions ---------------------------------------------------------------------
+
+int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (!isUpdateTableStream(e)) {
+        // Nothing tells how the request is laid out: it is dropped.
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    // Unless only the layer refuses them, a failure with the parameters
+    // leaves no row to read.
+    int parameters = receive_parameter_info(channel, stream);
+    if (parameters != 0 && parameters != kNotServed)
+        return parameters;
+    LONG has_long = 0, has_xml = 0, has_raster = 0;
+    int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
+    if (rc != 0)
+        return rc;
+    if (parameters != 0)
+        rc = parameters;
+    else if (has_raster)
+        rc = kNotServed; // rasters are not written on this road
+    else
+        rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
+                                            stream->autoLog);
+    if (has_long || has_xml)
+        S_free_long_columns(has_xml, &e->row);
+    // Only an execution that ran ends the parameter descriptions: until
+    // then the client sends them with every execution.
+    if (rc == 0 || rc == DB_NO_ROWS_UPDATED)
+        e->firstExecution = 1;
+    if (rc == DB_NO_ROWS_UPDATED) {
+        // A warning: the open work stays.
+        S_record_stream_error(stream, rc);
+        return rc;
+    }
+    if (rc != 0)
+        return failRow(stream, rc);
+    return rowDone(stream);
+}
+
+int execute_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (!isUpdateRowStream(e)) {
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    LONG has_long = 0, has_xml = 0, has_raster = 0;
+    int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
+    if (rc != 0)
+        return rc;
+    rc = has_raster ? static_cast<int>(kNotServed) : updateOneRow(stream, e);
+    if (has_long || has_xml)
+        S_free_long_columns(has_xml, &e->row);
+    if (rc != 0)
+        return failRow(stream, rc);
+    return rowDone(stream);
+}
+
+int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG final) {
+    (void) final; // updates are not gathered: every row is written as it comes
+    if (stream == nullptr || channel == nullptr)
+        return kInvalidParam;
+    SvEditStream* e = stream->edit;
+    // A stream that takes no buffered rows answers in place of the pending
+    // code; the client then sends no buffer.
+    LONG pending = stream->streamError.zel_error;
+    if (pending == 0 && (!isUpdateRowStream(e) || stream->rowBuffer == nullptr))
+        pending = kInvalidParam;
+    if (CH_write_long(channel, pending) != 0 || CH_flush(channel) != 0) {
+        stream->streamError.zel_error = kNetFailure;
+        return kNetFailure;
+    }
+    if (pending != 0)
+        return 0;
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
+    STREAM_ROW* row = &e->row;
+    SB_BUFFER b = nullptr;
+    int received = S_receive_row_buffer(channel, stream, &b);
+    if (received != 0)
+        return received;
+    if (SB_is_out_of_band(b)) {
+        LONG has_long = 0, has_xml = 0;
+        int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, nullptr);
+        if (rc != 0) {
+            stream->streamError.zel_error = rc;
+            return rc;
+        }
+        rc = updateOneRow(stream, e);
+        if (has_long || has_xml)
+            S_free_long_columns(has_xml, row);
+        if (rc != 0) {
+            rc = failRow(stream, rc);
+            stream->streamError.zel_error = rc;
+            return rc;
+        }
+        S_count_write(stream);
+        return 0;
+    }
+    // In-buffer rows. After a failed commit the rest of the rows are still
+    // taken but no longer written.
+    bool writing = true;
+    for (;;) {
+        int got = SB_get_row(b, row);
+        if (got == SB_BUFFER_EMPTY || got == ZE_FINISHED)
+            break;
+        if (got != 0) {
+            // A row that does not fit the buffer's bytes: the buffer is
+            // broken, nothing more of it can be read.
+            int rc = got == ZE_INTERNAL_NOMEM ? kNoMemory : kNetFailure;
+            stream->streamError.zel_error = rc;
+            DB_trans_updt_rollback(conn);
+            return rc;
+        }
+        LONG has_long = 0, has_xml = 0;
+        int rc = S_take_buffered_blobs(channel, stream, b, &has_long, &has_xml);
+        if (rc == 0 && writing)
+            rc = updateOneRow(stream, e);
+        if (has_long || has_xml)
+            S_free_long_columns(has_xml, row);
+        if (rc != 0) {
+            rc = failRow(stream, rc);
+            stream->streamError.zel_error = rc;
+            S_read_unrequired_blobs(channel, stream, b);
+            return rc;
+        }
+        if (!writing)
+            continue;
+        S_count_write(stream);
+        rc = DB_trans_auto_commit_control(conn);
+        if (rc != 0) {
+            S_record_stream_error(stream, rc);
+            stream->streamError.zel_error = rc;
+            writing = false;
+        }
+    }
+    return 0;
+}
+
+// ---- Command handlers -----------------------------------------------------------------
+
+int SV_update_table(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, true);
+    if (rc == 0)
+        rc = in.readNames(ch, false);
+    if (rc == 0 && CH_read_dynamic_string(ch, &in.where) != 0)
+        rc = kNetFailure;
+    if (rc != 0)
+        return clntret(ch, rc);
+    _SV_StreamRecord* stream = nullptr;
+    rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0)
+        rc = init_update_table(stream, in.tableName(), in.count, in.names, in.where);
+    return S_answer_edit_set_up(ch, stream, rc, false);
+}
+
+namespace {
+
+enum RowSetUp { kSetRow, kUpdateRow, kUpdateOrdered };
+
+// SetRow, UpdateRow and UpdateOrdered: the table, the row id of a set-row
+// or the row ids of an ordered update, the column names (with the slot of
+// the row id column for the update-row forms).
+int answerRowSetUp(srvr_info* handle, RowSetUp kind) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, row_id = 0, n = 0;
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, false);
+    if (rc == 0 && kind == kSetRow && CH_read_long(ch, &row_id) != 0)
+        rc = kNetFailure;
+    if (rc == 0 && kind == kUpdateOrdered) {
+        rc = CH_read_long(ch, &n) == 0 ? 0 : static_cast<int>(kNetFailure);
+        if (rc == 0)
+            rc = S_read_row_id_list(ch, n, SV_UPDATE_MAX_IDS, &in.ids);
+    }
+    if (rc == 0)
+        rc = in.readNames(ch, kind != kSetRow);
+    if (rc != 0)
+        return clntret(ch, rc);
+    _SV_StreamRecord* stream = nullptr;
+    rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0 && kind == kSetRow)
+        rc = init_set_row(stream, in.tableName(), row_id, in.count, in.names);
+    else if (rc == 0 && kind == kUpdateRow)
+        rc = init_update_row(stream, in.tableName(), in.count, in.names);
+    else if (rc == 0)
+        rc = init_update_ordered(stream, in.tableName(), in.ids, n, in.count, in.names);
+    return S_answer_edit_set_up(ch, stream, rc, false);
+}
+
+} // namespace
+
+int SV_set_row(srvr_info* handle) {
+    return answerRowSetUp(handle, kSetRow);
+}
+
+int SV_update_row(srvr_info* handle) {
+    return answerRowSetUp(handle, kUpdateRow);
+}
+
+int SV_update_ordered(srvr_info* handle) {
+    return answerRowSetUp(handle, kUpdateOrdered);
+}
+
+int SV_execute_update_table(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    if (svStreamOf(handle, &stream, false) != 0)
+        return 0;
+    return clntret(handle->channel, execute_update_table(handle->channel, stream));
+}
+
+int SV_execute_update_row(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    if (svStreamOf(handle, &stream, false) != 0)
+        return 0;
+    if (stream->writeMode == 1)
+        return execute_buffered_update_row(handle->channel, stream, 0);
+    return clntret(handle->channel, execute_update_row(handle->channel, stream));
+}

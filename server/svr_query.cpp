@@ -1,0 +1,479 @@
+// The query set-up commands of a client stream (see svr_query.h).
+#include "svr_query.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbcoldesc.h"
+#include "dberror.h"
+#include "dbinstance_io.h"
+#include "dbs_pinfo.h"
+#include "dbs_registry.h"
+#include "dbspat_io.h"
+#include "dbsql_io.h"
+#include "dbtable_io.h"
+#include "shared.h"
+#include "svr_buf.h"
+#include "svr_funcs.h"
+#include "svr_sql.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zeldata.h"
+#include "zeldatawire.h"
+#include "zelerror.h"
+#include "zelsock.h"
+#include "zelstrmbuf.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum : LONG {
+    kLoadOnlyTable = 0x80000,  // registration flag: the table is in load-only mode
+    kOlderDescription = 88999, // clients up to this release send columns and a construct
+};
+
+// A query description read from the channel, released on every way out.
+struct SvDescription {
+    _ZE_QueryInfo info;
+    SvDescription() { ZES_initialize_queryinfo(&info); }
+    ~SvDescription() { ZES_queryinfo_clear(&info); }
+    SvDescription(const SvDescription&) = delete;
+    SvDescription& operator=(const SvDescription&) = delete;
+};
+
+struct SvText {
+    WCHAR* p = nullptr;
+    ~SvText() { ZES_free(p); }
+};
+
+// Column names of a request (each ZES_free'd).
+struct SvNames {
+    SHORT count = 0;
+    WCHAR** names = nullptr;
+    ~SvNames() {
+        for (SHORT i = 0; names != nullptr && i < count; ++i)
+            ZES_free(names[i]);
+        std::free(names);
+    }
+};
+
+void setStreamCode(_SV_StreamRecord* stream, LONG code) {
+    stream->streamError.zel_error = code;
+    stream->streamErrorFlag = 1;
+}
+
+// A request that could not be read whole cannot be framed again: the
+// answer goes out while the channel still carries one, and the channel is
+// left broken so that the command loop ends the connection.
+int svUnreadable(ZES_CHANNEL* ch, int rc) {
+    const LONG code = rc == ZE_INTERNAL_NOMEM || rc == ZE_OUT_OF_SVMEM
+                          ? static_cast<LONG>(ZE_OUT_OF_SVMEM)
+                          : static_cast<LONG>(ZE_NET_FAILURE);
+    if (!CH_is_broken(ch)) {
+        clntret(ch, code);
+        CH_flush(ch);
+        if (SO_SOCKET* so = CH_get_socket(ch))
+            SO_fail(so);
+    }
+    return code;
+}
+
+// A text into a slot of `units` (terminator included): false when it does
+// not fit.
+bool copyInto(WCHAR* slot, size_t units, const WCHAR* text) {
+    const size_t n = text != nullptr ? ZES_wstrlen(text) : 0;
+    if (n >= units)
+        return false;
+    if (n > 0)
+        std::memcpy(slot, text, n * sizeof(WCHAR));
+    slot[n] = 0;
+    return true;
+}
+
+// `count` names read one by one as dynamic strings into `names`: 0, -12, or
+// -10 when the channel failed (the names read so far stay counted).
+int readNames(ZES_CHANNEL* ch, SHORT count, SvNames* names) {
+    names->names =
+        static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
+    if (names->names == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (SHORT i = 0; i < count; ++i) {
+        if (CH_read_dynamic_string(ch, &names->names[i]) != 0)
+            return ZE_NET_FAILURE;
+        names->count = static_cast<SHORT>(i + 1);
+    }
+    return 0;
+}
+
+// Column names into the description's block of slots: 0, -66 for a name
+// longer than a slot, -12.
+int setColumns(_ZE_QueryInfo* q, SHORT count, WCHAR* const* names) {
+    if (count <= 0)
+        return 0;
+    if (ZES_allocate_wstring_array(&q->columns, count, ZE_QUERYINFO_COLUMN_UNITS) != 0)
+        return ZE_OUT_OF_SVMEM;
+    q->num_columns = count;
+    for (SHORT i = 0; i < count; ++i)
+        if (!copyInto(q->columns[i], ZE_QUERYINFO_COLUMN_UNITS, names[i]))
+            return ZE_INVALID_PARAM_VALUE;
+    return 0;
+}
+
+// The description in the form of the client's release (every_release: the
+// query-information record whatever the release). A negative result means
+// the request could not be read whole; *refusal gets a code for a
+// description that was read but cannot be taken.
+int readDescription(srvr_info* handle, _ZE_QueryInfo* q, bool every_release, int* refusal) {
+    ZES_CHANNEL* ch = handle->channel;
+    *refusal = 0;
+    const LONG release = handle->clientRelease;
+    if (every_release || release == 0 || release > kOlderDescription)
+        return CH_read_query_info(ch, q);
+    // Older clients: the result columns, then the SQL construct.
+    SHORT count = 0;
+    if (CH_read_short(ch, &count) != 0)
+        return ZE_NET_FAILURE;
+    if (count < 0)
+        return ZE_NET_FAILURE; // no request carries a negative count
+    SvNames names;
+    int rc = readNames(ch, count, &names);
+    if (rc != 0)
+        return rc;
+    q->construct = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof(ZE_SQL_CONSTRUCTW)));
+    if (q->construct == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if (CH_read_construct(ch, q->construct) != 0)
+        return ZE_NET_FAILURE;
+    *refusal = setColumns(q, names.count, names.names);
+    return 0;
+}
+
+// What a description asks that this server does not serve, and the texts
+// that could leave their place in the statement, refused before any SQL
+// runs.
+int checkDescription(const _ZE_QueryInfo* q) {
+    if (q->num_parameters > 0 || q->num_xpath_exprs > 0 || q->num_doc_properties > 0)
+        return ZE_IOMGR_NOT_AVAILABLE;
+    const ZE_SQL_CONSTRUCTW* c = q->construct;
+    if (c == nullptr || c->num_tables < 1 || c->tables == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    for (LONG i = 0; i < c->num_tables; ++i)
+        if (c->tables[i] == nullptr || db_check_query_table(c->tables[i]) != 0)
+            return SV_QUERY_SQL_SYNTAX;
+    for (LONG i = 0; i < q->num_columns; ++i)
+        if (q->columns == nullptr || db_check_query_column(q->columns[i]) != 0)
+            return SV_QUERY_SQL_SYNTAX;
+    if (c->where != nullptr && db_check_user_clause(c->where) != 0)
+        return SV_QUERY_SQL_SYNTAX;
+    if (q->by_clause != nullptr && db_check_by_clause(q->by_clause) != 0)
+        return SV_QUERY_SQL_SYNTAX;
+    return 0;
+}
+
+bool hasLogFile(const _ZE_QueryInfo* q) {
+    return q->logfile != nullptr && q->logfile[0] != 0;
+}
+
+// The three commands that define a stream's query from a description.
+enum class SvDefine { QueryLayer, QueryLogfile, QueryWithInfo };
+
+int svDefine(srvr_info* handle, SvDefine form) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    SvText logName;
+    if (CH_read_long(ch, &id) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    if (form == SvDefine::QueryLogfile && CH_read_dynamic_string(ch, &logName.p) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    SvDescription d;
+    int refusal = 0;
+    int rc = readDescription(handle, &d.info, form == SvDefine::QueryWithInfo, &refusal);
+    if (rc != 0)
+        return svUnreadable(ch, rc);
+    _SV_StreamRecord* stream = nullptr;
+    rc = get_stream_handle(id, handle, &stream);
+    if (rc != 0)
+        return clntret(ch, rc) == 0 ? rc : ZE_NET_FAILURE;
+    stream_clear_error(stream);
+    if (form == SvDefine::QueryWithInfo) {
+        // The query type stays as sent: one of the five plans.
+        if (d.info.query_type < ZE_QUERYTYPE_ATTRIBUTE_FIRST || d.info.query_type > ZE_QUERYTYPE_V3)
+            refusal = refusal != 0 ? refusal : ZE_INVALID_PARAM_VALUE;
+    } else {
+        d.info.query_type = ZE_QUERYTYPE_JSFA;
+    }
+    if (form == SvDefine::QueryLogfile) {
+        ZES_free(d.info.logfile);
+        d.info.logfile = logName.p;
+        logName.p = nullptr;
+    }
+    if (refusal == 0)
+        refusal = checkDescription(&d.info);
+    if (refusal != 0) {
+        rc = refusal;
+        setStreamCode(stream, rc);
+    } else if (form == SvDefine::QueryLogfile ||
+               (form == SvDefine::QueryWithInfo && hasLogFile(&d.info))) {
+        rc = query_logfile(stream, &d.info);
+    } else {
+        rc = init_query(stream, &d.info);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    return send_query_results(ch, stream);
+}
+
+// The query state of a stream that init_query defined.
+SvQueryState* definedQuery(_SV_StreamRecord* stream) {
+    return stream != nullptr && stream->query != nullptr && stream->query->queryFlag == 1
+               ? stream->query
+               : nullptr;
+}
+
+// The table name without an alias after it (blanks inside double quotes
+// belong to the name): false when it does not fit `units`.
+bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
+    size_t n = 0;
+    bool quoted = false;
+    for (; table[n] != 0; ++n) {
+        if (table[n] == u'"')
+            quoted = !quoted;
+        else if (!quoted && (table[n] == u' ' || table[n] == u'\t' || table[n] == u'\n'))
+            break;
+    }
+    if (n >= units)
+        return false;
+    std::memcpy(out, table, n * sizeof(WCHAR));
+    out[n] = 0;
+    return true;
+}
+
+} // namespace
+
+// ---- Operations --------------------------------------------------------------------
+
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registration* reg) {
+    if (stream == nullptr || stream->owner == nullptr || table == nullptr || reg == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    std::memset(reg, 0, sizeof *reg);
+    if (db_check_query_table(table) != 0)
+        return SV_QUERY_SQL_SYNTAX;
+    WCHAR name[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(table, name, ZE_QUERYINFO_TABLE_UNITS))
+        return SV_QUERY_SQL_SYNTAX;
+    srvr_info* h = stream->owner;
+    int rc = CB_registration_get_by_name(h, name, reg);
+    // The server keeps no registry of its own yet (its lookup answers -66
+    // for every table): the instance's table registry answers.
+    if (rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_name(h->dbConnection, name, reg);
+    if (rc == DB_REG_NOT_REGISTERED) {
+        std::memset(reg, 0, sizeof *reg);
+        return SV_QUERY_NOT_REGISTERED;
+    }
+    if (rc != 0) {
+        stream->streamError = DB_instance_get_xerr(h->dbConnection);
+        setStreamCode(stream, rc);
+    }
+    return rc;
+}
+
+int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo*) {
+    if (stream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
+    return ZE_INVALID_PARAM_VALUE;
+}
+
+int set_logfile(_SV_StreamRecord* stream, LONG, LONG) {
+    if (stream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
+    return ZE_INVALID_PARAM_VALUE;
+}
+
+int set_spatial_constraints(_SV_StreamRecord* stream, SHORT, SHORT count, ZE_FILTER*) {
+    if (stream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (count <= 0)
+        return 0;
+    setStreamCode(stream, ZE_IOMGR_NOT_AVAILABLE);
+    return ZE_IOMGR_NOT_AVAILABLE;
+}
+
+int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, LONG row_id,
+                   SHORT count, WCHAR** columns) {
+    if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (table == nullptr || count < 0 || (count > 0 && columns == nullptr))
+        return ZE_INVALID_PARAM_VALUE;
+    // The query of the row: the table and the columns, checked before
+    // anything runs, then the row-id condition, which the layer places
+    // inside its own WHERE ( ).
+    SvDescription d;
+    d.info.query_type = ZE_QUERYTYPE_JSFA;
+    int rc = db_table_check_name(stream->owner->dbConnection, table);
+    if (rc == 0 && ZES_construct_alloc(1, &d.info.construct) != 0)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc == 0 && !copyInto(d.info.construct->tables[0], ZE_QUERYINFO_TABLE_UNITS, table))
+        rc = SV_QUERY_INVALID_NAME;
+    if (rc == 0)
+        rc = setColumns(&d.info, count, columns);
+    if (rc == 0)
+        rc = checkDescription(&d.info);
+    _ZE_Registration reg;
+    if (rc == 0)
+        rc = query_registration(stream, table, &reg);
+    if (rc == 0 && (reg.flags & kLoadOnlyTable) != 0)
+        rc = SV_QUERY_LOAD_ONLY_TABLE;
+    if (rc == 0 && ((reg.flags & DB_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0))
+        rc = SV_QUERY_NO_ROW_ID;
+    if (rc == 0 && db_check_query_name(reg.rowid_column, 1) != 0)
+        rc = SV_QUERY_INVALID_NAME;
+    WCHAR where[64];
+    if (rc == 0 && ZES_wsprintf(where, "%U = %d", reg.rowid_column, static_cast<int>(row_id)) < 0)
+        rc = ZE_INVALID_PARAM_VALUE;
+    if (rc == 0 && (d.info.construct->where = ZES_wstrdup(where)) == nullptr)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    rc = init_query(stream, &d.info);
+    if (rc != 0)
+        return rc;
+    SvQueryState* q = stream->query;
+    rc = DB_stream_execute_query(stream->dbStream, 0, 0, nullptr, q->row.values);
+    if (rc == 0)
+        rc = DB_stream_fetch_row(stream->dbStream, 0, q->row.values, q->row.indicators,
+                                 q->row.masks, &q->rowId);
+    if (rc != 0) {
+        // The stream closes; its error record keeps the failure.
+        ZE_ERRORW kept = {};
+        if (rc != ZE_FINISHED)
+            DB_stream_get_xerr(stream->dbStream, &kept);
+        stream_close(stream, 0);
+        if (rc == ZE_FINISHED)
+            rc = SV_QUERY_SHAPE_OR_ROW_NOT_FOUND;
+        stream->streamError = kept;
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    sql_row_for_client(stream);
+    q->executed = 1;
+    srvr_info* h = stream->owner;
+    if (h->processInfo != nullptr) {
+        h->processInfo->rcount += 1;
+        if (h->sharedState != nullptr)
+            SM_pinfo_update(h->sharedState, h->processInfo);
+    }
+    return 0;
+}
+
+int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    SvQueryState* q = definedQuery(stream);
+    if (q == nullptr || q->executed == 0)
+        return SV_STREAM_NOT_DEFINED;
+    int rc = ZES_write_out_of_band_row(channel, &q->row);
+    if (rc == SB_ROW_HAS_BLOBS) {
+        // The client takes the row's large values with SendBlob.
+        q->blobsPending = 1;
+        return 0;
+    }
+    return rc == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
+}
+
+int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    const SvQueryState* q = definedQuery(stream);
+    const SHORT count = q != nullptr && q->row.column_defs != nullptr ? q->row.num_columns : 0;
+    if (CH_write_column_def(channel, count, count > 0 ? q->row.column_defs : nullptr) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+// ---- Handlers ---------------------------------------------------------------------
+
+int SV_query(srvr_info* handle) {
+    return svDefine(handle, SvDefine::QueryLayer);
+}
+
+int SV_query_logfile(srvr_info* handle) {
+    return svDefine(handle, SvDefine::QueryLogfile);
+}
+
+int SV_query_with_info(srvr_info* handle) {
+    return svDefine(handle, SvDefine::QueryWithInfo);
+}
+
+int SV_set_spatial_constraints(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, calc_masks = 0;
+    SHORT search_order = 0, count = 0;
+    ZE_FILTER* filters = nullptr;
+    struct Filters {
+        ZE_FILTER*& p;
+        SHORT& n;
+        ~Filters() { ZES_filter_array_free(p, n); }
+    } owned{filters, count};
+    if (CH_read_long(ch, &id) != 0 || CH_read_short(ch, &search_order) != 0 ||
+        CH_read_long(ch, &calc_masks) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    if (CH_read_filter_array(ch, &count, &filters) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = set_spatial_constraints(stream, search_order, filters != nullptr ? count : 0, filters);
+    }
+    clntret(ch, rc);
+    return rc;
+}
+
+int SV_fetch_row(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, row_id = 0;
+    SHORT count = 0;
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN] = {0};
+    SvNames columns;
+    if (CH_read_long(ch, &id) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    // A table name longer than any table's is refused once the request is
+    // read (the channel stays in step past it).
+    const int tableRead = CH_read_string(ch, table, ZE_MAX_TABLE_NAME_LEN);
+    if ((tableRead != 0 && tableRead != ZE_STRING_TOO_SMALL) || CH_read_long(ch, &row_id) != 0 ||
+        CH_read_short(ch, &count) != 0 || count < 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    int rc = readNames(ch, count, &columns);
+    if (rc != 0)
+        return svUnreadable(ch, rc);
+    _SV_StreamRecord* stream = nullptr;
+    rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0 && tableRead != 0) {
+        rc = SV_QUERY_INVALID_NAME;
+        setStreamCode(stream, rc);
+    } else if (rc == 0) {
+        rc = init_fetch_row(ch, stream, table, row_id, columns.count, columns.names);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (send_query_results(ch, stream) != 0)
+        return ZE_NET_FAILURE;
+    return send_fetch_row_data(ch, stream);
+}
+
+int SV_set_logfile(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, log = 0, mode = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &log) != 0 || CH_read_long(ch, &mode) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = set_logfile(stream, log, mode);
+    }
+    clntret(ch, rc);
+    return rc;
+}

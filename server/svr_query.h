@@ -1,0 +1,81 @@
+// The query set-up commands of a client stream: QueryLayer and
+// QueryWithInfo define the stream's query from a query description,
+// SetSpatialConstraints attaches filters to it, FetchRow reads one row by
+// its row id in a single command, QueryLogfile and SetLogFile tie a query to
+// a log file.
+//
+// A handler reads its whole request first (so that the channel stays in
+// step), then looks the stream up, runs the operation and answers the
+// status and, on 0, the result description. A request that cannot be read
+// whole (a count beyond what the record can hold, a failed transfer) cannot
+// be framed again: the handler answers what it can and leaves the channel
+// broken, and the command loop ends the connection after rolling back.
+//
+// The query description is read only through the channel's reader, in the
+// form of the client's release: from release 89000 on the query-information
+// record, before it the column list and the SQL construct. A description the
+// server does not serve yet (bind parameters, XPath constraints, spatial
+// filters, shape, raster and XML result columns, log files) is refused with
+// its code and the server goes on.
+//
+// Threads: like every handler, these belong to the connection's command-loop
+// thread.
+#pragma once
+
+#include "svr_info.h"
+#include "zeltypes.h"
+
+struct ZES_CHANNEL;
+struct _ZE_QueryInfo;
+struct _ZE_Registration;
+struct ZE_FILTER;
+
+// Statuses of this file that the base library does not name.
+enum SvQueryStatus : LONG {
+    SV_QUERY_SHAPE_OR_ROW_NOT_FOUND = -22, // "Shape or row not found"
+    SV_QUERY_SQL_SYNTAX = -42,             // a client text that cannot enter a statement
+    SV_QUERY_NO_ROW_ID = -186,             // "Table has no integer row ID or spatial column"
+    SV_QUERY_NOT_REGISTERED = -220,        // "Table not registered"
+    SV_QUERY_INVALID_NAME = -322,          // a name that is not an identifier
+    SV_QUERY_LOAD_ONLY_TABLE = -427,       // "The Table is in Load-only mode,operation Not allowed"
+};
+
+// ---- Handlers ---------------------------------------------------------------------
+
+int SV_query(srvr_info* handle);                   // 53 QueryLayer
+int SV_set_spatial_constraints(srvr_info* handle); // 55 SetSpatialConstraints
+int SV_query_logfile(srvr_info* handle);           // 56 QueryLogfile
+int SV_fetch_row(srvr_info* handle);               // 57 FetchRow
+int SV_set_logfile(srvr_info* handle);             // 58 SetLogFile
+int SV_query_with_info(srvr_info* handle);         // 214 QueryWithInfo
+
+// ---- Operations --------------------------------------------------------------------
+
+// The registration of a table of a query (an alias after the name is
+// dropped): 0 with the record, -220 when the table is not registered, or
+// the lookup's code.
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registration* reg);
+
+// A query limited to the row ids of a log file: -66 (log files are not
+// kept by this server yet).
+int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
+// Makes the stream's rows go to a log file: -66 (as above).
+int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
+// Attaches spatial filters. Without filters the stream keeps none and the
+// answer is 0; filters are refused with -88 (no spatial search on this
+// road yet). The caller keeps and frees its filters.
+int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,
+                            ZE_FILTER* filters);
+
+// FetchRow: the row of `row_id` of a registered table with a row-id column,
+// its columns described in the stream. 0, -22 when there is no such row,
+// -220 for a table that is not registered, -186 for one without a row-id
+// column, -427 in load-only mode, or the set-up's and the layer's codes.
+int init_fetch_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, const WCHAR* table, LONG row_id,
+                   SHORT count, WCHAR** columns);
+// Sends the row init_fetch_row read (its large values stay for SendBlob).
+int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
+
+// The result description of a defined query: its column definitions. 0, or
+// -10 when a write failed.
+int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
