@@ -281,8 +281,9 @@ TEST_F(ClEdit, BufferedRowsOfEveryScalarTypeReadBackEqual) {
     }
 }
 
-// One command per row: each execution inserts its row at once; a value set
-// holds for one execution only, so the next one without it is refused.
+// One command per row: each execution inserts its row at once (texts also
+// through the narrow forms); a value set holds for one execution only, so
+// the next one without it is refused.
 TEST_F(ClEdit, SingleRowsGoOneCommandEach) {
     makeTypedTable();
     ZE_STREAM s = insertStream(0);
@@ -293,12 +294,20 @@ TEST_F(ClEdit, SingleRowsGoOneCommandEach) {
         EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_edit_rows"),
                   (std::vector<std::string>{std::to_string(i)}));
     }
+    // The narrow forms: texts in the connection's code page.
+    const TypedRow r4(4);
+    ASSERT_EQ(setRow(s, r4), 0);
+    const std::string name4(r4.name.begin(), r4.name.end()), note4(r4.note.begin(), r4.note.end());
+    ZE_CLOB_INFOA note{static_cast<LONG>(note4.size()), const_cast<CHAR*>(note4.c_str())};
+    ASSERT_EQ(ZE_stream_set_string(s, 5, name4.c_str()), 0);
+    ASSERT_EQ(ZE_stream_set_clob(s, 8, &note), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(ZE_stream_execute(s), -90);
-    LONG id = 4;
+    LONG id = 5;
     ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
     EXPECT_EQ(ZE_stream_execute(s), -90); // the other columns have no value
     EXPECT_EQ(ZE_stream_free(s), 0);
-    expectTypedRows(3);
+    expectTypedRows(4);
 }
 
 // Large values of 0 (NULL), 1 and 150,000 bytes in BLOB, CLOB and NCLOB

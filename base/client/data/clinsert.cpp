@@ -554,81 +554,68 @@ int ZE_stream_last_inserted_raster_id_API(ZE_STREAM s, LONG* last_raster_id) {
 
 // ---- Narrow front ends ----------------------------------------------------------------
 
-int ZE_stream_insert_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
-                           const CHAR** columns) {
+namespace {
+
+// The narrow opening calls: the table (up to table_max characters) and the
+// column names widened, then call(widened texts, table, names).
+template <class Call>
+int edNarrowOpen(ZE_STREAM s, const CHAR* table, size_t table_max, SHORT num_attributes,
+                 const CHAR** columns, Call call) {
     return edNarrow(s, [&](EdWide& w) {
         const WCHAR* t = nullptr;
         const WCHAR** names = nullptr;
-        int rc = w.text(table, kInsertTableUnits, &t);
+        int rc = w.text(table, table_max, &t);
         if (rc == 0)
             rc = w.names(num_attributes, columns, kNarrowColumnChars, &names);
-        if (rc != 0)
-            return rc;
-        return ZE_stream_insert_tableW(s, t, num_attributes, columns != nullptr ? names : nullptr);
+        return rc != 0 ? rc : call(w, t, columns != nullptr ? names : nullptr);
     });
+}
+
+} // namespace
+
+int ZE_stream_insert_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
+                           const CHAR** columns) {
+    return edNarrowOpen(s, table, kInsertTableUnits, num_attributes, columns,
+                        [&](EdWide&, const WCHAR* t, const WCHAR** names) {
+                            return ZE_stream_insert_tableW(s, t, num_attributes, names);
+                        });
 }
 
 int ZE_stream_update_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
                            const CHAR** columns, const CHAR* where) {
-    return edNarrow(s, [&](EdWide& w) {
-        const WCHAR* t = nullptr;
-        const WCHAR* wh = nullptr;
-        const WCHAR** names = nullptr;
-        int rc = w.text(table, kInsertTableUnits, &t);
-        if (rc == 0)
-            rc = w.names(num_attributes, columns, kNarrowColumnChars, &names);
-        if (rc == 0)
-            rc = w.text(where, 0, &wh);
-        if (rc != 0)
-            return rc;
-        return ZE_stream_update_tableW(s, t, num_attributes, columns != nullptr ? names : nullptr,
-                                       wh);
-    });
+    return edNarrowOpen(s, table, kInsertTableUnits, num_attributes, columns,
+                        [&](EdWide& w, const WCHAR* t, const WCHAR** names) {
+                            const WCHAR* wh = nullptr;
+                            int rc = w.text(where, 0, &wh);
+                            return rc != 0
+                                       ? rc
+                                       : ZE_stream_update_tableW(s, t, num_attributes, names, wh);
+                        });
 }
 
 int ZE_stream_set_row(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,
                       const CHAR** columns) {
-    return edNarrow(s, [&](EdWide& w) {
-        const WCHAR* t = nullptr;
-        const WCHAR** names = nullptr;
-        int rc = w.text(table, kRowTableUnits, &t);
-        if (rc == 0)
-            rc = w.names(num_attributes, columns, kNarrowColumnChars, &names);
-        if (rc != 0)
-            return rc;
-        return ZE_stream_set_rowW(s, t, feature_id, num_attributes,
-                                  columns != nullptr ? names : nullptr);
-    });
+    return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
+                        [&](EdWide&, const WCHAR* t, const WCHAR** names) {
+                            return ZE_stream_set_rowW(s, t, feature_id, num_attributes, names);
+                        });
 }
 
 int ZE_stream_update_row(ZE_STREAM s, const CHAR* table, LONG* feature_id, SHORT num_attributes,
                          const CHAR** columns) {
-    return edNarrow(s, [&](EdWide& w) {
-        const WCHAR* t = nullptr;
-        const WCHAR** names = nullptr;
-        int rc = w.text(table, kRowTableUnits, &t);
-        if (rc == 0)
-            rc = w.names(num_attributes, columns, kNarrowColumnChars, &names);
-        if (rc != 0)
-            return rc;
-        return ZE_stream_update_rowW(s, t, feature_id, num_attributes,
-                                     columns != nullptr ? names : nullptr);
-    });
+    return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
+                        [&](EdWide&, const WCHAR* t, const WCHAR** names) {
+                            return ZE_stream_update_rowW(s, t, feature_id, num_attributes, names);
+                        });
 }
 
 int ZE_stream_update_ordered(ZE_STREAM s, const CHAR* table, LONG* feature_id, const LONG* id_list,
                              LONG id_count, SHORT num_attributes, const CHAR** columns) {
-    return edNarrow(s, [&](EdWide& w) {
-        const WCHAR* t = nullptr;
-        const WCHAR** names = nullptr;
-        int rc = w.text(table, kRowTableUnits, &t);
-        if (rc == 0)
-            rc = w.names(num_attributes, columns, kNarrowColumnChars, &names);
-        if (rc != 0)
-            return rc;
-        return ZE_stream_update_orderedW(s, t, feature_id, id_list, id_count, num_attributes,
-                                         columns != nullptr ? names : nullptr);
-    });
+    return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
+                        [&](EdWide&, const WCHAR* t, const WCHAR** names) {
+                            return ZE_stream_update_orderedW(s, t, feature_id, id_list, id_count,
+                                                             num_attributes, names);
+                        });
 }
 
 int ZE_stream_delete_row(ZE_STREAM s, const CHAR* table, LONG feature_id) {

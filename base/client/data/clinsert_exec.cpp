@@ -27,11 +27,20 @@ size_t exUnits(const WCHAR* t) {
     return n;
 }
 
+// The command with the stream id, or with value in its place when given,
+// and the status the server answers: 0 with it, or -10.
+int exCommand(ZE_STREAM s, LONG opcode, LONG* status, const LONG* value = nullptr) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (ZES_srvr_command(ch, opcode) != 0 ||
+        CH_write_long(ch, value != nullptr ? *value : s->id) != 0 || CH_read_long(ch, status) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
 int exGetMoreRowids(ZE_STREAM s) {
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
-    if (ZES_srvr_command(ch, ZEL_CMD_RowIdsGetRange) != 0 ||
-        CH_write_long(ch, s->rowid_registration) != 0 || CH_read_long(ch, &status) != 0)
+    if (exCommand(s, ZEL_CMD_RowIdsGetRange, &status, &s->rowid_registration) != 0)
         return ZE_NET_FAILURE;
     if (status != 0)
         return status;
@@ -277,8 +286,7 @@ int exSendBuffer(ZE_STREAM s) {
     ZES_CHANNEL* ch = s->connection->channel;
     SB_BUFFER b = ZES_stream_row_buffer(s);
     LONG status = 0;
-    if (ZES_srvr_command(ch, exBufferedOpcode(s)) != 0 || CH_write_long(ch, s->id) != 0 ||
-        CH_read_long(ch, &status) != 0)
+    if (exCommand(s, exBufferedOpcode(s), &status) != 0)
         return ZE_NET_FAILURE;
     if (status != 0) {
         SB_reset(b);
@@ -403,8 +411,7 @@ int S_flush_buffered_writes(ZE_STREAM s) {
     ZES_CHANNEL* ch = s->connection->channel;
     SB_BUFFER b = ZES_stream_row_buffer(s);
     LONG status = 0;
-    if (ZES_srvr_command(ch, ZEL_CMD_FlushBufferedWrites) != 0 || CH_write_long(ch, s->id) != 0 ||
-        CH_read_long(ch, &status) != 0)
+    if (exCommand(s, ZEL_CMD_FlushBufferedWrites, &status) != 0)
         return ZE_NET_FAILURE;
     if (status == 0 && SB_send_buffer(ch, b) != 0) {
         SB_reset(b);

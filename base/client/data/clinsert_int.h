@@ -49,8 +49,9 @@ void S_release_edit(ZE_STREAM stream);
 inline bool ZES_is_large_type(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
 }
-// A large value's checks and copy into the column's storage (col from 0):
-// 0, or -41, -80, -13. Length 0 leaves the column NULL.
+// A large value's checks and copy into the column's storage (col from 0),
+// which becomes the row's present value: 0, or -41, -80, -13 (-41 and -80
+// leave the column as it was). Length 0 leaves the column NULL.
 int ZES_store_large_value(ZE_STREAM stream, SHORT col, LONG length, const void* data);
 // Releases the bytes a column's storage holds for a large value.
 void ZES_release_large_value(ZE_STREAM stream, SHORT col);

@@ -244,12 +244,13 @@ int ZES_store_large_value(ZE_STREAM s, SHORT col, LONG length, const void* data)
         if (def.zel_type == ZE_CLOB_TYPE && s->connection->server_release.release <= 92006)
             return ZE_SERVER_NOT_SUPPORTED;
     }
+    // The former bytes go first; until new ones are held the column is NULL,
+    // never a present value without bytes.
     ZES_release_large_value(s, col);
-    if (length == 0) {
-        s->row.indicators[col] = ZE_IND_NULL;
-        s->row.values[col] = nullptr;
+    s->row.indicators[col] = ZE_IND_NULL;
+    s->row.values[col] = nullptr;
+    if (length == 0)
         return 0;
-    }
     ZE_BLOB_INFO* own = static_cast<ZE_BLOB_INFO*>(s->row.value_storage[col]);
     own->blob_buffer = static_cast<CHAR*>(ZES_malloc(static_cast<size_t>(length)));
     if (own->blob_buffer == nullptr)
@@ -259,50 +260,32 @@ int ZES_store_large_value(ZE_STREAM s, SHORT col, LONG length, const void* data)
     if (def.zel_type != ZE_BLOB_TYPE)
         ZES_wstr_to_storage(reinterpret_cast<WCHAR*>(own->blob_buffer), length / 2);
     s->row.values[col] = own;
+    s->row.indicators[col] = ZE_IND_PRESENT;
     return 0;
 }
 
 // ---- Value calls ------------------------------------------------------------------------
 
-int ZE_stream_set_smallint_API(ZE_STREAM s, SHORT column, const SHORT* short_val) {
-    return svSetColumn(s, column, ZE_INT16_TYPE, short_val);
-}
-int ZE_stream_set_integer_API(ZE_STREAM s, SHORT column, const LONG* int_val) {
-    return svSetColumn(s, column, ZE_INT32_TYPE, int_val);
-}
-int ZE_stream_set_int64_API(ZE_STREAM s, SHORT column, const ZE_INT64* int64_val) {
-    return svSetColumn(s, column, ZE_INT64_TYPE, int64_val);
-}
-int ZE_stream_set_float_API(ZE_STREAM s, SHORT column, const FLOAT* float_val) {
-    return svSetColumn(s, column, ZE_FLOAT32_TYPE, float_val);
-}
-int ZE_stream_set_double_API(ZE_STREAM s, SHORT column, const LFLOAT* double_val) {
-    return svSetColumn(s, column, ZE_FLOAT64_TYPE, double_val);
-}
-int ZE_stream_set_stringW_API(ZE_STREAM s, SHORT column, const WCHAR* string_val) {
-    return svSetColumn(s, column, ZE_STRING_TYPE, string_val);
-}
-int ZE_stream_set_nstring_API(ZE_STREAM s, SHORT column, const WCHAR* string_val) {
-    return svSetColumn(s, column, ZE_NSTRING_TYPE, string_val);
-}
-int ZE_stream_set_date_API(ZE_STREAM s, SHORT column, const struct tm* date_val) {
-    return svSetColumn(s, column, ZE_DATE_TYPE, date_val);
-}
-int ZE_stream_set_uuidW_API(ZE_STREAM s, SHORT column, const WCHAR* uuid_val) {
-    return svSetColumn(s, column, ZE_UUID_TYPE, uuid_val);
-}
-int ZE_stream_set_blob_API(ZE_STREAM s, SHORT column, const ZE_BLOB_INFO* blob_val) {
-    return svSetColumn(s, column, ZE_BLOB_TYPE, blob_val);
-}
-int ZE_stream_set_clobW_API(ZE_STREAM s, SHORT column, const ZE_CLOB_INFO* clob_val) {
-    return svSetColumn(s, column, ZE_CLOB_TYPE, clob_val);
-}
-int ZE_stream_set_nclob_API(ZE_STREAM s, SHORT column, const ZE_NCLOB_INFO* nclob_val) {
-    return svSetColumn(s, column, ZE_NCLOB_TYPE, nclob_val);
-}
-int ZE_stream_set_xml_API(ZE_STREAM s, SHORT column, const ZE_XMLDOC* xml_val) {
-    return svSetColumn(s, column, ZE_XML_TYPE, xml_val);
-}
+// Each passes its value to the common setter with its type.
+#define ZEL_EDIT_SETTER(name, value_type, zel_type)                                                \
+    int name##_API(ZE_STREAM s, SHORT column, const value_type* value) {                           \
+        return svSetColumn(s, column, zel_type, value);                                            \
+    }
+ZEL_EDIT_SETTER(ZE_stream_set_smallint, SHORT, ZE_INT16_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_integer, LONG, ZE_INT32_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_int64, ZE_INT64, ZE_INT64_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_float, FLOAT, ZE_FLOAT32_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_double, LFLOAT, ZE_FLOAT64_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_stringW, WCHAR, ZE_STRING_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_nstring, WCHAR, ZE_NSTRING_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_date, struct tm, ZE_DATE_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_uuidW, WCHAR, ZE_UUID_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_blob, ZE_BLOB_INFO, ZE_BLOB_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_clobW, ZE_CLOB_INFO, ZE_CLOB_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_nclob, ZE_NCLOB_INFO, ZE_NCLOB_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_xml, ZE_XMLDOC, ZE_XML_TYPE)
+#undef ZEL_EDIT_SETTER
+
 int ZE_stream_bind_input_columnW_API(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
     return svBind(s, column, data, indicator, 0);
 }
