@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,21 @@ struct TypedRow {
     SHORT small;
     FLOAT ratio;
     LFLOAT amount;
+    ZE_INT64 big;
     std::u16string name;
     std::u16string nname;
     struct tm born;
     std::u16string note;
     std::u16string nnote;
     char body[2];
-    bool smallNull, nameNull, noteNull, bodyNull;
+    bool smallNull, nameNull, noteNull, bodyNull, bigNull;
 
     explicit TypedRow(int i) {
         id = i;
         small = static_cast<SHORT>(i - 150);
         ratio = FLOAT(i * 0.25);
         amount = i * 1000.5;
+        big = (i % 2 ? 1 : -1) * (ZE_INT64(i) << 33);
         name = u"name-" + wide(std::to_string(i));
         nname = u"\u00f1-" + wide(std::to_string(i));
         born = {};
@@ -61,13 +64,14 @@ struct TypedRow {
         nameNull = i % 5 == 0;
         noteNull = i % 3 == 0;
         bodyNull = i % 4 == 0;
+        bigNull = i % 6 == 0;
     }
 };
 
 const char16_t* kTypedTable = u"cl_edit_rows";
-const char16_t* kTypedColumns[] = {u"id",    u"small", u"ratio", u"amount", u"name",
-                                   u"nname", u"born",  u"note",  u"nnote",  u"body"};
-const SHORT kTypedCount = 10;
+const char16_t* kTypedColumns[] = {u"id",   u"small", u"ratio", u"amount", u"name", u"nname",
+                                   u"born", u"note",  u"nnote", u"body",   u"big"};
+const SHORT kTypedCount = 11;
 
 // The program's variables of one row, bound once to an insert stream.
 struct BoundRow {
@@ -81,12 +85,14 @@ struct BoundRow {
     ZE_CLOB_INFO note{0, nullptr};
     ZE_NCLOB_INFO nnote{0, nullptr};
     ZE_BLOB_INFO body{0, nullptr};
+    ZE_INT64 big = 0;
     std::u16string noteText, nnoteText;
     char bodyBytes[2] = {0, 0};
-    SHORT ind[10] = {0};
+    SHORT ind[11] = {0};
 
     int bind(ZE_STREAM s) {
-        void* data[] = {&id, &small, &ratio, &amount, name, nname, &born, &note, &nnote, &body};
+        void* data[] = {&id,   &small, &ratio, &amount, name, nname,
+                        &born, &note,  &nnote, &body,   &big};
         for (SHORT c = 0; c < kTypedCount; ++c) {
             int rc = ZE_stream_bind_input_columnW(s, static_cast<SHORT>(c + 1), data[c], &ind[c]);
             if (rc != 0)
@@ -108,8 +114,9 @@ struct BoundRow {
         nnote = {static_cast<LONG>(nnoteText.size() * 2), &nnoteText[0]};
         std::memcpy(bodyBytes, r.body, 2);
         body = {2, bodyBytes};
-        const bool nulls[] = {false, r.smallNull, false,      false, r.nameNull,
-                              false, false,       r.noteNull, false, r.bodyNull};
+        big = r.big;
+        const bool nulls[] = {false, r.smallNull, false, false,      r.nameNull, false,
+                              false, r.noteNull,  false, r.bodyNull, r.bigNull};
         for (int c = 0; c < kTypedCount; ++c)
             ind[c] = nulls[c] ? 1 : 2;
     }
@@ -131,6 +138,7 @@ int setRow(ZE_STREAM s, const TypedRow& r) {
         ZE_stream_set_clobW(s, 8, r.noteNull ? nullptr : &note),
         ZE_stream_set_nclob(s, 9, &nnote),
         ZE_stream_set_blob(s, 10, r.bodyNull ? nullptr : &body),
+        ZE_stream_set_int64(s, 11, r.bigNull ? nullptr : &r.big),
     };
     for (int rc : rcs)
         if (rc != 0)
@@ -140,15 +148,61 @@ int setRow(ZE_STREAM s, const TypedRow& r) {
 
 } // namespace
 
+// While it lives the instance's servers make NUMBER(18) columns 64-bit
+// integers; the former setting comes back after.
+class Int64Types {
+  public:
+    Int64Types() {
+        before_ = zelclient::rows("SELECT coalesce(num_prop_value::text, 'NULL') FROM "
+                                  "zel.server_config WHERE prop_name = 'INT64TYPES'");
+        EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
+        EXPECT_TRUE(insttest::raw(
+            "INSERT INTO zel.server_config (prop_name, num_prop_value) VALUES ('INT64TYPES', 1)"));
+    }
+    ~Int64Types() {
+        EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
+        if (!before_.empty())
+            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config (prop_name, num_prop_value) "
+                                      "VALUES ('INT64TYPES', " +
+                                      before_[0] + ")"));
+    }
+    Int64Types(const Int64Types&) = delete;
+    Int64Types& operator=(const Int64Types&) = delete;
+
+  private:
+    std::vector<std::string> before_;
+};
+
 class ClEdit : public ClStreamFixture {
   protected:
     LONG bufferBytes() const override { return 8192; }
+
+    // The connection is made again with 64-bit integer columns on.
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        int64_ = std::make_unique<Int64Types>();
+        ZE_connection_free(c_);
+        c_ = connect();
+        ASSERT_NE(c_, nullptr);
+    }
+    void TearDown() override {
+        ClStreamFixture::TearDown();
+        int64_.reset();
+        // The registration goes again, so that its id is free for the ids the
+        // servers hand out.
+        if (oratest::PgTestDb::get().ok)
+            EXPECT_TRUE(
+                insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
+    }
 
     void makeTypedTable() {
         ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_rows"));
         ASSERT_EQ(run(u"CREATE TABLE cl_edit_rows (id NUMBER(10) NOT NULL, small NUMBER(4), "
                       u"ratio NUMBER(6,2), amount NUMBER(15,4), name VARCHAR2(40), "
-                      u"nname NVARCHAR2(20), born DATE, note CLOB, nnote NCLOB, body BLOB)"),
+                      u"nname NVARCHAR2(20), born DATE, note CLOB, nnote NCLOB, body BLOB, "
+                      u"big NUMBER(18))"),
                   0);
     }
     // A table of ids 1..n with a name, registered with id as the row id
@@ -168,6 +222,8 @@ class ClEdit : public ClStreamFixture {
             "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
             "0) + 1, 'CL_EDIT_REG', 'ZEL', 'ID', 1, 1, 1 FROM zel.table_registry"));
     }
+    std::unique_ptr<Int64Types> int64_;
+
     std::vector<std::string> regRows() {
         return zelclient::rows("SELECT id || ':' || name || ':' || amount::float8 FROM "
                                "zel.cl_edit_reg ORDER BY id");
@@ -176,7 +232,7 @@ class ClEdit : public ClStreamFixture {
     // Every row of the typed table equals TypedRow(1..n).
     void expectTypedRows(int n) {
         ZE_STREAM s = select(u"SELECT id, small, ratio, amount, name, nname, born, note, nnote, "
-                             u"body FROM cl_edit_rows ORDER BY id");
+                             u"body, big FROM cl_edit_rows ORDER BY id");
         ASSERT_NE(s, nullptr);
         int i = 0;
         int rc = 0;
@@ -226,6 +282,10 @@ class ClEdit : public ClStreamFixture {
                 EXPECT_EQ(std::string(body.blob_buffer, size_t(body.blob_length)),
                           std::string(want.body, 2));
             ZES_free(body.blob_buffer);
+            ZE_INT64 big = 0;
+            EXPECT_EQ(ZE_stream_get_int64(s, 11, &big), want.bigNull ? -1004 : 0);
+            if (!want.bigNull)
+                EXPECT_EQ(big, want.big);
         }
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(i, n);
@@ -430,7 +490,8 @@ TEST_F(ClEdit, ARowLargerThanTheBufferFollowsItsBuffer) {
 }
 
 // Deletes by one id, by a list of ids and by a where clause remove what
-// they name; the stream stays free for the next call.
+// they name (no clause: every row); the stream stays free for the next
+// call.
 TEST_F(ClEdit, DeletesByIdByListAndByWhereClause) {
     makeRegisteredTable(20);
     ZE_STREAM s = nullptr;
@@ -446,6 +507,11 @@ TEST_F(ClEdit, DeletesByIdByListAndByWhereClause) {
     for (const std::string& r : regRows())
         ids_left.push_back(r.substr(0, r.find(':')));
     EXPECT_EQ(ids_left, (std::vector<std::string>{"2", "6", "8", "10", "11", "12", "20"}));
+    // Without a where clause every row goes.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_edit_reg", nullptr), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_TRUE(regRows().empty());
 }
 
 // An update by a where clause changes the rows it selects, once per
@@ -600,7 +666,7 @@ TEST_F(ClEdit, RefusedCallsSendNothing) {
     const std::vector<Refusal> opened_calls = {
         {"open again", -52, [&] { return ZE_stream_insert_tableW(s, kTypedTable, 1, cols); }},
         {"column 0", -66, [&] { return ZE_stream_set_integer(s, 0, &id); }},
-        {"column 11", -66, [&] { return ZE_stream_set_integer(s, 11, &id); }},
+        {"column 12", -66, [&] { return ZE_stream_set_integer(s, 12, &id); }},
         {"wrong type", -114, [&] { return ZE_stream_set_double(s, 1, nullptr); }},
         {"text too long", -41, [&] { return ZE_stream_set_stringW(s, 5, too_long.c_str()); }},
         {"odd national text", -41, [&] { return ZE_stream_set_nclob(s, 9, &odd); }},

@@ -290,6 +290,8 @@ int ZE_stream_insert_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     int rc = edEnter(s);
     if (rc != 0)
         return rc;
+    if (table == nullptr || columns == nullptr)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
     if ((rc = edCheckText(table, kInsertTableUnits)) != 0 ||
         (rc = edCheckNames(num_attributes, columns, 0)) != 0)
         return ZES_stream_return(s, rc, 1);
@@ -307,6 +309,8 @@ int ZE_stream_update_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     int rc = edEnter(s);
     if (rc != 0)
         return rc;
+    if (table == nullptr || columns == nullptr)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
     if ((rc = edCheckText(table, kInsertTableUnits)) != 0 ||
         (rc = edCheckNames(num_attributes, columns, 0)) != 0)
         return ZES_stream_return(s, rc, 1);
@@ -437,6 +441,7 @@ int ZE_stream_delete_from_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHA
     if (!edIdle(s))
         return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edActNow(s, ZEL_CMD_StreamDeleteWhere, [&](ZES_CHANNEL* ch) {
+        // No clause (sent as null) deletes every row.
         return CH_write_string(ch, table) != 0 || CH_write_dynamic_string(ch, where_clause) != 0
                    ? -1
                    : 0;
