@@ -72,6 +72,21 @@ bool edIdle(ZE_STREAM s) {
     return s->status == STREAM_CLOSED || s->status == STREAM_INACTIVE;
 }
 
+// The checks of an opening call, in order: a null table or name array -65,
+// the table (up to table_max units) and the names (up to name_max, 0: any
+// length), then extra (a refusal of the call's own, or 0), then the
+// stream's state (-52). 0, or the refusal.
+int edOpeningChecks(ZE_STREAM s, const WCHAR* table, size_t table_max, SHORT num_attributes,
+                    const WCHAR** columns, size_t name_max, int extra) {
+    int rc = 0;
+    if (table == nullptr || columns == nullptr)
+        return ZE_INVALID_POINTER;
+    if ((rc = edCheckText(table, table_max)) != 0 ||
+        (rc = edCheckNames(num_attributes, columns, name_max)) != 0 || (rc = extra) != 0)
+        return rc;
+    return edIdle(s) ? 0 : static_cast<int>(ZE_STREAM_IN_PROGRESS);
+}
+
 // The frame of an edit call: the handle check (which takes the connection's
 // lock) and the stream's error cleared. 0, or the check's result.
 int edEnter(ZE_STREAM s) {
@@ -290,13 +305,8 @@ int ZE_stream_insert_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     int rc = edEnter(s);
     if (rc != 0)
         return rc;
-    if (table == nullptr || columns == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
-    if ((rc = edCheckText(table, kInsertTableUnits)) != 0 ||
-        (rc = edCheckNames(num_attributes, columns, 0)) != 0)
+    if ((rc = edOpeningChecks(s, table, kInsertTableUnits, num_attributes, columns, 0, 0)) != 0)
         return ZES_stream_return(s, rc, 1);
-    if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edOpen(s, ZEL_CMD_InsertTable, STREAM_INSERT_ROW, [&](ZES_CHANNEL* ch) {
         return CH_write_dynamic_string(ch, table) != 0 ? -1
                                                        : edWriteNames(ch, num_attributes, columns);
@@ -309,13 +319,8 @@ int ZE_stream_update_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     int rc = edEnter(s);
     if (rc != 0)
         return rc;
-    if (table == nullptr || columns == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
-    if ((rc = edCheckText(table, kInsertTableUnits)) != 0 ||
-        (rc = edCheckNames(num_attributes, columns, 0)) != 0)
+    if ((rc = edOpeningChecks(s, table, kInsertTableUnits, num_attributes, columns, 0, 0)) != 0)
         return ZES_stream_return(s, rc, 1);
-    if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     const WCHAR none[1] = {0};
     rc = edOpen(s, ZEL_CMD_UpdateTable, STREAM_UPDATE_TABLE, [&](ZES_CHANNEL* ch) {
         return CH_write_dynamic_string(ch, table) != 0 ||
@@ -332,15 +337,9 @@ int ZE_stream_set_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, SHO
     int rc = edEnter(s);
     if (rc != 0)
         return rc;
-    if (table == nullptr || columns == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
-    if ((rc = edCheckText(table, kRowTableUnits)) != 0 ||
-        (rc = edCheckNames(num_attributes, columns, kRowColumnUnits)) != 0)
+    if ((rc = edOpeningChecks(s, table, kRowTableUnits, num_attributes, columns, kRowColumnUnits,
+                              feature_id <= 0 ? ZE_INVALID_PARAM_VALUE : 0)) != 0)
         return ZES_stream_return(s, rc, 1);
-    if (feature_id <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
-    if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edOpen(s, ZEL_CMD_SetRow, STREAM_SET_ROW, [&](ZES_CHANNEL* ch) {
         return CH_write_string(ch, table) != 0 || CH_write_long(ch, feature_id) != 0 ||
                        edWriteNames(ch, num_attributes, columns) != 0
@@ -375,16 +374,13 @@ int edUpdateRow(ZE_STREAM s, const WCHAR* table, LONG* feature_id, const LONG* i
     if (rc != 0)
         return rc;
     const bool ordered = id_list != nullptr || id_count != 0;
-    if (table == nullptr || columns == nullptr || feature_id == nullptr ||
-        (ordered && id_list == nullptr))
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
-    if (ordered && id_count <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
-    if ((rc = edCheckText(table, kRowTableUnits)) != 0 ||
-        (rc = edCheckNames(num_attributes, columns, kRowColumnUnits)) != 0)
+    if (feature_id == nullptr || (ordered && id_list == nullptr))
+        rc = ZE_INVALID_POINTER;
+    else
+        rc = edOpeningChecks(s, table, kRowTableUnits, num_attributes, columns, kRowColumnUnits,
+                             ordered && id_count <= 0 ? ZE_INVALID_PARAM_VALUE : 0);
+    if (rc != 0)
         return ZES_stream_return(s, rc, 1);
-    if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     const LONG opcode = ordered ? ZEL_CMD_UpdateOrdered : ZEL_CMD_UpdateRow;
     rc = edOpen(s, opcode, STREAM_UPDATE_ROW, [&](ZES_CHANNEL* ch) {
         if (CH_write_string(ch, table) != 0)

@@ -279,22 +279,24 @@ LONG exBufferedOpcode(ZE_STREAM s) {
     }
 }
 
-// Sends what the row buffer holds: the kind's execution command, the
+// Sends what the row buffer holds: the command with the stream id, the
 // interim status (a non-zero one empties the buffer and is returned), then
-// the buffer, which is emptied.
-int exSendBuffer(ZE_STREAM s) {
-    ZES_CHANNEL* ch = s->connection->channel;
+// the buffer, which is emptied. 0 or -10, with the interim status.
+int exSendBuffer(ZE_STREAM s, LONG opcode, LONG* status) {
     SB_BUFFER b = ZES_stream_row_buffer(s);
-    LONG status = 0;
-    if (exCommand(s, exBufferedOpcode(s), &status) != 0)
+    if (exCommand(s, opcode, status) != 0)
         return ZE_NET_FAILURE;
-    if (status != 0) {
-        SB_reset(b);
-        return status;
-    }
-    int rc = SB_send_buffer(ch, b);
+    int rc = *status == 0 ? SB_send_buffer(s->connection->channel, b) : 0;
     SB_reset(b);
     return rc != 0 ? static_cast<int>(ZE_NET_FAILURE) : 0;
+}
+
+// The buffer sent by the kind's execution command: 0, -10 or the interim
+// status.
+int exSendRows(ZE_STREAM s) {
+    LONG status = 0;
+    int rc = exSendBuffer(s, exBufferedOpcode(s), &status);
+    return rc != 0 ? rc : status;
 }
 
 int exWriteBufferedRow(ZE_STREAM s, bool flush) {
@@ -302,7 +304,7 @@ int exWriteBufferedRow(ZE_STREAM s, bool flush) {
     if (b == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = 0;
-    if (flush && (rc = exSendBuffer(s)) != 0)
+    if (flush && (rc = exSendRows(s)) != 0)
         return rc;
     rc = SB_put_row(&s->row, 0, b);
     if (rc == SB_ROW_HAS_BLOBS) {
@@ -319,7 +321,7 @@ int exWriteBufferedRow(ZE_STREAM s, bool flush) {
                 return ZES_client_code(put);
             // The buffer goes with the row; the large values from here on
             // follow it.
-            if ((rc = exSendBuffer(s)) != 0)
+            if ((rc = exSendRows(s)) != 0)
                 return rc;
             rc = exWriteBlobs(s, i);
             if (rc != 0)
@@ -329,7 +331,7 @@ int exWriteBufferedRow(ZE_STREAM s, bool flush) {
         return 0;
     }
     if (rc == SB_OUT_OF_BAND) {
-        if ((rc = exSendBuffer(s)) != 0)
+        if ((rc = exSendRows(s)) != 0)
             return rc;
         rc = ZES_write_out_of_band_row(s->connection->channel, &s->row);
         if (rc == SB_ROW_HAS_BLOBS)
@@ -408,17 +410,9 @@ int S_execute_edit(ZE_STREAM s) {
 }
 
 int S_flush_buffered_writes(ZE_STREAM s) {
-    ZES_CHANNEL* ch = s->connection->channel;
-    SB_BUFFER b = ZES_stream_row_buffer(s);
     LONG status = 0;
-    if (exCommand(s, ZEL_CMD_FlushBufferedWrites, &status) != 0)
-        return ZE_NET_FAILURE;
-    if (status == 0 && SB_send_buffer(ch, b) != 0) {
-        SB_reset(b);
-        return ZE_NET_FAILURE;
-    }
-    SB_reset(b);
-    if (CH_read_long(ch, &status) != 0)
+    if (exSendBuffer(s, ZEL_CMD_FlushBufferedWrites, &status) != 0 ||
+        CH_read_long(s->connection->channel, &status) != 0)
         return ZE_NET_FAILURE;
     return status;
 }

@@ -72,26 +72,34 @@ int svStoreXml(void* storage, const ZE_XMLDOC* doc) {
     return 0;
 }
 
+// The bytes of a number of type, or 0 for other types.
+size_t svScalarSize(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+        return sizeof(SHORT);
+    case ZE_INT32_TYPE:
+        return sizeof(LONG);
+    case ZE_FLOAT32_TYPE:
+        return sizeof(FLOAT);
+    case ZE_FLOAT64_TYPE:
+        return sizeof(LFLOAT);
+    case ZE_INT64_TYPE:
+        return sizeof(ZE_INT64);
+    default:
+        return 0;
+    }
+}
+
 // Stores a present value by the column's type: 0, or the refusal.
 int svStore(ZE_STREAM s, SHORT col, LONG zel_type, const void* value) {
     const ZE_COLUMN_DEFW& def = s->row.column_defs[col];
     void* st = s->row.value_storage[col];
+    const size_t scalar = svScalarSize(def.zel_type);
+    if (scalar != 0) {
+        std::memcpy(st, value, scalar);
+        return 0;
+    }
     switch (def.zel_type) {
-    case ZE_INT16_TYPE:
-        std::memcpy(st, value, sizeof(SHORT));
-        return 0;
-    case ZE_INT32_TYPE:
-        std::memcpy(st, value, sizeof(LONG));
-        return 0;
-    case ZE_FLOAT32_TYPE:
-        std::memcpy(st, value, sizeof(FLOAT));
-        return 0;
-    case ZE_FLOAT64_TYPE:
-        std::memcpy(st, value, sizeof(LFLOAT));
-        return 0;
-    case ZE_INT64_TYPE:
-        std::memcpy(st, value, sizeof(ZE_INT64));
-        return 0;
     case ZE_STRING_TYPE:
     case ZE_NSTRING_TYPE:
         return svStoreText(st, static_cast<const WCHAR*>(value), def.size);
