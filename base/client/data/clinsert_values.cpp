@@ -32,6 +32,17 @@ bool svRowState(ZE_STREAM s) {
     return s->status == STREAM_INITIALIZE || s->status == STREAM_EXECUTE;
 }
 
+// A row's value calls: the stream's state (-113), then its kind (kind:
+// whether the call serves it) and a flat-file stream only as an insert
+// (-128).
+int svRowChecks(ZE_STREAM s, bool kind) {
+    if (!svRowState(s))
+        return ZE_OUT_OF_SEQUENCE;
+    if (!kind || (s->file_info != nullptr && s->operation != STREAM_INSERT_ROW))
+        return ZE_INVALID_STREAM_TYPE;
+    return 0;
+}
+
 // Whether a value of zel_type may go into a column of column_type.
 bool svTypeFits(ZE_STREAM s, LONG zel_type, LONG column_type) {
     if (zel_type == column_type)
@@ -143,10 +154,8 @@ int svSetColumn(ZE_STREAM s, SHORT column, LONG zel_type, const void* value) {
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
-    if (!svRowState(s))
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-    if (!svEditKind(s) || (s->file_info != nullptr && s->operation != STREAM_INSERT_ROW))
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    if ((rc = svRowChecks(s, svEditKind(s))) != 0)
+        return ZES_stream_return(s, rc, 1);
     if (column < 1 || column > s->row.num_columns)
         return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
     const SHORT col = static_cast<SHORT>(column - 1);
@@ -189,11 +198,9 @@ int svBind(ZE_STREAM s, SHORT column, void* data, SHORT* indicator, BOOL narrow)
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
-    if (!svRowState(s))
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
     const bool kind = svEditKind(s) || (s->operation == STREAM_SSA_OPERATION && !s->ssa_fetch);
-    if (!kind || (s->file_info != nullptr && s->operation != STREAM_INSERT_ROW))
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    if ((rc = svRowChecks(s, kind)) != 0)
+        return ZES_stream_return(s, rc, 1);
     const SHORT last = s->operation == STREAM_UPDATE_ROW
                            ? static_cast<SHORT>(s->row.num_columns - 1)
                            : s->row.num_columns;
