@@ -873,8 +873,8 @@ int SV_stream_delete_where(srvr_info* handle) {
     if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
         CH_read_dynamic_string(ch, &where.p) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    if (where.p == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
+    // An absent clause (count 0, read as null) deletes every row; a clause
+    // that cannot be held fails the read.
     if (handle->readOnly)
         return clntret(ch, handle->readOnlyStatus);
     int rc = S_check_history(handle, table);

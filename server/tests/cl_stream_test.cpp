@@ -8,16 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "ClStreamFixture.h"
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
 #include "zelalloc.h"
 #include "zelstreamapi.h"
-
-using zelclient::Connected;
-using zelclient::connectThrough;
-using zelclient::ListenerRun;
-using zelclient::Road;
 
 // Rows of the typed table: id 1..kRows; small NULL on every 7th row, name
 // NULL on every 5th.
@@ -31,65 +27,8 @@ std::string narrowOf(const std::u16string& s) {
 
 } // namespace
 
-class ClStream : public ::testing::Test {
+class ClStream : public ClStreamFixture {
   protected:
-    void SetUp() override {
-        if (!oratest::PgTestDb::get().ok) {
-            if (oratest::underCi())
-                FAIL() << oratest::PgTestDb::get().why;
-            GTEST_SKIP() << oratest::PgTestDb::get().why;
-        }
-        svtest::installOnce();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));
-        listener_ = std::make_unique<ListenerRun>();
-        Connected a = connectThrough(*listener_, Road::Tcp, u"zel", insttest::passwordOf("zel"));
-        ASSERT_EQ(a.rc, 0) << a.err.zel_error;
-        c_ = a.c;
-        // Row buffers of at most 4 KB.
-        ZE_STREAM_SPEC spec{};
-        ASSERT_EQ(ZE_connection_get_stream_spec(c_, &spec), 0);
-        spec.min_size = 1024;
-        spec.max_size = 4096;
-        spec.min_objects = 1;
-        ASSERT_EQ(ZE_connection_set_stream_spec(c_, &spec), 0);
-        ZE_STREAM_SPEC back{};
-        ASSERT_EQ(ZE_connection_get_stream_spec(c_, &back), 0);
-        ASSERT_EQ(back.max_size, 4096);
-    }
-    void TearDown() override {
-        if (c_ != nullptr)
-            ZE_connection_free(c_);
-        listener_.reset();
-    }
-
-    // A free statement that returns no rows, on a stream of its own.
-    int run(const char16_t* sql) {
-        ZE_STREAM s = nullptr;
-        int rc = ZE_stream_create(c_, &s);
-        if (rc == 0)
-            rc = ZE_stream_prepare_sqlW(s, sql);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        if (rc == 0) {
-            EXPECT_EQ(ZE_stream_fetch(s), -112);
-            SHORT n = 7;
-            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), -112);
-            EXPECT_EQ(n, 0);
-        }
-        if (s != nullptr) {
-            EXPECT_EQ(ZE_stream_free(s), 0);
-        }
-        return rc;
-    }
-    // A stream with this select prepared and executed.
-    ZE_STREAM select(const char16_t* sql) {
-        ZE_STREAM s = nullptr;
-        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
-        EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        return s;
-    }
     void makeTypedTable() {
         ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_stream_rows"));
         ASSERT_EQ(run(u"CREATE TABLE cl_stream_rows (id NUMBER(10) NOT NULL, small NUMBER(4), "
@@ -103,9 +42,6 @@ class ClStream : public ::testing::Test {
             "decode(lpad(to_hex(i), 4, '0'), 'hex') FROM generate_series(1, " +
             std::to_string(kRows) + ") AS i"));
     }
-
-    std::unique_ptr<ListenerRun> listener_;
-    ZE_CONNECTION c_ = nullptr;
 };
 
 namespace {

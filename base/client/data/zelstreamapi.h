@@ -9,6 +9,7 @@
 #include "zeldata.h"
 #include "zelentry.h"
 #include "zelrecords.h"
+#include "zelrow.h"
 #include "zelshape.h"
 #include "zelstable.h"
 #include "zelstream.h"

@@ -1,0 +1,89 @@
+// What the client-level stream tests share: the listener with a connection
+// of the instance's owner whose row buffers are small, a free statement run
+// on a stream of its own, and a select prepared and executed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "InstanceTestEnv.h"
+#include "SvTestInstance.h"
+#include "ZelClientEnv.h"
+#include "zelstreamapi.h"
+
+class ClStreamFixture : public ::testing::Test {
+  protected:
+    // The largest row buffer of the connection.
+    virtual LONG bufferBytes() const { return 4096; }
+
+    void SetUp() override {
+        if (!oratest::PgTestDb::get().ok) {
+            if (oratest::underCi())
+                FAIL() << oratest::PgTestDb::get().why;
+            GTEST_SKIP() << oratest::PgTestDb::get().why;
+        }
+        svtest::installOnce();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));
+        listener_ = std::make_unique<zelclient::ListenerRun>();
+        c_ = connect();
+        ASSERT_NE(c_, nullptr);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            ZE_connection_free(c_);
+        listener_.reset();
+    }
+
+    // A connection of the instance's owner with row buffers of 1 KB to
+    // bufferBytes(), or null.
+    ZE_CONNECTION connect() {
+        zelclient::Connected a = zelclient::connectThrough(*listener_, zelclient::Road::Tcp, u"zel",
+                                                           insttest::passwordOf("zel"));
+        EXPECT_EQ(a.rc, 0) << a.err.zel_error;
+        if (a.rc != 0)
+            return nullptr;
+        ZE_STREAM_SPEC spec{};
+        EXPECT_EQ(ZE_connection_get_stream_spec(a.c, &spec), 0);
+        spec.min_size = 1024;
+        spec.max_size = bufferBytes();
+        spec.min_objects = 1;
+        EXPECT_EQ(ZE_connection_set_stream_spec(a.c, &spec), 0);
+        ZE_STREAM_SPEC back{};
+        EXPECT_EQ(ZE_connection_get_stream_spec(a.c, &back), 0);
+        EXPECT_EQ(back.max_size, bufferBytes());
+        return a.c;
+    }
+
+    // A free statement that returns no rows, on a stream of its own.
+    int run(const char16_t* sql) {
+        ZE_STREAM s = nullptr;
+        int rc = ZE_stream_create(c_, &s);
+        if (rc == 0)
+            rc = ZE_stream_prepare_sqlW(s, sql);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        if (rc == 0) {
+            EXPECT_EQ(ZE_stream_fetch(s), -112);
+            SHORT n = 7;
+            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), -112);
+            EXPECT_EQ(n, 0);
+        }
+        if (s != nullptr) {
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+        return rc;
+    }
+    // A stream with this select prepared and executed.
+    ZE_STREAM select(const char16_t* sql) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        return s;
+    }
+
+    std::unique_ptr<zelclient::ListenerRun> listener_;
+    ZE_CONNECTION c_ = nullptr;
+};
