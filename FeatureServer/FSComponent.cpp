@@ -33,17 +33,7 @@ namespace {
 // Unknown names are refused by REMOVESERVICE and CHANGESERVICE; a service
 // that cannot be built leaves the old one of its name.
 VxlServicePolicy fsShellPolicy() {
-    VxlServicePolicy policy;
-    policy.bundle = "kellfs";
-    policy.startKey = "msgSTART";
-    policy.stopKey = "msgSTOP";
-    policy.stopReleasesStatus = true;
-    policy.removeUnknownKey = "msgREMUNKNS";
-    policy.changeUnknownKey = "msgCHNGUNKNS";
-    policy.addedKey = "msgADDSRVOK";
-    policy.changedKey = "msgCHNGOK";
-    policy.removedKey = "msgREMOK";
-    return policy;
+    return vxlRefusingServicePolicy("kellfs");
 }
 
 } // namespace

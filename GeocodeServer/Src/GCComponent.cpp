@@ -78,18 +78,9 @@ COruUString gcName(CVxlAttrImpl* name) {
 // ADDSERVICE and CHANGESERVICE drop the old service before building the new
 // one.
 VxlServicePolicy gcShellPolicy() {
-    VxlServicePolicy policy;
-    policy.bundle = "kellgc";
-    policy.startKey = "msgSTART";
-    policy.stopKey = "msgSTOP";
-    policy.stopReleasesStatus = true;
+    VxlServicePolicy policy = vxlRefusingServicePolicy("kellgc");
     policy.tableSize = 1024;
-    policy.removeUnknownKey = "msgREMUNKNS";
-    policy.changeUnknownKey = "msgCHNGUNKNS";
     policy.dropOldBeforeBuild = true;
-    policy.addedKey = "msgADDSRVOK";
-    policy.changedKey = "msgCHNGOK";
-    policy.removedKey = "msgREMOK";
     return policy;
 }
 

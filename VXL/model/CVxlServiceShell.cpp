@@ -7,6 +7,26 @@
 #include "OruObjectImpl.h"
 #include "kellutil.h"
 
+VxlServicePolicy vxlLenientServicePolicy(const char* bundle, const char* startKey,
+                                         const char* stopKey) {
+    VxlServicePolicy policy;
+    policy.bundle = bundle;
+    policy.startKey = startKey;
+    policy.stopKey = stopKey;
+    return policy;
+}
+
+VxlServicePolicy vxlRefusingServicePolicy(const char* bundle) {
+    VxlServicePolicy policy = vxlLenientServicePolicy(bundle, "msgSTART", "msgSTOP");
+    policy.stopReleasesStatus = true;
+    policy.removeUnknownKey = "msgREMUNKNS";
+    policy.changeUnknownKey = "msgCHNGUNKNS";
+    policy.addedKey = "msgADDSRVOK";
+    policy.changedKey = "msgCHNGOK";
+    policy.removedKey = "msgREMOK";
+    return policy;
+}
+
 CVxlServiceShell::CVxlServiceShell(const VxlServicePolicy& policy)
     : m_policy(policy), m_services(new COruObjectDictionary(policy.tableSize)) {}
 

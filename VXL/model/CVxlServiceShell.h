@@ -43,6 +43,14 @@ struct VxlServicePolicy {
     const char* removedKey = nullptr;
 };
 
+// A shell that refuses nothing and logs only start and stop.
+VxlServicePolicy vxlLenientServicePolicy(const char* bundle, const char* startKey,
+                                         const char* stopKey);
+// A shell that refuses unknown names ("msgREMUNKNS", "msgCHNGUNKNS"), logs
+// every command done ("msgADDSRVOK", "msgCHNGOK", "msgREMOK"), logs "msgSTART"
+// and "msgSTOP" and lets the status go at stop.
+VxlServicePolicy vxlRefusingServicePolicy(const char* bundle);
+
 class CVxlServiceShell {
   public:
     enum Outcome {
