@@ -314,6 +314,17 @@ TEST_F(ExtractServerTest, ServicesAreKeptByName) {
     EXPECT_TRUE(esSays(gone, "msgUNKNOWNSERVICE", "world")) << gone;
 }
 
+// The status is held from start to the next start or the component's end,
+// not let go by stop.
+TEST_F(ExtractServerTest, TheStatusOutlivesStop) {
+    TOruRef<EsStatus> status(new EsStatus(100));
+    component->start(status.get());
+    component->stop();
+    EXPECT_EQ(status->getRefCount(), 2);
+    component.reset();
+    EXPECT_EQ(status->getRefCount(), 1);
+}
+
 // A definition is kept as far as it could be read: a layer whose data is
 // not there does not refuse the service, and it replaces the one before.
 TEST_F(ExtractServerTest, ADefinitionReadInPartIsKept) {
