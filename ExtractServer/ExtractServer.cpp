@@ -42,17 +42,24 @@ void extractLogTime(int level, const char* key, double since) {
     printMsg(level, text);
 }
 
+// Every administration command succeeds: an unknown REMOVESERVICE has
+// nothing to do, CHANGESERVICE of a new name adds it, a service whose map
+// cannot be read whole is kept as far as it was read. The status stays held
+// after stop.
+VxlServicePolicy extractShellPolicy() {
+    return vxlLenientServicePolicy("kelles", "msgSTARTTHREAD", "msgSTOPTHREAD");
+}
+
 } // namespace
 
 ExtractServer::ExtractServer()
-    : m_services(new COruObjectDictionary(2048)), m_output(new ZipOutput()),
-      m_parser(createVxlParser()) {}
+    : m_shell(extractShellPolicy()), m_output(new ZipOutput()), m_parser(createVxlParser()) {}
 
 ExtractServer::~ExtractServer() {
-    oruRelease(m_status);
+    // The services go before the archive writer they were read with.
+    m_shell.shutDown();
     oruRelease(m_output);
     oruRelease(m_controller);
-    oruRelease(m_services);
     oruRelease(m_parser);
 }
 
@@ -82,12 +89,11 @@ int ExtractServer::initialize(IOruServerController* controller,
 }
 
 void ExtractServer::start(IOruComponentStatus* status) {
-    oruReplace(m_status, status);
-    printMsg(ORU_LEVEL_INFO1, "kelles", "msgSTARTTHREAD");
+    m_shell.start(status);
 }
 
 void ExtractServer::stop() {
-    printMsg(ORU_LEVEL_INFO1, "kelles", "msgSTOPTHREAD");
+    m_shell.stop();
 }
 
 void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& message) {
@@ -112,9 +118,8 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<RequestES> service(serviceName.isEmpty()
-                                       ? nullptr
-                                       : static_cast<RequestES*>(m_services->search(serviceName)));
+        TOruRef<RequestES> service(
+            serviceName.isEmpty() ? nullptr : static_cast<RequestES*>(m_shell.search(serviceName)));
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }
@@ -128,7 +133,7 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
     } else {
         TOruRef<IVxlDocument> document(m_parser->getDocument());
         CVxlRequestFrame::logRequest(document.get(), ORU_LEVEL_INFO3, "kelles", "msgREQUEST");
-        TOruRef<RequestES> request(new RequestES(m_controller, m_output, m_status));
+        TOruRef<RequestES> request(new RequestES(m_controller, m_output, m_shell.status()));
         if (request) {
             request->setSizeLimit(m_sizeLimit);
             request->setLocale(frame.language, frame.country, frame.variant);
@@ -136,11 +141,10 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
             request->setAllowResponsePath(frame.allowResponsePath ? 1 : 0);
             Formattable name(serviceName);
             printMsg(ORU_LEVEL_INFO1, "kelles", "msgSERVICE", &name);
-            const int parsed =
-                document ? request->parse(document.get(), serviceName, m_services) : 0;
+            const int parsed = document ? request->parse(document.get(), serviceName, &m_shell) : 0;
             extractLogTime(ORU_LEVEL_STAT2, "msgVXLPARSETIME", parseBegin);
             if (parsed == 1) {
-                request->process(out.get(), serviceName, m_services);
+                request->process(out.get(), serviceName, &m_shell);
                 extractLogTime(ORU_LEVEL_STAT1, "msgTOTALREQUESTTIME", begin);
             } else {
                 COruUString message;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "COruUString.h"
+#include "CVxlServiceShell.h"
 #include "IOruServerComponent.h"
 #include "OruObjectImpl.h"
 
-class COruObjectDictionary;
 class IOruComponentStatus;
 class IOruServerController;
 class IOruServerOutputStream;
@@ -42,16 +42,15 @@ class ExtractServer : public TOruObject<IOruServerComponent>, public COruAllocat
 
     // For tests.
     int getSizeLimit() const { return m_sizeLimit; }
-    COruObjectDictionary* getServices() const { return m_services; }
+    CVxlServiceShell* getServices() { return &m_shell; }
     ZipOutput* getZipOutput() const { return m_output; }
 
   private:
-    COruObjectDictionary* m_services;
+    CVxlServiceShell m_shell;
     IOruServerController* m_controller = nullptr;
     ZipOutput* m_output;
     IVxlParser* m_parser;
     int m_sizeLimit = -1;
-    IOruComponentStatus* m_status = nullptr;
 };
 
 extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();

@@ -8,6 +8,7 @@
 #include "CVxlDataset.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceShell.h"
 #include "CVxlWorkspaces.h"
 #include "ExtentES.h"
 #include "IOruComponentStatus.h"
@@ -119,8 +120,7 @@ void RequestES::setError(const char* key, const COruUString* argument) {
         m_error = COruUString(key);
 }
 
-int RequestES::parse(IVxlDocument* document, COruUString& serviceName,
-                     COruObjectDictionary* services) {
+int RequestES::parse(IVxlDocument* document, COruUString& serviceName, CVxlServiceShell* services) {
     if (!document)
         return 0;
     CVxlAttrImpl* cs = document->getCSeparator();
@@ -151,7 +151,7 @@ int RequestES::parse(IVxlDocument* document, COruUString& serviceName,
         // A request for a service that does not exist is answered as such;
         // nothing of it is read (its workspaces are not even connected).
         if (extract && service)
-            parseGetExtract(extract.get(), service.get(), services);
+            parseGetExtract(extract.get(), service.get(), services->services());
         return 1;
     }
     default:
@@ -160,17 +160,16 @@ int RequestES::parse(IVxlDocument* document, COruUString& serviceName,
     }
 }
 
-int RequestES::serviceParser(IVxlDocument* document, COruObjectDictionary* services) {
+int RequestES::serviceParser(IVxlDocument* document, CVxlServiceShell* services) {
     if (!services)
         return 0;
     if (document->getType() == VXL_IID_REMOVESERVICE) {
+        // Removing a name that is not defined is done as well.
         TOruRef<IVxlRemoveService> remove =
             oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
         if (!remove)
             return 0;
-        COruUString name = remove->getName()->getString();
-        if (services->doesExist(name))
-            services->remove(name);
+        services->remove(remove->getName()->getString());
         return 1;
     }
     // ADDSERVICE and CHANGESERVICE have the same form, each through its own
@@ -207,11 +206,13 @@ int RequestES::serviceParser(IVxlDocument* document, COruObjectDictionary* servi
         if (requestAttrSet(zip->getPath()))
             m_outputPath = zip->getPath()->getString();
     }
-    if (map)
-        parseMap(map.get(), services);
-    if (services->doesExist(name))
-        services->remove(name);
-    services->insert(name, this);
+    // The request itself becomes the service, also when its map could not
+    // be read whole.
+    services->define(name, change.get() != nullptr, [&]() -> IOruObject* {
+        if (map)
+            parseMap(map.get(), services->services());
+        return oruWithRef<IOruObject>(this);
+    });
     return 1;
 }
 

@@ -10,6 +10,7 @@ class NumberFormat;
 U_NAMESPACE_END
 
 class COruObjectDictionary;
+class CVxlServiceShell;
 class COruObjectList;
 class IOruComponentStatus;
 class IOruServerController;
@@ -71,10 +72,9 @@ class RequestES : public TOruObject<IOruObject, ORU_IID_REQUESTES>, public COruA
     const COruUString& getBaseUrl() const { return m_baseUrl; }
 
     // 1 when the document is of a kind the service handles, else 0.
-    int parse(IVxlDocument* document, COruUString& serviceName, COruObjectDictionary* services);
+    int parse(IVxlDocument* document, COruUString& serviceName, CVxlServiceShell* services);
     // Writes the whole response; 1.
-    int process(IOruServerOutputStream* out, COruUString& serviceName,
-                COruObjectDictionary* services);
+    int process(IOruServerOutputStream* out, COruUString& serviceName, CVxlServiceShell* services);
 
     // Appends the error response (VELXML, RESPONSE, an ERROR naming the
     // machine, process and thread, with the message escaped).
@@ -83,7 +83,7 @@ class RequestES : public TOruObject<IOruObject, ORU_IID_REQUESTES>, public COruA
     static void printShortError(COruUString& text, const COruUString& message);
 
   private:
-    int serviceParser(IVxlDocument* document, COruObjectDictionary* services);
+    int serviceParser(IVxlDocument* document, CVxlServiceShell* services);
     int parseMap(IVxlMap* map, COruObjectDictionary* services);
     int parseGetExtract(IVxlGetExtract* extract, RequestES* service,
                         COruObjectDictionary* services);

@@ -9,6 +9,7 @@
 #include "COruUStringArray.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceShell.h"
 #include "ExtentES.h"
 #include "IOruServerOutputStream.h"
 #include "IVxlEnvironment.h"
@@ -54,7 +55,7 @@ void RequestES::printShortError(COruUString& text, const COruUString& message) {
 }
 
 int RequestES::process(IOruServerOutputStream* out, COruUString& serviceName,
-                       COruObjectDictionary* services) {
+                       CVxlServiceShell* services) {
     COruUString text(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     TOruRef<RequestES> service;
     bool answered = false;

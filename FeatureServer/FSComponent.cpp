@@ -6,7 +6,6 @@
 #include <unicode/fmtable.h>
 #include <unicode/uchar.h>
 
-#include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlRequestFrame.h"
@@ -29,22 +28,28 @@ IOruServerComponent* createORUServerComponent() {
     return new FSComponent();
 }
 
-FSComponent::FSComponent() {
-    m_pServices = new COruObjectDictionary(2048);
+namespace {
+
+// Unknown names are refused by REMOVESERVICE and CHANGESERVICE; a service
+// that cannot be built leaves the old one of its name.
+VxlServicePolicy fsShellPolicy() {
+    return vxlRefusingServicePolicy("kellfs");
+}
+
+} // namespace
+
+FSComponent::FSComponent() : m_shell(fsShellPolicy()) {
     m_pVxlParser = createVxlParser();
 }
 
 FSComponent::~FSComponent() {
-    oruRelease(m_pServices);
-    oruRelease(m_status);
+    m_shell.shutDown();
     oruRelease(m_controller);
     oruRelease(m_pVxlParser);
 }
 
 FSService* FSComponent::findService(const COruUString& name) {
-    if (!m_pServices)
-        return nullptr;
-    return static_cast<FSService*>(m_pServices->search(name));
+    return static_cast<FSService*>(m_shell.search(name));
 }
 
 // ---- life cycle ----------------------------------------------------------------
@@ -54,7 +59,7 @@ int FSComponent::initialize(IOruServerController* controller,
     if (!controller)
         return 0;
     // A component whose dictionary or parser could not be made cannot serve.
-    if (!m_pServices || !m_pVxlParser)
+    if (!m_shell.ready() || !m_pVxlParser)
         return 0;
     oruReplace(m_controller, controller);
     COruUString value;
@@ -98,19 +103,17 @@ int FSComponent::initialize(IOruServerController* controller,
 }
 
 void FSComponent::start(IOruComponentStatus* status) {
-    oruReplace(m_status, status);
-    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSTART");
+    m_shell.start(status);
 }
 
 void FSComponent::stop() {
-    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSTOP");
-    oruRelease(m_status);
+    m_shell.stop();
 }
 
 // ---- the request road ------------------------------------------------------------
 
 int FSComponent::process(IOruCoreProxy* proxy) {
-    if (!proxy || !m_pVxlParser || !m_pServices)
+    if (!proxy || !m_pVxlParser || !m_shell.ready())
         return 0;
     CVxlRequestFrame frame;
     frame.read(proxy);

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "COruUString.h"
+#include "CVxlServiceShell.h"
 #include "IOruServerComponent.h"
 #include "OruObjectImpl.h"
 #include "OruTimer.h"
 
-class COruObjectDictionary;
 class FSService;
 class IOruComponentStatus;
 class IOruServerController;
@@ -64,12 +64,11 @@ class FSComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     // Builds a service from the command's configuration and puts it under
     // `name` in place of an existing one; a configuration that cannot be read
     // leaves the existing service as it was.
-    int defineService(const COruUString& name, IVxlConfig* config, IOruServerOutputStream* out,
-                      const char* doneKey);
+    int defineService(const COruUString& name, IVxlConfig* config, bool change,
+                      IOruServerOutputStream* out);
 
     IOruServerController* m_controller = nullptr;
-    COruObjectDictionary* m_pServices = nullptr;
-    IOruComponentStatus* m_status = nullptr;
+    CVxlServiceShell m_shell;
     IVxlParser* m_pVxlParser = nullptr;
     OruTimer m_timer;
     COruUString m_language;

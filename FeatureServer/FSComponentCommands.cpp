@@ -7,7 +7,6 @@
 
 #include <unicode/fmtable.h>
 
-#include "COruObjectDictionary.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlEnvironment.h"
 #include "FSRequest.h"
@@ -52,41 +51,51 @@ bool fsFlag(CVxlAttrImpl* attr) {
 
 } // namespace
 
-int FSComponent::defineService(const COruUString& name, IVxlConfig* config,
-                               IOruServerOutputStream* out, const char* doneKey) {
-    TOruRef<FSService> service(new FSService(m_controller));
-    if (!service)
-        return 0;
-    bool built = false;
-    {
-        TOruRef<IVxlMap> map(config ? config->getMap() : nullptr);
-        built = service->read(map.get());
-    }
-    if (!built) {
-        const int level =
-            m_queryServer && service->getNoFeatureLayer() ? ORU_LEVEL_INFO2 : ORU_LEVEL_ERROR;
-        COruUString error(service->getError());
-        const std::string text = fsMessage("msgSRVCNTCR", &name, &error);
-        Formattable a(name), b(error);
-        printMsg(level, "kellfs", "msgSRVCNTCR", &a, &b);
+int FSComponent::defineService(const COruUString& name, IVxlConfig* config, bool change,
+                               IOruServerOutputStream* out) {
+    int level = ORU_LEVEL_ERROR;
+    COruUString error;
+    const CVxlServiceShell::Outcome outcome = m_shell.define(name, change, [&]() -> IOruObject* {
+        TOruRef<FSService> service(new FSService(m_controller));
+        if (!service)
+            return nullptr;
+        bool built = false;
+        {
+            TOruRef<IVxlMap> map(config ? config->getMap() : nullptr);
+            built = service->read(map.get());
+        }
+        if (!built) {
+            level =
+                m_queryServer && service->getNoFeatureLayer() ? ORU_LEVEL_INFO2 : ORU_LEVEL_ERROR;
+            error = COruUString(service->getError());
+            Formattable a(name), b(error);
+            printMsg(level, "kellfs", "msgSRVCNTCR", &a, &b);
+            return nullptr;
+        }
+        TOruRef<IVxlEnvironment> environment(config->getEnvironment());
+        if (!environment) {
+            // Service information always carries the environment
+            // (capabilities and screen), also for a configuration that
+            // gave none.
+            environment.reset(new CVxlEnvironment(nullptr));
+        }
+        service->setEnvironment(environment.get());
+        service->setReturnGeometryMode(m_returnGeometry);
+        service->setDefaultSeparators(m_cSeparator.length() > 0 ? m_cSeparator.charAt(0) : 0xFFFF,
+                                      m_tSeparator.length() > 0 ? m_tSeparator.charAt(0) : 0xFFFF);
+        return service.take();
+    });
+    switch (outcome) {
+    case CVxlServiceShell::kDone:
+        return sendResponse("<OK />", out);
+    case CVxlServiceShell::kUnknown:
+        return sendAdminError(fsMessage(m_shell.policy().changeUnknownKey, &name).c_str(), out,
+                              ORU_LEVEL_ERROR);
+    case CVxlServiceShell::kNotBuilt:
+    default:
         // The service of the name, if any, stays as it was.
-        return sendAdminError(text.c_str(), out, level);
+        return sendAdminError(fsMessage("msgSRVCNTCR", &name, &error).c_str(), out, level);
     }
-    TOruRef<IVxlEnvironment> environment(config->getEnvironment());
-    if (!environment) {
-        // Service information always carries the environment (capabilities
-        // and screen), also for a configuration that gave none.
-        environment.reset(new CVxlEnvironment(nullptr));
-    }
-    service->setEnvironment(environment.get());
-    service->setReturnGeometryMode(m_returnGeometry);
-    service->setDefaultSeparators(m_cSeparator.length() > 0 ? m_cSeparator.charAt(0) : 0xFFFF,
-                                  m_tSeparator.length() > 0 ? m_tSeparator.charAt(0) : 0xFFFF);
-    // Only a service that was built replaces the old one.
-    m_pServices->remove(name);
-    m_pServices->insert(name, service.get());
-    fsLog(ORU_LEVEL_INFO2, doneKey, name);
-    return sendResponse("<OK />", out);
 }
 
 int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
@@ -96,7 +105,7 @@ int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputS
     if (!command)
         return 0;
     const COruUString name = fsCommandName(command->getName());
-    return defineService(name, command.get(), out, "msgADDSRVOK");
+    return defineService(name, command.get(), false, out);
 }
 
 int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
@@ -108,12 +117,9 @@ int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutp
         return 0;
     const COruUString name = fsCommandName(command->getName());
     command.reset();
-    if (!m_pServices->doesExist(name)) {
-        fsLog(ORU_LEVEL_ERROR, "msgREMUNKNS", name);
-        return sendAdminError(fsMessage("msgREMUNKNS", &name).c_str(), out, ORU_LEVEL_ERROR);
-    }
-    m_pServices->remove(name);
-    fsLog(ORU_LEVEL_INFO2, "msgREMOK", name);
+    if (m_shell.remove(name) != CVxlServiceShell::kDone)
+        return sendAdminError(fsMessage(m_shell.policy().removeUnknownKey, &name).c_str(), out,
+                              ORU_LEVEL_ERROR);
     return sendResponse("<OK />", out);
 }
 
@@ -125,11 +131,7 @@ int FSComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutp
     if (!command)
         return 0;
     const COruUString name = fsCommandName(command->getName());
-    if (!m_pServices->doesExist(name)) {
-        fsLog(ORU_LEVEL_ERROR, "msgCHNGUNKNS", name);
-        return sendAdminError(fsMessage("msgCHNGUNKNS", &name).c_str(), out, ORU_LEVEL_ERROR);
-    }
-    return defineService(name, command.get(), out, "msgCHNGOK");
+    return defineService(name, command.get(), true, out);
 }
 
 int FSComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
@@ -184,7 +186,7 @@ int FSComponent::processGetFeatures_Cmd(IVxlDocument* document, COruUString& ser
         fsLog(ORU_LEVEL_ERROR, "msgUNCSRVC", serviceName);
         return sendError(fsMessage("msgUNCSRVC", &serviceName).c_str(), out);
     }
-    FSRequest features(service.get(), m_status, m_removeWhiteSpace);
+    FSRequest features(service.get(), m_shell.status(), m_removeWhiteSpace);
     features.setOutputLocale(m_language, m_country, m_variant);
     features.setSeparators(m_cSeparator, m_tSeparator);
     const bool read = features.read(request.get());

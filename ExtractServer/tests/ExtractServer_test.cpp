@@ -314,6 +314,41 @@ TEST_F(ExtractServerTest, ServicesAreKeptByName) {
     EXPECT_TRUE(esSays(gone, "msgUNKNOWNSERVICE", "world")) << gone;
 }
 
+// The status is held from start to the next start or the component's end,
+// not let go by stop.
+TEST_F(ExtractServerTest, TheStatusOutlivesStop) {
+    TOruRef<EsStatus> status(new EsStatus(100));
+    component->start(status.get());
+    component->stop();
+    EXPECT_EQ(status->getRefCount(), 2);
+    component.reset();
+    EXPECT_EQ(status->getRefCount(), 1);
+}
+
+// A definition is kept as far as it could be read: a layer whose data is
+// not there does not refuse the service, and it replaces the one before.
+TEST_F(ExtractServerTest, ADefinitionReadInPartIsKept) {
+    auto* server = static_cast<ExtractServer*>(component.get());
+    TOruRef<IOruObject> before(server->getServices()->search(COruUString(u"world")));
+    ASSERT_TRUE(before);
+    for (const char* command : {"ADDSERVICE", "CHANGESERVICE"}) {
+        SCOPED_TRACE(command);
+        const std::string answer = run(hosttest::velxml(
+            std::string("<ADMIN><") + command +
+            " name=\"world\"><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" " +
+            "maxx=\"180\" maxy=\"90\" /></PROPERTIES><WORKSPACES>" +
+            "<SHAPEWORKSPACE name=\"ne\" directory=\"" + extest::fixtures() +
+            "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"X\" id=\"x\">" +
+            "<DATASET name=\"none_such\" type=\"line\" workspace=\"ne\" /></LAYER></MAP>" +
+            "</CONFIG></" + command + "></ADMIN>"));
+        EXPECT_NE(answer.find("<OK />"), std::string::npos) << answer;
+        TOruRef<IOruObject> after(server->getServices()->search(COruUString(u"world")));
+        ASSERT_TRUE(after);
+        EXPECT_NE(after.get(), before.get());
+        before = std::move(after);
+    }
+}
+
 TEST_F(ExtractServerTest, ValuesInTheAnswerAreEscaped) {
     // An archive URL with the characters XML gives a meaning to.
     const std::string added = run(hosttest::addService(

@@ -574,6 +574,16 @@ TEST_F(FsComponentTest, InterruptedRequestsEndWhole) {
     component->stop();
 }
 
+// The status is held from start to stop.
+TEST_F(FsComponentTest, StopLetsTheStatusGo) {
+    make();
+    TOruRef<TestStatus> status(new TestStatus());
+    component->start(status.get());
+    EXPECT_EQ(status->getRefCount(), 2);
+    component->stop();
+    EXPECT_EQ(status->getRefCount(), 1);
+}
+
 // The projection request's switches and failures, each against what the
 // answer must hold.
 TEST_F(FsComponentTest, ProjectionSwitchesAndFailures) {

@@ -6,7 +6,6 @@
 #include <unicode/fmtable.h>
 #include <unicode/uchar.h>
 
-#include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlRequestFrame.h"
@@ -75,22 +74,30 @@ COruUString gcName(CVxlAttrImpl* name) {
     return name && name->isSet() ? COruUString(name->getString()) : COruUString();
 }
 
+// Unknown names are refused by REMOVESERVICE and CHANGESERVICE; both
+// ADDSERVICE and CHANGESERVICE drop the old service before building the new
+// one.
+VxlServicePolicy gcShellPolicy() {
+    VxlServicePolicy policy = vxlRefusingServicePolicy("kellgc");
+    policy.tableSize = 1024;
+    policy.dropOldBeforeBuild = true;
+    return policy;
+}
+
 } // namespace
 
-GCComponent::GCComponent()
-    : m_services(new COruObjectDictionary(1024)), m_parser(createVxlParser()) {}
+GCComponent::GCComponent() : m_shell(gcShellPolicy()), m_parser(createVxlParser()) {}
 
 GCComponent::~GCComponent() {
     oruRelease(m_controller);
     oruRelease(m_parser);
-    oruRelease(m_services);
     // The status belongs to the time between start and stop; a component
     // destroyed without stop still lets it go.
-    oruRelease(m_status);
+    m_shell.shutDown();
 }
 
 GCService* GCComponent::findService(const COruUString& name) {
-    return m_services ? static_cast<GCService*>(m_services->search(name)) : nullptr;
+    return static_cast<GCService*>(m_shell.search(name));
 }
 
 // ---- life cycle ----------------------------------------------------------------
@@ -100,7 +107,7 @@ int GCComponent::initialize(IOruServerController* controller,
     if (!controller)
         return 0;
     // A component without its dictionary or parser cannot serve.
-    if (!m_services || !m_parser)
+    if (!m_shell.ready() || !m_parser)
         return 0;
     oruReplace(m_controller, controller);
     COruUString path;
@@ -118,13 +125,11 @@ int GCComponent::initialize(IOruServerController* controller,
 }
 
 void GCComponent::start(IOruComponentStatus* status) {
-    oruReplace(m_status, status);
-    gcLog(ORU_LEVEL_INFO1, "msgSTART");
+    m_shell.start(status);
 }
 
 void GCComponent::stop() {
-    gcLog(ORU_LEVEL_INFO1, "msgSTOP");
-    oruRelease(m_status);
+    m_shell.stop();
 }
 
 // ---- the request road ------------------------------------------------------------
@@ -137,7 +142,7 @@ int GCComponent::process(IOruCoreProxy* proxy) {
 }
 
 int GCComponent::process2(IOruCoreProxy* proxy) {
-    if (!proxy || !m_parser || !m_services)
+    if (!proxy || !m_parser || !m_shell.ready())
         return 0;
     // 1-3: streams, capabilities, settings and the locale. The forbidden
     // image types stay from an earlier request when this one carries none.
@@ -199,32 +204,43 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
 
 int GCComponent::buildService(const COruUString& name, IVxlDocument* command, bool change,
                               IOruServerOutputStream* out) {
-    IVxlConfig* config = nullptr;
-    TOruRef<IVxlAddService> add;
-    TOruRef<IVxlChangeService> changed;
-    if (change) {
-        changed = oruQuery<IVxlChangeService>(command, VXL_IID_CHANGESERVICE);
-        config = changed.get();
-    } else {
-        add = oruQuery<IVxlAddService>(command, VXL_IID_ADDSERVICE);
-        config = add.get();
-    }
-    TOruRef<GCService> service(new GCService(m_controller, m_stylesDirectory));
-    bool built = false;
-    if (service && config) {
-        TOruRef<IVxlMap> map(config->getMap());
-        built = service->read(map.get());
-    }
-    if (!built) {
-        COruUString error = service ? COruUString(service->getError()) : COruUString();
-        gcLog(ORU_LEVEL_ERROR, "msgSRVCNTCR", &name, &error);
+    COruUString error;
+    const CVxlServiceShell::Outcome outcome = m_shell.define(name, change, [&]() -> IOruObject* {
+        IVxlConfig* config = nullptr;
+        TOruRef<IVxlAddService> add;
+        TOruRef<IVxlChangeService> changed;
+        if (change) {
+            changed = oruQuery<IVxlChangeService>(command, VXL_IID_CHANGESERVICE);
+            config = changed.get();
+        } else {
+            add = oruQuery<IVxlAddService>(command, VXL_IID_ADDSERVICE);
+            config = add.get();
+        }
+        TOruRef<GCService> service(new GCService(m_controller, m_stylesDirectory));
+        bool built = false;
+        if (service && config) {
+            TOruRef<IVxlMap> map(config->getMap());
+            built = service->read(map.get());
+        }
+        if (!built) {
+            error = service ? COruUString(service->getError()) : COruUString();
+            gcLog(ORU_LEVEL_ERROR, "msgSRVCNTCR", &name, &error);
+            return nullptr;
+        }
+        if (TOruRef<IVxlEnvironment> environment{config->getEnvironment()})
+            service->setEnvironment(environment.get());
+        return service.take();
+    });
+    switch (outcome) {
+    case CVxlServiceShell::kDone:
+        return sendResponse(kGcOk, out, true);
+    case CVxlServiceShell::kUnknown:
+        return sendAdminError(gcText(m_shell.policy().changeUnknownKey, &name).c_str(), out);
+    case CVxlServiceShell::kNotBuilt:
+    default:
+        // The old service of the name is gone already.
         return sendAdminError(gcText("msgSRVCNTCR", &name, &error).c_str(), out);
     }
-    if (TOruRef<IVxlEnvironment> environment{config->getEnvironment()})
-        service->setEnvironment(environment.get());
-    m_services->insert(name, service.get());
-    gcLog(ORU_LEVEL_INFO2, change ? "msgCHNGOK" : "msgADDSRVOK", &name);
-    return sendResponse(kGcOk, out, true);
 }
 
 int GCComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
@@ -232,9 +248,6 @@ int GCComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputS
     auto command = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
     const COruUString name = gcName(command ? command->getName() : nullptr);
     gcLog(ORU_LEVEL_INFO1, "msgADDSERV", &name);
-    // The old service goes before the new one is built: a failed add leaves
-    // no service of the name.
-    m_services->remove(name);
     return buildService(name, document, false, out);
 }
 
@@ -242,12 +255,8 @@ int GCComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutp
     TOruRef<IVxlDocument> held(document);
     auto command = oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
     const COruUString name = gcName(command ? command->getName() : nullptr);
-    if (!m_services->doesExist(name)) {
-        gcLog(ORU_LEVEL_ERROR, "msgREMUNKNS", &name);
-        return sendAdminError(gcText("msgREMUNKNS", &name).c_str(), out);
-    }
-    m_services->remove(name);
-    gcLog(ORU_LEVEL_INFO2, "msgREMOK", &name);
+    if (m_shell.remove(name) != CVxlServiceShell::kDone)
+        return sendAdminError(gcText(m_shell.policy().removeUnknownKey, &name).c_str(), out);
     return sendResponse(kGcOk, out, true);
 }
 
@@ -255,11 +264,6 @@ int GCComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutp
     TOruRef<IVxlDocument> held(document);
     auto command = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
     const COruUString name = gcName(command ? command->getName() : nullptr);
-    if (!m_services->doesExist(name)) {
-        gcLog(ORU_LEVEL_ERROR, "msgCHNGUNKNS", &name);
-        return sendAdminError(gcText("msgCHNGUNKNS", &name).c_str(), out);
-    }
-    m_services->remove(name);
     return buildService(name, document, true, out);
 }
 
@@ -294,7 +298,7 @@ int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serv
         gcLog(ORU_LEVEL_ERROR, "msgUNCSRVC", &serviceName);
         return sendError(gcText("msgUNCSRVC", &serviceName).c_str(), out.take(), true);
     }
-    GCRequest request(service.get(), m_status);
+    GCRequest request(service.get(), m_shell.status());
     request.setOutputLocale(m_language, m_country, m_variant);
     bool read = false;
     {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "COruUString.h"
+#include "CVxlServiceShell.h"
 #include "IOruServerComponent.h"
 #include "OruObjectImpl.h"
 #include "OruTimer.h"
 
-class COruObjectDictionary;
 class GCService;
 class IOruComponentStatus;
 class IOruServerController;
@@ -76,8 +76,7 @@ class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated
                      IOruServerOutputStream* out);
 
     IOruServerController* m_controller = nullptr;
-    IOruComponentStatus* m_status = nullptr;
-    COruObjectDictionary* m_services = nullptr;
+    CVxlServiceShell m_shell;
     COruUString m_stylesDirectory;
     OruTimer m_timer;
     IVxlParser* m_parser = nullptr;

@@ -83,6 +83,15 @@ TEST_F(GCComponentTest, StylesBelowTheParentOfTheInstallPath) {
     EXPECT_EQ(messages->withKey("msgINIT")[0].args, std::vector<std::string>{"GeocodeServer"});
 }
 
+// The status is held from start to stop.
+TEST_F(GCComponentTest, StopLetsTheStatusGo) {
+    TOruRef<gctest::Status> status(new gctest::Status());
+    component->start(status.get());
+    EXPECT_EQ(status->getRefCount(), 2);
+    component->stop();
+    EXPECT_EQ(status->getRefCount(), 1);
+}
+
 TEST_F(GCComponentTest, AddChangeRemove) {
     Reply added = send(add("streets"));
     EXPECT_EQ(added.result, 1);

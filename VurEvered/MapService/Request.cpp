@@ -11,6 +11,7 @@
 #include "COruUStringArray.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceShell.h"
 #include "CVxlWorkspaces.h"
 #include "Display.h"
 #include "Extent.h"
@@ -125,8 +126,7 @@ void Request::setError(const char* key, const COruUString* arg) {
         m_error = key;
 }
 
-int Request::parse(IVxlDocument* document, COruUString& serviceName,
-                   COruObjectDictionary* services) {
+int Request::parse(IVxlDocument* document, COruUString& serviceName, CVxlServiceShell* services) {
     m_error.remove();
     if (!document)
         return 0;
@@ -190,17 +190,15 @@ int Request::parse(IVxlDocument* document, COruUString& serviceName,
     }
 }
 
-int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* services) {
+int Request::parseServiceCommand(IVxlDocument* document, CVxlServiceShell* services) {
     if (!services)
         return 0;
     if (document->getType() == VXL_IID_REMOVESERVICE) {
+        // Removing a name that is not registered is done as well.
         TOruRef<IVxlRemoveService> remove =
             oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
-        if (remove) {
-            COruUString name = remove->getName()->getString();
-            if (services->doesExist(name))
-                services->remove(name);
-        }
+        if (remove)
+            services->remove(remove->getName()->getString());
         return 1;
     }
     // ADDSERVICE and CHANGESERVICE read alike, each through its own
@@ -217,6 +215,19 @@ int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* s
     }
     if (!config)
         return 0;
+    const COruUString name = add ? add->getName()->getString() : change->getName()->getString();
+    // The request itself becomes the service; one that cannot be read leaves
+    // the old service of its name.
+    const CVxlServiceShell::Outcome outcome =
+        services->define(name, change.get() != nullptr, [&]() -> IOruObject* {
+            TOruRef<IVxlImage> image(add ? add->getImage() : change->getImage());
+            return readServiceDefinition(name, config, image.get()) ? oruWithRef<IOruObject>(this)
+                                                                    : nullptr;
+        });
+    return outcome == CVxlServiceShell::kDone ? 1 : 0;
+}
+
+bool Request::readServiceDefinition(const COruUString& name, IVxlConfig* config, IVxlImage* image) {
     IVxlEnvironment* environment = config->getEnvironment();
     if (environment) {
         oruRelease(m_environment);
@@ -226,15 +237,13 @@ int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* s
             double dpi = screen->getDPI()->getDouble();
             if (!(dpi >= 1.0)) {
                 setError("msgMS_SCREEN_BADDPI");
-                return 0;
+                return false;
             }
             m_screenDPI = dpi;
             m_properties->setDPI(dpi);
         }
     }
-    COruUString name = add ? add->getName()->getString() : change->getName()->getString();
     TOruRef<IVxlMap> map(config->getMap());
-    TOruRef<IVxlImage> image(add ? add->getImage() : change->getImage());
     if (image) {
         if (image->getURL()->isSet())
             m_outputUrl = image->getURL()->getString();
@@ -269,15 +278,12 @@ int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* s
             COruUString text;
             getMsg(text, "kellms", "msgMS_SRVCNTCR", &a, &b);
             m_error = text.isEmpty() ? COruUString(u"msgMS_SRVCNTCR") : text;
-            return 0;
+            return false;
         }
     } else {
         m_outputState = Output::blankState();
     }
-    if (services->doesExist(name))
-        services->remove(name);
-    services->insert(name, this);
-    return 1;
+    return true;
 }
 
 int Request::parseMap(IVxlMap* map, Request* service, COruObjectDictionary*) {

@@ -10,14 +10,17 @@
 #include "Output.h"
 
 class COruObjectDictionary;
+class CVxlServiceShell;
 class COruObjectList;
 class CVxlWorkspaces;
 class Display;
 class GetRasterInfo;
 class IMapLayer;
 class IOruServerOutputStream;
+class IVxlConfig;
 class IVxlDocument;
 class IVxlEnvironment;
+class IVxlImage;
 class IVxlMap;
 class IVxlProperties;
 class LayerCollection;
@@ -55,10 +58,9 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
     LayerCollection* getLayerCollection();
 
     // Reads the document; 1 when read, 0 with the error text set.
-    int parse(IVxlDocument* document, COruUString& serviceName, COruObjectDictionary* services);
+    int parse(IVxlDocument* document, COruUString& serviceName, CVxlServiceShell* services);
     // Answers the request on `out` (errors included); always 1.
-    int process(IOruServerOutputStream* out, COruUString& serviceName,
-                COruObjectDictionary* services);
+    int process(IOruServerOutputStream* out, COruUString& serviceName, CVxlServiceShell* services);
     // Fills what this image request leaves open from its service.
     void addRequest(Request& service);
 
@@ -79,7 +81,10 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
     const Output::State& getOutputState() const { return m_outputState; }
 
   private:
-    int parseServiceCommand(IVxlDocument* document, COruObjectDictionary* services);
+    int parseServiceCommand(IVxlDocument* document, CVxlServiceShell* services);
+    // Reads a service definition into this request (environment, image
+    // settings, map); false with the error text set.
+    bool readServiceDefinition(const COruUString& name, IVxlConfig* config, IVxlImage* image);
     int parseMap(IVxlMap* map, Request* service, COruObjectDictionary* dictionary);
     int parseImage(IVxlDocument* document, Request* service);
     int parseServiceInfo(IVxlDocument* document);

@@ -11,6 +11,7 @@
 #include "COruString.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceShell.h"
 #include "Display.h"
 #include "Extent.h"
 #include "FeatureClassLayer.h"
@@ -84,7 +85,7 @@ void Request::writeOut(IOruServerOutputStream* out, const COruUString& text) {
 }
 
 int Request::process(IOruServerOutputStream* out, COruUString& serviceName,
-                     COruObjectDictionary* services) {
+                     CVxlServiceShell* services) {
     COruUString response(kDeclaration);
     COruUString log;
     m_begun = m_imageOpen = false;

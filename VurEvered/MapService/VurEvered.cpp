@@ -39,14 +39,20 @@ double vurNow() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// Every administration command succeeds but one whose service cannot be
+// read (which leaves the old one); CHANGESERVICE of a new name adds it. The
+// status stays held after stop.
+VxlServicePolicy mapShellPolicy() {
+    return vxlLenientServicePolicy("kellms", "msgMS_I1_THREADSTART", "msgMS_I1_THREADSTOP");
+}
+
 } // namespace
 
 IOruServerComponent* createORUServerComponent() {
     return new VurEvered();
 }
 
-VurEvered::VurEvered() {
-    m_services = new COruObjectDictionary(2048);
+VurEvered::VurEvered() : m_shell(mapShellPolicy()) {
     m_plugins = createOutputPlugins();
     m_output = new Output();
     m_display = new Display(m_output);
@@ -54,12 +60,13 @@ VurEvered::VurEvered() {
 }
 
 VurEvered::~VurEvered() {
-    oruRelease(m_status);
+    // The services go before the display, the output and the plug-ins they
+    // were read with.
+    m_shell.shutDown();
     oruRelease(m_controller);
     oruRelease(m_resources);
     oruRelease(m_display);
     oruRelease(m_output);
-    oruRelease(m_services);
     oruRelease(m_parser);
     delete m_plugins;
     m_legendLibrary.freeLib();
@@ -154,12 +161,11 @@ int VurEvered::initialize(IOruServerController* controller,
 }
 
 void VurEvered::start(IOruComponentStatus* status) {
-    oruReplace(m_status, status);
-    printMsg(16, "kellms", "msgMS_I1_THREADSTART");
+    m_shell.start(status);
 }
 
 void VurEvered::stop() {
-    printMsg(16, "kellms", "msgMS_I1_THREADSTOP");
+    m_shell.stop();
 }
 
 void VurEvered::errorResponse(COruString& out, const COruUString& message) {
@@ -192,7 +198,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<Request> service(static_cast<Request*>(m_services->search(serviceName)));
+        TOruRef<Request> service(static_cast<Request*>(m_shell.search(serviceName)));
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }
@@ -206,7 +212,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
         {
             TOruRef<Properties> properties(request->getProperties());
             properties->setLegendFactory(m_legendFactory);
-            properties->setComponentStatus(m_status);
+            properties->setComponentStatus(m_shell.status());
         }
         request->setLocale(frame.language, frame.country, frame.variant);
         request->setCapabilities(frame.capabilities);
@@ -214,11 +220,11 @@ int VurEvered::process(IOruCoreProxy* proxy) {
         request->setImageFeatureLimit(m_imageFeatureLimit);
         if (frame.hasForbiddenImageTypes)
             request->setForbiddenImageTypes(frame.forbiddenImageTypes);
-        if (document && request->parse(document.get(), serviceName, m_services) == 1) {
+        if (document && request->parse(document.get(), serviceName, &m_shell) == 1) {
             char text[96];
             std::snprintf(text, sizeof text, "VXL Parse Time: %fs", vurNow() - begin);
             printMsg(8, COruUString(text));
-            request->process(frame.out.get(), serviceName, m_services);
+            request->process(frame.out.get(), serviceName, &m_shell);
             m_timer.stop();
             Formattable elapsed(COruUString(m_timer.getElapsedTime()));
             printMsg(4, "kellms", "msgMS_I1_TOTALTIME", &elapsed);

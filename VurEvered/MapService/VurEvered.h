@@ -1,12 +1,12 @@
 #pragma once
 
 #include "COruUString.h"
+#include "CVxlServiceShell.h"
 #include "IOruServerComponent.h"
 #include "OruObjectImpl.h"
 #include "OruSharedLib.h"
 #include "OruTimer.h"
 
-class COruObjectDictionary;
 class Display;
 class ILegendRenderer;
 class IInterfaceFactory;
@@ -45,7 +45,7 @@ class VurEvered : public TOruObject<IOruServerComponent>, public COruAllocated {
     // For tests.
     Output* getOutput() const { return m_output; }
     Display* getDisplay() const { return m_display; }
-    COruObjectDictionary* getServices() const { return m_services; }
+    CVxlServiceShell* getServices() { return &m_shell; }
     int getImageFeatureLimit() const { return m_imageFeatureLimit; }
 
     // The component's error answer (its own form: two blanks before
@@ -60,10 +60,9 @@ class VurEvered : public TOruObject<IOruServerComponent>, public COruAllocated {
     ILegendRenderer* (*m_legendFactory)(IInterfaceFactory*) = nullptr;
     int m_imageFeatureLimit = -1;
     OutputPlugins* m_plugins = nullptr;
-    IOruComponentStatus* m_status = nullptr;
     Output* m_output = nullptr;
     Display* m_display = nullptr;
-    COruObjectDictionary* m_services = nullptr;
+    CVxlServiceShell m_shell;
     ResourceDispenser* m_resources = nullptr;
     IOruServerController* m_controller = nullptr;
     IVxlParser* m_parser = nullptr;

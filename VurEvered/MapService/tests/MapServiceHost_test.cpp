@@ -331,6 +331,29 @@ TEST_F(MapServiceHost, ErrorsAreVelXmlAnswersOfTheComponent) {
     EXPECT_EQ(bad.body.rfind("<?xml version=\"1.0\"  encoding=\"UTF-8\"?>", 0), 0u) << bad.body;
 }
 
+// A definition that cannot be read, by ADDSERVICE or CHANGESERVICE, is
+// refused and leaves the service of its name as it was.
+TEST_F(MapServiceHost, AFailedDefinitionKeepsTheServiceOfItsName) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(worldService("world", dir.file("images"))).body, "<OK />"));
+    std::string broken = worldService("world", dir.file("images"));
+    const std::string goodScreen = "<SCREEN dpi=\"96\" />";
+    broken.replace(broken.find(goodScreen), goodScreen.size(), "<SCREEN dpi=\"0\" />");
+    for (const char* command : {"ADDSERVICE", "CHANGESERVICE"}) {
+        SCOPED_TRACE(command);
+        std::string request = broken;
+        const std::string name(command);
+        for (size_t at = 0; (at = request.find("ADDSERVICE", at)) != std::string::npos;
+             at += name.size())
+            request.replace(at, 10, name);
+        Answer refused = admin(request);
+        EXPECT_TRUE(has(refused.body, "<ERROR")) << refused.body;
+        EXPECT_TRUE(has(refused.body, "at least 1 dot")) << refused.body;
+        Answer info = host.post("/velxml?ServiceName=world", kServiceInfo);
+        EXPECT_TRUE(has(info.body, "Lakes")) << info.body;
+    }
+}
+
 TEST_F(MapServiceHost, AdministrationEdgeCases) {
     ASSERT_TRUE(start()) << host.errors();
     // Removing a service that does not exist succeeds.

@@ -98,6 +98,12 @@ class Proxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
     std::string service;
 };
 
+class HeldStatus : public TOruObject<IOruComponentStatus>, public COruAllocated {
+  public:
+    int isInterrupted() override { return 0; }
+    void setInterruptCallBack(IOruComponentInterruptCallBack*) override {}
+};
+
 class VurEveredTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
@@ -165,6 +171,20 @@ TEST_F(VurEveredTest, AnswersAndErrorsAreWholeDocuments) {
         EXPECT_EQ(proxy->out->finished, 1) << c.request;
         EXPECT_NE(proxy->out->text.find("</VELXML>"), std::string::npos) << proxy->out->text;
     }
+}
+
+// The status is held from start to the next start or the component's end,
+// not let go by stop.
+TEST_F(VurEveredTest, TheStatusOutlivesStop) {
+    TOruRef<HeldStatus> status(new HeldStatus());
+    {
+        TOruRef<VurEvered> component(new VurEvered());
+        ASSERT_EQ(component->initialize(&controller, &parameters), 1);
+        component->start(status.get());
+        component->stop();
+        EXPECT_EQ(status->getRefCount(), 2);
+    }
+    EXPECT_EQ(status->getRefCount(), 1);
 }
 
 } // namespace
