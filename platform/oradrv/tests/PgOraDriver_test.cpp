@@ -1414,7 +1414,55 @@ TEST(PgOraDriver, PipesBelongToTheirDatabase) {
     EXPECT_EQ(one("SELECT dbms_pipe.receive_message(current_database() || '$VelZEL_TestPipe', 0)"),
               "0");
     EXPECT_EQ(one("SELECT dbms_pipe.unpack_message_number()"), "7");
+    // The receive under the bare name made a pipe of that name.
+    one("SELECT dbms_pipe.remove_pipe('VelZEL_TestPipe')");
     PQfinish(a);
+}
+
+// A test database is dropped with its pipes: one made explicitly, one a
+// receive made while waiting, one holding a message.
+TEST(PgOraDriver, ADroppedTestDatabaseLeavesNoPipesInTheCluster) {
+    ORA_NEED_PG();
+    const std::string host = oratest::PgTestDb::get().host;
+    const std::string other = oratest::PgTestDb::get().database + "_pipes";
+    PGconn* a = oratest::PgTestDb::admin(host, "postgres");
+    PQsetNoticeProcessor(
+        a, [](void*, const char*) {}, nullptr);
+    PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + other).c_str()));
+    PGresult* r = PQexec(a, ("CREATE DATABASE " + other + " TEMPLATE zel_ora_tpl").c_str());
+    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(a);
+    PQclear(r);
+    PQfinish(a);
+    PGconn* o = oratest::PgTestDb::admin(host, other.c_str());
+    r = PQexec(o, "SELECT dbms_pipe.create_pipe(oracompat.pipe_name('VelZEL_StartUpPipe'));"
+                  "SELECT oracompat.pipe_receive_message('VelZEL_IdPipe1', 0);"
+                  "SELECT dbms_pipe.pack_message(7);"
+                  "SELECT oracompat.pipe_send_message('VelZEL_IdPipe2', 0)");
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(o);
+    PQclear(r);
+    PQfinish(o);
+    PGconn* mine = oratest::PgTestDb::admin(host, oratest::PgTestDb::get().database.c_str());
+    auto pipes = [mine, &other] {
+        const std::string prefix = other + "$";
+        const char* params[] = {prefix.c_str()};
+        PGresult* p = PQexecParams(mine,
+                                   "SELECT string_agg(name, ' ' ORDER BY name) FROM "
+                                   "dbms_pipe.db_pipes WHERE starts_with(name, $1)",
+                                   1, nullptr, params, nullptr, nullptr, 0);
+        std::string v =
+            PQresultStatus(p) == PGRES_TUPLES_OK ? PQgetvalue(p, 0, 0) : PQerrorMessage(mine);
+        PQclear(p);
+        return v;
+    };
+    EXPECT_EQ(pipes(), other + "$VelZEL_IdPipe1 " + other + "$VelZEL_IdPipe2 " + other +
+                           "$VelZEL_StartUpPipe");
+    oratest::PgTestDb::dropDatabase(host, other);
+    EXPECT_EQ(pipes(), "");
+    PGresult* gone =
+        PQexec(mine, ("SELECT count(*) FROM pg_database WHERE datname = '" + other + "'").c_str());
+    EXPECT_STREQ(PQgetvalue(gone, 0, 0), "0");
+    PQclear(gone);
+    PQfinish(mine);
 }
 
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
