@@ -10,6 +10,7 @@
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
+#include "dbsql_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "zeldata.h"
@@ -129,6 +130,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     _DB_ConnectionRecord* conn = stream->conn;
     db_clear_zel_error(conn);
     DB_stream_clear_xerr(stream);
+    db_stream_start_statement(stream);
     stream->shape_column_selected = 0;
     stream->layer_query = 0;
     stream->view_query = 0;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "dbarray.h"
 #include "dbarray_fetch.h"
 #include "dbcache.h"
 #include "dbconn.h"
@@ -205,14 +206,25 @@ bool blobColumn(_DB_StreamRecord* s, int column) {
 
 // ---- Prepare ------------------------------------------------------------------------
 
+void db_stream_start_statement(_DB_StreamRecord* stream) {
+    if (!stream)
+        return;
+    _DB_StreamRecord* s = stream;
+    // The fetch arrays and the tables of their positions were laid out for
+    // the earlier statement's columns; the new one lays out its own.
+    closeSqlStream(s, 0, 0);
+    db_cache_free_attr_array(s);
+    s->array_columns = 0;
+    resetBatch(s);
+}
+
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int direct) {
     if (!stream || !stream->conn || !sql_text)
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
     clearErrors(s);
     s->pdq_sda = nullptr;
-    s->executed = 0;
-    resetBatch(s);
+    db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.
     if (s->predefined_query) {
         int rc = db_stream_prepare_pdq_sql(s, s->predefined_query_reg_id, s->predefined_query_kind,

@@ -30,6 +30,11 @@ struct ZE_REGINFO;
 
 enum { DB_BLOB_SEGMENT_BYTES = 60000 };
 
+// A stream about to be defined again starts afresh: not executed, no rows
+// pending, no fetch arrays (the next execute lays them out for the new
+// statement's columns). Every definition of a query calls it first.
+void db_stream_start_statement(_DB_StreamRecord* stream);
+
 // Prepares the UTF-16 text on the stream's main statement (a stream marked
 // as a predefined query first asks the generic cache). direct nonzero
 // maps parse errors here: -42 (Oracle 920, printed), -37 (942), -38 (904),

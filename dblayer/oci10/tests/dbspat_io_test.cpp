@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -808,6 +809,25 @@ std::vector<std::vector<std::u16string>> streamRows(_DB_StreamRecord* s, int* rc
     return rows;
 }
 
+// A stream's rows are those of the direct select (which come as text:
+// numbers compare through their values), and there are some.
+void expectDirectRows(LayerConn& c, const std::vector<std::vector<std::u16string>>& got,
+                      const std::u16string& direct, int columns) {
+    auto expect = directRows(c, direct, columns);
+    ASSERT_EQ(got.size(), expect.size());
+    for (size_t r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(got[r].size(), size_t(columns));
+        for (int i = 0; i < columns; ++i) {
+            const std::string a = narrow(got[r][i]), b = narrow(expect[r][i]);
+            if (a != b && !a.empty() && (std::isdigit(a[0]) || a[0] == '-'))
+                EXPECT_DOUBLE_EQ(std::atof(a.c_str()), std::atof(b.c_str()));
+            else
+                EXPECT_EQ(a, b);
+        }
+    }
+    EXPECT_FALSE(got.empty());
+}
+
 } // namespace spatio
 
 // The whole road of a table query through the layer's calls: set-up,
@@ -859,23 +879,54 @@ TEST(DbSpatIoPg, AQueryStreamHandsOutTheRowsOfADirectSelect) {
         int rc = 0;
         const auto got = streamRows(s.s, &rc);
         EXPECT_EQ(rc, -4); // finished
-        const int columns = static_cast<int>(k.columns.size());
-        auto expect = directRows(c, k.direct, columns);
-        // The direct rows come as text: numbers compare through their values.
-        ASSERT_EQ(got.size(), expect.size());
-        for (size_t r = 0; r < got.size(); ++r)
-            for (int i = 0; i < columns; ++i) {
-                const std::string a = narrow(got[r][i]), b = narrow(expect[r][i]);
-                if (a != b && !a.empty() && (std::isdigit(a[0]) || a[0] == '-'))
-                    EXPECT_DOUBLE_EQ(std::atof(a.c_str()), std::atof(b.c_str()));
-                else
-                    EXPECT_EQ(a, b);
-            }
-        EXPECT_FALSE(got.empty());
+        expectDirectRows(c, got, k.direct, static_cast<int>(k.columns.size()));
         // Asked again, the stream runs its statement again.
         EXPECT_EQ(streamRows(s.s, &rc), got);
         EXPECT_EQ(rc, -4);
     }
+}
+
+// One stream set up again and again for queries of more columns, fewer,
+// and other types in the same places: each set-up's rows are its own.
+TEST(DbSpatIoPg, AQueryStreamSetUpAgainHandsOutTheRowsOfItsNewQuery) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{c.get()};
+    struct Turn {
+        std::vector<std::u16string> columns;
+        std::u16string where, by, direct;
+    } turns[] = {
+        {{u"ID", u"NAME"}, u"", u" ORDER BY ID", u"SELECT id, name FROM q_roads ORDER BY id"},
+        {{u"ID", u"NAME", u"TOWN", u"LEN", u"NAME"},
+         u"len > 2",
+         u" ORDER BY ID",
+         u"SELECT id, name, town, len, name FROM q_roads WHERE len > 2 ORDER BY id"},
+        {{u"TOWN"}, u"", u" ORDER BY ID DESC", u"SELECT town FROM q_roads ORDER BY id DESC"},
+        {{u"NAME", u"LEN", u"ID"},
+         u"name IS NOT NULL",
+         u" ORDER BY LEN",
+         u"SELECT name, len, id FROM q_roads WHERE name IS NOT NULL ORDER BY len"},
+    };
+    std::vector<std::unique_ptr<Query>> queries; // the stream keeps its query's description
+    Stream s(c.get());
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Turn& t : turns) {
+            SCOPED_TRACE(narrow(t.direct));
+            queries.push_back(std::make_unique<Query>(std::vector<std::u16string>{u"q_roads"},
+                                                      t.columns, t.where, t.by));
+            ASSERT_EQ(
+                DB_stream_init_query_layer(s.s, &queries.back()->info, nullptr, nullptr, nullptr),
+                0);
+            int rc = 0;
+            const auto got = streamRows(s.s, &rc);
+            EXPECT_EQ(rc, -4);
+            expectDirectRows(c, got, t.direct, static_cast<int>(t.columns.size()));
+        }
 }
 
 // On releases 9 and lower a queried table registered as a view marks the

@@ -1007,3 +1007,87 @@ TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
     }
     ddl(db.get(), u"DROP TABLE fetch_turns");
 }
+
+namespace sqlio {
+
+// Every row the stream hands out, each value as text, ';' between rows.
+std::string allRows(Stream& st, Row& row) {
+    std::string out;
+    int rc;
+    while ((rc = nextRow(st, row)) == 0) {
+        if (!out.empty())
+            out += ';';
+        for (size_t i = 0; i < row.defs.size(); ++i) {
+            const int c = int(i);
+            if (i > 0)
+                out += ' ';
+            if (row.inds[i] == 1) {
+                out += "null";
+                continue;
+            }
+            switch (row.defs[i].zel_type) {
+            case ZE_INT16_TYPE:
+                out += std::to_string(row.get<int16_t>(c));
+                break;
+            case ZE_INT32_TYPE:
+                out += std::to_string(row.get<int32_t>(c));
+                break;
+            case ZE_INT64_TYPE:
+                out += std::to_string(row.get<int64_t>(c));
+                break;
+            case ZE_FLOAT64_TYPE: {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", row.get<double>(c));
+                out += text;
+                break;
+            }
+            default:
+                for (char16_t ch : row.text(c))
+                    out.push_back(char(ch));
+            }
+        }
+    }
+    EXPECT_EQ(rc, -4) << out;
+    return out;
+}
+
+} // namespace sqlio
+
+// One stream defined again and again, each definition read to its end: its
+// execution and fetch arrays are the new statement's, whatever the earlier
+// one had (more columns, fewer, other types in the same places).
+TEST(DbSqlIo, AStreamDefinedAgainHandsOutTheRowsOfItsNewStatement) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    ddl(db.get(), u"DROP TABLE fetch_again");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_again (id NUMBER(10) NOT NULL, s VARCHAR2(20), "
+                            u"f NUMBER(15,4), big NUMBER(18))"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (1, 'one', 1.5, 10000000000)"), 0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (2, 'two', NULL, -7)"), 0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (3, NULL, -0.25, 3)"), 0);
+    Stream st(db.get(), specOf(250, 50000));
+    const struct {
+        const char16_t* sql;
+        const char* want;
+    } turns[] = {
+        {u"SELECT id, s FROM fetch_again ORDER BY id", "1 one;2 two;3 null"},
+        // More columns.
+        {u"SELECT id, s, f, big, s, id FROM fetch_again ORDER BY id",
+         "1 one 1.5 10000000000 one 1;2 two null -7 two 2;3 null -0.25 3 null 3"},
+        // Fewer.
+        {u"SELECT id FROM fetch_again ORDER BY id", "1;2;3"},
+        // Other types where the earlier ones were.
+        {u"SELECT s, f, id FROM fetch_again ORDER BY id DESC", "null -0.25 3;two null 2;one 1.5 1"},
+        {u"SELECT big, s FROM fetch_again WHERE id > 1 ORDER BY id", "-7 two;3 null"},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& t : turns) {
+            SCOPED_TRACE(t.want);
+            auto row = openSelect(st, t.sql);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(allRows(st, *row), t.want);
+        }
+    ddl(db.get(), u"DROP TABLE fetch_again");
+}
