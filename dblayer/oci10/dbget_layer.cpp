@@ -703,6 +703,37 @@ int db_get_global_privileges(_DB_ConnectionRecord* conn, LONG* bits) {
     return 0;
 }
 
+int db_table_selectable(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                        bool* selectable) {
+    *selectable = false;
+    std::u16string sql = u"SELECT COUNT(*) FROM ";
+    if (owner != nullptr && owner[0] != 0) {
+        sql += owner;
+        sql += u'.';
+    }
+    sql += table;
+    sql += u" WHERE 1 = 0";
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    int32_t count = 0;
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&st.sda, 1, &count, sizeof count, INT, &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc == 0 || rc == 1403) {
+        *selectable = true;
+        return 0;
+    }
+    const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+    // No such table, or none this user may see.
+    if (e.code == 942 || e.code == 1031)
+        return 0;
+    dberr(conn, e);
+    return DB_ERR_DBMS;
+}
+
 int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                              const WCHAR* table, LONG* bits) {
     (void)stream;
@@ -773,8 +804,16 @@ int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
         db_sda_free(&q->sda);
         q->prepared = 0;
     }
-    if (found == 0)
-        return DB_LAYER_NO_ACCESS;
+    if (found == 0) {
+        // A name longer than the catalogue keeps finds no rights there: the
+        // table itself says whether this user may read it.
+        bool selectable = false;
+        if ((rc = db_table_selectable(conn, owner, name, &selectable)) != 0)
+            return rc;
+        if (!selectable)
+            return DB_LAYER_NO_ACCESS;
+        found = DB_PRIV_SELECT;
+    }
     *bits = found;
     return 0;
 }

@@ -103,6 +103,12 @@ void db_layer_bulk_free(_DB_ConnectionRecord* conn);
 // connected user by default): 0, -25 (none), -51.
 int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                              const WCHAR* table, LONG* bits);
+// Whether the connected user can read the table (owner may be null or
+// empty: the user's own), asked of the table itself: 0 with *selectable
+// set (false when the table does not exist or is not the user's to read),
+// or -51.
+int db_table_selectable(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                        bool* selectable);
 // The user's ANY TABLE system privileges as privilege bits, read once per
 // connection: 0 or -51.
 int db_get_global_privileges(_DB_ConnectionRecord* conn, LONG* bits);

@@ -10,6 +10,7 @@
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbtable_io.h"
@@ -91,8 +92,15 @@ int dbtable_detail::ownerPermissions(_DB_ConnectionRecord* conn, const WCHAR* ow
     int rc = db_table_all_catalog_count(conn, owner, table, &n);
     if (rc != 0)
         return rc;
-    if (n == 0)
-        return ZE_TABLE_NOEXIST;
+    if (n == 0) {
+        // A name longer than the catalogue keeps is not found there; the
+        // table itself says whether it is there for its owner.
+        bool selectable = false;
+        if ((rc = db_table_selectable(conn, owner, table, &selectable)) != 0)
+            return rc;
+        if (!selectable)
+            return ZE_TABLE_NOEXIST;
+    }
     *bits = DB_GRANT_ALL;
     return 0;
 }

@@ -129,6 +129,29 @@ TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
 
+// A name longer than the database keeps in its catalogue (the engine takes
+// up to 159 characters): created, described and its owner's in full.
+TEST(SvTable, ATableOfALongNameIsCreatedDescribedAndItsOwners) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    const std::u16string name = u"sv_long_" + std::u16string(92, u'n');
+    s.drop(name.c_str());
+    const std::vector<ZE_COLUMN_DEFW> made = {column(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                              column(u"NAME", ZE_STRING_TYPE, 40)};
+    ASSERT_EQ(s.create(name.c_str(), made), 0);
+    std::vector<ZE_COLUMN_DEFW> got;
+    ASSERT_EQ(s.describe(name.c_str(), &got), 0);
+    ASSERT_EQ(got.size(), made.size());
+    EXPECT_EQ(std::u16string(got[1].column_name), u"NAME");
+    s.op(ZEL_CMD_TableGetPermissions);
+    s.str(name.c_str());
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readLong(), 30);
+    EXPECT_EQ(s.drop(name.c_str()), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
 TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
     SVT_NEED_ROLES();
     TableServer s;

@@ -755,6 +755,61 @@ TEST(TableList, ListingsFollowOwnershipAndGrants) {
 
 // The listing's user name travels as a bound value, never in the text; the
 // three statement forms follow the privileges asked.
+// A table whose name is longer than the database keeps in its catalogue
+// (the engine takes up to 159 characters) is its owner's like any other:
+// every right to the owner, SELECT to a user it was granted to, and read
+// through the layer.
+TEST(TableList, ATableOfALongNameIsItsOwnersAndReadable) {
+    ORA_NEED_PG();
+    insttest::Layer alice, bob;
+    ASSERT_TRUE(connectTableRole(alice, "alice"));
+    ASSERT_TRUE(connectTableRole(bob, "bob"));
+    KeptStatements keptA{alice.get()}, keptB{bob.get()};
+    const std::u16string name = u"LONG_" + std::u16string(95, u'N');
+    const std::u16string qualified = u"ALICE." + name;
+    ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE)};
+    DB_table_drop(alice.get(), name.c_str());
+    ASSERT_EQ(DB_table_create(alice.get(), name.c_str(), 1, cols, nullptr, 0), 0);
+    const std::u16string insert = u"INSERT INTO " + name + u" VALUES (7)";
+    ASSERT_EQ(db_execute_ddlsql(alice.get(), insert.c_str(), 0, DB_EXEC_COMMIT), 0);
+    int32_t bits = 0;
+    for (const std::u16string& t : {name, qualified}) {
+        SCOPED_TRACE(tableText(t));
+        bits = 0;
+        EXPECT_EQ(DB_table_get_permissions(alice.get(), u"ALICE", t.c_str(), &bits), 0);
+        EXPECT_EQ(bits, DB_GRANT_ALL);
+        int16_t count = 0;
+        ZE_COLUMN_DEFW* got = nullptr;
+        ASSERT_EQ(DB_table_describe(alice.get(), t.c_str(), nullptr, &count, &got), 0);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(tableText(got[0].column_name), "ID");
+        EXPECT_EQ(got[0].zel_type, ZE_INT32_TYPE);
+        ZES_free(got);
+        // Its row, read back.
+        DB_SDA_DEF sda;
+        db_sda_init(alice.get(), &sda);
+        sda.ndfn_cols = 1;
+        int32_t id = 0;
+        int16_t ind = 0;
+        const std::u16string select = u"SELECT id FROM " + t;
+        ASSERT_EQ(db_sda_prepare_stmt(&sda, select.c_str()), 0);
+        ASSERT_EQ(db_sda_define_by_pos(&sda, 1, &id, 4, oradrv::ext::INT, &ind, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(db_sda_execute_and_fetch(&sda, 1), 0);
+        EXPECT_EQ(id, 7);
+        db_sda_free(&sda);
+    }
+    // Not granted, bob has no right; granted SELECT, he has that one.
+    EXPECT_EQ(DB_table_get_permissions(bob.get(), u"BOB", qualified.c_str(), &bits), -25);
+    db_transaction_rollback(bob.get());
+    ASSERT_EQ(DB_table_grant_access(alice.get(), name.c_str(), DB_GRANT_SELECT, 0, u"BOB"), 0);
+    bits = 0;
+    EXPECT_EQ(DB_table_get_permissions(bob.get(), u"BOB", qualified.c_str(), &bits), 0);
+    EXPECT_EQ(bits, DB_GRANT_SELECT);
+    db_transaction_rollback(bob.get());
+    DB_table_drop(alice.get(), name.c_str());
+}
+
 TEST(TableList, TheUserIsBoundAndTheFormFollowsThePrivileges) {
     dbtest::LayerConn c;
     oradrv::FakeOraSession* fake =
