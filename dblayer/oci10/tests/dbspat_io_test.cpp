@@ -809,6 +809,21 @@ std::vector<std::vector<std::u16string>> streamRows(_DB_StreamRecord* s, int* rc
     return rows;
 }
 
+// A connection for queries with the fetch-buffer pools the instance open
+// makes, freed with it.
+struct PooledConn {
+    LayerConn c;
+    bool ok = false;
+    PooledConn() {
+        connectForQueries(c);
+        ok = db_buffer_pool_heads_alloc(c.get()) == 0;
+    }
+    ~PooledConn() {
+        if (ok)
+            db_buffer_pools_free(c.get(), nullptr);
+    }
+};
+
 // A stream's rows are those of the direct select (which come as text:
 // numbers compare through their values), and there are some.
 void expectDirectRows(LayerConn& c, const std::vector<std::vector<std::u16string>>& got,
@@ -835,14 +850,9 @@ void expectDirectRows(LayerConn& c, const std::vector<std::vector<std::u16string
 // the same stream asked again.
 TEST(DbSpatIoPg, AQueryStreamHandsOutTheRowsOfADirectSelect) {
     ORA_NEED_PG();
-    LayerConn c;
-    connectForQueries(c);
-    // The fetch-buffer pools the instance open makes.
-    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
-    struct Pools {
-        _DB_ConnectionRecord* conn;
-        ~Pools() { db_buffer_pools_free(conn, nullptr); }
-    } pools{c.get()};
+    PooledConn pooled;
+    ASSERT_TRUE(pooled.ok);
+    LayerConn& c = pooled.c;
     struct Case {
         const char* what;
         std::vector<std::u16string> tables;
@@ -890,13 +900,9 @@ TEST(DbSpatIoPg, AQueryStreamHandsOutTheRowsOfADirectSelect) {
 // and other types in the same places: each set-up's rows are its own.
 TEST(DbSpatIoPg, AQueryStreamSetUpAgainHandsOutTheRowsOfItsNewQuery) {
     ORA_NEED_PG();
-    LayerConn c;
-    connectForQueries(c);
-    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
-    struct Pools {
-        _DB_ConnectionRecord* conn;
-        ~Pools() { db_buffer_pools_free(conn, nullptr); }
-    } pools{c.get()};
+    PooledConn pooled;
+    ASSERT_TRUE(pooled.ok);
+    LayerConn& c = pooled.c;
     struct Turn {
         std::vector<std::u16string> columns;
         std::u16string where, by, direct;
