@@ -31,6 +31,7 @@
 #include "zelshape.h"
 #include "zelshapepub.h"
 #include "zelstable.h"
+#include "zelstream_int.h"
 
 namespace {
 
@@ -248,6 +249,25 @@ TEST(CallTrace, PrintersWriteTheirLines) {
                ztField(24, 19, "vlb flag:", vlb);
     };
 
+    _ZE_StreamRecord stream{};
+    stream.id = 7;
+    stream.operation = STREAM_PREPARE_SQL;
+    stream.status = STREAM_FETCH;
+    stream.row.num_columns = 3;
+    stream.connection = reinterpret_cast<ZE_CONNECTION>(&stream);
+    stream.buffered_write = TRUE;
+    _ZE_StreamRecord odd_stream{};
+    odd_stream.operation = 9;
+    odd_stream.status = 6;
+    odd_stream.connection = reinterpret_cast<ZE_CONNECTION>(&stream);
+    const ZE_STREAM_SPEC spec = {4096, 65536, 16, 100, 8192, 2048, 1, 1048576, 10, 0};
+    WCHAR clob_text[8];
+    ctWide(clob_text, "abcdefg");
+    const ZE_CLOB_INFO clob = {6, clob_text}; // six bytes: three units
+    const ZE_CLOB_INFO empty_clob = {0, nullptr};
+    const ZE_NCLOB_INFO nclob = {14, clob_text};
+    const WCHAR* no_names = nullptr;
+
     struct Case {
         const char* what;
         std::function<void()> print;
@@ -362,6 +382,43 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
          ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
              ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
+        {"stream", [&] { ZES_apitrace_stream("stream", &stream, 32); },
+         ztLine("Input Value:", "ZE_STREAM stream") + ztField(24, 19, "id:", "7") +
+             ztField(24, 19, "operation:", "STREAM_PREPARE_SQL") +
+             ztField(24, 19, "status:", "STREAM_FETCH") + ztField(24, 19, "num_columns:", "3") +
+             ztField(24, 19, "handle:", "ADDR") + ztField(24, 19, "buffered_write:", "TRUE") +
+             ztField(24, 19, "logfile_only:", "FALSE")},
+        {"stream of unnamed codes", [&] { ZES_apitrace_stream("stream", &odd_stream, 64); },
+         ztLine("Output Value:", "ZE_STREAM stream") + ztField(24, 19, "id:", "0") +
+             ztField(24, 19, "operation:", "UNKNOWN") + ztField(24, 19, "status:", "UNKNOWN") +
+             ztField(24, 19, "num_columns:", "0") + ztField(24, 19, "handle:", "ADDR") +
+             ztField(24, 19, "buffered_write:", "FALSE") +
+             ztField(24, 19, "logfile_only:", "FALSE")},
+        {"stream address", [&] { ZES_apitrace_stream("stream", &stream, 128); },
+         ztLine("Input Address:", "ZE_STREAM stream ADDR")},
+        {"null stream", [&] { ZES_apitrace_stream("stream", nullptr, 128); },
+         ztLine("Input Address:", "ZE_STREAM stream NULL")},
+        {"stream settings", [&] { ZES_apitrace_stream_spec("spec", &spec, 32); },
+         ztLine("Input Value:", "ZE_STREAM_SPEC spec") + ztField(24, 23, "min_size:", "4096") +
+             ztField(24, 23, "max_size:", "65536") + ztField(24, 23, "min_objects:", "16") +
+             ztField(24, 23, "max_array_size:", "100") +
+             ztField(24, 23, "attribute_bytes:", "8192") +
+             ztField(24, 23, "shape_point_bytes:", "2048") + ztField(24, 23, "blob_byte:", "1") +
+             ztField(24, 23, "max_bytes_per_blob:", "1048576")},
+        {"clob", [&] { ZES_apitrace_clob_info("*clob", &clob, 64); },
+         ztLine("Output Value:", "ZE_CLOB_INFO *clob") + ztField(24, 16, "clob_length:", "6") +
+             ztField(24, 16, "clob_buffer:", "abc")},
+        {"empty clob", [&] { ZES_apitrace_clob_info("clob_val", &empty_clob, 32); },
+         ztLine("Input Value:", "ZE_CLOB_INFO clob_val") + ztField(24, 16, "clob_length:", "0") +
+             ztField(24, 16, "clob_buffer:", "")},
+        {"nclob address", [&] { ZES_apitrace_nclob_info("nclob", &nclob, 256); },
+         ztLine("Output Address:", "ZE_NCLOB_INFO nclob ADDR")},
+        {"nclob value writes nothing", [&] { ZES_apitrace_nclob_info("nclob", &nclob, 64); }, ""},
+        {"null nclob", [&] { ZES_apitrace_nclob_info("nclob_val", nullptr, 128); },
+         ztLine("Input Address:", "ZE_NCLOB_INFO nclob_val NULL")},
+        {"missing name list", [&] { ZES_apitrace_absent_list("columns", no_names, 128); },
+         ztLine("Input Address:", "STRING columns NULL")},
+        {"name list present", [&] { ZES_apitrace_absent_list("columns", &no_names, 128); }, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(on.written(c.print), c.lines) << c.what;
