@@ -32,6 +32,7 @@
 #include "zelshapepub.h"
 #include "zelstable.h"
 #include "zelstream_int.h"
+#include "zelstreamapi.h"
 
 namespace {
 
@@ -858,6 +859,55 @@ TEST(CallTrace, QueryAndColumnDescriptionEntriesWriteTheirLines) {
 // Threads calling traced entries while another switches the trace on and
 // off: every call answers as untraced, and every file holds whole lines of
 // whole halves (no half written into a closed file, none torn).
+// Stream entries refused before the server is asked: a null stream
+// pointer, null and present name lists, id lists (count before the list,
+// no element lines for a count of 0), the ordered update's order, and the
+// flush that is never traced.
+TEST(CallTrace, StreamEntriesWriteTheirLines) {
+    CallTraceOn on;
+    CtRecord c;
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    auto ret = [](int rc) { return "Return:                 " + std::to_string(rc) + " \n"; };
+    const std::string no_stream = addr("ZE_STREAM stream NULL");
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_stream_create(c.r, nullptr), -65); }),
+              "\n~~Function: ZE_stream_create\n" + addr("ZE_CONNECTION handle ADDR") + no_stream +
+                  ret(-65));
+    const WCHAR* cols[] = {u"id", u"name", u"note"};
+    int rc = 0;
+    std::string text = on.written([&] { rc = ZE_stream_insert_tableW(nullptr, u"t", 3, cols); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_insert_table\n" + no_stream + in("STRING table 't'") +
+                        in("SHORT num_attributes 3") + in("STRING columns[0] 'id'") +
+                        in("STRING columns[1] 'name'") + in("STRING columns[2] 'note'") + ret(rc));
+    text = on.written([&] { rc = ZE_stream_insert_tableW(nullptr, u"t", 3, nullptr); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_insert_table\n" + no_stream + in("STRING table 't'") +
+                        in("SHORT num_attributes 3") + addr("STRING columns NULL") + ret(rc));
+    const LONG ids[] = {5, 9};
+    text = on.written([&] { rc = ZE_stream_delete_by_id_listW(nullptr, u"t", ids, 0); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_delete_by_id_list\n" + no_stream +
+                        in("STRING table 't'") + in("LONG id_count 0") + addr("LONG id_list ADDR") +
+                        ret(rc));
+    LONG feature = 3;
+    text = on.written(
+        [&] { rc = ZE_stream_update_orderedW(nullptr, u"t", &feature, ids, 2, 1, cols); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_update_ordered\n" + no_stream +
+                        in("STRING table 't'") + in("LONG feature_id 3") + in("LONG id_count 2") +
+                        addr("LONG id_list ADDR") + in("LONG id_list[0] 5") +
+                        in("LONG id_list[1] 9") + in("SHORT num_attributes 1") +
+                        in("STRING columns[0] 'id'") + ret(rc));
+    EXPECT_EQ(on.written([&] { ZE_stream_flush_buffered_writes(nullptr); }), "");
+    // A getter that fails prints its output's address only.
+    ZE_INT64 big = 0;
+    text = on.written([&] { rc = ZE_stream_get_int64(nullptr, 2, &big); });
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_get_int64\n" + no_stream + in("SHORT column 2") +
+                        addr("ZE_INT64 int64_val ADDR") + ret(rc));
+    text = on.written([&] { rc = ZE_stream_set_state64(nullptr, 1LL << 40, 7, 2); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_set_state\n" + no_stream +
+                        in("ZE_INT64 source_id 1099511627776") + in("ZE_INT64 differences 7") +
+                        in("LONG difference_type 2") + ret(rc));
+}
+
 TEST(CallTrace, SwitchingWhileOtherThreadsCallKeepsEveryFileWhole) {
     ZelTestDir dir;
     CtRecord rec;
