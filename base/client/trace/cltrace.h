@@ -372,15 +372,34 @@ int ZES_trace_enter();
 void ZES_trace_leave(int lock_result);
 void ZES_trace_flush_if_asked(ULONG mode);
 
+// Whether traced entries run untraced (one relaxed load of the mode word).
+inline bool ZES_trace_calls_off() {
+    return (ZES_Trace.mode.load(std::memory_order_relaxed) & ZES_TRACE_CALLS) == 0;
+}
+// The untraced path of an entry: the implementation and what follows it.
+template <class R, auto Impl, class Call> inline R ZES_untraced_call(Call&& call) {
+    if constexpr (std::is_void_v<R>)
+        return call();
+    else
+        return ZesUntraced<Impl>::finish(call());
+}
+
+// The traced half of ZES_traced_call, out of line so that the untraced
+// path keeps its arguments in registers: the load of the mode, the test and
+// the implementation.
 template <class R, auto Impl, class Call, class Rows>
-R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
+[[gnu::noinline, gnu::cold]] R ZES_traced_frame(const char* name, Call& call, Rows& rows);
+
+template <class R, auto Impl, class Call, class Rows>
+inline R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
     const ULONG mode = ZES_Trace.mode.load(std::memory_order_relaxed);
-    if ((mode & ZES_TRACE_CALLS) == 0) {
-        if constexpr (std::is_void_v<R>)
-            return call();
-        else
-            return ZesUntraced<Impl>::finish(call());
-    }
+    if (__builtin_expect((mode & ZES_TRACE_CALLS) == 0, 1))
+        return ZES_untraced_call<R, Impl>(call);
+    return ZES_traced_frame<R, Impl>(name, call, rows);
+}
+
+template <class R, auto Impl, class Call, class Rows>
+R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
     ZesTracePass pass{false, false, true, std::is_void_v<R>, false};
     int lock = ZES_trace_enter();
     ULONG now = ZES_Trace.mode.load(std::memory_order_relaxed);
