@@ -43,11 +43,18 @@
 // An entry defined by its own source file.
 #define ZEL_SKIP_ENTRY(type, name, params, args)
 // The traced public entry over its implementation (needs cltrace.h): with
-// the trace off one relaxed load of the trace mode and the call; with it on
-// the frame of ZES_traced_call writes the header, the rows and the result.
+// the trace off one relaxed load of the trace mode and the call (the traced
+// frame is a function of its own, so the arguments stay where they are);
+// with it on the frame of ZES_traced_call writes the header, the rows and
+// the result.
 #define ZEL_DEFINE_TRACED_ENTRY(type, name, impl, tname, params, args, rows)                       \
-    type name params {                                                                             \
+    [[gnu::noinline, gnu::cold]] static type name##_traced params {                                \
         return ZES_traced_call<type, &impl>(                                                       \
             tname, [&]() -> type { return impl args; },                                            \
             [&](ZesTracePass& zt_pass) { zt_pass.lines rows; });                                   \
+    }                                                                                              \
+    type name params {                                                                             \
+        if (__builtin_expect(ZES_trace_calls_off(), 1))                                            \
+            return ZES_untraced_call<type, &impl>([&]() -> type { return impl args; });            \
+        return name##_traced args;                                                                 \
     }

@@ -20,7 +20,13 @@
 
 #include "ClStreamFixture.h"
 #include "zelalloc.h"
+#include "zelstream_int.h"
 #include "zelstreamapi.h"
+#include <sys/stat.h>
+
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 
 namespace {
 
@@ -691,4 +697,133 @@ TEST_F(ClEdit, RefusedCallsSendNothing) {
     ZE_stream_free(s);
     ZE_connection_free(c);
     std::filesystem::remove_all(dir);
+}
+
+// A short road with the trace on, over the listener: a stream inserts two
+// rows set by value in buffered mode, flushes them, reads them back through
+// a free query with typed getters and is freed. The private file holds each
+// call with the lines its arguments give (the flush writes none), and never
+// the connection's password.
+TEST_F(ClEdit, AnEditAndQueryRoadIsTracedCallByCall) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_trace_rows"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_trace_rows (id NUMBER(10) NOT NULL, name VARCHAR2(20))"), 0);
+    const std::u16string password = insttest::passwordOf("zel");
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/road").c_str(), "CV"), 0);
+    zelclient::Connected t =
+        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, u"zel", password);
+    ASSERT_EQ(t.rc, 0);
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(t.c, &s), 0);
+    const WCHAR* cols[] = {u"id", u"name"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_trace_rows", 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    const LONG ids[] = {41, 42};
+    const WCHAR* names[] = {u"north", u"south"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &ids[i]), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, names[i]), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id, name FROM cl_trace_rows ORDER BY id"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    const std::string sid = std::to_string(s->id);
+    std::vector<std::u16string> got;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        LONG id = -1;
+        WCHAR name[21] = {};
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_get_stringW(s, 2, name), 0);
+        got.push_back(wide(std::to_string(id)) + u":" + name);
+    }
+    EXPECT_EQ(got, (std::vector<std::u16string>{u"41:north", u"42:south"}));
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_connection_free(t.c), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+
+    std::vector<std::string> called;
+    const std::vector<ZtCall> calls = ztPrivateCalls(dir.path() + "/road.001", password, &called);
+    const std::string fetchRow[] = {"ZE_stream_fetch", "ZE_stream_get_integer",
+                                    "ZE_stream_get_string"};
+    const std::string setRow[] = {"ZE_stream_set_integer", "ZE_stream_set_string",
+                                  "ZE_stream_execute"};
+    std::vector<std::string> want = {"ZE_connection_create", "ZE_stream_create",
+                                     "ZE_stream_insert_table", "ZE_stream_set_write_mode"};
+    want.insert(want.end(), std::begin(setRow), std::end(setRow));
+    want.insert(want.end(), std::begin(setRow), std::end(setRow));
+    for (const char* n : {"ZE_stream_close", "ZE_stream_prepare_sql", "ZE_stream_execute"})
+        want.push_back(n);
+    want.insert(want.end(), std::begin(fetchRow), std::end(fetchRow));
+    want.insert(want.end(), std::begin(fetchRow), std::end(fetchRow));
+    for (const char* n : {"ZE_stream_fetch", "ZE_stream_free", "ZE_connection_free"})
+        want.push_back(n);
+    ASSERT_EQ(called, want);
+
+    const std::string stream = ztLine("Input Address:", "ZE_STREAM stream ADDR");
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto out = [](const std::string& rest) { return ztLine("Output Value:", rest); };
+    auto ret = [](int rc) { return "Return:                 " + std::to_string(rc) + " \n"; };
+    // A stream's fields: id, kind, state, columns, connection and flags.
+    auto fields = [](const char* id, const char* op, const char* status, const char* columns,
+                     const char* buffered) {
+        return ztField(24, 19, "id:", id) + ztField(24, 19, "operation:", op) +
+               ztField(24, 19, "status:", status) + ztField(24, 19, "num_columns:", columns) +
+               ztField(24, 19, "handle:", "ADDR") + ztField(24, 19, "buffered_write:", buffered) +
+               ztField(24, 19, "logfile_only:", "FALSE");
+    };
+    // The new stream prints twice after the call: its address, then its fields.
+    const std::string created = calls[1].lines;
+    EXPECT_EQ(created.substr(0, created.find("                        id:")),
+              ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                  ztLine("Input Address:", "ZE_STREAM stream ADDR") +
+                  ztLine("Output Address:", "ZE_STREAM *stream ADDR") + out("ZE_STREAM *stream"));
+    EXPECT_NE(created.find(ztField(24, 19, "operation:", "STREAM_NONE") +
+                           ztField(24, 19, "status:", "STREAM_INACTIVE")),
+              std::string::npos)
+        << created;
+    EXPECT_EQ(created.substr(created.size() - ret(0).size()), ret(0));
+    EXPECT_EQ(calls[2].lines, stream + in("STRING table 'cl_trace_rows'") +
+                                  in("SHORT num_attributes 2") + in("STRING columns[0] 'id'") +
+                                  in("STRING columns[1] 'name'") + ret(0));
+    EXPECT_EQ(calls[3].lines, stream + in("BOOL buffered TRUE") + ret(0));
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = 4 + 3 * i;
+        EXPECT_EQ(calls[at].lines, stream + in("SHORT column 1") +
+                                       in("LONG *int_val " + std::to_string(ids[i])) + ret(0));
+        const std::u16string n(names[i]);
+        EXPECT_EQ(calls[at + 1].lines,
+                  stream + in("SHORT column 2") +
+                      in("STRING string_val '" + std::string(n.begin(), n.end()) + "'") + ret(0));
+        const std::string head = stream + in("ZE_STREAM stream");
+        EXPECT_EQ(calls[at + 2].lines.substr(0, head.size()), head);
+        EXPECT_NE(calls[at + 2].lines.find(ztField(24, 19, "operation:", "STREAM_INSERT_ROW")),
+                  std::string::npos);
+    }
+    EXPECT_EQ(calls[10].lines, stream + in("BOOL reset TRUE") + ret(0));
+    EXPECT_EQ(calls[11].lines,
+              stream + in("STRING sql_stmt 'SELECT id, name FROM cl_trace_rows ORDER BY id'") +
+                  ret(0));
+    EXPECT_EQ(calls[12].lines,
+              stream + in("ZE_STREAM stream") +
+                  fields(sid.c_str(), "STREAM_PREPARE_SQL", "STREAM_INITIALIZE", "2", "FALSE") +
+                  ret(0));
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = 13 + 3 * i;
+        EXPECT_EQ(calls[at].lines.substr(0, stream.size()), stream);
+        EXPECT_EQ(calls[at].lines.substr(calls[at].lines.size() - ret(0).size()), ret(0));
+        EXPECT_EQ(calls[at + 1].lines, stream + in("SHORT column 1") +
+                                           ztLine("Input Address:", "LONG int_val ADDR") +
+                                           out("LONG int_val " + std::to_string(ids[i])) + ret(0));
+        const std::u16string n(names[i]);
+        EXPECT_EQ(calls[at + 2].lines,
+                  stream + in("SHORT column 2") + ztLine("Input Address:", "STRING char_val ADDR") +
+                      out("STRING char_val '" + std::string(n.begin(), n.end()) + "'") + ret(0));
+    }
+    EXPECT_EQ(calls[19].lines.substr(calls[19].lines.size() - ret(-4).size()), ret(-4));
+    EXPECT_EQ(calls[20].lines, stream + ret(0));
 }

@@ -358,17 +358,8 @@ TEST_F(ClTable, TableCallsAreTracedLineByLine) {
     EXPECT_EQ(ZE_connection_free(t.c), 0);
     EXPECT_EQ(ZES_Trace.mode.load(), 0u);
 
-    const std::string path = dir.path() + "/tables.001";
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string text = ztFile(path);
-    EXPECT_EQ(text.find(std::string(password.begin(), password.end())), std::string::npos);
-    EXPECT_NE(text.find(ztLine("Input Value:", "STRING password '********'")), std::string::npos);
-    const std::vector<ZtCall> calls = ztCalls(text);
     std::vector<std::string> called;
-    for (const ZtCall& c : calls)
-        called.push_back(c.name);
+    const std::vector<ZtCall> calls = ztPrivateCalls(dir.path() + "/tables.001", password, &called);
     ASSERT_EQ(called, (std::vector<std::string>{
                           "ZE_connection_create", "ZE_table_create", "ZE_table_describe",
                           "ZE_table_free_descriptions", "ZE_table_list", "ZE_table_free_list",

@@ -550,9 +550,12 @@ int ZE_connection_get_stream_spec_API(ZE_CONNECTION c, ZE_STREAM_SPEC* spec) {
     return ZES_connection_return(c, 0, 1);
 }
 
-// The public entries over their implementations.
+// The public entries that pass their arguments unchanged (the traced ones
+// are made in clsql_trace.cpp).
 #define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
+#define ZEL_TRACED_ENTRY(type, name, impl, tname, params, args, rows)
 #define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelstream_entries.h"
 #undef ZEL_ENTRY
+#undef ZEL_TRACED_ENTRY
 #undef ZEL_API_ENTRY

@@ -52,7 +52,9 @@ struct ZE_NCLOB_INFO {
 };
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelstream_entries.h"
 #undef ZEL_ENTRY
+#undef ZEL_TRACED_ENTRY
 #undef ZEL_API_ENTRY

@@ -24,6 +24,10 @@
 //       as ZT_EACH, each element's line followed by a second one of the
 //       same printer under pattern2 when element2 is not null (a table and
 //       its alias).
+//   ZT_NAMES(label, pattern, count, list, letters)  a list of names: its
+//       null line when null, else one line per name.
+//   ZT_IDS(count label, count, label, pattern, list)  a list of ids: the
+//       count, the list's address, one line per id.
 //   ZT_NO_RETURN   no Return line after the call.
 //   ZT_TRACE_OFF   the trace is switched off after the call, whose result
 //       becomes that of the switch (the connection free).
@@ -144,6 +148,10 @@ struct _ZE_SpatialConstraint;
 struct _ZE_XmlConstraint;
 struct _ZE_ShapeSource;
 struct SgCoordRefRec;
+struct _ZE_StreamRecord;
+struct ZE_STREAM_SPEC;
+struct ZE_CLOB_INFO;
+struct ZE_NCLOB_INFO;
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
 void ZES_apitrace_short(const char* label, const SHORT* value, int io);
@@ -157,6 +165,9 @@ void ZES_apitrace_string(const char* label, const WCHAR* value, int io);
 // The STRING line of a text, nothing for a null one (output arrays whose
 // null elements are skipped).
 void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io);
+// The STRING line of a null list, nothing for a list that is there (a list
+// of names printed element by element).
+void ZES_apitrace_absent_list(const char* label, const void* list, int io);
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io);
 // A password: the STRING line with eight asterisks, never the text.
 void ZES_apitrace_password(const char* label, const WCHAR* value, int io);
@@ -183,6 +194,11 @@ void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* value, int
 void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* value, int io);
 void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* value, int io);
 void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* value, int io);
+void ZES_apitrace_stream(const char* label, const _ZE_StreamRecord* value, int io);
+void ZES_apitrace_stream_spec(const char* label, const ZE_STREAM_SPEC* value, int io);
+void ZES_apitrace_clob_info(const char* label, const ZE_CLOB_INFO* value, int io);
+// The NULL and address forms only: the value form writes nothing.
+void ZES_apitrace_nclob_info(const char* label, const ZE_NCLOB_INFO* value, int io);
 
 void ZES_apitrace_envelope(const char* label, const ZE_ENVELOPE* value, int io);
 void ZES_apitrace_point(const char* label, const ZE_POINT* value, int io);
@@ -325,6 +341,16 @@ struct ZesTraceFlag {
                     zt_io);                                                                        \
             }                                                                                      \
         })
+// A list of count names: its null line (letters) when the list is null,
+// else one STRING line per name labelled by the pattern.
+#define ZT_NAMES(label, pattern, count, list, letters)                                             \
+    ZT(absent_list, label, list, letters),                                                         \
+        ZT_EACH(string, pattern, (list) != nullptr ? (count) : 0, (list)[zt_i], "V/")
+// A list of count ids: the count, the list's address, then one LONG line per
+// id labelled by the pattern.
+#define ZT_IDS(count_label, count, label, pattern, list)                                           \
+    ZT(long, count_label, &(count), "V/"), ZT(long, label, list, "A/"),                            \
+        ZT_EACH(long, pattern, (list) != nullptr ? (count) : 0, &(list)[zt_i], "V/")
 #define ZT_NO_RETURN                                                                               \
     ZesTraceFlag {                                                                                 \
         1                                                                                          \
@@ -346,15 +372,34 @@ int ZES_trace_enter();
 void ZES_trace_leave(int lock_result);
 void ZES_trace_flush_if_asked(ULONG mode);
 
+// Whether traced entries run untraced (one relaxed load of the mode word).
+inline bool ZES_trace_calls_off() {
+    return (ZES_Trace.mode.load(std::memory_order_relaxed) & ZES_TRACE_CALLS) == 0;
+}
+// The untraced path of an entry: the implementation and what follows it.
+template <class R, auto Impl, class Call> inline R ZES_untraced_call(Call&& call) {
+    if constexpr (std::is_void_v<R>)
+        return call();
+    else
+        return ZesUntraced<Impl>::finish(call());
+}
+
+// The traced half of ZES_traced_call, out of line so that the untraced
+// path keeps its arguments in registers: the load of the mode, the test and
+// the implementation.
 template <class R, auto Impl, class Call, class Rows>
-R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
+[[gnu::noinline, gnu::cold]] R ZES_traced_frame(const char* name, Call& call, Rows& rows);
+
+template <class R, auto Impl, class Call, class Rows>
+inline R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
     const ULONG mode = ZES_Trace.mode.load(std::memory_order_relaxed);
-    if ((mode & ZES_TRACE_CALLS) == 0) {
-        if constexpr (std::is_void_v<R>)
-            return call();
-        else
-            return ZesUntraced<Impl>::finish(call());
-    }
+    if (__builtin_expect((mode & ZES_TRACE_CALLS) == 0, 1))
+        return ZES_untraced_call<R, Impl>(call);
+    return ZES_traced_frame<R, Impl>(name, call, rows);
+}
+
+template <class R, auto Impl, class Call, class Rows>
+R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
     ZesTracePass pass{false, false, true, std::is_void_v<R>, false};
     int lock = ZES_trace_enter();
     ULONG now = ZES_Trace.mode.load(std::memory_order_relaxed);

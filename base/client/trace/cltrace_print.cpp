@@ -13,6 +13,7 @@
 #include "zelconn.h"
 #include "zelrecords.h"
 #include "zelschema.h"
+#include "zelstream_int.h"
 #include "zeltransport.h"
 
 namespace {
@@ -100,6 +101,26 @@ const ZesTraceName kMethods[] = {
     {8, "SM_AI_NO_ET"},  {9, "SM_PC"},           {10, "SM_SC"},        {11, "SM_PC_NO_ET"},
     {12, "SM_SC_NO_ET"}, {13, "SM_PIP"},         {15, "SM_IDENTICAL"}, {0, nullptr},
 };
+const ZesTraceName kStreamOperations[] = {
+    {0, "STREAM_DELETE_ROW"},
+    {1, "STREAM_FETCH_ROW"},
+    {2, "STREAM_INSERT_ROW"},
+    {4, "STREAM_LAYER_QUERY"},
+    {5, "STREAM_LOG_QUERY"},
+    {6, "STREAM_NONE"},
+    {7, "STREAM_PREPARE_SQL"},
+    {8, "STREAM_SET_ROW"},
+    {10, "STREAM_UPDATE_ROW"},
+    {11, "STREAM_UPDATE_TABLE"},
+    {0, nullptr},
+};
+
+const ZesTraceName kStreamStates[] = {
+    {0, "STREAM_CLOSED"},  {1, "STREAM_INACTIVE"}, {2, "STREAM_INITIALIZE"},
+    {3, "STREAM_EXECUTE"}, {4, "STREAM_FETCH"},    {5, "STREAM_FINISHED"},
+    {0, nullptr},
+};
+
 const ZesTraceName kQueryTypes[] = {
     {1, "ZE_QUERYTYPE_ATTRIBUTE_FIRST"},
     {2, "ZE_QUERYTYPE_JFA"},
@@ -248,6 +269,11 @@ void trValue(const char* label, const char* type_word, const void* value, int io
 }
 
 } // namespace
+
+void ZES_apitrace_absent_list(const char* label, const void* list, int io) {
+    if (list == nullptr)
+        ZES_trace_head(label, "STRING", nullptr, io, false);
+}
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io) {
     trValue(label, "BOOL", value, io, [&](FILE* f) { std::fputs(ZES_trace_bool(*value), f); });
@@ -515,4 +541,46 @@ void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* d, int io) {
         std::fwrite(d->stored.data, 1, n, f);
     }
     std::fputc('\n', f);
+}
+
+void ZES_apitrace_stream(const char* label, const _ZE_StreamRecord* s, int io) {
+    if (!ZES_trace_head(label, "ZE_STREAM", s, io, true))
+        return;
+    ZES_trace_field(24, 19, "id:", "%d", s->id);
+    ZES_trace_field(24, 19, "operation:", "%s",
+                    trLookup(kStreamOperations, s->operation, "UNKNOWN"));
+    ZES_trace_field(24, 19, "status:", "%s", trLookup(kStreamStates, s->status, "UNKNOWN"));
+    ZES_trace_field(24, 19, "num_columns:", "%d", s->row.num_columns);
+    ZES_trace_field(24, 19, "handle:", "%#llx", ZES_trace_address(s->connection));
+    ZES_trace_field(24, 19, "buffered_write:", "%s", ZES_trace_bool(s->buffered_write));
+    ZES_trace_field(24, 19, "logfile_only:", "%s", ZES_trace_bool(s->logfile_only));
+}
+
+void ZES_apitrace_stream_spec(const char* label, const ZE_STREAM_SPEC* p, int io) {
+    if (!ZES_trace_head(label, "ZE_STREAM_SPEC", p, io, true))
+        return;
+    ZES_trace_field(24, 23, "min_size:", "%d", p->min_size);
+    ZES_trace_field(24, 23, "max_size:", "%d", p->max_size);
+    ZES_trace_field(24, 23, "min_objects:", "%d", p->min_objects);
+    ZES_trace_field(24, 23, "max_array_size:", "%d", p->max_array_size);
+    ZES_trace_field(24, 23, "attribute_bytes:", "%d", p->attribute_bytes);
+    ZES_trace_field(24, 23, "shape_point_bytes:", "%d", p->shape_point_bytes);
+    ZES_trace_field(24, 23, "blob_byte:", "%d", p->blob_byte);
+    ZES_trace_field(24, 23, "max_bytes_per_blob:", "%d", p->max_bytes_per_blob);
+}
+
+void ZES_apitrace_clob_info(const char* label, const ZE_CLOB_INFO* c, int io) {
+    if (!ZES_trace_head(label, "ZE_CLOB_INFO", c, io, true))
+        return;
+    ZES_trace_field(24, 16, "clob_length:", "%d", c->clob_length);
+    // clob_length counts bytes: never past them, nor past a terminator.
+    const size_t units = c->clob_buffer != nullptr && c->clob_length > 0
+                             ? static_cast<size_t>(c->clob_length) / 2
+                             : 0;
+    ZES_trace_field(24, 16, "clob_buffer:", "%s",
+                    c->clob_buffer == nullptr ? "" : ZES_trace_slot_text(c->clob_buffer, units));
+}
+
+void ZES_apitrace_nclob_info(const char* label, const ZE_NCLOB_INFO* c, int io) {
+    ZES_trace_head(label, "ZE_NCLOB_INFO", c, io, false);
 }

@@ -3,10 +3,14 @@
 // into its calls.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "ZelTestDir.h"
 
@@ -51,4 +55,22 @@ inline std::vector<ZtCall> ztCalls(const std::string& text) {
         at = next;
     }
     return out;
+}
+
+// The calls of a connection's trace file, after checking that the file is
+// private (mode 0600) and shows the connection's password only masked;
+// names receives the calls' names in order.
+inline std::vector<ZtCall> ztPrivateCalls(const std::string& path, const std::u16string& password,
+                                          std::vector<std::string>* names) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = ztFile(path);
+    EXPECT_EQ(text.find(std::string(password.begin(), password.end())), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "STRING password '********'")), std::string::npos);
+    std::vector<ZtCall> calls = ztCalls(text);
+    names->clear();
+    for (const ZtCall& c : calls)
+        names->push_back(c.name);
+    return calls;
 }

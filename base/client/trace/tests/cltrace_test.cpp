@@ -31,6 +31,8 @@
 #include "zelshape.h"
 #include "zelshapepub.h"
 #include "zelstable.h"
+#include "zelstream_int.h"
+#include "zelstreamapi.h"
 
 namespace {
 
@@ -248,6 +250,25 @@ TEST(CallTrace, PrintersWriteTheirLines) {
                ztField(24, 19, "vlb flag:", vlb);
     };
 
+    _ZE_StreamRecord stream{};
+    stream.id = 7;
+    stream.operation = STREAM_PREPARE_SQL;
+    stream.status = STREAM_FETCH;
+    stream.row.num_columns = 3;
+    stream.connection = reinterpret_cast<ZE_CONNECTION>(&stream);
+    stream.buffered_write = TRUE;
+    _ZE_StreamRecord odd_stream{};
+    odd_stream.operation = 9;
+    odd_stream.status = 6;
+    odd_stream.connection = reinterpret_cast<ZE_CONNECTION>(&stream);
+    const ZE_STREAM_SPEC spec = {4096, 65536, 16, 100, 8192, 2048, 1, 1048576, 10, 0};
+    WCHAR clob_text[8];
+    ctWide(clob_text, "abcdefg");
+    const ZE_CLOB_INFO clob = {6, clob_text}; // six bytes: three units
+    const ZE_CLOB_INFO empty_clob = {0, nullptr};
+    const ZE_NCLOB_INFO nclob = {14, clob_text};
+    const WCHAR* no_names = nullptr;
+
     struct Case {
         const char* what;
         std::function<void()> print;
@@ -362,6 +383,43 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
          ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
              ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
+        {"stream", [&] { ZES_apitrace_stream("stream", &stream, 32); },
+         ztLine("Input Value:", "ZE_STREAM stream") + ztField(24, 19, "id:", "7") +
+             ztField(24, 19, "operation:", "STREAM_PREPARE_SQL") +
+             ztField(24, 19, "status:", "STREAM_FETCH") + ztField(24, 19, "num_columns:", "3") +
+             ztField(24, 19, "handle:", "ADDR") + ztField(24, 19, "buffered_write:", "TRUE") +
+             ztField(24, 19, "logfile_only:", "FALSE")},
+        {"stream of unnamed codes", [&] { ZES_apitrace_stream("stream", &odd_stream, 64); },
+         ztLine("Output Value:", "ZE_STREAM stream") + ztField(24, 19, "id:", "0") +
+             ztField(24, 19, "operation:", "UNKNOWN") + ztField(24, 19, "status:", "UNKNOWN") +
+             ztField(24, 19, "num_columns:", "0") + ztField(24, 19, "handle:", "ADDR") +
+             ztField(24, 19, "buffered_write:", "FALSE") +
+             ztField(24, 19, "logfile_only:", "FALSE")},
+        {"stream address", [&] { ZES_apitrace_stream("stream", &stream, 128); },
+         ztLine("Input Address:", "ZE_STREAM stream ADDR")},
+        {"null stream", [&] { ZES_apitrace_stream("stream", nullptr, 128); },
+         ztLine("Input Address:", "ZE_STREAM stream NULL")},
+        {"stream settings", [&] { ZES_apitrace_stream_spec("spec", &spec, 32); },
+         ztLine("Input Value:", "ZE_STREAM_SPEC spec") + ztField(24, 23, "min_size:", "4096") +
+             ztField(24, 23, "max_size:", "65536") + ztField(24, 23, "min_objects:", "16") +
+             ztField(24, 23, "max_array_size:", "100") +
+             ztField(24, 23, "attribute_bytes:", "8192") +
+             ztField(24, 23, "shape_point_bytes:", "2048") + ztField(24, 23, "blob_byte:", "1") +
+             ztField(24, 23, "max_bytes_per_blob:", "1048576")},
+        {"clob", [&] { ZES_apitrace_clob_info("*clob", &clob, 64); },
+         ztLine("Output Value:", "ZE_CLOB_INFO *clob") + ztField(24, 16, "clob_length:", "6") +
+             ztField(24, 16, "clob_buffer:", "abc")},
+        {"empty clob", [&] { ZES_apitrace_clob_info("clob_val", &empty_clob, 32); },
+         ztLine("Input Value:", "ZE_CLOB_INFO clob_val") + ztField(24, 16, "clob_length:", "0") +
+             ztField(24, 16, "clob_buffer:", "")},
+        {"nclob address", [&] { ZES_apitrace_nclob_info("nclob", &nclob, 256); },
+         ztLine("Output Address:", "ZE_NCLOB_INFO nclob ADDR")},
+        {"nclob value writes nothing", [&] { ZES_apitrace_nclob_info("nclob", &nclob, 64); }, ""},
+        {"null nclob", [&] { ZES_apitrace_nclob_info("nclob_val", nullptr, 128); },
+         ztLine("Input Address:", "ZE_NCLOB_INFO nclob_val NULL")},
+        {"missing name list", [&] { ZES_apitrace_absent_list("columns", no_names, 128); },
+         ztLine("Input Address:", "STRING columns NULL")},
+        {"name list present", [&] { ZES_apitrace_absent_list("columns", &no_names, 128); }, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(on.written(c.print), c.lines) << c.what;
@@ -801,6 +859,55 @@ TEST(CallTrace, QueryAndColumnDescriptionEntriesWriteTheirLines) {
 // Threads calling traced entries while another switches the trace on and
 // off: every call answers as untraced, and every file holds whole lines of
 // whole halves (no half written into a closed file, none torn).
+// Stream entries refused before the server is asked: a null stream
+// pointer, null and present name lists, id lists (count before the list,
+// no element lines for a count of 0), the ordered update's order, and the
+// flush that is never traced.
+TEST(CallTrace, StreamEntriesWriteTheirLines) {
+    CallTraceOn on;
+    CtRecord c;
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    auto ret = [](int rc) { return "Return:                 " + std::to_string(rc) + " \n"; };
+    const std::string no_stream = addr("ZE_STREAM stream NULL");
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_stream_create(c.r, nullptr), -65); }),
+              "\n~~Function: ZE_stream_create\n" + addr("ZE_CONNECTION handle ADDR") + no_stream +
+                  ret(-65));
+    const WCHAR* cols[] = {u"id", u"name", u"note"};
+    int rc = 0;
+    std::string text = on.written([&] { rc = ZE_stream_insert_tableW(nullptr, u"t", 3, cols); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_insert_table\n" + no_stream + in("STRING table 't'") +
+                        in("SHORT num_attributes 3") + in("STRING columns[0] 'id'") +
+                        in("STRING columns[1] 'name'") + in("STRING columns[2] 'note'") + ret(rc));
+    text = on.written([&] { rc = ZE_stream_insert_tableW(nullptr, u"t", 3, nullptr); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_insert_table\n" + no_stream + in("STRING table 't'") +
+                        in("SHORT num_attributes 3") + addr("STRING columns NULL") + ret(rc));
+    const LONG ids[] = {5, 9};
+    text = on.written([&] { rc = ZE_stream_delete_by_id_listW(nullptr, u"t", ids, 0); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_delete_by_id_list\n" + no_stream +
+                        in("STRING table 't'") + in("LONG id_count 0") + addr("LONG id_list ADDR") +
+                        ret(rc));
+    LONG feature = 3;
+    text = on.written(
+        [&] { rc = ZE_stream_update_orderedW(nullptr, u"t", &feature, ids, 2, 1, cols); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_update_ordered\n" + no_stream +
+                        in("STRING table 't'") + in("LONG feature_id 3") + in("LONG id_count 2") +
+                        addr("LONG id_list ADDR") + in("LONG id_list[0] 5") +
+                        in("LONG id_list[1] 9") + in("SHORT num_attributes 1") +
+                        in("STRING columns[0] 'id'") + ret(rc));
+    EXPECT_EQ(on.written([&] { ZE_stream_flush_buffered_writes(nullptr); }), "");
+    // A getter that fails prints its output's address only.
+    ZE_INT64 big = 0;
+    text = on.written([&] { rc = ZE_stream_get_int64(nullptr, 2, &big); });
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_get_int64\n" + no_stream + in("SHORT column 2") +
+                        addr("ZE_INT64 int64_val ADDR") + ret(rc));
+    text = on.written([&] { rc = ZE_stream_set_state64(nullptr, 1LL << 40, 7, 2); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_set_state\n" + no_stream +
+                        in("ZE_INT64 source_id 1099511627776") + in("ZE_INT64 differences 7") +
+                        in("LONG difference_type 2") + ret(rc));
+}
+
 TEST(CallTrace, SwitchingWhileOtherThreadsCallKeepsEveryFileWhole) {
     ZelTestDir dir;
     CtRecord rec;
