@@ -93,3 +93,8 @@ int DB_layer_enable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_enable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
+// The unique attribute index A<n>_IX1 of the business table's spatial
+// column, and the adds index A<n>_IX1_a of the adds table A<r>: 0 or -51.
+int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 LONG registration_id);

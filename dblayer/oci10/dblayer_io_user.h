@@ -1,0 +1,37 @@
+// Enabling a business table as a layer's table: its spatial column, the
+// delete cascade trigger that keeps F<n> and S<n> in step with the business
+// rows, the attribute and adds indexes, and the engine owner's SELECT grant.
+#pragma once
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+struct ZE_REGINFO;
+
+enum {
+    DB_LAYER_COLUMN_NOT_NULL = -129, // the spatial column holds values already
+    DB_TABLE_NO_ACCESS = -25,
+    DB_TABLE_NOT_FOUND = -37,
+};
+
+// Adds the spatial column (INTEGER for the engine kinds), the cascade
+// trigger (disabled in load-only mode) and the attribute index; on a
+// multiversioned registration the column and the adds index go to the adds
+// table instead and no trigger is made. 0, -129, -25, -196 (spatial-type
+// kinds), -51.
+int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                              const ZE_REGINFO* reg);
+// SPCOL_DEL_CASCADE_<n>: deletes the F<n> and S<n> rows of a business row's
+// feature when the row goes or its spatial column becomes NULL, and refuses
+// (-20013) a change of the feature id. Nothing for a history table.
+int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+// Drop, enable and disable of <base>_<n> in the connected user's schema: a
+// missing trigger counts as done. 0 or -51.
+int DB_layer_drop_user_trigger(_DB_ConnectionRecord* conn, LONG layer_id);
+int db_enable_user_trigger(_DB_ConnectionRecord* conn, const WCHAR* base, LONG layer_id);
+int db_disable_user_trigger(_DB_ConnectionRecord* conn, const WCHAR* base, LONG layer_id);
+// Grants (grant 1) or revokes SELECT on the business table to the engine
+// owner: 0, -37, -51.
+int DB_layer_grant_zel_privileges(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                  int grant);
