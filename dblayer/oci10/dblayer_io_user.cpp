@@ -8,6 +8,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbget_layer.h"
+#include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
@@ -253,4 +254,30 @@ int DB_layer_grant_zel_privileges(_DB_ConnectionRecord* conn, const _ZE_LayerRec
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
+}
+
+int DB_layer_add_anno_column(_DB_ConnectionRecord* conn, LONG layer_id) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        _ZE_LayerRecord* layer = nullptr;
+        int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
+        if (rc != 0)
+            return rc;
+        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+            return DB_LAYER_STORAGE_INVALID;
+        WCHAR f[300];
+        if ((rc = db_make_feature_table_name(conn, layer_id, f, 300)) != 0)
+            return rc;
+        rc = runLogged(conn, sqlf("ALTER TABLE %U ADD anno_text NVARCHAR2(256) NULL", f));
+        if (rc == 0 || rc == 1430)
+            return 0;
+        return rc == 942 ? DB_TABLE_NOT_FOUND : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_delete_anno_column(_DB_ConnectionRecord*, LONG) {
+    return DB_LAYER_ANNO_FIXED;
 }

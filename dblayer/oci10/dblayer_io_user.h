@@ -31,6 +31,12 @@ int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerReco
 int DB_layer_drop_user_trigger(_DB_ConnectionRecord* conn, LONG layer_id);
 int db_enable_user_trigger(_DB_ConnectionRecord* conn, const WCHAR* base, LONG layer_id);
 int db_disable_user_trigger(_DB_ConnectionRecord* conn, const WCHAR* base, LONG layer_id);
+// The annotation text column anno_text of F<n> (an existing one counts as
+// added): 0, -37, -196 (spatial-type kinds), -51, or the layer read's error.
+int DB_layer_add_anno_column(_DB_ConnectionRecord* conn, LONG layer_id);
+// A layer cannot lose its annotation: always -160.
+int DB_layer_delete_anno_column(_DB_ConnectionRecord* conn, LONG layer_id);
+enum { DB_LAYER_ANNO_FIXED = -160 };
 // Grants (grant 1) or revokes SELECT on the business table to the engine
 // owner: 0, -37, -51.
 int DB_layer_grant_zel_privileges(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,

@@ -143,3 +143,36 @@ TEST(LayerUserTable, LoadOnlyLayersAndColumnsThatHoldValues) {
     EXPECT_EQ(triggerState(2), "O");
     EXPECT_EQ(indexState("a2_ix1"), "1");
 }
+
+TEST(LayerUserTable, MultiversionedTablesGetTheColumnAndIndexInTheirAddsTable) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout(
+        {"TABLE zel.roads", "TABLE zel.a5", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    layerTables(c);
+    businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
+    ASSERT_EQ(as(c, "CREATE TABLE a5 (name NVARCHAR2(20), zel_state_id INTEGER)"), 0);
+    ZE_REGINFO reg{};
+    reg.id = 5;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"ROADS");
+    reg.flags = 0x8 | 0x1;
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, 1), &reg), 0);
+    EXPECT_EQ(one("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                  "information_schema.columns WHERE table_schema = 'zel' AND table_name IN ('a5', "
+                  "'roads') AND column_name = "
+                  "'shape'"),
+              "a5,roads");
+    EXPECT_EQ(triggerState(1), "-");
+    EXPECT_EQ(indexState("a1_ix1"), "1");
+    EXPECT_EQ(indexState("a1_ix1_a"), "1");
+
+    // The annotation column of F1; it cannot be taken away.
+    EXPECT_EQ(DB_layer_add_anno_column(c.get(), 1), 0);
+    EXPECT_EQ(DB_layer_add_anno_column(c.get(), 1), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                  "AND table_name = 'f1' AND column_name = 'anno_text'"),
+              "1");
+    EXPECT_EQ(DB_layer_delete_anno_column(c.get(), 1), DB_LAYER_ANNO_FIXED);
+}
