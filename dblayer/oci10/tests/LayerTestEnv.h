@@ -82,4 +82,11 @@ inline void roadsLayer(CatalogLayer& c) {
     ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
 }
 
+// The feature ids of F1 and S1: "F=1,2 S=1,2".
+inline std::string featureIdsOfLayer1() {
+    return "F=" + one("SELECT coalesce(string_agg(fid::text, ',' ORDER BY fid), '') FROM zel.f1") +
+           " S=" +
+           one("SELECT coalesce(string_agg(sp_fid::text, ',' ORDER BY sp_fid), '') FROM zel.s1");
+}
+
 } // namespace insttest

@@ -49,12 +49,6 @@ std::string indexState(const char* name) {
                 name + "'")
                    .c_str());
 }
-// fids of F1 and S1: "F=1,2 S=1,2".
-std::string featureRows() {
-    return "F=" + one("SELECT coalesce(string_agg(fid::text, ',' ORDER BY fid), '') FROM zel.f1") +
-           " S=" +
-           one("SELECT coalesce(string_agg(sp_fid::text, ',' ORDER BY sp_fid), '') FROM zel.s1");
-}
 
 } // namespace
 
@@ -95,7 +89,7 @@ TEST(LayerUserTable, EnabledTableKeepsItsFeaturesInStepWithItsRows) {
     EXPECT_EQ(as(c, "UPDATE roads SET name = 'r3b' WHERE name = 'r3'"), 0);
     EXPECT_EQ(as(c, "UPDATE roads SET shape = 9 WHERE name = 'r4'"), -20013);
     db_transaction_commit(c.get());
-    EXPECT_EQ(featureRows(), "F=3,4 S=3,4");
+    EXPECT_EQ(featureIdsOfLayer1(), "F=3,4 S=3,4");
     EXPECT_EQ(one("SELECT string_agg(name || '=' || coalesce(shape::text, '-'), ',' ORDER BY "
                   "name) FROM zel.roads"),
               "r2=-,r3b=3,r4=4");
@@ -108,7 +102,7 @@ TEST(LayerUserTable, EnabledTableKeepsItsFeaturesInStepWithItsRows) {
     EXPECT_EQ(triggerState(1), "O");
     EXPECT_EQ(as(c, "DELETE FROM roads WHERE name = 'r4'"), 0);
     db_transaction_commit(c.get());
-    EXPECT_EQ(featureRows(), "F=3 S=3");
+    EXPECT_EQ(featureIdsOfLayer1(), "F=3 S=3");
 
     // Dropped (twice: a missing trigger counts as dropped); enabling a
     // missing trigger is not an error either.
