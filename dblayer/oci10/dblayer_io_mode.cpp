@@ -88,9 +88,8 @@ int db_layer_delete_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_LayerRec
             return rc;
         const std::u16string user = std::u16string(layer->owner) + u"." + layer->table;
         const std::u16string adds =
-            registration_id > 0
-                ? sqlf("%U.A%d", layer->owner, static_cast<int>(registration_id))
-                : std::u16string();
+            registration_id > 0 ? sqlf("%U.A%d", layer->owner, static_cast<int>(registration_id))
+                                : std::u16string();
         const int n = static_cast<int>(layer->layer_id);
         if ((rc = runLogged(conn, orphanDelete(f, "fid", layer, user, adds), kind)) != 0) {
             logf(conn, "db_layer_delete_orphan_shapes (%d) Execute  error (%d).\n", n, rc);

@@ -19,8 +19,8 @@ namespace {
 
 // Layer 1 on ZEL.ROADS enabled, F1 and S1 with their indexes.
 _ZE_LayerRecord* enabledRoads(CatalogLayer& c) {
-    startWithout({"TABLE zel.roads", "TABLE zel.a5", "TABLE zel.f1", "TABLE zel.s1",
-                  "TABLE zel.dbtune"});
+    startWithout(
+        {"TABLE zel.roads", "TABLE zel.a5", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     layerTables(c);
     EXPECT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20))"), 0);
     EXPECT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
@@ -37,7 +37,6 @@ std::string indexCount() {
     return one("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename IN "
                "('f1', 's1', 'roads', 'a5')");
 }
-
 
 } // namespace
 
