@@ -24,11 +24,7 @@ namespace {
 constexpr LONG kRegMultiversion = 0x8;
 
 int runLogged(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind) {
-    DB_OCI_ERROR error;
-    const int rc = dbtable_detail::runStatement(conn, sql, kind, &error);
-    if (rc > 0)
-        dberr(conn, error);
-    return rc;
+    return db_layer_run_logged(conn, sql.c_str(), kind);
 }
 
 // The orphan delete of one table: key is its feature id column.

@@ -29,14 +29,8 @@ constexpr LONG kRegMultiversion = 0x8;
 constexpr LONG kRegHistory = 0x100000;
 constexpr const char* kTriggerBase = "SPCOL_DEL_CASCADE";
 
-// Runs a statement; an Oracle failure is recorded on the connection. 0, the
-// Oracle number, or an engine code.
 int runLogged(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind = DB_EXEC_DEFAULT) {
-    DB_OCI_ERROR error;
-    const int rc = dbtable_detail::runStatement(conn, sql, kind, &error);
-    if (rc > 0)
-        dberr(conn, error);
-    return rc;
+    return db_layer_run_logged(conn, sql.c_str(), kind);
 }
 
 // The values already in a column: 0 when the column is missing.
@@ -94,6 +88,14 @@ int triggerDdl(_DB_ConnectionRecord* conn, const std::u16string& sql, const char
 }
 
 } // namespace
+
+int db_layer_run_logged(_DB_ConnectionRecord* conn, const WCHAR* sql, int kind) {
+    DB_OCI_ERROR error;
+    const int rc = dbtable_detail::runStatement(conn, sql, kind, &error);
+    if (rc > 0)
+        dberr(conn, error);
+    return rc;
+}
 
 int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                               const ZE_REGINFO* reg) {

@@ -15,6 +15,11 @@ enum {
     DB_TABLE_NOT_FOUND = -37,
 };
 
+// Runs one statement of a layer's set-up (kind as the access layer's
+// DB_EXEC_ kinds); an Oracle failure is recorded on the connection. 0, the
+// Oracle number, or an engine code.
+int db_layer_run_logged(_DB_ConnectionRecord* conn, const WCHAR* sql, int kind);
+
 // Adds the spatial column (INTEGER for the engine kinds), the cascade
 // trigger (disabled in load-only mode) and the attribute index; on a
 // multiversioned registration the column and the adds index go to the adds

@@ -61,14 +61,7 @@ TEST(LayerModes, OrphanShapesOfTheWholeLayerAreDeleted) {
     _ZE_LayerRecord* layer = enabledRoads(c);
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(as(c, "CREATE TABLE a5 (name NVARCHAR2(20), shape INTEGER)"), 0);
-    for (int f = 1; f <= 5; ++f) {
-        const std::string id = std::to_string(f);
-        ASSERT_EQ(run(("INSERT INTO zel.f1 VALUES (" + id +
-                       ", 2, 2, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, 1, NULL)")
-                          .c_str()),
-                  0);
-        ASSERT_EQ(run(("INSERT INTO zel.s1 VALUES (" + id + ", 0, 0, 0, 0, 1, 1)").c_str()), 0);
-    }
+    ASSERT_EQ(featuresOfLayer1(5), 0);
     ASSERT_EQ(run("INSERT INTO zel.roads VALUES ('r2', 2), ('r4', 4), ('r0', NULL)"), 0);
     ASSERT_EQ(run("INSERT INTO zel.a5 VALUES ('a1', 1)"), 0);
     // Multiversioned: the adds row keeps feature 1.

@@ -73,15 +73,8 @@ TEST(LayerUserTable, EnabledTableKeepsItsFeaturesInStepWithItsRows) {
     EXPECT_EQ(DB_layer_grant_zel_privileges(c.get(), layer, 1), 0);
     EXPECT_EQ(DB_layer_grant_zel_privileges(c.get(), layer, 0), 0);
 
-    for (int f = 1; f <= 4; ++f) {
-        const std::string id = std::to_string(f);
-        ASSERT_EQ(run(("INSERT INTO zel.f1 VALUES (" + id +
-                       ", 2, 2, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, 1, NULL)")
-                          .c_str()),
-                  0);
-        ASSERT_EQ(run(("INSERT INTO zel.s1 VALUES (" + id + ", 0, 0, 0, 0, 1, 1)").c_str()), 0);
-        ASSERT_EQ(run(("INSERT INTO zel.roads VALUES ('r" + id + "', " + id + ")").c_str()), 0);
-    }
+    ASSERT_EQ(featuresOfLayer1(4), 0);
+    ASSERT_EQ(run("INSERT INTO zel.roads SELECT 'r' || i, i FROM generate_series(1, 4) i"), 0);
     // A row deleted, a shape set to NULL: their features go; a feature id
     // changed is refused and keeps everything.
     EXPECT_EQ(as(c, "DELETE FROM roads WHERE name = 'r1'"), 0);
