@@ -740,3 +740,9 @@ int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
         return ZE_OUT_OF_SVMEM;
     }
 }
+
+int db_make_layer_table_names(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* feature,
+                              WCHAR* spix, int units) {
+    const int rc = db_make_feature_table_name(conn, layer_id, feature, units);
+    return rc != 0 ? rc : db_make_spix_table_name(conn, layer_id, spix, units);
+}

@@ -49,6 +49,9 @@ int db_layer_get_storage_type(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
 // "<owner>.S<n>" likewise. units: the buffer's capacity.
 int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
 int db_make_spix_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
+// Both names at once: 0 or the first failure.
+int db_make_layer_table_names(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* feature,
+                              WCHAR* spix, int units);
 
 // The storage clauses of a size estimate: initial features (above 0) and
 // average points per feature.

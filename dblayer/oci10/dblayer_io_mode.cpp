@@ -77,9 +77,7 @@ int db_layer_delete_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_LayerRec
             return 0;
         const int kind = commit ? DB_EXEC_COMMIT : DB_EXEC_DEFAULT;
         WCHAR f[300], s[300];
-        int rc = db_make_feature_table_name(conn, layer->layer_id, f, 300);
-        if (rc == 0)
-            rc = db_make_spix_table_name(conn, layer->layer_id, s, 300);
+        int rc = db_make_layer_table_names(conn, layer->layer_id, f, s, 300);
         if (rc != 0)
             return rc;
         const std::u16string user = std::u16string(layer->owner) + u"." + layer->table;

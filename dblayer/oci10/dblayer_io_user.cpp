@@ -165,9 +165,7 @@ int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerReco
             return 0;
         const int n = static_cast<int>(layer->layer_id);
         WCHAR f[300], s[300];
-        int rc = db_make_feature_table_name(conn, layer->layer_id, f, 300);
-        if (rc == 0)
-            rc = db_make_spix_table_name(conn, layer->layer_id, s, 300);
+        int rc = db_make_layer_table_names(conn, layer->layer_id, f, s, 300);
         if (rc != 0)
             return rc;
         const WCHAR* col = layer->spatial_column;
