@@ -687,3 +687,62 @@ int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
     return disableFamily(conn, layer_id, db_make_spix_table_name, kSuffixes, 2,
                          "DB_layer_disable_spix_indices ExImmed Error (%d)\n");
 }
+
+namespace {
+
+// CREATE [UNIQUE] INDEX <owner>.<name> on <table> (<spatial column>) with the
+// keyword's parameter: 0 or -51 (the failure logged and recorded).
+int businessIndex(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, bool unique,
+                  const std::u16string& name, const std::u16string& table, int32_t parameter,
+                  const char* failure) {
+    DBTUNE_KEYWORD_INFO* info = nullptr;
+    if (layer->config_keyword[0]) {
+        const int rc = db_read_layer_config(conn, layer->config_keyword, &info);
+        if (rc != 0)
+            return rc;
+    }
+    const std::u16string sql =
+        sqlf(unique ? "CREATE UNIQUE INDEX %U on %U (%U) " : "CREATE INDEX %U on %U (%U) ",
+             name.c_str(), table.c_str(), layer->spatial_column) +
+        param(info, parameter);
+    const int rc = runLogged(conn, sql);
+    if (rc == 0)
+        return 0;
+    return indexFailed(conn, rc, sqlf(failure, rc, sql.c_str()), name);
+}
+
+} // namespace
+
+int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        return businessIndex(conn, layer, true,
+                             sqlf("%U.A%d_IX1", layer->owner, static_cast<int>(layer->layer_id)),
+                             userTable(layer), DBTUNE_B_INDEX_SHAPE,
+                             "DB_layer_enable_attr_indices ExImmed Error (%d)\nSQL stmt <%U>\n");
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 LONG registration_id) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        return businessIndex(conn, layer, false,
+                             sqlf("%U.A%d_IX1_a", layer->owner, static_cast<int>(layer->layer_id)),
+                             sqlf("%U.A%d", layer->owner, static_cast<int>(registration_id)),
+                             DBTUNE_A_INDEX_SHAPE,
+                             "DB_layer_enable_adds_indices ExImmed Error (%d)\nSQL stmt <%U>\n");
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_make_layer_table_names(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* feature,
+                              WCHAR* spix, int units) {
+    const int rc = db_make_feature_table_name(conn, layer_id, feature, units);
+    return rc != 0 ? rc : db_make_spix_table_name(conn, layer_id, spix, units);
+}

@@ -49,6 +49,9 @@ int db_layer_get_storage_type(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
 // "<owner>.S<n>" likewise. units: the buffer's capacity.
 int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
 int db_make_spix_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
+// Both names at once: 0 or the first failure.
+int db_make_layer_table_names(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* feature,
+                              WCHAR* spix, int units);
 
 // The storage clauses of a size estimate: initial features (above 0) and
 // average points per feature.
@@ -93,3 +96,8 @@ int DB_layer_enable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_enable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
+// The unique attribute index A<n>_IX1 of the business table's spatial
+// column, and the adds index A<n>_IX1_a of the adds table A<r>: 0 or -51.
+int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 LONG registration_id);

@@ -70,7 +70,7 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
             return 1418;
         if (drop && s.has(1, "SEQUENCE"))
             return 2289;
-        if (drop && s.has(1, "TRIGGER"))
+        if ((drop || s.has(0, "ALTER")) && s.has(1, "TRIGGER"))
             return 4080;
         if (drop && (s.has(1, "TYPE") || s.has(1, "PACKAGE") || s.has(1, "PROCEDURE") ||
                      s.has(1, "FUNCTION")))

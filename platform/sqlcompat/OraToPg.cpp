@@ -1383,6 +1383,15 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             replaceAll(e, "SELECT oracompat.drop_trigger(" + literalOf(e, 2, e.size()) + ")");
             return translateTail(e, out);
         }
+        // ALTER TRIGGER [owner.]name ENABLE | DISABLE: PostgreSQL names a
+        // trigger with its table.
+        if (e.word(0, "ALTER") && e.word(1, "TRIGGER") && e.size() >= 4 &&
+            (e.word(e.size() - 1, "ENABLE") || e.word(e.size() - 1, "DISABLE"))) {
+            const bool enable = e.word(e.size() - 1, "ENABLE");
+            replaceAll(e, "SELECT oracompat.alter_trigger(" + literalOf(e, 2, e.size() - 1) + ", " +
+                              (enable ? "true" : "false") + ")");
+            return translateTail(e, out);
+        }
         // RENAME a TO b
         if (e.word(0, "RENAME")) {
             size_t to = 1;

@@ -39,13 +39,24 @@ class BlockCompiler {
             return fail(error);
         if (word("EXCEPTION")) {
             ++i_;
-            if (!(word("WHEN") && word("OTHERS", 1) && word("THEN", 2)))
-                return fail(error);
-            i_ += 3;
-            out_ += "EXCEPTION WHEN OTHERS THEN\n";
+            out_ += "EXCEPTION ";
             inHandler_ = true;
-            if (!statements({"END"}))
-                return fail(error);
+            // WHEN OTHERS, or WHEN an exception the block declares (its own
+            // SQLSTATE), each with its statements.
+            do {
+                if (!word("WHEN") || !nameAt(i_ + 1) || !word("THEN", 2))
+                    return fail(error);
+                const std::string state = isWord(t_[i_ + 1], "OTHERS")
+                                              ? std::string("OTHERS")
+                                              : declaredState(t_[i_ + 1].text);
+                if (state.empty())
+                    return fail(error);
+                i_ += 3;
+                out_ +=
+                    "WHEN " + (state == "OTHERS" ? state : "SQLSTATE '" + state + "'") + " THEN\n";
+                if (!statements({"END", "WHEN"}))
+                    return fail(error);
+            } while (word("WHEN"));
         }
         if (!word("END"))
             return fail(error);
@@ -126,7 +137,27 @@ class BlockCompiler {
     }
 
     // name type [:= expr];
+    // The SQLSTATE of an exception the block declares ("" for none): user
+    // codes of a class PostgreSQL leaves free.
+    std::string declaredState(const std::string& name) const {
+        const std::string n = upperText(name);
+        for (size_t k = 0; k < exceptions_.size(); ++k)
+            if (exceptions_[k] == n) {
+                std::string num = std::to_string(k + 1);
+                return "ZX" + std::string(3 - num.size(), '0') + num;
+            }
+        return "";
+    }
+
     bool declaration() {
+        // name EXCEPTION;
+        if (nameAt(i_) && word("EXCEPTION", 1) && symbol(";", 2)) {
+            if (!declaredState(t_[i_].text).empty() || exceptions_.size() >= 999)
+                return false;
+            exceptions_.push_back(upperText(t_[i_].text));
+            i_ += 3;
+            return true;
+        }
         if (word("PRAGMA") && word("AUTONOMOUS_TRANSACTION", 1) && symbol(";", 2)) {
             autonomous_ = true;
             i_ += 3;
@@ -345,6 +376,15 @@ class BlockCompiler {
                 return false;
             i_ += 3;
             out_ += "END IF;\n";
+            return true;
+        }
+        // RAISE of an exception the block declares.
+        if (word("RAISE") && nameAt(i_ + 1) && symbol(";", 2)) {
+            const std::string state = declaredState(t_[i_ + 1].text);
+            if (state.empty())
+                return false;
+            out_ += "RAISE EXCEPTION USING ERRCODE = '" + state + "';\n";
+            i_ += 3;
             return true;
         }
         // COMMIT ends an autonomous block's own transaction: the function
@@ -666,6 +706,7 @@ class BlockCompiler {
     bool autonomous_ = false;
     std::string owner_; // the owner that the first owner.package.member names
     bool inHandler_ = false;
+    std::vector<std::string> exceptions_; // declared exceptions, upper case
 
   public:
     bool autonomous() const { return autonomous_; }

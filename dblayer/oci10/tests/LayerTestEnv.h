@@ -82,4 +82,24 @@ inline void roadsLayer(CatalogLayer& c) {
     ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
 }
 
+// Features 1 .. count in F1 and S1 (one cell each): 0 or the DBMS error.
+inline int featuresOfLayer1(int count) {
+    const std::string n = std::to_string(count);
+    const int rc = run(("INSERT INTO zel.f1 SELECT i, 2, 2, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, "
+                        "1, NULL FROM generate_series(1, " +
+                        n + ") i")
+                           .c_str());
+    return rc != 0 ? rc
+                   : run(("INSERT INTO zel.s1 SELECT i, 0, 0, 0, 0, 1, 1 FROM generate_series(1, " +
+                          n + ") i")
+                             .c_str());
+}
+
+// The feature ids of F1 and S1: "F=1,2 S=1,2".
+inline std::string featureIdsOfLayer1() {
+    return "F=" + one("SELECT coalesce(string_agg(fid::text, ',' ORDER BY fid), '') FROM zel.f1") +
+           " S=" +
+           one("SELECT coalesce(string_agg(sp_fid::text, ',' ORDER BY sp_fid), '') FROM zel.s1");
+}
+
 } // namespace insttest

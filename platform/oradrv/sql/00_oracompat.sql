@@ -176,17 +176,17 @@ END
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.drop_primary_key(text, boolean) TO PUBLIC;
 
--- DROP TRIGGER [owner.]name: the trigger of that name on a table of the
--- owner's schema (the session user's without one), and its function;
--- SQLSTATE 42704 (ORA-4080) when there is none.
-CREATE FUNCTION oracompat.drop_trigger(name text) RETURNS void
+-- The trigger an Oracle name [owner.]name stands for: the trigger of that
+-- name on a table of the owner's schema (the session user's without one),
+-- with its schema; SQLSTATE 42704 (ORA-4080) when there is none.
+CREATE FUNCTION oracompat.find_trigger(name text, OUT rel regclass, OUT schema_name text,
+                                       OUT trg text)
 LANGUAGE plpgsql AS $$
 DECLARE
   parts text[] := pg_catalog.string_to_array(name, '.');
-  schema_name text := current_user;
-  trg text := name;
-  rel regclass;
 BEGIN
+  schema_name := current_user;
+  trg := name;
   IF pg_catalog.array_length(parts, 1) = 2 THEN
     schema_name := parts[1];
     trg := parts[2];
@@ -205,7 +205,30 @@ BEGIN
   IF rel IS NULL THEN
     RAISE EXCEPTION 'trigger % does not exist', name USING ERRCODE = '42704';
   END IF;
-  EXECUTE pg_catalog.format('DROP TRIGGER %I ON %s', trg, rel);
-  EXECUTE pg_catalog.format('DROP FUNCTION IF EXISTS %I.%I()', schema_name, 'oradrv_trg_' || trg);
+END
+$$;
+
+-- DROP TRIGGER [owner.]name: the trigger and its function.
+CREATE FUNCTION oracompat.drop_trigger(name text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  f record;
+BEGIN
+  SELECT * INTO f FROM oracompat.find_trigger(name);
+  EXECUTE pg_catalog.format('DROP TRIGGER %I ON %s', f.trg, f.rel);
+  EXECUTE pg_catalog.format('DROP FUNCTION IF EXISTS %I.%I()', f.schema_name,
+                            'oradrv_trg_' || f.trg);
+END
+$$;
+
+-- ALTER TRIGGER [owner.]name ENABLE | DISABLE.
+CREATE FUNCTION oracompat.alter_trigger(name text, enable boolean) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  f record;
+BEGIN
+  SELECT * INTO f FROM oracompat.find_trigger(name);
+  EXECUTE pg_catalog.format('ALTER TABLE %s %s TRIGGER %I', f.rel,
+                            CASE WHEN enable THEN 'ENABLE' ELSE 'DISABLE' END, f.trg);
 END
 $$;

@@ -343,6 +343,7 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
                   {"40P01", "UPDATE t SET a = 1", 60},
                   {"08006", "SELECT 1 FROM DUAL", 3113},
                   {"42704", "DROP TRIGGER tr", 4080},
+                  {"42704", "ALTER TRIGGER tr ENABLE", 4080},
                   {"42704", "ALTER TABLE t DROP PRIMARY KEY CASCADE", 2441},
                   {"42704", "GRANT SELECT ON t TO nobody", 1917},
                   {"23505", "CREATE UNIQUE INDEX i ON t (a)", 1452},

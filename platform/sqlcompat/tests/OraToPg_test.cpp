@@ -144,6 +144,19 @@ TEST(OraToPg, TranslatesByRule) {
          "CREATE OR REPLACE TRIGGER t_ins AFTER INSERT OR UPDATE OF a, b ON zel.t FOR EACH ROW "
          "EXECUTE FUNCTION zel.oradrv_trg_t_ins()"},
         {"DROP TRIGGER zel.V12_INSERT", "SELECT oracompat.drop_trigger('zel.V12_INSERT')"},
+        {"ALTER TRIGGER SPCOL_DEL_CASCADE_3 DISABLE",
+         "SELECT oracompat.alter_trigger('SPCOL_DEL_CASCADE_3', false)"},
+        {"ALTER TRIGGER zel.SPCOL_DEL_CASCADE_3 ENABLE",
+         "SELECT oracompat.alter_trigger('zel.SPCOL_DEL_CASCADE_3', true)"},
+        {"CREATE OR REPLACE TRIGGER zel.t_del AFTER DELETE ON zel.t FOR EACH ROW DECLARE bad "
+         "EXCEPTION; BEGIN IF :old.a IS NULL THEN RAISE bad; END IF; EXCEPTION WHEN bad THEN "
+         "NULL; END;",
+         "CREATE OR REPLACE FUNCTION zel.oradrv_trg_t_del() RETURNS trigger LANGUAGE plpgsql AS "
+         "$oradrv$\nBEGIN\nDECLARE\nBEGIN\nIF OLD.a IS NULL THEN\nRAISE EXCEPTION USING ERRCODE = "
+         "'ZX001';\nEND IF;\nEXCEPTION WHEN SQLSTATE 'ZX001' THEN\nNULL;\nEND;\nIF TG_OP = "
+         "'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n$oradrv$;\nCREATE OR REPLACE "
+         "TRIGGER "
+         "t_del AFTER DELETE ON zel.t FOR EACH ROW EXECUTE FUNCTION zel.oradrv_trg_t_del()"},
         {"ALTER TABLE ZEL.F1 DROP PRIMARY KEY CASCADE",
          "SELECT oracompat.drop_primary_key('ZEL.F1', true)"},
         {"ALTER TABLE f1 DROP PRIMARY KEY", "SELECT oracompat.drop_primary_key('f1', false)"},

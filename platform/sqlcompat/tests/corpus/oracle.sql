@@ -320,3 +320,52 @@ SELECT MAX(FID) FROM F7
 /
 ALTER TABLE f1 DROP PRIMARY KEY CASCADE
 /
+CREATE TABLE parcels (name NVARCHAR2(20))
+/
+ALTER TABLE parcels ADD (SHAPE INTEGER DEFAULT NULL)
+/
+SELECT COUNT(*) FROM parcels t WHERE t.SHAPE IS NOT NULL
+/
+CREATE UNIQUE INDEX A7_IX1 on parcels (SHAPE) 
+/
+CREATE OR REPLACE TRIGGER SPCOL_DEL_CASCADE_7
+           AFTER DELETE OR UPDATE OF SHAPE ON parcels
+           FOR EACH ROW
+           
+           DECLARE
+             -- VelZEL 9.2 --
+             inv_spatial_col1 EXCEPTION;
+           BEGIN
+           IF DELETING THEN
+           DELETE FROM F7 WHERE F7.fid = :old.SHAPE;
+    DELETE FROM S7 WHERE S7.sp_fid = :old.SHAPE
+;
+           END IF;
+          IF UPDATING AND (:new.SHAPE IS NULL AND :old.SHAPE IS NOT NULL) THEN
+          DELETE FROM F7 WHERE F7.fid = :old.SHAPE;
+    DELETE FROM S7 WHERE S7.sp_fid = :old.SHAPE
+;
+          END IF;
+
+           IF UPDATING AND (:new.SHAPE != :old.SHAPE AND :old.SHAPE IS NOT NULL) THEN
+             RAISE inv_spatial_col1;
+           END IF;
+
+          EXCEPTION
+            WHEN inv_spatial_col1 THEN
+            raise_application_error (-20013,'Invalid ZEL spatial column UPDATE. Cannot update spatial column value '||TO_CHAR(:new.SHAPE)||' to non-NULL value.');END;
+/
+ALTER TRIGGER SPCOL_DEL_CASCADE_7 DISABLE
+/
+ALTER TRIGGER SPCOL_DEL_CASCADE_7 ENABLE
+/
+SELECT SHAPE.fid, SHAPE.entity, SHAPE.numofpts, SHAPE.eminx, SHAPE.eminy, SHAPE.emaxx, SHAPE.emaxy, SHAPE.area, SHAPE.len  FROM F7 SHAPE
+/
+DROP TRIGGER SPCOL_DEL_CASCADE_7
+/
+DELETE FROM F7 WHERE NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE = F7.fid)
+/
+DELETE FROM S7 WHERE NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE = S7.sp_fid) AND  NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE = S7.sp_fid)
+/
+DROP INDEX A7_IX1
+/

@@ -1,0 +1,21 @@
+// Load-only mode of a layer (no indexes, no cascade trigger, for bulk
+// loading) and the deletion of orphan shapes: F<n> and S<n> rows whose
+// feature id no business row (nor adds row) references any more.
+#pragma once
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+struct ZE_REGINFO;
+
+// Disables the cascade trigger (unless multiversioned) and drops the
+// feature, spatial-index, attribute, row-id and adds indexes; their results
+// are ignored. 0, -196 (spatial-type kinds) or the layer read's error.
+int DB_layer_set_load_only_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                const ZE_REGINFO* reg);
+// Deletes the orphan rows of the whole layer; registration_id names the
+// adds table A<r> of a multiversioned table (0 for none). Committed when
+// commit is set. 0 or the failing statement's code.
+int db_layer_delete_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                  LONG registration_id, bool commit);

@@ -1,0 +1,182 @@
+// Layer statistics over the whole feature table of a layer.
+
+#include "dblayer_io_stats.h"
+
+#include <cstring>
+#include <string>
+
+#include "dbadm_util.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+
+using dbadm::logf;
+using dbadm::sqlf;
+
+namespace {
+
+// Flags of the layers kept in a DBMS spatial type: no feature table.
+constexpr ULONG kSpatialTypeFlags = DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO;
+constexpr double kLargest = 1.7976931348623157e308;
+
+// Positions of the fields of the record.
+enum { kTotal = 10 };
+enum { kMinFid, kMaxFid, kMinPoints, kMaxPoints };
+enum { kMinArea, kMaxArea, kMinLength, kMaxLength, kAvgPoints, kAvgArea, kAvgLength };
+
+// The count slot of an entity type (1 .. 9), 0 for another value.
+int countSlot(int32_t entity) {
+    static const int32_t kEntities[] = {0, 1, 257, 2, 258, 4, 260, 8, 264};
+    for (int i = 0; i < 9; ++i)
+        if (kEntities[i] == entity)
+            return i + 1;
+    return 0;
+}
+
+struct Row {
+    int32_t fid = 0, entity = 0, points = 0;
+    double env[4] = {}, area = 0, len = 0;
+};
+
+void startRecord(ZE_LAYER_STATS* s, LONG layer_id) {
+    std::memset(s, 0, sizeof *s);
+    s->counts[0] = layer_id;
+    s->extremes[kMinFid] = s->extremes[kMinPoints] = 2147483647;
+    s->envelope.minx = s->envelope.miny = kLargest;
+    s->envelope.maxx = s->envelope.maxy = -kLargest;
+    s->measures[kMinArea] = s->measures[kMinLength] = kLargest;
+}
+
+struct Sums {
+    double points = 0, area = 0, len = 0;
+};
+
+void takeRow(ZE_LAYER_STATS* s, Sums* sums, const Row& r) {
+    LONG* x = s->extremes;
+    if (r.fid < x[kMinFid])
+        x[kMinFid] = r.fid;
+    if (r.fid > x[kMaxFid])
+        x[kMaxFid] = r.fid;
+    ++s->counts[kTotal];
+    const int slot = countSlot(r.entity);
+    if (slot == 0)
+        return;
+    ++s->counts[slot];
+    ZE_ENVELOPE& e = s->envelope;
+    if (r.env[0] < e.minx)
+        e.minx = r.env[0];
+    if (r.env[1] < e.miny)
+        e.miny = r.env[1];
+    if (r.env[2] > e.maxx)
+        e.maxx = r.env[2];
+    if (r.env[3] > e.maxy)
+        e.maxy = r.env[3];
+    if (r.points < x[kMinPoints])
+        x[kMinPoints] = r.points;
+    if (r.points > x[kMaxPoints])
+        x[kMaxPoints] = r.points;
+    sums->points += r.points;
+    LFLOAT* m = s->measures;
+    const bool area = r.entity == 8 || r.entity == 264;
+    const bool line = area || r.entity == 2 || r.entity == 4 || r.entity == 258 || r.entity == 260;
+    if (area) {
+        if (r.area < m[kMinArea])
+            m[kMinArea] = r.area;
+        if (r.area > m[kMaxArea])
+            m[kMaxArea] = r.area;
+        sums->area += r.area;
+    }
+    if (line) {
+        if (r.len < m[kMinLength])
+            m[kMinLength] = r.len;
+        if (r.len > m[kMaxLength])
+            m[kMaxLength] = r.len;
+        sums->len += r.len;
+    }
+}
+
+void finishRecord(ZE_LAYER_STATS* s, const Sums& sums) {
+    LFLOAT* m = s->measures;
+    const LONG total = s->counts[kTotal];
+    if (total > 0) {
+        m[kAvgPoints] = sums.points / total;
+        m[kAvgArea] = sums.area / total;
+        m[kAvgLength] = sums.len / total;
+        return;
+    }
+    s->extremes[kMinFid] = s->extremes[kMinPoints] = 0;
+    s->envelope.minx = s->envelope.miny = 0;
+    m[kMinArea] = m[kMaxArea] = m[kMinLength] = m[kMaxLength] = 0;
+}
+
+// The statement over the whole feature table, the spatial column naming it.
+std::u16string statsStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    WCHAR ft[300];
+    db_make_feature_table_name(conn, layer->layer_id, ft, 300);
+    const WCHAR* sc = layer->spatial_column;
+    return sqlf("SELECT %U.fid, %U.entity, %U.numofpts, %U.eminx, %U.eminy, %U.emaxx, %U.emaxy, "
+                "%U.area, %U.len  FROM %U %U",
+                sc, sc, sc, sc, sc, sc, sc, sc, sc, ft, sc);
+}
+
+} // namespace
+
+int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
+    if (!conn || !stats)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        _ZE_LayerRecord* layer = nullptr;
+        int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
+        if (rc != 0)
+            return rc;
+        if (layer->eflags & kSpatialTypeFlags)
+            return DB_LAYER_UNSUPPORTED;
+        const std::u16string sql = statsStatement(conn, layer);
+        dbsstate::Stmt st(conn);
+        st.sda.ndfn_cols = 9;
+        Row row;
+        int16_t ind[9] = {};
+        rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        int32_t* ints[3] = {&row.fid, &row.entity, &row.points};
+        double* reals[6] = {&row.env[0], &row.env[1], &row.env[2],
+                            &row.env[3], &row.area,   &row.len};
+        for (int i = 0; i < 3 && rc == 0; ++i)
+            rc = db_sda_define_by_pos(&st.sda, i + 1, ints[i], 4, oradrv::ext::INT, &ind[i],
+                                      nullptr, nullptr);
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_define_by_pos(&st.sda, i + 4, reals[i], 8, oradrv::ext::FLT, &ind[i + 3],
+                                      nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        startRecord(stats, layer_id);
+        Sums sums;
+        for (bool first = true;; first = false) {
+            row = Row{};
+            rc = first ? db_sda_execute_and_fetch(&st.sda, 1) : db_sda_fetch(&st.sda, 1);
+            if (rc == 1403)
+                break;
+            if (rc != 0 && rc != 1405) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                logf(conn, "S_layer_get_stats_by_logfile() Fetch Error(%d)\nSQL: %U\n",
+                     static_cast<int>(e.code ? e.code : rc), sql.c_str());
+                dberr(conn, e);
+                return ZE_DBMS_ERROR;
+            }
+            takeRow(stats, &sums, row);
+        }
+        finishRecord(stats, sums);
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}

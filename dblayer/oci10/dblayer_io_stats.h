@@ -1,0 +1,15 @@
+// Layer statistics: counts per entity type, the feature id and point
+// ranges, the extent, areas and lengths of the shapes of an engine-storage
+// layer, read from the columns its feature table keeps for every shape.
+#pragma once
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZE_LAYER_STATS;
+
+enum { DB_LAYER_UNSUPPORTED = -210 };
+
+// The statistics of every row of F<n>: 0, -210 (a layer kept in a DBMS
+// spatial type), -51, -12, or the layer read's error (-20).
+int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats);

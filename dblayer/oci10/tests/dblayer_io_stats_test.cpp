@@ -1,0 +1,124 @@
+// Layer statistics against the test cluster: the record read back for
+// feature tables of several mixes of entity types equals the same figures
+// computed with aggregates over the table; layers without a feature table
+// and unknown layers are refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LayerTestEnv.h"
+#include "dblayer_io_stats.h"
+#include "zelrecdefs.h"
+
+using namespace insttest;
+
+namespace {
+
+// The rows of F1 for an entity expression over i.
+std::string featureRows(const char* entity, int count) {
+    return std::string("INSERT INTO zel.f1 SELECT i * 3, (i * 7) % 13 + 1, ") + entity +
+           ", i * 1.5 - 20, -i, i * 1.5 - 20 + i % 5, 2 - i, NULL, NULL, NULL, NULL, i * 0.25, "
+           "i * 0.75, NULL FROM generate_series(1, " +
+           std::to_string(count) + ") i";
+}
+
+// One figure of F1 computed by the cluster.
+double figure(const std::string& expression) {
+    return std::stod(one(("SELECT (" + expression + ")::float8 FROM zel.f1").c_str()));
+}
+
+const char* const kCounted = "entity IN (0, 1, 257, 2, 258, 4, 260, 8, 264)";
+const char* const kAreas = "entity IN (8, 264)";
+const char* const kLines = "entity IN (2, 4, 258, 260, 8, 264)";
+
+std::string filtered(const char* aggregate, const char* column, const char* condition,
+                     const char* none) {
+    return std::string("coalesce(") + aggregate + "(" + column + ") FILTER (WHERE " + condition +
+           "), " + none + ")";
+}
+// A minimum that stays at the largest double when no row counts, 0 for no rows.
+std::string lowest(const char* column, const char* condition) {
+    return std::string("CASE WHEN count(*) = 0 THEN 0 ELSE ") +
+           filtered("min", column, condition, "1.7976931348623157e308") + " END";
+}
+std::string average(const char* column, const char* condition) {
+    return std::string("CASE WHEN count(*) = 0 THEN 0 ELSE ") +
+           filtered("sum", column, condition, "0") + " / count(*) END";
+}
+
+} // namespace
+
+TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    roadsLayer(c);
+    struct Case {
+        const char* name;
+        const char* entity;
+        int rows;
+    } cases[] = {
+        {"no shapes", "1", 0},
+        {"points only", "CASE WHEN i % 2 = 0 THEN 1 ELSE 257 END", 9},
+        {"ten points and ten areas", "CASE WHEN i <= 10 THEN 1 ELSE 8 END", 20},
+        {"every entity and one of another value",
+         "(ARRAY[0, 1, 257, 2, 258, 4, 260, 8, 264, 16])[i % 10 + 1]", 40},
+    };
+    static const int kEntities[] = {0, 1, 257, 2, 258, 4, 260, 8, 264};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(run("DELETE FROM zel.f1"), 0);
+        if (k.rows > 0)
+            ASSERT_EQ(run(featureRows(k.entity, k.rows).c_str()), 0);
+        ZE_LAYER_STATS s;
+        ASSERT_EQ(DB_layer_get_stats(c.get(), 1, &s), 0);
+        settle();
+        EXPECT_EQ(s.counts[0], 1);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(s.counts[i + 1], figure("count(*) FILTER (WHERE entity = " +
+                                              std::to_string(kEntities[i]) + ")"))
+                << "entity " << kEntities[i];
+        EXPECT_EQ(s.counts[10], figure("count(*)"));
+        EXPECT_EQ(s.last_modified, 0);
+        EXPECT_EQ(s.extremes[0], figure("coalesce(min(fid), 0)"));
+        EXPECT_EQ(s.extremes[1], figure("coalesce(max(fid), 0)"));
+        EXPECT_EQ(s.extremes[2], figure(filtered("min", "numofpts", kCounted, "0")));
+        EXPECT_EQ(s.extremes[3], figure(filtered("max", "numofpts", kCounted, "0")));
+        EXPECT_DOUBLE_EQ(s.envelope.minx, figure(filtered("min", "eminx", kCounted, "0")));
+        EXPECT_DOUBLE_EQ(s.envelope.miny, figure(filtered("min", "eminy", kCounted, "0")));
+        EXPECT_DOUBLE_EQ(s.envelope.maxx,
+                         figure(filtered("max", "emaxx", kCounted, "-1.7976931348623157e308")));
+        EXPECT_DOUBLE_EQ(s.envelope.maxy,
+                         figure(filtered("max", "emaxy", kCounted, "-1.7976931348623157e308")));
+        EXPECT_DOUBLE_EQ(s.measures[0], figure(lowest("area", kAreas)));
+        EXPECT_DOUBLE_EQ(s.measures[1], figure(filtered("max", "area", kAreas, "0")));
+        EXPECT_DOUBLE_EQ(s.measures[2], figure(lowest("len", kLines)));
+        EXPECT_DOUBLE_EQ(s.measures[3], figure(filtered("max", "len", kLines, "0")));
+        EXPECT_DOUBLE_EQ(s.measures[4], figure(average("numofpts", kCounted)));
+        EXPECT_DOUBLE_EQ(s.measures[5], figure(average("area", kAreas)));
+        EXPECT_DOUBLE_EQ(s.measures[6], figure(average("len", kLines)));
+    }
+    // Ten points and ten areas: the average area is the area sum over all 20 rows.
+    ASSERT_EQ(run("DELETE FROM zel.f1"), 0);
+    ASSERT_EQ(run(featureRows("CASE WHEN i <= 10 THEN 1 ELSE 8 END", 20).c_str()), 0);
+    ZE_LAYER_STATS s;
+    ASSERT_EQ(DB_layer_get_stats(c.get(), 1, &s), 0);
+    double areas = 0;
+    for (int i = 11; i <= 20; ++i)
+        areas += i * 0.25;
+    EXPECT_DOUBLE_EQ(s.measures[5], areas / 20);
+}
+
+TEST(LayerStatistics, LayersWithoutAFeatureTableAndUnknownLayersAreRefused) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    roadsLayer(c);
+    ASSERT_EQ(as(c, "ALTER TABLE roads ADD shape2 INTEGER"), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "ROADS", "SHAPE2", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ZE_LAYER_STATS s;
+    EXPECT_EQ(DB_layer_get_stats(c.get(), 2, &s), DB_LAYER_UNSUPPORTED);
+    EXPECT_EQ(DB_layer_get_stats(c.get(), 99, &s), -20);
+    EXPECT_EQ(DB_layer_get_stats(c.get(), 1, nullptr), -65);
+}
