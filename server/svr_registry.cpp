@@ -110,9 +110,17 @@ int32_t svNow(srvr_info* handle) {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-// A cache of the entry holds for the stamp.
+// A cache of the entry holds for the stamp. Stamps are written with the
+// clock of the connection that made the change, and each connection keeps
+// the database's clock as an offset in whole seconds, so two connections'
+// clocks may differ by one second: a cache, or a registration read from the
+// database, is trusted only when it was taken at least two seconds after the
+// stamp.
+bool svAfterStamp(int32_t when, int32_t stamp) {
+    return when > stamp + 1;
+}
 bool svCacheHolds(const SvRegistryEntry* e, int32_t stamp) {
-    return e->stamp != 0 && e->stamp == stamp && e->filledAt > stamp;
+    return e->stamp != 0 && e->stamp == stamp && svAfterStamp(e->filledAt, stamp);
 }
 
 bool svIsAdmin(srvr_info* handle) {
@@ -174,7 +182,7 @@ int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
         return rc;
     const int32_t stamp = svStamp(handle);
     SvRegistryEntry* e = S_entry_ref(registry, reg->id);
-    if (e != nullptr && e->verifiedAt > stamp)
+    if (e != nullptr && svAfterStamp(e->verifiedAt, stamp))
         return 0;
     const int32_t now = svNow(handle);
     rc = S_query_registry_table_by_name(conn, name.table, name.owner, reg);
@@ -196,7 +204,7 @@ int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
         return rc;
     const int32_t stamp = svStamp(handle);
     SvRegistryEntry* e = S_entry_ref(registry, id);
-    if (e != nullptr && e->verifiedAt > stamp)
+    if (e != nullptr && svAfterStamp(e->verifiedAt, stamp))
         return 0;
     const int32_t now = svNow(handle);
     rc = DBS_registration_get_by_id(conn, id, reg);

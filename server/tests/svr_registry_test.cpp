@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "SvTableServer.h"
+#include "dbconn.h"
+#include "dbmisc_io.h"
 #include "dbs_registry.h"
 #include "shared.h"
 #include "zelrecords_io.h"
@@ -354,6 +356,12 @@ TEST(SvRegistry, AnotherConnectionSeesEveryChangeAtOnceAndTheTableLockKeepsItOut
     ASSERT_TRUE(a.opened);
     ASSERT_TRUE(b.opened);
     Client ca{a}, cb{b};
+    // Each connection keeps the database's clock as an offset in whole
+    // seconds: b's runs a second ahead of a's, as two connections' may.
+    LONG t = 0;
+    ASSERT_EQ(DB_dbms_current_time(a.h->dbConnection, &t), 0);
+    ASSERT_EQ(DB_dbms_current_time(b.h->dbConnection, &t), 0);
+    b.h->dbConnection->dbms_clock_offset = a.h->dbConnection->dbms_clock_offset + 1;
     a.drop(u"sv_reg_d");
     ASSERT_EQ(a.create(u"sv_reg_d", kColumns), 0);
 
