@@ -4,19 +4,26 @@
 // the shared rows repeated with new ids). The engine side speaks the
 // server's opcodes to an in-process server over a socket pair: a table
 // created, buffered inserts in one transaction, then a free SQL query read
-// buffer by buffer. The libpq side fills a table of the same columns with
-// COPY and reads it with one SELECT. Both tables are checked equal, and the
-// best of the runs of each side and their ratios are printed.
+// buffer by buffer. The same query is also read through the client
+// library's public stream calls (ZE_stream_prepare_sqlW, ZE_stream_execute,
+// ZE_stream_fetch and the typed getters) on a direct connection to the
+// built server library, run in a thread of this process. The libpq side
+// fills a table of the same columns with COPY and reads it with one SELECT.
+// Both tables are checked equal, the client calls' rows and sums are checked
+// equal to libpq's, and the best of the runs of each side and their ratios
+// are printed.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file); run on demand: tarnex_table_bench [runs]
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "InstanceTestEnv.h"
 #include "OraDriver.h"
 #include "PgTestDb.h"
 #include "SvTestInstance.h"
@@ -35,6 +43,10 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zelconfig.h"
+#include "zelcreate.h"
+#include "zelerror.h"
+#include "zelstreamapi.h"
 #include "zelstrmbuf.h"
 
 namespace {
@@ -168,6 +180,9 @@ struct Server {
         need(open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") == 0,
              "the instance does not open");
         need(DB_instance_get_current_user(h->dbConnection, h->userName) == 0, "no current user");
+        // The shared state a server attaches at start-up: created tables are
+        // registered there.
+        need(init_shared_memory(h, "Linux", "benchnode") == 0, "no shared state");
         h->clientRelease = 89106;
         const LONG spec[SV_STREAM_SPEC_COUNT] = {65536,  65536, 512, 100, 50000,
                                                  400000, 0,     0,   2,   65536};
@@ -402,6 +417,133 @@ std::pair<size_t, long long> engineRead(Server& s, const DataSet& d) {
     return {rows, ids};
 }
 
+// What a read saw: its rows, the sum of their ids, the non-NULL cells, the
+// sum of the integer cells, the sum of the floating cells and the UTF-8
+// bytes of the text cells.
+struct Sums {
+    size_t rows = 0;
+    long long ids = 0, cells = 0, ints = 0, textBytes = 0;
+    double reals = 0;
+
+    bool sameAs(const Sums& o) const {
+        return rows == o.rows && ids == o.ids && cells == o.cells && ints == o.ints &&
+               textBytes == o.textBytes &&
+               std::fabs(reals - o.reals) <= 1e-9 * std::max(1.0, std::fabs(o.reals));
+    }
+    std::string text() const {
+        return std::to_string(rows) + " rows, ids " + std::to_string(ids) + ", cells " +
+               std::to_string(cells) + ", integers " + std::to_string(ints) + ", reals " +
+               shortest(reals) + ", text bytes " + std::to_string(textBytes);
+    }
+};
+
+// A connection of the instance's owner made the way a program makes it by
+// direct connect: the client library loads the built server library from an
+// install tree's lib directory and serves the connection from a thread of
+// this process. Its row buffers have the sizes of the opcode read's. The
+// engine home of the installed instance stays the process's home (the
+// install tree's home is only where the client finds the library).
+struct DirectConnection {
+    std::string instanceHome = std::getenv("ZELHOME") != nullptr ? std::getenv("ZELHOME") : "";
+    insttest::TempHome home;
+    ZE_CONNECTION c = nullptr;
+
+    DirectConnection() {
+        ZES_setenv("ZELHOME", instanceHome.c_str());
+        mkdir((home.path + "/lib").c_str(), 0700);
+        need(symlink(TARNEX_LIBRARY, (home.path + "/lib/libtarnexora10g92.so").c_str()) == 0,
+             "no link to the server library");
+        ZES_set_tarnex_directory(home.path.c_str());
+        setenv("PGHOST", oratest::PgTestDb::get().host.c_str(), 1);
+        setenv("PGDATABASE", oratest::PgTestDb::get().database.c_str(), 1);
+        const std::u16string pw = oradrv::toUtf16(std::getenv("ORA_TEST_ZEL_PASSWORD"));
+        ZE_ERRORW err{};
+        const int rc =
+            ZE_connection_createW(nullptr, u"zel:oracle10g", nullptr, u"zel", pw.c_str(), &err, &c);
+        need(rc == 0 && c != nullptr,
+             "direct connect answered " + std::to_string(rc) + ": " + oradrv::toUtf8(err.err_msg1));
+        ZE_STREAM_SPEC spec{};
+        need(ZE_connection_get_stream_spec(c, &spec) == 0, "stream spec");
+        spec.min_size = 1024;
+        spec.max_size = 1 << 20;
+        spec.min_objects = 10;
+        need(ZE_connection_set_stream_spec(c, &spec) == 0, "set stream spec");
+    }
+    ~DirectConnection() {
+        ZE_connection_free(c);
+        ZES_set_tarnex_directory(nullptr);
+        unsetenv("PGDATABASE");
+    }
+    DirectConnection(const DirectConnection&) = delete;
+    DirectConnection& operator=(const DirectConnection&) = delete;
+};
+
+// The query of the opcode read through the client's public stream calls,
+// every column of every row read with the getter of its type.
+Sums clientRead(ZE_CONNECTION c, const DataSet& d) {
+    ZE_STREAM s = nullptr;
+    need(ZE_stream_create(c, &s) == 0, "ZE_stream_create");
+    const std::u16string sql =
+        oradrv::toUtf16("SELECT " + selectList(d) + " FROM " + d.table + " ORDER BY ID");
+    int rc = ZE_stream_prepare_sqlW(s, sql.c_str());
+    need(rc == 0, "ZE_stream_prepare_sqlW answered " + std::to_string(rc));
+    rc = ZE_stream_execute(s);
+    need(rc == 0, "ZE_stream_execute answered " + std::to_string(rc));
+    SHORT n = 0;
+    need(ZE_stream_num_result_columns(s, &n) == 0 && n == static_cast<SHORT>(d.columns.size()),
+         "the query described other columns");
+    std::vector<LONG> types(static_cast<size_t>(n));
+    LONG widest = 0;
+    for (SHORT k = 0; k < n; ++k) {
+        ZE_COLUMN_DEFW def{};
+        need(ZE_stream_describe_columnW(s, static_cast<SHORT>(k + 1), &def) == 0, "describe");
+        types[static_cast<size_t>(k)] = def.zel_type;
+        widest = std::max(widest, def.size);
+    }
+    std::vector<WCHAR> text(static_cast<size_t>(widest) + 1);
+    Sums sums;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        ++sums.rows;
+        for (SHORT k = 0; k < n; ++k) {
+            const SHORT col = static_cast<SHORT>(k + 1);
+            int got = ZE_NULL_VALUE;
+            switch (types[static_cast<size_t>(k)]) {
+            case ZE_INT32_TYPE: {
+                LONG v = 0;
+                got = ZE_stream_get_integer(s, col, &v);
+                if (got == 0) {
+                    sums.ints += v;
+                    if (k == 0)
+                        sums.ids += v;
+                }
+                break;
+            }
+            case ZE_FLOAT64_TYPE: {
+                LFLOAT v = 0;
+                got = ZE_stream_get_double(s, col, &v);
+                if (got == 0) {
+                    sums.reals += v;
+                    if (k == 0)
+                        sums.ids += static_cast<long long>(v);
+                }
+                break;
+            }
+            default:
+                got = ZE_stream_get_stringW(s, col, text.data());
+                if (got == 0)
+                    sums.textBytes +=
+                        static_cast<long long>(oradrv::toUtf8(std::u16string(text.data())).size());
+            }
+            need(got == 0 || got == ZE_NULL_VALUE,
+                 "column " + std::to_string(col) + " read answered " + std::to_string(got));
+            sums.cells += got == 0 ? 1 : 0;
+        }
+    }
+    need(rc == ZE_FINISHED, "ZE_stream_fetch answered " + std::to_string(rc));
+    need(ZE_stream_free(s) == 0, "ZE_stream_free");
+    return sums;
+}
+
 PGconn* pgConnect() {
     const std::string& host = oratest::PgTestDb::get().host;
     const std::string& db = oratest::PgTestDb::get().database;
@@ -472,22 +614,37 @@ void pgCopy(PGconn* c, const DataSet& d, const std::string& text) {
     pgRun(c, "COMMIT");
 }
 
-// One SELECT, every cell read; the rows and the sum of their ids.
-std::pair<size_t, long long> pgRead(PGconn* c, const DataSet& d) {
+// One SELECT, every cell read as the column's type.
+Sums pgRead(PGconn* c, const DataSet& d) {
     const std::string sql = "SELECT " + selectList(d) + " FROM " + copyTable(d) + " ORDER BY ID";
     PGresult* r = PQexec(c, sql.c_str());
     need(PQresultStatus(r) == PGRES_TUPLES_OK, sql + ": " + PQerrorMessage(c));
     const int n = PQntuples(r), nf = PQnfields(r);
-    long long ids = 0;
-    size_t bytes = 0;
+    need(nf == static_cast<int>(d.columns.size()), sql + ": other columns");
+    Sums sums;
+    sums.rows = static_cast<size_t>(n);
     for (int i = 0; i < n; ++i) {
-        ids += std::atoll(PQgetvalue(r, i, 0));
-        for (int k = 0; k < nf; ++k)
-            bytes += std::strlen(PQgetvalue(r, i, k));
+        sums.ids += std::atoll(PQgetvalue(r, i, 0));
+        for (int k = 0; k < nf; ++k) {
+            if (PQgetisnull(r, i, k))
+                continue;
+            ++sums.cells;
+            const char* v = PQgetvalue(r, i, k);
+            switch (d.columns[static_cast<size_t>(k)].type) {
+            case ZE_INT32_TYPE:
+                sums.ints += std::atoll(v);
+                break;
+            case ZE_FLOAT64_TYPE:
+                sums.reals += std::strtod(v, nullptr);
+                break;
+            default:
+                sums.textBytes += static_cast<long long>(std::strlen(v));
+            }
+        }
     }
     PQclear(r);
-    need(bytes > 0, "no values read");
-    return {static_cast<size_t>(n), ids};
+    need(sums.cells > 0, "no values read");
+    return sums;
 }
 
 long long pgCount(PGconn* c, const std::string& sql) {
@@ -499,10 +656,11 @@ long long pgCount(PGconn* c, const std::string& sql) {
 }
 
 struct Times {
-    double engineInsert = 1e300, engineRead = 1e300, pgInsert = 1e300, pgRead = 1e300;
+    double engineInsert = 1e300, engineRead = 1e300, clientRead = 1e300, pgInsert = 1e300,
+           pgRead = 1e300;
 };
 
-Times measure(Server& s, PGconn* pg, const DataSet& d, int runs) {
+Times measure(Server& s, ZE_CONNECTION client, PGconn* pg, const DataSet& d, int runs) {
     Times best;
     const std::string text = copyText(d);
     const std::string engineTable = "zel." + d.table;
@@ -518,6 +676,9 @@ Times measure(Server& s, PGconn* pg, const DataSet& d, int runs) {
         best.engineRead = std::min(best.engineRead, msSince(t0));
         need(got.first == d.rows.size() && got.second == wantIds,
              d.table + ": the engine read " + std::to_string(got.first) + " rows");
+        t0 = Clock::now();
+        const Sums byCalls = clientRead(client, d);
+        best.clientRead = std::min(best.clientRead, msSince(t0));
 
         pgRun(pg, "DROP TABLE IF EXISTS " + copyTable(d));
         pgRun(pg, "CREATE TABLE " + copyTable(d) + " (LIKE " + engineTable + ")");
@@ -525,10 +686,12 @@ Times measure(Server& s, PGconn* pg, const DataSet& d, int runs) {
         pgCopy(pg, d, text);
         best.pgInsert = std::min(best.pgInsert, msSince(t0));
         t0 = Clock::now();
-        got = pgRead(pg, d);
+        const Sums byPg = pgRead(pg, d);
         best.pgRead = std::min(best.pgRead, msSince(t0));
-        need(got.first == d.rows.size() && got.second == wantIds,
-             d.table + ": libpq read " + std::to_string(got.first) + " rows");
+        need(byPg.rows == d.rows.size() && byPg.ids == wantIds,
+             d.table + ": libpq read " + std::to_string(byPg.rows) + " rows");
+        need(byCalls.sameAs(byPg),
+             d.table + ": the client calls read " + byCalls.text() + ", libpq " + byPg.text());
 
         // Both tables hold the same rows.
         const std::string cols = selectList(d);
@@ -543,9 +706,11 @@ Times measure(Server& s, PGconn* pg, const DataSet& d, int runs) {
 
 void print(const DataSet& d, const Times& t) {
     std::printf("%-10s %6zu rows %3zu columns  insert: engine %8.1f ms, COPY %7.1f ms, "
-                "ratio %5.1f   read: engine %8.1f ms, SELECT %7.1f ms, ratio %5.1f\n",
+                "ratio %5.1f   read: engine %8.1f ms, SELECT %7.1f ms, ratio %5.1f   "
+                "client calls %8.1f ms, ratio %5.1f\n",
                 d.table.c_str(), d.rows.size(), d.columns.size(), t.engineInsert, t.pgInsert,
-                t.engineInsert / t.pgInsert, t.engineRead, t.pgRead, t.engineRead / t.pgRead);
+                t.engineInsert / t.pgInsert, t.engineRead, t.pgRead, t.engineRead / t.pgRead,
+                t.clientRead, t.clientRead / t.pgRead);
     std::fflush(stdout);
 }
 
@@ -563,13 +728,14 @@ int main(int argc, char** argv) {
         10000);
     svtest::installOnce();
     PGconn* pg = pgConnect();
-    std::printf("best of %d runs (engine: opcodes to an in-process server; libpq: COPY and one "
-                "SELECT)\n",
+    std::printf("best of %d runs (engine: opcodes to an in-process server; client calls: the "
+                "public stream calls by direct connect; libpq: COPY and one SELECT)\n",
                 runs);
     {
         Server s;
+        DirectConnection direct;
         for (const DataSet* d : {&countries, &streets})
-            print(*d, measure(s, pg, *d, runs));
+            print(*d, measure(s, direct.c, pg, *d, runs));
     }
     PQfinish(pg);
     db_oci_set_session_factory(nullptr);
