@@ -73,13 +73,9 @@ void freeRow(SvQueryState* q) {
     std::memset(&q->row, 0, sizeof q->row);
 }
 
-// A fresh query state for a stream being defined: the old one released.
-// A stream that held a query, or holds no edit, starts over in the layer
-// too: a statement kept from the earlier definition would be executed or
-// fetched with the earlier statement's arrays.
+// A fresh query state for a stream being defined: the old one released (the
+// layer starts its own statement afresh when the stream is defined again).
 int newQueryState(_SV_StreamRecord* stream) {
-    if (stream->query != nullptr || stream->edit == nullptr)
-        DB_stream_close(stream->dbStream, 0, 0);
     sql_stream_release(stream);
     auto* q = static_cast<SvQueryState*>(std::calloc(1, sizeof(SvQueryState)));
     if (q == nullptr)
