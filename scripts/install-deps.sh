@@ -19,10 +19,12 @@ PACKAGES=(
   postgresql-15 postgresql-15-orafce libpq-dev
   curl unzip
 )
-# With --bench: MapServer beside the image service in the map benchmarks.
+# With --bench: MapServer beside the image service in the map benchmarks, and
+# PostGIS beside the engine's layer search in the layer benchmarks.
 # Only the benchmark scripts ask for these; builds and tests do not need them.
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light)
+  PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light
+    postgresql-15-postgis-3)
 fi
 
 missing=()
