@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -210,20 +211,6 @@ void ff_loadRows(const std::vector<FfLoaded>& features) {
 
 // ---- The query ----
 
-struct FfQuery {
-    _ZE_QueryInfo info;
-    FfQuery() {
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 2;
-        std::char_traits<char16_t>::copy(info.columns[0], u"NAME", 5);
-        std::char_traits<char16_t>::copy(info.columns[1], u"SHAPE", 6);
-    }
-    ~FfQuery() { ZES_queryinfo_clear(&info); }
-};
-
 struct FfStream {
     _DB_StreamRecord* s = nullptr;
     FfStream(_DB_ConnectionRecord* conn, int32_t rows, int32_t point_bytes) {
@@ -249,45 +236,70 @@ struct FfGot {
     ZE_INT64 envelope[4];
 };
 
+// Runs a layer query of ZEL.ROADS (columns, an optional where clause) on
+// the stream; visit sees each row's values and indicators. The first
+// failure, or -4 at the end; -999 when the shape column is not typed.
+int ff_runQuery(_DB_StreamRecord* s, const std::vector<std::u16string>& columns,
+                const std::u16string& where, void** values,
+                const std::function<void(SHORT*)>& visit) {
+    int rc = DB_stream_set_layer(s, u"ROADS", u"ZEL");
+    if (rc != 0)
+        return rc;
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    struct Clear {
+        _ZE_QueryInfo* q;
+        ~Clear() { ZES_queryinfo_clear(q); }
+    } clear{&info};
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
+    if (!where.empty())
+        info.construct->where = ZES_wstrdup(where.c_str());
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
+                                         ZE_QUERYINFO_COLUMN_UNITS),
+              0);
+    info.num_columns = static_cast<LONG>(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                         columns[i].size() + 1);
+    rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    if (rc != 0)
+        return rc;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
+    if (rc != 0)
+        return rc;
+    const bool typed = count >= 2 && defs[1].zel_type == ZE_SHAPE_TYPE;
+    ZES_free(defs);
+    if (!typed)
+        return -999;
+    std::vector<SHORT> indicators(static_cast<size_t>(count), 0);
+    rc = DB_stream_execute_query(s, 0, 0, nullptr, values);
+    while (rc == 0) {
+        rc = DB_stream_fetch_row(s, 0, values, indicators.data(), nullptr, nullptr);
+        if (rc == 0)
+            visit(indicators.data());
+    }
+    return rc;
+}
+
 // Runs the layer query on the stream and collects every row. rc_out: the
 // first failure, or -4 at the end.
 std::map<std::string, std::unique_ptr<FfGot>> ff_queryAll(_DB_StreamRecord* s, int* rc_out,
                                                           int* rows_out) {
     std::map<std::string, std::unique_ptr<FfGot>> rows;
     *rows_out = 0;
-    FfQuery q;
-    *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
-    if (*rc_out != 0)
-        return rows;
-    *rc_out = DB_stream_init_query_layer(s, &q.info, nullptr, nullptr, nullptr);
-    if (*rc_out != 0)
-        return rows;
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    *rc_out = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
-    if (*rc_out != 0)
-        return rows;
-    const bool typed = count == 2 && defs[1].zel_type == ZE_SHAPE_TYPE;
-    ZES_free(defs);
-    if (!typed) {
-        *rc_out = -999;
-        return rows;
-    }
     WCHAR name[64] = {0};
     FfShape shape;
     EXPECT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
     void* values[2] = {name, shape.s};
-    SHORT indicators[2] = {0, 0};
-    *rc_out = DB_stream_execute_query(s, 0, 0, nullptr, values);
-    while (*rc_out == 0) {
-        *rc_out = DB_stream_fetch_row(s, 0, values, indicators, nullptr, nullptr);
-        if (*rc_out != 0)
-            break;
+    *rc_out = ff_runQuery(s, {u"NAME", u"SHAPE"}, u"", values, [&](SHORT* indicators) {
         ++*rows_out;
         std::string key(name, name + ZES_wstrlen(name));
         if (indicators[1] != 2) {
             rows[key] = nullptr;
-            continue;
+            return;
         }
         // The shape's points come back from its compressed feature.
         EXPECT_EQ(ZES_feature_uncompress(0, shape.s, nullptr), 0) << key;
@@ -299,22 +311,29 @@ std::map<std::string, std::unique_ptr<FfGot>> ff_queryAll(_DB_StreamRecord* s, i
         g->pts.assign(shape.s->pts, shape.s->pts + 2 * shape.s->numofpts);
         std::memcpy(g->envelope, shape.s->envelope, sizeof g->envelope);
         rows[key] = std::move(g);
-    }
+    });
     return rows;
 }
 
 // The layer of one storage kind on ZEL.ROADS with the streets and the
 // countries loaded; the features in `loaded`.
-void ff_layerOfKind(CatalogLayer& c, ULONG kind, std::vector<FfLoaded>* loaded) {
+// Layer 1 of a storage kind on ZEL.ROADS (made by `business`), its
+// feature table empty.
+void ff_emptyLayer(CatalogLayer& c, ULONG kind, const char* business) {
     startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     ASSERT_NO_FATAL_FAILURE(layerTables(c));
-    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(as(c, business), 0);
     const long eflags = static_cast<long>(kind) | 0x4 | 0x8 | 0x10 | 0x40000;
     ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", eflags, 0, 0, "NULL", "NULL, NULL")), 0);
     ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
     db_remove_cached_layer(c.get(), 1);
     ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     settle();
+}
+
+void ff_layerOfKind(CatalogLayer& c, ULONG kind, std::vector<FfLoaded>* loaded) {
+    ASSERT_NO_FATAL_FAILURE(
+        ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     _ZE_LayerRecord* layer = nullptr;
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
     std::vector<FfSource> sources =
@@ -361,6 +380,28 @@ struct FfPools {
         }
     }
 };
+
+// Bytes that pass for a stored compressed feature: a header announcing
+// `announced` bytes, then a pattern; `size` bytes in all.
+std::vector<unsigned char> ff_synthetic(int32_t size, int32_t announced) {
+    std::vector<unsigned char> b(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+        b[size_t(i)] = static_cast<unsigned char>((i * 131 + size) & 0xff);
+    unsigned char head[8] = {0};
+    ZES_encode_varLONG(announced - 8, head);
+    std::memcpy(b.data(), head, size < 8 ? size_t(size) : 8u);
+    return b;
+}
+
+// Feature `fid` with these points bytes, and its business row "<name>".
+void ff_storeBytes(int32_t fid, const char* name, const std::vector<unsigned char>& bytes) {
+    ASSERT_TRUE(raw("INSERT INTO zel.f1 (fid, numofpts, entity, eminx, eminy, emaxx, emaxy, area, "
+                    "len, points) VALUES (" +
+                    std::to_string(fid) + ", 1, 1, 0, 0, 1, 1, 0, 0, decode('" + ff_hex(bytes) +
+                    "', 'hex'))"));
+    ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape) VALUES ('" + std::string(name) + "', " +
+                    std::to_string(fid) + ")"));
+}
 
 struct FfKindCase {
     const char* name;
@@ -447,4 +488,104 @@ TEST(FeatureFetch, EveryRowOfALayerQueryCarriesItsLoadedFeature) {
         }
         EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
     }
+}
+
+TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
+    ORA_NEED_PG();
+    // Slots of 1000 bytes; pieces of the whole read of 10240.
+    const int32_t kRows = 4, kPointBytes = 4000;
+    const int32_t sizes[] = {9, 999, 1000, 1001, 10240, 10248, 15000, 20480, 20481, 150000};
+    struct Bad {
+        const char* name;
+        int32_t stored, announced;
+    } bad[] = {
+        {"longer", 3000, 5000},    // truncated, the value ends before its header's size
+        {"beyond", 500, 900},      // whole in its slot, the header reaches past it
+        {"shorter", 3000, 2000},   // truncated, the value goes on past its header's size
+        {"huge", 3000, 200000000}, // a header beyond any feature: nothing allocated for it
+        {"unreadable", 3000, -1},  // no header at all
+    };
+    for (ULONG kind : {DB_LAYER_STORAGE_BINARY, DB_LAYER_STORAGE_BLOB}) {
+        SCOPED_TRACE(kind);
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        FfPools pools(c.get(), kind == DB_LAYER_STORAGE_BLOB);
+        ASSERT_TRUE(pools.ok);
+        ASSERT_NO_FATAL_FAILURE(
+            ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+        std::map<std::string, std::vector<unsigned char>> want;
+        int32_t fid = 1;
+        for (int32_t size : sizes) {
+            const std::string name = "s" + std::to_string(size);
+            want[name] = ff_synthetic(size, size);
+            ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, name.c_str(), want[name]));
+        }
+        // A header that announces less than is stored: the announced bytes.
+        const std::vector<unsigned char> cut = ff_synthetic(500, 100);
+        want["cut"].assign(cut.begin(), cut.begin() + 100);
+        ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, "cut", cut));
+        for (const Bad& b : bad) {
+            std::vector<unsigned char> bytes =
+                ff_synthetic(b.stored, b.announced > 0 ? b.announced : 8);
+            if (b.announced < 0)
+                std::memset(bytes.data(), 0xff, 8);
+            ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, b.name, bytes));
+        }
+        FfStream st(c.get(), kRows, kPointBytes);
+        WCHAR name[64] = {0};
+        FfShape shape;
+        ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+        void* values[2] = {name, shape.s};
+        std::map<std::string, std::vector<unsigned char>> got;
+        const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"},
+                                   u"NAME NOT IN ('longer', 'beyond', "
+                                   u"'shorter', 'huge', 'unreadable')",
+                                   values, [&](SHORT* indicators) {
+                                       ASSERT_EQ(indicators[1], 2);
+                                       const LONG n = ZES_get_compressed_buffer_size(shape.s);
+                                       got[std::string(name, name + ZES_wstrlen(name))].assign(
+                                           shape.s->comp, shape.s->comp + n);
+                                   });
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& w : want)
+            EXPECT_TRUE(got[w.first] == w.second) << w.first;
+        // A stored feature that does not hold what it announces is refused,
+        // the row's query ended with the error.
+        for (const Bad& b : bad) {
+            const std::u16string where =
+                u"NAME = '" + std::u16string(b.name, b.name + std::strlen(b.name)) + u"'";
+            EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, values, [](SHORT*) {}),
+                      ZE_BAD_COMPRESSED_FEATURE)
+                << b.name;
+        }
+        EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+    }
+}
+
+TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    FfPools pools(c.get(), false);
+    ASSERT_TRUE(pools.ok);
+    ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
+        c, DB_LAYER_STORAGE_WKB, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+    // A line string announcing a million points in 40 bytes, and bytes of
+    // no geometry at all.
+    std::vector<unsigned char> line = {1, 2, 0, 0, 0, 0x40, 0x42, 0x0f, 0};
+    line.resize(40, 0);
+    ASSERT_NO_FATAL_FAILURE(ff_storeBytes(1, "line", line));
+    ASSERT_NO_FATAL_FAILURE(ff_storeBytes(2, "noise", ff_synthetic(300, 300)));
+    FfStream st(c.get(), 10, 4000);
+    WCHAR name[64] = {0};
+    FfShape shape;
+    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    void* values[2] = {name, shape.s};
+    for (const char16_t* where : {u"NAME = 'line'", u"NAME = 'noise'"}) {
+        const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, values, [](SHORT*) {});
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(rc, -4);
+    }
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
