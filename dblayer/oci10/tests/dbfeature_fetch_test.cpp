@@ -589,3 +589,86 @@ TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
     }
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
+
+TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    FfPools pools(c.get(), false);
+    ASSERT_TRUE(pools.ok);
+    ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
+        c, DB_LAYER_STORAGE_BINARY,
+        "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER, pic LONG RAW, doc BLOB)"));
+    // One row per size: a long raw and a LOB value of that size, and a
+    // feature; one more row with neither value.
+    const int32_t sizes[] = {0, 1, 59999, 60000, 60001, 150000};
+    std::map<std::string, std::vector<unsigned char>> want;
+    int32_t fid = 1;
+    for (int32_t size : sizes) {
+        const std::string name = "b" + std::to_string(size);
+        std::vector<unsigned char> v(static_cast<size_t>(size));
+        for (int32_t i = 0; i < size; ++i)
+            v[size_t(i)] = static_cast<unsigned char>((i * 7 + size) % 251);
+        want[name] = v;
+        ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid, ("x" + name).c_str(), ff_synthetic(40, 40)));
+        ASSERT_TRUE(raw("UPDATE zel.roads SET name = '" + name + "', pic = decode('" + ff_hex(v) +
+                        "', 'hex'), doc = decode('" + ff_hex(v) + "', 'hex') WHERE shape = " +
+                        std::to_string(fid)));
+        ++fid;
+    }
+    ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape) VALUES ('bnull', NULL)"));
+    want["bnull"] = {};
+    FfStream st(c.get(), 3, 3000);
+    WCHAR name[64] = {0};
+    FfShape shape;
+    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    std::vector<CHAR> pic_buffer(DB_BLOB_SEGMENT_BYTES), doc_buffer(DB_BLOB_SEGMENT_BYTES);
+    ZE_BLOB_INFO pic{0, pic_buffer.data()}, doc{0, doc_buffer.data()};
+    void* values[4] = {name, shape.s, &pic, &doc};
+    std::map<std::string, std::vector<unsigned char>> got_pic, got_doc;
+    std::map<std::string, int32_t> got_fid;
+    // A value read segment by segment as the server reads it: the first
+    // segment came with the row (a long raw) or is asked for (length -1).
+    auto whole = [&](SHORT column, ZE_BLOB_INFO& blob, SHORT indicator) {
+        std::vector<unsigned char> v;
+        if (indicator != 2)
+            return v;
+        LONG length = blob.blob_length;
+        if (length >= 0)
+            v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
+        while (length < 0 || length == DB_BLOB_SEGMENT_BYTES) {
+            EXPECT_EQ(DB_stream_get_blob_segment(st.s, column, DB_BLOB_SEGMENT_BYTES, &length,
+                                                 blob.blob_buffer),
+                      0);
+            EXPECT_GE(length, 0);
+            if (length < 0)
+                break;
+            v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
+            DB_stream_reset_reset_blob(st.s, column);
+        }
+        return v;
+    };
+    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE", u"PIC", u"DOC"}, u"", values,
+                               [&](SHORT* indicators) {
+                                   const std::string key(name, name + ZES_wstrlen(name));
+                                   got_fid[key] = indicators[1] == 2 ? int32_t(shape.s->fid) : 0;
+                                   got_pic[key] = whole(2, pic, indicators[2]);
+                                   got_doc[key] = whole(3, doc, indicators[3]);
+                                   LONG end = 0;
+                                   DB_stream_reset_previous_blob(st.s, 2, pic.blob_buffer, &end);
+                                   DB_stream_reset_previous_blob(st.s, 3, doc.blob_buffer, &end);
+                               });
+    EXPECT_EQ(rc, -4);
+    ASSERT_EQ(got_pic.size(), want.size());
+    fid = 1;
+    for (int32_t size : sizes) {
+        const std::string key = "b" + std::to_string(size);
+        EXPECT_TRUE(got_pic[key] == want[key]) << key << " " << got_pic[key].size();
+        EXPECT_TRUE(got_doc[key] == want[key]) << key << " " << got_doc[key].size();
+        EXPECT_EQ(got_fid[key], fid++) << key;
+    }
+    EXPECT_TRUE(got_pic["bnull"].empty());
+    EXPECT_TRUE(got_doc["bnull"].empty());
+    EXPECT_EQ(got_fid["bnull"], 0);
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
