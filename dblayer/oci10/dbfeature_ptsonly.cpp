@@ -322,6 +322,7 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
         return ZE_BAD_COMPRESSED_FEATURE;
     }
     const int32_t anno = total - present;
+    const int status = rc;
     char* buffer = nullptr;
     rc = takeBuffer(s, anno + 8, &buffer);
     if (rc != 0) {
@@ -331,8 +332,8 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
     std::memcpy(buffer, head, sizeof head);
     // The annotation behind the header: at most a bytes.
     int32_t rest = 0;
-    if (rc == 99) {
-        rc = readPieces(sda, buffer + 8, anno, &rest, s, rc);
+    if (status == 99) {
+        rc = readPieces(sda, buffer + 8, anno, &rest, s, status);
         if (rc == ZE_BAD_COMPRESSED_FEATURE) {
             db_sda_free(sda);
             return rc;

@@ -612,8 +612,8 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
         want[name] = v;
         ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid, ("x" + name).c_str(), ff_synthetic(40, 40)));
         ASSERT_TRUE(raw("UPDATE zel.roads SET name = '" + name + "', pic = decode('" + ff_hex(v) +
-                        "', 'hex'), doc = decode('" + ff_hex(v) + "', 'hex') WHERE shape = " +
-                        std::to_string(fid)));
+                        "', 'hex'), doc = decode('" + ff_hex(v) +
+                        "', 'hex') WHERE shape = " + std::to_string(fid)));
         ++fid;
     }
     ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape) VALUES ('bnull', NULL)"));
@@ -648,16 +648,16 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
         }
         return v;
     };
-    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE", u"PIC", u"DOC"}, u"", values,
-                               [&](SHORT* indicators) {
-                                   const std::string key(name, name + ZES_wstrlen(name));
-                                   got_fid[key] = indicators[1] == 2 ? int32_t(shape.s->fid) : 0;
-                                   got_pic[key] = whole(2, pic, indicators[2]);
-                                   got_doc[key] = whole(3, doc, indicators[3]);
-                                   LONG end = 0;
-                                   DB_stream_reset_previous_blob(st.s, 2, pic.blob_buffer, &end);
-                                   DB_stream_reset_previous_blob(st.s, 3, doc.blob_buffer, &end);
-                               });
+    const int rc =
+        ff_runQuery(st.s, {u"NAME", u"SHAPE", u"PIC", u"DOC"}, u"", values, [&](SHORT* indicators) {
+            const std::string key(name, name + ZES_wstrlen(name));
+            got_fid[key] = indicators[1] == 2 ? int32_t(shape.s->fid) : 0;
+            got_pic[key] = whole(2, pic, indicators[2]);
+            got_doc[key] = whole(3, doc, indicators[3]);
+            LONG end = 0;
+            DB_stream_reset_previous_blob(st.s, 2, pic.blob_buffer, &end);
+            DB_stream_reset_previous_blob(st.s, 3, doc.blob_buffer, &end);
+        });
     EXPECT_EQ(rc, -4);
     ASSERT_EQ(got_pic.size(), want.size());
     fid = 1;
@@ -670,5 +670,90 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     EXPECT_TRUE(got_pic["bnull"].empty());
     EXPECT_TRUE(got_doc["bnull"].empty());
     EXPECT_EQ(got_fid["bnull"], 0);
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
+TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    FfPools pools(c.get(), false);
+    ASSERT_TRUE(pools.ok);
+    ASSERT_NO_FATAL_FAILURE(
+        ff_emptyLayer(c, DB_LAYER_STORAGE_BINARY | DB_LAYER_ANNOTATION,
+                      "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+    // Texts in F1's anno_text; a stored annotation (its header announcing
+    // the feature with it, then its bytes) in a column of its own.
+    ASSERT_TRUE(raw("ALTER TABLE zel.f1 ADD anno long_raw"));
+    const char* texts[] = {"Main Street", "", nullptr, "Ünïcode – straße"};
+    for (int32_t k = 0; k < 4; ++k) {
+        const std::string name = "a" + std::to_string(k);
+        ASSERT_NO_FATAL_FAILURE(ff_storeBytes(k + 1, name.c_str(), ff_synthetic(60 + k, 60 + k)));
+        std::string text = texts[k] ? "'" + std::string(texts[k]) + "'" : "NULL";
+        ASSERT_TRUE(raw("UPDATE zel.f1 SET anno_text = " + text + ", anno = decode('" +
+                        ff_hex(ff_synthetic(48, 100 + k)) +
+                        "', 'hex') WHERE fid = " + std::to_string(k + 1)));
+    }
+    FfStream st(c.get(), 10, 4000);
+    WCHAR name[64] = {0};
+    FfShape shape;
+    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    ASSERT_EQ(ZES_anno_create(&shape.s->anno), 0); // as the server attaches one
+    void* values[2] = {name, shape.s};
+    std::map<std::string, std::u16string> got_text;
+    std::map<std::string, std::vector<unsigned char>> got_whole;
+    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [&](SHORT* indicators) {
+        ASSERT_EQ(indicators[1], 2);
+        const std::string key(name, name + ZES_wstrlen(name));
+        got_text[key] = shape.s->anno->text;
+        // The stored annotation appended to the feature.
+        ASSERT_EQ(db_fetch_anno_only(st.s, st.s->feat_match_row), 0) << key;
+        const LONG n = ZES_get_compressed_buffer_size(shape.s);
+        got_whole[key].assign(shape.s->comp, shape.s->comp + n);
+    });
+    EXPECT_EQ(rc, -4);
+    const std::u16string want_text[] = {u"Main Street", u"", u"", u"Ünïcode – straße"};
+    for (int32_t k = 0; k < 4; ++k) {
+        const std::string key = "a" + std::to_string(k);
+        EXPECT_EQ(got_text[key], want_text[k]) << key;
+        std::vector<unsigned char> want = ff_synthetic(60 + k, 60 + k);
+        const std::vector<unsigned char> anno = ff_synthetic(48, 100 + k);
+        std::memcpy(want.data(), anno.data(), 8);
+        want.insert(want.end(), anno.begin() + 8, anno.begin() + 8 + (100 + k - (60 + k)));
+        EXPECT_TRUE(got_whole[key] == want) << key << " " << got_whole[key].size();
+    }
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
+TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    FfPools pools(c.get(), false);
+    ASSERT_TRUE(pools.ok);
+    ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
+        c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+    ASSERT_NO_FATAL_FAILURE(ff_storeBytes(1, "r", ff_synthetic(40, 40)));
+    for (ULONG kind : {DB_LAYER_STORAGE_SDO, DB_LAYER_STORAGE_SQLTYPE}) {
+        ASSERT_EQ(run(("UPDATE zel.layers SET eflags = " + std::to_string(kind | 0x4)).c_str()), 0);
+        db_remove_cached_layer(c.get(), 1);
+        FfStream st(c.get(), 10, 4000);
+        WCHAR name[64] = {0};
+        FfShape shape;
+        ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+        void* values[2] = {name, shape.s};
+        EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [](SHORT*) {}), -196) << kind;
+        // The copy itself names no routine for them either.
+        _DB_StreamRecord probe{};
+        probe.layer = st.s->layer;
+        probe.shape = shape.s;
+        probe.spec = st.s->spec;
+        EXPECT_EQ(db_copy_feature_at(&probe, 0, 0), -65) << kind; // no feature array
+    }
+    ASSERT_EQ(
+        run(("UPDATE zel.layers SET eflags = " + std::to_string(DB_LAYER_STORAGE_BINARY | 0x4))
+                .c_str()),
+        0);
+    db_remove_cached_layer(c.get(), 1);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
