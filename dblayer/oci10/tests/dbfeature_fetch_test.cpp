@@ -757,3 +757,37 @@ TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
     db_remove_cached_layer(c.get(), 1);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
+
+TEST(FeatureFetch, RowsAfterTheFirstAllocateNothingInTheEngine) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    FfPools pools(c.get(), true);
+    ASSERT_TRUE(pools.ok);
+    ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
+        c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+    // 600 features over three batches of 250, each in its slot.
+    ASSERT_TRUE(raw("INSERT INTO zel.f1 (fid, numofpts, entity, eminx, eminy, emaxx, emaxy, area, "
+                    "len, points) SELECT i, 1, 1, 0, 0, 1, 1, 0, 0, decode('" +
+                    ff_hex(ff_synthetic(100 + 50, 100 + 50)) +
+                    "', 'hex') FROM generate_series(1, 600) i"));
+    ASSERT_TRUE(raw("INSERT INTO zel.roads SELECT 'r' || i, i FROM generate_series(1, 600) i"));
+    FfStream st(c.get(), 250, 250 * 1000);
+    WCHAR name[64] = {0};
+    FfShape shape;
+    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    void* values[2] = {name, shape.s};
+    int rows = 0;
+    long calls = -1;
+    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [&](SHORT* indicators) {
+        EXPECT_EQ(indicators[1], 2);
+        if (++rows == 1)
+            ZES_set_alloc_failure(0x7fffffff); // counts from here, never fails
+    });
+    calls = ZES_alloc_calls();
+    ZES_set_alloc_failure(0);
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(rows, 600);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
