@@ -22,6 +22,15 @@
 // (again while the batch's features come in several fetches) -> per row
 // db_copy_feature_row -> close -> db_free_feature_array.
 //
+// A spatial search drives the same array with ids of its own: after
+// db_init_feature_array it sets feat_search, writes its candidate ids into
+// fid_list (feat_search_count of them, distinct and non-zero), calls
+// db_exec_feat_array_query and db_array_fetch_features, and copies rows with
+// db_copy_feature_row: a negative row copies the next one (truncated
+// features are read whole and kept by id), a row it names again is copied
+// with its kept whole feature (feat_search_map, when set, maps batch
+// positions to array rows for the negative form).
+//
 // Results: 0, or the codes named per call: -4 (no feature row left), -12
 // (no memory), -42 (invalid SQL), -51 (an Oracle failure, logged and
 // recorded on the stream), -57 (a points buffer too small for the array),

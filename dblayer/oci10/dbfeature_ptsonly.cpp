@@ -173,6 +173,20 @@ int bindRowId(_DB_StreamRecord* s, DB_SDA_DEF* sda, int row, const char* name) {
                                nullptr, nullptr);
 }
 
+// Defines the value piecewise, binds the row id of array row `row` and
+// executes without fetching: 0 or -51 (logged, recorded, given up).
+int startPieces(_DB_StreamRecord* s, DB_SDA_DEF* sda, int row, const char* placeholder) {
+    int rc = db_sda_define_by_pos(sda, 1, nullptr, 0, ext::LBI, nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = bindRowId(s, sda, row, placeholder);
+    if (rc != 0)
+        return failed(s, sda, "db_fetch_points_only OCI Define Error (%d).\n");
+    rc = db_sda_execute_and_fetch(sda, 0);
+    if (rc != 0 && rc != 1403)
+        return failed(s, sda, "db_fetch_points_only OCI Execute/Fetch Error (%d)\n");
+    return 0;
+}
+
 // Reads the one row's LONG RAW value piece by piece into buffer (capacity
 // bytes): 0 with *got set, or the status.
 int readPieces(DB_SDA_DEF* sda, char* buffer, int32_t capacity, int32_t* got, _DB_StreamRecord* s,
@@ -215,16 +229,10 @@ int db_fetch_points_only(_DB_StreamRecord* stream, int row) {
     rc = takeBuffer(s, full, &buffer);
     if (rc != 0)
         return rc;
-    // 6. The value piece by piece; the row by its row id.
-    rc = db_sda_define_by_pos(sda, 1, buffer, 0, ext::LBI, nullptr, nullptr, nullptr);
-    if (rc == 0)
-        rc = bindRowId(s, sda, row, ":row_id");
+    // 6-7. The value piece by piece; the row by its row id.
+    rc = startPieces(s, sda, row, ":row_id");
     if (rc != 0)
-        return failed(s, sda, "db_fetch_points_only OCI Define Error (%d).\n");
-    // 7. Execute without fetching.
-    rc = db_sda_execute_and_fetch(sda, 0);
-    if (rc != 0 && rc != 1403)
-        return failed(s, sda, "db_fetch_points_only OCI Execute/Fetch Error (%d)\n");
+        return rc;
     // 8. The pieces.
     int32_t got = 0;
     rc = readPieces(sda, buffer, full, &got, s);
@@ -293,14 +301,9 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
     if (rc != 0)
         return rc;
     // 3-4. The stored annotation feature whole: its header names its size.
-    rc = db_sda_define_by_pos(sda, 1, nullptr, 0, ext::LBI, nullptr, nullptr, nullptr);
-    if (rc == 0)
-        rc = bindRowId(s, sda, row, ":fid_rowid");
+    rc = startPieces(s, sda, row, ":fid_rowid");
     if (rc != 0)
-        return failed(s, sda, "db_fetch_points_only OCI Define Error (%d).\n");
-    rc = db_sda_execute_and_fetch(sda, 0);
-    if (rc != 0 && rc != 1403)
-        return failed(s, sda, "db_fetch_points_only OCI Execute/Fetch Error (%d)\n");
+        return rc;
     // The first piece holds the header.
     char head[8];
     int32_t got = 0;

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "ShapefileTestReader.h"
 #include "dbarray.h"
 #include "dbconn.h"
 #include "dbfeat_wkb.h"
@@ -41,59 +41,7 @@ namespace {
 
 // ---- Shapes read from shapefiles (polylines and polygons, with parts) ----
 
-struct FfSource {
-    std::vector<SG_POINT> points;
-    std::vector<int32_t> parts;
-    bool polygon = false;
-};
-
-uint32_t ff_be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t ff_le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-double ff_le64f(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
-// The polyline (3) and polygon (5) records of a shapefile, every count
-// checked against its record.
-std::vector<FfSource> ff_readShapes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    std::vector<FfSource> out;
-    size_t at = 100;
-    while (b.size() >= 100 && at + 8 <= b.size()) {
-        const size_t len = size_t(ff_be32(&b[at + 4])) * 2;
-        const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 4)
-            break;
-        const unsigned char* r = &b[rec];
-        const uint32_t type = ff_le32(r);
-        if ((type == 3 || type == 5) && len >= 44) {
-            const uint32_t parts = ff_le32(r + 36), points = ff_le32(r + 40);
-            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
-                break;
-            FfSource s;
-            s.polygon = type == 5;
-            for (uint32_t i = 0; i < parts; ++i)
-                s.parts.push_back(static_cast<int32_t>(ff_le32(r + 44 + 4 * i)));
-            const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i)
-                s.points.push_back(SG_POINT{ff_le64f(pts + 16 * i), ff_le64f(pts + 16 * i + 8)});
-            out.push_back(std::move(s));
-        }
-        at = rec + len;
-    }
-    return out;
-}
+using FfSource = shptest::Shape;
 
 std::string ff_sharedData(const char* relative) {
     const char* root = std::getenv("ORU_SHARED_DATA");
@@ -317,44 +265,6 @@ std::map<std::string, std::unique_ptr<FfGot>> ff_queryAll(_DB_StreamRecord* s, i
 
 // The layer of one storage kind on ZEL.ROADS with the streets and the
 // countries loaded; the features in `loaded`.
-// Layer 1 of a storage kind on ZEL.ROADS (made by `business`), its
-// feature table empty.
-void ff_emptyLayer(CatalogLayer& c, ULONG kind, const char* business) {
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
-    ASSERT_NO_FATAL_FAILURE(layerTables(c));
-    ASSERT_EQ(as(c, business), 0);
-    const long eflags = static_cast<long>(kind) | 0x4 | 0x8 | 0x10 | 0x40000;
-    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", eflags, 0, 0, "NULL", "NULL, NULL")), 0);
-    ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
-    db_remove_cached_layer(c.get(), 1);
-    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
-    settle();
-}
-
-void ff_layerOfKind(CatalogLayer& c, ULONG kind, std::vector<FfLoaded>* loaded) {
-    ASSERT_NO_FATAL_FAILURE(
-        ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
-    _ZE_LayerRecord* layer = nullptr;
-    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
-    std::vector<FfSource> sources =
-        ff_readShapes(std::string(ZELORA_TEST_FIXTURES) + "/streets/tl_2024_30059_addrfeat.shp");
-    ASSERT_EQ(sources.size(), 666u);
-    const std::vector<FfSource> countries =
-        ff_readShapes(ff_sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
-    ASSERT_GT(countries.size(), 150u);
-    sources.insert(sources.end(), countries.begin(), countries.end());
-    int32_t fid = 1;
-    for (const FfSource& src : sources) {
-        FfLoaded l;
-        if (ff_makeFeature(src, layer, fid, &l)) {
-            loaded->push_back(std::move(l));
-            ++fid;
-        }
-    }
-    ASSERT_GT(loaded->size(), 800u); // streets and most countries
-    ASSERT_NO_FATAL_FAILURE(ff_loadRows(*loaded));
-}
-
 // The fetch-buffer pools the instance open makes, and (with_cursor_cache)
 // the points-only cursor cache, freed at the end.
 struct FfPools {
@@ -403,6 +313,70 @@ void ff_storeBytes(int32_t fid, const char* name, const std::vector<unsigned cha
                     std::to_string(fid) + ")"));
 }
 
+// A test's connection: the engine role, the fetch-buffer pools and (with
+// cursor_cache) the points-only cursor cache.
+struct FfConn {
+    CatalogLayer c;
+    std::unique_ptr<FfPools> pools;
+    _DB_ConnectionRecord* get() { return c.get(); }
+};
+void ff_connect(FfConn& f, bool cursor_cache) {
+    ASSERT_TRUE(connectUser(f.c, "zel"));
+    f.pools = std::make_unique<FfPools>(f.c.get(), cursor_cache);
+    ASSERT_TRUE(f.pools->ok);
+}
+
+// The values of a query's row of name and shape.
+struct FfRow {
+    WCHAR name[64] = {0};
+    FfShape shape;
+    void* values[2] = {name, nullptr};
+    FfRow() {
+        EXPECT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+        values[1] = shape.s;
+    }
+    std::string key() const { return std::string(name, name + ZES_wstrlen(name)); }
+};
+
+// Layer 1 of a storage kind on ZEL.ROADS (made by `business`), its
+// feature table empty.
+void ff_emptyLayer(FfConn& f, ULONG kind, const char* business) {
+    CatalogLayer& c = f.c;
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    ASSERT_NO_FATAL_FAILURE(layerTables(c));
+    ASSERT_EQ(as(c, business), 0);
+    const long eflags = static_cast<long>(kind) | 0x4 | 0x8 | 0x10 | 0x40000;
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", eflags, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
+    db_remove_cached_layer(c.get(), 1);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    settle();
+}
+
+void ff_layerOfKind(FfConn& c, ULONG kind, std::vector<FfLoaded>* loaded) {
+    ASSERT_NO_FATAL_FAILURE(
+        ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+    std::vector<FfSource> sources = shptest::readShapes(std::string(ZELORA_TEST_FIXTURES) +
+                                                        "/streets/tl_2024_30059_addrfeat.shp");
+    ASSERT_EQ(sources.size(), 666u);
+    const std::vector<FfSource> countries = shptest::readShapes(
+        ff_sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    sources.insert(sources.end(), countries.begin(), countries.end());
+    int32_t fid = 1;
+    for (const FfSource& src : sources) {
+        FfLoaded l;
+        if (ff_makeFeature(src, layer, fid, &l)) {
+            loaded->push_back(std::move(l));
+            ++fid;
+        }
+    }
+    ASSERT_GT(loaded->size(), 800u); // streets and most countries
+    ASSERT_NO_FATAL_FAILURE(ff_loadRows(*loaded));
+}
+
 struct FfKindCase {
     const char* name;
     ULONG kind;
@@ -444,10 +418,8 @@ TEST(FeatureFetch, EveryRowOfALayerQueryCarriesItsLoadedFeature) {
     };
     for (const FfKindCase& k : cases) {
         SCOPED_TRACE(k.name);
-        CatalogLayer c;
-        ASSERT_TRUE(connectUser(c, "zel"));
-        FfPools pools(c.get(), k.cursor_cache);
-        ASSERT_TRUE(pools.ok);
+        FfConn c;
+        ASSERT_NO_FATAL_FAILURE(ff_connect(c, k.cursor_cache));
         std::vector<FfLoaded> loaded;
         ASSERT_NO_FATAL_FAILURE(ff_layerOfKind(c, k.kind, &loaded));
         if (k.kind != DB_LAYER_STORAGE_WKB) {
@@ -507,10 +479,8 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
     };
     for (ULONG kind : {DB_LAYER_STORAGE_BINARY, DB_LAYER_STORAGE_BLOB}) {
         SCOPED_TRACE(kind);
-        CatalogLayer c;
-        ASSERT_TRUE(connectUser(c, "zel"));
-        FfPools pools(c.get(), kind == DB_LAYER_STORAGE_BLOB);
-        ASSERT_TRUE(pools.ok);
+        FfConn c;
+        ASSERT_NO_FATAL_FAILURE(ff_connect(c, kind == DB_LAYER_STORAGE_BLOB));
         ASSERT_NO_FATAL_FAILURE(
             ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
         std::map<std::string, std::vector<unsigned char>> want;
@@ -532,20 +502,17 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
             ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, b.name, bytes));
         }
         FfStream st(c.get(), kRows, kPointBytes);
-        WCHAR name[64] = {0};
-        FfShape shape;
-        ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
-        void* values[2] = {name, shape.s};
+        FfRow row;
         std::map<std::string, std::vector<unsigned char>> got;
-        const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"},
-                                   u"NAME NOT IN ('longer', 'beyond', "
-                                   u"'shorter', 'huge', 'unreadable')",
-                                   values, [&](SHORT* indicators) {
-                                       ASSERT_EQ(indicators[1], 2);
-                                       const LONG n = ZES_get_compressed_buffer_size(shape.s);
-                                       got[std::string(name, name + ZES_wstrlen(name))].assign(
-                                           shape.s->comp, shape.s->comp + n);
-                                   });
+        const int rc =
+            ff_runQuery(st.s, {u"NAME", u"SHAPE"},
+                        u"NAME NOT IN ('longer', 'beyond', "
+                        u"'shorter', 'huge', 'unreadable')",
+                        row.values, [&](SHORT* indicators) {
+                            ASSERT_EQ(indicators[1], 2);
+                            const LONG n = ZES_get_compressed_buffer_size(row.shape.s);
+                            got[row.key()].assign(row.shape.s->comp, row.shape.s->comp + n);
+                        });
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(got.size(), want.size());
         for (const auto& w : want)
@@ -555,7 +522,7 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
         for (const Bad& b : bad) {
             const std::u16string where =
                 u"NAME = '" + std::u16string(b.name, b.name + std::strlen(b.name)) + u"'";
-            EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, values, [](SHORT*) {}),
+            EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, row.values, [](SHORT*) {}),
                       ZE_BAD_COMPRESSED_FEATURE)
                 << b.name;
         }
@@ -565,10 +532,8 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
 
 TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    FfPools pools(c.get(), false);
-    ASSERT_TRUE(pools.ok);
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_WKB, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     // A line string announcing a million points in 40 bytes, and bytes of
@@ -578,12 +543,9 @@ TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
     ASSERT_NO_FATAL_FAILURE(ff_storeBytes(1, "line", line));
     ASSERT_NO_FATAL_FAILURE(ff_storeBytes(2, "noise", ff_synthetic(300, 300)));
     FfStream st(c.get(), 10, 4000);
-    WCHAR name[64] = {0};
-    FfShape shape;
-    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
-    void* values[2] = {name, shape.s};
+    FfRow row;
     for (const char16_t* where : {u"NAME = 'line'", u"NAME = 'noise'"}) {
-        const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, values, [](SHORT*) {});
+        const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, where, row.values, [](SHORT*) {});
         EXPECT_NE(rc, 0);
         EXPECT_NE(rc, -4);
     }
@@ -592,10 +554,8 @@ TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
 
 TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    FfPools pools(c.get(), false);
-    ASSERT_TRUE(pools.ok);
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY,
         "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER, pic LONG RAW, doc BLOB)"));
@@ -619,12 +579,10 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape) VALUES ('bnull', NULL)"));
     want["bnull"] = {};
     FfStream st(c.get(), 3, 3000);
-    WCHAR name[64] = {0};
-    FfShape shape;
-    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    FfRow row;
     std::vector<CHAR> pic_buffer(DB_BLOB_SEGMENT_BYTES), doc_buffer(DB_BLOB_SEGMENT_BYTES);
     ZE_BLOB_INFO pic{0, pic_buffer.data()}, doc{0, doc_buffer.data()};
-    void* values[4] = {name, shape.s, &pic, &doc};
+    void* values[4] = {row.name, row.shape.s, &pic, &doc};
     std::map<std::string, std::vector<unsigned char>> got_pic, got_doc;
     std::map<std::string, int32_t> got_fid;
     // A value read segment by segment as the server reads it: the first
@@ -650,8 +608,8 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     };
     const int rc =
         ff_runQuery(st.s, {u"NAME", u"SHAPE", u"PIC", u"DOC"}, u"", values, [&](SHORT* indicators) {
-            const std::string key(name, name + ZES_wstrlen(name));
-            got_fid[key] = indicators[1] == 2 ? int32_t(shape.s->fid) : 0;
+            const std::string key = row.key();
+            got_fid[key] = indicators[1] == 2 ? int32_t(row.shape.s->fid) : 0;
             got_pic[key] = whole(2, pic, indicators[2]);
             got_doc[key] = whole(3, doc, indicators[3]);
             LONG end = 0;
@@ -675,10 +633,8 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
 
 TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    FfPools pools(c.get(), false);
-    ASSERT_TRUE(pools.ok);
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
     ASSERT_NO_FATAL_FAILURE(
         ff_emptyLayer(c, DB_LAYER_STORAGE_BINARY | DB_LAYER_ANNOTATION,
                       "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
@@ -695,21 +651,18 @@ TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
                         "', 'hex') WHERE fid = " + std::to_string(k + 1)));
     }
     FfStream st(c.get(), 10, 4000);
-    WCHAR name[64] = {0};
-    FfShape shape;
-    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
-    ASSERT_EQ(ZES_anno_create(&shape.s->anno), 0); // as the server attaches one
-    void* values[2] = {name, shape.s};
+    FfRow row;
+    ASSERT_EQ(ZES_anno_create(&row.shape.s->anno), 0); // as the server attaches one
     std::map<std::string, std::u16string> got_text;
     std::map<std::string, std::vector<unsigned char>> got_whole;
-    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [&](SHORT* indicators) {
+    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", row.values, [&](SHORT* indicators) {
         ASSERT_EQ(indicators[1], 2);
-        const std::string key(name, name + ZES_wstrlen(name));
-        got_text[key] = shape.s->anno->text;
+        const std::string key = row.key();
+        got_text[key] = row.shape.s->anno->text;
         // The stored annotation appended to the feature.
         ASSERT_EQ(db_fetch_anno_only(st.s, st.s->feat_match_row), 0) << key;
-        const LONG n = ZES_get_compressed_buffer_size(shape.s);
-        got_whole[key].assign(shape.s->comp, shape.s->comp + n);
+        const LONG n = ZES_get_compressed_buffer_size(row.shape.s);
+        got_whole[key].assign(row.shape.s->comp, row.shape.s->comp + n);
     });
     EXPECT_EQ(rc, -4);
     const std::u16string want_text[] = {u"Main Street", u"", u"", u"Ünïcode – straße"};
@@ -727,10 +680,8 @@ TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
 
 TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    FfPools pools(c.get(), false);
-    ASSERT_TRUE(pools.ok);
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     ASSERT_NO_FATAL_FAILURE(ff_storeBytes(1, "r", ff_synthetic(40, 40)));
@@ -738,15 +689,13 @@ TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
         ASSERT_EQ(run(("UPDATE zel.layers SET eflags = " + std::to_string(kind | 0x4)).c_str()), 0);
         db_remove_cached_layer(c.get(), 1);
         FfStream st(c.get(), 10, 4000);
-        WCHAR name[64] = {0};
-        FfShape shape;
-        ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
-        void* values[2] = {name, shape.s};
-        EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [](SHORT*) {}), -196) << kind;
+        FfRow row;
+        EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", row.values, [](SHORT*) {}), -196)
+            << kind;
         // The copy itself names no routine for them either.
         _DB_StreamRecord probe{};
         probe.layer = st.s->layer;
-        probe.shape = shape.s;
+        probe.shape = row.shape.s;
         probe.spec = st.s->spec;
         EXPECT_EQ(db_copy_feature_at(&probe, 0, 0), -65) << kind; // no feature array
     }
@@ -760,10 +709,8 @@ TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
 
 TEST(FeatureFetch, RowsAfterTheFirstAllocateNothingInTheEngine) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    FfPools pools(c.get(), true);
-    ASSERT_TRUE(pools.ok);
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, true));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     // 600 features over three batches of 250, each in its slot.
@@ -773,13 +720,10 @@ TEST(FeatureFetch, RowsAfterTheFirstAllocateNothingInTheEngine) {
                     "', 'hex') FROM generate_series(1, 600) i"));
     ASSERT_TRUE(raw("INSERT INTO zel.roads SELECT 'r' || i, i FROM generate_series(1, 600) i"));
     FfStream st(c.get(), 250, 250 * 1000);
-    WCHAR name[64] = {0};
-    FfShape shape;
-    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
-    void* values[2] = {name, shape.s};
+    FfRow row;
     int rows = 0;
     long calls = -1;
-    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", values, [&](SHORT* indicators) {
+    const int rc = ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"", row.values, [&](SHORT* indicators) {
         EXPECT_EQ(indicators[1], 2);
         if (++rows == 1)
             ZES_set_alloc_failure(0x7fffffff); // counts from here, never fails
