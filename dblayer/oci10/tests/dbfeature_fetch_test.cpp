@@ -28,6 +28,7 @@
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
+#include "dbutil.h"
 #include "shapegeom.h"
 #include "zeldata.h"
 #include "zellayer.h"
@@ -265,23 +266,28 @@ std::map<std::string, std::unique_ptr<FfGot>> ff_queryAll(_DB_StreamRecord* s, i
 
 // The layer of one storage kind on ZEL.ROADS with the streets and the
 // countries loaded; the features in `loaded`.
-// The fetch-buffer pools the instance open makes, and (with_cursor_cache)
-// the points-only cursor cache, freed at the end.
+// The fetch-buffer pools the instance open makes, and the points-only
+// cursor cache (none, empty, or full of other layers), freed at the end.
+enum { kCacheNone = 0, kCacheEmpty = 1, kCacheFull = 2 };
 struct FfPools {
     _DB_ConnectionRecord* conn;
     bool ok = false;
-    FfPools(_DB_ConnectionRecord* c, bool with_cursor_cache) : conn(c) {
+    FfPools(_DB_ConnectionRecord* c, int cursor_cache) : conn(c) {
         ok = db_buffer_pool_heads_alloc(c) == 0;
-        if (with_cursor_cache)
+        if (cursor_cache)
             c->cache.ptsonly = static_cast<DB_PtsOnlyEntry*>(
                 std::calloc(DB_CACHE_PTSONLY_ENTRIES, sizeof(DB_PtsOnlyEntry)));
+        // A full cache: every entry held by another layer.
+        for (int i = 0;
+             cursor_cache == kCacheFull && c->cache.ptsonly && i < DB_CACHE_PTSONLY_ENTRIES; ++i)
+            c->cache.ptsonly[i].layer_id = 1000 + i;
     }
     ~FfPools() {
         if (ok)
             db_buffer_pools_free(conn, nullptr);
         if (DB_PtsOnlyEntry* e = conn->cache.ptsonly) {
             for (int i = 0; i < DB_CACHE_PTSONLY_ENTRIES; ++i)
-                if (e[i].layer_id != 0) {
+                if (e[i].layer_id != 0 && e[i].layer_id < 1000) {
                     db_sda_free(&e[i].feature_sda);
                     db_sda_free(&e[i].companion_sda);
                 }
@@ -320,7 +326,7 @@ struct FfConn {
     std::unique_ptr<FfPools> pools;
     _DB_ConnectionRecord* get() { return c.get(); }
 };
-void ff_connect(FfConn& f, bool cursor_cache) {
+void ff_connect(FfConn& f, int cursor_cache) {
     ASSERT_TRUE(connectUser(f.c, "zel"));
     f.pools = std::make_unique<FfPools>(f.c.get(), cursor_cache);
     ASSERT_TRUE(f.pools->ok);
@@ -382,7 +388,7 @@ struct FfKindCase {
     ULONG kind;
     int32_t rows;        // the stream's array size
     int32_t point_bytes; // its points buffer
-    bool cursor_cache;   // the connection caches the points-only statement
+    int cursor_cache;    // the connection's points-only cursor cache
 };
 
 } // namespace
@@ -410,11 +416,11 @@ TEST(FeatureFetch, ArraySizesFollowTheStreamSettings) {
 TEST(FeatureFetch, EveryRowOfALayerQueryCarriesItsLoadedFeature) {
     ORA_NEED_PG();
     const FfKindCase cases[] = {
-        {"binary", DB_LAYER_STORAGE_BINARY, 250, 400000, true},
-        {"binary, small slots", DB_LAYER_STORAGE_BINARY, 7, 7 * 64, false},
-        {"LOB", DB_LAYER_STORAGE_BLOB, 250, 250 * 100, true},
-        {"well-known binary", DB_LAYER_STORAGE_WKB, 250, 400000, false},
-        {"well-known binary, small buffer", DB_LAYER_STORAGE_WKB, 100, 1600, false},
+        {"binary", DB_LAYER_STORAGE_BINARY, 250, 400000, kCacheEmpty},
+        {"binary, small slots", DB_LAYER_STORAGE_BINARY, 7, 7 * 64, kCacheFull},
+        {"LOB", DB_LAYER_STORAGE_BLOB, 250, 250 * 100, kCacheEmpty},
+        {"well-known binary", DB_LAYER_STORAGE_WKB, 250, 400000, kCacheNone},
+        {"well-known binary, small buffer", DB_LAYER_STORAGE_WKB, 100, 1600, kCacheNone},
     };
     for (const FfKindCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -480,7 +486,8 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
     for (ULONG kind : {DB_LAYER_STORAGE_BINARY, DB_LAYER_STORAGE_BLOB}) {
         SCOPED_TRACE(kind);
         FfConn c;
-        ASSERT_NO_FATAL_FAILURE(ff_connect(c, kind == DB_LAYER_STORAGE_BLOB));
+        ASSERT_NO_FATAL_FAILURE(
+            ff_connect(c, kind == DB_LAYER_STORAGE_BLOB ? kCacheFull : kCacheEmpty));
         ASSERT_NO_FATAL_FAILURE(
             ff_emptyLayer(c, kind, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
         std::map<std::string, std::vector<unsigned char>> want;
@@ -494,6 +501,9 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
         const std::vector<unsigned char> cut = ff_synthetic(500, 100);
         want["cut"].assign(cut.begin(), cut.begin() + 100);
         ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, "cut", cut));
+        // A feature without points: a null shape.
+        ASSERT_NO_FATAL_FAILURE(ff_storeBytes(fid++, "nopoints", {}));
+        ASSERT_TRUE(raw("UPDATE zel.f1 SET points = NULL WHERE fid = " + std::to_string(fid - 1)));
         for (const Bad& b : bad) {
             std::vector<unsigned char> bytes =
                 ff_synthetic(b.stored, b.announced > 0 ? b.announced : 8);
@@ -507,7 +517,7 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
         const int rc =
             ff_runQuery(st.s, {u"NAME", u"SHAPE"},
                         u"NAME NOT IN ('longer', 'beyond', "
-                        u"'shorter', 'huge', 'unreadable')",
+                        u"'shorter', 'huge', 'unreadable', 'nopoints')",
                         row.values, [&](SHORT* indicators) {
                             ASSERT_EQ(indicators[1], 2);
                             const LONG n = ZES_get_compressed_buffer_size(row.shape.s);
@@ -517,6 +527,11 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
         EXPECT_EQ(got.size(), want.size());
         for (const auto& w : want)
             EXPECT_TRUE(got[w.first] == w.second) << w.first;
+        SHORT nopoints = 0;
+        EXPECT_EQ(ff_runQuery(st.s, {u"NAME", u"SHAPE"}, u"NAME = 'nopoints'", row.values,
+                              [&](SHORT* indicators) { nopoints = indicators[1]; }),
+                  -4);
+        EXPECT_EQ(nopoints, 1);
         // A stored feature that does not hold what it announces is refused,
         // the row's query ended with the error.
         for (const Bad& b : bad) {
@@ -533,7 +548,7 @@ TEST(FeatureFetch, StoredBytesComeBackWholeAroundTheSlotAndPieceSizes) {
 TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
     ORA_NEED_PG();
     FfConn c;
-    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheNone));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_WKB, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     // A line string announcing a million points in 40 bytes, and bytes of
@@ -555,7 +570,7 @@ TEST(FeatureFetch, StoredWellKnownBinaryThatIsNoShapeIsRefused) {
 TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     ORA_NEED_PG();
     FfConn c;
-    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheNone));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY,
         "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER, pic LONG RAW, doc BLOB)"));
@@ -634,7 +649,7 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
 TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
     ORA_NEED_PG();
     FfConn c;
-    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheNone));
     ASSERT_NO_FATAL_FAILURE(
         ff_emptyLayer(c, DB_LAYER_STORAGE_BINARY | DB_LAYER_ANNOTATION,
                       "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
@@ -681,7 +696,7 @@ TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
 TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
     ORA_NEED_PG();
     FfConn c;
-    ASSERT_NO_FATAL_FAILURE(ff_connect(c, false));
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheNone));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     ASSERT_NO_FATAL_FAILURE(ff_storeBytes(1, "r", ff_synthetic(40, 40)));
@@ -710,7 +725,7 @@ TEST(FeatureFetch, LayersOfTheDatabasesOwnGeometryAreRefused) {
 TEST(FeatureFetch, RowsAfterTheFirstAllocateNothingInTheEngine) {
     ORA_NEED_PG();
     FfConn c;
-    ASSERT_NO_FATAL_FAILURE(ff_connect(c, true));
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheEmpty));
     ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(
         c, DB_LAYER_STORAGE_BINARY, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"));
     // 600 features over three batches of 250, each in its slot.
@@ -734,4 +749,42 @@ TEST(FeatureFetch, RowsAfterTheFirstAllocateNothingInTheEngine) {
     EXPECT_EQ(rows, 600);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
+TEST(FeatureFetch, PointLayersServedFromTheGridIndexTakeTheIndexRowsPoint) {
+    // Rows of the spatial-index buffer: feature id, then six VARNUMs.
+    std::vector<char> rows(2 * DB_SPIX_ROW_BYTES, 0);
+    auto put = [&](int row, int32_t fid, int64_t x, int64_t y) {
+        char* at = rows.data() + row * DB_SPIX_ROW_BYTES;
+        std::memcpy(at + DB_SPIX_ROW_FID, &fid, 4);
+        db_int64_to_varnumber(x, reinterpret_cast<uint8_t*>(at + DB_SPIX_ROW_EMAXX));
+        db_int64_to_varnumber(y, reinterpret_cast<uint8_t*>(at + DB_SPIX_ROW_EMAXY));
+    };
+    put(0, 17, 123456789012LL, -5);
+    put(1, 18, 1, 2);
+    // A magnitude beyond 64 bits in row 1's maximum y.
+    uint8_t* big = reinterpret_cast<uint8_t*>(rows.data() + DB_SPIX_ROW_BYTES + DB_SPIX_ROW_EMAXY);
+    db_varnum_from_magnitude(~uint64_t{0}, 0, big);
+    big[0] = 21;
+    std::memset(big + 12, 99, 9);
+    _ZE_LayerRecord layer{};
+    layer.eflags = DB_LAYER_STORAGE_BINARY | 0x2;
+    FfShape shape;
+    ASSERT_EQ(ZES_shape_create(nullptr, &shape.s), 0);
+    _DB_StreamRecord s{};
+    s.layer = &layer;
+    s.shape = shape.s;
+    s.spec.max_array_size = 2;
+    s.spix_buffer = rows.data();
+    for (int32_t plan : {6, 7}) {
+        s.query_plan = plan;
+        ASSERT_EQ(db_copy_feature_at(&s, 0, 1), 0) << plan;
+        EXPECT_EQ(shape.s->fid, 17u);
+        EXPECT_EQ(shape.s->entity, ZE_POINT_SHAPE);
+        ASSERT_EQ(shape.s->numofpts, 1);
+        ASSERT_EQ(ZES_feature_uncompress(0, shape.s, nullptr), 0);
+        EXPECT_EQ(shape.s->pts[0], 123456789012LL);
+        EXPECT_EQ(shape.s->pts[1], -5);
+        EXPECT_EQ(db_copy_feature_at(&s, 1, 1), -139) << plan;
+    }
 }
