@@ -68,18 +68,6 @@ int fillShape(_DB_StreamRecord* s, const void* bytes, int32_t size) {
     return 0;
 }
 
-// The whole size a compressed feature's header announces (its first bytes,
-// `available` of them readable): -1 when the header is unreadable.
-int32_t announcedSize(const char* at, int64_t available) {
-    if (available < 8)
-        return -1;
-    LONG body = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(at);
-    if (!ZES_decode_varLONG_bounded(p, p + 4, &body) || body < 0 || body > (1 << 27))
-        return -1;
-    return static_cast<int32_t>(body) + 8;
-}
-
 // Binary and LOB storage.
 int S_copy_ZELBINARY_feature(_DB_StreamRecord* s, int row, int from_cache) {
     const uint16_t code = s->points_rcode[row];
@@ -116,7 +104,7 @@ int S_copy_ZELBINARY_feature(_DB_StreamRecord* s, int row, int from_cache) {
         // 3. Complete: the bytes its header announces, never past what came.
         S_set_ptsbuf_position(s, row, 0);
         const int32_t got = s->points_len[row];
-        const int32_t size = announcedSize(s->points_current, got);
+        const int32_t size = db_feature_stored_size(s->points_current, got);
         if (size < 0 || size > got) {
             S_set_ptsbuf_position(s, row, 1);
             ZES_print_zelerr(streamLog(s), 0,

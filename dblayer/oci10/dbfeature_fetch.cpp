@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "dbarray.h"
@@ -312,7 +313,12 @@ int db_prepare_feature_query(_DB_StreamRecord* stream, int count) {
     int rc = db_make_feature_table_name(s->conn, s->layer->layer_id, table, 260);
     if (rc != 0)
         return rc;
-    const std::u16string sql = featureSql(s, table, anno);
+    std::u16string sql;
+    try {
+        sql = featureSql(s, table, anno);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
     releaseText(s);
     s->feat_sql_text = static_cast<WCHAR*>(std::malloc((sql.size() + 1) * sizeof(WCHAR)));
     if (!s->feat_sql_text)

@@ -120,6 +120,11 @@ int S_get_feature_from_spix_buffer(_DB_StreamRecord* stream, _ZE_ShapeRecord* sh
 
 // ---- Truncated features ------------------------------------------------------------
 
+// The whole size the header of a stored compressed feature announces (its
+// first `available` bytes readable): -1 when the header is unreadable or
+// beyond the largest feature the engine carries.
+int32_t db_feature_stored_size(const void* at, int64_t available);
+
 // Reads the whole feature of array row `row` by its row id into the
 // current shape (the points buffer's current slot holds its truncated
 // start). 0, -12, -51, -278 or the preparation's code.

@@ -35,19 +35,6 @@ LONG layerEflags(const _DB_StreamRecord* s) {
     return s->layer ? static_cast<LONG>(s->layer->eflags) : 0;
 }
 
-// The whole size the header of a stored feature announces (its first
-// `available` bytes readable): -1 when unreadable or beyond the limit.
-int32_t wholeSize(const void* at, int64_t available) {
-    if (!at || available < 5)
-        return -1;
-    const auto* p = static_cast<const unsigned char*>(at);
-    LONG body = 0;
-    if (!ZES_decode_varLONG_bounded(p, p + 5, &body) || body < 0 ||
-        int64_t(body) + 8 > kLargestFeature)
-        return -1;
-    return static_cast<int32_t>(body + 8);
-}
-
 // Gives a buffer of `bytes`: the stream's points-only buffer (grown), or in
 // a spatial search a new entry of the kept truncated features. 0 or -12.
 int takeBuffer(_DB_StreamRecord* s, int32_t bytes, char** out) {
@@ -212,12 +199,23 @@ int readPieces(DB_SDA_DEF* sda, char* buffer, int32_t capacity, int32_t* got, _D
 
 } // namespace
 
+int32_t db_feature_stored_size(const void* at, int64_t available) {
+    if (!at || available < 8)
+        return -1;
+    const auto* p = static_cast<const unsigned char*>(at);
+    LONG body = 0;
+    if (!ZES_decode_varLONG_bounded(p, p + 4, &body) || body < 0 ||
+        int64_t(body) + 8 > kLargestFeature)
+        return -1;
+    return static_cast<int32_t>(body + 8);
+}
+
 int db_fetch_points_only(_DB_StreamRecord* stream, int row) {
     if (!stream || !stream->layer || !stream->shape || !stream->points_current || row < 0)
         return ZE_INVALID_POINTER;
     _DB_StreamRecord* s = stream;
     // 1. The whole size, from the truncated slot's header.
-    const int32_t full = wholeSize(s->points_current, s->points_slot_bytes);
+    const int32_t full = db_feature_stored_size(s->points_current, s->points_slot_bytes);
     if (full < 0)
         return ZE_BAD_COMPRESSED_FEATURE;
     // 2-5. The statement and the buffer.
@@ -265,7 +263,7 @@ int S_get_truncated_feature_from_buffer(_DB_StreamRecord* stream, int fid) {
     for (int32_t k = 0; k < s->truncated_kept && s->truncated_fids; ++k) {
         if (s->truncated_fids[k] != fid)
             continue;
-        const int32_t full = wholeSize(s->truncated_buffers[k], s->truncated_sizes[k]);
+        const int32_t full = db_feature_stored_size(s->truncated_buffers[k], s->truncated_sizes[k]);
         if (full < 0 || full > s->truncated_sizes[k])
             return ZE_BAD_COMPRESSED_FEATURE;
         int rc = ZES_comp_feature_alloc_by_size(s->shape, layerEflags(s), full);
@@ -285,7 +283,7 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
     _DB_StreamRecord* s = stream;
     // 1. The present size s of the shape (the whole size t comes with the
     // stored annotation).
-    const int32_t present = wholeSize(s->shape->comp, s->shape->comp_size);
+    const int32_t present = db_feature_stored_size(s->shape->comp, s->shape->comp_size);
     if (present < 0)
         return ZE_BAD_COMPRESSED_FEATURE;
     // 2. The statement on the stream's own descriptor.
@@ -319,7 +317,7 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
     }
     if (rc != 0 && rc != 99 && rc != 1403)
         return failed(s, sda, "db_fetch_points_only OCI Execute/Fetch Error (%d)\n");
-    const int32_t total = got == int32_t(sizeof head) ? wholeSize(head, got) : -1;
+    const int32_t total = got == int32_t(sizeof head) ? db_feature_stored_size(head, got) : -1;
     if (total < present) {
         db_sda_free(sda);
         return ZE_BAD_COMPRESSED_FEATURE;
