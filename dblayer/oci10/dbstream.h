@@ -33,6 +33,7 @@ struct DB_SpatialTypeNode;
 struct DB_RowLockState;
 struct DB_ValueArea;
 struct DB_EditStream;
+struct DB_FeatureEdit;
 struct SQLStringBuilder;
 
 // ---- The stream settings -----------------------------------------------------------
@@ -344,6 +345,10 @@ struct _DB_StreamRecord {
 
     // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
     DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
+
+    // ---- Feature edits of layers kept in F<n> and S<n> (dbfeat, dbfeat_array,
+    //      dbspix_edit; freed at close by their own hook) ----
+    DB_FeatureEdit* feature_edit; // the feature writer of an edit stream, or null
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -1,0 +1,511 @@
+// Feature edits of layers kept in F<n> and S<n>, through the insert and
+// update streams on the cluster: the census streets of a county and the
+// Natural Earth countries loaded into layers of each feature-table kind, a
+// row at a time and buffered. Every F<n> row reads back as its shape (the
+// compressed points, or the shape's WKB), every S<n> row is a cell the grid
+// functions give for the shape (no more, no fewer), the extent grows to the
+// rows; a shape moved by an update replaces its feature row and grid rows,
+// an emptied shape leaves none, a failing buffered row leaves the batches
+// before it whole.
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "LayerTestEnv.h"
+#include "dbfeat.h"
+#include "dbget_layer.h"
+#include "dbinsert.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dblayer_io_user.h"
+#include "dbspix_io.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
+#include "shapegeom.h"
+#include "sql_string.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelschema.h"
+#include "zelshape.h"
+
+using namespace insttest;
+
+namespace {
+
+// ---- Shapes of a shapefile (polylines and polygons) ----
+
+struct Shape {
+    int type = 0; // 3 polyline, 5 polygon
+    std::vector<SG_POINT> points;
+    std::vector<int32_t> parts;
+    std::vector<unsigned char> record; // the shapefile record
+    double env[4] = {1e300, 1e300, -1e300, -1e300};
+};
+
+uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+double le64f(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
+std::vector<Shape> readShapes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    std::vector<Shape> out;
+    size_t at = 100;
+    while (b.size() >= 100 && at + 8 <= b.size()) {
+        const size_t len = size_t(be32(&b[at + 4])) * 2;
+        const size_t rec = at + 8;
+        if (rec + len > b.size() || len < 4)
+            break;
+        const unsigned char* r = &b[rec];
+        const uint32_t type = le32(r);
+        if ((type == 3 || type == 5) && len >= 44) {
+            const uint32_t parts = le32(r + 36), points = le32(r + 40);
+            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
+                break;
+            Shape s;
+            s.type = int(type);
+            s.record.assign(r, r + len);
+            for (uint32_t i = 0; i < parts; ++i)
+                s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
+            const unsigned char* pts = r + 44 + 4 * parts;
+            for (uint32_t i = 0; i < points; ++i) {
+                const SG_POINT p{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)};
+                s.points.push_back(p);
+                s.env[0] = std::min(s.env[0], p.x);
+                s.env[1] = std::min(s.env[1], p.y);
+                s.env[2] = std::max(s.env[2], p.x);
+                s.env[3] = std::max(s.env[3], p.y);
+            }
+            out.push_back(std::move(s));
+        }
+        at = rec + len;
+    }
+    return out;
+}
+
+// The repository's fixture, or a file of the shared data (ORU_SHARED_DATA,
+// else ../shared/data beside the checkout).
+std::string dataFile(const char* rel) {
+    if (std::string(rel).rfind("streets/", 0) == 0)
+        return std::string(ZELORA_TEST_FIXTURES) + "/" + rel;
+    const char* d = std::getenv("ORU_SHARED_DATA");
+    return std::string(d && *d ? d : ZELORA_TEST_FIXTURES "/../../../../shared/data") + "/" + rel;
+}
+
+// ---- Features as a stream receives them ----
+
+// A compressed feature of the shape in the layer's reference, with what its
+// F<n> row must hold (taken before a write turns area and length into
+// plane values).
+struct Feature {
+    ZE_SHAPE f = nullptr;
+    std::string points_hex; // compressed points, or WKB
+    bool joined = false;    // rings that meet: well-known binary cannot carry them
+    double area = 0, len = 0;
+    int64_t env[4] = {0, 0, 0, 0};
+};
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    s.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Feature* out) {
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref, &sg), 0);
+    // Polygons as a loader takes them: rings as the file gives them (some
+    // of the countries' rings meet).
+    const int32_t n = int32_t(s.points.size()), p = int32_t(s.parts.size());
+    ASSERT_EQ(s.type == 3
+                  ? SgShapeGenerateLine(n, p, s.parts.data(), s.points.data(), nullptr, nullptr, sg)
+                  : SgShapePolygonFromTrustedBinary(s.record.data(), int32_t(s.record.size()),
+                                                    SG_BYTE_ORDER_LITTLE, sg),
+              0);
+    ASSERT_EQ(ZES_shape_create(ref, &out->f), 0);
+    ASSERT_EQ(ZES_shape_from_sg(sg, out->f), 0);
+    ASSERT_EQ(ZES_comp_feature_alloc(out->f, out->f->numofpts, LONG(eflags), 0), 0);
+    ASSERT_EQ(ZES_feature_compress(out->f, LONG(eflags)), 0);
+    out->joined = SgShapeHasJoinedRings(sg) == 1;
+    if (wkb && !out->joined) {
+        int32_t size = 0;
+        ASSERT_EQ(SgShapeGetWkbSize(sg, &size), 0);
+        std::vector<unsigned char> w(static_cast<size_t>(size));
+        ASSERT_EQ(SgShapeToWkb(sg, size, &size, w.data()), 0);
+        out->points_hex = hex(w.data(), size_t(size));
+    } else {
+        out->points_hex = hex(out->f->comp, size_t(ZES_get_compressed_buffer_size(out->f)));
+    }
+    SgShapeFree(sg);
+    std::memcpy(out->env, out->f->envelope, sizeof out->env);
+    double u = 0, fx = 0, fy = 0;
+    SgCoordRefGetXY(ref, &fx, &fy, &u);
+    out->area = out->f->area / (u * u);
+    out->len = out->f->length / u;
+}
+
+struct Features {
+    std::vector<Feature> list;
+    ~Features() {
+        for (Feature& f : list)
+            ZES_shape_free(f.f);
+    }
+};
+
+// ---- Plain reads as the cluster's superuser ----
+
+std::vector<std::vector<std::string>> rowsOf(const std::string& sql) {
+    settle();
+    std::vector<std::vector<std::string>> out;
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
+    for (int i = 0; i < PQntuples(r); ++i) {
+        std::vector<std::string> row;
+        for (int k = 0; k < PQnfields(r); ++k)
+            row.push_back(PQgetisnull(r, i, k) ? "<null>" : PQgetvalue(r, i, k));
+        out.push_back(std::move(row));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// ---- Feature ids handed out as the server's shared state does ----
+
+std::map<LONG, int> g_next_fid;
+int nextFid(void*, LONG layer_id, LONG count) {
+    if (count != 1)
+        return -83;
+    return ++g_next_fid[layer_id];
+}
+
+// ---- The layer and its business table ----
+
+struct Kind {
+    const char* name;
+    ULONG flag;
+};
+const Kind kKinds[] = {{"LONG RAW", 0x1000000}, {"BLOB", 0x10000000}, {"WKB", 0x2000000}};
+constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
+
+struct Data {
+    const char* table; // upper case
+    const char* file;
+    const char* grid; // gsize1, gsize2, gsize3
+};
+const Data kStreets = {"STREETS", "streets/tl_2024_30059_addrfeat.shp", "0.004, 0.05, 0.5"};
+const Data kCountries = {"COUNTRIES", "natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp",
+                         "2, 20, 200"};
+
+std::string lower(std::string s) {
+    for (char& ch : s)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// Layer n of the kind on ZEL.<table> (NAME, SHAPE), enabled as a layer
+// table (the delete cascade trigger), reference 1 at a millionth of a
+// degree; its record from the cache.
+_ZE_LayerRecord* freshLayer(CatalogLayer& c, int n, const Data& d, ULONG kind,
+                            const char* name_column = "name NVARCHAR2(40)") {
+    const std::string t = lower(d.table);
+    const std::string fn = "TABLE zel.f" + std::to_string(n),
+                      sn = "TABLE zel.s" + std::to_string(n);
+    const std::string bt = "TABLE zel." + t;
+    startWithout({bt.c_str(), fn.c_str(), sn.c_str()});
+    raw("DELETE FROM zel.layers WHERE layer_id = " + std::to_string(n));
+    db_remove_cached_layer(c.get(), n);
+    EXPECT_EQ(as(c, ("CREATE TABLE " + t + " (" + name_column + ", shape INTEGER)").c_str()), 0);
+    EXPECT_EQ(
+        (layerRow(n, "ZEL", d.table, "SHAPE", long(kind | kEntities), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    EXPECT_TRUE(raw(std::string("UPDATE zel.layers SET (gsize1, gsize2, gsize3) = (") + d.grid +
+                    ") WHERE layer_id = " + std::to_string(n)));
+    const std::u16string table = u"ZEL." + dbtest::W(d.table);
+    EXPECT_EQ(DB_layer_create_tables(c.get(), n, table.c_str(), 0, 0, 0, nullptr), 0);
+    _ZE_LayerRecord* layer = nullptr;
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, n, &layer), 0);
+    if (layer)
+        EXPECT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0);
+    db_transaction_commit(c.get());
+    return layer;
+}
+
+// The business tables and layer tables of these tests go when a test ends,
+// however it ends (their index names are the layers').
+struct DropsLayerTables {
+    ~DropsLayerTables() {
+        startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1", "TABLE zel.s1",
+                      "TABLE zel.f2", "TABLE zel.s2"});
+    }
+};
+
+// The catalogue: LAYERS and SPATIAL_REFERENCES, reference 1 at a millionth
+// of a degree, feature ids from the test's counter.
+void catalogue(CatalogLayer& c) {
+    startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1", "TABLE zel.s1",
+                  "TABLE zel.f2", "TABLE zel.s2", "TABLE zel.dbtune"});
+    layerTables(c);
+    ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"));
+    g_next_fid.clear();
+    c->server_link.layer_get_fid_range = reinterpret_cast<DB_ServerCallback>(&nextFid);
+}
+
+ZE_REGINFO registration(const char* table) {
+    ZE_REGINFO r{};
+    r.id = 7;
+    r.flags = 0x4; // the table has a layer
+    const std::u16string o = u"ZEL", t = dbtest::W(table);
+    std::copy(o.begin(), o.end(), r.owner);
+    std::copy(t.begin(), t.end(), r.table);
+    return r;
+}
+
+ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size) {
+    ZE_COLUMN_DEFW d{};
+    std::u16string n(name);
+    std::copy(n.begin(), n.end(), d.column_name);
+    d.zel_type = type;
+    d.size = size;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+// A stream of the layer's connection.
+struct Stream {
+    _DB_StreamRecord* s = nullptr;
+    _DB_ConnectionRecord* conn;
+    std::u16string user = u"ZEL";
+    Stream(_DB_ConnectionRecord* c, int array_size) : conn(c) {
+        DB_STREAM_LABEL label = {};
+        std::snprintf(label.text, sizeof label.text, "1_1");
+        DB_STREAM_SPEC spec = {};
+        spec.max_array_size = array_size;
+        EXPECT_EQ(DB_stream_init(&s, conn, user.data(), label, spec), 0);
+    }
+    ~Stream() {
+        if (s) {
+            DB_stream_free(s);
+            std::free(s);
+        }
+        db_free_SQLstring_pool(conn);
+    }
+};
+
+// One business row (name, shape) as the server passes it.
+struct Row {
+    std::u16string name;
+    int16_t ind[2] = {2, 2};
+    void* values[2] = {nullptr, nullptr};
+    Row(const std::string& n, ZE_SHAPE shape) : name(dbtest::W(n.c_str())) {
+        values[0] = name.data();
+        values[1] = shape;
+        if (!shape)
+            ind[1] = 1;
+    }
+};
+
+// Sets up an insert of (NAME, SHAPE) into the table: 0 or the first failure.
+int insertStream(_DB_StreamRecord* s, const Data& d, int buffered) {
+    const ZE_REGINFO reg = registration(d.table);
+    const std::u16string table = u"ZEL." + dbtest::W(d.table);
+    std::u16string n1 = u"NAME", n2 = u"SHAPE";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    int rc = DB_stream_init_insert_table(s, table.c_str(), &reg, 0, 2, names, nullptr);
+    if (rc != 0)
+        return rc;
+    const ZE_COLUMN_DEFW defs[2] = {columnDef(u"NAME", ZE_NSTRING_TYPE, 40),
+                                    columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    return DB_stream_init_array_insert(s, 2, defs, buffered);
+}
+
+// The row name of shape i.
+std::string nameOf(size_t i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "r%05zu", i);
+    return b;
+}
+
+// What the layer's tables hold equals the features of the names given
+// (name -> index into features): each business row's feature row reads as
+// its shape, its grid rows are exactly the cells of its envelope's level,
+// and no other feature or grid row exists.
+void expectLayerHolds(int n, const Data& d, const _ZE_LayerRecord* layer,
+                      const std::vector<Feature>& features,
+                      const std::map<std::string, size_t>& by) {
+    const std::string t = lower(d.table), ns = std::to_string(n);
+    const auto rows = rowsOf("SELECT b.name, f.fid, f.numofpts, f.entity, f.eminx, f.eminy, "
+                             "f.emaxx, f.emaxy, f.area, f.len, encode(f.points, 'hex') FROM zel." +
+                             t + " b JOIN zel.f" + ns + " f ON f.fid = b.shape ORDER BY b.name");
+    ASSERT_EQ(rows.size(), by.size());
+    EXPECT_EQ(one(("SELECT count(*) FROM zel.f" + ns).c_str()), std::to_string(by.size()));
+    EXPECT_EQ(one(("SELECT count(*) FROM zel." + t).c_str()), std::to_string(by.size()));
+    int64_t sizes[3] = {0, 0, 0};
+    ASSERT_EQ(db_layer_grid_sizes(layer, sizes), 0);
+    double fx = 0, fy = 0, u = 0;
+    SgCoordRefGetXY(layer->coordref, &fx, &fy, &u);
+    std::set<std::tuple<int64_t, int64_t, int64_t>> want;
+    std::map<int64_t, const Feature*> of_fid;
+    for (const auto& r : rows) {
+        const auto it = by.find(r[0]);
+        ASSERT_TRUE(it != by.end()) << r[0];
+        const Feature& f = features[it->second];
+        const int64_t fid = std::stoll(r[1]);
+        of_fid[fid] = &f;
+        EXPECT_EQ(r[2], std::to_string(f.f->numofpts)) << r[0];
+        EXPECT_EQ(r[3], std::to_string(f.f->entity)) << r[0];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(std::stod(r[4 + size_t(k)]), double(f.env[k]) / u + ((k % 2) ? fy : fx),
+                        1e-9)
+                << r[0] << " envelope " << k;
+        EXPECT_NEAR(std::stod(r[8]), f.area, 1e-9 * std::max(1.0, f.area)) << r[0];
+        EXPECT_NEAR(std::stod(r[9]), f.len, 1e-9 * std::max(1.0, f.len)) << r[0];
+        EXPECT_EQ(r[10], f.points_hex) << r[0];
+        int64_t range[4];
+        ASSERT_EQ(S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], f.env[0], f.env[1],
+                                           f.env[2], f.env[3], range),
+                  0);
+        for (int64_t gx = range[0]; gx <= range[2]; ++gx)
+            for (int64_t gy = range[1]; gy <= range[3]; ++gy)
+                want.insert({fid, gx, gy});
+    }
+    std::set<std::tuple<int64_t, int64_t, int64_t>> got;
+    for (const auto& r :
+         rowsOf("SELECT sp_fid, gx, gy, eminx, eminy, emaxx, emaxy FROM zel.s" + ns)) {
+        const int64_t fid = std::stoll(r[0]);
+        got.insert({fid, std::stoll(r[1]), std::stoll(r[2])});
+        const auto it = of_fid.find(fid);
+        ASSERT_TRUE(it != of_fid.end()) << "grid row of feature " << fid << " without its row";
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(std::stoll(r[3 + size_t(k)]), it->second->env[k]) << fid;
+    }
+    EXPECT_TRUE(got == want) << "grid rows " << got.size() << ", cells " << want.size();
+}
+
+// Loads the shapes through an insert stream (buffered or a row at a time),
+// committing after each row as the server does: 0 or the first failure.
+int load(CatalogLayer& c, _DB_StreamRecord* s, const std::vector<Feature>& features, int buffered) {
+    for (size_t i = 0; i < features.size(); ++i) {
+        Row row(nameOf(i), features[i].f);
+        const int rc = DB_stream_execute_insert_table(s, row.ind, row.values, buffered, 0);
+        if (rc != 0)
+            return rc;
+        if (DB_trans_auto_commit_control(c.get()) != 0)
+            return -51;
+    }
+    return DB_stream_flush_buffered_inserts(s);
+}
+
+} // namespace
+
+TEST(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) {
+    ORA_NEED_PG();
+    DropsLayerTables drops;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    struct Set {
+        const Data* data;
+        std::vector<Shape> shapes;
+    };
+    std::vector<Set> sets = {{&kStreets, readShapes(dataFile(kStreets.file))},
+                             {&kCountries, readShapes(dataFile(kCountries.file))}};
+    ASSERT_EQ(sets[0].shapes.size(), 666u);
+    ASSERT_EQ(sets[1].shapes.size(), 177u);
+    for (const Kind& kind : kKinds)
+        for (int buffered : {0, 1})
+            for (size_t si = 0; si < sets.size(); ++si) {
+                const Set& set = sets[si];
+                SCOPED_TRACE(std::string(kind.name) + (buffered ? " buffered " : " single ") +
+                             set.data->table);
+                const int n = int(si) + 1;
+                _ZE_LayerRecord* layer = freshLayer(c, n, *set.data, kind.flag);
+                ASSERT_NE(layer, nullptr);
+                Features features;
+                features.list.resize(set.shapes.size());
+                double ext[4] = {1e300, 1e300, -1e300, -1e300};
+                for (size_t i = 0; i < set.shapes.size(); ++i) {
+                    ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, set.shapes[i],
+                                                        layer->eflags, kind.flag == 0x2000000,
+                                                        &features.list[i]));
+                }
+                // Shapes whose rings meet have no well-known binary: a WKB
+                // layer refuses them (checked below), the others load.
+                const bool wkb = kind.flag == 0x2000000;
+                std::vector<Feature> loaded;
+                std::vector<const Feature*> refused;
+                for (size_t i = 0; i < features.list.size(); ++i) {
+                    if (wkb && features.list[i].joined) {
+                        refused.push_back(&features.list[i]);
+                        continue;
+                    }
+                    loaded.push_back(features.list[i]);
+                    for (int k = 0; k < 2; ++k) {
+                        ext[k] = std::min(ext[k], set.shapes[i].env[k]);
+                        ext[k + 2] = std::max(ext[k + 2], set.shapes[i].env[k + 2]);
+                    }
+                }
+                EXPECT_EQ(refused.empty(), !(wkb && si == 1)) << "the countries have such rings";
+                std::map<std::string, size_t> byName;
+                for (size_t i = 0; i < loaded.size(); ++i)
+                    byName[nameOf(i)] = i;
+                Stream s(c.get(), 100);
+                ASSERT_EQ(insertStream(s.s, *set.data, buffered), 0);
+                ASSERT_EQ(load(c, s.s, loaded, buffered), 0);
+                db_transaction_commit(c.get());
+                ASSERT_NO_FATAL_FAILURE(expectLayerHolds(n, *set.data, layer, loaded, byName));
+                for (const Feature* f : refused) {
+                    Row row("refused", f->f);
+                    EXPECT_LT(DB_stream_execute_insert_table(s.s, row.ind, row.values, buffered, 0),
+                              0);
+                    DB_trans_updt_rollback(c.get());
+                }
+                ASSERT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
+                if (!refused.empty())
+                    ASSERT_NO_FATAL_FAILURE(expectLayerHolds(n, *set.data, layer, loaded, byName));
+
+                // The stream's extent is the shapes' envelope; the layer's
+                // stored envelope grows to it.
+                const double e[4] = {s.s->extent_minx, s.s->extent_miny, s.s->extent_maxx,
+                                     s.s->extent_maxy};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(e[k], ext[k], 1e-6) << k;
+                _ZE_LayerRecord grown{};
+                ASSERT_EQ(DB_layer_update_extent(s.s, &grown), 0);
+                EXPECT_DOUBLE_EQ(grown.envelope.minx, std::min(1.0, e[0]));
+                EXPECT_DOUBLE_EQ(grown.envelope.miny, std::min(2.0, e[1]));
+                EXPECT_DOUBLE_EQ(grown.envelope.maxx, std::max(30.0, e[2]));
+                EXPECT_DOUBLE_EQ(grown.envelope.maxy, std::max(40.0, e[3]));
+            }
+}
