@@ -148,6 +148,8 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
     std::free(f->sp_fid);
     std::free(f->sp_cols);
     std::free(f->del_fids);
+    std::free(f->sel_fids);
+    std::free(f->new_rows);
     std::free(f);
     stream->feature_edit = nullptr;
 }
@@ -425,9 +427,6 @@ int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
     db_feature_row_of(f, feature, &f->row);
     if (db_sda_execute_stmt(&f->ins, 1, DB_EXEC_DEFAULT) != 0)
         return db_feature_failed(stream, &f->ins, "db_execute_insert_feature Execute Error (%d)\n");
-    // The record keeps the plane values written.
-    feature->area = f->row.d[8];
-    feature->length = f->row.d[9];
     rc = gridRowsOf(stream, f, feature, true);
     if (rc != 0)
         return rc;
@@ -482,8 +481,6 @@ int db_execute_update_features(_DB_StreamRecord* stream, int32_t count, const in
             return db_feature_failed(stream, &f->upd,
                                      "db_execute_update_features: OCI Execute Error (%d)\n");
     }
-    feature->area = f->row.d[8];
-    feature->length = f->row.d[9];
     // The old grid rows go; the new ones are filed (the caller writes them).
     rc = db_execute_delete_spix_array(stream, count, fids);
     for (int32_t i = 0; i < count && rc == 0; ++i) {

@@ -95,3 +95,33 @@ int db_init_update_one_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* featur
 // Rewrites the F<n> rows of the count ids with the current feature,
 // replaces their grid rows and widens the extent.
 int db_execute_update_features(_DB_StreamRecord* stream, int32_t count, const int32_t* fids);
+
+// ---- The rows of an update stream ------------------------------------------------------
+
+struct ZE_COLUMN_DEFW;
+// The rows an update touches: the business table as spliced, its shape
+// column and row-id column (empty: none) as spliced, the update's where
+// clause, and the placeholder of that clause bound to a slot of the row
+// (the update-row form; bind_name null otherwise).
+struct DB_FeatureWhere {
+    const WCHAR* target;
+    const WCHAR* shape;
+    const WCHAR* row_id;
+    const WCHAR* where;
+    const char* bind_name;
+    const ZE_COLUMN_DEFW* bind_def;
+    void* bind_slot;
+    int16_t* bind_ind;
+    uint16_t* bind_len;
+};
+// Reads, before the business update, which rows have a feature (their ids)
+// and which have none (their row ids): 0, -12, -51.
+int db_feature_rows_select(_DB_StreamRecord* stream, const DB_FeatureWhere* w);
+// The rows the last select found.
+int32_t db_feature_rows_selected(const _DB_StreamRecord* stream);
+// Gives the selected rows the shape: their feature rows rewritten and grid
+// rows replaced; a row without a feature gets a new id (set in its shape
+// column), its feature row and grid rows (-186 when the table has no row-id
+// column to name it by).
+int db_feature_rows_write(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature,
+                          const DB_FeatureWhere* w);

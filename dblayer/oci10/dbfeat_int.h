@@ -70,6 +70,13 @@ struct DB_FeatureEdit {
     DB_SDA_DEF arr; // INSERT of the batch's rows
     int32_t arr_ready;
 
+    // the rows an update selects: the ids of their features, the row ids of
+    // the rows without one
+    int32_t* sel_fids;
+    int32_t sel_count, sel_capacity;
+    int32_t* new_rows;
+    int32_t new_count, new_capacity;
+
     // grid rows
     int32_t spix_capacity, spix_rows;
     int32_t* sp_fid;

@@ -370,7 +370,8 @@ void expectLayerHolds(int n, const Data& d, const _ZE_LayerRecord* layer,
                              t + " b JOIN zel.f" + ns + " f ON f.fid = b.shape ORDER BY b.name");
     ASSERT_EQ(rows.size(), by.size());
     EXPECT_EQ(one(("SELECT count(*) FROM zel.f" + ns).c_str()), std::to_string(by.size()));
-    EXPECT_EQ(one(("SELECT count(*) FROM zel." + t).c_str()), std::to_string(by.size()));
+    EXPECT_EQ(one(("SELECT count(*) FROM zel." + t + " WHERE shape IS NOT NULL").c_str()),
+              std::to_string(by.size()));
     int64_t sizes[3] = {0, 0, 0};
     ASSERT_EQ(db_layer_grid_sizes(layer, sizes), 0);
     double fx = 0, fy = 0, u = 0;
@@ -508,4 +509,161 @@ TEST(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) {
                 EXPECT_DOUBLE_EQ(grown.envelope.maxx, std::max(30.0, e[2]));
                 EXPECT_DOUBLE_EQ(grown.envelope.maxy, std::max(40.0, e[3]));
             }
+}
+
+TEST(FeatureEdit, AFailingBufferedRowLeavesTheBatchesBeforeItWholeAndNoStrayFeature) {
+    ORA_NEED_PG();
+    DropsLayerTables drops;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    const std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
+    ASSERT_EQ(shapes.size(), 177u);
+    _ZE_LayerRecord* layer =
+        freshLayer(c, 2, kCountries, 0x10000000, "name NVARCHAR2(40) NOT NULL");
+    ASSERT_NE(layer, nullptr);
+    Features features;
+    features.list.resize(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(
+            makeFeature(layer->coordref, shapes[i], layer->eflags, false, &features.list[i]));
+
+    // Batches of 50 rows; row 120 has no name, so the third batch (rows
+    // 101-150) fails when it is written with row 150. The stream goes on.
+    Stream s(c.get(), 50);
+    ASSERT_EQ(insertStream(s.s, kCountries, 1), 0);
+    std::map<std::string, size_t> kept;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        Row row(nameOf(i), features.list[i].f);
+        if (i + 1 == 120)
+            row.ind[0] = 1;
+        int rc = DB_stream_execute_insert_table(s.s, row.ind, row.values, 1, 0);
+        if (i + 1 == 150) {
+            EXPECT_EQ(rc, -51);
+            ZE_ERRORW xerr;
+            DB_stream_get_xerr(s.s, &xerr);
+            EXPECT_EQ(xerr.zel_error, -51);
+            DB_trans_updt_rollback(c.get());
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << i + 1;
+        ASSERT_EQ(DB_trans_auto_commit_control(c.get()), 0);
+        if (i + 1 <= 100 || i + 1 > 150)
+            kept[nameOf(i)] = i;
+    }
+    ASSERT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
+    db_transaction_commit(c.get());
+    ASSERT_NO_FATAL_FAILURE(expectLayerHolds(2, kCountries, layer, features.list, kept));
+}
+
+namespace {
+
+// The update streams' rows: (NAME, SHAPE, ID) by the row id, (SHAPE) by a
+// where clause.
+int updateRow(_DB_StreamRecord* s, const std::string& name, ZE_SHAPE shape, int32_t id) {
+    Row row(name, shape);
+    int16_t ind[3] = {row.ind[0], row.ind[1], 2};
+    void* values[3] = {row.values[0], row.values[1], &id};
+    return DB_stream_execute_update_row(s, ind, values, 1, u"ID", 0);
+}
+
+int updateWhere(_DB_StreamRecord* s, const ZE_REGINFO& reg, const char16_t* where, ZE_SHAPE shape) {
+    std::u16string n = u"SHAPE";
+    WCHAR* names[1] = {n.data()};
+    const std::u16string w(where);
+    auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
+    std::copy(w.begin(), w.end(), clause);
+    int rc = DB_stream_init_update_table(s, &reg, u"ZEL.STREETS", 1, names, clause);
+    const ZE_COLUMN_DEFW def = columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0);
+    if (rc == 0)
+        rc = DB_stream_init_update_buffer(s, 1, &def);
+    int16_t ind[1] = {int16_t(shape ? 2 : 1)};
+    void* values[1] = {shape};
+    return rc != 0 ? rc : DB_stream_execute_update_table(s, ind, values, 0);
+}
+
+} // namespace
+
+TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
+    ORA_NEED_PG();
+    DropsLayerTables drops;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
+    ASSERT_GE(shapes.size(), 40u);
+    shapes.resize(40);
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        _ZE_LayerRecord* layer =
+            freshLayer(c, 1, kStreets, kind.flag, "id INTEGER, name NVARCHAR2(40)");
+        ASSERT_NE(layer, nullptr);
+        Features features;
+        features.list.resize(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags,
+                                                kind.flag == 0x2000000, &features.list[i]));
+        // Rows 1-30 with the first 30 streets; their ids from their names.
+        std::vector<Feature> first(features.list.begin(), features.list.begin() + 30);
+        {
+            Stream s(c.get(), 100);
+            ASSERT_EQ(insertStream(s.s, kStreets, 1), 0);
+            ASSERT_EQ(load(c, s.s, first, 1), 0);
+        }
+        ASSERT_EQ(as(c, "UPDATE streets SET id = CAST(substr(name, 2) AS INTEGER) + 1"), 0);
+        std::map<std::string, size_t> want;
+        for (size_t i = 0; i < 30; ++i)
+            want[nameOf(i)] = i;
+
+        ZE_REGINFO reg = registration("STREETS");
+        reg.flags |= 0x1; // rows are named by the row-id column ID
+        const std::u16string rid = u"ID";
+        std::copy(rid.begin(), rid.end(), reg.rowid_column);
+        Stream s(c.get(), 100);
+        std::u16string n1 = u"NAME", n2 = u"SHAPE", n3 = u"ID";
+        WCHAR* names[3] = {n1.data(), n2.data(), n3.data()};
+        const ZE_COLUMN_DEFW defs[3] = {columnDef(u"NAME", ZE_NSTRING_TYPE, 40),
+                                        columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0),
+                                        columnDef(u"ID", ZE_INT32_TYPE, 0)};
+        ASSERT_EQ(DB_stream_init_set_row(s.s, &reg, -1, 3, names), 0);
+        ASSERT_EQ(DB_stream_init_update_buffer(s.s, 3, defs), 0);
+        const std::string fid3 = one("SELECT shape FROM zel.streets WHERE id = 3");
+
+        // Row 3 moves to street 35's shape: same feature id, new row and cells.
+        ASSERT_EQ(updateRow(s.s, nameOf(2), features.list[35].f, 3), 0);
+        want[nameOf(2)] = 35;
+        // Row 7 is emptied: its feature and cells go.
+        ASSERT_EQ(updateRow(s.s, nameOf(6), nullptr, 7), 0);
+        want.erase(nameOf(6));
+        // A row id that names no row changes nothing.
+        EXPECT_EQ(updateRow(s.s, "none", features.list[36].f, 99), DB_NO_ROWS_UPDATED);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(one("SELECT shape FROM zel.streets WHERE id = 3"), fid3);
+        EXPECT_EQ(one("SELECT coalesce(shape::text, '-') FROM zel.streets WHERE id = 7"), "-");
+        ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+
+        // Row 7 gets a shape again: a new feature id, its row and cells.
+        ASSERT_EQ(updateRow(s.s, nameOf(6), features.list[37].f, 7), 0);
+        want[nameOf(6)] = 37;
+        db_transaction_commit(c.get());
+        EXPECT_EQ(one("SELECT shape > 30 FROM zel.streets WHERE id = 7"), "t");
+        ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+        // The stream's extent covers the shapes it wrote.
+        for (int i : {35, 37}) {
+            EXPECT_LE(s.s->extent_minx, shapes[size_t(i)].env[0] + 1e-6);
+            EXPECT_GE(s.s->extent_maxx, shapes[size_t(i)].env[2] - 1e-6);
+            EXPECT_LE(s.s->extent_miny, shapes[size_t(i)].env[1] + 1e-6);
+            EXPECT_GE(s.s->extent_maxy, shapes[size_t(i)].env[3] - 1e-6);
+        }
+
+        // By a where clause: rows 5 and 6 take street 38's shape, and rows
+        // 10 and 11 after their shapes were emptied (new ids, named by ID).
+        ASSERT_EQ(updateWhere(s.s, reg, u"ID IN (10, 11)", nullptr), 0);
+        ASSERT_EQ(updateWhere(s.s, reg, u"ID IN (5, 6, 10, 11)", features.list[38].f), 0);
+        EXPECT_EQ(updateWhere(s.s, reg, u"ID > 1000", features.list[38].f), DB_NO_ROWS_UPDATED);
+        db_transaction_commit(c.get());
+        for (size_t i : {4, 5, 9, 10})
+            want[nameOf(i)] = 38;
+        ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+    }
 }
