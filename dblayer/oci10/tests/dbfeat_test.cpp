@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "dbenvp_edit.h"
 #include "dbfeat.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
@@ -666,4 +668,133 @@ TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
             want[nameOf(i)] = 38;
         ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
     }
+}
+
+TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
+    ORA_NEED_PG();
+    DropsLayerTables drops;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
+    shapes.resize(12);
+    _ZE_LayerRecord* layer =
+        freshLayer(c, 1, kStreets, 0x1000000, "id INTEGER, name NVARCHAR2(40)");
+    ASSERT_NE(layer, nullptr);
+    Features features;
+    features.list.resize(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(
+            makeFeature(layer->coordref, shapes[i], layer->eflags, false, &features.list[i]));
+    std::vector<Feature> first(features.list.begin(), features.list.begin() + 10);
+    const ZE_SHAPE fresh = features.list[11].f;
+    auto union_of = [&](std::initializer_list<size_t> ids) {
+        std::array<int64_t, 4> u = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (size_t i : ids) {
+            const int64_t* e = features.list[i].env;
+            u = {std::min(u[0], e[0]), std::min(u[1], e[1]), std::max(u[2], e[2]),
+                 std::max(u[3], e[3])};
+        }
+        return u;
+    };
+    // Corners read back from the feature table round outwards by a unit at most.
+    auto expectCovers = [](const int64_t* got, const std::array<int64_t, 4>& want) {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(double(got[k]), double(want[size_t(k)]), 1.0) << k;
+    };
+
+    Stream ins(c.get(), 100);
+    ASSERT_EQ(insertStream(ins.s, kStreets, 0), 0);
+    ASSERT_EQ(load(c, ins.s, first, 0), 0);
+    ASSERT_EQ(as(c, "UPDATE streets SET id = CAST(substr(name, 2) AS INTEGER) + 1"), 0);
+    int64_t env[4] = {0, 0, 0, 0};
+    int32_t layer_id = 0;
+    // An inserted row: its new shape; a NULL shape: nothing.
+    Row row("x", fresh);
+    ASSERT_EQ(DB_envelope_get_insert(ins.s, row.ind, row.values, env, &layer_id), 0);
+    EXPECT_EQ(layer_id, 1);
+    expectCovers(env, union_of({11}));
+    Row nullRow("y", nullptr);
+    layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_insert(ins.s, nullRow.ind, nullRow.values, env, &layer_id), 0);
+    EXPECT_EQ(layer_id, 0);
+
+    // An update by a where clause: the old shapes of its rows and the new one.
+    ZE_REGINFO reg = registration("STREETS");
+    reg.flags |= 0x1;
+    const std::u16string rid = u"ID";
+    std::copy(rid.begin(), rid.end(), reg.rowid_column);
+    struct Case {
+        const char16_t* where;
+        bool with_shape;
+        std::vector<size_t> covers; // empty: no output
+    };
+    const Case cases[] = {{u"ID IN (5, 6)", true, {4, 5, 11}},
+                          {u"ID IN (5, 6)", false, {4, 5}},
+                          {u"ID > 1000", true, {11}},
+                          {u"ID > 1000", false, {}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.where, k.where + std::char_traits<char16_t>::length(k.where)) +
+                     (k.with_shape ? " with a shape" : " emptied"));
+        Stream up(c.get(), 100);
+        std::u16string n = u"SHAPE";
+        WCHAR* names[1] = {n.data()};
+        const std::u16string w(k.where);
+        auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
+        std::copy(w.begin(), w.end(), clause);
+        ASSERT_EQ(DB_stream_init_update_table(up.s, &reg, u"ZEL.STREETS", 1, names, clause), 0);
+        const ZE_COLUMN_DEFW def = columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0);
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 1, &def), 0);
+        int16_t ind[1] = {int16_t(k.with_shape ? 2 : 1)};
+        void* values[1] = {k.with_shape ? fresh : nullptr};
+        layer_id = 0;
+        ASSERT_EQ(DB_envelope_get_update(up.s, ind, values, env, &layer_id), 0);
+        EXPECT_EQ(layer_id, k.covers.empty() ? 0 : 1);
+        if (!k.covers.empty()) {
+            std::array<int64_t, 4> want = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            for (size_t i : k.covers) {
+                const auto one = union_of({i});
+                want = {std::min(want[0], one[0]), std::min(want[1], one[1]),
+                        std::max(want[2], one[2]), std::max(want[3], one[3])};
+            }
+            expectCovers(env, want);
+        }
+    }
+
+    // One row by its row id, then readjusted by the new shape.
+    {
+        Stream up(c.get(), 100);
+        std::u16string n1 = u"SHAPE", n2 = u"ID";
+        WCHAR* names[2] = {n1.data(), n2.data()};
+        ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 2, names), 0);
+        const ZE_COLUMN_DEFW defs[2] = {columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0),
+                                        columnDef(u"ID", ZE_INT32_TYPE, 0)};
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, defs), 0);
+        int32_t id = 3;
+        int16_t ind[2] = {2, 2};
+        void* values[2] = {fresh, &id};
+        double old[4];
+        layer_id = 0;
+        ASSERT_EQ(DB_envelope_get_rows_update(up.s, ind, old, 0, &id, u"ID", &layer_id, values), 0);
+        EXPECT_EQ(layer_id, 1);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(old[k], shapes[2].env[k], 1e-6) << k;
+        ASSERT_EQ(DB_envelope_readjust(up.s, ind, values, old, env), 0);
+        expectCovers(env, union_of({2, 11}));
+        // A row id with no row: the new shape alone.
+        id = 77;
+        ASSERT_EQ(DB_envelope_get_rows_update(up.s, ind, old, 0, &id, u"ID", &layer_id, values), 0);
+        ASSERT_EQ(DB_envelope_readjust(up.s, ind, values, old, env), 0);
+        expectCovers(env, union_of({11}));
+        EXPECT_EQ(
+            DB_envelope_get_rows_update(up.s, ind, old, 0, &id, u"ID; DROP", &layer_id, values),
+            -322);
+    }
+
+    // A row about to be deleted: its shape; a row id with no row: -22.
+    layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_delete_by_id(ins.s, &reg, 4, env, &layer_id), 0);
+    EXPECT_EQ(layer_id, 1);
+    expectCovers(env, union_of({3}));
+    EXPECT_EQ(DB_envelope_get_delete_by_id(ins.s, &reg, 4000, env, &layer_id), -22);
 }
