@@ -798,3 +798,99 @@ TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
     expectCovers(env, union_of({3}));
     EXPECT_EQ(DB_envelope_get_delete_by_id(ins.s, &reg, 4000, env, &layer_id), -22);
 }
+
+TEST(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {
+    ORA_NEED_PG();
+    DropsLayerTables drops;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
+    shapes.resize(20);
+    struct Case {
+        const char* name;
+        ULONG extra;    // layer flags
+        bool grid_rows; // S<n> keeps rows
+    };
+    const Case cases[] = {{"indexed", 0, true},
+                          {"load-only", DB_LAYER_LOAD_ONLY, false},
+                          {"no spatial index", 0x40000000, false}};
+    for (const Case& k : cases)
+        for (int buffered : {0, 1}) {
+            SCOPED_TRACE(std::string(k.name) + (buffered ? " buffered" : " single"));
+            _ZE_LayerRecord* layer = freshLayer(c, 2, kCountries, 0x1000000 | k.extra);
+            ASSERT_NE(layer, nullptr);
+            Features features;
+            features.list.resize(shapes.size());
+            for (size_t i = 0; i < shapes.size(); ++i)
+                ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags,
+                                                    false, &features.list[i]));
+            g_next_fid.clear();
+            Stream s(c.get(), 100);
+            ASSERT_EQ(insertStream(s.s, kCountries, buffered), 0);
+            // Every third row has no shape: no feature, no id drawn.
+            std::map<std::string, size_t> want;
+            for (size_t i = 0; i < shapes.size(); ++i) {
+                Row row(nameOf(i), i % 3 == 0 ? nullptr : features.list[i].f);
+                ASSERT_EQ(DB_stream_execute_insert_table(s.s, row.ind, row.values, buffered, 0), 0);
+                if (i % 3 != 0)
+                    want[nameOf(i)] = i;
+            }
+            ASSERT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
+            db_transaction_commit(c.get());
+            EXPECT_EQ(g_next_fid[2], int(want.size()));
+            EXPECT_EQ(one("SELECT count(*) FROM zel.countries WHERE shape IS NULL"), "7");
+            if (k.grid_rows) {
+                ASSERT_NO_FATAL_FAILURE(
+                    expectLayerHolds(2, kCountries, layer, features.list, want));
+            } else {
+                EXPECT_EQ(one("SELECT count(*) FROM zel.f2"), std::to_string(want.size()));
+                EXPECT_EQ(one("SELECT count(*) FROM zel.s2"), "0");
+            }
+            // The extent grows either way.
+            EXPECT_LT(s.s->extent_minx, s.s->extent_maxx);
+
+            // A shape over the connection's row limit is refused; the rows
+            // before it stay as they were written.
+            if (!k.grid_rows)
+                continue;
+            const int32_t limit = c->max_grids_per_feature;
+            c->max_grids_per_feature = 1;
+            size_t wide = 0;
+            int64_t sizes[3];
+            ASSERT_EQ(db_layer_grid_sizes(layer, sizes), 0);
+            for (size_t i = 1; i < shapes.size() && wide == 0; ++i) {
+                int64_t r[4];
+                const int64_t* e = features.list[i].env;
+                S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], e[0], e[1], e[2], e[3], r);
+                if ((r[2] - r[0] + 1) * (r[3] - r[1] + 1) > 1)
+                    wide = i;
+            }
+            ASSERT_GT(wide, 0u);
+            Row row("wide", features.list[wide].f);
+            int rc = DB_stream_execute_insert_table(s.s, row.ind, row.values, buffered, 0);
+            if (rc == 0)
+                rc = DB_stream_flush_buffered_inserts(s.s);
+            EXPECT_EQ(rc, DB_GRID_TOO_SMALL);
+            DB_trans_updt_rollback(c.get());
+            c->max_grids_per_feature = limit;
+            ASSERT_NO_FATAL_FAILURE(expectLayerHolds(2, kCountries, layer, features.list, want));
+        }
+    // Without the server's feature-id callback a shape cannot be given an id.
+    _ZE_LayerRecord* layer = freshLayer(c, 2, kCountries, 0x1000000);
+    ASSERT_NE(layer, nullptr);
+    Features features;
+    features.list.resize(1);
+    ASSERT_NO_FATAL_FAILURE(
+        makeFeature(layer->coordref, shapes[1], layer->eflags, false, &features.list[0]));
+    c->server_link.layer_get_fid_range = nullptr;
+    for (int buffered : {0, 1}) {
+        Stream s(c.get(), 100);
+        ASSERT_EQ(insertStream(s.s, kCountries, buffered), 0);
+        Row row("r", features.list[0].f);
+        EXPECT_EQ(DB_stream_execute_insert_table(s.s, row.ind, row.values, buffered, 0), -1);
+        EXPECT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
+    }
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT count(*) FROM zel.countries"), "0");
+}
