@@ -108,8 +108,26 @@ int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32
 }
 
 std::u16string db_feature_insert_text(const DB_FeatureEdit* f) {
+    // Well-known binary goes into the row's BLOB through its locator.
+    if (f->kind == DB_LAYER_STORAGE_WKB) {
+        std::u16string values = kValues;
+        values.replace(values.find(u":points"), 7, u"EMPTY_BLOB()");
+        return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kColumns + u") VALUES (" +
+               values + u") RETURNING ROWID INTO :row_id";
+    }
     return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kColumns + u") VALUES (" +
            kValues + u")";
+}
+
+int db_feature_bind_statement(_DB_StreamRecord* stream, DB_SDA_DEF* sda, DB_FeatureRow* rows,
+                              int bind_fid, int32_t skip, int32_t lob_rows, const char* who) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (db_feature_bind_row(sda, rows, bind_fid, skip) != 0)
+        return db_feature_failed(stream, sda, who);
+    if (f->kind != DB_LAYER_STORAGE_WKB)
+        return 0;
+    const int rc = db_feature_lob_reserve(stream, lob_rows);
+    return rc != 0 ? rc : S_LOB_bind_returning_rowids(stream, sda);
 }
 
 // ---- The writer -----------------------------------------------------------------------
@@ -135,6 +153,7 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
     freeSda(&f->arr, &f->arr_ready);
     freeSda(&f->spix, &f->spix_ready);
     freeSda(&f->del, &f->del_ready);
+    db_feature_lob_free(f);
     if (f->coordref)
         SgCoordRefFree(f->coordref);
     std::free(f->wkb);
@@ -352,15 +371,15 @@ int db_init_insert_feature(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     f->current = nullptr;
     if (!f->ins_ready) {
-        const int rc = prepareOn(stream, &f->ins, 15, db_feature_insert_text(f));
+        int rc = prepareOn(stream, &f->ins, 16, db_feature_insert_text(f));
         if (rc != 0)
             return rc;
         f->ins_ready = 1;
-        if (db_feature_bind_row(&f->ins, &f->row, 1, 0) != 0) {
-            const int code = db_feature_failed(stream, &f->ins,
-                                               "db_bind_insert_update_feature Bind Error (%d)\n");
+        rc = db_feature_bind_statement(stream, &f->ins, &f->row, 1, 0, 1,
+                                       "db_bind_insert_update_feature Bind Error (%d)\n");
+        if (rc != 0) {
             freeSda(&f->ins, &f->ins_ready);
-            return code;
+            return rc;
         }
     }
     if (f->grid_rows) {
@@ -389,8 +408,8 @@ int db_bind_insert_update_feature(_DB_StreamRecord* stream, int16_t shape_column
 static int bindPoints(_DB_StreamRecord* stream, DB_FeatureEdit* f, DB_SDA_DEF* sda,
                       const char* who) {
     int rc = db_feature_points_of(f, f->current, &f->points, &f->points_length);
-    if (rc != 0)
-        return rc;
+    if (rc != 0 || f->kind == DB_LAYER_STORAGE_WKB)
+        return rc; // well-known binary is written through the row's locator
     if (db_sda_bind_by_name(sda, ":points", const_cast<unsigned char*>(f->points), f->points_length,
                             ext::LBI, nullptr, nullptr) != 0)
         return db_feature_failed(stream, sda, who);
@@ -425,8 +444,13 @@ int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
     if (rc != 0)
         return rc;
     db_feature_row_of(f, feature, &f->row);
+    db_feature_lob_expect(stream, 1);
     if (db_sda_execute_stmt(&f->ins, 1, DB_EXEC_DEFAULT) != 0)
         return db_feature_failed(stream, &f->ins, "db_execute_insert_feature Execute Error (%d)\n");
+    if (f->kind == DB_LAYER_STORAGE_WKB &&
+        (rc = db_feature_lob_write(stream, 1, &f->row, f->points, &f->points_length,
+                                   "db_execute_insert_feature::OCILobWrite error (%d)\n")) != 0)
+        return rc;
     rc = gridRowsOf(stream, f, feature, true);
     if (rc != 0)
         return rc;
@@ -443,16 +467,24 @@ int db_init_update_one_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* featur
     f->current = feature;
     f->upd_fid = *fid;
     if (!f->upd_ready) {
-        const std::u16string sql =
-            u"UPDATE " + std::u16string(f->ftable) + kSet + u" WHERE fid = :fid";
+        const bool wkb = f->kind == DB_LAYER_STORAGE_WKB;
+        std::u16string set = kSet;
+        if (wkb)
+            set.replace(set.find(u":points"), 7, u"EMPTY_BLOB()");
+        const std::u16string sql = u"UPDATE " + std::u16string(f->ftable) + set +
+                                   u" WHERE fid = :fid" +
+                                   (wkb ? u" RETURNING ROWID INTO :row_id" : u"");
         int rc = prepareOn(stream, &f->upd, 16, sql);
         if (rc != 0)
             return rc;
         f->upd_ready = 1;
-        if (db_feature_bind_row(&f->upd, &f->row, 0, 0) != 0 ||
-            db_sda_bind_by_name(&f->upd, ":fid", &f->upd_fid, 4, ext::INT, nullptr, nullptr) != 0) {
+        rc = db_feature_bind_statement(stream, &f->upd, &f->row, 0, 0, 1,
+                                       "db_init_update_features: OCI Bind Error (%d)\n");
+        if (rc == 0 &&
+            db_sda_bind_by_name(&f->upd, ":fid", &f->upd_fid, 4, ext::INT, nullptr, nullptr) != 0)
             rc = db_feature_failed(stream, &f->upd,
                                    "db_init_update_features: OCI Bind Error (%d)\n");
+        if (rc != 0) {
             freeSda(&f->upd, &f->upd_ready);
             return rc;
         }
@@ -476,10 +508,15 @@ int db_execute_update_features(_DB_StreamRecord* stream, int32_t count, const in
     db_feature_row_of(f, feature, &f->row);
     // Every row takes the same values: only the bound id changes.
     for (int32_t i = 0; i < count; ++i) {
-        f->upd_fid = fids[i];
+        f->upd_fid = f->row.fid = fids[i];
+        db_feature_lob_expect(stream, 1);
         if (db_sda_execute_stmt(&f->upd, 1, DB_EXEC_DEFAULT) != 0)
             return db_feature_failed(stream, &f->upd,
                                      "db_execute_update_features: OCI Execute Error (%d)\n");
+        if (f->kind == DB_LAYER_STORAGE_WKB && db_sda_get_rpc(&f->upd) > 0 &&
+            (rc = db_feature_lob_write(stream, 1, &f->row, f->points, &f->points_length,
+                                       "db_execute_update_feature::OCILobWrite error (%d)\n")) != 0)
+            return rc;
     }
     // The old grid rows go; the new ones are filed (the caller writes them).
     rc = db_execute_delete_spix_array(stream, count, fids);

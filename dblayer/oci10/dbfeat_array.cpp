@@ -17,6 +17,7 @@
 #include "dberror.h"
 #include "dbfeat.h"
 #include "dbfeat_int.h"
+#include "dbget_layer.h"
 #include "dbspix_edit.h"
 #include "dbstream.h"
 #include "zelerror.h"
@@ -57,6 +58,16 @@ int writeRowByRow(_DB_StreamRecord* stream, DB_FeatureEdit* f) {
         at += f->batch_lengths[i];
     }
     return 0;
+}
+
+// Writes a batch of well-known-binary rows: one array execute with empty
+// BLOBs, then one locator select and a write per row.
+int writeWkb(_DB_StreamRecord* stream, DB_FeatureEdit* f) {
+    db_feature_lob_expect(stream, f->rows);
+    if (db_sda_execute_stmt(&f->arr, uint32_t(f->rows), DB_EXEC_DEFAULT) != 0)
+        return db_feature_failed(stream, &f->arr, "db_execute_insert_feature Execute Error (%d)\n");
+    return db_feature_lob_write(stream, f->rows, f->batch, f->batch_points, f->batch_lengths,
+                                "db_execute_insert_feature::OCILobWrite error (%d)\n");
 }
 
 // Writes the batch's rows with one array execute.
@@ -118,9 +129,8 @@ int db_allocate_insert_feature_array(_DB_StreamRecord* stream, int32_t rows_per_
         }
         f->arr_ready = 1;
     }
-    if (db_feature_bind_row(&f->arr, f->batch, 1, int32_t(sizeof(DB_FeatureRow))) != 0)
-        return db_feature_failed(stream, &f->arr, "db_allocate_feature_array Bind Error (%d)\n");
-    return 0;
+    return db_feature_bind_statement(stream, &f->arr, f->batch, 1, int32_t(sizeof(DB_FeatureRow)),
+                                     rows_per_batch, "db_allocate_feature_array Bind Error (%d)\n");
 }
 
 int db_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature, int32_t* fid) {
@@ -173,8 +183,10 @@ int db_execute_features(_DB_StreamRecord* stream) {
     int32_t longest = 0;
     for (int32_t i = 0; i < f->rows; ++i)
         longest = f->batch_lengths[i] > longest ? f->batch_lengths[i] : longest;
-    int rc = longest <= DB_FEAT_MAX_ARRAY_LENGTH ? writeArray(stream, f, longest > 0 ? longest : 1)
-                                                 : writeRowByRow(stream, f);
+    int rc = f->kind == DB_LAYER_STORAGE_WKB ? writeWkb(stream, f)
+             : longest <= DB_FEAT_MAX_ARRAY_LENGTH
+                 ? writeArray(stream, f, longest > 0 ? longest : 1)
+                 : writeRowByRow(stream, f);
     // The rows' cells, written after them; then the extent grows.
     for (int32_t i = 0; i < f->rows && rc == 0; ++i)
         if (f->grid_rows && f->batch[i].numofpts > 0)

@@ -11,6 +11,9 @@
 
 struct _ZE_ShapeRecord;
 typedef struct SgCoordRefRec* SG_COORDREF;
+namespace oradrv {
+struct OraLob;
+}
 
 enum {
     DB_FEAT_TABLE_UNITS = 200,
@@ -77,6 +80,21 @@ struct DB_FeatureEdit {
     int32_t* new_rows;
     int32_t new_count, new_capacity;
 
+    // row ids and LOB locators of well-known-binary rows (dbfeat_lob)
+    int32_t lob_capacity; // rows the areas hold
+    WCHAR (*ret_ids)[19]; // row ids the last execute returned
+    uint32_t* ret_len;
+    int16_t* ret_ind;    // -1: no row id returned
+    WCHAR (*ph_ids)[19]; // the locator select's row ids
+    uint16_t* ph_len;
+    int16_t* ph_ind;
+    int32_t* loc_fids; // the select's feature ids and locators
+    int16_t* loc_fid_ind;
+    int16_t* loc_ind;
+    oradrv::OraLob** locators;
+    DB_SDA_DEF loc_sda;
+    int32_t loc_ready, loc_count;
+
     // grid rows
     int32_t spix_capacity, spix_rows;
     int32_t* sp_fid;
@@ -103,9 +121,30 @@ std::u16string db_feature_insert_text(const DB_FeatureEdit* f);
 // Binds an F<n> statement's values but the points to row (the id when
 // bind_fid is set), rows `skip` bytes apart in an array (0: one row).
 int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip);
+// Binds an F<n> statement's values to rows and, for well-known binary, its
+// row-id return (lob_rows rows at most): 0, -12, -51 (logged with who).
+int db_feature_bind_statement(_DB_StreamRecord* stream, DB_SDA_DEF* sda, DB_FeatureRow* rows,
+                              int bind_fid, int32_t skip, int32_t lob_rows, const char* who);
 // Widens the stream's extent by a written row.
 void db_feature_widen_extent(_DB_StreamRecord* stream, const DB_FeatureRow& row);
 // Files the feature id under the cells of its system-unit envelope.
 int db_gen_spix_records_of(_DB_StreamRecord* stream, int32_t fid, const int64_t envelope[4]);
+// ---- Row ids and LOB locators of well-known-binary rows (dbfeat_lob) ----
+// Areas for rows row ids (grow only): 0, -12.
+int db_feature_lob_reserve(_DB_StreamRecord* stream, int32_t rows);
+void db_feature_lob_free(DB_FeatureEdit* f);
+// Binds the statement's ":row_id" as a dynamic out-bind into the areas.
+int S_LOB_bind_returning_rowids(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
+// Marks the first rows as having returned no row id (before an execute).
+void db_feature_lob_expect(_DB_StreamRecord* stream, int32_t rows);
+// Selects the locators of the n rows whose row ids the last execute
+// returned (FOR UPDATE, in feature-id order): 0 with *fetched, 1403 when
+// none came back, -51.
+int db_LOB_get_feat_descriptors(_DB_StreamRecord* stream, int32_t n, int32_t* fetched);
+// Writes the WKB of the n rows just written (packed in points, lengths per
+// row) into their locators. who: the message of a failed write.
+int db_feature_lob_write(_DB_StreamRecord* stream, int32_t n, const DB_FeatureRow* rows,
+                         const uint8_t* points, const int32_t* lengths, const char* who);
+
 // Records a failure of sda on the stream and logs it: -51.
 int db_feature_failed(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* format);
