@@ -66,17 +66,30 @@ void freeSda(DB_SDA_DEF* sda, int32_t* ready) {
     *ready = 0;
 }
 
+// An empty (inverted) range takes the new one, another widens to it.
+void mergeRange(double lo, double hi, double* min, double* max) {
+    if (*min > *max) {
+        *min = lo;
+        *max = hi;
+    } else {
+        *min = std::fmin(*min, lo);
+        *max = std::fmax(*max, hi);
+    }
+}
+
 double toPlane(double origin, double units, int64_t stored) {
     double v = 0;
     SgsValueToPlane(origin, units, 0, 0, stored, &v);
     return v;
 }
 
-// Prepares an F<n> statement on sda for binds placeholders.
-int prepareOn(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, const std::u16string& sql) {
+} // namespace
+
+int db_feature_prepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, int defines,
+                       const std::u16string& sql) {
     db_sda_init(stream->conn, sda);
     sda->nbnd_cols = binds;
-    sda->ndfn_cols = 0;
+    sda->ndfn_cols = defines;
     const int rc = db_stream_prepare_stmt(stream, sda, sql.c_str());
     if (rc != 0) {
         db_sda_free(sda);
@@ -84,8 +97,6 @@ int prepareOn(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, const std::u
     }
     return rc;
 }
-
-} // namespace
 
 int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip) {
     int rc = 0;
@@ -276,24 +287,10 @@ int db_layer_update_extent(_DB_StreamRecord* s, double minx, double miny, double
         s->extent_maxx = std::fmax(s->extent_maxx, maxx);
         s->extent_maxy = std::fmax(s->extent_maxy, maxy);
     }
-    if (minz != 0.0 && maxz != 0.0) {
-        if (s->extent_minz > s->extent_maxz) {
-            s->extent_minz = minz;
-            s->extent_maxz = maxz;
-        } else {
-            s->extent_minz = std::fmin(s->extent_minz, minz);
-            s->extent_maxz = std::fmax(s->extent_maxz, maxz);
-        }
-    }
-    if (!(std::isnan(minm) && std::isnan(maxm))) {
-        if (s->extent_minm > s->extent_maxm) {
-            s->extent_minm = minm;
-            s->extent_maxm = maxm;
-        } else {
-            s->extent_minm = std::fmin(s->extent_minm, minm);
-            s->extent_maxm = std::fmax(s->extent_maxm, maxm);
-        }
-    }
+    if (minz != 0.0 && maxz != 0.0)
+        mergeRange(minz, maxz, &s->extent_minz, &s->extent_maxz);
+    if (!(std::isnan(minm) && std::isnan(maxm)))
+        mergeRange(minm, maxm, &s->extent_minm, &s->extent_maxm);
     return 0;
 }
 
@@ -371,7 +368,7 @@ int db_init_insert_feature(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     f->current = nullptr;
     if (!f->ins_ready) {
-        int rc = prepareOn(stream, &f->ins, 16, db_feature_insert_text(f));
+        int rc = db_feature_prepare(stream, &f->ins, 16, 0, db_feature_insert_text(f));
         if (rc != 0)
             return rc;
         f->ins_ready = 1;
@@ -474,7 +471,7 @@ int db_init_update_one_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* featur
         const std::u16string sql = u"UPDATE " + std::u16string(f->ftable) + set +
                                    u" WHERE fid = :fid" +
                                    (wkb ? u" RETURNING ROWID INTO :row_id" : u"");
-        int rc = prepareOn(stream, &f->upd, 16, sql);
+        int rc = db_feature_prepare(stream, &f->upd, 16, 0, sql);
         if (rc != 0)
             return rc;
         f->upd_ready = 1;

@@ -118,15 +118,10 @@ int db_allocate_insert_feature_array(_DB_StreamRecord* stream, int32_t rows_per_
         !f->stride_inds || !grow(&f->batch_points, &f->batch_points_capacity, initial))
         return DB_ERR_NO_MEMORY;
     if (!f->arr_ready) {
-        db_sda_init(stream->conn, &f->arr);
-        f->arr.nbnd_cols = 15;
-        f->arr.ndfn_cols = 0;
         // The batch's INSERT is the single row's, bound to arrays.
-        if (db_stream_prepare_stmt(stream, &f->arr, db_feature_insert_text(f).c_str()) != 0) {
-            db_sda_free(&f->arr);
-            std::memset(&f->arr, 0, sizeof f->arr);
-            return DB_ERR_DBMS;
-        }
+        const int rc = db_feature_prepare(stream, &f->arr, 16, 0, db_feature_insert_text(f));
+        if (rc != 0)
+            return rc;
         f->arr_ready = 1;
     }
     return db_feature_bind_statement(stream, &f->arr, f->batch, 1, int32_t(sizeof(DB_FeatureRow)),

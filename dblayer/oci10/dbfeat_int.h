@@ -116,6 +116,10 @@ int db_feature_row_of(DB_FeatureEdit* f, const _ZE_ShapeRecord* feature, DB_Feat
 // in f->wkb for the well-known-binary kind. 0, -400, -12, a mapped code.
 int db_feature_points_of(DB_FeatureEdit* f, _ZE_ShapeRecord* feature, const unsigned char** at,
                          int32_t* length);
+// Prepares sql on sda for binds placeholders and defines columns; a failed
+// prepare leaves sda freed. 0 or the prepare's code.
+int db_feature_prepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, int defines,
+                       const std::u16string& sql);
 // The INSERT of an F<n> row.
 std::u16string db_feature_insert_text(const DB_FeatureEdit* f);
 // Binds an F<n> statement's values but the points to row (the id when

@@ -132,18 +132,14 @@ int db_LOB_get_feat_descriptors(_DB_StreamRecord* stream, int32_t n, int32_t* fe
             sql += u" :r" + oradrv::toUtf16(std::to_string(i)) + u",";
         sql.back() = u')';
         sql += u" ORDER BY fid FOR UPDATE";
-        db_sda_init(stream->conn, &f->loc_sda);
-        f->loc_sda.nbnd_cols = count;
-        f->loc_sda.ndfn_cols = 2;
-        if (db_stream_prepare_stmt(stream, &f->loc_sda, sql.c_str()) != 0) {
-            freeLocators(f);
-            return DB_ERR_DBMS;
-        }
+        int rc = db_feature_prepare(stream, &f->loc_sda, count, 2, sql);
+        if (rc != 0)
+            return rc;
         f->loc_ready = 1;
         f->loc_count = count;
         char name[16];
-        int rc = db_sda_define_array_by_pos(&f->loc_sda, 1, f->loc_fids, 4, ext::INT,
-                                            f->loc_fid_ind, nullptr, 4, nullptr);
+        rc = db_sda_define_array_by_pos(&f->loc_sda, 1, f->loc_fids, 4, ext::INT, f->loc_fid_ind,
+                                        nullptr, 4, nullptr);
         if (rc == 0)
             rc = db_sda_define_array_by_pos(&f->loc_sda, 2, f->locators, sizeof(OCILobLocator*),
                                             ext::BLOB, f->loc_ind, nullptr, sizeof(OCILobLocator*),

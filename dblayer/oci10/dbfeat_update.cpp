@@ -47,14 +47,6 @@ struct Statement {
     }
 };
 
-int prepare(_DB_StreamRecord* stream, Statement& st, int binds, int defines,
-            const std::u16string& sql) {
-    db_sda_init(stream->conn, &st.sda);
-    st.sda.nbnd_cols = binds;
-    st.sda.ndfn_cols = defines;
-    return db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
-}
-
 // The where clause's own placeholder, bound to the row's slot.
 int bindWhere(_DB_StreamRecord* stream, Statement& st, const DB_FeatureWhere* w) {
     if (!w->bind_name)
@@ -81,7 +73,7 @@ int db_feature_rows_select(_DB_StreamRecord* stream, const DB_FeatureWhere* w) {
         if (w->where && w->where[0] != 0)
             sql += u" WHERE (" + std::u16string(w->where) + u")";
         Statement st;
-        int rc = prepare(stream, st, 1, 2, sql);
+        int rc = db_feature_prepare(stream, &st.sda, 1, 2, sql);
         if (rc != 0)
             return rc;
         int32_t fids[kBatch], rows[kBatch];
@@ -154,7 +146,7 @@ int db_feature_rows_write(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature,
         Statement st;
         const std::u16string sql = u"UPDATE " + std::u16string(w->target) + u" SET " + w->shape +
                                    u" = :fid WHERE " + w->row_id + u" = :rid";
-        rc = prepare(stream, st, 2, 0, sql);
+        rc = db_feature_prepare(stream, &st.sda, 2, 0, sql);
         if (rc != 0)
             return rc;
         int32_t fid = 0, rid = 0;

@@ -32,18 +32,6 @@ int capacityOf(_DB_StreamRecord* stream) {
     return n <= 0 ? 100 : (n > DB_MAX_ARRAY_SIZE ? DB_MAX_ARRAY_SIZE : n);
 }
 
-int prepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, const std::u16string& sql) {
-    db_sda_init(stream->conn, sda);
-    sda->nbnd_cols = binds;
-    sda->ndfn_cols = 0;
-    const int rc = db_stream_prepare_stmt(stream, sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(sda);
-        std::memset(sda, 0, sizeof *sda);
-    }
-    return rc;
-}
-
 } // namespace
 
 int db_init_insert_spix(_DB_StreamRecord* stream) {
@@ -68,7 +56,7 @@ int db_init_insert_spix(_DB_StreamRecord* stream) {
         u"INSERT INTO " + std::u16string(f->stable) +
         u" (sp_fid, gx, gy, eminx, eminy, emaxx, emaxy) VALUES ( :fid, :gx, :gy, :eminx, :eminy, "
         u":emaxx, :emaxy )";
-    const int rc = prepare(stream, &f->spix, 7, sql);
+    const int rc = db_feature_prepare(stream, &f->spix, 7, 0, sql);
     if (rc != 0)
         return rc;
     f->spix.cursor.stmt_kind = 7;
@@ -164,7 +152,7 @@ int db_init_delete_spix_array(_DB_StreamRecord* stream) {
         return 0;
     const std::u16string sql =
         u"DELETE FROM " + std::u16string(f->stable) + u" WHERE sp_fid = :fid";
-    const int rc = prepare(stream, &f->del, 1, sql);
+    const int rc = db_feature_prepare(stream, &f->del, 1, 0, sql);
     if (rc == 0)
         f->del_ready = 1;
     return rc;

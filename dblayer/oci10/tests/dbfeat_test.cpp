@@ -23,7 +23,9 @@
 #include <tuple>
 #include <vector>
 
+#include "DbEditTestEnv.h"
 #include "LayerTestEnv.h"
+#include "ShapefileTestData.h"
 #include "dbenvp_edit.h"
 #include "dbfeat.h"
 #include "dbget_layer.h"
@@ -46,68 +48,8 @@ using namespace insttest;
 
 namespace {
 
-// ---- Shapes of a shapefile (polylines and polygons) ----
-
-struct Shape {
-    int type = 0; // 3 polyline, 5 polygon
-    std::vector<SG_POINT> points;
-    std::vector<int32_t> parts;
-    std::vector<unsigned char> record; // the shapefile record
-    double env[4] = {1e300, 1e300, -1e300, -1e300};
-};
-
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-double le64f(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
-std::vector<Shape> readShapes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    std::vector<Shape> out;
-    size_t at = 100;
-    while (b.size() >= 100 && at + 8 <= b.size()) {
-        const size_t len = size_t(be32(&b[at + 4])) * 2;
-        const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 4)
-            break;
-        const unsigned char* r = &b[rec];
-        const uint32_t type = le32(r);
-        if ((type == 3 || type == 5) && len >= 44) {
-            const uint32_t parts = le32(r + 36), points = le32(r + 40);
-            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
-                break;
-            Shape s;
-            s.type = int(type);
-            s.record.assign(r, r + len);
-            for (uint32_t i = 0; i < parts; ++i)
-                s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
-            const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i) {
-                const SG_POINT p{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)};
-                s.points.push_back(p);
-                s.env[0] = std::min(s.env[0], p.x);
-                s.env[1] = std::min(s.env[1], p.y);
-                s.env[2] = std::max(s.env[2], p.x);
-                s.env[3] = std::max(s.env[3], p.y);
-            }
-            out.push_back(std::move(s));
-        }
-        at = rec + len;
-    }
-    return out;
-}
+using shptest::readShapes;
+using shptest::Shape;
 
 // The repository's fixture, or a file of the shared data (ORU_SHARED_DATA,
 // else ../shared/data beside the checkout).
@@ -177,6 +119,14 @@ void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Featur
 
 struct Features {
     std::vector<Feature> list;
+    // The features of the shapes in the layer's reference (their WKB kept
+    // when wkb is set).
+    void make(const _ZE_LayerRecord* layer, const std::vector<Shape>& shapes, bool wkb) {
+        list.resize(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(
+                makeFeature(layer->coordref, shapes[i], layer->eflags, wkb, &list[i]));
+    }
     ~Features() {
         for (Feature& f : list)
             ZES_shape_free(f.f);
@@ -268,8 +218,9 @@ _ZE_LayerRecord* freshLayer(CatalogLayer& c, int n, const Data& d, ULONG kind,
 // however it ends (their index names are the layers').
 struct DropsLayerTables {
     ~DropsLayerTables() {
-        startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1", "TABLE zel.s1",
-                      "TABLE zel.f2", "TABLE zel.s2"});
+        if (oratest::PgTestDb::get().ok)
+            startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1",
+                          "TABLE zel.s1", "TABLE zel.f2", "TABLE zel.s2"});
     }
 };
 
@@ -292,16 +243,6 @@ ZE_REGINFO registration(const char* table) {
     std::copy(o.begin(), o.end(), r.owner);
     std::copy(t.begin(), t.end(), r.table);
     return r;
-}
-
-ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size) {
-    ZE_COLUMN_DEFW d{};
-    std::u16string n(name);
-    std::copy(n.begin(), n.end(), d.column_name);
-    d.zel_type = type;
-    d.size = size;
-    d.nulls_allowed = 1;
-    return d;
 }
 
 // A stream of the layer's connection.
@@ -347,8 +288,8 @@ int insertStream(_DB_StreamRecord* s, const Data& d, int buffered) {
     int rc = DB_stream_init_insert_table(s, table.c_str(), &reg, 0, 2, names, nullptr);
     if (rc != 0)
         return rc;
-    const ZE_COLUMN_DEFW defs[2] = {columnDef(u"NAME", ZE_NSTRING_TYPE, 40),
-                                    columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("NAME", ZE_NSTRING_TYPE, 40),
+                                    edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
     return DB_stream_init_array_insert(s, 2, defs, buffered);
 }
 
@@ -432,12 +373,19 @@ int load(CatalogLayer& c, _DB_StreamRecord* s, const std::vector<Feature>& featu
 
 } // namespace
 
-TEST(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) {
-    ORA_NEED_PG();
+// The layer's connection with the catalogue; the tests' tables dropped at
+// the end (after the connection has gone).
+struct FeatureEdit : ::testing::Test {
     DropsLayerTables drops;
     CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    void SetUp() override {
+        ORA_NEED_PG();
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_NO_FATAL_FAILURE(catalogue(c));
+    }
+};
+
+TEST_F(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) {
     struct Set {
         const Data* data;
         std::vector<Shape> shapes;
@@ -513,22 +461,14 @@ TEST(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) {
             }
 }
 
-TEST(FeatureEdit, AFailingBufferedRowLeavesTheBatchesBeforeItWholeAndNoStrayFeature) {
-    ORA_NEED_PG();
-    DropsLayerTables drops;
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+TEST_F(FeatureEdit, AFailingBufferedRowLeavesTheBatchesBeforeItWholeAndNoStrayFeature) {
     const std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
     ASSERT_EQ(shapes.size(), 177u);
     _ZE_LayerRecord* layer =
         freshLayer(c, 2, kCountries, 0x10000000, "name NVARCHAR2(40) NOT NULL");
     ASSERT_NE(layer, nullptr);
     Features features;
-    features.list.resize(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-        ASSERT_NO_FATAL_FAILURE(
-            makeFeature(layer->coordref, shapes[i], layer->eflags, false, &features.list[i]));
+    ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, false));
 
     // Batches of 50 rows; row 120 has no name, so the third batch (rows
     // 101-150) fails when it is written with row 150. The stream goes on.
@@ -576,7 +516,7 @@ int updateWhere(_DB_StreamRecord* s, const ZE_REGINFO& reg, const char16_t* wher
     auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
     std::copy(w.begin(), w.end(), clause);
     int rc = DB_stream_init_update_table(s, &reg, u"ZEL.STREETS", 1, names, clause);
-    const ZE_COLUMN_DEFW def = columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0);
+    const ZE_COLUMN_DEFW def = edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0);
     if (rc == 0)
         rc = DB_stream_init_update_buffer(s, 1, &def);
     int16_t ind[1] = {int16_t(shape ? 2 : 1)};
@@ -586,12 +526,7 @@ int updateWhere(_DB_StreamRecord* s, const ZE_REGINFO& reg, const char16_t* wher
 
 } // namespace
 
-TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
-    ORA_NEED_PG();
-    DropsLayerTables drops;
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+TEST_F(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
     std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
     ASSERT_GE(shapes.size(), 40u);
     shapes.resize(40);
@@ -601,10 +536,7 @@ TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
             freshLayer(c, 1, kStreets, kind.flag, "id INTEGER, name NVARCHAR2(40)");
         ASSERT_NE(layer, nullptr);
         Features features;
-        features.list.resize(shapes.size());
-        for (size_t i = 0; i < shapes.size(); ++i)
-            ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags,
-                                                kind.flag == 0x2000000, &features.list[i]));
+        ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, kind.flag == 0x2000000));
         // Rows 1-30 with the first 30 streets; their ids from their names.
         std::vector<Feature> first(features.list.begin(), features.list.begin() + 30);
         {
@@ -624,9 +556,9 @@ TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
         Stream s(c.get(), 100);
         std::u16string n1 = u"NAME", n2 = u"SHAPE", n3 = u"ID";
         WCHAR* names[3] = {n1.data(), n2.data(), n3.data()};
-        const ZE_COLUMN_DEFW defs[3] = {columnDef(u"NAME", ZE_NSTRING_TYPE, 40),
-                                        columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0),
-                                        columnDef(u"ID", ZE_INT32_TYPE, 0)};
+        const ZE_COLUMN_DEFW defs[3] = {edittest::columnDef("NAME", ZE_NSTRING_TYPE, 40),
+                                        edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0),
+                                        edittest::columnDef("ID", ZE_INT32_TYPE, 0)};
         ASSERT_EQ(DB_stream_init_set_row(s.s, &reg, -1, 3, names), 0);
         ASSERT_EQ(DB_stream_init_update_buffer(s.s, 3, defs), 0);
         const std::string fid3 = one("SELECT shape FROM zel.streets WHERE id = 3");
@@ -670,22 +602,14 @@ TEST(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
     }
 }
 
-TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
-    ORA_NEED_PG();
-    DropsLayerTables drops;
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+TEST_F(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
     std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
     shapes.resize(12);
     _ZE_LayerRecord* layer =
         freshLayer(c, 1, kStreets, 0x1000000, "id INTEGER, name NVARCHAR2(40)");
     ASSERT_NE(layer, nullptr);
     Features features;
-    features.list.resize(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-        ASSERT_NO_FATAL_FAILURE(
-            makeFeature(layer->coordref, shapes[i], layer->eflags, false, &features.list[i]));
+    ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, false));
     std::vector<Feature> first(features.list.begin(), features.list.begin() + 10);
     const ZE_SHAPE fresh = features.list[11].f;
     auto union_of = [&](std::initializer_list<size_t> ids) {
@@ -743,7 +667,7 @@ TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
         auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
         std::copy(w.begin(), w.end(), clause);
         ASSERT_EQ(DB_stream_init_update_table(up.s, &reg, u"ZEL.STREETS", 1, names, clause), 0);
-        const ZE_COLUMN_DEFW def = columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0);
+        const ZE_COLUMN_DEFW def = edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0);
         ASSERT_EQ(DB_stream_init_update_buffer(up.s, 1, &def), 0);
         int16_t ind[1] = {int16_t(k.with_shape ? 2 : 1)};
         void* values[1] = {k.with_shape ? fresh : nullptr};
@@ -767,8 +691,8 @@ TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
         std::u16string n1 = u"SHAPE", n2 = u"ID";
         WCHAR* names[2] = {n1.data(), n2.data()};
         ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 2, names), 0);
-        const ZE_COLUMN_DEFW defs[2] = {columnDef(u"SHAPE", ZE_SHAPE_TYPE, 0),
-                                        columnDef(u"ID", ZE_INT32_TYPE, 0)};
+        const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0),
+                                        edittest::columnDef("ID", ZE_INT32_TYPE, 0)};
         ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, defs), 0);
         int32_t id = 3;
         int16_t ind[2] = {2, 2};
@@ -799,12 +723,7 @@ TEST(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
     EXPECT_EQ(DB_envelope_get_delete_by_id(ins.s, &reg, 4000, env, &layer_id), -22);
 }
 
-TEST(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {
-    ORA_NEED_PG();
-    DropsLayerTables drops;
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    ASSERT_NO_FATAL_FAILURE(catalogue(c));
+TEST_F(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {
     std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
     shapes.resize(20);
     struct Case {
@@ -821,10 +740,7 @@ TEST(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {
             _ZE_LayerRecord* layer = freshLayer(c, 2, kCountries, 0x1000000 | k.extra);
             ASSERT_NE(layer, nullptr);
             Features features;
-            features.list.resize(shapes.size());
-            for (size_t i = 0; i < shapes.size(); ++i)
-                ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags,
-                                                    false, &features.list[i]));
+            ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, false));
             g_next_fid.clear();
             Stream s(c.get(), 100);
             ASSERT_EQ(insertStream(s.s, kCountries, buffered), 0);
