@@ -5,6 +5,7 @@
 
 #include "dbfeat.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,7 @@ int db_feature_edit_open(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer,
     f->kind = kind;
     f->shape_column = shape_column;
     f->grid_rows = (layer->eflags & (DB_LAYER_LOAD_ONLY | kNoSpatialIndex)) == 0 ? 1 : 0;
+    f->skip_auto_lock = (layer->eflags & (DB_LAYER_LOAD_ONLY | ZE_LAYER_AUTOLOCK_OFF)) != 0 ? 1 : 0;
     if (!layer->coordref || SgCoordRefCreate(&f->coordref) != 0 ||
         SgCoordRefDuplicate(layer->coordref, f->coordref) != 0 ||
         SgCoordRefGetXY(f->coordref, &f->fx, &f->fy, &f->xyunits) != 0) {
@@ -254,6 +256,28 @@ int db_feature_edit_for_table(_DB_StreamRecord* stream, const WCHAR* owner, cons
     if (rc == 0)
         *shape_column = static_cast<int16_t>(found);
     return rc;
+}
+
+// ---- The automatic lock ---------------------------------------------------------------
+
+namespace {
+// Written by every insert set-up with the same server function, read by
+// the buffered writers of every connection: an atomic slot.
+std::atomic<DB_FeatureAutoLock> g_feature_auto_lock{nullptr};
+} // namespace
+
+DB_FeatureAutoLock db_set_auto_lock_func(DB_FeatureAutoLock function) {
+    g_feature_auto_lock.store(function, std::memory_order_relaxed);
+    return function;
+}
+
+DB_FeatureAutoLock db_feature_auto_lock() {
+    return g_feature_auto_lock.load(std::memory_order_relaxed);
+}
+
+void db_feature_edit_skip_auto_lock(_DB_StreamRecord* stream, int skip) {
+    if (DB_FeatureEdit* f = db_feature_edit_of(stream))
+        f->skip_auto_lock = skip ? 1 : 0;
 }
 
 // ---- Ids and the extent -----------------------------------------------------------------

@@ -54,6 +54,24 @@ int db_feature_edit_shape_column(const _DB_StreamRecord* stream);
 // Frees the writer (also at every close of the stream).
 void db_feature_edit_free(_DB_StreamRecord* stream);
 
+// ---- The automatic lock of a batch's area ------------------------------------------
+
+// A batch's area in the layer's system units.
+struct DB_LockEnvelope {
+    int64_t minx, miny, maxx, maxy;
+};
+// The server's area-lock callback: its handle (the connection's server
+// context), the layer id, the area, mode 1 to take the lock and 0 to give
+// it back; 0 or an engine code.
+typedef int (*DB_FeatureAutoLock)(void* server, LONG layer_id, DB_LockEnvelope area, int mode);
+// Stores the callback in the process-wide slot the buffered writers read
+// (every insert set-up passes the same server function); returns it.
+DB_FeatureAutoLock db_set_auto_lock_func(DB_FeatureAutoLock function);
+// Marks the stream's batches as written without the automatic lock
+// (versioned inserts, row-locking tables, layers in load-only mode or with
+// automatic locking off).
+void db_feature_edit_skip_auto_lock(_DB_StreamRecord* stream, int skip);
+
 // ---- Feature ids and the stream's extent -------------------------------------------
 
 // Reserves count (1) ids of the stream's layer through the server's

@@ -156,6 +156,13 @@ int db_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature, int32_
     f->batch_points_used += length;
     f->batch_lengths[i] = length;
     std::memcpy(&f->batch_envelopes[4 * i], feature->envelope, 4 * sizeof(int64_t));
+    for (int k = 0; k < 2; ++k) {
+        f->batch_area[k] = i == 0 || feature->envelope[k] < f->batch_area[k] ? feature->envelope[k]
+                                                                             : f->batch_area[k];
+        f->batch_area[k + 2] = i == 0 || feature->envelope[k + 2] > f->batch_area[k + 2]
+                                   ? feature->envelope[k + 2]
+                                   : f->batch_area[k + 2];
+    }
     ++f->rows;
     return 0;
 }
@@ -175,6 +182,20 @@ int db_execute_features(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (f->rows == 0)
         return 0;
+    // The batch's area is locked while it is written (a refused lock
+    // writes nothing).
+    const DB_FeatureAutoLock lock = f->skip_auto_lock ? nullptr : db_feature_auto_lock();
+    const DB_LockEnvelope area{f->batch_area[0], f->batch_area[1], f->batch_area[2],
+                               f->batch_area[3]};
+    void* server = stream->conn->server_link.server_ctx;
+    if (lock) {
+        const int refused = lock(server, f->layer_id, area, 1);
+        if (refused != 0) {
+            db_copy_dberrno_to_stream(stream->conn, stream);
+            db_drop_features(stream);
+            return refused;
+        }
+    }
     int32_t longest = 0;
     for (int32_t i = 0; i < f->rows; ++i)
         longest = f->batch_lengths[i] > longest ? f->batch_lengths[i] : longest;
@@ -192,5 +213,10 @@ int db_execute_features(_DB_StreamRecord* stream) {
         for (int32_t i = 0; i < f->rows; ++i)
             db_feature_widen_extent(stream, f->batch[i]);
     db_drop_features(stream);
+    if (lock) {
+        const int released = lock(server, f->layer_id, area, 0);
+        if (rc == 0)
+            rc = released;
+    }
     return rc;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dbfeat.h"
 #include "dboci.h"
 #include "zeltypes.h"
 
@@ -61,6 +62,8 @@ struct DB_FeatureEdit {
     // the feature buffer of a buffered insert (rows_per_batch rows)
     int32_t rows_per_batch;
     int32_t rows;
+    int32_t skip_auto_lock;
+    int64_t batch_area[4]; // the batch's envelope, system units
     DB_FeatureRow* batch;
     uint8_t* batch_points; // packed points of the batch
     int64_t batch_points_used, batch_points_capacity;
@@ -107,6 +110,8 @@ struct DB_FeatureEdit {
     int32_t del_capacity;
 };
 
+// The server's area-lock callback, or null.
+DB_FeatureAutoLock db_feature_auto_lock();
 // The stream's writer, or null.
 DB_FeatureEdit* db_feature_edit_of(_DB_StreamRecord* stream);
 // The row of a feature in plane units (envelope, Z, measures, area, length

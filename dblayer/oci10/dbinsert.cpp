@@ -27,6 +27,8 @@
 
 namespace {
 
+enum { kRegRowLocking = 0x20 }; // the registration locks rows one by one
+
 void freeSda(DB_EditStream* e) {
     if (e->sda_ready || e->sda.tag[0] != 0)
         db_sda_free(&e->sda);
@@ -223,7 +225,6 @@ int S_set_deletes_blobtype(DB_EditStream* e, WCHAR** names) {
 int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                                 const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
                                 WCHAR** column_names, void* auto_lock_function) {
-    (void)auto_lock_function;
     if (!stream || !stream->conn || !table)
         return -65;
     try {
@@ -272,6 +273,11 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                                            state_id != 0, &shape);
             if (rc == 0 && shape >= 0) {
                 e->shape_column = shape;
+                // The server's lock of a batch's area, unless the rows are
+                // locked one by one (row-locking tables).
+                db_set_auto_lock_func(reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
+                if (reginfo->flags & kRegRowLocking)
+                    db_feature_edit_skip_auto_lock(stream, 1);
                 rc = db_init_insert_feature(stream);
             }
             if (rc != 0)

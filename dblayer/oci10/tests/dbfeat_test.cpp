@@ -280,12 +280,14 @@ struct Row {
 };
 
 // Sets up an insert of (NAME, SHAPE) into the table: 0 or the first failure.
-int insertStream(_DB_StreamRecord* s, const Data& d, int buffered) {
+int insertStream(_DB_StreamRecord* s, const Data& d, int buffered,
+                 DB_FeatureAutoLock lock = nullptr) {
     const ZE_REGINFO reg = registration(d.table);
     const std::u16string table = u"ZEL." + dbtest::W(d.table);
     std::u16string n1 = u"NAME", n2 = u"SHAPE";
     WCHAR* names[2] = {n1.data(), n2.data()};
-    int rc = DB_stream_init_insert_table(s, table.c_str(), &reg, 0, 2, names, nullptr);
+    int rc = DB_stream_init_insert_table(s, table.c_str(), &reg, 0, 2, names,
+                                         reinterpret_cast<void*>(lock));
     if (rc != 0)
         return rc;
     const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("NAME", ZE_NSTRING_TYPE, 40),
@@ -809,4 +811,75 @@ TEST_F(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {
     }
     db_transaction_commit(c.get());
     EXPECT_EQ(one("SELECT count(*) FROM zel.countries"), "0");
+}
+
+namespace {
+
+// The server's area locks as a test sees them: each call, and the batch
+// whose lock is refused (0: none).
+struct LockCall {
+    LONG layer;
+    DB_LockEnvelope area;
+    int mode;
+};
+std::vector<LockCall> g_locks;
+int g_refuse_lock = 0;
+int recordLock(void*, LONG layer, DB_LockEnvelope area, int mode) {
+    g_locks.push_back({layer, area, mode});
+    const int taken = int(std::count_if(g_locks.begin(), g_locks.end(),
+                                        [](const LockCall& l) { return l.mode == 1; }));
+    return mode == 1 && taken == g_refuse_lock ? -21 : 0;
+}
+
+} // namespace
+
+TEST_F(FeatureEdit, EachBatchIsWrittenUnderTheLockOfItsAreaAndARefusedLockWritesNothing) {
+    std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
+    shapes.resize(25);
+    _ZE_LayerRecord* layer = freshLayer(c, 2, kCountries, 0x1000000);
+    ASSERT_NE(layer, nullptr);
+    Features features;
+    ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, false));
+    // Batches of 10: rows 1-10, 11-20 (refused), 21-25.
+    g_locks.clear();
+    g_refuse_lock = 2;
+    Stream s(c.get(), 10);
+    ASSERT_EQ(insertStream(s.s, kCountries, 1, &recordLock), 0);
+    std::map<std::string, size_t> kept;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        Row row(nameOf(i), features.list[i].f);
+        const int rc = DB_stream_execute_insert_table(s.s, row.ind, row.values, 1, 0);
+        if (i + 1 == 20) {
+            EXPECT_EQ(rc, -21);
+            DB_trans_updt_rollback(c.get());
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << i + 1;
+        ASSERT_EQ(DB_trans_auto_commit_control(c.get()), 0);
+        if (i + 1 <= 10 || i + 1 > 20)
+            kept[nameOf(i)] = i;
+    }
+    ASSERT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
+    db_transaction_commit(c.get());
+    ASSERT_NO_FATAL_FAILURE(expectLayerHolds(2, kCountries, layer, features.list, kept));
+    // Taken and given back for batches 1 and 3, refused for batch 2; each
+    // lock covers exactly its batch's shapes.
+    ASSERT_EQ(g_locks.size(), 5u);
+    const int modes[5] = {1, 0, 1, 1, 0};
+    const size_t first[5] = {0, 0, 10, 20, 20};
+    for (size_t k = 0; k < g_locks.size(); ++k) {
+        EXPECT_EQ(g_locks[k].layer, 2);
+        EXPECT_EQ(g_locks[k].mode, modes[k]) << k;
+        int64_t want[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (size_t i = first[k]; i < std::min(first[k] + 10, shapes.size()); ++i)
+            for (int e = 0; e < 2; ++e) {
+                want[e] = std::min(want[e], features.list[i].env[e]);
+                want[e + 2] = std::max(want[e + 2], features.list[i].env[e + 2]);
+            }
+        EXPECT_EQ(g_locks[k].area.minx, want[0]) << k;
+        EXPECT_EQ(g_locks[k].area.miny, want[1]) << k;
+        EXPECT_EQ(g_locks[k].area.maxx, want[2]) << k;
+        EXPECT_EQ(g_locks[k].area.maxy, want[3]) << k;
+    }
+    db_set_auto_lock_func(nullptr);
 }
