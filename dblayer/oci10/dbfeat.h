@@ -83,8 +83,12 @@ int db_layer_update_extent(_DB_StreamRecord* stream, double minx, double miny, d
 
 // ---- One feature at a time -----------------------------------------------------------
 
+// Prepares the INSERT of one F<n> row (bound once to the writer's row) and
+// the grid rows' insert.
 int db_init_insert_feature(_DB_StreamRecord* stream);
-// Binds the F<n> row to feature (bind_fid 1 for inserts).
+// Makes feature the current feature, whose row the next execute writes
+// (the statements are bound to the writer's own row: bind_fid is kept for
+// the callers' form).
 int db_bind_insert_update_feature(_DB_StreamRecord* stream, int16_t shape_column,
                                   _ZE_ShapeRecord* feature, int bind_fid);
 // Writes the current feature's row and grid rows; *fid 0 draws a new id.
