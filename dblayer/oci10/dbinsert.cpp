@@ -10,6 +10,7 @@
 #include "OraDriver.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeat.h"
 #include "dbget_layer.h"
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
@@ -25,6 +26,8 @@
 #include "zelwstr.h"
 
 namespace {
+
+enum { kRegRowLocking = 0x20 }; // the registration locks rows one by one
 
 void freeSda(DB_EditStream* e) {
     if (e->sda_ready || e->sda.tag[0] != 0)
@@ -88,6 +91,7 @@ void db_edit_stream_free(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream->edit;
     freeSda(e);
     db_edit_values_free(stream, e);
+    db_feature_edit_free(stream);
     std::free(e->columns);
     std::free(e->defs);
     std::free(e->where);
@@ -221,7 +225,6 @@ int S_set_deletes_blobtype(DB_EditStream* e, WCHAR** names) {
 int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                                 const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
                                 WCHAR** column_names, void* auto_lock_function) {
-    (void)auto_lock_function;
     if (!stream || !stream->conn || !table)
         return -65;
     try {
@@ -263,6 +266,23 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
             rc = S_table_describe_by_column_names(stream, e, column_count, column_names);
         if (rc != 0)
             return rc;
+        // A layer's shape column: its feature rows are written with the rows.
+        if (reginfo && reginfo->id != 0 && (reginfo->flags & 0x4)) {
+            int16_t shape = -1;
+            rc = db_feature_edit_for_table(stream, owner, name, column_count, column_names,
+                                           state_id != 0, &shape);
+            if (rc == 0 && shape >= 0) {
+                e->shape_column = shape;
+                // The server's lock of a batch's area, unless the rows are
+                // locked one by one (row-locking tables).
+                db_set_auto_lock_func(reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
+                if (reginfo->flags & kRegRowLocking)
+                    db_feature_edit_skip_auto_lock(stream, 1);
+                rc = db_init_insert_feature(stream);
+            }
+            if (rc != 0)
+                return rc;
+        }
         // The statement.
         const WCHAR* target = e->target;
         WCHAR adds[DB_NAME_OUT_UNITS];
@@ -318,9 +338,19 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
     if (!e || e->kind != DB_EDIT_INSERT || !e->sda_ready || !e->values_ready)
         return -65;
     DB_stream_clear_xerr(stream);
+    const int shape = e->shape_column;
+    _ZE_ShapeRecord* feature = shape >= 0 && indicators[shape] == 2
+                                   ? static_cast<_ZE_ShapeRecord*>(values[shape])
+                                   : nullptr;
+    if (shape >= 0 && indicators[shape] == 2 && !feature)
+        return -65;
+    int32_t fid = 0;
     int rc;
     if (!e->single_row && buffered == 1) {
-        rc = db_buffer_attributes(stream, indicators, values, 0);
+        // The shape goes into the stream's batch; the row carries its id.
+        if (feature && (rc = db_buffer_feature(stream, feature, &fid)) != 0)
+            return rc;
+        rc = db_buffer_attributes(stream, indicators, values, fid);
         if (rc != 0)
             return rc;
     } else {
@@ -332,6 +362,13 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
                 return rc;
         }
         rc = S_copy_row_data(stream, indicators, values, 0);
+        if (rc == 0 && feature) {
+            // The row holds the shape's new feature id.
+            if ((fid = db_layer_get_fid_range(stream, 1)) < 0)
+                return fid;
+            std::memcpy(db_value_slot(stream, shape, 0), &fid, sizeof fid);
+            rc = db_bind_insert_update_feature(stream, int16_t(shape), feature, 1);
+        }
         if (rc == 0)
             rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
         if (rc != 0)
@@ -345,6 +382,8 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
             db_stream_err(stream, err);
             return DB_ERR_DBMS;
         }
+        if (feature && (rc = db_execute_insert_feature(stream, &fid)) != 0)
+            return rc;
     }
     // AUTOCOMMIT: the operation counts once more; a commit due now commits
     // what the buffers have written (rows still waiting stay waiting).

@@ -12,6 +12,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeat.h"
 #include "dbinsert.h"
 #include "dbinsert_values.h"
 #include "dbstream.h"
@@ -35,6 +36,23 @@ int arrayLimit(_DB_StreamRecord* stream) {
     if (config && config->max_array_bytes > 0)
         return config->max_array_bytes;
     return DB_EDIT_ARRAY_LIMIT;
+}
+
+// A buffer that failed is not written: its failure (kept on the stream)
+// ends any user transaction and rolls back, and the buffer's rows and
+// shapes are dropped. The statements stay prepared and bound, so that the
+// stream can go on with new rows.
+void abandonBuffer(_DB_StreamRecord* stream) {
+    ZE_ERRORW saved;
+    DB_stream_get_xerr(stream, &saved);
+    DB_trans_updt_rollback(stream->conn);
+    DB_trans_user_rollback(stream->conn);
+    DB_stream_set_xerr(stream, &saved);
+    if (stream->values)
+        stream->values->row_count = 0;
+    if (stream->edit)
+        stream->edit->total = 0;
+    db_drop_features(stream);
 }
 
 } // namespace
@@ -62,6 +80,9 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
             e->array_size = arraySize(stream);
             e->array_limit = arrayLimit(stream);
             rc = db_edit_values_array(stream, e);
+            // The shapes of a layer go into a batch as large as the buffer.
+            if (rc == 0 && db_feature_edit_active(stream))
+                rc = db_allocate_insert_feature_array(stream, e->rows_per_buffer);
         }
         if (rc != 0) {
             db_edit_values_free(stream, e);
@@ -98,20 +119,11 @@ int db_execute_attributes(_DB_StreamRecord* stream) {
         e->attributes_flushed = 1;
         return 0;
     }
-    // The buffer's rows are not written: record why, end any user
-    // transaction and roll back, and drop the buffer. The statement stays
-    // prepared and bound, so that the stream can go on with new rows.
     DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
     ZES_print_zelerr(stream->conn->error_log, 0, "db_execute_attributes OCI Execute Error (%d).\n",
                      static_cast<int>(err.code));
-    ZE_ERRORW saved;
     db_stream_err(stream, err);
-    DB_stream_get_xerr(stream, &saved);
-    DB_trans_updt_rollback(stream->conn);
-    DB_trans_user_rollback(stream->conn);
-    DB_stream_set_xerr(stream, &saved);
-    a->row_count = 0;
-    e->total = 0;
+    abandonBuffer(stream);
     return DB_ERR_DBMS;
 }
 
@@ -119,14 +131,18 @@ int db_execute_all_buffers(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream->edit;
     if (!e)
         return -65;
-    int rc = db_execute_attributes(stream);
+    // The buffer's shapes are written before its rows.
+    int rc = 0;
+    if (db_feature_edit_active(stream) && (rc = db_execute_features(stream)) != 0)
+        abandonBuffer(stream);
+    if (rc == 0)
+        rc = db_execute_attributes(stream);
     e->attributes_flushed = 0;
     return rc;
 }
 
 int db_buffer_attributes(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                          int32_t fid) {
-    (void)fid;
     DB_EditStream* e = stream->edit;
     if (!e || !e->values_ready || e->single_row)
         return -65;
@@ -143,6 +159,9 @@ int db_buffer_attributes(_DB_StreamRecord* stream, const int16_t* indicators, vo
     rc = S_copy_row_data(stream, indicators, values, 1);
     if (rc != 0)
         return rc;
+    // A shape's row holds its feature id.
+    if (e->shape_column >= 0 && fid != 0)
+        std::memcpy(db_value_slot(stream, e->shape_column, a->row_count - 1), &fid, sizeof fid);
     ++e->total;
     if (a->row_count >= e->rows_per_buffer) {
         rc = db_execute_all_buffers(stream);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dbconn.h"
+#include "dbfeat.h"
 #include "dbinsert.h"
 #include "dbname.h"
 #include "dbstream.h"
@@ -243,12 +244,20 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
             return DB_ERR_NO_MEMORY;
         PooledSql sql(stream->conn);
         sql.a("UPDATE ").w(e->target).a(" SET ").eol();
+        bool any = false;
         for (int i = 0; i < e->column_count; ++i) {
             const DB_EditColumn& c = e->columns[i];
-            if (i > 0)
+            const bool shape_null =
+                i == e->shape_column && stream->values && stream->values->inds[i] != 0;
+            // A shape kept in a feature table keeps its feature id: the
+            // feature writer gives the rows their shape.
+            if (i == e->shape_column && !shape_null && db_feature_edit_active(stream))
+                continue;
+            if (any)
                 sql.a(",").eol();
+            any = true;
             sql.w(c.name).a(" = ");
-            if (i == e->shape_column && stream->values && stream->values->inds[i] != 0) {
+            if (shape_null) {
                 sql.a("NULL");
                 continue;
             }

@@ -56,6 +56,7 @@ bool arrayForm(const ZE_COLUMN_DEFW& def, int32_t* bytes, uint16_t* type) {
         *bytes = 2, *type = ext::INT;
         return true;
     case ZE_INT32_TYPE:
+    case ZE_SHAPE_TYPE: // the feature id
         *bytes = 4, *type = ext::INT;
         return true;
     case ZE_FLOAT32_TYPE:
@@ -100,9 +101,10 @@ int db_edit_take_column_defs(_DB_StreamRecord* stream, DB_EditStream* e, int cou
                              static_cast<int>(type));
             return -114;
         }
-        // Shapes, rasters and XML documents need their writers; a large
-        // column takes a large value only.
-        if (type == ZE_SHAPE_TYPE || type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
+        // Shapes need the layer's feature writer, rasters and XML documents
+        // their writers; a large column takes a large value only.
+        if ((type == ZE_SHAPE_TYPE && i != e->shape_column) || type == ZE_RASTER_TYPE ||
+            type == ZE_XML_TYPE)
             return -114;
         if (db_edit_is_held_back_type(e->columns[i].dbms_type) && !isLob(type))
             return -114;

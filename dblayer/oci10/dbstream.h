@@ -34,6 +34,7 @@ struct DB_SpatialTypeNode;
 struct DB_RowLockState;
 struct DB_ValueArea;
 struct DB_EditStream;
+struct DB_FeatureEdit;
 struct SQLStringBuilder;
 
 // ---- The stream settings -----------------------------------------------------------
@@ -401,6 +402,10 @@ struct _DB_StreamRecord {
     int16_t ptsonly_ind;
     uint16_t ptsonly_len;
     uint16_t ptsonly_rcode;
+
+    // ---- Feature edits of layers kept in F<n> and S<n> (dbfeat, dbfeat_array,
+    //      dbspix_edit; freed at close by their own hook) ----
+    DB_FeatureEdit* feature_edit; // the feature writer of an edit stream, or null
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -8,6 +8,7 @@
 #include "OraDriver.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeat.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
@@ -86,7 +87,11 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
 int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) {
     WCHAR* sql = nullptr;
     int shape_updated = 0;
-    int rc = by_row ? S_gen_update_table_row_stmt(stream, 0, nullptr, 0, &sql, e->row_id_column)
+    // A shape set to NULL is written (its feature rows go with it); a shape
+    // with a value is the feature writer's.
+    const bool shape_null = e->shape_column >= 0 && stream->values->inds[e->shape_column] != 0;
+    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null ? 1 : 0, nullptr, 0, &sql,
+                                                  e->row_id_column)
                     : S_gen_update_table_stmt(stream, &sql, &shape_updated);
     if (rc != 0)
         return rc;
@@ -107,6 +112,8 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
         const LONG type = e->defs[i].zel_type;
         if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE)
             continue; // bound with each execute
+        if (i == e->shape_column && !(by_row && shape_null))
+            continue; // not a placeholder of the text
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", i + 1);
         rc = S_bind_column(stream, &e->sda, name, &e->defs[i], db_value_slot(stream, i, 0),
@@ -130,6 +137,72 @@ int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const in
         e->update_prepared = 1;
     }
     return S_execute_update_table(stream, e, indicators, values);
+}
+
+// The update of a row whose shape (kept in the layer's feature table) gets
+// a value: the rows' features are read first, then the business row's
+// other columns are updated, then the features get the shape.
+int S_update_with_feature(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                          void** values, int by_row) {
+    auto* feature = static_cast<_ZE_ShapeRecord*>(values[e->shape_column]);
+    if (!feature)
+        return -65;
+    const int n = e->column_count;
+    DB_FeatureWhere w{};
+    w.target = e->target;
+    w.shape = e->columns[e->shape_column].name;
+    w.row_id = e->row_id_column;
+    w.where = e->where;
+    char bind_name[16];
+    if (by_row) {
+        std::snprintf(bind_name, sizeof bind_name, ":a%d", n);
+        w.bind_name = bind_name;
+        w.bind_def = &e->defs[n - 1];
+        w.bind_slot = db_value_slot(stream, n - 1, 0);
+        w.bind_ind = &stream->values->inds[n - 1];
+        w.bind_len = &stream->values->lens[n - 1];
+    }
+    int rc = db_feature_rows_select(stream, &w);
+    if (rc != 0)
+        return rc;
+    // The other columns (the row id of the update-row form is not one).
+    if (n - 1 - (by_row ? 1 : 0) > 0) {
+        rc = S_update_business_table(stream, e, indicators, values, by_row);
+        if (rc != 0 && rc != DB_NO_ROWS_UPDATED)
+            return rc;
+    }
+    if (db_feature_rows_selected(stream) == 0)
+        return DB_NO_ROWS_UPDATED;
+    return db_feature_rows_write(stream, feature, &w);
+}
+
+// An update row: the business row, and the shape's features when it has a
+// value. On a layer the statement's text follows the shape's NULL or value,
+// so it is prepared for each row.
+int S_update_row(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                 void** values, int by_row) {
+    if (e->shape_column < 0)
+        return S_update_business_table(stream, e, indicators, values, by_row);
+    e->update_prepared = 0;
+    if (indicators[e->shape_column] == 2 && db_feature_edit_active(stream))
+        return S_update_with_feature(stream, e, indicators, values, by_row);
+    return S_update_business_table(stream, e, indicators, values, by_row);
+}
+
+// The layer's feature writer when the shape column is among the stream's
+// columns; the registration's row-id column names rows without a feature.
+int S_open_feature_edit(_DB_StreamRecord* stream, DB_EditStream* e, const ZE_REGINFO* reginfo,
+                        const WCHAR* owner, const WCHAR* table, int16_t count, WCHAR** names) {
+    if (!reginfo || reginfo->id == 0 || !(reginfo->flags & kRegLayer))
+        return 0;
+    int16_t shape = -1;
+    int rc = db_feature_edit_for_table(stream, owner, table, count, names, 0, &shape);
+    if (rc != 0 || shape < 0)
+        return rc;
+    e->shape_column = shape;
+    if (e->row_id_column[0] == 0)
+        db_edit_row_id_column(reginfo, e->row_id_column);
+    return 0;
 }
 
 // Names the table and checks the columns for an update or set-row stream.
@@ -203,6 +276,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
             rc = db_edit_check_layer(stream, owner, name, DB_PRIV_UPDATE);
         if (rc == 0)
             rc = beginUpdate(stream, e, owner, name, column_count, column_names);
+        if (rc == 0)
+            rc = S_open_feature_edit(stream, e, reginfo, owner, name, column_count, column_names);
         if (rc != 0)
             return rc;
         if (clause && *clause) {
@@ -254,6 +329,9 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
             names = copy;
         }
         rc = beginUpdate(stream, e, reginfo->owner, reginfo->table, column_count, names);
+        if (rc == 0)
+            rc = S_open_feature_edit(stream, e, reginfo, reginfo->owner, reginfo->table,
+                                     column_count, names);
         std::free(copy);
         if (rc != 0)
             return rc;
@@ -307,7 +385,7 @@ int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indi
         int rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc != 0)
             return rc;
-        return S_update_business_table(stream, e, indicators, values, 0);
+        return S_update_row(stream, e, indicators, values, 0);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
@@ -326,7 +404,7 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
         int rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc != 0)
             return rc;
-        return S_update_business_table(stream, e, indicators, values, 1);
+        return S_update_row(stream, e, indicators, values, 1);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

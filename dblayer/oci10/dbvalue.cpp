@@ -414,8 +414,6 @@ int S_bind_insert_table(_DB_StreamRecord* stream) {
                 ++lobs_before;
             continue; // bound at execute time
         }
-        if (def.zel_type == ZE_SHAPE_TYPE)
-            continue; // the feature row and its id belong to the spatial writer
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", static_cast<int>(i + 1 - lobs_before));
         const int rc = S_bind_column(stream, a->bind_sda, name, &def, db_value_slot(stream, i, 0),

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
-#include "ShapefileTestReader.h"
+#include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbconn.h"
 #include "dbfeat_wkb.h"
@@ -85,7 +85,7 @@ bool ff_makeFeature(const FfSource& src, const _ZE_LayerRecord* layer, int32_t f
         return false;
     const int32_t n = static_cast<int32_t>(src.points.size());
     const int32_t parts = static_cast<int32_t>(src.parts.size());
-    const int rc = src.polygon ? SgShapeGeneratePolygon(n, parts, src.parts.data(),
+    const int rc = src.type == 5 ? SgShapeGeneratePolygon(n, parts, src.parts.data(),
                                                         src.points.data(), nullptr, nullptr, sg.s)
                                : SgShapeGenerateLine(n, parts, src.parts.data(), src.points.data(),
                                                      nullptr, nullptr, sg.s);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
-#include "ShapefileTestReader.h"
+#include "ShapefileTestData.h"
 #include "dblayer_io.h"
 #include "dbspix_io.h"
 #include "dbutil.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-// The polyline (3) and polygon (5) records of a shapefile for the layer
-// tests: each record's points and part starts, every count checked against
-// the record; reading stops at the first record that does not fit.
+// The polylines and polygons of a shapefile as the layer tests read them:
+// points, part starts, the record's own bytes and its envelope, every count
+// checked against the record.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,9 +17,11 @@
 namespace shptest {
 
 struct Shape {
+    int type = 0; // 3 polyline, 5 polygon
     std::vector<SG_POINT> points;
     std::vector<int32_t> parts;
-    bool polygon = false;
+    std::vector<unsigned char> record; // the shapefile record
+    double env[4] = {1e300, 1e300, -1e300, -1e300};
 };
 
 inline uint32_t be32(const unsigned char* p) {
@@ -36,6 +39,8 @@ inline double le64f(const unsigned char* p) {
     return d;
 }
 
+// The records of type 3 and 5 (others are passed over); reading stops at
+// the first record that does not hold what it announces.
 inline std::vector<Shape> readShapes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
@@ -54,12 +59,19 @@ inline std::vector<Shape> readShapes(const std::string& path) {
             if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
                 break;
             Shape s;
-            s.polygon = type == 5;
+            s.type = int(type);
+            s.record.assign(r, r + len);
             for (uint32_t i = 0; i < parts; ++i)
                 s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
             const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i)
-                s.points.push_back(SG_POINT{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)});
+            for (uint32_t i = 0; i < points; ++i) {
+                const SG_POINT p{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)};
+                s.points.push_back(p);
+                s.env[0] = std::min(s.env[0], p.x);
+                s.env[1] = std::min(s.env[1], p.y);
+                s.env[2] = std::max(s.env[2], p.x);
+                s.env[3] = std::max(s.env[3], p.y);
+            }
             out.push_back(std::move(s));
         }
         at = rec + len;

@@ -1,0 +1,187 @@
+// Grid rows of edited features (see dbspix_edit.h).
+
+#include "dbspix_edit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "OraDriver.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbfeat_int.h"
+#include "dbspix_io.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelshape.h"
+
+namespace ext = oradrv::ext;
+
+namespace {
+
+enum { kColumns = 6 }; // gx, gy, eminx, eminy, emaxx, emaxy
+
+int64_t* column(DB_FeatureEdit* f, int c) {
+    return f->sp_cols + size_t(c) * size_t(f->spix_capacity);
+}
+
+int capacityOf(_DB_StreamRecord* stream) {
+    const int n = stream->spec.max_array_size;
+    return n <= 0 ? 100 : (n > DB_MAX_ARRAY_SIZE ? DB_MAX_ARRAY_SIZE : n);
+}
+
+} // namespace
+
+int db_init_insert_spix(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    if (!f->sp_fid) {
+        f->spix_capacity = capacityOf(stream);
+        f->sp_fid = static_cast<int32_t*>(std::calloc(size_t(f->spix_capacity), sizeof(int32_t)));
+        f->sp_cols = static_cast<int64_t*>(
+            std::calloc(size_t(f->spix_capacity) * kColumns, sizeof(int64_t)));
+        if (!f->sp_fid || !f->sp_cols)
+            return DB_ERR_NO_MEMORY;
+    }
+    f->spix_rows = 0;
+    // An edit stream carries no spatial filter.
+    stream->search_bounds[0] = stream->search_bounds[1] = INT64_MAX;
+    stream->search_bounds[2] = stream->search_bounds[3] = 0;
+    if (f->spix_ready)
+        return 0;
+    const std::u16string sql =
+        u"INSERT INTO " + std::u16string(f->stable) +
+        u" (sp_fid, gx, gy, eminx, eminy, emaxx, emaxy) VALUES ( :fid, :gx, :gy, :eminx, :eminy, "
+        u":emaxx, :emaxy )";
+    const int rc = db_feature_prepare(stream, &f->spix, 7, 0, sql);
+    if (rc != 0)
+        return rc;
+    f->spix.cursor.stmt_kind = 7;
+    f->spix_ready = 1;
+    return db_bind_insert_update_spix(stream);
+}
+
+int db_bind_insert_update_spix(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->spix_ready)
+        return ZE_INVALID_POINTER;
+    // Cells and envelopes go as 64-bit integers (exact on the stand-in).
+    static const char* const kNames[kColumns] = {":gx",    ":gy",    ":eminx",
+                                                 ":eminy", ":emaxx", ":emaxy"};
+    db_sda_reset_bind_by_name_index(&f->spix);
+    int rc = db_sda_bind_array_of_struct(&f->spix, ":fid", f->sp_fid, 4, ext::INT, nullptr, nullptr,
+                                         4, 0, 0);
+    for (int c = 0; c < kColumns && rc == 0; ++c)
+        rc = db_sda_bind_array_of_struct(&f->spix, kNames[c], column(f, c), 8, ext::INT, nullptr,
+                                         nullptr, 8, 0, 0);
+    if (rc != 0)
+        return db_feature_failed(stream, &f->spix, "S_bind_spix_record Bind Error (%d)\n");
+    return 0;
+}
+
+int32_t db_spix_rows_buffered(const _DB_StreamRecord* stream) {
+    const DB_FeatureEdit* f = stream ? stream->feature_edit : nullptr;
+    return f ? f->spix_rows : 0;
+}
+
+int db_gen_feature_spix_records(_DB_StreamRecord* stream, const _ZE_ShapeRecord* shape) {
+    if (!shape)
+        return ZE_INVALID_POINTER;
+    return db_gen_spix_records_of(stream, static_cast<int32_t>(shape->fid), shape->envelope);
+}
+
+int db_gen_spix_records_of(_DB_StreamRecord* stream, int32_t fid, const int64_t e[4]) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->sp_fid)
+        return ZE_INVALID_POINTER;
+    int64_t r[4];
+    int rc =
+        S_compute_feat_grid_envp(f->grid[0], f->grid[1], f->grid[2], e[0], e[1], e[2], e[3], r);
+    if (rc != 0)
+        return rc;
+    // The whole range is checked before anything is buffered.
+    const __int128 cells = static_cast<__int128>(r[2] - r[0] + 1) * (r[3] - r[1] + 1);
+    const int32_t limit = stream->conn->max_grids_per_feature;
+    if (limit > 0 && cells > limit)
+        return DB_GRID_TOO_SMALL;
+    for (int64_t gx = r[0]; gx <= r[2]; ++gx)
+        for (int64_t gy = r[1]; gy <= r[3]; ++gy) {
+            const int32_t i = f->spix_rows++;
+            f->sp_fid[i] = fid;
+            const int64_t v[kColumns] = {gx, gy, e[0], e[1], e[2], e[3]};
+            for (int c = 0; c < kColumns; ++c)
+                column(f, c)[i] = v[c];
+            if (f->spix_rows == f->spix_capacity && (rc = db_execute_insert_spix(stream)) != 0)
+                return rc;
+        }
+    return 0;
+}
+
+int db_execute_insert_spix(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    if (f->spix_rows == 0)
+        return 0;
+    if (!f->spix_ready)
+        return ZE_INVALID_POINTER;
+    if (db_sda_execute_stmt(&f->spix, uint32_t(f->spix_rows), DB_EXEC_DEFAULT) == 0) {
+        f->spix_rows = 0;
+        return 0;
+    }
+    f->spix_rows = 0;
+    const DB_OCI_ERROR err = db_sda_oci_error(&f->spix);
+    ZES_print_zelerr(stream->conn->error_log, 0, "db_execute_insert_spix Execute Error (%d)\n",
+                     static_cast<int>(err.code));
+    db_stream_err(stream, err);
+    ZE_ERRORW saved;
+    DB_stream_get_xerr(stream, &saved);
+    DB_trans_user_rollback(stream->conn);
+    DB_stream_set_xerr(stream, &saved);
+    return DB_ERR_DBMS;
+}
+
+int db_init_delete_spix_array(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    if (f->del_ready)
+        return 0;
+    const std::u16string sql =
+        u"DELETE FROM " + std::u16string(f->stable) + u" WHERE sp_fid = :fid";
+    const int rc = db_feature_prepare(stream, &f->del, 1, 0, sql);
+    if (rc == 0)
+        f->del_ready = 1;
+    return rc;
+}
+
+int db_execute_delete_spix_array(_DB_StreamRecord* stream, int32_t count, const int32_t* fids) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->del_ready || count < 0 || (count > 0 && !fids))
+        return ZE_INVALID_POINTER;
+    if (count == 0)
+        return 0;
+    if (count > f->del_capacity) {
+        auto* grown = static_cast<int32_t*>(std::realloc(f->del_fids, size_t(count) * 4));
+        if (!grown)
+            return DB_ERR_NO_MEMORY;
+        f->del_fids = grown;
+        f->del_capacity = count;
+    }
+    std::memcpy(f->del_fids, fids, size_t(count) * 4);
+    // One execute over the ids, bound where they are now.
+    db_sda_reset_bind_by_name_index(&f->del);
+    if (db_sda_bind_array_of_struct(&f->del, ":fid", f->del_fids, 4, ext::INT, nullptr, nullptr, 4,
+                                    0, 0) != 0 ||
+        db_sda_execute_stmt(&f->del, uint32_t(count), DB_EXEC_DEFAULT) != 0) {
+        ZES_print_zelerr(stream->conn->error_log, 1,
+                         "S_execute_delete_spix_array: OCI Execute Error (%d)\n",
+                         static_cast<int>(db_sda_oci_error(&f->del).code));
+        db_stream_err(stream, db_sda_oci_error(&f->del));
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}

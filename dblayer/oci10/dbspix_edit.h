@@ -1,0 +1,32 @@
+#pragma once
+
+// Grid rows of edited features: the stream's buffer of S<n> rows, filled
+// one feature at a time from its envelope and written in array executes of
+// the buffer's capacity, and the deletion of the rows of a list of feature
+// ids in one array execute.
+//
+// Results: 0 or a negative engine code (-12, -51 with the Oracle error on
+// the stream, -60 a feature needing more rows than the connection allows).
+
+#include <cstdint>
+
+struct _DB_StreamRecord;
+struct _ZE_ShapeRecord;
+struct DB_FeatureEdit;
+
+// Lays out the buffer (once per stream) and prepares the insert.
+int db_init_insert_spix(_DB_StreamRecord* stream);
+// Binds the insert to the buffer's arrays (again after a re-layout).
+int db_bind_insert_update_spix(_DB_StreamRecord* stream);
+// Files one feature (its id and system-unit envelope set) under the cells
+// of its level; a full buffer is written at once. A feature over the row
+// limit leaves the buffer as it was.
+int db_gen_feature_spix_records(_DB_StreamRecord* stream, const _ZE_ShapeRecord* shape);
+// Writes the rows buffered (nothing to do: 0).
+int db_execute_insert_spix(_DB_StreamRecord* stream);
+// Rows buffered and not yet written.
+int32_t db_spix_rows_buffered(const _DB_StreamRecord* stream);
+// Prepares the deletion of the grid rows of feature ids.
+int db_init_delete_spix_array(_DB_StreamRecord* stream);
+// Deletes the grid rows of the count ids.
+int db_execute_delete_spix_array(_DB_StreamRecord* stream, int32_t count, const int32_t* fids);
