@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "GridTestData.h"
 #include "LayerTestEnv.h"
 #include "dblayer_io.h"
 #include "dbspix_io.h"
@@ -27,122 +28,18 @@ namespace {
 
 const int64_t L2 = DB_GRID_LEVEL2_OFFSET, L3 = DB_GRID_LEVEL3_OFFSET;
 
-// ---- An exact test of a segment against a closed square, in stored units ----
+using gridtest::fixture;
+using Street = gridtest::Record;
 
-int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-    const __int128 v =
-        static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
-    return v > 0 ? 1 : v < 0 ? -1 : 0;
-}
-bool onSegment(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
-    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py &&
-           py <= std::max(ay, by);
-}
-bool segmentsMeet(const int64_t* p, const int64_t* q, const int64_t* r, const int64_t* s) {
-    const int o1 = orient(p[0], p[1], q[0], q[1], r[0], r[1]);
-    const int o2 = orient(p[0], p[1], q[0], q[1], s[0], s[1]);
-    const int o3 = orient(r[0], r[1], s[0], s[1], p[0], p[1]);
-    const int o4 = orient(r[0], r[1], s[0], s[1], q[0], q[1]);
-    if (o1 != o2 && o3 != o4)
-        return true;
-    return (o1 == 0 && onSegment(p[0], p[1], q[0], q[1], r[0], r[1])) ||
-           (o2 == 0 && onSegment(p[0], p[1], q[0], q[1], s[0], s[1])) ||
-           (o3 == 0 && onSegment(r[0], r[1], s[0], s[1], p[0], p[1])) ||
-           (o4 == 0 && onSegment(r[0], r[1], s[0], s[1], q[0], q[1]));
-}
-bool inSquare(const int64_t* p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    return p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1;
-}
-bool lineMeetsSquare(const std::vector<int64_t>& xy, int64_t x0, int64_t y0, int64_t s) {
-    const int64_t x1 = x0 + s, y1 = y0 + s;
-    const int64_t c[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-    const size_t n = xy.size() / 2;
-    for (size_t i = 0; i < n; ++i) {
-        if (inSquare(&xy[2 * i], x0, y0, x1, y1))
-            return true;
-        if (i + 1 < n)
-            for (int e = 0; e < 4; ++e)
-                if (segmentsMeet(&xy[2 * i], &xy[2 * i + 2], c[e], c[e + 1]))
-                    return true;
-    }
-    return false;
+std::vector<Street> readStreets(const std::string& path) {
+    return gridtest::readShapefile(path);
 }
 
-// The cells (offset added) of the first level where the line meets at most
-// four, every cell of a range of at most two, else the last level's.
 std::vector<std::pair<int64_t, int64_t>> bruteCells(const std::vector<int64_t>& xy,
                                                     const int64_t env[4], const int64_t sizes[3]) {
-    std::vector<std::pair<int64_t, int64_t>> met;
-    const int64_t offs[3] = {0, L2, L3};
-    for (int l = 0; l < 3 && sizes[l] > 0; ++l) {
-        const int64_t s = sizes[l];
-        const int64_t r[4] = {env[0] / s, env[1] / s, env[2] / s, env[3] / s};
-        const bool few = (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= 2;
-        met.clear();
-        for (int64_t gx = r[0]; gx <= r[2]; ++gx)
-            for (int64_t gy = r[1]; gy <= r[3]; ++gy)
-                if (few || lineMeetsSquare(xy, gx * s, gy * s, s))
-                    met.push_back({gx + offs[l], gy + offs[l]});
-        if (few || met.size() <= 4)
-            break;
-    }
-    return met;
-}
-
-// ---- The census streets, read from their shapefile ----
-
-struct Street {
-    std::vector<SG_POINT> points;
-    std::vector<int32_t> parts;
-};
-
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-double le64f(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
-// The polylines of a shapefile (every count checked against the record).
-std::vector<Street> readStreets(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    std::vector<Street> out;
-    size_t at = 100;
-    while (b.size() >= 100 && at + 8 <= b.size()) {
-        const size_t len = size_t(be32(&b[at + 4])) * 2;
-        const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 44)
-            break;
-        const unsigned char* r = &b[rec];
-        if (le32(r) == 3) {
-            const uint32_t parts = le32(r + 36), points = le32(r + 40);
-            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
-                break;
-            Street s;
-            for (uint32_t i = 0; i < parts; ++i)
-                s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
-            const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i)
-                s.points.push_back(SG_POINT{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)});
-            out.push_back(std::move(s));
-        }
-        at = rec + len;
-    }
-    return out;
-}
-
-std::string fixture(const char* name) {
-    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
+    gridtest::Paths p;
+    p.paths.push_back(xy);
+    return gridtest::sparseCells(p, env, sizes);
 }
 
 } // namespace

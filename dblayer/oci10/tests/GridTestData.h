@@ -1,0 +1,212 @@
+#pragma once
+
+// Real shapes for the grid index tests (the census streets of a county and
+// the Natural Earth countries, read from their shapefiles) and the exact
+// integer walk that gives the cells a shape meets, as the reference.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbspix_io.h"
+#include "shapegeom.h"
+
+namespace gridtest {
+
+// ---- An exact test of a path or a polygon against a closed square, in stored units ----
+
+inline int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
+    const __int128 v =
+        static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+inline bool onSegment(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
+    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py &&
+           py <= std::max(ay, by);
+}
+inline bool segmentsMeet(const int64_t* p, const int64_t* q, const int64_t* r, const int64_t* s) {
+    const int o1 = orient(p[0], p[1], q[0], q[1], r[0], r[1]);
+    const int o2 = orient(p[0], p[1], q[0], q[1], s[0], s[1]);
+    const int o3 = orient(r[0], r[1], s[0], s[1], p[0], p[1]);
+    const int o4 = orient(r[0], r[1], s[0], s[1], q[0], q[1]);
+    if (o1 != o2 && o3 != o4)
+        return true;
+    return (o1 == 0 && onSegment(p[0], p[1], q[0], q[1], r[0], r[1])) ||
+           (o2 == 0 && onSegment(p[0], p[1], q[0], q[1], s[0], s[1])) ||
+           (o3 == 0 && onSegment(r[0], r[1], s[0], s[1], p[0], p[1])) ||
+           (o4 == 0 && onSegment(r[0], r[1], s[0], s[1], q[0], q[1]));
+}
+inline bool inSquare(const int64_t* p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1;
+}
+// A path (x, y pairs) meets the closed square of side s at (x0, y0).
+inline bool lineMeetsSquare(const std::vector<int64_t>& xy, int64_t x0, int64_t y0, int64_t s) {
+    const int64_t x1 = x0 + s, y1 = y0 + s;
+    const int64_t c[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    const size_t n = xy.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        if (inSquare(&xy[2 * i], x0, y0, x1, y1))
+            return true;
+        if (i + 1 < n)
+            for (int e = 0; e < 4; ++e)
+                if (segmentsMeet(&xy[2 * i], &xy[2 * i + 2], c[e], c[e + 1]))
+                    return true;
+    }
+    return false;
+}
+// The point lies inside the rings by the even-odd rule (strictly: a point
+// on a ring is met by the ring itself).
+inline bool insideRings(const std::vector<std::vector<int64_t>>& rings, int64_t px, int64_t py) {
+    bool in = false;
+    for (const std::vector<int64_t>& r : rings) {
+        const size_t n = r.size() / 2;
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const int64_t xi = r[2 * i], yi = r[2 * i + 1], xj = r[2 * j], yj = r[2 * j + 1];
+            if ((yi > py) == (yj > py))
+                continue;
+            // px < the crossing's x, exactly: compare (px - xi)(yj - yi) with (xj - xi)(py - yi).
+            const __int128 lhs = static_cast<__int128>(px - xi) * (yj - yi);
+            const __int128 rhs = static_cast<__int128>(xj - xi) * (py - yi);
+            if (yj > yi ? lhs < rhs : lhs > rhs)
+                in = !in;
+        }
+    }
+    return in;
+}
+
+// The paths (or rings) of a shape in system units, and whether it is an area.
+struct Paths {
+    std::vector<std::vector<int64_t>> paths;
+    bool area = false;
+};
+inline Paths pathsOf(SG_SHAPE shape) {
+    Paths out;
+    SG_SYSTEM_VIEW v{};
+    if (SgsShapeGetSystem(shape, &v) != 0)
+        return out;
+    out.area = (v.entity & 0xff) == 8;
+    for (int32_t k = 0; k < v.numSubparts; ++k) {
+        const int32_t first = v.subparts[k];
+        const int32_t end = k + 1 < v.numSubparts ? v.subparts[k + 1] : v.numPoints;
+        out.paths.emplace_back(v.xy + 2 * first, v.xy + 2 * end);
+    }
+    return out;
+}
+inline bool meetsSquare(const Paths& p, int64_t x0, int64_t y0, int64_t s) {
+    for (const std::vector<int64_t>& path : p.paths)
+        if (lineMeetsSquare(path, x0, y0, s))
+            return true;
+    return p.area && insideRings(p.paths, x0, y0);
+}
+
+using Cells = std::vector<std::pair<int64_t, int64_t>>;
+
+// The cells (offset added) of the first level where the shape meets at
+// most four, every cell of a range of at most two, else the last level's.
+inline Cells sparseCells(const Paths& p, const int64_t env[4], const int64_t sizes[3]) {
+    Cells met;
+    const int64_t offs[3] = {0, DB_GRID_LEVEL2_OFFSET, DB_GRID_LEVEL3_OFFSET};
+    for (int l = 0; l < 3 && sizes[l] > 0; ++l) {
+        const int64_t s = sizes[l];
+        const int64_t r[4] = {env[0] / s, env[1] / s, env[2] / s, env[3] / s};
+        const bool few = (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= 2;
+        met.clear();
+        for (int64_t gx = r[0]; gx <= r[2]; ++gx)
+            for (int64_t gy = r[1]; gy <= r[3]; ++gy)
+                if (few || meetsSquare(p, gx * s, gy * s, s))
+                    met.push_back({gx + offs[l], gy + offs[l]});
+        if (few || met.size() <= 4)
+            break;
+    }
+    return met;
+}
+
+// ---- Shapefiles ----
+
+inline uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+inline uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+inline double le64f(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
+// A polyline or polygon record: its points and the offsets of its parts.
+struct Record {
+    uint32_t type = 0; // 3 polyline, 5 polygon
+    std::vector<SG_POINT> points;
+    std::vector<int32_t> parts;
+};
+
+// The polyline and polygon records of a shapefile (every count checked
+// against the record).
+inline std::vector<Record> readShapefile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    std::vector<Record> out;
+    size_t at = 100;
+    while (b.size() >= 100 && at + 8 <= b.size()) {
+        const size_t len = size_t(be32(&b[at + 4])) * 2;
+        const size_t rec = at + 8;
+        if (rec + len > b.size() || len < 4)
+            break;
+        const unsigned char* r = &b[rec];
+        const uint32_t type = le32(r);
+        if ((type == 3 || type == 5) && len >= 44) {
+            const uint32_t parts = le32(r + 36), points = le32(r + 40);
+            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
+                break;
+            Record s;
+            s.type = type;
+            for (uint32_t i = 0; i < parts; ++i)
+                s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
+            const unsigned char* pts = r + 44 + 4 * parts;
+            for (uint32_t i = 0; i < points; ++i)
+                s.points.push_back(SG_POINT{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)});
+            out.push_back(std::move(s));
+        }
+        at = rec + len;
+    }
+    return out;
+}
+
+// The record as a shape of the reference: 0 or the library's code.
+inline int shapeOf(const Record& r, SG_COORDREF ref, SG_SHAPE* out) {
+    int rc = SgShapeCreate(ref, out);
+    if (rc != 0)
+        return rc;
+    const int32_t n = static_cast<int32_t>(r.points.size());
+    const int32_t parts = static_cast<int32_t>(r.parts.size());
+    return r.type == 5 ? SgShapeGeneratePolygon(n, parts, r.parts.data(), r.points.data(), nullptr,
+                                                nullptr, *out)
+                       : SgShapeGenerateLine(n, parts, r.parts.data(), r.points.data(), nullptr,
+                                             nullptr, *out);
+}
+
+inline std::string fixture(const char* name) {
+    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
+}
+// A file of the shared data (ORU_SHARED_DATA, else ../shared/data beside
+// the checkout).
+inline std::string sharedData(const char* name) {
+    const char* d = std::getenv("ORU_SHARED_DATA");
+    return (d && *d ? std::string(d)
+                    : std::string(ZELORA_TEST_FIXTURES) + "/../../../../../shared/data") +
+           "/" + name;
+}
+
+} // namespace gridtest
