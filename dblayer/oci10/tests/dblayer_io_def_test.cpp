@@ -274,6 +274,40 @@ TEST(SpatialReference, RowsReadBackAsRecordsOneAndAll) {
     EXPECT_EQ(list, nullptr);
 }
 
+// The block declares its variables by their LAYERS columns' types; an
+// empty range is stored as NULL.
+TEST(LayerDefinition, TheExtentUpdateWritesTheExtentAndTheRanges) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "PARCELS", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    struct Case {
+        LFLOAT envelope[4], ranges[4]; // ranges: minz, minm, maxz, maxm
+        const char* row;
+    } cases[] = {
+        {{-1.5, 2, 30.25, 40}, {5, 6, 7, 8}, "-1.5 2 30.25 40 5 6 7 8"},
+        {{0, 0, 1, 1}, {10, 6, 9, 8}, "0 0 1 1 - 6 - 8"}, // no Z
+        {{0, 0, 1, 1}, {5, 9, 7, 8}, "0 0 1 1 5 - 7 -"},  // no measures
+        {{0, 0, 1, 1}, {1e35, 1e35, -1e35, -1e35}, "0 0 1 1 - - - -"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(DB_sp_layers_def_update_extent(c.get(), 1, k.envelope, k.ranges), 0) << k.row;
+        settle();
+        EXPECT_EQ(q("SELECT concat_ws(' ', minx, miny, maxx, maxy, coalesce(minz::text, '-'), "
+                    "coalesce(minm::text, '-'), coalesce(maxz::text, '-'), coalesce(maxm::text, "
+                    "'-')) FROM zel.layers WHERE layer_id = 1"),
+                  k.row);
+    }
+    const LFLOAT env[4] = {0, 0, 1, 1}, ranges[4] = {0, 0, 1, 1};
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 77, env, ranges), -20);
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 2, env, ranges), -196);
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 1, nullptr, ranges), ZE_INVALID_POINTER);
+    settle();
+    EXPECT_EQ(q("SELECT maxx FROM zel.layers WHERE layer_id = 2"), "30");
+}
+
 TEST(LayerDefinition, GeometryTypesOfTheShapeFlags) {
     struct Case {
         ULONG flags;
