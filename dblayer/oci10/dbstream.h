@@ -34,6 +34,7 @@ struct DB_RowLockState;
 struct DB_ValueArea;
 struct DB_EditStream;
 struct SQLStringBuilder;
+struct DB_EnvelopeCursors;
 
 // ---- The stream settings -----------------------------------------------------------
 //
@@ -344,6 +345,10 @@ struct _DB_StreamRecord {
 
     // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
     DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
+
+    // ---- Envelope cursors: the row and update statements' aggregates
+    //      (dbenvp_io; freed at every close) ----
+    DB_EnvelopeCursors* envelope_cursors;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
