@@ -34,13 +34,15 @@ void start(double env[4], double* zmin, double* zmax) {
     *zmin = *zmax = 0;
 }
 
-// The layer's storage kind: from its flags, or the cache when they are 0.
-int kindOf(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int32_t* kind) {
-    if (layer->eflags != 0) {
-        *kind = db_layer_storage_of_flags(layer->eflags);
-        return 0;
-    }
-    return db_layer_get_storage_type(conn, nullptr, layer->layer_id, kind);
+// 0 for a layer kept in F<n> (its kind from its flags, or the cache when
+// they are 0), -196 for another kind, or the cache's failure.
+int engineLayer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    int32_t kind = 0;
+    if (layer->eflags != 0)
+        kind = db_layer_storage_of_flags(layer->eflags);
+    else if (const int rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind))
+        return rc;
+    return db_layer_storage_is_engine(kind) ? 0 : static_cast<int>(DB_LAYER_STORAGE_INVALID);
 }
 
 bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
@@ -371,12 +373,8 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
         db_clear_zel_error(conn);
         DB_stream_clear_xerr(stream);
         start(envelope, zmin, zmax);
-        int32_t kind = 0;
-        int rc = kindOf(conn, layer, &kind);
-        if (rc != 0)
+        if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID;
         if (use_index)
             return db_get_envelope_by_spix(conn, envelope, zmin, zmax, layer);
         return runCursor(stream, true, statement(conn, layer, construct), row_id, envelope, zmin,
@@ -406,12 +404,8 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
     try {
         db_clear_zel_error(conn);
         start(envelope, zmin, zmax);
-        int32_t kind = 0;
-        int rc = kindOf(conn, layer, &kind);
-        if (rc != 0)
+        if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID;
         if (state)
             return DB_ENVELOPE_UNSUPPORTED; // versions are not served yet
         if (use_index)
@@ -432,12 +426,8 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
         start(envelope, zmin, zmax);
         if (count <= 0)
             return ZE_INVALID_PARAM_VALUE;
-        int32_t kind = 0;
-        int rc = kindOf(conn, layer, &kind);
-        if (rc != 0)
+        if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID;
         std::u16string sql = statement(conn, layer, construct);
         sql += sqlf(" and  %U.fid in (", layer->spatial_column);
         for (int32_t i = 0; i < count; ++i)

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "LayerTestEnv.h"
 #include "dbspix_io.h"
 #include "shapegeom.h"
 
@@ -207,6 +208,23 @@ inline std::string sharedData(const char* name) {
     return (d && *d ? std::string(d)
                     : std::string(ZELORA_TEST_FIXTURES) + "/../../../../../shared/data") +
            "/" + name;
+}
+
+// S1 of layer 1 holds exactly these rows ("(sp_fid,gx,gy),..."), each once.
+inline void expectIndexRows(const std::string& values, size_t rows) {
+    using namespace insttest;
+    startWithout({"TABLE zel.want_rows"});
+    EXPECT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
+    if (!values.empty())
+        EXPECT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + values));
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
+                  "zel.want_rows) d"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.want_rows EXCEPT SELECT sp_fid, gx, "
+                  "gy FROM zel.s1) d"),
+              "0");
+    startWithout({"TABLE zel.want_rows"});
 }
 
 } // namespace gridtest

@@ -133,6 +133,19 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3]) {
     ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
 }
 
+// The layer read again with the sparse-grid bit of its mask set or cleared
+// (the cache may read the row again at any call: the row holds the bit).
+_ZE_LayerRecord* withSparseGrid(CatalogLayer& c, bool sparse) {
+    EXPECT_EQ(run(sparse ? "UPDATE zel.layers SET layer_mask = 32"
+                         : "UPDATE zel.layers SET layer_mask = 0"),
+              0);
+    db_remove_cached_layer(c.get(), 1);
+    _ZE_LayerRecord* layer = nullptr;
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+    EXPECT_EQ((layer->layer_flags & ZE_LAYER_SPARSE_GRID) != 0, sparse);
+    return layer;
+}
+
 int64_t systemSize(double g) {
     return static_cast<int64_t>(g * kUnits + 0.5);
 }
@@ -171,17 +184,7 @@ size_t expectIndexRows(const std::vector<std::pair<int32_t, Cells>>& want) {
                       std::to_string(cell.first) + "," + std::to_string(cell.second) + ")";
             ++rows;
         }
-    startWithout({"TABLE zel.want_rows"});
-    EXPECT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
-    EXPECT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + values));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
-                  "zel.want_rows) d"),
-              "0");
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.want_rows EXCEPT SELECT sp_fid, gx, "
-                  "gy FROM zel.s1) d"),
-              "0");
-    startWithout({"TABLE zel.want_rows"});
+    gridtest::expectIndexRows(values, rows);
     return rows;
 }
 
@@ -209,8 +212,7 @@ TEST(GridRebuild, DenseAndSparseRowsAreTheCellsTheShapesMeet) {
         ASSERT_NO_FATAL_FAILURE(loadLayer(l, d.file, d.grid));
         ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
         const size_t dense = expectIndexRows(wantedRows(l.features, d.grid, false));
-        l.layer->layer_flags |= ZE_LAYER_SPARSE_GRID;
-        ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+        ASSERT_EQ(DB_layer_generate_spix(l.c.get(), withSparseGrid(l.c, true), 1), 0);
         const size_t sparse = expectIndexRows(wantedRows(l.features, d.grid, true));
         EXPECT_NE(sparse, dense);
         EXPECT_EQ(one("SELECT count(*) FROM zel.s1 WHERE sp_fid = 99999"), "0");
@@ -244,10 +246,7 @@ TEST(GridRebuild, ASnapshotTooOldIsReadAgainAfterTheLastFiledFeature) {
         // The feature read's statements only (its first text and the resumption's).
         ASSERT_TRUE(connectUser(faulty, "zel",
                                 {{k.kind, k.nth, 1555, k.sparse ? "ROWID FROM" : "emaxy from"}}));
-        _ZE_LayerRecord* layer = nullptr;
-        ASSERT_EQ(DB_layer_get_info(faulty.get(), nullptr, 1, &layer), 0);
-        if (k.sparse)
-            layer->layer_flags |= ZE_LAYER_SPARSE_GRID;
+        _ZE_LayerRecord* layer = withSparseGrid(faulty, k.sparse);
         testing::internal::CaptureStderr();
         const int rc = DB_layer_generate_spix(faulty.get(), layer, 1);
         const std::string log = testing::internal::GetCapturedStderr();

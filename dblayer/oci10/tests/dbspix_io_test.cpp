@@ -315,18 +315,7 @@ TEST(GridIndex, RebuiltIndexHoldsTheCellsOfEveryStreetAndItsStatistics) {
     }
     ASSERT_EQ(DB_layer_generate_spix(c.get(), layer, 1), 0);
     settle();
-    // The rows equal the expected ones both ways.
-    startWithout({"TABLE zel.want_rows"});
-    ASSERT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
-    ASSERT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + want));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
-                  "zel.want_rows) d"),
-              "0");
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.want_rows EXCEPT SELECT sp_fid, gx, "
-                  "gy FROM zel.s1) d"),
-              "0");
-    startWithout({"TABLE zel.want_rows"});
+    gridtest::expectIndexRows(want, rows);
     EXPECT_EQ(one("SELECT count(*) FROM zel.s1 WHERE sp_fid = 9999"), "0");
 
     DB_SpixStats stats{};
