@@ -30,7 +30,8 @@ namespace {
 // The layer's reference after roadsLayer and the update below: one million
 // system units a degree from (-400, -300), no cluster tolerance.
 constexpr double kUnits = 1000000, kFx = -400, kFy = -300;
-constexpr unsigned long kLinesAndAreas = 0x1000000 | 0x4 | 0x8 | 0x10 | 0x40000;
+constexpr unsigned long kLinesAndAreas = 0x4 | 0x8 | 0x10 | 0x40000;
+constexpr unsigned long kBinary = 0x1000000, kWkb = 0x2000000;
 
 // One feature as F1 holds it and as the rebuild reads it back.
 struct Feature {
@@ -51,9 +52,11 @@ std::string hex(const unsigned char* p, size_t n) {
     return out;
 }
 
-// The records' shapes compressed into F1 (a record the library refuses as a
-// shape is left out); each feature as its decoded points give it.
-std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records) {
+// The records' shapes into F1, compressed or as well-known binary (a record
+// the library refuses as a shape is left out); each feature as its stored
+// points decode.
+std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records,
+                                  unsigned long storage) {
     std::vector<Feature> out;
     SG_COORDREF ref = nullptr;
     EXPECT_EQ(SgCoordRefCreate(&ref), 0);
@@ -65,15 +68,24 @@ std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records) 
         if (gridtest::shapeOf(records[i], ref, &sg) == 0 && ZES_shape_create(ref, &z) == 0 &&
             ZES_shape_from_sg(sg, z) == 0 && ZES_feature_compress(z, kLinesAndAreas) == 0) {
             const LONG n = ZES_get_compressed_buffer_size(z);
+            std::vector<unsigned char> bytes(z->comp, z->comp + n);
             // What the rebuild will see: the bytes decoded again.
-            EXPECT_EQ(ZES_shape_create(ref, &decoded), 0);
-            decoded->numofpts = z->numofpts;
-            decoded->entity = z->entity;
-            EXPECT_EQ(ZES_comp_feature_alloc_by_size(decoded, kLinesAndAreas, n), 0);
-            std::memcpy(decoded->comp, z->comp, static_cast<size_t>(n));
-            EXPECT_EQ(ZES_feature_uncompress(1, decoded, nullptr), 0);
             EXPECT_EQ(SgShapeCreate(ref, &back), 0);
-            EXPECT_EQ(ZES_shape_to_sg(decoded, back), 0) << i;
+            if (storage == kWkb) {
+                int32_t size = 0;
+                EXPECT_EQ(SgShapeGetWkbSize(sg, &size), 0);
+                bytes.assign(static_cast<size_t>(size), 0);
+                EXPECT_EQ(SgShapeToWkb(sg, size, &size, bytes.data()), 0);
+                EXPECT_EQ(SgShapeFromWkb(bytes.data(), size, back), 0) << i;
+            } else {
+                EXPECT_EQ(ZES_shape_create(ref, &decoded), 0);
+                decoded->numofpts = z->numofpts;
+                decoded->entity = z->entity;
+                EXPECT_EQ(ZES_comp_feature_alloc_by_size(decoded, kLinesAndAreas, n), 0);
+                std::memcpy(decoded->comp, z->comp, static_cast<size_t>(n));
+                EXPECT_EQ(ZES_feature_uncompress(1, decoded, nullptr), 0);
+                EXPECT_EQ(ZES_shape_to_sg(decoded, back), 0) << i;
+            }
             Feature f{static_cast<int32_t>(out.size() + 1), z->numofpts, z->entity, {}, {}, 0};
             EXPECT_EQ(SgsNvelop(back, f.env), 0);
             f.paths = gridtest::pathsOf(back);
@@ -84,7 +96,7 @@ std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records) 
             std::snprintf(row, sizeof row, "%s(%d, %d, %d, %.17g, %.17g, %.17g, %.17g, 0, 1, '\\x",
                           values.empty() ? "" : ",", f.fid, f.points, f.entity, e[0], e[1], e[2],
                           e[3]);
-            values += row + hex(z->comp, static_cast<size_t>(n)) + "')";
+            values += row + hex(bytes.data(), bytes.size()) + "')";
             out.push_back(std::move(f));
         }
         for (ZE_SHAPE s : {z, decoded})
@@ -104,13 +116,14 @@ std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records) 
 }
 
 // Layer 1 on ZEL.ROADS for lines and areas in one-million units a degree
-// with the grid sizes given, holding the shapes of the file.
+// with the grid sizes and storage given, holding the shapes of the file.
 struct LoadedLayer {
     CatalogLayer c;
     std::vector<Feature> features;
     _ZE_LayerRecord* layer = nullptr;
 };
-void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3]) {
+void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
+               unsigned long storage = kBinary) {
     ASSERT_TRUE(connectUser(l.c, "zel"));
     ASSERT_NO_FATAL_FAILURE(roadsLayer(l.c));
     const std::vector<gridtest::Record> records = gridtest::readShapefile(file);
@@ -124,9 +137,14 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3]) {
     std::snprintf(sql, sizeof sql,
                   "UPDATE zel.layers SET eflags = %lu, gsize1 = %.17g, gsize2 = %.17g, gsize3 = "
                   "%.17g",
-                  kLinesAndAreas, grid[0], grid[1], grid[2]);
+                  storage | kLinesAndAreas, grid[0], grid[1], grid[2]);
     ASSERT_EQ(run(sql), 0);
-    l.features = loadFeatures(records);
+    if (storage != kBinary) { // the feature table of the storage kind
+        ASSERT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+        db_remove_cached_layer(l.c.get(), 1);
+        ASSERT_EQ(DB_layer_create_tables(l.c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    }
+    l.features = loadFeatures(records, storage);
     // Nearly every shape is taken (the library refuses a few invalid ones).
     ASSERT_GE(l.features.size() * 100, records.size() * 95);
     db_remove_cached_layer(l.c.get(), 1);
@@ -192,14 +210,16 @@ struct DataSet {
     const char* name;
     std::string file;
     double grid[3];
+    unsigned long storage;
 };
 std::vector<DataSet> dataSets() {
-    return {{"census streets",
-             gridtest::fixture("streets/tl_2024_30059_addrfeat.shp"),
-             {0.004, 0.05, 0.5}},
+    const std::string streets = gridtest::fixture("streets/tl_2024_30059_addrfeat.shp");
+    return {{"census streets", streets, {0.004, 0.05, 0.5}, kBinary},
             {"Natural Earth countries",
              gridtest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"),
-             {2, 20, 200}}};
+             {2, 20, 200},
+             kBinary},
+            {"census streets as well-known binary", streets, {0.004, 0.05, 0.5}, kWkb}};
 }
 
 } // namespace
@@ -209,7 +229,7 @@ TEST(GridRebuild, DenseAndSparseRowsAreTheCellsTheShapesMeet) {
     for (const DataSet& d : dataSets()) {
         SCOPED_TRACE(d.name);
         LoadedLayer l;
-        ASSERT_NO_FATAL_FAILURE(loadLayer(l, d.file, d.grid));
+        ASSERT_NO_FATAL_FAILURE(loadLayer(l, d.file, d.grid, d.storage));
         ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
         const size_t dense = expectIndexRows(wantedRows(l.features, d.grid, false));
         ASSERT_EQ(DB_layer_generate_spix(l.c.get(), withSparseGrid(l.c, true), 1), 0);
@@ -266,6 +286,8 @@ TEST(GridRebuild, ASnapshotTooOldIsReadAgainAfterTheLastFiledFeature) {
 TEST(GridRebuild, ProposedGridSizesKeepTheEstimatorsRules) {
     ORA_NEED_PG();
     for (const DataSet& d : dataSets()) {
+        if (d.storage != kBinary)
+            continue; // the same envelopes
         SCOPED_TRACE(d.name);
         LoadedLayer l;
         ASSERT_NO_FATAL_FAILURE(loadLayer(l, d.file, d.grid));
