@@ -126,8 +126,19 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
                unsigned long storage = kBinary) {
     ASSERT_TRUE(connectUser(l.c, "zel"));
     ASSERT_NO_FATAL_FAILURE(roadsLayer(l.c));
-    const std::vector<gridtest::Record> records = gridtest::readShapefile(file);
+    std::vector<gridtest::Record> records = gridtest::readShapefile(file);
     ASSERT_FALSE(records.empty()) << file;
+    if (records[0].type == 3) {
+        // And a zigzag of 40,000 points over three cells beside the first
+        // street: its stored points take several pieces of a read.
+        gridtest::Record zigzag;
+        zigzag.type = 3;
+        zigzag.parts = {0};
+        const SG_POINT at = records[0].points[0];
+        for (int i = 0; i < 40000; ++i)
+            zigzag.points.push_back(SG_POINT{at.x + 0.01 * i / 40000, at.y + 0.003 * (i % 2)});
+        records.push_back(zigzag);
+    }
     settle();
     // No cluster tolerance: the cells a shape meets are the exact ones.
     ASSERT_EQ(run("UPDATE zel.spatial_references SET falsex = -400, falsey = -300, xyunits = "
@@ -145,6 +156,8 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
         ASSERT_EQ(DB_layer_create_tables(l.c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     }
     l.features = loadFeatures(records, storage);
+    if (records[0].type == 3) // the zigzag is read in more than two pieces of 60,000 bytes
+        EXPECT_GT(std::stol(one("SELECT max(octet_length(points)) FROM zel.f1")), 120000);
     // Nearly every shape is taken (the library refuses a few invalid ones).
     ASSERT_GE(l.features.size() * 100, records.size() * 95);
     db_remove_cached_layer(l.c.get(), 1);
@@ -245,7 +258,7 @@ TEST(GridRebuild, ASnapshotTooOldIsReadAgainAfterTheLastFiledFeature) {
     const DataSet d = dataSets()[0];
     LoadedLayer l;
     ASSERT_NO_FATAL_FAILURE(loadLayer(l, d.file, d.grid));
-    ASSERT_EQ(l.features.size(), 666u); // with the row 99999: 7 batches of up to 100
+    ASSERT_EQ(l.features.size(), 667u); // with the row 99999: 7 batches of up to 100
     // The first batch comes with the execution, the others with fetches 1 to 6.
     struct Case {
         bool sparse;
