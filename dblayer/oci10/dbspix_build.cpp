@@ -462,6 +462,8 @@ int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, i
         return ZE_INVALID_POINTER;
     try {
         db_clear_zel_error(conn);
+        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+            return DB_LAYER_STORAGE_INVALID; // the kinds without F<n> and S<n>
         if (!quiet)
             std::printf("Removing Old Spatial Index Records . . .\n");
         int rc = S_delete_all_spix_recs(conn, layer->layer_id);
@@ -583,8 +585,7 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     try {
         db_clear_zel_error(conn);
-        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
-            (layer->eflags & DB_LAYER_STORAGE_SQLTYPE))
+        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
             return DB_LAYER_STORAGE_INVALID;
         double out[3] = {0, 0, 0};
         const int rc = (layer->eflags & kLineOrAreaBits) ? sizesFromEnvelopes(conn, layer, out)

@@ -334,7 +334,7 @@ TEST(GridRebuild, ProposedGridSizesKeepTheEstimatorsRules) {
     }
 }
 
-TEST(GridRebuild, PointLayersGetOneLevelOfAPointACell) {
+TEST(GridRebuild, PointLayersGetOneLevelOfAPointACellAndSpatialTypesNone) {
     ORA_NEED_PG();
     struct Case {
         double units;
@@ -379,5 +379,12 @@ TEST(GridRebuild, PointLayersGetOneLevelOfAPointACell) {
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
     double g[3];
     EXPECT_EQ(DB_layer_calculate_grid_sizes(c.get(), layer, &g[0], &g[1], &g[2]), -47);
+    // Kinds kept in a DBMS spatial type have no grid index here.
+    for (unsigned long kind : {0x4000000ul, 0x8000000ul}) {
+        _ZE_LayerRecord other = *layer;
+        other.eflags = kind | 0x4;
+        EXPECT_EQ(DB_layer_calculate_grid_sizes(c.get(), &other, &g[0], &g[1], &g[2]), -196);
+        EXPECT_EQ(DB_layer_generate_spix(c.get(), &other, 1), -196);
+    }
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
