@@ -12,6 +12,7 @@
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "dbspix_io.h"
+#include "dbstream.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
@@ -33,13 +34,15 @@ void start(double env[4], double* zmin, double* zmax) {
     *zmin = *zmax = 0;
 }
 
-// The layer's storage kind: from its flags, or the cache when they are 0.
-int kindOf(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int32_t* kind) {
-    if (layer->eflags != 0) {
-        *kind = db_layer_storage_of_flags(layer->eflags);
-        return 0;
-    }
-    return db_layer_get_storage_type(conn, nullptr, layer->layer_id, kind);
+// 0 for a layer kept in F<n> (its kind from its flags, or the cache when
+// they are 0), -196 for another kind, or the cache's failure.
+int engineLayer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    int32_t kind = 0;
+    if (layer->eflags != 0)
+        kind = db_layer_storage_of_flags(layer->eflags);
+    else if (const int rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind))
+        return rc;
+    return db_layer_storage_is_engine(kind) ? 0 : static_cast<int>(DB_LAYER_STORAGE_INVALID);
 }
 
 bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
@@ -47,9 +50,11 @@ bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
     return ZES_wstrcasecmp(name, full.c_str()) == 0 || ZES_wstrcasecmp(name, layer->table) == 0;
 }
 
-// The aggregate statement over the layer's envelope columns.
-std::u16string statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                         const ZE_SQL_CONSTRUCTW* construct) {
+} // namespace
+
+DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
+                                      const ZE_SQL_CONSTRUCTW* construct) {
+    DB_LayerQueryText q;
     const std::u16string f = sqlf("%U.F%d", layer->owner, static_cast<int>(layer->layer_id));
     const WCHAR* g = layer->spatial_column;
     const std::u16string t = std::u16string(layer->owner) + u"." + layer->table;
@@ -59,7 +64,6 @@ std::u16string statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
         ++where;
     if (where && !*where)
         where = nullptr;
-    std::u16string from;
     bool layer_named = false, alias = false, others = false;
     for (int i = 0; construct && i < construct->num_tables; ++i) {
         const WCHAR* name = construct->tables[i];
@@ -68,33 +72,89 @@ std::u16string statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
         if (sameTable(name, layer)) {
             layer_named = true;
         } else if (ZES_wstrcasecmp(name, g) == 0) {
-            from += sqlf("%U %U, ", f.c_str(), g);
+            q.from += sqlf("%U %U, ", f.c_str(), g);
             alias = true;
         } else {
-            from += sqlf("%U, ", name);
+            q.from += sqlf("%U, ", name);
             others = true;
         }
     }
     if (!alias)
-        from += sqlf("%U %U, ", f.c_str(), g);
+        q.from += sqlf("%U %U, ", f.c_str(), g);
     if (others || where || layer_named) {
-        from += t + u", ";
+        q.from += t + u", ";
         layer_named = true;
     }
-    from.resize(from.size() - 2);
-    logf(conn, "ENVP_fromclause: %U\n", from.c_str());
+    q.from.resize(q.from.size() - 2);
+    if (where)
+        q.conditions += sqlf(" (%U)", where);
+    if (others || layer_named)
+        q.conditions += sqlf("%s %U.fid = %U.%U", where ? " and " : "", g, t.c_str(), g);
+    return q;
+}
+
+std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const ZE_SQL_CONSTRUCTW* construct) {
+    const DB_LayerQueryText q = db_layer_query_text(layer, construct);
+    const WCHAR* g = layer->spatial_column;
+    logf(conn, "ENVP_fromclause: %U\n", q.from.c_str());
     std::u16string sql = sqlf("SELECT MIN(%U.eminx), MIN(%U.eminy), MAX(%U.emaxx), MAX(%U.emaxy), "
                               "MIN(%U.eminz), MAX(%U.emaxz) FROM %U where ",
-                              g, g, g, g, g, g, from.c_str());
-    if (where)
-        sql += sqlf(" (%U)", where);
-    if (others || layer_named)
-        sql += sqlf("%s %U.fid = %U.%U", where ? " and " : "", g, t.c_str(), g);
-    if (where || others || layer_named)
-        sql += u" and ";
+                              g, g, g, g, g, g, q.from.c_str());
+    if (!q.conditions.empty())
+        sql += q.conditions + u" and ";
     sql += sqlf(" %U.entity != 0 and %U.numofpts != 0", g, g);
     logf(conn, "ENVP_sqlstmt: %U\n", sql.c_str());
     return sql;
+}
+
+namespace {
+
+std::u16string statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                         const ZE_SQL_CONSTRUCTW* construct) {
+    return S_make_envp_sql_stmt(conn, layer, construct);
+}
+
+// The six results of an envelope aggregate and their indicators.
+struct EnvelopeRow {
+    double v[6] = {0, 0, 0, 0, 0, 0};
+    int16_t ind[6] = {0, 0, 0, 0, 0, 0};
+    int define(DB_SDA_DEF* sda) {
+        int rc = 0;
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_define_by_pos(sda, i + 1, &v[i], 8, oradrv::ext::FLT, &ind[i], nullptr,
+                                      nullptr);
+        return rc;
+    }
+    // What the aggregate returned that is not NULL.
+    void take(double env[4], double* zmin, double* zmax) const {
+        double* out[6] = {&env[0], &env[1], &env[2], &env[3], zmin, zmax};
+        for (int i = 0; i < 6; ++i)
+            if (ind[i] != -1)
+                *out[i] = v[i];
+    }
+};
+
+// Executes a prepared aggregate and fetches its row: 0 (no row or NULLs
+// leave the start values) or -51 with the fetch line of `who`.
+int fetchAggregate(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const EnvelopeRow& row,
+                   const char* who, double env[4], double* zmin, double* zmax) {
+    const int rc = db_sda_execute_and_fetch(sda, 1);
+    if (rc != 0 && rc != 24347 && rc != 1403) {
+        const DB_OCI_ERROR e = db_sda_oci_error(sda);
+        logf(conn, "%s Fetch Error (%d)\n", who, static_cast<int>(e.code));
+        dberr(conn, e);
+        return ZE_DBMS_ERROR;
+    }
+    if (rc != 1403)
+        row.take(env, zmin, zmax);
+    return 0;
+}
+
+int defineFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const char* who, int rc) {
+    logf(conn, "%s OCI Define Error(%d).\n", who, rc);
+    dberr(conn, db_sda_oci_error(sda));
+    return ZE_DBMS_ERROR;
 }
 
 // Runs the aggregate and takes what it returns that is not NULL.
@@ -105,30 +165,10 @@ int aggregate(_DB_ConnectionRecord* conn, const std::u16string& sql, double env[
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return rc;
-    double v[6] = {0, 0, 0, 0, 0, 0};
-    int16_t ind[6] = {0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 6 && rc == 0; ++i)
-        rc = db_sda_define_by_pos(&st.sda, i + 1, &v[i], 8, oradrv::ext::FLT, &ind[i], nullptr,
-                                  nullptr);
-    if (rc != 0) {
-        logf(conn, "S_exec_get_envelope() OCI Define Error(%d).\n", rc);
-        dberr(conn, db_sda_oci_error(&st.sda));
-        return ZE_DBMS_ERROR;
-    }
-    rc = db_sda_execute_and_fetch(&st.sda, 1);
-    if (rc != 0 && rc != 24347 && rc != 1403) {
-        const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
-        logf(conn, "S_exec_get_envelope() Fetch Error (%d)\n", static_cast<int>(e.code));
-        dberr(conn, e);
-        return ZE_DBMS_ERROR;
-    }
-    if (rc == 1403)
-        return 0;
-    double* out[6] = {&env[0], &env[1], &env[2], &env[3], zmin, zmax};
-    for (int i = 0; i < 6; ++i)
-        if (ind[i] != -1)
-            *out[i] = v[i];
-    return 0;
+    EnvelopeRow row;
+    if ((rc = row.define(&st.sda)) != 0)
+        return defineFailed(conn, &st.sda, "S_exec_get_envelope()", rc);
+    return fetchAggregate(conn, &st.sda, row, "S_exec_get_envelope()", env, zmin, zmax);
 }
 
 // One level's cell extremes in system units; a level without rows keeps
@@ -219,6 +259,143 @@ int db_get_envelope_by_spix(_DB_ConnectionRecord* conn, double env[4], double* z
     }
 }
 
+// ---- Envelopes through a stream's cursors ------------------------------------------------------
+
+// One prepared aggregate of a stream: its text, its statement and results.
+struct DB_EnvelopeCursor {
+    std::u16string text;
+    DB_SDA_DEF sda{};
+    EnvelopeRow row;
+    int32_t row_id = 0;
+    bool prepared = false;
+    int32_t uses = 0;
+};
+struct DB_EnvelopeCursors {
+    DB_EnvelopeCursor row;    // one row's envelope (":a1" the row id)
+    DB_EnvelopeCursor stream; // the rows an update statement touches
+};
+
+namespace {
+
+void freeCursor(DB_EnvelopeCursor& c) {
+    if (c.prepared)
+        db_sda_free(&c.sda);
+    c.prepared = false;
+    c.uses = 0;
+}
+
+void closeEnvelopeCursors(_DB_StreamRecord* stream, int, int) {
+    if (!stream->envelope_cursors)
+        return;
+    freeCursor(stream->envelope_cursors->row);
+    freeCursor(stream->envelope_cursors->stream);
+    delete stream->envelope_cursors;
+    stream->envelope_cursors = nullptr;
+}
+
+// The stream's cursor holding this text, prepared and defined (and, for the
+// row cursor, ":a1" bound) on first use: 0 or the failure's code.
+int cursorFor(_DB_StreamRecord* stream, bool rowCursor, const std::u16string& sql, const char* who,
+              DB_EnvelopeCursor** out) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    if (!stream->envelope_cursors) {
+        if (db_stream_add_close_hook(stream, closeEnvelopeCursors) != 0)
+            return ZE_OUT_OF_SVMEM;
+        stream->envelope_cursors = new DB_EnvelopeCursors();
+    }
+    DB_EnvelopeCursor& c =
+        rowCursor ? stream->envelope_cursors->row : stream->envelope_cursors->stream;
+    *out = &c;
+    if (c.prepared && c.text == sql) {
+        ++c.uses;
+        return 0;
+    }
+    // Another text on the same stream: the cursor is prepared again.
+    freeCursor(c);
+    db_sda_init(conn, &c.sda);
+    c.sda.ndfn_cols = 6;
+    c.sda.nbnd_cols = rowCursor ? 1 : 0;
+    c.prepared = true;
+    c.text = sql;
+    int rc = db_stream_prepare_stmt(stream, &c.sda, sql.c_str());
+    if (rc != 0) {
+        freeCursor(c);
+        return rc;
+    }
+    rc = c.row.define(&c.sda);
+    if (rc == 0 && rowCursor)
+        rc = db_sda_bind_by_name(&c.sda, ":a1", &c.row_id, 4, oradrv::ext::INT, nullptr, nullptr);
+    if (rc != 0) {
+        rc = defineFailed(conn, &c.sda, who, rc);
+        freeCursor(c);
+        return rc;
+    }
+    c.uses = 1;
+    return 0;
+}
+
+int runCursor(_DB_StreamRecord* stream, bool rowCursor, const std::u16string& sql,
+              const int32_t* row_id, double env[4], double* zmin, double* zmax) {
+    const char* who = rowCursor ? "S_exec_get_row_envelope()" : "S_stream_exec_get_envelope()";
+    DB_EnvelopeCursor* c = nullptr;
+    int rc = cursorFor(stream, rowCursor, sql, who, &c);
+    if (rc == 0) {
+        if (row_id)
+            c->row_id = *row_id;
+        rc = fetchAggregate(stream->conn, &c->sda, c->row, who, env, zmin, zmax);
+    }
+    if (rc != 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    return rc;
+}
+
+} // namespace
+
+int S_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
+                               double* zmin, double* zmax) {
+    if (!stream || !stream->conn || !sql || !envelope || !zmin || !zmax)
+        return ZE_INVALID_POINTER;
+    try {
+        return runCursor(stream, false, sql, nullptr, envelope, zmin, zmax);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                                    const ZE_SQL_CONSTRUCTW* construct, int use_index,
+                                    double envelope[4], double* zmin, double* zmax,
+                                    const int32_t* row_id) {
+    if (!stream || !stream->conn || !layer || !envelope || !zmin || !zmax || !row_id)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    try {
+        db_clear_zel_error(conn);
+        DB_stream_clear_xerr(stream);
+        start(envelope, zmin, zmax);
+        if (const int rc = engineLayer(conn, layer))
+            return rc;
+        if (use_index)
+            return db_get_envelope_by_spix(conn, envelope, zmin, zmax, layer);
+        return runCursor(stream, true, statement(conn, layer, construct), row_id, envelope, zmin,
+                         zmax);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
+                               const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                               double envelope[4], double* zmin, double* zmax) {
+    (void)construct;
+    (void)state;
+    if (!conn || !layer || !log || !envelope || !zmin || !zmax)
+        return ZE_INVALID_POINTER;
+    db_clear_zel_error(conn);
+    start(envelope, zmin, zmax);
+    return DB_ENVELOPE_UNSUPPORTED; // log files are not kept yet
+}
+
 int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                 const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                 int use_index, double envelope[4], double* zmin, double* zmax) {
@@ -227,14 +404,10 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
     try {
         db_clear_zel_error(conn);
         start(envelope, zmin, zmax);
-        int32_t kind = 0;
-        int rc = kindOf(conn, layer, &kind);
-        if (rc != 0)
+        if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID;
         if (state)
-            return ZE_INVALID_PARAM_VALUE; // state selections are not served yet
+            return DB_ENVELOPE_UNSUPPORTED; // versions are not served yet
         if (use_index)
             return db_get_envelope_by_spix(conn, envelope, zmin, zmax, layer);
         return aggregate(conn, statement(conn, layer, construct), envelope, zmin, zmax);
@@ -253,12 +426,8 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
         start(envelope, zmin, zmax);
         if (count <= 0)
             return ZE_INVALID_PARAM_VALUE;
-        int32_t kind = 0;
-        int rc = kindOf(conn, layer, &kind);
-        if (rc != 0)
+        if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID;
         std::u16string sql = statement(conn, layer, construct);
         sql += sqlf(" and  %U.fid in (", layer->spatial_column);
         for (int32_t i = 0; i < count; ++i)

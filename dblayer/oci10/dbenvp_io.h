@@ -9,16 +9,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 struct _DB_StateSelect;
+struct _DB_StreamRecord;
+struct _ZE_LogFile;
 struct _ZE_LayerRecord;
 struct ZE_SQL_CONSTRUCTW;
 
+// Engine code of a request this layer does not serve yet (versions, log
+// files).
+enum { DB_ENVELOPE_UNSUPPORTED = -210 };
+
 // construct null: the whole layer. A state selection is not served yet
-// (-66). 0, -196 (spatial-type kinds), -51, -12, -139.
+// (-210). 0, -196 (spatial-type kinds), -51, -12, -139.
 int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                 const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                 int use_index, double envelope[4], double* zmin, double* zmax);
@@ -29,3 +36,39 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
 // The quick answer from S<n>'s cell extremes per level.
 int db_get_envelope_by_spix(_DB_ConnectionRecord* conn, double envelope[4], double* zmin,
                             double* zmax, _ZE_LayerRecord* layer);
+
+// The FROM list over the layer's feature table (aliased by the spatial
+// column), the construct's other tables and the business table when the
+// construct names it, has other tables or a where clause; and the
+// conditions: the where clause in parentheses, the join of the feature
+// table to the business table (empty when none is needed).
+struct DB_LayerQueryText {
+    std::u16string from;
+    std::u16string conditions;
+};
+DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
+                                      const ZE_SQL_CONSTRUCTW* construct);
+
+// The aggregate statement over the layer's envelope columns for the tables
+// and where clause of a construct (null: the whole layer); both texts go to
+// the connection's error log.
+std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const ZE_SQL_CONSTRUCTW* construct);
+// The envelope of the rows a construct selects whose where clause names the
+// row id as ":a1", run through the stream's row cursor (prepared once for
+// each text while the stream's operation lasts); use_index: the grid's
+// quick answer. 0, -196, -51, -12, -139.
+int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                                    const ZE_SQL_CONSTRUCTW* construct, int use_index,
+                                    double envelope[4], double* zmin, double* zmax,
+                                    const int32_t* row_id);
+// An envelope aggregate run through the stream's own envelope cursor,
+// prepared once for each text while the stream's operation lasts (the
+// start values are the caller's): 0, -51, -12.
+int S_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
+                               double* zmin, double* zmax);
+// The envelope of a log file's features: log files are not kept yet
+// (-210, the start values set); -65 without a log file.
+int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
+                               const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                               double envelope[4], double* zmin, double* zmax);

@@ -250,11 +250,7 @@ void copyText(WCHAR* out, int room, const WCHAR* in) {
 
 namespace {
 
-struct RefValues {
-    double falsex, falsey, xyunits, falsez, zunits, falsem, munits;
-    int32_t srid, object_flags;
-    double xytol, ztol, mtol;
-};
+using RefValues = DB_CoordRefValues;
 
 void fillRef(_DB_ConnectionRecord* conn, ZE_COORDREF ref, const RefValues& v, const WCHAR* text) {
     // Values the library refuses (units below 1 never pass the table's
@@ -431,6 +427,22 @@ int db_layer_record_alloc_coordrefs(_ZE_LayerRecord* layer) {
 void db_layer_record_free_coordrefs(_ZE_LayerRecord* layer) {
     freeCoordRef(&layer->coordref);
     freeCoordRef(&layer->secondary_coordref);
+}
+
+// ---- Coordinate references of spatial-reference records ---------------------------------------
+
+int db_coordref_create(ZE_COORDREF* ref) {
+    return ref ? newCoordRef(ref) : DB_ERR_NO_MEMORY;
+}
+
+void db_coordref_free(ZE_COORDREF* ref) {
+    if (ref)
+        freeCoordRef(ref);
+}
+
+void db_coordref_fill(_DB_ConnectionRecord* conn, ZE_COORDREF ref, const DB_CoordRefValues& v,
+                      const WCHAR* text) {
+    fillRef(conn, ref, v, text);
 }
 
 char* db_coordref_text(void* coordref) {

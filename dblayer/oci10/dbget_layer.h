@@ -16,6 +16,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _ZE_LayerRecord;
+typedef struct SgCoordRefRec* SG_COORDREF;
 
 // The 47 columns of every layer read, in their order.
 extern const char* const DB_LAYER_SELECT_LIST;
@@ -129,6 +130,18 @@ int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id);
 // 0, -12 or a mapped shape-library error.
 int db_layer_record_alloc_coordrefs(_ZE_LayerRecord* layer);
 void db_layer_record_free_coordrefs(_ZE_LayerRecord* layer);
+// Coordinate references of spatial-reference records: made with their
+// text buffer (0 or -12), filled from a SPATIAL_REFERENCES row (text null:
+// none), freed with their buffers.
+struct DB_CoordRefValues {
+    double falsex, falsey, xyunits, falsez, zunits, falsem, munits;
+    int32_t srid, object_flags;
+    double xytol, ztol, mtol;
+};
+int db_coordref_create(SG_COORDREF* ref);
+void db_coordref_fill(_DB_ConnectionRecord* conn, SG_COORDREF ref, const DB_CoordRefValues& v,
+                      const WCHAR* text);
+void db_coordref_free(SG_COORDREF* ref);
 // The 8-bit coordinate-system text kept beside a reference made here
 // (1024 bytes), or null for a reference made elsewhere.
 char* db_coordref_text(void* coordref);

@@ -791,6 +791,56 @@ int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id) {
     }
 }
 
+int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
+                                   const LFLOAT envelope[4], const LFLOAT ranges[4]) {
+    if (!conn || !envelope || !ranges)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        _ZE_LayerRecord* layer = nullptr;
+        int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
+        if (rc != 0)
+            return rc;
+        if (layer->eflags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO))
+            return DB_LAYER_STORAGE_INVALID; // their metadata rows are not served
+        // Each variable takes the type of its LAYERS column.
+        rc = runBlock(
+            conn,
+            "DECLARE layer_id  %U.layers_util.layer_id_t; minx      %U.layers.minx%TYPE; miny  "
+            "    %U.layers.miny%TYPE; maxx      %U.layers.maxx%TYPE; maxy      "
+            "%U.layers.maxy%TYPE; minz      %U.layers.minz%TYPE; minm      %U.layers.minm%TYPE; "
+            "maxz      %U.layers.maxz%TYPE; maxm      %U.layers.maxm%TYPE; BEGIN /* VelZEL "
+            "plsql */ layer_id := :wanted_layer_id; minx     := :new_minx; miny     := "
+            ":new_miny; maxx     := :new_maxx; maxy     := :new_maxy; minz     := :new_minz; "
+            "minm     := :new_minm; maxz     := :new_maxz; maxm     := :new_maxm; "
+            "%U.layers_util.update_layer_extent (layer_id, minx, miny, maxx, maxy, minz, minm, "
+            "maxz, maxm);:sql_code := %U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN "
+            ":sql_code := SQLCODE; :error_string := SQLERRM; END;",
+            9, "update_layer_extent", [&](DbBinds& b) {
+                b.i32(":wanted_layer_id", layer_id);
+                b.f64(":new_minx", envelope[0]);
+                b.f64(":new_miny", envelope[1]);
+                b.f64(":new_maxx", envelope[2]);
+                b.f64(":new_maxy", envelope[3]);
+                // Ranges in the order minz, minm, maxz, maxm; an empty one NULL.
+                const bool z = ranges[0] <= ranges[2], m = ranges[1] <= ranges[3];
+                const char* names[4] = {":new_minz", ":new_minm", ":new_maxz", ":new_maxm"};
+                for (int i = 0; i < 4; ++i) {
+                    if (i % 2 == 0 ? z : m)
+                        b.f64(names[i], ranges[i]);
+                    else
+                        b.null(names[i]);
+                }
+            });
+        if (rc == ZE_DBMS_ERROR && conn->xerr.ext_error != 0)
+            logf(conn, "DB_sp_layers_def_update_extent() OCI error (%d).\n",
+                 static_cast<int>(conn->xerr.ext_error));
+        return rc;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 int DB_layer_alter_spix_table(_DB_ConnectionRecord* conn, LONG layer_id) {
     (void)conn;
     (void)layer_id;

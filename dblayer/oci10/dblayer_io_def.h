@@ -44,6 +44,12 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
 int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id,
                                        const WCHAR* table);
 int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
+// Sets the layer's extent (minx, miny, maxx, maxy) and its Z and measure
+// ranges (minz, minm, maxz, maxm; a range whose minimum is above its
+// maximum stored NULL). 0, -20, -196 (kinds kept in a DBMS spatial type),
+// -51 or a package code.
+int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
+                                   const LFLOAT envelope[4], const LFLOAT ranges[4]);
 int db_update_layer_srid(_DB_ConnectionRecord* conn, LONG layer_id, LONG srid);
 // Nothing to do for the grid index table when a layer is altered: 0.
 int DB_layer_alter_spix_table(_DB_ConnectionRecord* conn, LONG layer_id);

@@ -7,6 +7,7 @@
 
 #include "dbadm_util.h"
 #include "dbconn.h"
+#include "dbenvp_io.h"
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
@@ -116,19 +117,29 @@ void finishRecord(ZE_LAYER_STATS* s, const Sums& sums) {
     m[kMinArea] = m[kMaxArea] = m[kMinLength] = m[kMaxLength] = 0;
 }
 
-// The statement over the whole feature table, the spatial column naming it.
-std::u16string statsStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
-    WCHAR ft[300];
-    db_make_feature_table_name(conn, layer->layer_id, ft, 300);
+// The statement over the feature table, the spatial column naming it, with
+// the construct's tables and where clause joined (null: every row).
+std::u16string statsStatement(const _ZE_LayerRecord* layer, const ZE_SQL_CONSTRUCTW* construct) {
+    const DB_LayerQueryText q = db_layer_query_text(layer, construct);
     const WCHAR* sc = layer->spatial_column;
-    return sqlf("SELECT %U.fid, %U.entity, %U.numofpts, %U.eminx, %U.eminy, %U.emaxx, %U.emaxy, "
-                "%U.area, %U.len  FROM %U %U",
-                sc, sc, sc, sc, sc, sc, sc, sc, sc, ft, sc);
+    std::u16string sql =
+        sqlf("SELECT %U.fid, %U.entity, %U.numofpts, %U.eminx, %U.eminy, %U.emaxx, %U.emaxy, "
+             "%U.area, %U.len  FROM %U",
+             sc, sc, sc, sc, sc, sc, sc, sc, sc, q.from.c_str());
+    if (!q.conditions.empty())
+        sql += u" where " + q.conditions;
+    return sql;
 }
 
 } // namespace
 
 int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
+    return DB_layer_get_stats_by_logfile(conn, layer_id, nullptr, nullptr, nullptr, stats);
+}
+
+int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
+                                  const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                                  _ZE_LogFile* log, ZE_LAYER_STATS* stats) {
     if (!conn || !stats)
         return ZE_INVALID_POINTER;
     try {
@@ -137,9 +148,10 @@ int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS
         int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
         if (rc != 0)
             return rc;
-        if (layer->eflags & kSpatialTypeFlags)
+        // Versions and log files are not served yet.
+        if ((layer->eflags & kSpatialTypeFlags) || state || log)
             return DB_LAYER_UNSUPPORTED;
-        const std::u16string sql = statsStatement(conn, layer);
+        const std::u16string sql = statsStatement(layer, construct);
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;
         Row row;

@@ -32,14 +32,8 @@ void cellRange(int64_t s, const int64_t env[4], int64_t out[4]) {
         out[i] = env[i] / s;
 }
 
-// Cells of a range as a 64-bit count (saturating at INT64_MAX).
 int64_t cellCount(const int64_t r[4]) {
-    const int64_t w = r[2] - r[0] + 1, h = r[3] - r[1] + 1;
-    if (w <= 0 || h <= 0)
-        return 0;
-    if (w > INT64_MAX / h)
-        return INT64_MAX;
-    return w * h;
+    return db_grid_cell_count(r);
 }
 
 // The records array grown by ten when full: false when it cannot grow.
@@ -130,6 +124,15 @@ int db_spix_sizes_and_name(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* la
                            int64_t sizes[3], WCHAR* name, int units) {
     const int rc = db_layer_grid_sizes(layer, sizes);
     return rc != 0 ? rc : db_make_spix_table_name(conn, layer->layer_id, name, units);
+}
+
+int64_t db_grid_cell_count(const int64_t r[4]) {
+    const int64_t w = r[2] - r[0] + 1, h = r[3] - r[1] + 1;
+    if (w <= 0 || h <= 0)
+        return 0;
+    if (w > INT64_MAX / h)
+        return INT64_MAX;
+    return w * h;
 }
 
 int db_grid_level_count(const int64_t sizes[3]) {
@@ -286,194 +289,7 @@ int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id) {
     }
 }
 
-// ---- Dense rebuild and statistics ------------------------------------------------------------
-
-namespace {
-
-// Up to 100 index rows, written by one array insert.
-struct BulkInsert {
-    enum { kRows = 100 };
-    _DB_ConnectionRecord* conn;
-    DB_SDA_DEF sda{};
-    bool prepared = false;
-    int32_t count = 0;
-    int32_t since_commit = 0;
-    int32_t fid[kRows];
-    int64_t num[6][kRows]; // gx, gy and the envelope, as 64-bit integers
-
-    explicit BulkInsert(_DB_ConnectionRecord* c) : conn(c) {}
-    ~BulkInsert() {
-        if (prepared)
-            db_sda_free(&sda);
-    }
-    int prepare(const WCHAR* table) {
-        db_sda_init(conn, &sda);
-        sda.nbnd_cols = 7;
-        prepared = true;
-        int rc = db_sda_prepare_stmt(
-            &sda, dbadm::sqlf("INSERT INTO %U VALUES ( :fid, :gx, :gy, :eminx, :eminy, :emaxx, "
-                              ":emaxy )",
-                              table)
-                      .c_str());
-        if (rc != 0)
-            return rc;
-        rc = db_sda_bind_array_of_struct(&sda, ":fid", fid, 4, oradrv::ext::INT, nullptr, nullptr,
-                                         4, 0, 0);
-        static const char* const kNames[6] = {":gx", ":gy", ":eminx", ":eminy", ":emaxx", ":emaxy"};
-        for (int i = 0; i < 6 && rc == 0; ++i)
-            rc = db_sda_bind_array_of_struct(&sda, kNames[i], num[i], 8, oradrv::ext::INT, nullptr,
-                                             nullptr, 8, 0, 0);
-        if (rc != 0) {
-            dbadm::logf(conn, "S_insert_spix_array Execute Error (%d)\n", rc);
-            dberr(conn, db_sda_oci_error(&sda));
-            return ZE_DBMS_ERROR;
-        }
-        return 0;
-    }
-    int add(int32_t id, int64_t gx, int64_t gy, const int64_t env[4]) {
-        fid[count] = id;
-        const int64_t v[6] = {gx, gy, env[0], env[1], env[2], env[3]};
-        for (int i = 0; i < 6; ++i)
-            num[i][count] = v[i];
-        return ++count == kRows ? flush() : 0;
-    }
-    int flush() {
-        if (count == 0)
-            return 0;
-        if (db_sda_execute_stmt(&sda, static_cast<uint32_t>(count), DB_EXEC_DEFAULT) != 0) {
-            const DB_OCI_ERROR e = db_sda_oci_error(&sda);
-            dbadm::logf(conn, "S_execute_insert Execute Error (%d)\n", static_cast<int>(e.code));
-            dberr(conn, e);
-            return ZE_DBMS_ERROR;
-        }
-        since_commit += count;
-        count = 0;
-        if (since_commit >= 2500) {
-            db_transaction_commit(conn);
-            since_commit = 0;
-        }
-        return 0;
-    }
-};
-
-int rebuildFailed(_DB_ConnectionRecord* conn, LONG layer_id, int rc) {
-    dbadm::logf(conn,
-                rc == DB_GRID_TOO_SMALL
-                    ? "Error (%d), Spatial Index grid is too small\nInserting Spatial Index "
-                      "Records for layer %d\n"
-                    : "Error (%d), Inserting Spatial Index Records for layer %d\n",
-                rc, static_cast<int>(layer_id));
-    S_delete_all_spix_recs(conn, layer_id);
-    db_transaction_commit(conn);
-    return rc;
-}
-
-} // namespace
-
-int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet) {
-    if (!conn || !layer)
-        return ZE_INVALID_POINTER;
-    try {
-        db_clear_zel_error(conn);
-        if (!quiet)
-            std::printf("Removing Old Spatial Index Records . . .\n");
-        int rc = S_delete_all_spix_recs(conn, layer->layer_id);
-        if (rc == 0)
-            rc = DB_layer_disable_spix_indices(conn, layer->layer_id);
-        if (rc != 0)
-            return rc;
-        if (layer->grid[0] == -1)
-            return 0; // no grid index
-        int64_t sizes[3];
-        if ((rc = db_layer_grid_sizes(layer, sizes)) != 0)
-            return rc;
-        double fx = 0, fy = 0, units = 1;
-        SgCoordRefGetXY(layer->coordref, &fx, &fy, &units);
-        WCHAR f[200], s[200];
-        if ((rc = db_make_feature_table_name(conn, layer->layer_id, f, 200)) != 0 ||
-            (rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
-            return rc;
-        BulkInsert bulk(conn);
-        if ((rc = bulk.prepare(s)) != 0)
-            return rc;
-        const int64_t limit = conn->max_grids_per_feature > 0 ? conn->max_grids_per_feature : 8000;
-        enum { kRows = 100 };
-        int32_t fid[kRows];
-        double e[4][kRows];
-        DB_SDA_DEF sda;
-        db_sda_init(conn, &sda);
-        sda.ndfn_cols = 5;
-        rc = db_sda_prepare_stmt(
-            &sda,
-            dbadm::sqlf("SELECT fid, eminx, eminy, emaxx, emaxy from %U ORDER BY fid", f).c_str());
-        if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 1, fid, 4, oradrv::ext::INT, nullptr, nullptr, 4,
-                                            nullptr);
-        for (int i = 0; i < 4 && rc == 0; ++i)
-            rc = db_sda_define_array_by_pos(&sda, i + 2, e[i], 8, oradrv::ext::FLT, nullptr,
-                                            nullptr, 8, nullptr);
-        int seen = 0;
-        for (bool first = true; rc == 0; first = false) {
-            const int fetched =
-                first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
-            if (fetched != 0 && fetched != 1403) {
-                rc = fetched;
-                break;
-            }
-            const int total = db_sda_get_rpc(&sda);
-            for (int r = 0; r < total - seen && rc == 0; ++r) {
-                if (e[2][r] < e[0][r])
-                    continue; // no usable envelope: no rows
-                const int64_t env[4] = {static_cast<int64_t>(0.5 + (e[0][r] - fx) * units),
-                                        static_cast<int64_t>(0.5 + (e[1][r] - fy) * units),
-                                        static_cast<int64_t>(0.5 + (e[2][r] - fx) * units),
-                                        static_cast<int64_t>(0.5 + (e[3][r] - fy) * units)};
-                int64_t range[4];
-                rc = S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],
-                                              env[3], range);
-                if (rc == 0 && cellCount(range) > limit)
-                    rc = DB_GRID_TOO_SMALL;
-                for (int64_t gx = range[0]; rc == 0 && gx <= range[2]; ++gx)
-                    for (int64_t gy = range[1]; rc == 0 && gy <= range[3]; ++gy)
-                        rc = bulk.add(fid[r], gx, gy, env);
-            }
-            if (rc != 0) {
-                db_sda_free(&sda);
-                return rebuildFailed(conn, layer->layer_id, rc);
-            }
-            if (!quiet && total != 0 && total % 500 == 0)
-                std::printf("Generated Spatial Index for %d feature(s)\n", total);
-            if (total > 0 && total % 10000 == 0 && db_transaction_commit(conn) != 0) {
-                dbadm::logf(conn, "Error (%d), Performing incremental commit\n", ZE_DBMS_ERROR);
-                db_sda_free(&sda);
-                return rebuildFailed(conn, layer->layer_id, ZE_DBMS_ERROR);
-            }
-            seen = total;
-            if (fetched == 1403)
-                break;
-        }
-        if (rc != 0) {
-            const DB_OCI_ERROR err = db_sda_oci_error(&sda);
-            dbadm::logf(conn, "S_layer_generate_spix Error (%d)\n", static_cast<int>(err.code));
-            dberr(conn, err);
-            db_sda_free(&sda);
-            return ZE_DBMS_ERROR;
-        }
-        db_sda_free(&sda);
-        if ((rc = bulk.flush()) != 0)
-            return rebuildFailed(conn, layer->layer_id, rc);
-        if (db_transaction_commit(conn) != 0) {
-            dbadm::logf(conn, "Error (%d), Performing commit\n", ZE_DBMS_ERROR);
-            S_delete_all_spix_recs(conn, layer->layer_id);
-            return ZE_DBMS_ERROR;
-        }
-        if (!quiet)
-            std::printf("Generated Spatial Index for %d feature(s)\n", seen);
-        return 0;
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
-}
+// ---- Statistics ------------------------------------------------------------------------------
 
 int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats) {
     if (!conn || !layer || !stats)

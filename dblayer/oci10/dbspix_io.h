@@ -25,6 +25,8 @@ enum : int32_t {
 
 // Engine code of a feature needing more rows than the connection allows.
 enum { DB_GRID_TOO_SMALL = -60 };
+// Engine code of a grid-size proposal without features to measure.
+enum { DB_NO_SHAPES_SELECTED = -47 };
 
 // Bytes of one VARNUM bind slot.
 enum { DB_GRID_VARNUM_SLOT = 24 };
@@ -46,6 +48,10 @@ int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]);
 // name's capacity): 0 or the failing step's code.
 int db_spix_sizes_and_name(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                            int64_t sizes[3], WCHAR* name, int units);
+
+// The cells of a range (min gx, min gy, max gx, max gy) as a 64-bit count,
+// saturating at INT64_MAX; 0 for an empty range.
+int64_t db_grid_cell_count(const int64_t range[4]);
 
 // The number of levels in use: 1 + each following non-zero size (0 when
 // the first size is not positive).
@@ -78,13 +84,24 @@ int S_create_feature_spix_records(SG_SHAPE shape, int32_t fid, const int64_t siz
 // connection's extended error code is kept on success.
 int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id);
 
-// Rebuilds S<n> densely from the envelopes in F<n>: emptied, its two
-// indexes dropped (recreating them is the caller's step), then every
-// feature filed on its level in array inserts of up to 100 rows, with
-// commits along the way and at the end. Progress lines on standard output
-// unless quiet. 0, -60 (a feature needs more rows than the connection
-// allows; the index is left empty), -20, -51, -33.
+// Rebuilds S<n> from F<n>: emptied, its two indexes dropped (recreating
+// them is the caller's step), then every feature filed in array inserts of
+// up to 100 rows, with commits along the way and at the end. A layer whose
+// mask holds the sparse-grid bit files the cells its shape really meets
+// (read from F<n>.points for features spanning more than 2 level-1 cells),
+// any other its envelope's cells on the dense level. A read of F<n> that
+// finds its snapshot too old (ORA-1555) goes on after the last filed
+// feature id. Progress lines on standard output unless quiet. 0, -60 (a
+// feature needs more rows than the connection allows; the index is left
+// empty), -20, -51, -33, -12, or a shape decoding code.
 int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet);
+
+// Proposed grid sizes (coordinate units, 0 for an unused level): from the
+// envelopes of F<n> for layers that may hold lines or areas; for point
+// layers one level of the size of a square that holds one point on
+// average. 0, -47 (no features or no usable envelope), -51, -12.
+int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                                  double* gsize1, double* gsize2, double* gsize3);
 
 // Per-level counters of the grid index.
 struct DB_SpixLevelStats {

@@ -2,7 +2,10 @@
 
 #include "dbsref_io.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
@@ -15,6 +18,7 @@
 #include "shapegeom.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
+#include "zelwstr.h"
 
 int db_sref_values(SG_COORDREF ref, DB_SrefValues* v) {
     if (!ref || !v)
@@ -376,4 +380,186 @@ int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid) {
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
+}
+
+// ---- Reading rows -------------------------------------------------------------------------------
+
+namespace {
+
+// The columns of up to 100 rows of one fetch.
+struct SrefRows {
+    enum { kRows = 100 };
+    int32_t srid[kRows], auth_srid[kRows], flags[kRows];
+    double num[7][kRows]; // falsex .. munits
+    double tol[3][kRows];
+    WCHAR description[kRows][65], auth_name[kRows][257], srtext[kRows][1025];
+    int16_t ind_description[kRows], ind_auth_name[kRows], ind_auth_srid[kRows], ind_tol[3][kRows];
+};
+
+void copyUnits(WCHAR* out, size_t room, const WCHAR* in, bool null) {
+    size_t n = 0;
+    for (; !null && n + 1 < room && in[n]; ++n)
+        out[n] = in[n];
+    out[n] = 0;
+}
+
+// One row as a record with a new coordinate reference: 0 or -12.
+int rowToSref(_DB_ConnectionRecord* conn, const SrefRows& r, int i, ZE_SPATIALREFINFO* out) {
+    *out = ZE_SPATIALREFINFO{};
+    std::memcpy(out->tag, "SrF", 4);
+    out->srid = r.srid[i];
+    copyUnits(out->description, 64, r.description[i], r.ind_description[i] == -1);
+    copyUnits(out->auth_name, 256, r.auth_name[i], r.ind_auth_name[i] == -1);
+    out->auth_srid = r.ind_auth_srid[i] == -1 ? 0 : r.auth_srid[i];
+    if (db_coordref_create(&out->coordref) != 0)
+        return ZE_OUT_OF_SVMEM;
+    DB_CoordRefValues v{r.num[0][i], r.num[1][i], r.num[2][i], r.num[3][i],
+                        r.num[4][i], r.num[5][i], r.num[6][i], r.srid[i],
+                        r.flags[i],  0,           0,           0};
+    double* tols[3] = {&v.xytol, &v.ztol, &v.mtol};
+    for (int k = 0; k < 3; ++k)
+        *tols[k] = r.ind_tol[k][i] == -1 || r.tol[k][i] < 0 ? 0.0 : r.tol[k][i];
+    const WCHAR* text = r.srtext[i];
+    const bool none = !text[0] || ZES_wstrcasecmp(text, u"UNKNOWN") == 0;
+    db_coordref_fill(conn, out->coordref, v, none ? nullptr : text);
+    return 0;
+}
+
+// Every row, or the row of one srid, appended to out.
+int srefQuery(_DB_ConnectionRecord* conn, const LONG* srid, std::vector<ZE_SPATIALREFINFO>* out) {
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_srid_table_name(conn, table);
+    std::u16string sql =
+        dbadm::sqlf("SELECT  srid, description, auth_name, auth_srid, falsex, falsey, xyunits, "
+                    "falsez, zunits, falsem, munits, object_flags, srtext, xycluster_tol, "
+                    "zcluster_tol, mcluster_tol FROM %U",
+                    table);
+    if (srid)
+        sql += u" WHERE srid = :srid";
+    std::unique_ptr<SrefRows> rows(new SrefRows());
+    SrefRows& r = *rows;
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 16;
+    st.sda.nbnd_cols = srid ? 1 : 0;
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    DbBinds b(st.sda);
+    if (rc == 0 && srid) {
+        b.i32(":srid", *srid);
+        rc = b.rc;
+    }
+    using oradrv::ext::FLT;
+    using oradrv::ext::INT;
+    using oradrv::ext::STR;
+    auto def = [&](int pos, void* buf, int32_t size, uint16_t type, int16_t* ind) {
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&st.sda, pos, buf, size, type, ind, nullptr, size,
+                                            nullptr);
+    };
+    def(1, r.srid, 4, INT, nullptr);
+    def(2, r.description, sizeof r.description[0], STR, r.ind_description);
+    def(3, r.auth_name, sizeof r.auth_name[0], STR, r.ind_auth_name);
+    def(4, r.auth_srid, 4, INT, r.ind_auth_srid);
+    for (int k = 0; k < 7; ++k)
+        def(5 + k, r.num[k], 8, FLT, nullptr);
+    def(12, r.flags, 4, INT, nullptr);
+    def(13, r.srtext, sizeof r.srtext[0], STR, nullptr);
+    for (int k = 0; k < 3; ++k)
+        def(14 + k, r.tol[k], 8, FLT, r.ind_tol[k]);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return ZE_DBMS_ERROR;
+    }
+    int seen = 0;
+    for (bool first = true;; first = false) {
+        const int code = first ? db_sda_execute_and_fetch(&st.sda, SrefRows::kRows)
+                               : db_sda_fetch(&st.sda, SrefRows::kRows);
+        if (code != 0 && code != 1403) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        const int total = db_sda_get_rpc(&st.sda);
+        for (int i = 0; i < total - seen; ++i) {
+            out->emplace_back();
+            if (rowToSref(conn, r, i, &out->back()) != 0)
+                return ZE_OUT_OF_SVMEM;
+        }
+        const bool more = code == 0 && total - seen == SrefRows::kRows;
+        seen = total;
+        if (!more)
+            return 0;
+    }
+}
+
+void freeRecords(std::vector<ZE_SPATIALREFINFO>& v) {
+    for (ZE_SPATIALREFINFO& s : v)
+        db_coordref_free(&s.coordref);
+    v.clear();
+}
+
+} // namespace
+
+int DB_spatial_ref_get_info(_DB_ConnectionRecord* conn, LONG srid, ZE_SPATIALREFINFO* sref) {
+    if (!conn || !sref)
+        return ZE_INVALID_POINTER;
+    std::vector<ZE_SPATIALREFINFO> rows;
+    try {
+        db_clear_zel_error(conn);
+        int rc = srefQuery(conn, &srid, &rows);
+        if (rc == 0 && rows.empty())
+            rc = DB_SREF_NOEXIST;
+        if (rc != 0) {
+            freeRecords(rows);
+            return rc;
+        }
+        DB_spatial_ref_info_free(sref);
+        *sref = rows[0];
+        rows[0].coordref = nullptr;
+        freeRecords(rows);
+        return 0;
+    } catch (...) {
+        freeRecords(rows);
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_spatial_ref_get_info_list(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO** list,
+                                 LONG* count) {
+    if (!conn || !list || !count)
+        return ZE_INVALID_POINTER;
+    *list = nullptr;
+    *count = 0;
+    std::vector<ZE_SPATIALREFINFO> rows;
+    try {
+        db_clear_zel_error(conn);
+        int rc = srefQuery(conn, nullptr, &rows);
+        ZE_SPATIALREFINFO* out = nullptr;
+        if (rc == 0 && !rows.empty()) {
+            out = static_cast<ZE_SPATIALREFINFO*>(std::calloc(rows.size(), sizeof *out));
+            if (!out)
+                rc = ZE_OUT_OF_SVMEM;
+        }
+        if (rc != 0) {
+            freeRecords(rows);
+            return rc;
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            out[i] = rows[i];
+        *list = out;
+        *count = static_cast<LONG>(rows.size());
+        return 0;
+    } catch (...) {
+        freeRecords(rows);
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+void DB_spatial_ref_info_free(ZE_SPATIALREFINFO* sref) {
+    if (sref)
+        db_coordref_free(&sref->coordref);
+}
+
+void DB_spatial_ref_info_list_free(ZE_SPATIALREFINFO* list, LONG count) {
+    for (LONG i = 0; list && i < count; ++i)
+        DB_spatial_ref_info_free(&list[i]);
+    std::free(list);
 }

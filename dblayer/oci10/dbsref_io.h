@@ -54,3 +54,12 @@ int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref);
 int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref);
 // Deletes the row: 0, -255, -256 (a layer uses it), -49, -51.
 int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid);
+// Reads the row of the srid into the record (its earlier coordinate
+// reference freed; the record owns the new one): 0, -65, -255, -51, -12.
+int DB_spatial_ref_get_info(_DB_ConnectionRecord* conn, LONG srid, ZE_SPATIALREFINFO* sref);
+// Reads every row: *list a new array of *count records (null and 0 for
+// none), freed with DB_spatial_ref_info_list_free. 0, -65, -51, -12.
+int DB_spatial_ref_get_info_list(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO** list, LONG* count);
+// Frees a record's coordinate reference; a list's and the list.
+void DB_spatial_ref_info_free(ZE_SPATIALREFINFO* sref);
+void DB_spatial_ref_info_list_free(ZE_SPATIALREFINFO* list, LONG count);

@@ -36,6 +36,7 @@ struct DB_ValueArea;
 struct DB_EditStream;
 struct DB_FeatureEdit;
 struct SQLStringBuilder;
+struct DB_EnvelopeCursors;
 
 // ---- The stream settings -----------------------------------------------------------
 //
@@ -406,6 +407,10 @@ struct _DB_StreamRecord {
     // ---- Feature edits of layers kept in F<n> and S<n> (dbfeat, dbfeat_array,
     //      dbspix_edit; freed at close by their own hook) ----
     DB_FeatureEdit* feature_edit; // the feature writer of an edit stream, or null
+
+    // ---- Envelope cursors: the row and update statements' aggregates
+    //      (dbenvp_io; freed at every close) ----
+    DB_EnvelopeCursors* envelope_cursors;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -1,5 +1,8 @@
 #include "FaultOraDriver.h"
 
+#include <string>
+#include <string_view>
+
 #include "OraStmtCore.h"
 
 namespace oradrv {
@@ -8,6 +11,7 @@ namespace {
 
 struct FaultState {
     std::vector<FaultPlan> plans;
+    std::vector<unsigned> matched; // calls counted by each plan with a text
     unsigned counts[6] = {0, 0, 0, 0, 0, 0};
     bool lost = false;
     OraError err;
@@ -15,21 +19,29 @@ struct FaultState {
     // After a lost connection every call fails with ORA-3114.
     void notConnected() { err = oraError(3114, "not connected to ORACLE"); }
 
-    // True when this call is to fail; err holds the failure.
-    bool hit(FaultKind k) {
+    // True when this call (of a statement with this text) is to fail; err
+    // holds the failure.
+    bool hit(FaultKind k, std::string_view text = {}) {
         if (lost) {
             notConnected();
             return true;
         }
         unsigned n = ++counts[static_cast<int>(k)];
-        for (const FaultPlan& p : plans)
-            if (p.kind == k && p.nth == n) {
+        matched.resize(plans.size(), 0);
+        for (size_t i = 0; i < plans.size(); ++i) {
+            const FaultPlan& p = plans[i];
+            if (p.kind != k)
+                continue;
+            if (p.match && (text.find(p.match) == std::string_view::npos || ++matched[i] != p.nth))
+                continue;
+            if (p.match || p.nth == n) {
                 err = oraError(p.code, "injected failure");
                 for (int32_t c : {28, 1012, 1089, 1092, 3113, 3114, 12152})
                     if (p.code == c)
                         lost = true;
                 return true;
             }
+        }
         return false;
     }
 };
@@ -62,7 +74,8 @@ class FaultStmt final : public OraStatement, private FaultPassing {
     FaultStmt(std::unique_ptr<OraStatement> in, std::shared_ptr<FaultState> st)
         : FaultPassing(std::move(st)), in_(std::move(in)) {}
     int prepare(std::string_view sql) override {
-        return st_->hit(FaultKind::Prepare) ? failed() : pass(in_->prepare(sql));
+        sql_.assign(sql.data(), sql.size());
+        return st_->hit(FaultKind::Prepare, sql_) ? failed() : pass(in_->prepare(sql));
     }
     int stmtType() const override { return in_->stmtType(); }
     int bindByPos(uint32_t pos, const BindSpec& s) override { return pass(in_->bindByPos(pos, s)); }
@@ -80,22 +93,23 @@ class FaultStmt final : public OraStatement, private FaultPassing {
         return pass(in_->defineObject(pos, t, i));
     }
     int execute(uint32_t iters, ExecMode mode) override {
-        return st_->hit(FaultKind::Execute) ? failed() : pass(in_->execute(iters, mode));
+        return st_->hit(FaultKind::Execute, sql_) ? failed() : pass(in_->execute(iters, mode));
     }
     int fetch(uint32_t rows) override {
-        return st_->hit(FaultKind::Fetch) ? failed() : pass(in_->fetch(rows));
+        return st_->hit(FaultKind::Fetch, sql_) ? failed() : pass(in_->fetch(rows));
     }
     uint32_t rowCount() const override { return in_->rowCount(); }
     int columnCount(uint32_t& c) override { return pass(in_->columnCount(c)); }
     int describe(uint32_t pos, ColumnDesc& out) override { return pass(in_->describe(pos, out)); }
     int pieceInfo(PieceTarget& out) override { return pass(in_->pieceInfo(out)); }
     int setPiece(const PieceTarget& t, void* b, uint32_t* l, int16_t* i, uint16_t* r) override {
-        return st_->hit(FaultKind::Piece) ? failed() : pass(in_->setPiece(t, b, l, i, r));
+        return st_->hit(FaultKind::Piece, sql_) ? failed() : pass(in_->setPiece(t, b, l, i, r));
     }
     const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
 
   private:
     std::unique_ptr<OraStatement> in_;
+    std::string sql_; // the prepared text, for plans that match it
 };
 
 class FaultSession final : public OraSession, private FaultPassing {

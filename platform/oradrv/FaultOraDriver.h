@@ -19,6 +19,9 @@ struct FaultPlan {
     FaultKind kind;
     unsigned nth; // 1-based count of calls of that kind
     int32_t code; // the Oracle number
+    // When given, only statements whose text holds it count (statement
+    // kinds only), each plan counting on its own.
+    const char* match = nullptr;
 };
 
 std::unique_ptr<OraSession> makeFaultSession(std::unique_ptr<OraSession> inner,

@@ -220,7 +220,13 @@ class BlockCompiler {
         if (type.empty())
             return false;
         std::string ty = upperText(type.back());
-        if (type.size() == 3)
+        // [owner.]table.column%TYPE: the column's type, as PL/pgSQL names it.
+        if (type.size() >= 2 && symbol("%") && word("TYPE", 1)) {
+            i_ += 2;
+            for (size_t k = 0; k < type.size(); ++k)
+                out_ += (k ? "." : "") + type[k];
+            out_ += "%TYPE";
+        } else if (type.size() == 3)
             out_ += type[1] + "." + type[2];
         else if (type.size() == 2)
             out_ += type[0] + "." + type[1];

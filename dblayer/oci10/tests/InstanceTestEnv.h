@@ -51,13 +51,20 @@ inline std::u16string passwordOf(const char* role) {
 }
 
 // The layer connected to the program's test database as an engine role
-// (zel, alice), with that role as the instance owner.
-inline bool connectAs(Layer& c, const char* role) {
+// (zel, alice), with that role as the instance owner; with faults, its
+// session fails by those plans.
+inline bool connectAs(Layer& c, const char* role, std::vector<oradrv::FaultPlan> faults = {}) {
     std::u16string password = passwordOf(role);
     std::u16string user = W(role);
     int rc = dbtest::connectWith(
-        c, [] { return oradrv::makePgSession(oratest::pgOptions()); }, user.c_str(),
-        password.c_str());
+        c,
+        [faults]() -> std::unique_ptr<oradrv::OraSession> {
+            auto s = oradrv::makePgSession(oratest::pgOptions());
+            if (faults.empty())
+                return s;
+            return oradrv::makeFaultSession(std::move(s), faults);
+        },
+        user.c_str(), password.c_str());
     EXPECT_EQ(rc, 0) << role;
     if (rc != 0)
         return false;

@@ -23,8 +23,9 @@ struct CatalogLayer : Layer {
         db_dbtune_config_free(get());
     }
 };
-inline bool connectUser(CatalogLayer& c, const char* role) {
-    if (!connectAs(c, role))
+inline bool connectUser(CatalogLayer& c, const char* role,
+                        std::vector<oradrv::FaultPlan> faults = {}) {
+    if (!connectAs(c, role, std::move(faults)))
         return false;
     ZES_wstrcpy(c->session_user, c->instance_owner);
     return true;

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "LayerTestEnv.h"
 #include "dbenvp_io.h"
 #include "dblayer_io.h"
+#include "dbstream.h"
+#include "zeldata.h"
+#include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords.h"
 
@@ -18,6 +24,21 @@ namespace {
 struct Env {
     double e[4] = {-1, -1, -1, -1};
     double zmin = -1, zmax = -1;
+};
+
+// A stream of the connection, freed at the end.
+struct EnvelopeStream {
+    _DB_StreamRecord* s = nullptr;
+    explicit EnvelopeStream(_DB_ConnectionRecord* conn) {
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
+                                 db_stream_spec_from_config(nullptr)),
+                  0);
+    }
+    ~EnvelopeStream() {
+        DB_stream_free(s);
+        std::free(s);
+    }
 };
 
 } // namespace
@@ -102,5 +123,105 @@ TEST(LayerEnvelope, EnvelopesOfALayerFromItsFeaturesAndFromItsGrid) {
     EXPECT_EQ(DB_layer_calculate_envelope(c.get(), &sdo, nullptr, nullptr, 0, quick.e, &quick.zmin,
                                           &quick.zmax),
               -196);
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
+// Every form over 300 features of varied envelopes equals the SQL
+// aggregate over the same rows: the whole layer, a where clause over the
+// business table, a list of ids, one row through a stream's row cursor
+// (again with the same text, then another row), the stream's own cursor;
+// log files and state selections are not served.
+TEST(LayerEnvelope, EveryFormEqualsTheSqlAggregateOverItsRows) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(roadsLayer(c));
+    ASSERT_EQ(as(c, "INSERT INTO f1 (fid, entity, numofpts, eminx, eminy, emaxx, emaxy, eminz, "
+                    "emaxz, area, len) SELECT i, CASE WHEN i % 50 = 0 THEN 0 ELSE 4 END, 2, "
+                    "sin(i) * 100, cos(i) * 50, sin(i) * 100 + i % 7, cos(i) * 50 + i % 11, "
+                    "CASE WHEN i % 3 = 0 THEN NULL ELSE i - 150 END, CASE WHEN i % 3 = 0 THEN "
+                    "NULL ELSE i END, 0, 1 FROM generate_series(1, 300) i"),
+              0);
+    ASSERT_EQ(as(c, "INSERT INTO roads SELECT 'r' || (i % 10), i FROM generate_series(1, 300) i"),
+              0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+    // The aggregate over F1's rows that a condition on F1 (f) and ROADS (r) selects.
+    auto sqlAggregate = [](const std::string& cond) {
+        return one(("SELECT concat_ws(' ', min(f.eminx), min(f.eminy), max(f.emaxx), "
+                    "max(f.emaxy), coalesce(min(f.eminz), 0), coalesce(max(f.emaxz), 0)) FROM "
+                    "zel.f1 f JOIN zel.roads r ON r.shape = f.fid WHERE f.entity != 0 AND " +
+                    cond)
+                       .c_str());
+    };
+    auto text = [](const Env& e) {
+        char b[300];
+        std::snprintf(b, sizeof b, "%.15g %.15g %.15g %.15g %.15g %.15g", e.e[0], e.e[1], e.e[2],
+                      e.e[3], e.zmin, e.zmax);
+        return std::string(b);
+    };
+    auto canonical = [](const std::string& s) { // the database's numbers as the layer prints them
+        double v[6] = {};
+        std::sscanf(s.c_str(), "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        char b[300];
+        std::snprintf(b, sizeof b, "%.15g %.15g %.15g %.15g %.15g %.15g", v[0], v[1], v[2], v[3],
+                      v[4], v[5]);
+        return std::string(b);
+    };
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"ZEL.ROADS")};
+    std::u16string where = u"name IN ('r3', 'r7')";
+    ZE_SQL_CONSTRUCTW byName{1, tables, &where[0]};
+
+    Env whole, named, listed;
+    ASSERT_EQ(DB_layer_calculate_envelope(c.get(), layer, nullptr, nullptr, 0, whole.e, &whole.zmin,
+                                          &whole.zmax),
+              0);
+    EXPECT_EQ(text(whole), canonical(sqlAggregate("true")));
+    ASSERT_EQ(DB_layer_calculate_envelope(c.get(), layer, &byName, nullptr, 0, named.e, &named.zmin,
+                                          &named.zmax),
+              0);
+    EXPECT_EQ(text(named), canonical(sqlAggregate("r.name IN ('r3', 'r7')")));
+    const int32_t fids[] = {3, 50, 77, 150, 299};
+    ASSERT_EQ(DB_envelope_get_by_fids(c.get(), layer, 5, fids, nullptr, listed.e, &listed.zmin,
+                                      &listed.zmax),
+              0);
+    EXPECT_EQ(text(listed), canonical(sqlAggregate("f.fid IN (3, 50, 77, 150, 299)")));
+
+    EnvelopeStream st(c.get());
+    std::u16string byRow = u"ZEL.ROADS.SHAPE = :a1";
+    ZE_SQL_CONSTRUCTW oneRow{1, tables, &byRow[0]};
+    for (int32_t id : {17, 18, 50, 299}) { // 50 is a nil shape: the start values
+        Env row;
+        ASSERT_EQ(DB_layer_calculate_row_envelope(st.s, layer, &oneRow, 0, row.e, &row.zmin,
+                                                  &row.zmax, &id),
+                  0)
+            << id;
+        const std::string want = id == 50
+                                     ? "9.22337203685478e+18 9.22337203685478e+18 0 0 0 0"
+                                     : canonical(sqlAggregate("f.fid = " + std::to_string(id)));
+        EXPECT_EQ(text(row), want) << id;
+    }
+    const std::u16string sql = S_make_envp_sql_stmt(c.get(), layer, &byName);
+    for (int pass = 0; pass < 2; ++pass) {
+        Env s;
+        s.e[0] = s.e[1] = 9223372036854775808.0;
+        s.e[2] = s.e[3] = s.zmin = s.zmax = 0;
+        ASSERT_EQ(S_stream_exec_get_envelope(st.s, sql.c_str(), s.e, &s.zmin, &s.zmax), 0);
+        EXPECT_EQ(text(s), text(named)) << pass;
+    }
+
+    Env none;
+    _ZE_LogFile log{};
+    EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, &log, nullptr, nullptr, none.e, &none.zmin,
+                                         &none.zmax),
+              -210);
+    EXPECT_EQ(none.e[0], 9223372036854775808.0);
+    EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, nullptr, nullptr, nullptr, none.e,
+                                         &none.zmin, &none.zmax),
+              ZE_INVALID_POINTER);
+    _DB_StateSelect* someState = reinterpret_cast<_DB_StateSelect*>(&log);
+    EXPECT_EQ(DB_layer_calculate_envelope(c.get(), layer, nullptr, someState, 0, none.e, &none.zmin,
+                                          &none.zmax),
+              -210);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerTestEnv.h"
+#include "dbget_layer.h"
 #include "dblayer_io_def.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
@@ -188,6 +189,123 @@ TEST(SpatialReference, RowsAreCreatedOnceAlteredAndKeptWhileLayersUseThem) {
     EXPECT_EQ(q("SELECT string_agg(srid::text, ',' ORDER BY srid) FROM zel.spatial_references"),
               "1,2,3");
     db_layer_record_free_coordrefs(&l);
+}
+
+// The rows read back as records: numbers, tolerances (NULL and negative as
+// 0), texts, the authority number, and "UNKNOWN" as no text.
+TEST(SpatialReference, RowsReadBackAsRecordsOneAndAll) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET description = 'state plane', auth_name = "
+                  "'EPSG', auth_srid = 2256 WHERE srid = 2"),
+              0);
+    struct Want {
+        LONG srid;
+        double xy[3], z[2], m[2], tol[3];
+        int32_t flags;
+        const char16_t* description;
+        const char16_t* auth_name;
+        LONG auth_srid;
+        const char* text;
+    } want[] = {
+        {1, {-400, -300, 1000}, {-10, 10}, {-5, 100}, {0.002, 0, 0}, 2, u"", u"", 0, ""},
+        {2,
+         {-1000, -2000, 5000},
+         {0, 1},
+         {0, 1},
+         {0, 0, 0},
+         4,
+         u"state plane",
+         u"EPSG",
+         2256,
+         "OTHER"},
+    };
+    auto check = [](const ZE_SPATIALREFINFO& s, const Want& w) {
+        SCOPED_TRACE(w.srid);
+        EXPECT_EQ(std::memcmp(s.tag, "SrF", 4), 0);
+        EXPECT_EQ(s.srid, w.srid);
+        EXPECT_EQ(dbtest::S(s.description), w.description);
+        EXPECT_EQ(dbtest::S(s.auth_name), w.auth_name);
+        EXPECT_EQ(s.auth_srid, w.auth_srid);
+        ASSERT_NE(s.coordref, nullptr);
+        double v[7] = {};
+        ASSERT_EQ(SgCoordRefGetXY(s.coordref, &v[0], &v[1], &v[2]), 0);
+        ASSERT_EQ(SgCoordRefGetZ(s.coordref, &v[3], &v[4]), 0);
+        ASSERT_EQ(SgCoordRefGetM(s.coordref, &v[5], &v[6]), 0);
+        const double all[7] = {w.xy[0], w.xy[1], w.xy[2], w.z[0], w.z[1], w.m[0], w.m[1]};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(v[i], all[i]) << i;
+        double t[3] = {-1, -1, -1};
+        SgCoordRefGetXYClusterTol(s.coordref, &t[0]);
+        SgCoordRefGetZClusterTol(s.coordref, &t[1]);
+        SgCoordRefGetMClusterTol(s.coordref, &t[2]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(t[i], w.tol[i]) << i;
+        int32_t srid = 0;
+        SgCoordRefGetSrId(s.coordref, &srid);
+        EXPECT_EQ(srid, w.srid);
+        EXPECT_EQ(*db_coordref_object_flags(s.coordref), w.flags);
+        EXPECT_STREQ(db_coordref_text(s.coordref), w.text);
+    };
+    ZE_SPATIALREFINFO one{};
+    for (const Want& w : want) {
+        ASSERT_EQ(DB_spatial_ref_get_info(c.get(), w.srid, &one), 0);
+        check(one, w); // the earlier reference was freed by the read
+    }
+    EXPECT_EQ(DB_spatial_ref_get_info(c.get(), 77, &one), DB_SREF_NOEXIST);
+    EXPECT_EQ(one.srid, 2); // a failed read leaves the record
+    EXPECT_EQ(DB_spatial_ref_get_info(c.get(), 1, nullptr), ZE_INVALID_POINTER);
+    DB_spatial_ref_info_free(&one);
+
+    ZE_SPATIALREFINFO* list = nullptr;
+    LONG count = -1;
+    ASSERT_EQ(DB_spatial_ref_get_info_list(c.get(), &list, &count), 0);
+    ASSERT_EQ(count, 2);
+    for (LONG i = 0; i < count; ++i)
+        check(list[i], want[list[i].srid == 1 ? 0 : 1]);
+    EXPECT_NE(list[0].srid, list[1].srid);
+    DB_spatial_ref_info_list_free(list, count);
+    EXPECT_EQ(DB_spatial_ref_get_info_list(c.get(), nullptr, &count), ZE_INVALID_POINTER);
+    ASSERT_EQ(run("DELETE FROM zel.spatial_references"), 0);
+    ASSERT_EQ(DB_spatial_ref_get_info_list(c.get(), &list, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+// The block declares its variables by their LAYERS columns' types; an
+// empty range is stored as NULL.
+TEST(LayerDefinition, TheExtentUpdateWritesTheExtentAndTheRanges) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "PARCELS", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    struct Case {
+        LFLOAT envelope[4], ranges[4]; // ranges: minz, minm, maxz, maxm
+        const char* row;
+    } cases[] = {
+        {{-1.5, 2, 30.25, 40}, {5, 6, 7, 8}, "-1.5 2 30.25 40 5 6 7 8"},
+        {{0, 0, 1, 1}, {10, 6, 9, 8}, "0 0 1 1 - 6 - 8"}, // no Z
+        {{0, 0, 1, 1}, {5, 9, 7, 8}, "0 0 1 1 5 - 7 -"},  // no measures
+        {{0, 0, 1, 1}, {1e35, 1e35, -1e35, -1e35}, "0 0 1 1 - - - -"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(DB_sp_layers_def_update_extent(c.get(), 1, k.envelope, k.ranges), 0) << k.row;
+        settle();
+        EXPECT_EQ(q("SELECT concat_ws(' ', minx, miny, maxx, maxy, coalesce(minz::text, '-'), "
+                    "coalesce(minm::text, '-'), coalesce(maxz::text, '-'), coalesce(maxm::text, "
+                    "'-')) FROM zel.layers WHERE layer_id = 1"),
+                  k.row);
+    }
+    const LFLOAT env[4] = {0, 0, 1, 1}, ranges[4] = {0, 0, 1, 1};
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 77, env, ranges), -20);
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 2, env, ranges), -196);
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 1, nullptr, ranges), ZE_INVALID_POINTER);
+    settle();
+    EXPECT_EQ(q("SELECT maxx FROM zel.layers WHERE layer_id = 2"), "30");
 }
 
 TEST(LayerDefinition, GeometryTypesOfTheShapeFlags) {

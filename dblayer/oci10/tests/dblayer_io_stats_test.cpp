@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LayerTestEnv.h"
 #include "dblayer_io_stats.h"
+#include "zeldata.h"
 #include "zelrecdefs.h"
+#include "zelrecords.h"
 
 using namespace insttest;
 
@@ -23,9 +26,10 @@ std::string featureRows(const char* entity, int count) {
            std::to_string(count) + ") i";
 }
 
-// One figure of F1 computed by the cluster.
-double figure(const std::string& expression) {
-    return std::stod(one(("SELECT (" + expression + ")::float8 FROM zel.f1").c_str()));
+// One figure of the rows of a source (F1, or a query over it) computed by
+// the cluster.
+double figure(const std::string& expression, const std::string& source = "zel.f1") {
+    return std::stod(one(("SELECT (" + expression + ")::float8 FROM " + source).c_str()));
 }
 
 const char* const kCounted = "entity IN (0, 1, 257, 2, 258, 4, 260, 8, 264)";
@@ -47,6 +51,37 @@ std::string average(const char* column, const char* condition) {
            filtered("sum", column, condition, "0") + " / count(*) END";
 }
 
+// Every figure of the record equals the aggregates over the source's rows.
+void expectFigures(const ZE_LAYER_STATS& s, const std::string& source) {
+    static const int kEntities[] = {0, 1, 257, 2, 258, 4, 260, 8, 264};
+    auto figure = [&](const std::string& e) { return ::figure(e, source); };
+    settle();
+    EXPECT_EQ(s.counts[0], 1);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(s.counts[i + 1],
+                  figure("count(*) FILTER (WHERE entity = " + std::to_string(kEntities[i]) + ")"))
+            << "entity " << kEntities[i];
+    EXPECT_EQ(s.counts[10], figure("count(*)"));
+    EXPECT_EQ(s.last_modified, 0);
+    EXPECT_EQ(s.extremes[0], figure("coalesce(min(fid), 0)"));
+    EXPECT_EQ(s.extremes[1], figure("coalesce(max(fid), 0)"));
+    EXPECT_EQ(s.extremes[2], figure(filtered("min", "numofpts", kCounted, "0")));
+    EXPECT_EQ(s.extremes[3], figure(filtered("max", "numofpts", kCounted, "0")));
+    EXPECT_DOUBLE_EQ(s.envelope.minx, figure(filtered("min", "eminx", kCounted, "0")));
+    EXPECT_DOUBLE_EQ(s.envelope.miny, figure(filtered("min", "eminy", kCounted, "0")));
+    EXPECT_DOUBLE_EQ(s.envelope.maxx,
+                     figure(filtered("max", "emaxx", kCounted, "-1.7976931348623157e308")));
+    EXPECT_DOUBLE_EQ(s.envelope.maxy,
+                     figure(filtered("max", "emaxy", kCounted, "-1.7976931348623157e308")));
+    EXPECT_DOUBLE_EQ(s.measures[0], figure(lowest("area", kAreas)));
+    EXPECT_DOUBLE_EQ(s.measures[1], figure(filtered("max", "area", kAreas, "0")));
+    EXPECT_DOUBLE_EQ(s.measures[2], figure(lowest("len", kLines)));
+    EXPECT_DOUBLE_EQ(s.measures[3], figure(filtered("max", "len", kLines, "0")));
+    EXPECT_DOUBLE_EQ(s.measures[4], figure(average("numofpts", kCounted)));
+    EXPECT_DOUBLE_EQ(s.measures[5], figure(average("area", kAreas)));
+    EXPECT_DOUBLE_EQ(s.measures[6], figure(average("len", kLines)));
+}
+
 } // namespace
 
 TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
@@ -65,7 +100,6 @@ TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
         {"every entity and one of another value",
          "(ARRAY[0, 1, 257, 2, 258, 4, 260, 8, 264, 16])[i % 10 + 1]", 40},
     };
-    static const int kEntities[] = {0, 1, 257, 2, 258, 4, 260, 8, 264};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(run("DELETE FROM zel.f1"), 0);
@@ -73,31 +107,7 @@ TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
             ASSERT_EQ(run(featureRows(k.entity, k.rows).c_str()), 0);
         ZE_LAYER_STATS s;
         ASSERT_EQ(DB_layer_get_stats(c.get(), 1, &s), 0);
-        settle();
-        EXPECT_EQ(s.counts[0], 1);
-        for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(s.counts[i + 1], figure("count(*) FILTER (WHERE entity = " +
-                                              std::to_string(kEntities[i]) + ")"))
-                << "entity " << kEntities[i];
-        EXPECT_EQ(s.counts[10], figure("count(*)"));
-        EXPECT_EQ(s.last_modified, 0);
-        EXPECT_EQ(s.extremes[0], figure("coalesce(min(fid), 0)"));
-        EXPECT_EQ(s.extremes[1], figure("coalesce(max(fid), 0)"));
-        EXPECT_EQ(s.extremes[2], figure(filtered("min", "numofpts", kCounted, "0")));
-        EXPECT_EQ(s.extremes[3], figure(filtered("max", "numofpts", kCounted, "0")));
-        EXPECT_DOUBLE_EQ(s.envelope.minx, figure(filtered("min", "eminx", kCounted, "0")));
-        EXPECT_DOUBLE_EQ(s.envelope.miny, figure(filtered("min", "eminy", kCounted, "0")));
-        EXPECT_DOUBLE_EQ(s.envelope.maxx,
-                         figure(filtered("max", "emaxx", kCounted, "-1.7976931348623157e308")));
-        EXPECT_DOUBLE_EQ(s.envelope.maxy,
-                         figure(filtered("max", "emaxy", kCounted, "-1.7976931348623157e308")));
-        EXPECT_DOUBLE_EQ(s.measures[0], figure(lowest("area", kAreas)));
-        EXPECT_DOUBLE_EQ(s.measures[1], figure(filtered("max", "area", kAreas, "0")));
-        EXPECT_DOUBLE_EQ(s.measures[2], figure(lowest("len", kLines)));
-        EXPECT_DOUBLE_EQ(s.measures[3], figure(filtered("max", "len", kLines, "0")));
-        EXPECT_DOUBLE_EQ(s.measures[4], figure(average("numofpts", kCounted)));
-        EXPECT_DOUBLE_EQ(s.measures[5], figure(average("area", kAreas)));
-        EXPECT_DOUBLE_EQ(s.measures[6], figure(average("len", kLines)));
+        expectFigures(s, "zel.f1");
     }
     // Ten points and ten areas: the average area is the area sum over all 20 rows.
     ASSERT_EQ(run("DELETE FROM zel.f1"), 0);
@@ -121,4 +131,54 @@ TEST(LayerStatistics, LayersWithoutAFeatureTableAndUnknownLayersAreRefused) {
     EXPECT_EQ(DB_layer_get_stats(c.get(), 2, &s), DB_LAYER_UNSUPPORTED);
     EXPECT_EQ(DB_layer_get_stats(c.get(), 99, &s), -20);
     EXPECT_EQ(DB_layer_get_stats(c.get(), 1, nullptr), -65);
+}
+
+// By query: the rows the construct's where clause selects over the business
+// table, and with the feature table named by its alias; the figures equal
+// the aggregates over the same rows. Versions and log files: -210.
+TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    roadsLayer(c);
+    ASSERT_EQ(
+        run(featureRows("(ARRAY[0, 1, 257, 2, 258, 4, 260, 8, 264, 16])[i % 10 + 1]", 60).c_str()),
+        0);
+    ASSERT_EQ(run("INSERT INTO zel.roads SELECT 'r' || (i % 4), i * 3 FROM generate_series(1, "
+                  "60) i"),
+              0);
+    struct Case {
+        std::vector<const char16_t*> tables;
+        const char16_t* where;
+        const char* rows; // F1's rows it selects
+    } cases[] = {
+        {{u"ZEL.ROADS"},
+         u"name = 'r1'",
+         "zel.f1 WHERE fid IN (SELECT shape FROM zel.roads WHERE name = 'r1')"},
+        {{u"ROADS", u"SHAPE"},
+         u"SHAPE.numofpts > 5 AND name <> 'r2'",
+         "zel.f1 WHERE numofpts > 5 AND fid IN (SELECT shape FROM zel.roads WHERE name <> "
+         "'r2')"},
+        {{}, u"SHAPE.fid < 40", "zel.f1 WHERE fid < 40"},
+        {{}, nullptr, "zel.f1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rows);
+        std::vector<WCHAR*> tables;
+        for (const char16_t* t : k.tables)
+            tables.push_back(const_cast<WCHAR*>(t));
+        std::u16string where = k.where ? k.where : u"";
+        ZE_SQL_CONSTRUCTW construct{static_cast<LONG>(tables.size()), tables.data(),
+                                    k.where ? &where[0] : nullptr};
+        ZE_LAYER_STATS s;
+        ASSERT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, &construct, nullptr, nullptr, &s), 0);
+        expectFigures(s, std::string("(SELECT * FROM ") + k.rows + ") q");
+    }
+    ZE_LAYER_STATS s;
+    _ZE_LogFile log{};
+    EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, nullptr, &log, &s),
+              DB_LAYER_UNSUPPORTED);
+    EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr,
+                                            reinterpret_cast<_DB_StateSelect*>(&log), nullptr, &s),
+              DB_LAYER_UNSUPPORTED);
 }

@@ -14,8 +14,8 @@
 #include <map>
 #include <vector>
 
+#include "GridTestData.h"
 #include "LayerTestEnv.h"
-#include "ShapefileTestData.h"
 #include "dblayer_io.h"
 #include "dbspix_io.h"
 #include "dbutil.h"
@@ -28,77 +28,18 @@ namespace {
 
 const int64_t L2 = DB_GRID_LEVEL2_OFFSET, L3 = DB_GRID_LEVEL3_OFFSET;
 
-// ---- An exact test of a segment against a closed square, in stored units ----
+using gridtest::fixture;
+using Street = gridtest::Record;
 
-int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-    const __int128 v =
-        static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
-    return v > 0 ? 1 : v < 0 ? -1 : 0;
-}
-bool onSegment(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
-    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py &&
-           py <= std::max(ay, by);
-}
-bool segmentsMeet(const int64_t* p, const int64_t* q, const int64_t* r, const int64_t* s) {
-    const int o1 = orient(p[0], p[1], q[0], q[1], r[0], r[1]);
-    const int o2 = orient(p[0], p[1], q[0], q[1], s[0], s[1]);
-    const int o3 = orient(r[0], r[1], s[0], s[1], p[0], p[1]);
-    const int o4 = orient(r[0], r[1], s[0], s[1], q[0], q[1]);
-    if (o1 != o2 && o3 != o4)
-        return true;
-    return (o1 == 0 && onSegment(p[0], p[1], q[0], q[1], r[0], r[1])) ||
-           (o2 == 0 && onSegment(p[0], p[1], q[0], q[1], s[0], s[1])) ||
-           (o3 == 0 && onSegment(r[0], r[1], s[0], s[1], p[0], p[1])) ||
-           (o4 == 0 && onSegment(r[0], r[1], s[0], s[1], q[0], q[1]));
-}
-bool inSquare(const int64_t* p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    return p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1;
-}
-bool lineMeetsSquare(const std::vector<int64_t>& xy, int64_t x0, int64_t y0, int64_t s) {
-    const int64_t x1 = x0 + s, y1 = y0 + s;
-    const int64_t c[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-    const size_t n = xy.size() / 2;
-    for (size_t i = 0; i < n; ++i) {
-        if (inSquare(&xy[2 * i], x0, y0, x1, y1))
-            return true;
-        if (i + 1 < n)
-            for (int e = 0; e < 4; ++e)
-                if (segmentsMeet(&xy[2 * i], &xy[2 * i + 2], c[e], c[e + 1]))
-                    return true;
-    }
-    return false;
+std::vector<Street> readStreets(const std::string& path) {
+    return gridtest::readShapefile(path);
 }
 
-// The cells (offset added) of the first level where the line meets at most
-// four, every cell of a range of at most two, else the last level's.
 std::vector<std::pair<int64_t, int64_t>> bruteCells(const std::vector<int64_t>& xy,
                                                     const int64_t env[4], const int64_t sizes[3]) {
-    std::vector<std::pair<int64_t, int64_t>> met;
-    const int64_t offs[3] = {0, L2, L3};
-    for (int l = 0; l < 3 && sizes[l] > 0; ++l) {
-        const int64_t s = sizes[l];
-        const int64_t r[4] = {env[0] / s, env[1] / s, env[2] / s, env[3] / s};
-        const bool few = (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= 2;
-        met.clear();
-        for (int64_t gx = r[0]; gx <= r[2]; ++gx)
-            for (int64_t gy = r[1]; gy <= r[3]; ++gy)
-                if (few || lineMeetsSquare(xy, gx * s, gy * s, s))
-                    met.push_back({gx + offs[l], gy + offs[l]});
-        if (few || met.size() <= 4)
-            break;
-    }
-    return met;
-}
-
-// ---- The census streets, read from their shapefile ----
-
-using Street = shptest::Shape;
-std::vector<Street> readStreets(const std::string& path) {
-    return shptest::readShapes(path);
-}
-
-std::string fixture(const char* name) {
-    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
+    gridtest::Paths p;
+    p.paths.push_back(xy);
+    return gridtest::sparseCells(p, env, sizes);
 }
 
 } // namespace
@@ -374,18 +315,7 @@ TEST(GridIndex, RebuiltIndexHoldsTheCellsOfEveryStreetAndItsStatistics) {
     }
     ASSERT_EQ(DB_layer_generate_spix(c.get(), layer, 1), 0);
     settle();
-    // The rows equal the expected ones both ways.
-    startWithout({"TABLE zel.want_rows"});
-    ASSERT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
-    ASSERT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + want));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
-                  "zel.want_rows) d"),
-              "0");
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.want_rows EXCEPT SELECT sp_fid, gx, "
-                  "gy FROM zel.s1) d"),
-              "0");
-    startWithout({"TABLE zel.want_rows"});
+    gridtest::expectIndexRows(want, rows);
     EXPECT_EQ(one("SELECT count(*) FROM zel.s1 WHERE sp_fid = 9999"), "0");
 
     DB_SpixStats stats{};

@@ -31,6 +31,9 @@ CREATE TYPE layers_util.spatial_record_t AS (
   auth_srid integer
 );
 
+-- A layer id as the package's callers declare it.
+CREATE DOMAIN layers_util.layer_id_t AS integer;
+
 -- The writes: LAYERS, GEOMETRY_COLUMNS and SPATIAL_REFERENCES of the
 -- instance owner's schema (first on the search path of the calling block);
 -- -20020 when the layer does not exist.
@@ -114,6 +117,26 @@ BEGIN
    WHERE (g.f_table_schema, g.f_table_name, g.f_geometry_column) =
          (SELECT l.owner, l.table_name, l.spatial_column FROM layers l
            WHERE l.layer_id = update_layer_srid.layer_id);
+END
+$$;
+
+-- The extent and the Z and measure ranges of a layer.
+CREATE PROCEDURE layers_util.update_layer_extent(layer_id numeric, minx double precision,
+                                                 miny double precision, maxx double precision,
+                                                 maxy double precision, minz double precision,
+                                                 minm double precision, maxz double precision,
+                                                 maxm double precision)
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE layers l
+     SET minx = update_layer_extent.minx, miny = update_layer_extent.miny,
+         maxx = update_layer_extent.maxx, maxy = update_layer_extent.maxy,
+         minz = update_layer_extent.minz, minm = update_layer_extent.minm,
+         maxz = update_layer_extent.maxz, maxm = update_layer_extent.maxm
+   WHERE l.layer_id = update_layer_extent.layer_id;
+  IF NOT FOUND THEN
+    CALL layers_util.no_layer(update_layer_extent.layer_id);
+  END IF;
 END
 $$;
 

@@ -190,6 +190,25 @@ TEST(FaultOraDriver, FetchAndCommitFaults) {
     EXPECT_EQ(s->commit(), kSuccess);
 }
 
+// A plan with a text counts only the calls of statements whose text holds
+// it, apart from every other plan and statement.
+TEST(FaultOraDriver, APlanWithATextCountsOnlyItsStatements) {
+    auto fake = openFake();
+    auto s = makeFaultSession(
+        std::move(fake), {{FaultKind::Execute, 2, 1555, "FROM f1"}, {FaultKind::Execute, 2, 942}});
+    auto other = s->newStatement();
+    auto mine = s->newStatement();
+    ASSERT_EQ(other->prepare(std::string_view("DELETE FROM t")), kSuccess);
+    ASSERT_EQ(mine->prepare(std::string_view("DELETE FROM f1")), kSuccess);
+    EXPECT_EQ(other->execute(1, ExecMode::Default), kSuccess); // 1st of all
+    EXPECT_EQ(mine->execute(1, ExecMode::Default), kError);    // 2nd of all
+    EXPECT_EQ(mine->error().code, 942);
+    EXPECT_EQ(other->execute(1, ExecMode::Default), kSuccess);
+    EXPECT_EQ(mine->execute(1, ExecMode::Default), kError); // 2nd of its text
+    EXPECT_EQ(mine->error().code, 1555);
+    EXPECT_EQ(mine->execute(1, ExecMode::Default), kSuccess);
+}
+
 // LOB writes and copies change the locator on the fake; a planned LOB fault
 // leaves the locator as it was. A second session's texts are recorded on
 // the first.

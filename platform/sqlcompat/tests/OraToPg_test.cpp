@@ -386,6 +386,12 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "DECLARE\nv numeric(10);\nr layers_util.layer_record_t;\nBEGIN\nv := \"a\" ;\n"
          "IF v > 1 THEN\nr.layer_id := v ;\nELSIF v = 0 THEN\nNULL;\nELSE\n\"a\" := 2 ;\nEND "
          "IF;\nEND"},
+        // Variables of a column's type.
+        {"DECLARE layer_id  zel.layers_util.layer_id_t; minx      zel.layers.minx%TYPE; maxm "
+         "layers.maxm%TYPE; BEGIN layer_id := :wanted_layer_id; minx     := :new_minx; END;",
+         "DECLARE\nlayer_id layers_util.layer_id_t;\nminx zel.layers.minx%TYPE;\nmaxm "
+         "layers.maxm%TYPE;\nBEGIN\nlayer_id := \"wanted_layer_id\" ;\nminx := \"new_minx\" "
+         ";\nEND"},
         {"BEGIN dbms_stats.gather_table_stats (:owner,:tab); END;",
          "BEGIN\nCALL dbms_stats.gather_table_stats( \"owner\" , \"tab\" ) ;\nEND"},
         // A single-row INSERT that hands its row id back.
