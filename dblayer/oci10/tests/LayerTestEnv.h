@@ -103,4 +103,16 @@ inline std::string featureIdsOfLayer1() {
            one("SELECT coalesce(string_agg(sp_fid::text, ',' ORDER BY sp_fid), '') FROM zel.s1");
 }
 
+// Bytes as lower-case hexadecimal (for decode(..., 'hex') in test SQL).
+inline std::string hex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += d[p[i] >> 4];
+        out += d[p[i] & 15];
+    }
+    return out;
+}
+
 } // namespace insttest

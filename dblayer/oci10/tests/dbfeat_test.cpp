@@ -73,17 +73,6 @@ struct Feature {
     int64_t env[4] = {0, 0, 0, 0};
 };
 
-std::string hex(const unsigned char* p, size_t n) {
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    s.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
-
 void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Feature* out) {
     SG_SHAPE sg = nullptr;
     ASSERT_EQ(SgShapeCreate(ref, &sg), 0);

@@ -86,9 +86,9 @@ bool ff_makeFeature(const FfSource& src, const _ZE_LayerRecord* layer, int32_t f
     const int32_t n = static_cast<int32_t>(src.points.size());
     const int32_t parts = static_cast<int32_t>(src.parts.size());
     const int rc = src.type == 5 ? SgShapeGeneratePolygon(n, parts, src.parts.data(),
-                                                        src.points.data(), nullptr, nullptr, sg.s)
-                               : SgShapeGenerateLine(n, parts, src.parts.data(), src.points.data(),
-                                                     nullptr, nullptr, sg.s);
+                                                          src.points.data(), nullptr, nullptr, sg.s)
+                                 : SgShapeGenerateLine(n, parts, src.parts.data(),
+                                                       src.points.data(), nullptr, nullptr, sg.s);
     if (rc != 0)
         return false;
     FfShape ze;

@@ -34,7 +34,7 @@ constexpr unsigned long kLinesAndAreas = 0x4 | 0x8 | 0x10 | 0x40000;
 constexpr unsigned long kBinary = 0x1000000, kWkb = 0x2000000;
 
 // One feature as F1 holds it and as the rebuild reads it back.
-struct Feature {
+struct StoredFeature {
     int32_t fid;
     int32_t points, entity;
     int64_t env[4]; // system units
@@ -42,22 +42,12 @@ struct Feature {
     double size; // the larger side of its envelope, in degrees
 };
 
-std::string hex(const unsigned char* p, size_t n) {
-    static const char* d = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += d[p[i] >> 4];
-        out += d[p[i] & 15];
-    }
-    return out;
-}
-
 // The records' shapes into F1, compressed or as well-known binary (a record
 // the library refuses as a shape is left out); each feature as its stored
 // points decode.
-std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records,
-                                  unsigned long storage) {
-    std::vector<Feature> out;
+std::vector<StoredFeature> loadFeatures(const std::vector<gridtest::Record>& records,
+                                        unsigned long storage) {
+    std::vector<StoredFeature> out;
     SG_COORDREF ref = nullptr;
     EXPECT_EQ(SgCoordRefCreate(&ref), 0);
     EXPECT_EQ(SgCoordRefSetXY(ref, kFx, kFy, kUnits), 0);
@@ -86,7 +76,8 @@ std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records,
                 EXPECT_EQ(ZES_feature_uncompress(1, decoded, nullptr), 0);
                 EXPECT_EQ(ZES_shape_to_sg(decoded, back), 0) << i;
             }
-            Feature f{static_cast<int32_t>(out.size() + 1), z->numofpts, z->entity, {}, {}, 0};
+            StoredFeature f{
+                static_cast<int32_t>(out.size() + 1), z->numofpts, z->entity, {}, {}, 0};
             EXPECT_EQ(SgsNvelop(back, f.env), 0);
             f.paths = gridtest::pathsOf(back);
             const double e[4] = {kFx + f.env[0] / kUnits, kFy + f.env[1] / kUnits,
@@ -119,7 +110,7 @@ std::vector<Feature> loadFeatures(const std::vector<gridtest::Record>& records,
 // with the grid sizes and storage given, holding the shapes of the file.
 struct LoadedLayer {
     CatalogLayer c;
-    std::vector<Feature> features;
+    std::vector<StoredFeature> features;
     _ZE_LayerRecord* layer = nullptr;
 };
 void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
@@ -183,11 +174,11 @@ int64_t systemSize(double g) {
 
 // The rows each feature needs: its envelope's cells on its dense level, or
 // the cells its shape meets by the exact walk.
-std::vector<std::pair<int32_t, Cells>> wantedRows(const std::vector<Feature>& features,
+std::vector<std::pair<int32_t, Cells>> wantedRows(const std::vector<StoredFeature>& features,
                                                   const double grid[3], bool sparse) {
     const int64_t sizes[3] = {systemSize(grid[0]), systemSize(grid[1]), systemSize(grid[2])};
     std::vector<std::pair<int32_t, Cells>> out;
-    for (const Feature& f : features) {
+    for (const StoredFeature& f : features) {
         Cells cells;
         if (sparse) {
             cells = gridtest::sparseCells(f.paths, f.env, sizes);
@@ -320,7 +311,7 @@ TEST(GridRebuild, ProposedGridSizesKeepTheEstimatorsRules) {
             EXPECT_NEAR(digits, std::round(digits), 1e-6) << g[0];
         }
         double total = 0, below = 0, wellBelow = 0;
-        for (const Feature& f : l.features) {
+        for (const StoredFeature& f : l.features) {
             total += f.size;
             if (f.size <= g[0] * 1.01)
                 below += f.size;
