@@ -1,0 +1,563 @@
+// The spatial search of layers through the query stream calls: the census
+// streets of a county and the Natural Earth countries stored in a layer
+// (F<n> rows written as compressed features or well-known binary, S<n>
+// rebuilt by the grid index), searched by boxes that cover nothing, one
+// cell, many cells, the whole layer and the antimeridian, with every search
+// method; the features returned equal a brute-force test of every shape
+// through the shape library, every one and no other. Also the statement's
+// grid predicate per level count, the filter tests' decisions, cursors
+// reused from the connection's cache, and the storage kinds refused.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LayerTestEnv.h"
+#include "ShapefileTestData.h"
+#include "dbarray.h"
+#include "dbfeat_wkb.h"
+#include "dblayer_io.h"
+#include "dbspat_io.h"
+#include "dbspat_io_search.h"
+#include "dbspix_io.h"
+#include "dbsql_io.h"
+#include "dbsrch_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "shapegeom.h"
+#include "spatial_test.h"
+#include "sql_string.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelutil.h"
+
+using namespace insttest;
+
+namespace {
+
+using shptest::ShapeRecord;
+
+constexpr ULONG kBinary = 0x1000000, kWkb = 0x2000000, kLob = 0x10000000, kStGeometry = 0x4000000;
+constexpr ULONG kLineAndArea = 0x4 | 0x10; // lines and areas allowed
+
+// A library shape of a record in the layer's coordinate reference (null
+// when the library refuses it).
+SG_SHAPE libraryShape(const ShapeRecord& r, SG_COORDREF ref) {
+    SG_SHAPE g = nullptr;
+    if (SgShapeCreate(ref, &g) != 0)
+        return nullptr;
+    const int rc =
+        r.kind == 5 ? SgShapeGeneratePolygon(int32_t(r.points.size()), int32_t(r.parts.size()),
+                                             r.parts.data(), r.points.data(), nullptr, nullptr, g)
+                    : SgShapeGenerateLine(int32_t(r.points.size()), int32_t(r.parts.size()),
+                                          r.parts.data(), r.points.data(), nullptr, nullptr, g);
+    if (rc != 0) {
+        SgShapeFree(g);
+        return nullptr;
+    }
+    return g;
+}
+
+// An engine shape of a library shape, compressed with the layer's flags.
+ZE_SHAPE engineShape(SG_SHAPE g, SG_COORDREF ref, ULONG eflags) {
+    ZE_SHAPE z = nullptr;
+    EXPECT_EQ(ZES_shape_create(ref, &z), 0);
+    EXPECT_EQ(ZES_shape_from_sg(g, z), 0);
+    EXPECT_EQ(ZES_calc_notransmit_fields(z), 0);
+    EXPECT_EQ(ZES_comp_feature_alloc(z, z->numofpts, LONG(eflags), 0), 0);
+    EXPECT_EQ(ZES_feature_compress(z, LONG(eflags)), 0);
+    return z;
+}
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s = "'\\x";
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s + "'";
+}
+
+// A layer on ZEL.ROADS of one storage kind, its features loaded into F1
+// and the business table, S1 rebuilt from them.
+struct SearchLayer {
+    CatalogLayer c;
+    _ZE_LayerRecord* layer = nullptr;
+    std::vector<SG_SHAPE> shapes; // feature i + 1, in stored units
+    std::vector<std::array<int64_t, 4>> envelopes;
+    ~SearchLayer() {
+        for (SG_SHAPE g : shapes)
+            SgShapeFree(g);
+        db_cache_spatial_free_all(c.get());
+        db_free_SQLstring_pool(c.get());
+    }
+};
+
+void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
+               const std::vector<ShapeRecord>& records) {
+    CatalogLayer& c = l.c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    ASSERT_NO_FATAL_FAILURE(layerTables(c));
+    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", long(storage | kLineAndArea), 0, 0, "NULL",
+                        "NULL, NULL")),
+              0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    settle();
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
+    ASSERT_EQ(run((std::string("UPDATE zel.layers SET ") + grids).c_str()), 0);
+    db_remove_cached_layer(c.get(), 1);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l.layer), 0);
+    SG_COORDREF ref = l.layer->coordref;
+    double fx = 0, fy = 0, units = 1;
+    SgCoordRefGetXY(ref, &fx, &fy, &units);
+    std::string features, business;
+    int fid = 0;
+    auto flush = [&] {
+        if (features.empty())
+            return;
+        ASSERT_TRUE(raw("INSERT INTO zel.f1 (fid, numofpts, entity, eminx, eminy, emaxx, emaxy, "
+                        "area, len, points) VALUES " +
+                        features));
+        ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape) VALUES " + business));
+        features.clear();
+        business.clear();
+    };
+    for (const ShapeRecord& r : records) {
+        SG_SHAPE g = libraryShape(r, ref);
+        if (!g)
+            continue; // a ring the library refuses: not in the layer
+        ZE_SHAPE z = engineShape(g, ref, storage);
+        ++fid;
+        std::string bytes;
+        if (storage & kWkb) {
+            unsigned char* wkb = nullptr;
+            int32_t cap = 0, size = 0;
+            ASSERT_EQ(db_feature_to_wkb(z, ref, &wkb, &cap, &size), 0);
+            bytes = hex(wkb, size_t(size));
+            std::free(wkb);
+        } else {
+            bytes = hex(z->comp, size_t(ZES_get_compressed_buffer_size(z)));
+        }
+        const int64_t* e = z->envelope;
+        char row[512];
+        std::snprintf(row, sizeof row, "%s(%d, %d, %d, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g, ",
+                      features.empty() ? "" : ",", fid, int(z->numofpts), int(z->entity),
+                      fx + double(e[0]) / units, fy + double(e[1]) / units,
+                      fx + double(e[2]) / units, fy + double(e[3]) / units, z->area, z->length);
+        features += row + bytes + ")";
+        business += std::string(business.empty() ? "" : ",") + "('f" + std::to_string(fid) + "', " +
+                    std::to_string(fid) + ")";
+        l.shapes.push_back(g);
+        l.envelopes.push_back({e[0], e[1], e[2], e[3]});
+        ZES_shape_free(z);
+        if (features.size() > 400000) {
+            ASSERT_NO_FATAL_FAILURE(flush());
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(flush());
+    settle();
+    ASSERT_EQ(DB_layer_generate_spix(c.get(), l.layer, 1), 0);
+    settle();
+}
+
+// A box filter (a rectangle in layer coordinates) or a copy of a shape.
+struct Filter {
+    ZE_SHAPE shape = nullptr;
+    SG_SHAPE geometry = nullptr;
+    int64_t envelope[4] = {0, 0, 0, 0};
+    Filter(SG_COORDREF ref, SG_SHAPE copy) {
+        SgShapeCreate(ref, &geometry);
+        SgShapeDuplicate(copy, geometry);
+        made(ref);
+    }
+    Filter(SG_COORDREF ref, const SG_ENVELOPE& box) {
+        SgShapeCreate(ref, &geometry);
+        EXPECT_EQ(SgShapeGenerateRectangle(&box, geometry), 0);
+        made(ref);
+    }
+    void made(SG_COORDREF ref) {
+        EXPECT_EQ(ZES_shape_create(ref, &shape), 0);
+        EXPECT_EQ(ZES_shape_from_sg(geometry, shape), 0);
+        EXPECT_EQ(SgsNvelop(geometry, envelope), 0);
+    }
+    ~Filter() {
+        SgShapeFree(geometry);
+        ZES_shape_free(shape);
+    }
+    // The filter as the channel hands it over (the stream frees it).
+    ZE_FILTER* handOver(int method, bool truth, const char* relation = nullptr) const {
+        auto* f = static_cast<ZE_FILTER*>(ZES_calloc(1, sizeof(ZE_FILTER)));
+        f->filter_type = ZE_SHAPE_FILTER;
+        EXPECT_EQ(ZES_shape_create(shape->coordref, &f->shape), 0);
+        EXPECT_EQ(ZES_shape_copy(shape, f->shape), 0);
+        f->method = method;
+        f->truth = truth ? 1 : 0;
+        f->cbm_object_code = const_cast<char*>(relation); // a literal: not freed
+        return f;
+    }
+};
+
+// The ids a brute-force test of every shape relates to the filter.
+std::set<int32_t> bruteForce(const SearchLayer& l, const Filter& f, int method, bool truth,
+                             const char* relation) {
+    std::set<int32_t> ids;
+    SG_SEARCH search = nullptr;
+    if (method > 1) {
+        EXPECT_EQ(SgSearchCreate(f.geometry, method, &search), 0);
+    }
+    for (size_t i = 0; i < l.shapes.size(); ++i) {
+        bool related;
+        if (method <= 1) {
+            const auto& e = l.envelopes[i];
+            related = !(e[0] > f.envelope[2] || e[1] > f.envelope[3] || e[2] < f.envelope[0] ||
+                        e[3] < f.envelope[1]);
+        } else {
+            int32_t mask = 0, matrix[9] = {};
+            const int rc = SgsSrchComp(search, l.shapes[i], method, &mask, matrix, 0);
+            EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+            related = rc == SG_SUCCESS;
+            if (related && method == SM_CBM) {
+                int32_t a = 0, b = 0;
+                SgShapeGetType(f.geometry, &a);
+                SgShapeGetType(l.shapes[i], &b);
+                related = SgEvaluateRelation(a, b, mask, matrix, relation) == 1;
+            }
+        }
+        if (related == truth)
+            ids.insert(int32_t(i + 1));
+    }
+    if (search)
+        SgSearchFree(search);
+    return ids;
+}
+
+// A query stream over ZEL.ROADS selecting the shape column.
+struct SearchStream {
+    _DB_StreamRecord* s = nullptr;
+    _ZE_QueryInfo info;
+    explicit SearchStream(_DB_ConnectionRecord* conn, const char16_t* column = u"SHAPE") {
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
+                                 db_stream_spec_from_config(nullptr)),
+                  0);
+        ZES_initialize_queryinfo(&info);
+        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
+        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 1;
+        std::char_traits<char16_t>::copy(info.columns[0], column,
+                                         std::char_traits<char16_t>::length(column) + 1);
+    }
+    ~SearchStream() {
+        DB_stream_free(s);
+        std::free(s);
+        ZES_queryinfo_clear(&info);
+    }
+    // The ids the stream hands out for one filter; *rc the last result.
+    // A filter that must not relate is searched over the whole layer (the
+    // search envelope given), one that must over its own envelope.
+    std::set<int32_t> search(const Filter& f, int method, bool truth, const char* relation, int* rc,
+                             std::vector<int32_t>* order = nullptr,
+                             const int64_t* whole = nullptr) {
+        std::set<int32_t> ids;
+        *rc = DB_stream_set_layer(s, u"ROADS", s->conn->session_user);
+        if (*rc == 0)
+            *rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+        if (*rc == 0)
+            *rc = DB_stream_set_spatial_constraints(s, 1, f.handOver(method, truth, relation),
+                                                    whole ? whole : f.envelope, 0);
+        if (*rc == 0)
+            *rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        while (*rc == 0) {
+            SHORT ind[1] = {0};
+            LONG masks[1] = {0};
+            LONG row = 0;
+            *rc = DB_stream_fetch_row(s, 0, nullptr, ind, masks, &row);
+            if (*rc != 0)
+                break;
+            const ZE_SHAPE feature = db_stream_search_feature(s);
+            EXPECT_EQ(ind[0], 2);
+            EXPECT_TRUE(ids.insert(int32_t(feature->fid)).second) << "twice: " << feature->fid;
+            if (order)
+                order->push_back(int32_t(feature->fid));
+        }
+        DB_stream_close(s, 1, 0);
+        return ids;
+    }
+};
+
+std::string idsText(const std::set<int32_t>& ids) {
+    std::string t;
+    for (int32_t i : ids)
+        t += std::to_string(i) + " ";
+    return t;
+}
+
+// Every search method, related and (for some) not related.
+struct MethodCase {
+    int method;
+    bool truth;
+    const char* relation;
+};
+const MethodCase kMethods[] = {
+    {SM_ENVP, true, nullptr},      {SM_ENVP_BY_GRID, true, nullptr},
+    {SM_CP, true, nullptr},        {SM_LCROSS, true, nullptr},
+    {SM_COMMON, true, nullptr},    {SM_CP_OR_LCROSS, true, nullptr},
+    {SM_ET_OR_AI, true, nullptr},  {SM_AI, true, nullptr},
+    {SM_AI_NO_ET, true, nullptr},  {SM_PC, true, nullptr},
+    {SM_SC, true, nullptr},        {SM_PC_NO_ET, true, nullptr},
+    {SM_SC_NO_ET, true, nullptr},  {SM_PIP, true, nullptr},
+    {SM_IDENTICAL, true, nullptr}, {SM_CBM, true, "T********"},
+    {SM_ENVP, false, nullptr},     {SM_AI, false, nullptr},
+};
+
+struct BoxCase {
+    const char* what;
+    SG_ENVELOPE box;
+};
+
+// Searches every box with every method and compares with brute force.
+void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with_shapes) {
+    SearchStream st(l.c.get());
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const BoxCase& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b.box));
+    std::vector<std::string> names;
+    for (const BoxCase& b : boxes)
+        names.push_back(b.what);
+    if (with_shapes)
+        for (size_t i : {size_t(0), l.shapes.size() / 2}) {
+            filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[i]));
+            names.push_back("the shape of feature " + std::to_string(i + 1));
+        }
+    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& e : l.envelopes)
+        for (int i = 0; i < 4; ++i)
+            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
+    size_t nonEmpty = 0;
+    for (size_t b = 0; b < filters.size(); ++b)
+        for (const MethodCase& m : kMethods) {
+            SCOPED_TRACE(names[b] + ", method " + std::to_string(m.method) +
+                         (m.truth ? "" : " not"));
+            int rc = 0;
+            const auto got = st.search(*filters[b], m.method, m.truth, m.relation, &rc, nullptr,
+                                       m.truth ? nullptr : whole);
+            EXPECT_EQ(rc, -4);
+            const auto want = bruteForce(l, *filters[b], m.method, m.truth, m.relation);
+            EXPECT_EQ(idsText(got), idsText(want));
+            nonEmpty += want.empty() ? 0 : 1;
+        }
+    EXPECT_GT(nonEmpty, filters.size()); // the cases do find features
+}
+
+} // namespace
+
+// The census streets: boxes of nothing, one cell, many cells and the whole
+// county, on a three-level grid, each storage kind of F<n>.
+TEST(SpatialSearch, StreetsFoundEqualABruteForceTestOfEveryShape) {
+    ORA_NEED_PG();
+    const auto streets =
+        shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    ASSERT_EQ(streets.size(), 666u);
+    const std::vector<BoxCase> boxes = {
+        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+        {"one cell", {-110.881, 46.544, -110.879, 46.546}},
+        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+        {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
+    };
+    for (ULONG storage : {kBinary, kLob, kWkb}) {
+        SCOPED_TRACE(storage);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, storage, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+        ASSERT_EQ(l.shapes.size(), 666u);
+        ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, storage == kBinary));
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+// The countries, on a one-level grid and a two-level one: boxes that touch
+// the antimeridian from either side, one that covers nothing, the world.
+TEST(SpatialSearch, CountriesFoundEqualABruteForceTestAlsoAtTheAntimeridian) {
+    ORA_NEED_PG();
+    const auto countries =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    ASSERT_EQ(countries.size(), 177u);
+    const std::vector<BoxCase> boxes = {
+        {"open sea", {-140.0, -50.0, -130.0, -40.0}},
+        {"east of the antimeridian", {170.0, -25.0, 180.0, -10.0}},
+        {"west of the antimeridian", {-180.0, -25.0, -170.0, -10.0}},
+        {"the antimeridian's arctic side", {175.0, 60.0, 180.0, 75.0}},
+        {"a sliver along the line", {179.999, -90.0, 180.0, 90.0}},
+        {"Europe", {-10.0, 35.0, 30.0, 60.0}},
+        {"the world", {-180.0, -90.0, 180.0, 90.0}},
+    };
+    for (const char* grids : {"gsize1 = 20, gsize2 = 0, gsize3 = 0", "gsize1 = 4, gsize2 = 40"}) {
+        SCOPED_TRACE(grids);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, grids, countries));
+        EXPECT_GT(l.shapes.size(), 170u);
+        ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, true));
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+// A search statement prepared once is kept in the connection's cache and
+// run again for other boxes: the same rows as a new statement; a second
+// stream searching while the first holds it runs its own; results in grid
+// order come each feature once.
+TEST(SpatialSearch, CachedCursorsServeLaterSearchesAndABusyOneIsNotShared) {
+    ORA_NEED_PG();
+    const auto streets =
+        shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    l.c->cache.max_cursors = 100;
+    l.c->max_spatial_cursors_per_layer = 10;
+    Filter a(l.layer->coordref, SG_ENVELOPE{-110.92, 46.52, -110.86, 46.56});
+    Filter b(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const auto wantA = bruteForce(l, a, SM_AI, true, nullptr);
+    const auto wantB = bruteForce(l, b, SM_AI, true, nullptr);
+    SearchStream one(l.c.get()), two(l.c.get());
+    int rc = 0;
+    EXPECT_EQ(idsText(one.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    const int32_t created = l.c->cache.spatial_created;
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(idsText(one.search(b, SM_AI, true, nullptr, &rc)), idsText(wantB));
+    EXPECT_EQ(idsText(two.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    EXPECT_EQ(l.c->cache.spatial_hits, 2);
+    EXPECT_EQ(l.c->cache.spatial_created, created);
+
+    // While one stream holds the cursor (its search not finished), another
+    // runs its own statement; both hand out their whole results.
+    ASSERT_EQ(DB_stream_set_layer(one.s, u"ROADS", l.c->session_user), 0);
+    ASSERT_EQ(DB_stream_init_query_layer(one.s, &one.info, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(DB_stream_set_spatial_constraints(one.s, 1, b.handOver(SM_AI, true), b.envelope, 0),
+              0);
+    ASSERT_EQ(DB_stream_execute_query(one.s, 0, 0, nullptr, nullptr), 0);
+    SHORT ind[1];
+    LONG masks[1], row;
+    ASSERT_EQ(DB_stream_fetch_row(one.s, 0, nullptr, ind, masks, &row), 0);
+    std::set<int32_t> gotB = {int32_t(db_stream_search_feature(one.s)->fid)};
+    EXPECT_EQ(idsText(two.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    while (DB_stream_fetch_row(one.s, 0, nullptr, ind, masks, &row) == 0)
+        gotB.insert(int32_t(db_stream_search_feature(one.s)->fid));
+    EXPECT_EQ(idsText(gotB), idsText(wantB));
+    DB_stream_close(one.s, 1, 0);
+
+    // Grid order: each feature once, the same set.
+    std::vector<int32_t> order;
+    EXPECT_EQ(idsText(two.search(b, SM_ENVP_BY_GRID, true, nullptr, &rc, &order)),
+              idsText(bruteForce(l, b, SM_ENVP, true, nullptr)));
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// The candidate sub-select's grid predicate: 8 placeholders for one level,
+// 12 for two, 16 for three, the envelope test numbered after the ranges.
+TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
+    ORA_NEED_PG();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 1", {}));
+    struct Case {
+        double g2, g3;
+        const char16_t* text;
+    } cases[] = {
+        {0, 0,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4 AND SP_.eminx <= :5 AND "
+         u"SP_.eminy <= :6 AND SP_.emaxx >= :7 AND SP_.emaxy >= :8) S_, ZEL.F1 SHAPE  WHERE "
+         u"S_.sp_fid = SHAPE.fid"},
+        {10, 0,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE  ((SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4  ) OR (SP_.gx >= :5 AND "
+         u"SP_.gx <= :6 AND SP_.gy >= :7 AND SP_.gy <= :8)) AND SP_.eminx <= :9 AND SP_.eminy <= "
+         u":10 AND SP_.emaxx >= :11 AND SP_.emaxy >= :12) S_, ZEL.F1 SHAPE  WHERE S_.sp_fid = "
+         u"SHAPE.fid"},
+        {10, 100,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE  ((SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4  ) OR (SP_.gx >= :5 AND "
+         u"SP_.gx <= :6 AND SP_.gy >= :7 AND SP_.gy <= :8 ) OR ( SP_.gx >= :9 AND SP_.gx <= :10 "
+         u"AND SP_.gy >= :11 AND SP_.gy <= :12)) AND SP_.eminx <= :13 AND SP_.eminy <= :14 AND "
+         u"SP_.emaxx >= :15 AND SP_.emaxy >= :16) S_, ZEL.F1 SHAPE  WHERE S_.sp_fid = SHAPE.fid"},
+    };
+    SearchStream st(l.c.get());
+    for (const Case& k : cases) {
+        l.layer->grid[1] = k.g2;
+        l.layer->grid[2] = k.g3;
+        st.s->layer = l.layer;
+        DB_SearchState* search = db_stream_search(st.s);
+        ASSERT_NE(search, nullptr);
+        search->query_type = 3;
+        search->storage = int32_t(kBinary);
+        SQLStringBuilder* sql = nullptr;
+        ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
+        EXPECT_EQ(S_build_spatial_query(st.s, sql), 0);
+        EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
+        db_release_SQLstring(l.c.get(), sql);
+    }
+    st.s->layer = nullptr;
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// Layers of the spatial types are not searched on this road; a search
+// whose rows carry business columns is not served yet; a filter that is
+// not a shape filter is refused when the constraints are set.
+TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
+    ORA_NEED_PG();
+    const auto streets =
+        shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 0.05", streets));
+    Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    {
+        SearchStream st(l.c.get(), u"NAME");
+        int rc = 0;
+        EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
+        EXPECT_EQ(rc, DB_SEARCH_NOT_SUPPORTED);
+    }
+    {
+        SearchStream st(l.c.get());
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+        ZE_FILTER* bad = f.handOver(SM_AI, true);
+        bad->filter_type = ZE_ID_FILTER;
+        EXPECT_EQ(DB_stream_set_spatial_constraints(st.s, 1, bad, f.envelope, 0),
+                  DB_INVALID_FILTER_TYPE);
+        ZES_shape_free(bad->shape); // the stream frees the shapes of shape filters only
+        bad->shape = nullptr;
+        ZE_FILTER* odd = f.handOver(14, true);
+        EXPECT_EQ(DB_stream_set_spatial_constraints(st.s, 1, odd, f.envelope, 0), -30);
+        ZES_filter_array_free(odd, 1);
+    }
+    {
+        SearchStream st(l.c.get());
+        int rc = 0;
+        ASSERT_EQ(run("UPDATE zel.layers SET eflags = eflags - 16777216 + 67108864"), 0);
+        db_remove_cached_layer(l.c.get(), 1);
+        EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
+        EXPECT_EQ(rc, -196);
+        ASSERT_EQ(run("UPDATE zel.layers SET eflags = eflags + 16777216 - 67108864"), 0);
+        db_remove_cached_layer(l.c.get(), 1);
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
