@@ -13,6 +13,7 @@
 #include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeature_fetch.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dbobject.h"
@@ -354,6 +355,11 @@ int db_execute_sql(_DB_StreamRecord* stream) {
             size = DB_VARNUM_BYTES;
         }
     }
+    // 3. A layer's shape column: fetched as its feature id, the features
+    // read from the layer's feature table batch by batch.
+    int rc = db_feature_query_init(s);
+    if (rc < 0)
+        return rc;
     // 4. The define slots: the described columns (the hidden columns of a
     // layer query are appended by its set-up).
     if (s->array_columns < count)
@@ -369,7 +375,7 @@ int db_execute_sql(_DB_StreamRecord* stream) {
                 s->row_id_column = i;
     // 6. The current row's arrays, then the array fetch; the stream's close
     // releases both.
-    int rc = db_stream_add_close_hook(s, &closeSqlStream);
+    rc = db_stream_add_close_hook(s, &closeSqlStream);
     if (rc != 0)
         return rc;
     rc = allocRowSlots(s, s->array_columns);
@@ -426,6 +432,8 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
         }
         if (rc != 0)
             return rc;
+        // The features of the new batch are read at its first shape.
+        s->feat_reexecute = s->feat_fixed_ready;
     }
     // 2. The row's position in the arrays.
     const int32_t row = db_GetAttrRowPosition(s);
@@ -452,6 +460,19 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
         void* value = values ? values[i] : nullptr;
         const int32_t bytes = s->value_bytes[i];
         const char* cell = static_cast<const char*>(s->column_data[i]) + int64_t(bytes) * row;
+        if (i == s->shape_position && s->feat_fixed_ready && zel == ZE_SHAPE_TYPE) {
+            // The layer's shape: the feature of the row's id, into the
+            // caller's shape value (1: none, a null shape).
+            int32_t fid = 0;
+            if (!isNull && bytes == 4)
+                std::memcpy(&fid, cell, 4);
+            const int rc = db_fetch_feature_row(s, fid, static_cast<_ZE_ShapeRecord*>(value));
+            if (rc < 0)
+                return rc;
+            if (indicators)
+                indicators[i] = rc == 0 ? 2 : 1;
+            continue;
+        }
         switch (type) {
         case ext::INT:
             if (!isNull && value)

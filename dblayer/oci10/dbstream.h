@@ -23,6 +23,7 @@
 struct _DB_ConnectionRecord;
 struct _ZE_QueryInfo;
 struct _ZE_LayerRecord;
+struct _ZE_ShapeRecord;
 struct ZE_KEYSET_PARAMS;
 struct ZE_COLUMN_DEFW;
 struct ZE_FILTER;
@@ -60,6 +61,8 @@ enum {
     DB_STREAM_POSITION_MAP = 256,
     DB_STREAM_QUERY_PLAN_DEFAULT = 5,
     DB_STREAM_RASTER_STMTS = 7,
+    DB_FEATURE_ROWID_UNITS = 18, // a feature row's row id text (36 bytes)
+    DB_FEATURE_ANNO_UNITS = 255, // its annotation text (510 bytes)
 };
 
 // The caller's 16-byte stream label, passed by value.
@@ -348,6 +351,60 @@ struct _DB_StreamRecord {
 
     // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
     DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
+
+    // ---- Feature array of layer queries: the features of an attribute batch
+    //      read from F<n> by id list, the copy of one into the current shape,
+    //      the points-only reads of truncated features (dbfeature_fetch,
+    //      dbfeature_copy, dbfeature_ptsonly) ----
+    _ZE_ShapeRecord* shape;    // the current shape: the caller's value of the row (not owned)
+    int32_t points_slot_bytes; // bytes per feature in the points buffer
+    int32_t feat_fixed_ready;  // the per-row arrays below are placed
+    int32_t* feat_ids;         // per row of the feature array (carved from the pool's feature
+    int32_t* feat_numofpts;    //   buffer: nothing of these is the stream's to free)
+    int16_t* feat_entities;
+    WCHAR* feat_rowids;     // DB_FEATURE_ROWID_UNITS per row
+    WCHAR* feat_anno_texts; // DB_FEATURE_ANNO_UNITS per row, or null without annotation text
+    int16_t* feat_ind;      // shared by id, point count, entity and row id
+    int16_t* feat_anno_ind;
+    uint16_t* feat_anno_len;
+    char* points_base;    // the points buffer: A slots of points_slot_bytes
+    char* points_current; //   and the slot being read
+    int16_t* points_ind;
+    uint16_t* points_len;
+    uint16_t* points_rcode; // 0, 1405 null, 1406 truncated
+    void** feat_lobs;       // A LOB descriptors of a well-known-binary layer (owned)
+    int32_t* fid_list;      // the bound id list (A slots; 0 past the batch's ids)
+    int32_t feat_batch_rows;
+    int32_t feat_rows_fetched; // cumulative
+    int32_t feat_rows_left;
+    int32_t feat_last_status; // 0 or 1403
+    int32_t feat_bind_count;  // A once the statement is prepared
+    int32_t feat_defines_needed;
+    int32_t feat_reexecute;    // run the feature query again before the next feature
+    int32_t feat_anno_columns; // the statement carries annotation text
+    int32_t feat_full_scan;    // the statement reads the whole feature table
+    int32_t feat_search;       // a spatial search fills the id list (its start and count)
+    int32_t feat_search_start;
+    int32_t feat_search_count;
+    int32_t* feat_search_map; // a spatial search's sorted row positions (not owned), or null
+    DB_SDA_DEF feat_sda;      // the feature statement
+    WCHAR* feat_sql_text;     // its text until the first execution
+    int32_t feat_match_row;   // the feature row the last attribute row was matched to, -1
+    char* feat_lob_work;      // a grown buffer for long well-known-binary values (owned)
+    int32_t feat_lob_work_bytes;
+    DB_SDA_DEF ptsonly_sda;       // the stream's own points-only statement
+    int32_t ptsonly_sda_prepared; // it holds the points-only statement
+    void* ptsonly_buffer;         // owned; only grows
+    int32_t ptsonly_buffer_bytes; // -1 while there is none
+    int32_t* truncated_fids;      // a spatial search's kept truncated features (owned)
+    void** truncated_buffers;
+    int32_t* truncated_sizes;
+    int32_t truncated_count; // entries in use
+    int32_t truncated_kept;  // entries kept by the last fetch
+    WCHAR ptsonly_rowid[DB_FEATURE_ROWID_UNITS + 1];
+    int16_t ptsonly_ind;
+    uint16_t ptsonly_len;
+    uint16_t ptsonly_rcode;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
