@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
-#include "dbfeat_wkb.h"
+#include "dbfeature_fetch.h"
 #include "dblayer_io.h"
 #include "dbobject.h"
 #include "dbspix_io.h"
@@ -43,6 +44,7 @@ enum : uint32_t {
 };
 constexpr int kVarnumBytes = 22; // what a VARNUM bind or define holds
 constexpr int kVarnumSlot = DB_GRID_VARNUM_SLOT;
+constexpr int kRowIdBytes = DB_FEATURE_ROWID_UNITS * 2;
 constexpr int kNoData = 1403;
 constexpr int kFinished = DB_SEARCH_FINISHED;
 constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
@@ -118,17 +120,8 @@ size_t align8(size_t n) {
 // The fetch arrays of a cursor for rows rows of slot bytes of points.
 int allocArrays(_DB_ConnectionRecord* conn, DB_SearchCursor* c, int32_t rows, int32_t slot) {
     const size_t r = size_t(rows);
-    const size_t sizes[] = {r * 4 * kVarnumSlot,
-                            r * 4 * 2,
-                            r * 4,
-                            r * 4,
-                            r * 2,
-                            r * 2,
-                            r * size_t(slot),
-                            r * 2,
-                            r * 2,
-                            r * 2,
-                            r * DB_SEARCH_ROWID_BYTES};
+    const size_t sizes[] = {r * 4 * kVarnumSlot, r * 4 * 2, r * 4, r * 4, r * 2,          r * 2,
+                            r * size_t(slot),    r * 2,     r * 2, r * 2, r * kRowIdBytes};
     size_t total = 0;
     for (size_t s : sizes)
         total += align8(s);
@@ -150,11 +143,11 @@ int allocArrays(_DB_ConnectionRecord* conn, DB_SearchCursor* c, int32_t rows, in
     c->point_counts = reinterpret_cast<int32_t*>(take(sizes[3]));
     c->entities = reinterpret_cast<int16_t*>(take(sizes[4]));
     c->inds = reinterpret_cast<int16_t*>(take(sizes[5]));
-    c->points = take(sizes[6]);
+    c->points = reinterpret_cast<char*>(take(sizes[6]));
     c->point_inds = reinterpret_cast<int16_t*>(take(sizes[7]));
     c->point_lengths = reinterpret_cast<uint16_t*>(take(sizes[8]));
     c->point_rcodes = reinterpret_cast<uint16_t*>(take(sizes[9]));
-    c->rowids = reinterpret_cast<char*>(take(sizes[10]));
+    c->rowids = reinterpret_cast<WCHAR*>(take(sizes[10]));
     if (c->storage & kWkb) {
         OCILobLocator** lobs = nullptr;
         if (db_oci_LOB_alloc_descriptors(conn, &lobs, rows) != 0)
@@ -227,7 +220,6 @@ DB_SearchState* db_stream_search(_DB_StreamRecord* stream) {
             return nullptr;
         }
         db_sda_init(stream->conn, &st->own.sda);
-        db_sda_init(stream->conn, &st->points_sda);
         stream->search = st;
     }
     return stream->search;
@@ -279,8 +271,6 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     if (!release)
         return;
     db_search_cursor_free(&st->own);
-    db_sda_free(&st->points_sda);
-    std::free(st->points_buffer);
     std::free(st->candidates);
     std::free(st->batch_row);
     std::free(st->masks);
@@ -463,10 +453,10 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
             rc = db_sda_define_array_by_pos(sda, p + 5, c->fids, 4, ext::INT, c->inds, nullptr, 4,
                                             nullptr);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(sda, p + 6, c->point_counts, 4, ext::INT, nullptr,
+            rc = db_sda_define_array_by_pos(sda, p + 6, c->point_counts, 4, ext::INT, c->inds,
                                             nullptr, 4, nullptr);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(sda, p + 7, c->entities, 2, ext::INT, nullptr, nullptr,
+            rc = db_sda_define_array_by_pos(sda, p + 7, c->entities, 2, ext::INT, c->inds, nullptr,
                                             2, nullptr);
         if (rc == 0) {
             if (c->storage & kWkb)
@@ -479,8 +469,8 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
                                                c->point_lengths, slot, c->point_rcodes);
         }
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(sda, p + 9, c->rowids, DB_SEARCH_ROWID_BYTES, ext::CHR,
-                                            nullptr, nullptr, DB_SEARCH_ROWID_BYTES, nullptr);
+            rc = db_sda_define_array_by_pos(sda, p + 9, c->rowids, kRowIdBytes, ext::STR, c->inds,
+                                            nullptr, kRowIdBytes, nullptr);
     } else if (type == kPlanPoints) {
         rc = db_sda_define_array_by_pos(sda, p + 1, c->fids, 4, ext::INT, c->inds, nullptr, 4,
                                         nullptr);
@@ -641,135 +631,86 @@ int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* o
     return 0;
 }
 
-// The whole points of a feature longer than its slot, read by its id.
-int wholePoints(_DB_StreamRecord* s, int32_t fid, const unsigned char** bytes, int32_t* length) {
-    DB_SearchState* st = s->search;
-    DB_SDA_DEF* sda = &st->points_sda;
-    int rc = 0;
-    if (!st->points_prepared) {
-        WCHAR feature[260];
-        rc = db_make_feature_table_name(s->conn, s->layer->layer_id, feature, 260);
-        if (rc != 0)
-            return rc;
-        db_sda_free(sda);
-        db_sda_init(s->conn, sda);
-        sda->ndfn_cols = 1;
-        sda->nbnd_cols = 1;
-        const std::u16string sql = sqlf("SELECT points FROM %U WHERE fid = :fid", feature);
-        rc = db_stream_prepare_stmt(s, sda, sql.c_str());
-        if (rc == 0)
-            rc = db_sda_bind_by_name(sda, ":fid", &st->points_fid, 4, ext::INT, nullptr, nullptr);
-        if (rc != 0) {
-            db_stream_err(s, db_sda_oci_error(sda));
-            db_sda_free(sda);
-            return ZE_DBMS_ERROR;
+// The search cursor's feature columns stand in for the stream's feature
+// array while one of its rows is copied into the current shape (the copy
+// reads the array through the stream); the stream's own come back after.
+class FeatureArrayOf {
+  public:
+    FeatureArrayOf(_DB_StreamRecord* s, DB_SearchCursor* c) : s_(s), saved_(take(s)) {
+        s->shape = s->search->feature;
+        s->feat_fixed_ready = 1;
+        s->feat_search = 0;
+        s->feat_ids = c->fids;
+        s->feat_numofpts = c->point_counts;
+        s->feat_entities = c->entities;
+        s->feat_ind = c->inds;
+        s->feat_rowids = c->rowids;
+        s->feat_anno_texts = nullptr;
+        s->points_slot_bytes = c->slot_bytes;
+        s->points_base = s->points_current = c->points;
+        s->points_ind = c->point_inds;
+        s->points_len = c->point_lengths;
+        s->points_rcode = c->point_rcodes;
+        s->feat_lobs = c->lobs;
+        if (c->lobs) { // the locators are read through the statement that filled them
+            std::swap(s->feat_sda, c->sda);
+            lob_ = c;
         }
-        st->points_prepared = 1;
-        st->points_capacity = 0;
     }
-    st->points_fid = fid;
-    // Grown until the value fits (the defined length stays the buffer's).
-    int32_t want = st->points_capacity > 0 ? st->points_capacity : 1 << 16;
-    for (;;) {
-        if (want > st->points_capacity) {
-            auto* b = static_cast<unsigned char*>(std::realloc(st->points_buffer, size_t(want)));
-            if (!b)
-                return ZE_OUT_OF_SVMEM;
-            st->points_buffer = b;
-            st->points_capacity = want;
-        }
-        rc = db_sda_define_by_pos(sda, 1, st->points_buffer, st->points_capacity, ext::LBI,
-                                  &st->points_ind, nullptr, &st->points_rcode);
-        if (rc == 0)
-            rc = db_sda_execute_and_fetch(sda, 1);
-        if (rc != 0 && rc != 1406) {
-            db_stream_err(s, db_sda_oci_error(sda));
-            return rc == kNoData ? -22 : ZE_DBMS_ERROR;
-        }
-        if (st->points_rcode != 1406)
-            break;
-        if (want >= (1 << 28))
-            return ZE_OUT_OF_SVMEM;
-        want *= 4;
+    ~FeatureArrayOf() {
+        if (lob_)
+            std::swap(s_->feat_sda, lob_->sda);
+        give(s_, saved_);
     }
-    *bytes = st->points_buffer;
-    *length = st->points_capacity;
-    return 0;
-}
+    FeatureArrayOf(const FeatureArrayOf&) = delete;
+    FeatureArrayOf& operator=(const FeatureArrayOf&) = delete;
+
+  private:
+    struct Saved {
+        _ZE_ShapeRecord* shape;
+        int32_t ready, search, slot;
+        int32_t *ids, *points;
+        int16_t *entities, *ind, *points_ind;
+        WCHAR *rowids, *anno;
+        char *base, *current;
+        uint16_t *len, *rcode;
+        void** lobs;
+    };
+    static Saved take(const _DB_StreamRecord* s) {
+        return Saved{
+            s->shape,          s->feat_fixed_ready, s->feat_search,     s->points_slot_bytes,
+            s->feat_ids,       s->feat_numofpts,    s->feat_entities,   s->feat_ind,
+            s->points_ind,     s->feat_rowids,      s->feat_anno_texts, s->points_base,
+            s->points_current, s->points_len,       s->points_rcode,    s->feat_lobs};
+    }
+    static void give(_DB_StreamRecord* s, const Saved& v) {
+        s->shape = v.shape;
+        s->feat_fixed_ready = v.ready;
+        s->feat_search = v.search;
+        s->points_slot_bytes = v.slot;
+        s->feat_ids = v.ids;
+        s->feat_numofpts = v.points;
+        s->feat_entities = v.entities;
+        s->feat_ind = v.ind;
+        s->points_ind = v.points_ind;
+        s->feat_rowids = v.rowids;
+        s->feat_anno_texts = v.anno;
+        s->points_base = v.base;
+        s->points_current = v.current;
+        s->points_len = v.len;
+        s->points_rcode = v.rcode;
+        s->feat_lobs = v.lobs;
+    }
+    _DB_StreamRecord* s_;
+    Saved saved_;
+    DB_SearchCursor* lob_ = nullptr;
+};
 
 // Copies a batch row's feature into the stream's feature record.
 int copyRow(_DB_StreamRecord* s, int32_t row) {
-    DB_SearchState* st = s->search;
-    DB_SearchCursor* c = st->cursor;
-    _ZE_ShapeRecord* f = st->feature;
-    const _ZE_LayerRecord* layer = s->layer;
-    // The points' indicator: -1 null, 0 whole, else the value was longer
-    // than its slot (its length, or -2).
-    const int16_t ind = c->point_inds[row];
-    if (ind == -1)
-        return 0;
-    int rc = 0;
-    if (c->storage & kWkb) {
-        // Well-known binary: read through the row's locator, then made a
-        // compressed feature.
-        auto* lob = static_cast<OCILobLocator*>(c->lobs[row]);
-        uint32_t length = 0;
-        rc = db_oci_LOB_get_length(s->conn, lob, &length);
-        if (rc != 0)
-            return ZE_DBMS_ERROR;
-        if (int64_t(length) > st->points_capacity) {
-            auto* b = static_cast<unsigned char*>(std::realloc(st->points_buffer, length));
-            if (!b)
-                return ZE_OUT_OF_SVMEM;
-            st->points_buffer = b;
-            st->points_capacity = int32_t(length);
-            st->points_prepared = 0;
-        }
-        uint32_t amount = length;
-        rc = length == 0 ? 0
-                         : db_sda_LOB_read(&c->sda, lob, st->points_buffer, length, 1, &amount,
-                                           ZE_BLOB_TYPE);
-        if (rc != 0 || amount != length) {
-            ZES_print_zelerr(logOf(s), 0, "S_copy_LOB_feature::OCILobRead error (%d)\n", rc);
-            db_stream_err(s, db_sda_oci_error(&c->sda));
-            return ZE_DBMS_ERROR;
-        }
-        rc = db_comp_feature_from_wkb(st->points_buffer, int32_t(length), layer, f);
-        if (rc != 0)
-            return rc;
-    } else {
-        // The compressed feature's own header tells its size.
-        const unsigned char* bytes = c->points + size_t(row) * size_t(c->slot_bytes);
-        int32_t length = c->slot_bytes;
-        if (ind != 0) {
-            rc = wholePoints(s, c->fids[row], &bytes, &length);
-            if (rc != 0) {
-                ZES_print_zelerr(logOf(s), 0,
-                                 "db_copy_feature_row Error fetching POINTS buffer (%d/%d).\n",
-                                 int(c->fids[row]), rc);
-                return rc;
-            }
-        }
-        rc = ZES_comp_feature_alloc_by_size(f, LONG(layer->eflags), length);
-        if (rc != 0)
-            return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
-        std::memcpy(f->comp, bytes, size_t(length));
-        const LONG size = ZES_get_compressed_buffer_size(f);
-        if (size <= 0 || size > length) {
-            ZES_print_zelerr(logOf(s), 0,
-                             "db_copy_feature_row Error fetching POINTS data (%d/%d).\n", -278,
-                             int(c->fids[row]));
-            return ZE_BAD_COMPRESSED_FEATURE;
-        }
-    }
-    f->fid = ULONG(c->fids[row]);
-    f->numofpts = c->point_counts[row];
-    f->entity = c->entities[row];
-    f->area = 0;
-    f->length = 0;
-    return 0;
+    FeatureArrayOf array(s, s->search->cursor);
+    return db_copy_feature_at(s, row, 0);
 }
-
 // The point feature of a grid row (a layer of single points).
 int pointOfRow(_DB_StreamRecord* s, int32_t row) {
     DB_SearchState* st = s->search;

@@ -39,7 +39,6 @@ enum {
     DB_SEARCH_COORD_RANGE = -139, // a VARNUM envelope that does not convert
     DB_SEARCH_FINISHED = -4,
     DB_SEARCH_MAX_BINDS = 16, // three levels of four ranges, then the envelope
-    DB_SEARCH_ROWID_BYTES = 36,
 };
 
 // Search method of any filter that asks for results in grid-cell order.
@@ -65,16 +64,18 @@ struct DB_SearchCursor {
     unsigned char* block;
     uint8_t* envelopes; // rows × 4 VARNUM (24 bytes each)
     int16_t* envelope_inds;
+    // The feature columns, laid out as a stream's feature array (the copy
+    // of a row into the current shape reads them there).
     int32_t* fids;
     int32_t* point_counts;
     int16_t* entities;
-    int16_t* inds;
-    uint8_t* points;
+    int16_t* inds; // shared by id, point count, entity and row id
+    char* points;  // rows slots of slot_bytes
     int16_t* point_inds;
     uint16_t* point_lengths;
     uint16_t* point_rcodes;
-    char* rowids;
-    void** lobs; // well-known binary: one BLOB locator per row
+    WCHAR* rowids; // DB_FEATURE_ROWID_UNITS per row
+    void** lobs;   // well-known binary: one BLOB locator per row
     // The spatial cursor cache's keys and list (a cached cursor).
     int32_t hits;
     int32_t keys[3]; // registration flags, state-selection kind, auto-log flag
@@ -119,14 +120,6 @@ struct DB_SearchState {
     int32_t* passed_ids;      // work list of the tests
     _ZE_ShapeRecord* feature; // the current feature (owned)
     int32_t current_fid;
-    // Whole points of a feature longer than its slot.
-    DB_SDA_DEF points_sda;
-    int32_t points_prepared;
-    int32_t points_fid;
-    unsigned char* points_buffer;
-    int32_t points_capacity;
-    int16_t points_ind;
-    uint16_t points_length, points_rcode;
 };
 
 // ---- Statement (dbsrch_io.cpp) --------------------------------------------------------
