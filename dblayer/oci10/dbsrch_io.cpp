@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dbadm_util.h"
+#include "dbarray.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeature_fetch.h"
@@ -120,8 +121,9 @@ size_t align8(size_t n) {
 // The fetch arrays of a cursor for rows rows of slot bytes of points.
 int allocArrays(_DB_ConnectionRecord* conn, DB_SearchCursor* c, int32_t rows, int32_t slot) {
     const size_t r = size_t(rows);
-    const size_t sizes[] = {r * 4 * kVarnumSlot, r * 4 * 2, r * 4, r * 4, r * 2,          r * 2,
-                            r * size_t(slot),    r * 2,     r * 2, r * 2, r * kRowIdBytes};
+    const size_t sizes[] = {
+        r * 4 * kVarnumSlot, r * 4 * 2, r * 4, r * 4, r * 2,           r * 2,
+        r * size_t(slot),    r * 2,     r * 2, r * 2, r * kRowIdBytes, r * DB_SPIX_ROW_BYTES};
     size_t total = 0;
     for (size_t s : sizes)
         total += align8(s);
@@ -148,6 +150,7 @@ int allocArrays(_DB_ConnectionRecord* conn, DB_SearchCursor* c, int32_t rows, in
     c->point_lengths = reinterpret_cast<uint16_t*>(take(sizes[8]));
     c->point_rcodes = reinterpret_cast<uint16_t*>(take(sizes[9]));
     c->rowids = reinterpret_cast<WCHAR*>(take(sizes[10]));
+    c->spix = reinterpret_cast<char*>(take(sizes[11]));
     if (c->storage & kWkb) {
         OCILobLocator** lobs = nullptr;
         if (db_oci_LOB_alloc_descriptors(conn, &lobs, rows) != 0)
@@ -472,12 +475,15 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
             rc = db_sda_define_array_by_pos(sda, p + 9, c->rowids, kRowIdBytes, ext::STR, c->inds,
                                             nullptr, kRowIdBytes, nullptr);
     } else if (type == kPlanPoints) {
-        rc = db_sda_define_array_by_pos(sda, p + 1, c->fids, 4, ext::INT, c->inds, nullptr, 4,
-                                        nullptr);
-        for (int i = 0; i < 2 && rc == 0; ++i)
-            rc = db_sda_define_array_by_pos(
-                sda, p + 2 + i, c->envelopes + (2 + i) * kVarnumSlot, kVarnumBytes, ext::VNU,
-                c->envelope_inds + (2 + i) * c->rows, nullptr, 4 * kVarnumSlot, nullptr);
+        // Into the grid-row layout the copy of a point reads.
+        rc = db_sda_define_array_by_pos(sda, p + 1, c->spix + DB_SPIX_ROW_FID, 4, ext::INT, c->inds,
+                                        nullptr, DB_SPIX_ROW_BYTES, nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(sda, p + 2, c->spix + DB_SPIX_ROW_EMAXX, kVarnumBytes,
+                                            ext::VNU, nullptr, nullptr, DB_SPIX_ROW_BYTES, nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(sda, p + 3, c->spix + DB_SPIX_ROW_EMAXY, kVarnumBytes,
+                                            ext::VNU, nullptr, nullptr, DB_SPIX_ROW_BYTES, nullptr);
     } else {
         ZES_print_zelerr(logOf(s), 0, "S_bind_spatial_query_columns(): Invalid query type.");
         return DB_SEARCH_INVALID_QUERY_TYPE;
@@ -615,19 +621,25 @@ int arrayFetch(_DB_StreamRecord* s) {
 
 // The candidate of a batch row.
 int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* out) {
-    out->id = c->fids[row];
     out->cell[0] = out->cell[1] = 0;
-    const uint8_t* e = c->envelopes + size_t(row) * 4 * kVarnumSlot;
-    if (!db_varnumber_to_int64(e + 2 * kVarnumSlot, &out->envelope[2]) ||
-        !db_varnumber_to_int64(e + 3 * kVarnumSlot, &out->envelope[3]))
-        return DB_SEARCH_COORD_RANGE;
     if (type == kPlanPoints) {
+        // A point: its envelope is the point (maximum x and y of its row).
+        const char* at = c->spix + int64_t(row) * DB_SPIX_ROW_BYTES;
+        std::memcpy(&out->id, at + DB_SPIX_ROW_FID, 4);
+        if (!db_varnumber_to_int64(reinterpret_cast<const uint8_t*>(at + DB_SPIX_ROW_EMAXX),
+                                   &out->envelope[2]) ||
+            !db_varnumber_to_int64(reinterpret_cast<const uint8_t*>(at + DB_SPIX_ROW_EMAXY),
+                                   &out->envelope[3]))
+            return DB_SEARCH_COORD_RANGE;
         out->envelope[0] = out->envelope[2];
         out->envelope[1] = out->envelope[3];
-    } else if (!db_varnumber_to_int64(e, &out->envelope[0]) ||
-               !db_varnumber_to_int64(e + kVarnumSlot, &out->envelope[1])) {
-        return DB_SEARCH_COORD_RANGE;
+        return 0;
     }
+    out->id = c->fids[row];
+    const uint8_t* e = c->envelopes + size_t(row) * 4 * kVarnumSlot;
+    for (int i = 0; i < 4; ++i)
+        if (!db_varnumber_to_int64(e + i * kVarnumSlot, &out->envelope[i]))
+            return DB_SEARCH_COORD_RANGE;
     return 0;
 }
 
@@ -652,6 +664,7 @@ class FeatureArrayOf {
         s->points_len = c->point_lengths;
         s->points_rcode = c->point_rcodes;
         s->feat_lobs = c->lobs;
+        s->spix_buffer = c->spix;
         if (c->lobs) { // the locators are read through the statement that filled them
             std::swap(s->feat_sda, c->sda);
             lob_ = c;
@@ -675,13 +688,15 @@ class FeatureArrayOf {
         char *base, *current;
         uint16_t *len, *rcode;
         void** lobs;
+        char* spix;
     };
     static Saved take(const _DB_StreamRecord* s) {
         return Saved{
             s->shape,          s->feat_fixed_ready, s->feat_search,     s->points_slot_bytes,
             s->feat_ids,       s->feat_numofpts,    s->feat_entities,   s->feat_ind,
             s->points_ind,     s->feat_rowids,      s->feat_anno_texts, s->points_base,
-            s->points_current, s->points_len,       s->points_rcode,    s->feat_lobs};
+            s->points_current, s->points_len,       s->points_rcode,    s->feat_lobs,
+            s->spix_buffer};
     }
     static void give(_DB_StreamRecord* s, const Saved& v) {
         s->shape = v.shape;
@@ -700,6 +715,7 @@ class FeatureArrayOf {
         s->points_len = v.len;
         s->points_rcode = v.rcode;
         s->feat_lobs = v.lobs;
+        s->spix_buffer = v.spix;
     }
     _DB_StreamRecord* s_;
     Saved saved_;
@@ -711,30 +727,6 @@ int copyRow(_DB_StreamRecord* s, int32_t row) {
     FeatureArrayOf array(s, s->search->cursor);
     return db_copy_feature_at(s, row, 0);
 }
-// The point feature of a grid row (a layer of single points).
-int pointOfRow(_DB_StreamRecord* s, int32_t row) {
-    DB_SearchState* st = s->search;
-    DB_SearchCursor* c = st->cursor;
-    _ZE_ShapeRecord* f = st->feature;
-    DB_Candidate cand;
-    int rc = candidateOf(c, kPlanPoints, row, &cand);
-    if (rc != 0)
-        return rc;
-    rc = ZES_comp_feature_alloc(f, 1, LONG(s->layer->eflags), 1);
-    if (rc != 0)
-        return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
-    f->fid = ULONG(cand.id);
-    f->entity = 1;
-    f->numofpts = 1;
-    f->pts[0] = cand.envelope[2];
-    f->pts[1] = cand.envelope[3];
-    return ZES_feature_compress(f, LONG(s->layer->eflags));
-}
-
-int copyFeature(_DB_StreamRecord* s, int32_t row) {
-    return s->search->query_type == kPlanPoints ? pointOfRow(s, row) : copyRow(s, row);
-}
-
 } // namespace
 
 int db_get_spix_fidlist(_DB_StreamRecord* s) {
@@ -793,7 +785,7 @@ int db_get_fidlist_features(_DB_StreamRecord* s, SHORT* indicator) {
     st->read_position = 0;
     _ZE_ShapeRecord* f = st->feature;
     for (int32_t i = 0; i < st->count; ++i) {
-        int rc = copyFeature(s, st->batch_row[i]);
+        int rc = copyRow(s, st->batch_row[i]);
         if (rc != 0)
             return rc;
         if (indicator)
@@ -820,7 +812,7 @@ int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
     if (st->read_position >= st->count)
         return kFinished;
     const int32_t i = st->read_position++;
-    int rc = copyFeature(s, st->batch_row[i]);
+    int rc = copyRow(s, st->batch_row[i]);
     if (rc != 0)
         return rc;
     const int32_t n = st->filters.count;

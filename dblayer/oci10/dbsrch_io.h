@@ -76,6 +76,8 @@ struct DB_SearchCursor {
     uint16_t* point_rcodes;
     WCHAR* rowids; // DB_FEATURE_ROWID_UNITS per row
     void** lobs;   // well-known binary: one BLOB locator per row
+    char* spix;    // the grid rows of a layer of single points, laid out as a
+                   // stream's spatial-index buffer (DB_SPIX_ROW_BYTES each)
     // The spatial cursor cache's keys and list (a cached cursor).
     int32_t hits;
     int32_t keys[3]; // registration flags, state-selection kind, auto-log flag

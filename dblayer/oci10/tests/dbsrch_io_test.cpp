@@ -48,6 +48,7 @@ using shptest::ShapeRecord;
 
 constexpr ULONG kBinary = 0x1000000, kWkb = 0x2000000, kLob = 0x10000000, kStGeometry = 0x4000000;
 constexpr ULONG kLineAndArea = 0x4 | 0x10; // lines and areas allowed
+constexpr ULONG kPointsOnly = 0x2;         // single points only
 
 // A library shape of a record in the layer's coordinate reference (null
 // when the library refuses it).
@@ -55,6 +56,12 @@ SG_SHAPE libraryShape(const ShapeRecord& r, SG_COORDREF ref) {
     SG_SHAPE g = nullptr;
     if (SgShapeCreate(ref, &g) != 0)
         return nullptr;
+    if (r.kind == 1) {
+        if (SgShapeGeneratePoint(1, r.points.data(), nullptr, nullptr, g) == 0)
+            return g;
+        SgShapeFree(g);
+        return nullptr;
+    }
     const int rc =
         r.kind == 5 ? SgShapeGeneratePolygon(int32_t(r.points.size()), int32_t(r.parts.size()),
                                              r.parts.data(), r.points.data(), nullptr, nullptr, g)
@@ -104,15 +111,15 @@ struct SearchLayer {
 };
 
 void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
-               const std::vector<ShapeRecord>& records) {
+               const std::vector<ShapeRecord>& records, ULONG kinds = kLineAndArea) {
     CatalogLayer& c = l.c;
     ASSERT_TRUE(connectUser(c, "zel"));
     startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     ASSERT_NO_FATAL_FAILURE(layerTables(c));
     ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
-    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", long(storage | kLineAndArea), 0, 0, "NULL",
-                        "NULL, NULL")),
-              0);
+    ASSERT_EQ(
+        (layerRow(1, "ZEL", "ROADS", "SHAPE", long(storage | kinds), 0, 0, "NULL", "NULL, NULL")),
+        0);
     ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     settle();
     ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
@@ -413,6 +420,29 @@ TEST(SpatialSearch, CountriesFoundEqualABruteForceTestAlsoAtTheAntimeridian) {
         ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, true));
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
+}
+
+// A layer of single points is searched in its grid table alone (the
+// point is its row's maximum x and y): the first vertex of every street.
+TEST(SpatialSearch, ALayerOfSinglePointsIsSearchedInItsGridTableAlone) {
+    ORA_NEED_PG();
+    auto points = shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    for (ShapeRecord& r : points) {
+        r.kind = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    const std::vector<BoxCase> boxes = {
+        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+    };
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.01, gsize2 = 0.1", points, kPointsOnly));
+    ASSERT_EQ(l.shapes.size(), 666u);
+    ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, false));
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
 // A search statement prepared once is kept in the connection's cache and
