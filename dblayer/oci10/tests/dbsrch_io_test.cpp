@@ -591,3 +591,134 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
+
+// The filter tests on their own: what the envelope decides, a relation the
+// envelope proved not compared again, result words asked for, two filters,
+// a filter that is not a shape filter.
+TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000), 0);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned(ref, SgCoordRefFree);
+    const Filter box(ref, SG_ENVELOPE{0, 0, 10, 10});
+    const Filter right(ref, SG_ENVELOPE{5, 0, 20, 10});
+    // Candidates: inside the box, across its edge, far away.
+    ShapeRecord inside{{{2, 2}, {3, 3}}, {0}, 3}, across{{{8, 5}, {12, 5}}, {0}, 3},
+        away{{{50, 50}, {60, 60}}, {0}, 3};
+    struct Shape {
+        SG_SHAPE g;
+        ZE_SHAPE z;
+    };
+    std::vector<Shape> shapes;
+    for (const ShapeRecord* r : {&inside, &across, &away}) {
+        SG_SHAPE g = libraryShape(*r, ref);
+        ASSERT_NE(g, nullptr);
+        shapes.push_back({g, engineShape(g, ref, kBinary)});
+        shapes.back().z->fid = ULONG(shapes.size());
+    }
+    auto candidate = [&](size_t i) {
+        DB_Candidate c{};
+        c.id = int32_t(i + 1);
+        std::memcpy(c.envelope, shapes[i].z->envelope, sizeof c.envelope);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        struct One {
+            const Filter* shape;
+            int method;
+            bool truth;
+        };
+        std::vector<One> filters;
+        int calc_masks;
+        std::vector<int32_t> by_envelope; // ids past the envelope test
+        std::vector<int32_t> exact;       // ids past both
+        int32_t first_mask;               // the first passing feature's first word (-1 any)
+    } cases[] = {
+        {"envelopes meet", {{&box, SM_ENVP, true}}, 0, {1, 2}, {1, 2}, 0},
+        {"envelopes must not meet", {{&box, SM_ENVP, false}}, 0, {3}, {3}, 0},
+        {"the envelope proves the inside",
+         {{&box, SM_AI, true}},
+         0,
+         {1, 2},
+         {1, 2},
+         DB_MASK_BY_ENVELOPE},
+        {"within the box", {{&box, SM_SC, true}}, 0, {1}, {1}, DB_MASK_BY_ENVELOPE},
+        {"not within the box", {{&box, SM_SC, false}}, 0, {2, 3}, {2, 3}, 0},
+        {"result words asked for", {{&box, SM_ENVP, true}}, 1, {1, 2}, {1, 2}, -1},
+        {"two filters", {{&box, SM_AI, true}, {&right, SM_AI, true}}, 0, {2}, {2}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<ZE_FILTER> filters(k.filters.size());
+        for (size_t f = 0; f < k.filters.size(); ++f) {
+            filters[f].filter_type = ZE_SHAPE_FILTER;
+            filters[f].shape = k.filters[f].shape->shape;
+            filters[f].method = k.filters[f].method;
+            filters[f].truth = k.filters[f].truth ? 1 : 0;
+        }
+        DB_FilterSet set{};
+        set.count = int16_t(filters.size());
+        set.filters = filters.data();
+        set.calc_masks = k.calc_masks;
+        ASSERT_EQ(ZES_generate_feature_specs(set.count, filters.data(), &set.specs), 0);
+        std::vector<int32_t> words(3 * filters.size(), 0);
+        std::vector<int32_t*> rows = {&words[0], &words[filters.size()],
+                                      &words[2 * filters.size()]};
+        DB_Candidate cands[3] = {candidate(0), candidate(1), candidate(2)};
+        int passed = 0;
+        int32_t ids[3] = {};
+        ASSERT_EQ(ZES_test_envelopes(3, cands, &set, rows.data(), &passed, ids), 0);
+        EXPECT_EQ(std::vector<int32_t>(ids, ids + passed), k.by_envelope);
+        // The exact test of the survivors, each with the words its
+        // envelope test wrote.
+        std::vector<int32_t> exact;
+        for (int i = 0; i < passed; ++i) {
+            ZE_SHAPE z = shapes[size_t(ids[i] - 1)].z;
+            int ok = 0;
+            int32_t id = 0;
+            ASSERT_EQ(
+                ZES_test_features(1, &z, nullptr, 1, nullptr, &set, &rows[size_t(i)], &ok, &id), 0);
+            if (ok) {
+                exact.push_back(id);
+                if (exact.size() == 1 && k.first_mask >= 0) {
+                    EXPECT_EQ(rows[size_t(i)][0], k.first_mask);
+                }
+                if (exact.size() == 1 && k.first_mask < 0) {
+                    EXPECT_NE(rows[size_t(i)][0], 0); // a word from the comparison
+                }
+            }
+        }
+        EXPECT_EQ(exact, k.exact);
+        db_filter_set_free(&set);
+    }
+    // A word the envelope proved is not compared again: the far shape
+    // passes an inside test when its word says so.
+    {
+        ZE_FILTER f{};
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = box.shape;
+        f.method = SM_AI;
+        f.truth = 1;
+        DB_FilterSet set{};
+        set.count = 1;
+        set.filters = &f;
+        ASSERT_EQ(ZES_generate_feature_specs(1, &f, &set.specs), 0);
+        int32_t word = DB_MASK_BY_ENVELOPE, *row = &word;
+        ZE_SHAPE z = shapes[2].z;
+        int ok = 0;
+        int32_t id = 0;
+        EXPECT_EQ(ZES_test_features(1, &z, nullptr, 1, nullptr, &set, &row, &ok, &id), 0);
+        EXPECT_EQ(ok, 1);
+        db_filter_set_free(&set);
+        // A filter that is not a shape filter.
+        f.filter_type = ZE_ID_FILTER;
+        DB_FeatureSpec* specs = nullptr;
+        EXPECT_EQ(ZES_generate_feature_specs(1, &f, &specs), DB_INVALID_FILTER_TYPE);
+        ZES_free_feature_specs(1, &f, specs);
+    }
+    for (Shape& s : shapes) {
+        SgShapeFree(s.g);
+        ZES_shape_free(s.z);
+    }
+}
