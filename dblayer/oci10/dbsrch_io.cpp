@@ -258,6 +258,10 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     DB_SearchState* st = s->search;
     if (!st)
         return;
+    // The points of long features were read through the stream's feature
+    // side (its points-only statement and buffers): released with it.
+    if (st->cursor)
+        db_free_feature_array(s, release);
     if (st->cursor)
         st->cursor->in_use = 0;
     st->cursor = nullptr;
