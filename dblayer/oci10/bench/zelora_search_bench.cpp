@@ -149,15 +149,15 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
         }
         bestPostgis = std::min(bestPostgis, msSince(t0));
     }
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        if (engine[i] != postgis[i])
-            die(std::string(name) + ": box " + std::to_string(i) + " differs: engine " +
-                idsText(engine[i]) + "/ PostGIS " + idsText(postgis[i]));
-        found += engine[i].size();
-    }
+    for (const auto& ids : engine)
+        found += ids.size();
     std::printf("%-18s %5zu features, 1000 boxes, %7zu found: layer %8.1f ms, PostGIS %8.1f ms, "
                 "ratio %.2f\n",
                 name, l.shapes.size(), found, bestEngine, bestPostgis, bestEngine / bestPostgis);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (engine[i] != postgis[i])
+            die(std::string(name) + ": box " + std::to_string(i) + " differs: engine " +
+                idsText(engine[i]) + "/ PostGIS " + idsText(postgis[i]));
     PQfinish(pg);
     DB_layer_drop_tables(l.c.get(), 1);
 }
