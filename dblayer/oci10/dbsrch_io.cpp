@@ -788,7 +788,17 @@ int db_get_fidlist_features(_DB_StreamRecord* s, SHORT* indicator) {
     st->survivors = 0;
     st->read_position = 0;
     _ZE_ShapeRecord* f = st->feature;
+    const DB_FilterSet& set = st->filters;
     for (int32_t i = 0; i < st->count; ++i) {
+        // A candidate whose every filter its envelope settled passes
+        // without its shape (no result words asked for).
+        bool shape = set.calc_masks == 1;
+        for (int k = 0; k < set.count && !shape; ++k)
+            shape = set.filters[k].method > DB_SM_ENVP_BY_GRID && st->mask_rows[i][k] == 0;
+        if (!shape) {
+            ++st->survivors;
+            continue;
+        }
         int rc = copyRow(s, st->batch_row[i]);
         if (rc != 0)
             return rc;
