@@ -38,7 +38,8 @@ inline double le64f(const unsigned char* p) {
     return d;
 }
 
-// The polylines and polygons of a shapefile, in file order.
+// The polylines and polygons of a shapefile, in file order (other records
+// are passed over).
 inline std::vector<ShapeRecord> readShapes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
@@ -48,11 +49,11 @@ inline std::vector<ShapeRecord> readShapes(const std::string& path) {
     while (b.size() >= 100 && at + 8 <= b.size()) {
         const size_t len = size_t(be32(&b[at + 4])) * 2;
         const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 44)
+        if (rec + len > b.size() || len < 4)
             break;
         const unsigned char* r = &b[rec];
         const uint32_t kind = le32(r);
-        if (kind == 3 || kind == 5) {
+        if ((kind == 3 || kind == 5) && len >= 44) {
             const uint32_t parts = le32(r + 36), points = le32(r + 40);
             if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
                 break;

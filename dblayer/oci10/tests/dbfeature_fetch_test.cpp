@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbconn.h"
 #include "dbfeat_wkb.h"
@@ -47,51 +48,12 @@ struct FfSource {
     bool polygon = false;
 };
 
-uint32_t ff_be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t ff_le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-double ff_le64f(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
 // The polyline (3) and polygon (5) records of a shapefile, every count
 // checked against its record.
 std::vector<FfSource> ff_readShapes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
     std::vector<FfSource> out;
-    size_t at = 100;
-    while (b.size() >= 100 && at + 8 <= b.size()) {
-        const size_t len = size_t(ff_be32(&b[at + 4])) * 2;
-        const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 4)
-            break;
-        const unsigned char* r = &b[rec];
-        const uint32_t type = ff_le32(r);
-        if ((type == 3 || type == 5) && len >= 44) {
-            const uint32_t parts = ff_le32(r + 36), points = ff_le32(r + 40);
-            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
-                break;
-            FfSource s;
-            s.polygon = type == 5;
-            for (uint32_t i = 0; i < parts; ++i)
-                s.parts.push_back(static_cast<int32_t>(ff_le32(r + 44 + 4 * i)));
-            const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i)
-                s.points.push_back(SG_POINT{ff_le64f(pts + 16 * i), ff_le64f(pts + 16 * i + 8)});
-            out.push_back(std::move(s));
-        }
-        at = rec + len;
-    }
+    for (shptest::ShapeRecord& r : shptest::readShapes(path))
+        out.push_back(FfSource{std::move(r.points), std::move(r.parts), r.kind == 5});
     return out;
 }
 
