@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -213,7 +214,8 @@ int db_cache_free(_DB_ConnectionRecord* conn) {
         "db_cache_free::Spatial buffers          (%d)\nMaximum Number of Cursors       "
         "  %d\nNumber of Cursors Used            %d\nSpatial Cursor Cache Hits....... "
         "%d\nSpatial Cursor Cache Misses..... %d\n",
-        buffers[3], c.max_cursors, c.cursors_used, 0, 0);
+        buffers[3], c.max_cursors, c.cursors_used, c.spatial_hits, c.spatial_misses);
+    db_cache_spatial_free_all(conn);
 
     dbcache_detail::printVerbose(
         conn,

@@ -250,6 +250,10 @@ struct DB_CursorCaches {
     // versioned edit cache
     DB_EditCacheNode* edit;
     // spatial and difference cursor caches (added by their owner)
+    // ---- Spatial cursor cache (dbcache_spatial): search cursors by layer ----
+    struct DB_SpatialCacheEntry* spatial; // DB_CACHE_TABLE_ENTRIES, made on first use
+    int32_t spatial_entries_used;
+    int32_t spatial_hits, spatial_misses, spatial_created;
 };
 
 // ---- The record ------------------------------------------------------------

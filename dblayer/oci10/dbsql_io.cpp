@@ -19,6 +19,8 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbrowlock_io.h"
+#include "dbspat_io_search.h"
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "zelalloc.h"
@@ -387,6 +389,8 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
     clearErrors(s);
+    if (db_stream_is_search(s))
+        return db_execute_search_queries(s);
     if (s->executed) {
         // Re-execution: the next array fetch runs the statement again.
         DB_SDA_DEF* sda = db_stream_attr_sda(s);
@@ -572,6 +576,10 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
     if (!stream)
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
+    if (db_stream_is_search(s) && s->search->cursor) {
+        static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
+        return db_fetch_search_row(s, indicators, reinterpret_cast<int32_t*>(filter_results));
+    }
     int rc = db_fetch_attr_row_by_query_plan(s, values, indicators, filter_results);
     if (rc != 0) {
         // A failed fetch leaves no statement half way: the next prepare

@@ -347,6 +347,10 @@ struct _DB_StreamRecord {
     WCHAR rowlock_queried_table[260]; // the queried table, qualified
     WCHAR rowlock_rowid_column[32];   // its registered row-id column
 
+    // ---- Spatial search: filters prepared, search cursor, candidates (dbsrch_io;
+    //      released by its close hook) ----
+    struct DB_SearchState* search;
+
     // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
     DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
 

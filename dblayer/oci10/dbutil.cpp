@@ -979,7 +979,9 @@ int db_set_query_plan(_DB_StreamRecord* stream) {
     using namespace dbutil_detail;
     const LONG type = stream->queryinfo ? stream->queryinfo->query_type : 0;
     int plan = type > 0 ? type : ZE_QUERYTYPE_JSFA;
-    const uint32_t flags = stream->layer ? stream->layer->layer_flags : 0;
+    // The storage and shape-kind bits are in the layer's eflags (its
+    // layer_flags word holds the LAYER_MASK bits).
+    const uint32_t flags = stream->layer ? stream->layer->eflags : 0;
     if (stream->spatial_constraints > 0) {
         plan = stream->joins_feature_table || !stream->attribute_constraint ? ZE_QUERYTYPE_JSF
                                                                             : ZE_QUERYTYPE_JSFA;

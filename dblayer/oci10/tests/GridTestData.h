@@ -150,9 +150,7 @@ inline int shapeOf(const Record& r, SG_COORDREF ref, SG_SHAPE* out) {
                                              nullptr, *out);
 }
 
-inline std::string fixture(const char* name) {
-    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
-}
+using shptest::fixture;
 // A file of the shared data (ORU_SHARED_DATA, else ../shared/data beside
 // the checkout).
 inline std::string sharedData(const char* name) {

@@ -79,4 +79,11 @@ inline std::vector<Shape> readShapes(const std::string& path) {
     return out;
 }
 
+using ShapeRecord = Shape;
+
+// A fixture of the database layer's tests.
+inline std::string fixture(const char* name) {
+    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
+}
+
 } // namespace shptest

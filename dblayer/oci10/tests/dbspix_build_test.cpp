@@ -31,7 +31,7 @@ namespace {
 // system units a degree from (-400, -300), no cluster tolerance.
 constexpr double kUnits = 1000000, kFx = -400, kFy = -300;
 constexpr unsigned long kLinesAndAreas = 0x4 | 0x8 | 0x10 | 0x40000;
-constexpr unsigned long kBinary = 0x1000000, kWkb = 0x2000000;
+constexpr unsigned long kStoreBinary = 0x1000000, kStoreWkb = 0x2000000;
 
 // One feature as F1 holds it and as the rebuild reads it back.
 struct StoredFeature {
@@ -61,7 +61,7 @@ std::vector<StoredFeature> loadFeatures(const std::vector<gridtest::Record>& rec
             std::vector<unsigned char> bytes(z->comp, z->comp + n);
             // What the rebuild will see: the bytes decoded again.
             EXPECT_EQ(SgShapeCreate(ref, &back), 0);
-            if (storage == kWkb) {
+            if (storage == kStoreWkb) {
                 int32_t size = 0;
                 EXPECT_EQ(SgShapeGetWkbSize(sg, &size), 0);
                 bytes.assign(static_cast<size_t>(size), 0);
@@ -114,7 +114,7 @@ struct LoadedLayer {
     _ZE_LayerRecord* layer = nullptr;
 };
 void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
-               unsigned long storage = kBinary) {
+               unsigned long storage = kStoreBinary) {
     ASSERT_TRUE(connectUser(l.c, "zel"));
     ASSERT_NO_FATAL_FAILURE(roadsLayer(l.c));
     std::vector<gridtest::Record> records = gridtest::readShapefile(file);
@@ -141,7 +141,7 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
                   "%.17g",
                   storage | kLinesAndAreas, grid[0], grid[1], grid[2]);
     ASSERT_EQ(run(sql), 0);
-    if (storage != kBinary) { // the feature table of the storage kind
+    if (storage != kStoreBinary) { // the feature table of the storage kind
         ASSERT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
         db_remove_cached_layer(l.c.get(), 1);
         ASSERT_EQ(DB_layer_create_tables(l.c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
@@ -218,12 +218,12 @@ struct DataSet {
 };
 std::vector<DataSet> dataSets() {
     const std::string streets = gridtest::fixture("streets/tl_2024_30059_addrfeat.shp");
-    return {{"census streets", streets, {0.004, 0.05, 0.5}, kBinary},
+    return {{"census streets", streets, {0.004, 0.05, 0.5}, kStoreBinary},
             {"Natural Earth countries",
              gridtest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"),
              {2, 20, 200},
-             kBinary},
-            {"census streets as well-known binary", streets, {0.004, 0.05, 0.5}, kWkb}};
+             kStoreBinary},
+            {"census streets as well-known binary", streets, {0.004, 0.05, 0.5}, kStoreWkb}};
 }
 
 } // namespace
@@ -290,7 +290,7 @@ TEST(GridRebuild, ASnapshotTooOldIsReadAgainAfterTheLastFiledFeature) {
 TEST(GridRebuild, ProposedGridSizesKeepTheEstimatorsRules) {
     ORA_NEED_PG();
     for (const DataSet& d : dataSets()) {
-        if (d.storage != kBinary)
+        if (d.storage != kStoreBinary)
             continue; // the same envelopes
         SCOPED_TRACE(d.name);
         LoadedLayer l;

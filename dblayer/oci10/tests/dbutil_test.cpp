@@ -395,7 +395,7 @@ TEST(DbUtilQueryPlan, PlansByConstraintsStorageAndSelectList) {
         ZES_initialize_queryinfo(&info);
         info.query_type = c.type;
         _ZE_LayerRecord layer{};
-        layer.layer_flags = c.flags;
+        layer.eflags = c.flags; // storage and shape-kind bits
         _DB_StreamRecord stream{};
         stream.queryinfo = &info;
         stream.layer = c.layer ? &layer : nullptr;

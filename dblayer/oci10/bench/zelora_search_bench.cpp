@@ -1,0 +1,176 @@
+// The spatial search of a layer beside PostGIS on the same cluster: the
+// census streets of a county and the Natural Earth countries, each loaded
+// into a layer (binary features in F1, the grid index S1) and into a
+// PostGIS table with a GiST index; 1,000 random boxes, from a few features
+// to a tenth of the layer, searched through the layer's query stream calls
+// (a box filter, features with a point in common) and through libpq
+// (geom && box AND ST_Intersects(geom, box), one prepared statement). The
+// ids of every box are checked equal; the best of the runs of each side
+// and their ratio are printed.
+//
+// Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
+// env file) with PostGIS installed; run on demand: zelora_search_bench [runs]
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PgTestDb.h"
+#include "SearchTestEnv.h"
+
+namespace {
+
+using namespace srchtest;
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "zelora_search_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The PostGIS table of the layer's shapes (ids as in F1), with its index.
+void postgisTable(PGconn* pg, const SearchLayer& l) {
+    auto run = [&](const std::string& sql) {
+        PGresult* r = PQexec(pg, sql.c_str());
+        const ExecStatusType st = PQresultStatus(r);
+        PQclear(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            die(sql.substr(0, 80) + ": " + PQerrorMessage(pg));
+    };
+    run("CREATE EXTENSION IF NOT EXISTS postgis");
+    run("DROP TABLE IF EXISTS bench_shapes");
+    run("CREATE TABLE bench_shapes (id integer PRIMARY KEY, geom geometry)");
+    std::string values;
+    for (size_t i = 0; i < l.shapes.size(); ++i) {
+        ZE_SHAPE z = engineShape(l.shapes[i], l.layer->coordref, l.layer->eflags);
+        unsigned char* wkb = nullptr;
+        int32_t cap = 0, size = 0;
+        if (db_feature_to_wkb(z, l.layer->coordref, &wkb, &cap, &size) != 0)
+            die("a shape without well-known binary");
+        values += (values.empty() ? "(" : ",(") + std::to_string(i + 1) +
+                  ", ST_GeomFromWKB(decode('" + hex(wkb, size_t(size)).substr(3);
+        values.pop_back();
+        values += "', 'hex'), 4326))";
+        std::free(wkb);
+        ZES_shape_free(z);
+    }
+    run("INSERT INTO bench_shapes VALUES " + values);
+    run("CREATE INDEX bench_shapes_gix ON bench_shapes USING gist (geom)");
+    run("ANALYZE bench_shapes");
+}
+
+// Random boxes inside the layer's extent, their sides from 1/200 to about
+// a third of the extent's (areas from a few features to a tenth).
+std::vector<SG_ENVELOPE> randomBoxes(const SearchLayer& l, int count) {
+    double fx = 0, fy = 0, units = 1;
+    SgCoordRefGetXY(l.layer->coordref, &fx, &fy, &units);
+    double e[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const auto& s : l.envelopes)
+        for (int i = 0; i < 4; ++i) {
+            const double v = (i % 2 ? fy : fx) + double(s[i]) / units;
+            e[i] = i < 2 ? std::min(e[i], v) : std::max(e[i], v);
+        }
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<SG_ENVELOPE> boxes;
+    for (int i = 0; i < count; ++i) {
+        const double side =
+            std::exp(std::log(0.005) + unit(rng) * (std::log(0.32) - std::log(0.005)));
+        const double w = (e[2] - e[0]) * side, h = (e[3] - e[1]) * side;
+        const double x = e[0] + unit(rng) * (e[2] - e[0] - w),
+                     y = e[1] + unit(rng) * (e[3] - e[1] - h);
+        boxes.push_back(SG_ENVELOPE{x, y, x + w, y + h});
+    }
+    return boxes;
+}
+
+void compare(const char* name, const char* path, const char* grids, int runs) {
+    const auto shapes = shptest::readShapes(shptest::fixture(path));
+    SearchLayer l;
+    makeLayer(l, 0x1000000, grids, shapes);
+    if (!l.layer || l.shapes.empty())
+        die(std::string("no layer of ") + name);
+    l.c->cache.max_cursors = 100; // the connection's cursor budget, as an open sets it
+    l.c->max_spatial_cursors_per_layer = 10;
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    postgisTable(pg, l);
+    PGresult* prep = PQprepare(pg, "search",
+                               "SELECT id FROM bench_shapes WHERE geom && ST_MakeEnvelope($1, $2, "
+                               "$3, $4, 4326) AND ST_Intersects(geom, ST_MakeEnvelope($1, $2, $3, "
+                               "$4, 4326))",
+                               4, nullptr);
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        die(std::string("prepare: ") + PQerrorMessage(pg));
+    PQclear(prep);
+
+    const auto boxes = randomBoxes(l, 1000);
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
+    std::vector<std::set<int32_t>> engine(boxes.size()), postgis(boxes.size());
+    double bestEngine = 1e300, bestPostgis = 1e300;
+    size_t found = 0;
+    SearchStream stream(l.c.get());
+    stream.keep_query = true; // a client's query searched again with each box
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point t0 = Clock::now();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            int rc = 0;
+            engine[i] = stream.search(*filters[i], SM_CP, true, nullptr, &rc);
+            if (rc != -4)
+                die("engine search failed: " + std::to_string(rc));
+        }
+        bestEngine = std::min(bestEngine, msSince(t0));
+        t0 = Clock::now();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            char v[4][32];
+            const double b[4] = {boxes[i].minx, boxes[i].miny, boxes[i].maxx, boxes[i].maxy};
+            const char* params[4];
+            for (int k = 0; k < 4; ++k) {
+                std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
+                params[k] = v[k];
+            }
+            PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+            postgis[i].clear();
+            for (int k = 0; k < PQntuples(r); ++k)
+                postgis[i].insert(std::atoi(PQgetvalue(r, k, 0)));
+            PQclear(r);
+        }
+        bestPostgis = std::min(bestPostgis, msSince(t0));
+    }
+    for (const auto& ids : engine)
+        found += ids.size();
+    std::printf("%-18s %5zu features, 1000 boxes, %7zu found: layer %8.1f ms, PostGIS %8.1f ms, "
+                "ratio %.2f\n",
+                name, l.shapes.size(), found, bestEngine, bestPostgis, bestEngine / bestPostgis);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (engine[i] != postgis[i])
+            die(std::string(name) + ": box " + std::to_string(i) + " differs: engine " +
+                idsText(engine[i]) + "/ PostGIS " + idsText(postgis[i]));
+    PQfinish(pg);
+    DB_layer_drop_tables(l.c.get(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (!oratest::PgTestDb::get().ok)
+        die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
+    compare("census streets", "streets/tl_2024_30059_addrfeat.shp",
+            "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
+    compare("countries", "countries/ne_110m_admin_0_countries.shp", "gsize1 = 4, gsize2 = 40",
+            runs);
+    return 0;
+}

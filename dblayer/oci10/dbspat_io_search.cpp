@@ -1,0 +1,170 @@
+// Spatial constraints of a query stream, the execution of its search and
+// the fetch loop of search rows (dbspat_io_search.h).
+
+#include "dbspat_io_search.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dblayer_io.h"
+#include "dbsrch_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelwstr.h"
+
+int db_search_prepare_list(_DB_StreamRecord* stream); // dbsrch_io.cpp
+
+namespace {
+
+constexpr int kFinished = DB_SEARCH_FINISHED;
+constexpr int kPlanJSF = 3, kPlanPoints = 6;
+
+// The column names the shape column answers to: the layer's spatial
+// column, bare or after its table (or owner and table).
+bool isShapeColumn(const _ZE_LayerRecord* layer, const WCHAR* column) {
+    if (!column)
+        return false;
+    const WCHAR* col = layer->spatial_column;
+    if (ZES_wstrcasecmp(column, col) == 0)
+        return true;
+    const size_t n = ZES_wstrlen(column), c = ZES_wstrlen(col);
+    if (n <= c + 1 || column[n - c - 1] != u'.' || ZES_wstrcasecmp(column + n - c, col) != 0)
+        return false;
+    const std::u16string prefix(column, n - c - 1);
+    const std::u16string table = layer->table;
+    const std::u16string full = std::u16string(layer->owner) + u"." + table;
+    return ZES_wstrcasecmp(prefix.c_str(), table.c_str()) == 0 ||
+           ZES_wstrcasecmp(prefix.c_str(), full.c_str()) == 0;
+}
+
+} // namespace
+
+int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_FILTER* filters,
+                                      const int64_t search_envelope[4], LONG value) {
+    if (!stream || !stream->conn || (count > 0 && !filters) || !search_envelope)
+        return ZE_INVALID_POINTER;
+    if (count < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    _DB_StreamRecord* s = stream;
+    db_clear_zel_error(s->conn);
+    DB_stream_clear_xerr(s);
+    for (SHORT i = 0; i < count; ++i)
+        if (!ZES_is_search_method(filters[i].method))
+            return ZE_INVALID_SEARCH_METHOD;
+    DB_SearchState* st = db_stream_search(s);
+    if (!st)
+        return ZE_OUT_OF_SVMEM;
+    // The previous filter set goes; the stream takes the new one over.
+    db_filter_set_free(&st->filters);
+    if (s->filters)
+        ZES_filter_array_free(s->filters, s->filter_count);
+    s->filters = filters;
+    s->filter_count = count;
+    s->spatial_constraints = count;
+    st->value = value;
+    st->filters.count = count;
+    st->filters.filters = filters;
+    st->filters.calc_masks = value != 0 ? 1 : 0;
+    int rc = ZES_generate_feature_specs(count, filters, &st->filters.specs);
+    if (rc != 0) {
+        if (rc == ZE_OUT_OF_SVMEM)
+            st->filters.specs = nullptr;
+        return rc;
+    }
+    const int64_t* e = search_envelope;
+    const bool valid = e[2] >= e[0] && e[3] >= e[1];
+    st->is_search = valid && !(s->layer && (s->layer->layer_flags & 0x40000000)) ? 1 : 0;
+    if (valid) {
+        for (int i = 0; i < 4; ++i) {
+            s->search_bounds[i] = e[i];
+            db_int64_to_varnumber(e[i], s->search_bounds_varnum[i]);
+        }
+    } else {
+        s->search_bounds[0] = s->search_bounds[1] = INT64_MAX;
+        s->search_bounds[2] = s->search_bounds[3] = 0;
+    }
+    return 0;
+}
+
+int db_stream_is_search(const _DB_StreamRecord* stream) {
+    return stream && stream->search && stream->search->is_search && stream->layer ? 1 : 0;
+}
+
+int db_execute_search_queries(_DB_StreamRecord* stream) {
+    _DB_StreamRecord* s = stream;
+    DB_SearchState* st = db_stream_search(s);
+    if (!st || !s->layer)
+        return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
+    _DB_ConnectionRecord* conn = s->conn;
+    int32_t storage = 0;
+    int rc = db_layer_get_storage_type(conn, s, s->layer->layer_id, &storage);
+    if (rc != 0)
+        return rc;
+    st->storage = storage;
+    if (storage & (0x4000000 | 0x8000000 | 0x800000))
+        return DB_SEARCH_INVALID_STORAGE;
+    // The attribute statement is left out when the shape column is the one
+    // and only result column.
+    const _ZE_QueryInfo* q = s->queryinfo;
+    const bool shapeOnly =
+        q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) && !s->state_select;
+    s->attribute_statement_needed = shapeOnly ? 0 : 1;
+    s->shape_column_selected = shapeOnly ? 1 : 0;
+    if (!shapeOnly)
+        return DB_SEARCH_NOT_SUPPORTED; // business rows of searches: not built yet
+    db_cache_spatial_initialize(conn, s);
+    s->attribute_constraint = 0;
+    const int plan = db_set_query_plan(s);
+    if (plan != kPlanJSF && plan != kPlanPoints)
+        return DB_SEARCH_NOT_SUPPORTED;
+    st->query_type = plan;
+    if (st->cursor) {
+        st->cursor->in_use = 0;
+        st->cursor = nullptr;
+    }
+    DB_SearchCursor* node = nullptr;
+    if (db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0)
+        rc = db_cache_spatial_set_cursor_params(s, node);
+    else
+        rc = db_init_spatial_query(s);
+    if (rc == 0)
+        rc = db_search_prepare_list(s);
+    if (rc != 0 && s->xerr.zel_error == 0) {
+        db_copy_dberrno_to_stream(conn, s);
+        s->xerr.zel_error = rc;
+    }
+    return rc;
+}
+
+int db_fetch_search_row(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks) {
+    _DB_StreamRecord* s = stream;
+    DB_SearchState* st = s->search;
+    if (!st || !st->cursor)
+        return ZE_INVALID_POINTER;
+    int rc = kFinished;
+    if (st->started)
+        rc = db_get_search_feature(s, masks);
+    while (rc == kFinished) {
+        rc = db_get_spix_fidlist(s);
+        if (rc != 0)
+            return rc;
+        if (st->count == 0) {
+            rc = kFinished;
+            continue;
+        }
+        rc = db_get_fidlist_features(s, nullptr);
+        if (rc != kFinished)
+            return rc;
+        if (st->survivors > 0)
+            rc = db_get_search_feature(s, masks);
+    }
+    if (rc == 0 && indicators)
+        indicators[0] = st->feature && st->feature->numofpts > 0 ? 2 : 1;
+    return rc;
+}

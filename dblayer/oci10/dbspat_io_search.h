@@ -1,0 +1,40 @@
+// Spatial constraints of a query stream and the execution and row fetch of
+// its spatial search (the grid search of dbsrch_io.h).
+//
+// Calling order: DB_stream_init, DB_stream_set_layer, the query set-up
+// (DB_stream_init_query_layer), DB_stream_set_spatial_constraints, then
+// DB_stream_execute_query and DB_stream_fetch_row, which take the search
+// road while the stream has a search envelope. A row fetched by the search
+// leaves its feature in db_stream_search_feature (dbsrch_io.h) and its
+// per-filter result words in the caller's array.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct ZE_FILTER;
+
+// Keeps the filters (the stream takes the array over, as the channel
+// allocated it) and the search envelope (minimum x, minimum y, maximum x,
+// maximum y in the layer's system units). An envelope whose maximum lies
+// below its minimum turns the search off; the filters stay. value: non-zero
+// asks for result words of every filter. 0, -30 (an unknown search
+// method), -119 (a filter that is not a shape filter), -12, -65.
+int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_FILTER* filters,
+                                      const int64_t search_envelope[4], LONG value);
+
+// 1 while the stream's execution takes the search road.
+int db_stream_is_search(const _DB_StreamRecord* stream);
+
+// Starts the search of the stream: a cached search cursor of its layer or
+// a new statement, then an empty candidate list. 0 or a negative code
+// (-66 for a search form not built yet: business columns in the rows,
+// versioned tables; -196 for the spatial-type storage kinds).
+int db_execute_search_queries(_DB_StreamRecord* stream);
+
+// The next row of the search: 0 with the feature and result words, -4
+// when the search is finished, or a negative code. indicators[0]: 2 for a
+// feature with points, 1 without.
+int db_fetch_search_row(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks);

@@ -1,0 +1,183 @@
+// The spatial search of a layer kept in F<n> and S<n> (binary points in a
+// LONG RAW or a BLOB, or well-known binary in a BLOB): one statement per
+// stream selects the candidate features from the grid table by the cell
+// ranges of the search envelope on each grid level and envelope overlap,
+// each candidate once, joined to F<n> for its feature columns. The rows are
+// fetched in batches; each row becomes a candidate (id and envelope) that
+// the envelope pre-test and then the exact test of spatial_test.h decide.
+//
+// A prepared search statement lives in a search cursor together with the
+// memory its binds and defines point into, so that a cursor kept in the
+// connection's spatial cursor cache is executed again for another search
+// envelope by writing the new values in place: no new prepare, bind or
+// define. A stream runs a cached cursor or its own.
+//
+// Query types of the search road: 3 (candidate envelope and feature
+// columns) and 6 (feature id and point of a layer of single points, from
+// S<n> alone). The forms with business columns in the search statement
+// (types 4 and 7) and versioned tables are not served here yet: they
+// answer DB_SEARCH_NOT_SUPPORTED. The spatial-type storage kinds answer
+// -196.
+#pragma once
+
+#include <cstdint>
+
+#include "dboci.h"
+#include "spatial_test.h"
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+struct _ZE_ShapeRecord;
+struct SQLStringBuilder;
+
+enum {
+    DB_SEARCH_NOT_SUPPORTED = -66, // a search form not built yet
+    DB_SEARCH_INVALID_QUERY_TYPE = -213,
+    DB_SEARCH_INVALID_STORAGE = -196,
+    DB_SEARCH_COORD_RANGE = -139, // a VARNUM envelope that does not convert
+    DB_SEARCH_FINISHED = -4,
+    DB_SEARCH_MAX_BINDS = 16, // three levels of four ranges, then the envelope
+};
+
+// Search method of any filter that asks for results in grid-cell order.
+enum { DB_SM_ENVP_BY_GRID = 1 };
+
+// A prepared search statement and the memory its binds and defines point
+// into (one row per fetch-batch slot).
+struct DB_SearchCursor {
+    DB_SDA_DEF sda;
+    int32_t prepared;   // 1 once prepared, bound and defined
+    int32_t in_use;     // a stream runs it now
+    int32_t query_type; // 3 or 6
+    int32_t storage;    // the layer's storage code
+    int32_t levels;     // grid levels bound (1 to 3)
+    int32_t bind_count; // levels × 4 + 4
+    // Bind values: level k's range at 4k (minimum column, maximum column,
+    // minimum row, maximum row), then maximum x, maximum y, minimum x,
+    // minimum y of the search envelope.
+    uint8_t binds[DB_SEARCH_MAX_BINDS][24];
+    // Fetch arrays.
+    int32_t rows;       // rows per fetch
+    int32_t slot_bytes; // points bytes per row
+    unsigned char* block;
+    uint8_t* envelopes; // rows × 4 VARNUM (24 bytes each)
+    int16_t* envelope_inds;
+    // The feature columns, laid out as a stream's feature array (the copy
+    // of a row into the current shape reads them there).
+    int32_t* fids;
+    int32_t* point_counts;
+    int16_t* entities;
+    int16_t* inds; // shared by id, point count, entity and row id
+    char* points;  // rows slots of slot_bytes
+    int16_t* point_inds;
+    uint16_t* point_lengths;
+    uint16_t* point_rcodes;
+    WCHAR* rowids; // DB_FEATURE_ROWID_UNITS per row
+    void** lobs;   // well-known binary: one BLOB locator per row
+    char* spix;    // the grid rows of a layer of single points, laid out as a
+                   // stream's spatial-index buffer (DB_SPIX_ROW_BYTES each)
+    // The spatial cursor cache's keys and list (a cached cursor).
+    int32_t hits;
+    int32_t keys[3]; // registration flags, state-selection kind, auto-log flag
+    int32_t column_count;
+    WCHAR** columns;
+    WCHAR* where;
+    DB_SearchCursor* next;
+};
+
+// One connection's cached search cursors of one layer.
+struct DB_SpatialCacheEntry {
+    int32_t layer_id; // 0: free
+    int32_t hits;
+    int32_t spare;
+    int32_t nodes;
+    DB_SearchCursor* head;
+};
+
+// The search of a stream: its filters, the cursor it runs, the fetch
+// state and the candidate list of the current batch.
+struct DB_SearchState {
+    int32_t is_search; // the stream has a search envelope
+    int32_t value;     // the caller's integer given with the filters
+    DB_FilterSet filters;
+    DB_SearchCursor own;     // the stream's own statement
+    DB_SearchCursor* cursor; // the one it runs (own or cached)
+    int32_t cached;          // cursor is a cache node
+    int32_t query_type;
+    int32_t storage;
+    int32_t grid_level; // current grid level (0)
+    int64_t sizes[3];   // grid sizes in system units
+    int64_t ranges[3][4];
+    // Fetch state.
+    int32_t batch_rows, rows_pending, rows_fetched, status, started;
+    // Candidate list.
+    int32_t capacity;
+    int32_t count, read_position, survivors;
+    DB_Candidate* candidates;
+    int32_t* batch_row;       // where each entry's feature columns sit in the batch
+    int32_t* masks;           // capacity × filter count words
+    int32_t** mask_rows;      // one pointer per entry
+    int32_t* passed_ids;      // work list of the tests
+    _ZE_ShapeRecord* feature; // the current feature (owned)
+    int32_t current_fid;
+};
+
+// ---- Statement (dbsrch_io.cpp) --------------------------------------------------------
+
+// Sets the stream's storage kind from its layer and builds, prepares, binds
+// and defines its search (db_init_std_search): 0 or a negative code.
+int db_init_spatial_query(_DB_StreamRecord* stream);
+int db_init_std_search(_DB_StreamRecord* stream);
+// Appends the candidate sub-select of the layer to sql: 0, -196, -213 or
+// the append's code.
+int db_gen_spatial_sqlstmt(_DB_StreamRecord* stream, SQLStringBuilder* sql, int base_filter);
+// The whole search statement of the stream into sql: 0 or a negative code.
+int S_build_spatial_query(_DB_StreamRecord* stream, SQLStringBuilder* sql);
+// Grid cells of the search envelope into the stream's search state and
+// the cursor's bind memory: 0 or a mapped library code.
+int S_set_grid_envps(_DB_StreamRecord* stream);
+// Prepares the statement on the cursor the cache gives (or the stream's
+// own), binds and defines it: 0 or a negative code.
+int S_init_search(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
+// Binds and defines a prepared search cursor (preceding: result columns
+// ahead of the spatial ones, 0 here): 0 or a negative code.
+int db_spatial_bind_select_columns(_DB_StreamRecord* stream, int preceding);
+
+// ---- Fetch ------------------------------------------------------------------------------
+
+// The next candidate list (the batch's survivors of the envelope test,
+// possibly none): 0, -4 when the search is finished, or a negative code.
+int db_get_spix_fidlist(_DB_StreamRecord* stream);
+// Reads and tests the features of the list: -4 at the end of the list
+// (normally), or a failure.
+int db_get_fidlist_features(_DB_StreamRecord* stream, SHORT* indicator);
+// The next surviving feature into the stream's feature record, its result
+// words to masks (when not null): 0, or -4 when the list holds no more.
+int db_get_search_feature(_DB_StreamRecord* stream, int32_t masks[]);
+// Clears the stream's search switch (its spatial constraints dropped).
+_DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
+
+// ---- Search state -----------------------------------------------------------------------
+
+// The stream's search state, made on first use (null without memory).
+DB_SearchState* db_stream_search(_DB_StreamRecord* stream);
+// The feature handed out by the last search fetch (null before one).
+_ZE_ShapeRecord* db_stream_search_feature(_DB_StreamRecord* stream);
+// Frees a cursor's statement and arrays (not the record).
+void db_search_cursor_free(DB_SearchCursor* cursor);
+
+// ---- The spatial cursor cache (dbcache_spatial.cpp) -------------------------------------
+
+void db_cache_spatial_initialize(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream);
+// 0 and a free cursor of the layer made for the stream's query, or -1.
+int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                int32_t layer_id, DB_SearchCursor** node);
+// The cursor the stream prepares its text on: a new cache node, or the
+// stream's own when the cache cannot take one (then *cached is 0). 0 or -12.
+int db_cache_spatial_add_cursor(_DB_StreamRecord* stream, DB_SearchCursor** cursor, int* cached);
+// Makes a found cursor the stream's (marked in use): 0.
+int db_cache_spatial_set_cursor_params(_DB_StreamRecord* stream, DB_SearchCursor* node);
+// Frees every cached search cursor of the connection.
+void db_cache_spatial_free_all(_DB_ConnectionRecord* conn);

@@ -1,0 +1,243 @@
+// The spatial filter test of searches (spatial_test.h).
+
+#include "spatial_test.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shapegeom.h"
+#include "zelcheck.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zelshape.h"
+
+namespace {
+
+constexpr int kNotRelated = -1; // the mapped "not related" of the library
+constexpr int kNoMemory = -999;
+constexpr int32_t kMaskMethod = 6; // the comparison that fills result words
+
+// The library's search of a spec for a method, made on first need.
+// (The result words have a search of their own.)
+int searchOf(DB_FeatureSpec& spec, int32_t method, SG_SEARCH* out, bool for_masks = false) {
+    SG_SEARCH& s = for_masks ? spec.masks : spec.search;
+    if (s == nullptr) {
+        const int rc = SgSearchCreate(spec.geometry, method, &s);
+        if (rc != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    *out = s;
+    return 0;
+}
+
+// The relation text of an SM_CBM filter (its compiled form when the
+// channel gave one, else its source narrowed to 8 bits).
+char* relationText(const ZE_FILTER& f) {
+    if (f.cbm_object_code != nullptr)
+        return strdup(f.cbm_object_code);
+    if (f.cbm_source == nullptr)
+        return nullptr;
+    size_t n = 0;
+    while (f.cbm_source[n] != 0)
+        ++n;
+    char* t = static_cast<char*>(std::malloc(n + 1));
+    if (t == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < n; ++i)
+        t[i] = f.cbm_source[i] < 128 ? static_cast<char>(f.cbm_source[i]) : '?';
+    t[n] = 0;
+    return t;
+}
+
+bool overlaps(const int64_t* a, const int64_t* b) {
+    return !(a[0] > b[2] || a[1] > b[3] || a[2] < b[0] || a[3] < b[1]);
+}
+
+// The library form of a candidate's uncompressed shape in the set's work
+// shape.
+int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
+                 const _ZE_LayerRecord* layer) {
+    int rc = 0;
+    if (compressed) {
+        rc = ZES_feature_uncompress(1, feature, layer);
+        if (rc != 0)
+            return rc;
+    }
+    if (set->work == nullptr) {
+        rc = SgShapeCreate(feature->coordref, &set->work);
+        if (rc != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    return ZES_shape_to_sg(feature, set->work);
+}
+
+} // namespace
+
+int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs) {
+    *specs = nullptr;
+    if (count <= 0)
+        return 0;
+    auto* s = static_cast<DB_FeatureSpec*>(std::calloc(size_t(count), sizeof(DB_FeatureSpec)));
+    if (s == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *specs = s;
+    for (short i = 0; i < count; ++i) {
+        const ZE_FILTER& f = filters[i];
+        if (f.filter_type != ZE_SHAPE_FILTER || f.shape == nullptr)
+            return DB_INVALID_FILTER_TYPE;
+        DB_FeatureSpec& spec = s[i];
+        spec.shape = f.shape;
+        int rc = SgShapeCreate(f.shape->coordref, &spec.geometry);
+        if (rc != 0)
+            return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
+        rc = ZES_shape_to_sg(f.shape, spec.geometry);
+        if (rc != 0)
+            return rc;
+        SgShapeGetType(spec.geometry, &spec.type);
+        // A shape without points has an envelope that meets nothing.
+        if (SgsNvelop(spec.geometry, spec.envelope) != 0) {
+            spec.envelope[0] = spec.envelope[1] = INT64_MAX;
+            spec.envelope[2] = spec.envelope[3] = INT64_MIN;
+        }
+        if (f.method == SM_CBM && (spec.relation = relationText(f)) == nullptr)
+            return DB_INVALID_FILTER_TYPE;
+    }
+    return 0;
+}
+
+void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[]) {
+    if (specs == nullptr)
+        return;
+    for (short i = 0; i < count; ++i) {
+        if (specs[i].search)
+            SgSearchFree(specs[i].search);
+        if (specs[i].masks)
+            SgSearchFree(specs[i].masks);
+        if (specs[i].geometry)
+            SgShapeFree(specs[i].geometry);
+        std::free(specs[i].relation);
+    }
+    std::free(specs);
+}
+
+void db_filter_set_free(DB_FilterSet* set) {
+    if (set == nullptr)
+        return;
+    ZES_free_feature_specs(set->count, set->filters, set->specs);
+    if (set->work)
+        SgShapeFree(set->work);
+    *set = DB_FilterSet{};
+}
+
+int ZES_test_envelopes(int count, const DB_Candidate candidates[], DB_FilterSet* set,
+                       int32_t* mask_rows[], int* passed, int32_t ids[]) {
+    *passed = 0;
+    for (int c = 0; c < count; ++c) {
+        const DB_Candidate& cand = candidates[c];
+        int32_t* masks = mask_rows[*passed];
+        bool pass = true;
+        for (int f = 0; f < set->count && pass; ++f) {
+            const ZE_FILTER& filter = set->filters[f];
+            DB_FeatureSpec& spec = set->specs[f];
+            const bool meet = overlaps(cand.envelope, spec.envelope);
+            const bool envelopeOnly = filter.method == SM_ENVP || filter.method == SM_ENVP_BY_GRID;
+            if ((!meet && filter.truth) || (meet && envelopeOnly && !filter.truth)) {
+                pass = false;
+                break;
+            }
+            masks[f] = 0;
+            if (envelopeOnly)
+                continue;
+            SG_SEARCH search = nullptr;
+            int rc = searchOf(spec, filter.method, &search);
+            if (rc == 0) {
+                rc = SgsEnvSect(search, cand.envelope, filter.method);
+                if (rc < 0)
+                    rc = ZES_map_shape_error_to_zel(rc);
+            }
+            if (rc < 0)
+                return rc;
+            if (rc == SG_ENVELOPE_UNDECIDED)
+                continue;
+            if (filter.truth) {
+                if (rc == SG_ENVELOPE_EXCLUDES)
+                    pass = false;
+                else if (rc == SG_ENVELOPE_PROVES)
+                    masks[f] = DB_MASK_BY_ENVELOPE;
+            } else if (rc == SG_ENVELOPE_PROVES) {
+                pass = false;
+            }
+        }
+        if (pass)
+            ids[(*passed)++] = cand.id;
+    }
+    return 0;
+}
+
+int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*envelopes)[4],
+                      int compressed, const _ZE_LayerRecord* layer, DB_FilterSet* set,
+                      int32_t* mask_rows[], int* passed, int32_t ids[]) {
+    *passed = 0;
+    int32_t matrix[9];
+    for (int i = 0; i < count; ++i) {
+        _ZE_ShapeRecord* feature = features[i];
+        int32_t* masks = mask_rows[i];
+        bool pass = true, shaped = false;
+        int result = 0;
+        for (int f = 0; f < set->count && pass; ++f) {
+            const ZE_FILTER& filter = set->filters[f];
+            DB_FeatureSpec& spec = set->specs[f];
+            const bool exact = filter.method > SM_ENVP_BY_GRID;
+            if ((exact || set->calc_masks == 1) && !shaped) {
+                int rc = libraryShape(set, feature, compressed, layer);
+                if (rc != 0)
+                    return rc;
+                if (envelopes != nullptr)
+                    std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
+                shaped = true;
+            }
+            if (exact && masks[f] == 0) {
+                SG_SEARCH search = nullptr;
+                int r = searchOf(spec, filter.method, &search);
+                if (r == 0) {
+                    r = SgsSrchComp(search, set->work, filter.method, &masks[f], matrix,
+                                    set->calc_masks);
+                    if (r == SG_OUT_OF_MEMORY)
+                        return kNoMemory;
+                    r = ZES_map_shape_error_to_zel(r);
+                }
+                if (filter.method == SM_CBM && r == 0) {
+                    int32_t type = 0;
+                    SgShapeGetType(set->work, &type);
+                    const int e =
+                        SgEvaluateRelation(spec.type, type, masks[f], matrix, spec.relation);
+                    if (e == 1)
+                        r = 0;
+                    else if (e == 0)
+                        r = kNotRelated;
+                    else if ((r = ZES_map_shape_error_to_zel(e)) == kNotRelated)
+                        r = DB_FILTER_INVALID_METHOD;
+                }
+                if (r == 0) {
+                    pass = filter.truth != 0;
+                } else if (filter.truth) {
+                    if (r != kNotRelated)
+                        return r;
+                    pass = false;
+                }
+            } else if (set->calc_masks) {
+                SG_SEARCH search = nullptr;
+                int r = searchOf(spec, kMaskMethod, &search, true);
+                if (r == 0)
+                    r = ZES_map_shape_error_to_zel(
+                        SgsSrchComp(search, set->work, kMaskMethod, &masks[f], matrix, 1));
+                result = r == kNotRelated ? 0 : r;
+            }
+        }
+        if (result != 0)
+            return result;
+        if (pass)
+            ids[(*passed)++] = feature->fid;
+    }
+    return 0;
+}

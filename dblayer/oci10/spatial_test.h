@@ -1,0 +1,74 @@
+// The spatial filter test of searches: an envelope pre-test of candidates
+// (feature id and envelope), then the exact test of the candidates' shapes
+// against a stream's filters through the shape library. Both write one
+// result word per filter into the candidate's result-mask row: 0x9080 when
+// the envelope alone proves the relation, else the library's word.
+//
+// The filter shapes are prepared once per filter set (their library shape,
+// envelope and, on first need, the library's search for the method); the
+// exact test reuses one library shape for every candidate.
+#pragma once
+
+#include <cstdint>
+
+struct ZE_FILTER;
+struct _ZE_ShapeRecord;
+struct _ZE_LayerRecord;
+typedef struct SgShapeRec* SG_SHAPE;
+typedef struct SgSearchRec* SG_SEARCH;
+
+enum {
+    DB_MASK_BY_ENVELOPE = 0x9080,   // the envelope proved the relation
+    DB_INVALID_FILTER_TYPE = -119,  // a filter that is not a shape filter
+    DB_FILTER_INVALID_METHOD = -30, // an unknown relation result
+};
+
+// One filter prepared for the tests.
+struct DB_FeatureSpec {
+    const _ZE_ShapeRecord* shape; // the filter's shape (not owned)
+    SG_SHAPE geometry;            // as a library shape (owned)
+    SG_SEARCH search;             // prepared for the method on first need (owned)
+    SG_SEARCH masks;              // prepared for the result words (owned)
+    int64_t envelope[4];          // in system units
+    int32_t type;                 // the library's shape type
+    char* relation;               // SM_CBM: the relation text (owned)
+};
+
+// The filters of a stream as the tests read them.
+struct DB_FilterSet {
+    int16_t count;
+    const ZE_FILTER* filters;
+    int32_t calc_masks;    // the caller asked for result words
+    DB_FeatureSpec* specs; // one per filter
+    SG_SHAPE work;         // the library shape of the candidate under test (owned)
+};
+
+// A candidate of the envelope test.
+struct DB_Candidate {
+    int32_t id;
+    int64_t cell[2];
+    int64_t envelope[4]; // minimum x, minimum y, maximum x, maximum y
+};
+
+// One prepared record per filter (*specs, freed with ZES_free_feature_specs
+// in every case but -12): 0, -12, -119 at the first filter that is not a
+// shape filter, or the library's mapped code for a filter shape it cannot
+// take.
+int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs);
+// Frees each record's library objects and then the array (null ignored).
+void ZES_free_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec specs[]);
+// Frees the set's records and work shape and empties it.
+void db_filter_set_free(DB_FilterSet* set);
+
+// The envelope pre-test of count candidates: *passed receives the number
+// that passed, ids their ids; the n-th passing candidate uses mask_rows[n].
+// 0 or a mapped library code.
+int ZES_test_envelopes(int count, const DB_Candidate candidates[], DB_FilterSet* set,
+                       int32_t* mask_rows[], int* passed, int32_t ids[]);
+// The exact test of count features (compressed ones are uncompressed
+// first; envelopes may be null: the shapes' own then); the i-th feature
+// uses mask_rows[i]. *passed and ids as above. 0, an uncompress or library
+// code (-999 for memory: the caller turns it into -12).
+int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*envelopes)[4],
+                      int compressed, const _ZE_LayerRecord* layer, DB_FilterSet* set,
+                      int32_t* mask_rows[], int* passed, int32_t ids[]);

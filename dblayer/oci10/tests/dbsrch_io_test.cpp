@@ -1,0 +1,446 @@
+// The spatial search of layers through the query stream calls: the census
+// streets of a county and the Natural Earth countries stored in a layer
+// (F<n> rows written as compressed features or well-known binary, S<n>
+// rebuilt by the grid index), searched by boxes that cover nothing, one
+// cell, many cells, the whole layer and the antimeridian, with every search
+// method; the features returned equal a brute-force test of every shape
+// through the shape library, every one and no other. Also the statement's
+// grid predicate per level count, the filter tests' decisions, cursors
+// reused from the connection's cache, and the storage kinds refused.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SearchTestEnv.h"
+#include "dbsrch_io.h"
+#include "spatial_test.h"
+#include "sql_string.h"
+
+using namespace insttest;
+
+namespace {
+
+using namespace srchtest;
+using shptest::ShapeRecord;
+
+// Every search method, related and (for some) not related.
+struct MethodCase {
+    int method;
+    bool truth;
+    const char* relation;
+};
+const MethodCase kMethods[] = {
+    {SM_ENVP, true, nullptr},      {SM_ENVP_BY_GRID, true, nullptr},
+    {SM_CP, true, nullptr},        {SM_LCROSS, true, nullptr},
+    {SM_COMMON, true, nullptr},    {SM_CP_OR_LCROSS, true, nullptr},
+    {SM_ET_OR_AI, true, nullptr},  {SM_AI, true, nullptr},
+    {SM_AI_NO_ET, true, nullptr},  {SM_PC, true, nullptr},
+    {SM_SC, true, nullptr},        {SM_PC_NO_ET, true, nullptr},
+    {SM_SC_NO_ET, true, nullptr},  {SM_PIP, true, nullptr},
+    {SM_IDENTICAL, true, nullptr}, {SM_CBM, true, "T********"},
+    {SM_ENVP, false, nullptr},     {SM_AI, false, nullptr},
+};
+
+struct BoxCase {
+    const char* what;
+    SG_ENVELOPE box;
+};
+
+// Searches every box with every method and compares with brute force.
+void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with_shapes) {
+    SearchStream st(l.c.get());
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const BoxCase& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b.box));
+    std::vector<std::string> names;
+    for (const BoxCase& b : boxes)
+        names.push_back(b.what);
+    if (with_shapes)
+        for (size_t i : {size_t(0), l.shapes.size() / 2}) {
+            filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[i]));
+            names.push_back("the shape of feature " + std::to_string(i + 1));
+        }
+    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& e : l.envelopes)
+        for (int i = 0; i < 4; ++i)
+            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
+    size_t nonEmpty = 0;
+    for (size_t b = 0; b < filters.size(); ++b)
+        for (const MethodCase& m : kMethods) {
+            SCOPED_TRACE(names[b] + ", method " + std::to_string(m.method) +
+                         (m.truth ? "" : " not"));
+            int rc = 0;
+            const auto got = st.search(*filters[b], m.method, m.truth, m.relation, &rc, nullptr,
+                                       m.truth ? nullptr : whole);
+            EXPECT_EQ(rc, -4);
+            const auto want = bruteForce(l, *filters[b], m.method, m.truth, m.relation);
+            EXPECT_EQ(idsText(got), idsText(want));
+            nonEmpty += want.empty() ? 0 : 1;
+        }
+    EXPECT_GT(nonEmpty, filters.size()); // the cases do find features
+}
+
+} // namespace
+
+// The census streets: boxes of nothing, one cell, many cells and the whole
+// county, on a three-level grid, each storage kind of F<n>.
+TEST(SpatialSearch, StreetsFoundEqualABruteForceTestOfEveryShape) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    ASSERT_EQ(streets.size(), 666u);
+    const std::vector<BoxCase> boxes = {
+        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+        {"one cell", {-110.881, 46.544, -110.879, 46.546}},
+        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+        {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
+    };
+    for (ULONG storage : {kBinary, kLob, kWkb}) {
+        SCOPED_TRACE(storage);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, storage, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+        ASSERT_EQ(l.shapes.size(), 666u);
+        ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, storage == kBinary));
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+// The countries, on a one-level grid and a two-level one: boxes that touch
+// the antimeridian from either side, one that covers nothing, the world.
+TEST(SpatialSearch, CountriesFoundEqualABruteForceTestAlsoAtTheAntimeridian) {
+    ORA_NEED_PG();
+    const auto countries =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    ASSERT_EQ(countries.size(), 177u);
+    const std::vector<BoxCase> boxes = {
+        {"open sea", {-140.0, -50.0, -130.0, -40.0}},
+        {"east of the antimeridian", {170.0, -25.0, 180.0, -10.0}},
+        {"west of the antimeridian", {-180.0, -25.0, -170.0, -10.0}},
+        {"the antimeridian's arctic side", {175.0, 60.0, 180.0, 75.0}},
+        {"a sliver along the line", {179.999, -90.0, 180.0, 90.0}},
+        {"Europe", {-10.0, 35.0, 30.0, 60.0}},
+        {"the world", {-180.0, -90.0, 180.0, 90.0}},
+    };
+    for (const char* grids : {"gsize1 = 20, gsize2 = 0, gsize3 = 0", "gsize1 = 4, gsize2 = 40"}) {
+        SCOPED_TRACE(grids);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, grids, countries));
+        EXPECT_GT(l.shapes.size(), 170u);
+        ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, true));
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+// A layer of single points is searched in its grid table alone (the
+// point is its row's maximum x and y): the first vertex of every street.
+TEST(SpatialSearch, ALayerOfSinglePointsIsSearchedInItsGridTableAlone) {
+    ORA_NEED_PG();
+    auto points = censusStreets();
+    for (ShapeRecord& r : points) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    const std::vector<BoxCase> boxes = {
+        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+    };
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.01, gsize2 = 0.1", points, kPointsOnly));
+    ASSERT_EQ(l.shapes.size(), 666u);
+    ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, false));
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// A search statement prepared once is kept in the connection's cache and
+// run again for other boxes: the same rows as a new statement; a second
+// stream searching while the first holds it runs its own; results in grid
+// order come each feature once.
+TEST(SpatialSearch, CachedCursorsServeLaterSearchesAndABusyOneIsNotShared) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    l.c->cache.max_cursors = 100;
+    l.c->max_spatial_cursors_per_layer = 10;
+    Filter a(l.layer->coordref, SG_ENVELOPE{-110.92, 46.52, -110.86, 46.56});
+    Filter b(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const auto wantA = bruteForce(l, a, SM_AI, true, nullptr);
+    const auto wantB = bruteForce(l, b, SM_AI, true, nullptr);
+    SearchStream one(l.c.get()), two(l.c.get());
+    int rc = 0;
+    EXPECT_EQ(idsText(one.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    const int32_t created = l.c->cache.spatial_created;
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(idsText(one.search(b, SM_AI, true, nullptr, &rc)), idsText(wantB));
+    EXPECT_EQ(idsText(two.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    EXPECT_EQ(l.c->cache.spatial_hits, 2);
+    EXPECT_EQ(l.c->cache.spatial_created, created);
+
+    // While one stream holds the cursor (its search not finished), another
+    // runs its own statement; both hand out their whole results.
+    ASSERT_EQ(DB_stream_set_layer(one.s, u"ROADS", l.c->session_user), 0);
+    ASSERT_EQ(DB_stream_init_query_layer(one.s, &one.info, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(DB_stream_set_spatial_constraints(one.s, 1, b.handOver(SM_AI, true), b.envelope, 0),
+              0);
+    ASSERT_EQ(DB_stream_execute_query(one.s, 0, 0, nullptr, nullptr), 0);
+    SHORT ind[1];
+    LONG masks[1], row;
+    ASSERT_EQ(DB_stream_fetch_row(one.s, 0, nullptr, ind, masks, &row), 0);
+    std::set<int32_t> gotB = {int32_t(db_stream_search_feature(one.s)->fid)};
+    EXPECT_EQ(idsText(two.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+    while (DB_stream_fetch_row(one.s, 0, nullptr, ind, masks, &row) == 0)
+        gotB.insert(int32_t(db_stream_search_feature(one.s)->fid));
+    EXPECT_EQ(idsText(gotB), idsText(wantB));
+    DB_stream_close(one.s, 1, 0);
+
+    // One query searched again and again with new constraints, the stream
+    // not closed between: each search its own rows.
+    SearchStream again(l.c.get());
+    again.keep_query = true;
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(idsText(again.search(a, SM_AI, true, nullptr, &rc)), idsText(wantA));
+        EXPECT_EQ(idsText(again.search(b, SM_AI, true, nullptr, &rc)), idsText(wantB));
+    }
+
+    // Grid order: each feature once, the same set.
+    std::vector<int32_t> order;
+    EXPECT_EQ(idsText(two.search(b, SM_ENVP_BY_GRID, true, nullptr, &rc, &order)),
+              idsText(bruteForce(l, b, SM_ENVP, true, nullptr)));
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// The candidate sub-select's grid predicate: 8 placeholders for one level,
+// 12 for two, 16 for three, the envelope test numbered after the ranges.
+TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
+    ORA_NEED_PG();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 1", {}));
+    struct Case {
+        double g2, g3;
+        const char16_t* text;
+    } cases[] = {
+        {0, 0,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4 AND SP_.eminx <= :5 AND "
+         u"SP_.eminy <= :6 AND SP_.emaxx >= :7 AND SP_.emaxy >= :8) S_, ZEL.F1 SHAPE  WHERE "
+         u"S_.sp_fid = SHAPE.fid"},
+        {10, 0,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE  ((SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4  ) OR (SP_.gx >= :5 AND "
+         u"SP_.gx <= :6 AND SP_.gy >= :7 AND SP_.gy <= :8)) AND SP_.eminx <= :9 AND SP_.eminy <= "
+         u":10 AND SP_.emaxx >= :11 AND SP_.emaxy >= :12) S_, ZEL.F1 SHAPE  WHERE S_.sp_fid = "
+         u"SHAPE.fid"},
+        {10, 100,
+         u"SELECT /*+ INDEX(SHAPE F1_UK1) */ S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,"
+         u"SHAPE.numofpts,SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ "
+         u"S1_IX1) */ DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE  ((SP_.gx "
+         u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4  ) OR (SP_.gx >= :5 AND "
+         u"SP_.gx <= :6 AND SP_.gy >= :7 AND SP_.gy <= :8 ) OR ( SP_.gx >= :9 AND SP_.gx <= :10 "
+         u"AND SP_.gy >= :11 AND SP_.gy <= :12)) AND SP_.eminx <= :13 AND SP_.eminy <= :14 AND "
+         u"SP_.emaxx >= :15 AND SP_.emaxy >= :16) S_, ZEL.F1 SHAPE  WHERE S_.sp_fid = SHAPE.fid"},
+    };
+    SearchStream st(l.c.get());
+    for (const Case& k : cases) {
+        l.layer->grid[1] = k.g2;
+        l.layer->grid[2] = k.g3;
+        st.s->layer = l.layer;
+        DB_SearchState* search = db_stream_search(st.s);
+        ASSERT_NE(search, nullptr);
+        search->query_type = 3;
+        search->storage = int32_t(kBinary);
+        SQLStringBuilder* sql = nullptr;
+        ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
+        EXPECT_EQ(S_build_spatial_query(st.s, sql), 0);
+        EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
+        db_release_SQLstring(l.c.get(), sql);
+    }
+    st.s->layer = nullptr;
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// Layers of the spatial types are not searched on this road; a search
+// whose rows carry business columns is not served yet; a filter that is
+// not a shape filter is refused when the constraints are set.
+TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 0.05", streets));
+    Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    {
+        SearchStream st(l.c.get(), u"NAME");
+        int rc = 0;
+        EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
+        EXPECT_EQ(rc, DB_SEARCH_NOT_SUPPORTED);
+    }
+    {
+        SearchStream st(l.c.get());
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+        ZE_FILTER* bad = f.handOver(SM_AI, true);
+        bad->filter_type = ZE_ID_FILTER;
+        EXPECT_EQ(DB_stream_set_spatial_constraints(st.s, 1, bad, f.envelope, 0),
+                  DB_INVALID_FILTER_TYPE);
+        ZES_shape_free(bad->shape); // the stream frees the shapes of shape filters only
+        bad->shape = nullptr;
+        ZE_FILTER* odd = f.handOver(14, true);
+        EXPECT_EQ(DB_stream_set_spatial_constraints(st.s, 1, odd, f.envelope, 0), -30);
+        ZES_filter_array_free(odd, 1);
+    }
+    {
+        SearchStream st(l.c.get());
+        int rc = 0;
+        ASSERT_EQ(run("UPDATE zel.layers SET eflags = eflags - 16777216 + 67108864"), 0);
+        db_remove_cached_layer(l.c.get(), 1);
+        EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
+        EXPECT_EQ(rc, -196);
+        ASSERT_EQ(run("UPDATE zel.layers SET eflags = eflags + 16777216 - 67108864"), 0);
+        db_remove_cached_layer(l.c.get(), 1);
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// The filter tests on their own: what the envelope decides, a relation the
+// envelope proved not compared again, result words asked for, two filters,
+// a filter that is not a shape filter.
+TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000), 0);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned(ref, SgCoordRefFree);
+    const Filter box(ref, SG_ENVELOPE{0, 0, 10, 10});
+    const Filter right(ref, SG_ENVELOPE{5, 0, 20, 10});
+    // Candidates: inside the box, across its edge, far away.
+    ShapeRecord inside{3, {{2, 2}, {3, 3}}, {0}}, across{3, {{8, 5}, {12, 5}}, {0}},
+        away{3, {{50, 50}, {60, 60}}, {0}};
+    struct Shape {
+        SG_SHAPE g;
+        ZE_SHAPE z;
+    };
+    std::vector<Shape> shapes;
+    for (const ShapeRecord* r : {&inside, &across, &away}) {
+        SG_SHAPE g = libraryShape(*r, ref);
+        ASSERT_NE(g, nullptr);
+        shapes.push_back({g, engineShape(g, ref, kBinary)});
+        shapes.back().z->fid = ULONG(shapes.size());
+    }
+    auto candidate = [&](size_t i) {
+        DB_Candidate c{};
+        c.id = int32_t(i + 1);
+        std::memcpy(c.envelope, shapes[i].z->envelope, sizeof c.envelope);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        struct One {
+            const Filter* shape;
+            int method;
+            bool truth;
+        };
+        std::vector<One> filters;
+        int calc_masks;
+        std::vector<int32_t> by_envelope; // ids past the envelope test
+        std::vector<int32_t> exact;       // ids past both
+        int32_t first_mask;               // the first passing feature's first word (-1 any)
+    } cases[] = {
+        {"envelopes meet", {{&box, SM_ENVP, true}}, 0, {1, 2}, {1, 2}, 0},
+        {"envelopes must not meet", {{&box, SM_ENVP, false}}, 0, {3}, {3}, 0},
+        {"the envelope proves the inside",
+         {{&box, SM_AI, true}},
+         0,
+         {1, 2},
+         {1, 2},
+         DB_MASK_BY_ENVELOPE},
+        {"within the box", {{&box, SM_SC, true}}, 0, {1}, {1}, DB_MASK_BY_ENVELOPE},
+        {"not within the box", {{&box, SM_SC, false}}, 0, {2, 3}, {2, 3}, 0},
+        {"result words asked for", {{&box, SM_ENVP, true}}, 1, {1, 2}, {1, 2}, -1},
+        {"two filters", {{&box, SM_AI, true}, {&right, SM_AI, true}}, 0, {2}, {2}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<ZE_FILTER> filters(k.filters.size());
+        for (size_t f = 0; f < k.filters.size(); ++f) {
+            filters[f].filter_type = ZE_SHAPE_FILTER;
+            filters[f].shape = k.filters[f].shape->shape;
+            filters[f].method = k.filters[f].method;
+            filters[f].truth = k.filters[f].truth ? 1 : 0;
+        }
+        DB_FilterSet set{};
+        set.count = int16_t(filters.size());
+        set.filters = filters.data();
+        set.calc_masks = k.calc_masks;
+        ASSERT_EQ(ZES_generate_feature_specs(set.count, filters.data(), &set.specs), 0);
+        std::vector<int32_t> words(3 * filters.size(), 0);
+        std::vector<int32_t*> rows = {&words[0], &words[filters.size()],
+                                      &words[2 * filters.size()]};
+        DB_Candidate cands[3] = {candidate(0), candidate(1), candidate(2)};
+        int passed = 0;
+        int32_t ids[3] = {};
+        ASSERT_EQ(ZES_test_envelopes(3, cands, &set, rows.data(), &passed, ids), 0);
+        EXPECT_EQ(std::vector<int32_t>(ids, ids + passed), k.by_envelope);
+        // The exact test of the survivors, each with the words its
+        // envelope test wrote.
+        std::vector<int32_t> exact;
+        for (int i = 0; i < passed; ++i) {
+            ZE_SHAPE z = shapes[size_t(ids[i] - 1)].z;
+            int ok = 0;
+            int32_t id = 0;
+            ASSERT_EQ(
+                ZES_test_features(1, &z, nullptr, 1, nullptr, &set, &rows[size_t(i)], &ok, &id), 0);
+            if (ok) {
+                exact.push_back(id);
+                if (exact.size() == 1 && k.first_mask >= 0) {
+                    EXPECT_EQ(rows[size_t(i)][0], k.first_mask);
+                }
+                if (exact.size() == 1 && k.first_mask < 0) {
+                    EXPECT_NE(rows[size_t(i)][0], 0); // a word from the comparison
+                }
+            }
+        }
+        EXPECT_EQ(exact, k.exact);
+        db_filter_set_free(&set);
+    }
+    // A word the envelope proved is not compared again: the far shape
+    // passes an inside test when its word says so.
+    {
+        ZE_FILTER f{};
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = box.shape;
+        f.method = SM_AI;
+        f.truth = 1;
+        DB_FilterSet set{};
+        set.count = 1;
+        set.filters = &f;
+        ASSERT_EQ(ZES_generate_feature_specs(1, &f, &set.specs), 0);
+        int32_t word = DB_MASK_BY_ENVELOPE, *row = &word;
+        ZE_SHAPE z = shapes[2].z;
+        int ok = 0;
+        int32_t id = 0;
+        EXPECT_EQ(ZES_test_features(1, &z, nullptr, 1, nullptr, &set, &row, &ok, &id), 0);
+        EXPECT_EQ(ok, 1);
+        db_filter_set_free(&set);
+        // A filter that is not a shape filter.
+        f.filter_type = ZE_ID_FILTER;
+        DB_FeatureSpec* specs = nullptr;
+        EXPECT_EQ(ZES_generate_feature_specs(1, &f, &specs), DB_INVALID_FILTER_TYPE);
+        ZES_free_feature_specs(1, &f, specs);
+    }
+    for (Shape& s : shapes) {
+        SgShapeFree(s.g);
+        ZES_shape_free(s.z);
+    }
+}
