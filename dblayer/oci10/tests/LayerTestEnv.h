@@ -4,6 +4,7 @@
 // also the session's user, LAYERS and SPATIAL_REFERENCES of the instance ZEL
 // and layer rows written as the tests need them.
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +47,21 @@ inline void layerTables(CatalogLayer& c) {
                   "zunits, falsem, munits, object_flags, srtext) VALUES (2, -1000, -2000, 5000, "
                   "0, 1, 0, 1, 4, 'OTHER')"),
               0);
+}
+
+// A DBTUNE table of zel with the rows given (keyword, parameter, text), the
+// connection's keyword cache emptied.
+inline void dbtuneTable(CatalogLayer& c, std::initializer_list<std::array<const char*, 3>> rows) {
+    startWithout({"TABLE zel.dbtune"});
+    ASSERT_EQ(as(c, "CREATE TABLE dbtune (keyword NVARCHAR2(32) NOT NULL, parameter_name "
+                    "NVARCHAR2(32) NOT NULL, config_string NCLOB NULL)"),
+              0);
+    for (const auto& r : rows) {
+        std::string row = std::string("INSERT INTO dbtune VALUES ('") + r[0] + "', '" + r[1] +
+                          "', '" + r[2] + "')";
+        ASSERT_EQ(as(c, row.c_str()), 0);
+    }
+    db_dbtune_config_free(c.get());
 }
 
 // A LAYERS row: id, owner, table, column, eflags, layer_mask, secondary srid
