@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "StreetsFixture.h"
 #include "dblayer_io.h"
 #include "dbspix_io.h"
 #include "dbutil.h"
@@ -87,62 +88,6 @@ std::vector<std::pair<int64_t, int64_t>> bruteCells(const std::vector<int64_t>& 
             break;
     }
     return met;
-}
-
-// ---- The census streets, read from their shapefile ----
-
-struct Street {
-    std::vector<SG_POINT> points;
-    std::vector<int32_t> parts;
-};
-
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-double le64f(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
-// The polylines of a shapefile (every count checked against the record).
-std::vector<Street> readStreets(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    std::vector<Street> out;
-    size_t at = 100;
-    while (b.size() >= 100 && at + 8 <= b.size()) {
-        const size_t len = size_t(be32(&b[at + 4])) * 2;
-        const size_t rec = at + 8;
-        if (rec + len > b.size() || len < 44)
-            break;
-        const unsigned char* r = &b[rec];
-        if (le32(r) == 3) {
-            const uint32_t parts = le32(r + 36), points = le32(r + 40);
-            if (44 + size_t(parts) * 4 + size_t(points) * 16 > len)
-                break;
-            Street s;
-            for (uint32_t i = 0; i < parts; ++i)
-                s.parts.push_back(static_cast<int32_t>(le32(r + 44 + 4 * i)));
-            const unsigned char* pts = r + 44 + 4 * parts;
-            for (uint32_t i = 0; i < points; ++i)
-                s.points.push_back(SG_POINT{le64f(pts + 16 * i), le64f(pts + 16 * i + 8)});
-            out.push_back(std::move(s));
-        }
-        at = rec + len;
-    }
-    return out;
-}
-
-std::string fixture(const char* name) {
-    return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
 }
 
 } // namespace
@@ -370,22 +315,8 @@ TEST(GridIndex, RebuiltIndexHoldsTheCellsOfEveryStreetAndItsStatistics) {
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
 
     // The streets' envelopes in F1; one more row without a usable envelope.
-    std::string values;
     std::vector<std::array<double, 4>> envs;
-    for (size_t f = 0; f < streets.size(); ++f) {
-        std::array<double, 4> e = {1e9, 1e9, -1e9, -1e9};
-        for (const SG_POINT& p : streets[f].points) {
-            e[0] = std::min(e[0], p.x);
-            e[1] = std::min(e[1], p.y);
-            e[2] = std::max(e[2], p.x);
-            e[3] = std::max(e[3], p.y);
-        }
-        envs.push_back(e);
-        char row[256];
-        std::snprintf(row, sizeof row, "%s(%zu, 2, 2, %.17g, %.17g, %.17g, %.17g, 0, 1)",
-                      values.empty() ? "" : ",", f + 1, e[0], e[1], e[2], e[3]);
-        values += row;
-    }
+    std::string values = featureRowsOf(streets, &envs);
     values += ",(9999, 2, 2, 5, 5, 4, 4, 0, 1)";
     ASSERT_TRUE(raw("INSERT INTO zel.f1 (fid, numofpts, entity, eminx, eminy, emaxx, emaxy, area, "
                     "len) VALUES " +
