@@ -315,3 +315,65 @@ TEST(LayerModes, OrphanShapesOfTheIdsOfALogFileAreDeleted) {
     EXPECT_EQ(featureIdsOfLayer1(), "F=2,4 S=2,4");
     startWithout({"TABLE zel.zel_logfile_data", "TABLE zel.lf_one"});
 }
+
+TEST(LayerGrants, AnotherUserEditsTheLayerThroughWhatWasGrantedAndLosesItAgain) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    roadsLayer(c);
+    ASSERT_EQ(featuresOfLayer1(2), 0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+    insttest::Layer alice;
+    ASSERT_TRUE(connectAs(alice, "alice"));
+    // What alice's own session may do: 0 or the Oracle number.
+    auto reads = [&](const char* table) {
+        int32_t n = -1;
+        const int rc = dbadm::queryInt(
+            alice.get(), dbtest::W((std::string("SELECT COUNT(*) FROM ZEL.") + table).c_str()), &n);
+        db_transaction_rollback(alice.get());
+        return rc == 0 ? 0 : static_cast<int>(alice->xerr.ext_error);
+    };
+    auto edits = [&](const char* sql) {
+        const int rc = dbadm::ddl(alice.get(), dbtest::W(sql), 0, 2);
+        db_transaction_rollback(alice.get());
+        return rc;
+    };
+    const char* kInsertSpix = "INSERT INTO ZEL.S1 VALUES (9, 0, 0, 0, 0, 1, 1)";
+    const char* kUpdateRoads = "UPDATE ZEL.ROADS SET name = 'x'";
+    EXPECT_EQ(reads("ROADS"), 1031);
+    EXPECT_EQ(reads("F1"), 1031);
+
+    // UPDATE: the business table's UPDATE and SELECT; the side tables' edits.
+    ASSERT_EQ(DB_layer_grant_access(c.get(), layer, DB_GRANT_UPDATE, 0, u"alice"), 0);
+    EXPECT_EQ(reads("ROADS"), 0);
+    EXPECT_EQ(reads("F1"), 0);
+    EXPECT_EQ(edits(kUpdateRoads), 0);
+    EXPECT_EQ(edits(kInsertSpix), 0);
+    EXPECT_EQ(edits("INSERT INTO ZEL.ROADS VALUES ('n', NULL)"), 1031);
+    EXPECT_EQ(edits("DELETE FROM ZEL.F1 WHERE fid = 1"), 0);
+    EXPECT_EQ(DB_layer_grant_access(c.get(), layer, DB_GRANT_SELECT, 0, u"nobody_x"), -9);
+
+    // SELECT cannot go while UPDATE stays; UPDATE takes the side tables'
+    // edits along, SELECT stays.
+    EXPECT_EQ(DB_layer_revoke_access(c.get(), layer, DB_GRANT_SELECT, u"alice"),
+              DB_ERR_REVOKE_KEEPS_SELECT);
+    EXPECT_EQ(DB_layer_revoke_access(c.get(), layer, DB_GRANT_UPDATE, u"alice"), 0);
+    EXPECT_EQ(edits(kUpdateRoads), 1031);
+    EXPECT_EQ(edits(kInsertSpix), 1031);
+    EXPECT_EQ(edits("DELETE FROM ZEL.F1 WHERE fid = 1"), 1031);
+    EXPECT_EQ(reads("S1"), 0);
+
+    // INSERT granted on the business table too: revoking UPDATE keeps the
+    // side tables' INSERT; then SELECT and INSERT go together.
+    ASSERT_EQ(DB_layer_grant_access(c.get(), layer, DB_GRANT_UPDATE | DB_GRANT_INSERT, 0, u"alice"),
+              0);
+    EXPECT_EQ(DB_layer_revoke_access(c.get(), layer, DB_GRANT_UPDATE, u"alice"), 0);
+    EXPECT_EQ(edits(kInsertSpix), 0);
+    EXPECT_EQ(edits("DELETE FROM ZEL.S1 WHERE sp_fid = 1"), 1031);
+    EXPECT_EQ(DB_layer_revoke_access(c.get(), layer, DB_GRANT_SELECT | DB_GRANT_INSERT, u"alice"),
+              0);
+    EXPECT_EQ(reads("ROADS"), 1031);
+    EXPECT_EQ(reads("F1"), 1031);
+    EXPECT_EQ(reads("S1"), 1031);
+}
