@@ -84,7 +84,11 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 
 // ---- Index families ----------------------------------------------------------------------
 
-int DB_layer_disable_attr_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
+namespace {
+
+// Drops the index that format ("%U.A%d_IX1") names from the layer's owner
+// and id; a missing one counts as dropped.
+int dropLayerIndex(_DB_ConnectionRecord* conn, LONG layer_id, const char* format) {
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
@@ -92,29 +96,23 @@ int DB_layer_disable_attr_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
         int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
         if (rc != 0)
             return rc;
-        rc = DB_table_drop_index(
-            conn, nullptr, sqlf("%U.A%d_IX1", layer->owner, static_cast<int>(layer_id)).c_str());
+        rc = DB_table_drop_index(conn, nullptr,
+                                 sqlf(format, layer->owner, static_cast<int>(layer_id)).c_str());
         return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
 }
 
+} // namespace
+
+int DB_layer_disable_attr_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
+    return dropLayerIndex(conn, layer_id, "%U.A%d_IX1");
+}
+
 int DB_layer_disable_adds_indices(_DB_ConnectionRecord* conn, LONG layer_id, LONG registration_id) {
     (void)registration_id; // the index is named by the layer alone
-    if (!conn)
-        return ZE_INVALID_POINTER;
-    try {
-        _ZE_LayerRecord* layer = nullptr;
-        int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
-        if (rc != 0)
-            return rc;
-        rc = DB_table_drop_index(
-            conn, nullptr, sqlf("%U.A%d_IX1_a", layer->owner, static_cast<int>(layer_id)).c_str());
-        return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    return dropLayerIndex(conn, layer_id, "%U.A%d_IX1_a");
 }
 
 int S_layer_enable_rowid_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {

@@ -156,6 +156,22 @@ int createFailure(_DB_ConnectionRecord* conn, int rc, const DB_OCI_ERROR& error,
     return ZE_DBMS_ERROR;
 }
 
+// Runs an index creation: 0, or the failure's engine code with the error
+// recorded (the table's name appended) and, for a failure without its own
+// code, the statement logged by log(rc).
+template <typename Log>
+int runCreate(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR* table, Log log) {
+    DB_OCI_ERROR error;
+    const int rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
+    if (rc == 0)
+        return 0;
+    bool other = false;
+    const int code = createFailure(conn, rc, error, table, &other);
+    if (other)
+        log(rc);
+    return code;
+}
+
 } // namespace
 
 int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
@@ -178,15 +194,10 @@ int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const 
         if ((rc = indexParameter(conn, keyword, kindParameter(kind), clause)) != 0)
             return rc;
         sql += clause;
-        DB_OCI_ERROR error;
-        rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
-        if (rc == 0)
-            return 0;
-        bool other = false;
-        const int code = createFailure(conn, rc, error, table, &other);
-        if (other)
-            logf(conn, "DB_table_create_index() Execute Error (%d)\nSQL:\n%U\n\n", rc, sql.c_str());
-        return code;
+        return runCreate(conn, sql, table, [&](int code) {
+            logf(conn, "DB_table_create_index() Execute Error (%d)\nSQL:\n%U\n\n", code,
+                 sql.c_str());
+        });
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -218,16 +229,12 @@ int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHOR
             for (SHORT c = 1; c < def.num_columns; ++c)
                 sql += sqlf(",%U %s", def.column_name[c], def.ascending[c] == 1 ? "ASC" : "DESC");
             sql += u")" + clause;
-            DB_OCI_ERROR error;
-            rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
-            if (rc == 0)
-                continue;
-            bool other = false;
-            const int code = createFailure(conn, rc, error, table, &other);
-            if (other) {
-                logf(conn, "DB_table_create_index() Execute Error (%d)\n", rc);
+            const int code = runCreate(conn, sql, table, [&](int failed) {
+                logf(conn, "DB_table_create_index() Execute Error (%d)\n", failed);
                 logf(conn, "SQL \"%U\"\n", sql.c_str());
-            }
+            });
+            if (code == 0)
+                continue;
             // The indexes of the earlier definitions go again; the first
             // failure stays the connection's error.
             const ZE_ERRORW kept = conn->xerr;
@@ -261,16 +268,10 @@ int S_create_adds_tab_shape_index(_DB_ConnectionRecord* conn, const WCHAR* adds_
         if ((rc = indexParameter(conn, keyword, DBTUNE_A_INDEX_SHAPE, clause)) != 0)
             return rc;
         sql += clause;
-        DB_OCI_ERROR error;
-        rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
-        if (rc == 0)
-            return 0;
-        bool other = false;
-        const int code = createFailure(conn, rc, error, adds_table, &other);
-        if (other)
-            logf(conn, "S_create_adds_tab_shape_index() Execute Error (%d)\nSQL \"%U\"\n", rc,
+        return runCreate(conn, sql, adds_table, [&](int code) {
+            logf(conn, "S_create_adds_tab_shape_index() Execute Error (%d)\nSQL \"%U\"\n", code,
                  sql.c_str());
-        return code;
+        });
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

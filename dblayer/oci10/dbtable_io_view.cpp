@@ -411,6 +411,24 @@ struct StatsObject {
     std::u16string owner, name;
 };
 
+// F<n> and S<n> of the table's layer (none when tolerant and the table has
+// no layer): 0, -20, -196 for a kind without them, or the lookup's failure.
+int layerTablesOf(_DB_ConnectionRecord* conn, const std::u16string& owner,
+                  const std::u16string& table, bool tolerant, std::vector<StatsObject>& out) {
+    _ZE_LayerRecord* layer = nullptr;
+    const std::u16string qualified = owner + u"." + table;
+    const int rc = DB_layer_get_info_by_table_name(conn, nullptr, qualified.c_str(), nullptr,
+                                                   owner.c_str(), &layer);
+    if (rc != 0)
+        return tolerant && rc == kLayerNotFound ? 0 : rc;
+    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return DB_LAYER_STORAGE_INVALID;
+    const int n = static_cast<int>(layer->layer_id);
+    out.push_back({unquoted(layer->owner), sqlf("F%d", n)});
+    out.push_back({unquoted(layer->owner), sqlf("S%d", n)});
+    return 0;
+}
+
 // The objects of the mask in the index pass's order; tolerated misses are
 // left out. 0 or the first failure.
 int objectsOfMask(_DB_ConnectionRecord* conn, const std::u16string& owner,
@@ -434,17 +452,11 @@ int objectsOfMask(_DB_ConnectionRecord* conn, const std::u16string& owner,
         return DB_ERR_NOT_MULTIVERSIONED;
     }
     if (mask & DB_STATS_LAYER) {
-        _ZE_LayerRecord* layer = nullptr;
-        const std::u16string qualified = owner + u"." + table;
-        rc = DB_layer_get_info_by_table_name(conn, nullptr, qualified.c_str(), nullptr,
-                                             owner.c_str(), &layer);
-        if (rc != 0 && !(tolerant && rc == kLayerNotFound))
+        std::vector<StatsObject> sides;
+        if ((rc = layerTablesOf(conn, owner, table, tolerant, sides)) != 0 &&
+            rc != DB_LAYER_STORAGE_INVALID)
             return rc;
-        if (rc == 0 && db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags))) {
-            const int n = static_cast<int>(layer->layer_id);
-            out.push_back({unquoted(layer->owner), sqlf("F%d", n)});
-            out.push_back({unquoted(layer->owner), sqlf("S%d", n)});
-        }
+        out.insert(out.end(), sides.begin(), sides.end());
     }
     // No raster or XML storage is kept by this layer: a table has neither.
     if ((mask & DB_STATS_RASTER) && !tolerant)
@@ -502,22 +514,12 @@ int tablePass(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
     if ((mask & DB_STATS_TABLE) && (rc = gather(conn, owner, table, false)) != 0)
         return rc;
     if (mask & DB_STATS_LAYER) {
-        _ZE_LayerRecord* layer = nullptr;
-        const std::u16string qualified = owner + u"." + table;
-        rc = DB_layer_get_info_by_table_name(conn, nullptr, qualified.c_str(), nullptr,
-                                             owner.c_str(), &layer);
-        if (rc != 0 && !(tolerant && rc == kLayerNotFound))
+        std::vector<StatsObject> sides;
+        if ((rc = layerTablesOf(conn, owner, table, tolerant, sides)) != 0)
             return rc;
-        if (rc == 0) {
-            const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-            if (!db_layer_storage_is_engine(kind))
-                return DB_LAYER_STORAGE_INVALID;
-            const int n = static_cast<int>(layer->layer_id);
-            const std::u16string lowner = unquoted(layer->owner);
-            rc = gather(conn, lowner, sqlf("F%d", n), false);
-            if (rc != 0 && !(tolerant && rc == kTableNotFound))
-                return rc;
-            if ((rc = gather(conn, lowner, sqlf("S%d", n), false)) != 0)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            rc = gather(conn, sides[i].owner, sides[i].name, false);
+            if (rc != 0 && !(i == 0 && tolerant && rc == kTableNotFound))
                 return rc;
         }
     }
