@@ -86,19 +86,22 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 
 namespace {
 
+// Drops an index; a missing one counts as dropped.
+int dropIfThere(_DB_ConnectionRecord* conn, const std::u16string& index) {
+    const int rc = DB_table_drop_index(conn, nullptr, index.c_str());
+    return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
+}
+
 // Drops the index that format ("%U.A%d_IX1") names from the layer's owner
-// and id; a missing one counts as dropped.
+// and id.
 int dropLayerIndex(_DB_ConnectionRecord* conn, LONG layer_id, const char* format) {
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
         _ZE_LayerRecord* layer = nullptr;
-        int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
-        if (rc != 0)
-            return rc;
-        rc = DB_table_drop_index(conn, nullptr,
-                                 sqlf(format, layer->owner, static_cast<int>(layer_id)).c_str());
-        return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
+        const int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
+        return rc != 0 ? rc
+                       : dropIfThere(conn, sqlf(format, layer->owner, static_cast<int>(layer_id)));
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -149,10 +152,8 @@ int S_layer_disable_rowid_index(_DB_ConnectionRecord* conn, const WCHAR* owner,
     if (!conn || !owner)
         return ZE_INVALID_POINTER;
     try {
-        const int rc = DB_table_drop_index(
-            conn, nullptr,
-            sqlf("%U.R%d_ZEL_ROWID_UK", owner, static_cast<int>(registration_id)).c_str());
-        return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
+        return dropIfThere(conn,
+                           sqlf("%U.R%d_ZEL_ROWID_UK", owner, static_cast<int>(registration_id)));
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

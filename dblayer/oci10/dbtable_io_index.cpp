@@ -174,10 +174,14 @@ int runCreate(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR
 
 } // namespace
 
-int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
-                          int unique, int spare, const WCHAR* index_name, const WCHAR* keyword,
-                          int32_t kind) {
-    (void)spare;
+namespace {
+
+// One index of a comma-separated column list: the names checked, the
+// statement head (index, table and columns for its three %U) run with the
+// keyword's parameter; failures logged by failure (rc, statement).
+int createOne(_DB_ConnectionRecord* conn, const char* head, const WCHAR* table,
+              const WCHAR* columns, const WCHAR* index_name, const WCHAR* keyword,
+              int32_t parameter, const char* failure) {
     if (!conn || !table || !columns || !index_name)
         return ZE_INVALID_POINTER;
     try {
@@ -188,19 +192,28 @@ int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const 
             rc = checkColumnList(conn, columns);
         if (rc != 0)
             return rc;
-        std::u16string sql = sqlf("CREATE %s INDEX %U on %U (%U) ", unique == 1 ? "UNIQUE" : "",
-                                  index_name, table, columns);
+        std::u16string sql = sqlf(head, index_name, table, columns);
         std::u16string clause;
-        if ((rc = indexParameter(conn, keyword, kindParameter(kind), clause)) != 0)
+        if ((rc = indexParameter(conn, keyword, parameter, clause)) != 0)
             return rc;
         sql += clause;
-        return runCreate(conn, sql, table, [&](int code) {
-            logf(conn, "DB_table_create_index() Execute Error (%d)\nSQL:\n%U\n\n", code,
-                 sql.c_str());
-        });
+        return runCreate(conn, sql, table,
+                         [&](int code) { logf(conn, failure, code, sql.c_str()); });
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
+}
+
+} // namespace
+
+int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
+                          int unique, int spare, const WCHAR* index_name, const WCHAR* keyword,
+                          int32_t kind) {
+    (void)spare;
+    return createOne(
+        conn, unique == 1 ? "CREATE UNIQUE INDEX %U on %U (%U) " : "CREATE  INDEX %U on %U (%U) ",
+        table, columns, index_name, keyword, kindParameter(kind),
+        "DB_table_create_index() Execute Error (%d)\nSQL:\n%U\n\n");
 }
 
 int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHORT count,
@@ -253,28 +266,9 @@ int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHOR
 int S_create_adds_tab_shape_index(_DB_ConnectionRecord* conn, const WCHAR* adds_table,
                                   const WCHAR* index_name, const WCHAR* columns,
                                   const WCHAR* keyword) {
-    if (!conn || !adds_table || !index_name || !columns)
-        return ZE_INVALID_POINTER;
-    try {
-        int rc = checkName(conn, adds_table, 2);
-        if (rc == 0)
-            rc = checkName(conn, index_name, 2);
-        if (rc == 0)
-            rc = checkColumnList(conn, columns);
-        if (rc != 0)
-            return rc;
-        std::u16string sql = sqlf("CREATE INDEX %U on %U (%U) ", index_name, adds_table, columns);
-        std::u16string clause;
-        if ((rc = indexParameter(conn, keyword, DBTUNE_A_INDEX_SHAPE, clause)) != 0)
-            return rc;
-        sql += clause;
-        return runCreate(conn, sql, adds_table, [&](int code) {
-            logf(conn, "S_create_adds_tab_shape_index() Execute Error (%d)\nSQL \"%U\"\n", code,
-                 sql.c_str());
-        });
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    return createOne(conn, "CREATE INDEX %U on %U (%U) ", adds_table, columns, index_name, keyword,
+                     DBTUNE_A_INDEX_SHAPE,
+                     "S_create_adds_tab_shape_index() Execute Error (%d)\nSQL \"%U\"\n");
 }
 
 int db_table_create_index_by_config_string(_DB_ConnectionRecord* conn, const WCHAR* table,
