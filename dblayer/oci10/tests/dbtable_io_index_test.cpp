@@ -11,6 +11,7 @@
 
 #include "LayerTestEnv.h"
 #include "dbs_registry.h"
+#include "dbsetup_tables.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "uuid_util.h"
@@ -226,9 +227,19 @@ TEST(TableView, AViewOverALayerNamesItsLayerAndReadsItsRows) {
               DB_ERR_VIEW_TWO_LAYERS);
     EXPECT_EQ(one("SELECT count(*) FROM pg_views WHERE viewname = 'roads_two'"), "0");
 
+    // A multiversion view names its business table in the registry.
+    startWithout({"TABLE zel.table_registry"});
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                  "object_flags, registration_date, imv_view_name) VALUES (5, 'ROADS', 'ZEL', 8, "
+                  "0, 'ROADS_MV')"),
+              0);
     WCHAR base[160];
+    EXPECT_EQ(DB_is_mv_view(c.get(), u"roads_mv", base), 0);
+    EXPECT_EQ(dbtest::S(base), u"ROADS");
     EXPECT_EQ(DB_is_mv_view(c.get(), u"ROADS_V", base), 0);
     EXPECT_EQ(dbtest::S(base), u"");
+    startWithout({"TABLE zel.table_registry"});
     EXPECT_EQ(DB_view_drop(c.get(), u"zel.roads_v"), 0);
     EXPECT_EQ(DB_view_drop(c.get(), u"zel.roads_v"), DB_ERR_VIEW_NOT_FOUND);
     EXPECT_EQ(DB_view_drop(c.get(), u"ROADS_ALL"), 0);
