@@ -2,9 +2,11 @@
 
 #include "dblayer_io_mode.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "dbadm_util.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbget_layer.h"
@@ -72,6 +74,46 @@ int runBound(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t data
     return rc == 0 ? 0 : ZE_DBMS_ERROR;
 }
 
+// The same through a registration's cached statement (prepared on first
+// use, its bound data id set on each): a failure discards the statement.
+int runCached(_DB_ConnectionRecord* conn, DB_EditCursor& slot, const std::u16string& sql,
+              int32_t data_id, int kind) {
+    if (!slot.in_use) {
+        if (!slot.bind_buffer)
+            slot.bind_buffer = std::calloc(1, sizeof(int32_t));
+        if (!slot.bind_buffer)
+            return ZE_OUT_OF_SVMEM;
+        db_sda_init(conn, &slot.sda);
+        slot.sda.nbnd_cols = 1;
+        int rc = db_sda_prepare_stmt(&slot.sda, sql.c_str());
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&slot.sda, ":logfile_data_id", slot.bind_buffer,
+                                     sizeof(int32_t), oradrv::ext::INT, nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&slot.sda));
+            db_sda_free(&slot.sda);
+            return ZE_DBMS_ERROR;
+        }
+        slot.in_use = 1;
+        ++conn->cache.cursors_used;
+    }
+    ++slot.hits;
+    *static_cast<int32_t*>(slot.bind_buffer) = data_id;
+    if (db_sda_execute_stmt(&slot.sda, 1, kind) != 0) {
+        const DB_OCI_ERROR error = db_sda_oci_error(&slot.sda);
+        logf(conn, "db_layer_delete_orphan_shapes() OCI Execute error (%d).\n", error.code);
+        dberr(conn, error);
+        dbadm::logDbmsError(conn);
+        db_sda_free(&slot.sda);
+        slot.in_use = 0;
+        slot.hits = 0;
+        --conn->cache.cursors_used;
+        return ZE_DBMS_ERROR;
+    }
+    db_cache_check_max_cursors_by_sda(conn, &slot.sda, &slot.hits, &slot.in_use);
+    return 0;
+}
+
 } // namespace
 
 void db_layer_drop_all_indexes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
@@ -136,6 +178,18 @@ int db_layer_delete_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_LayerRec
         const int n = static_cast<int>(layer->layer_id);
         const std::u16string feat = orphanDelete(f, "fid", layer, user, adds, data, condition);
         const std::u16string spix = orphanDelete(s, "sp_fid", layer, user, adds, data, condition);
+        if (bound && registration_id > 0) {
+            // Versioning runs this often: its statements stay prepared.
+            DB_EditCacheNode* node = nullptr;
+            if ((rc = db_cache_edit_get_by_id(conn, registration_id, &node)) != 0 ||
+                (rc = db_cache_edit_alloc_binary(node)) != 0)
+                return rc;
+            rc = runCached(conn, node->binary->feature_delete_by_log, feat,
+                           log_file->logfile_data_id, kind);
+            return rc != 0 ? rc
+                           : runCached(conn, node->binary->spix_delete_by_log, spix,
+                                       log_file->logfile_data_id, kind);
+        }
         if (bound) {
             rc = runBound(conn, feat, log_file->logfile_data_id, kind);
             return rc != 0 ? rc : runBound(conn, spix, log_file->logfile_data_id, kind);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "InstanceTestEnv.h"
+#include "dbcache.h"
 #include "dblayer_cache.h"
 #include "dblayer_config.h"
 #include "dblayer_io.h"
@@ -20,6 +21,7 @@ namespace insttest {
 // (as the instance open records it), its catalogue state freed at the end.
 struct CatalogLayer : Layer {
     ~CatalogLayer() {
+        db_cache_edit_free(get()); // statements kept for registrations
         db_catalog_free(get());
         db_dbtune_config_free(get());
     }

@@ -11,6 +11,8 @@
 
 #include "LayerTestEnv.h"
 #include "StreetsFixture.h"
+#include "dbcache.h"
+#include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dblayer_io_mode.h"
@@ -280,7 +282,7 @@ TEST(LayerModes, OrphanShapesOfTheIdsOfALogFileAreDeleted) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.zel_logfile_data", "TABLE zel.lf_one"});
+    startWithout({"TABLE zel.zel_logfile_data", "TABLE zel.lf_one", "TABLE zel.a5"});
     roadsLayer(c);
     _ZE_LayerRecord* layer = nullptr;
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
@@ -293,12 +295,27 @@ TEST(LayerModes, OrphanShapesOfTheIdsOfALogFileAreDeleted) {
     ASSERT_TRUE(raw("INSERT INTO zel.lf_one VALUES (4), (6)"));
     ZES_wstrcpy(c->logfile_owner, u"ZEL");
 
+    ASSERT_EQ(as(c, "CREATE TABLE a5 (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a5 VALUES ('a3', 3)"), 0);
+
+    // A multiversioned table: its adds rows keep their features too; the
+    // two statements stay prepared for the registration (within the
+    // connection's budget of cursors).
+    c->cache.max_cursors = 100;
     _ZE_LogFile shared;
     std::memset(&shared, 0, sizeof shared);
     shared.logfile_data_id = 9;
     shared.logfile_pool_id = 1;
-    EXPECT_EQ(db_layer_delete_orphan_shapes(c.get(), layer, 0, &shared, true), 0);
-    EXPECT_EQ(featureIdsOfLayer1(), "F=2,4,5,6 S=2,4,5,6");
+    EXPECT_EQ(db_layer_delete_orphan_shapes(c.get(), layer, 5, &shared, true), 0);
+    EXPECT_EQ(featureIdsOfLayer1(), "F=2,3,4,5,6 S=2,3,4,5,6");
+    shared.logfile_data_id = 10;
+    EXPECT_EQ(db_layer_delete_orphan_shapes(c.get(), layer, 5, &shared, true), 0);
+    EXPECT_EQ(featureIdsOfLayer1(), "F=2,3,4,6 S=2,3,4,6");
+    DB_EditCacheNode* node = nullptr;
+    ASSERT_EQ(db_cache_edit_get_by_id(c.get(), 5, &node), 0);
+    ASSERT_NE(node->binary, nullptr);
+    EXPECT_EQ(node->binary->feature_delete_by_log.hits, 2);
+    EXPECT_EQ(node->binary->spix_delete_by_log.hits, 2);
 
     _ZE_LogFile own;
     std::memset(&own, 0, sizeof own);
@@ -306,14 +323,14 @@ TEST(LayerModes, OrphanShapesOfTheIdsOfALogFileAreDeleted) {
     ZES_wstrcpy(own.logfile_data_owner, u"ZEL");
     ZES_wstrcpy(own.logfile_data_table, u"LF_ONE");
     EXPECT_EQ(db_layer_delete_orphan_shapes(c.get(), layer, 0, &own, true), 0);
-    EXPECT_EQ(featureIdsOfLayer1(), "F=2,4,5 S=2,4,5");
+    EXPECT_EQ(featureIdsOfLayer1(), "F=2,3,4 S=2,3,4");
 
-    own.logfile_pool_id = 2; // in a pool: its rows by data id, which has none
-    own.logfile_data_id = 10;
+    own.logfile_pool_id = 2; // in a pool: its rows by data id
+    own.logfile_data_id = 9;
     ZES_wstrcpy(own.logfile_data_table, u"ZEL_LOGFILE_DATA");
     EXPECT_EQ(db_layer_delete_orphan_shapes(c.get(), layer, 0, &own, true), 0);
     EXPECT_EQ(featureIdsOfLayer1(), "F=2,4 S=2,4");
-    startWithout({"TABLE zel.zel_logfile_data", "TABLE zel.lf_one"});
+    startWithout({"TABLE zel.zel_logfile_data", "TABLE zel.lf_one", "TABLE zel.a5"});
 }
 
 TEST(LayerGrants, AnotherUserEditsTheLayerThroughWhatWasGrantedAndLosesItAgain) {
