@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "InstanceTestEnv.h"
@@ -14,6 +15,7 @@
 #include "dblayer_config.h"
 #include "dblayer_io.h"
 #include "dbsetup_tables.h"
+#include "zelrecdefs.h"
 
 namespace insttest {
 
@@ -64,6 +66,17 @@ inline void dbtuneTable(CatalogLayer& c, std::initializer_list<std::array<const 
         ASSERT_EQ(as(c, row.c_str()), 0);
     }
     db_dbtune_config_free(c.get());
+}
+
+// A registration of a table of zel: id, table, row-id column ("" for none).
+inline ZE_REGINFO registrationOf(LONG id, const char16_t* table, const char16_t* rowid_column) {
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = id;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, table);
+    ZES_wstrcpy(reg.rowid_column, rowid_column);
+    return reg;
 }
 
 // A LAYERS row: id, owner, table, column, eflags, layer_mask, secondary srid

@@ -88,12 +88,7 @@ TEST(LayerNormalMode, StreetsLoadedWithoutIndexesGetTheSameGridAndIndexesBack) {
     EXPECT_GT(std::stoi(rows), 666);
 
     // Load-only: no index, no trigger; the grid is not kept while loading.
-    ZE_REGINFO reg;
-    std::memset(&reg, 0, sizeof reg);
-    reg.id = 4;
-    ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"ROADS");
-    ZES_wstrcpy(reg.rowid_column, u"NAME");
+    const ZE_REGINFO reg = registrationOf(4, u"ROADS", u"NAME");
     ASSERT_EQ(DB_layer_set_load_only_mode(c.get(), layer, &reg), 0);
     EXPECT_EQ(layerIndexes(), "");
     EXPECT_EQ(one("SELECT tgenabled FROM pg_trigger WHERE tgname = 'spcol_del_cascade_1'"), "D");

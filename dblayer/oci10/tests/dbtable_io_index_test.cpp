@@ -306,11 +306,7 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
                        .c_str());
     };
     const std::string before = files("parcels_%"), layer_before = files("f1_%");
-    ZE_REGINFO reg;
-    std::memset(&reg, 0, sizeof reg);
-    reg.id = 7;
-    ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"PARCELS");
+    ZE_REGINFO reg = registrationOf(7, u"PARCELS", u"");
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_ALL, reg), 0);
     const std::string after = files("parcels_%");
     ASSERT_EQ(std::count(after.begin(), after.end(), ',') + 1, 5);
@@ -327,9 +323,7 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
     }
     EXPECT_EQ(files("f1_%"), layer_before); // not asked
     // The layer family: F1's and S1's indexes, and the attribute index first.
-    std::memset(&reg, 0, sizeof reg);
-    ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"ROADS");
+    reg = registrationOf(0, u"ROADS", u"");
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER, reg), ZE_FAILURE)
         << "no A1_IX1 yet";
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER | DB_REBUILD_ALL, reg), 0);
@@ -342,12 +336,7 @@ TEST(TableUuid, EveryRowGetsItsOwnUuid) {
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c);
-    ZE_REGINFO reg;
-    std::memset(&reg, 0, sizeof reg);
-    reg.id = 3;
-    ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"PARCELS");
-    ZES_wstrcpy(reg.rowid_column, u"ID");
+    const ZE_REGINFO reg = registrationOf(3, u"PARCELS", u"ID");
     c->autocommit_interval = 7;
     EXPECT_EQ(DB_table_populate_uuid_column(c.get(), &reg, u"PID"), 0);
     EXPECT_EQ(one("SELECT count(DISTINCT pid) FROM zel.parcels"), "50");
