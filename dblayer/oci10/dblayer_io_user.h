@@ -46,3 +46,22 @@ enum { DB_LAYER_ANNO_FIXED = -160 };
 // owner: 0, -37, -51.
 int DB_layer_grant_zel_privileges(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                                   int grant);
+
+// ---- Grants of a layer to other users: the business table and the side
+// tables (F<n> and S<n>; nothing for ST_GEOMETRY; SDO_GEOMETRY refused, -196).
+// Grants the privileges on the business table (SELECT added with UPDATE,
+// INSERT or DELETE) and the same on the side tables (INSERT and DELETE
+// added with UPDATE, which edits there insert and delete): 0 or the first
+// failure (-25, -9, -105, -322, -51).
+int DB_layer_grant_access(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int privileges,
+                          int with_grant, const WCHAR* grantee);
+// Reads what the grantee holds on the business table, then revokes as below.
+int DB_layer_revoke_access(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int privileges,
+                           const WCHAR* grantee);
+// Revokes from the business table, then from the side tables: SELECT stays
+// while the grantee keeps UPDATE, INSERT or DELETE (-441 when nothing else
+// was asked); a revoked UPDATE takes INSERT and DELETE of the side tables
+// along unless the grantee keeps them on the business table, and while the
+// grantee keeps UPDATE they stay on the side tables. 0 or the first failure.
+int db_layer_revoke_access(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int privileges,
+                           const WCHAR* grantee, int current);

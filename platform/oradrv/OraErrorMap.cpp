@@ -17,6 +17,8 @@ struct StmtShape {
     bool sequence = false;
     bool addConstraint = false;
     bool foreignKey = false;
+    bool primaryKey = false;
+    bool add = false;
     bool notNull = false;
     bool has(size_t i, const char* w) const { return i < words.size() && words[i] == w; }
 };
@@ -35,6 +37,10 @@ StmtShape shapeOf(std::string_view sql) {
             s.sequence = true;
         if (w == "FOREIGN")
             s.foreignKey = true;
+        if (w == "PRIMARY")
+            s.primaryKey = true;
+        if (w == "ADD")
+            s.add = true;
         if (w == "CONSTRAINT" && s.words.size() > 1 && s.words[0] == "ALTER")
             s.addConstraint = true;
         if (w == "NULL" && !s.words.empty() && s.words.back() == "NOT")
@@ -107,8 +113,13 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
             return 6550;
         return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
     }
-    if (state == "23505")
+    if (state == "23505") {
+        // A key added over rows that break it: primary key violated, or
+        // duplicate keys found.
+        if (alterTable && s.add)
+            return s.primaryKey ? 2437 : 2299;
         return (s.has(0, "CREATE") && s.has(1, "UNIQUE")) ? 1452 : 1;
+    }
     if (state == "23503") {
         if (alterTable && s.foreignKey)
             return 2298;

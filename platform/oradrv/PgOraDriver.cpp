@@ -262,27 +262,30 @@ struct DdlPreCheck {
     std::string message;
 };
 
-DdlPreCheck ddlPreCheck(const std::string& text) {
-    using sqlcompat::isWord;
-    using sqlcompat::TokKind;
-    DdlPreCheck none;
-    std::vector<sqlcompat::Token> all, t;
-    std::string err;
-    if (!sqlcompat::tokenize(text, all, err))
-        return none;
-    for (sqlcompat::Token& k : all)
-        if (k.kind != TokKind::Space && k.kind != TokKind::Comment)
-            t.push_back(std::move(k));
-    auto sym = [&](size_t i, const char* s) {
-        return i < t.size() && t[i].kind == TokKind::Symbol && t[i].text == s;
-    };
-    auto word = [&](size_t i, const char* w) { return i < t.size() && isWord(t[i], w); };
-    auto ident = [&](size_t i) {
-        return i < t.size() && (t[i].kind == TokKind::Word || t[i].kind == TokKind::QuotedIdent);
-    };
-    // A possibly qualified name at i: its SQL text, the index after it and
+// The significant tokens of a DDL text, with readers of names and column
+// lists.
+struct DdlTokens {
+    std::vector<sqlcompat::Token> t;
+    explicit DdlTokens(const std::string& text) {
+        std::vector<sqlcompat::Token> all;
+        std::string err;
+        if (!sqlcompat::tokenize(text, all, err))
+            return;
+        for (sqlcompat::Token& k : all)
+            if (k.kind != sqlcompat::TokKind::Space && k.kind != sqlcompat::TokKind::Comment)
+                t.push_back(std::move(k));
+    }
+    bool sym(size_t i, const char* s) const {
+        return i < t.size() && t[i].kind == sqlcompat::TokKind::Symbol && t[i].text == s;
+    }
+    bool word(size_t i, const char* w) const { return i < t.size() && sqlcompat::isWord(t[i], w); }
+    bool ident(size_t i) const {
+        return i < t.size() && (t[i].kind == sqlcompat::TokKind::Word ||
+                                t[i].kind == sqlcompat::TokKind::QuotedIdent);
+    }
+    // A possibly qualified name at i: its SQL text, i moved after it, and
     // its qualifier ("" for none).
-    auto name = [&](size_t& i, std::string& qual) {
+    std::string name(size_t& i, std::string& qual) const {
         std::string out;
         qual.clear();
         while (ident(i)) {
@@ -298,36 +301,57 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
             break;
         }
         return out;
-    };
-    // A parenthesised list of plain column names at i: as PostgreSQL stores
-    // them ("{a,b}"), or "" when it is anything else.
-    auto columns = [&](size_t& i) {
+    }
+    // A parenthesised list of plain column names at i, as PostgreSQL names
+    // them; empty when it is anything else.
+    std::vector<std::string> columnNames(size_t& i) const {
+        std::vector<std::string> out;
         if (!sym(i, "("))
-            return std::string();
-        std::string arr = "{";
-        size_t n = 0;
+            return out;
         for (++i; i < t.size() && !sym(i, ")"); ++i) {
             if (sym(i, ","))
                 continue;
             if (!ident(i))
-                return std::string();
-            std::string c =
-                t[i].kind == TokKind::QuotedIdent ? t[i].text : sqlcompat::lowerText(t[i].text);
+                return {};
+            out.push_back(t[i].kind == sqlcompat::TokKind::QuotedIdent
+                              ? t[i].text
+                              : sqlcompat::lowerText(t[i].text));
             if (word(i + 1, "ASC"))
                 ++i;
-            arr += (n++ ? ",\"" : "\"");
-            for (char ch : c) {
-                if (ch == '"' || ch == '\\')
-                    arr += '\\';
-                arr += ch;
-            }
-            arr += '"';
         }
-        if (!sym(i, ")") || n == 0)
-            return std::string();
+        if (!sym(i, ")"))
+            return {};
         ++i;
-        return arr + "}";
+        return out;
+    }
+};
+
+// A text array literal of names ("{"a","b"}").
+std::string textArray(const std::vector<std::string>& names) {
+    std::string arr = "{";
+    for (size_t n = 0; n < names.size(); ++n) {
+        arr += (n ? ",\"" : "\"");
+        for (char ch : names[n]) {
+            if (ch == '"' || ch == '\\')
+                arr += '\\';
+            arr += ch;
+        }
+        arr += '"';
+    }
+    return arr + "}";
+}
+
+DdlPreCheck ddlPreCheck(const std::string& text) {
+    DdlPreCheck none;
+    const DdlTokens d(text);
+    auto sym = [&](size_t i, const char* s) { return d.sym(i, s); };
+    auto word = [&](size_t i, const char* w) { return d.word(i, w); };
+    auto name = [&](size_t& i, std::string& qual) { return d.name(i, qual); };
+    auto columns = [&](size_t& i) {
+        const std::vector<std::string> names = d.columnNames(i);
+        return names.empty() ? std::string() : textArray(names);
     };
+    (void)sym;
     static const char* const kKeyCols =
         "(SELECT pg_catalog.array_agg(a.attname::text ORDER BY k.n) "
         "FROM pg_catalog.unnest(%s) WITH ORDINALITY AS k(attnum, n) "
@@ -395,6 +419,57 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
         return c;
     }
     return none;
+}
+
+// ALTER TABLE t ADD [CONSTRAINT c] PRIMARY KEY | UNIQUE | FOREIGN KEY (cols)
+// [REFERENCES r [(cols)]] whose EXCEPTIONS INTO clause names exc: the call
+// that writes the rows keeping the constraint out to exc, its parameters;
+// an empty query for another statement.
+DdlPreCheck exceptionsFill(const std::string& text, const std::string& exc) {
+    DdlPreCheck none;
+    const DdlTokens d(text);
+    if (exc.empty() || !d.word(0, "ALTER") || !d.word(1, "TABLE"))
+        return none;
+    size_t i = 2;
+    std::string q;
+    const std::string table = d.name(i, q);
+    if (table.empty() || !d.word(i, "ADD"))
+        return none;
+    ++i;
+    std::string con;
+    if (d.word(i, "CONSTRAINT") && d.ident(i + 1)) {
+        con = sqlcompat::tokenSql(d.t[i + 1]);
+        i += 2;
+    }
+    std::string kind;
+    if (d.word(i, "PRIMARY") && d.word(i + 1, "KEY")) {
+        kind = "p";
+        i += 2;
+    } else if (d.word(i, "UNIQUE")) {
+        kind = "u";
+        i += 1;
+    } else if (d.word(i, "FOREIGN") && d.word(i + 1, "KEY")) {
+        kind = "f";
+        i += 2;
+    } else {
+        return none;
+    }
+    const std::vector<std::string> cols = d.columnNames(i);
+    if (cols.empty())
+        return none;
+    std::string ref;
+    std::vector<std::string> refcols;
+    if (kind == "f") {
+        if (!d.word(i, "REFERENCES"))
+            return none;
+        ++i;
+        ref = d.name(i, q);
+        refcols = d.columnNames(i);
+    }
+    DdlPreCheck c;
+    c.query = "SELECT oracompat.fill_exceptions($1, $2, $3, $4::text[], $5, $6::text[], $7)";
+    c.params = {table, con, kind, textArray(cols), ref, textArray(refcols), exc};
+    return c;
 }
 
 // The session's temporary tables (Oracle's global temporary tables) live in
@@ -1185,8 +1260,23 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         const std::string ddl = inTempSchema(tr_.text, session_.temps());
         PgResult r(PQexec(session_.conn(), ddl.c_str()));
         session_.noTxn();
-        if (!r.ok())
+        if (!r.ok()) {
+            // A constraint the rows break: they go to the exceptions table
+            // the statement names, and the statement still fails.
+            const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+            const DdlPreCheck fill = exceptionsFill(tr_.text, tr_.exceptionsInto);
+            if (!fill.query.empty() && state &&
+                (std::strcmp(state, "23505") == 0 || std::strcmp(state, "23503") == 0 ||
+                 std::strcmp(state, "23502") == 0)) {
+                std::vector<const char*> vals;
+                for (const std::string& p : fill.params)
+                    vals.push_back(p.c_str());
+                PgResult f(PQexecParams(session_.conn(), fill.query.c_str(),
+                                        static_cast<int>(vals.size()), nullptr, vals.data(),
+                                        nullptr, nullptr, 0));
+            }
             return failFrom(r.r);
+        }
         // A temporary table made: its name is the session's from now on.
         std::vector<sqlcompat::Token> toks;
         std::string terr;

@@ -195,6 +195,11 @@ bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) 
         e.setText(i, "oracompat.raw");
         return true;
     }
+    if (isWord(t, "ROWID") || isWord(t, "UROWID")) {
+        // A row id column holds the text of a row's ctid.
+        e.setText(i, "text");
+        return true;
+    }
     for (const char* lob : {"BLOB", "CLOB", "NCLOB"})
         if (isWord(t, lob)) {
             e.setText(i, "oracompat." + lowerText(lob));
@@ -1413,6 +1418,17 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 size_t c = i + 1;
                 if (e.word(c, "VALIDATE") || e.word(c, "NOVALIDATE"))
                     ++c;
+                // DISABLE PRIMARY KEY [CASCADE]: a constraint PostgreSQL
+                // cannot switch off is dropped (with the foreign keys on it
+                // when cascading), as Oracle drops the key's index; adding
+                // it again brings it back.
+                if (e.word(i, "DISABLE") && e.word(c, "PRIMARY") && e.word(c + 1, "KEY") &&
+                    (c + 2 == e.size() || (c + 3 == e.size() && e.word(c + 2, "CASCADE")))) {
+                    const bool cascade = c + 3 == e.size();
+                    replaceAll(e, "SELECT oracompat.drop_primary_key(" + literalOf(e, 2, i) +
+                                      (cascade ? ", true)" : ", false)"));
+                    return translateTail(e, out);
+                }
                 if (!e.word(c, "CONSTRAINT") || c + 1 >= e.size())
                     return noRule(sql, "ALTER TABLE ... " + e.toks[i].text, error);
                 size_t end = c + 2;
@@ -1665,6 +1681,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 size_t end = i + 3;
                 while (end + 1 < e.size() && e.symbol(end, "."))
                     end += 2;
+                out.exceptionsInto.clear();
+                for (size_t k = i + 2; k < end; ++k)
+                    out.exceptionsInto += tokenSql(e.toks[k]);
                 e.erase(i, end);
                 --i;
                 continue;

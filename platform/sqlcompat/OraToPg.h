@@ -61,6 +61,10 @@ struct Translation {
     // member), as the text names it, or "". A package runs with its owner's
     // rights: its unqualified names are the owner's objects.
     std::string blockOwner;
+    // DDL with Oracle's EXCEPTIONS INTO clause (dropped from text): the
+    // exceptions table it names, which the driver fills with the rows that
+    // keep the constraint from being added.
+    std::string exceptionsInto;
 };
 
 // Translates one Oracle statement. False with a message holding the text

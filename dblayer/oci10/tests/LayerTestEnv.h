@@ -4,14 +4,18 @@
 // also the session's user, LAYERS and SPATIAL_REFERENCES of the instance ZEL
 // and layer rows written as the tests need them.
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "InstanceTestEnv.h"
+#include "dbcache.h"
 #include "dblayer_cache.h"
 #include "dblayer_config.h"
 #include "dblayer_io.h"
 #include "dbsetup_tables.h"
+#include "zelrecdefs.h"
 
 namespace insttest {
 
@@ -19,6 +23,7 @@ namespace insttest {
 // (as the instance open records it), its catalogue state freed at the end.
 struct CatalogLayer : Layer {
     ~CatalogLayer() {
+        db_cache_edit_free(get()); // statements kept for registrations
         db_catalog_free(get());
         db_dbtune_config_free(get());
     }
@@ -47,6 +52,32 @@ inline void layerTables(CatalogLayer& c) {
                   "zunits, falsem, munits, object_flags, srtext) VALUES (2, -1000, -2000, 5000, "
                   "0, 1, 0, 1, 4, 'OTHER')"),
               0);
+}
+
+// A DBTUNE table of zel with the rows given (keyword, parameter, text), the
+// connection's keyword cache emptied.
+inline void dbtuneTable(CatalogLayer& c, std::initializer_list<std::array<const char*, 3>> rows) {
+    startWithout({"TABLE zel.dbtune"});
+    ASSERT_EQ(as(c, "CREATE TABLE dbtune (keyword NVARCHAR2(32) NOT NULL, parameter_name "
+                    "NVARCHAR2(32) NOT NULL, config_string NCLOB NULL)"),
+              0);
+    for (const auto& r : rows) {
+        std::string row = std::string("INSERT INTO dbtune VALUES ('") + r[0] + "', '" + r[1] +
+                          "', '" + r[2] + "')";
+        ASSERT_EQ(as(c, row.c_str()), 0);
+    }
+    db_dbtune_config_free(c.get());
+}
+
+// A registration of a table of zel: id, table, row-id column ("" for none).
+inline ZE_REGINFO registrationOf(LONG id, const char16_t* table, const char16_t* rowid_column) {
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = id;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, table);
+    ZES_wstrcpy(reg.rowid_column, rowid_column);
+    return reg;
 }
 
 // A LAYERS row: id, owner, table, column, eflags, layer_mask, secondary srid

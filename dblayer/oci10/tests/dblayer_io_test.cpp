@@ -25,23 +25,14 @@ void storageTables(CatalogLayer& c) {
                     "shape3 INTEGER)"),
               0);
     ASSERT_EQ(as(c, "GRANT SELECT ON roads TO alice"), 0);
-    ASSERT_EQ(as(c, "CREATE TABLE dbtune (keyword NVARCHAR2(32) NOT NULL, parameter_name "
-                    "NVARCHAR2(32) NOT NULL, config_string NCLOB NULL)"),
-              0);
-    const char* rows[][3] = {
-        {"ROADKW", "F_STORAGE", "PCTFREE 0 INITRANS 4"},
-        {"ROADKW", "S_INDEX_ALL", "PCTFREE 0 INITRANS 4 NOLOGGING"},
-        {"DEFAULTS", "F_STORAGE", "PCTFREE 0 INITRANS 4"},
-        {"DEFAULTS", "S_STORAGE", "PCTFREE 0 INITRANS 4"},
-        {"DEFAULTS", "F_INDEX_FID", "PCTFREE 0 INITRANS 4 NOLOGGING"},
-        {"DEFAULTS", "S_INDEX_SP_FID", "PCTFREE 0 INITRANS 4 NOLOGGING"},
-    };
-    for (auto& r : rows) {
-        std::string row = std::string("INSERT INTO dbtune VALUES ('") + r[0] + "', '" + r[1] +
-                          "', '" + r[2] + "')";
-        ASSERT_EQ(as(c, row.c_str()), 0);
-    }
-    db_dbtune_config_free(c.get());
+    dbtuneTable(c, {
+                       {"ROADKW", "F_STORAGE", "PCTFREE 0 INITRANS 4"},
+                       {"ROADKW", "S_INDEX_ALL", "PCTFREE 0 INITRANS 4 NOLOGGING"},
+                       {"DEFAULTS", "F_STORAGE", "PCTFREE 0 INITRANS 4"},
+                       {"DEFAULTS", "S_STORAGE", "PCTFREE 0 INITRANS 4"},
+                       {"DEFAULTS", "F_INDEX_FID", "PCTFREE 0 INITRANS 4 NOLOGGING"},
+                       {"DEFAULTS", "S_INDEX_SP_FID", "PCTFREE 0 INITRANS 4 NOLOGGING"},
+                   });
 }
 
 // The columns of a table of zel, "name:type" in their order.

@@ -16,6 +16,7 @@
 
 #include "GridTestData.h"
 #include "LayerTestEnv.h"
+#include "StreetsFixture.h"
 #include "dblayer_io.h"
 #include "dbspix_io.h"
 #include "dbutil.h"
@@ -27,13 +28,6 @@ using namespace insttest;
 namespace {
 
 const int64_t L2 = DB_GRID_LEVEL2_OFFSET, L3 = DB_GRID_LEVEL3_OFFSET;
-
-using gridtest::fixture;
-using Street = gridtest::Record;
-
-std::vector<Street> readStreets(const std::string& path) {
-    return gridtest::readShapefile(path);
-}
 
 std::vector<std::pair<int64_t, int64_t>> bruteCells(const std::vector<int64_t>& xy,
                                                     const int64_t env[4], const int64_t sizes[3]) {

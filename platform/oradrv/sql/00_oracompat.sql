@@ -66,6 +66,90 @@ BEGIN
 END
 $$;
 
+-- An index's statistics are its table's: the index must exist (SQLSTATE
+-- 42704 otherwise), and its table is analysed.
+CREATE OR REPLACE PROCEDURE dbms_stats.gather_index_stats(ownname text, indname text)
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass;
+BEGIN
+  SELECT i.indrelid::regclass INTO rel FROM pg_catalog.pg_index i
+    JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid
+    JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = CASE WHEN ownname = upper(ownname) THEN lower(ownname) ELSE ownname END
+     AND c.relname = CASE WHEN indname = upper(indname) THEN lower(indname) ELSE indname END;
+  IF rel IS NULL THEN
+    RAISE EXCEPTION 'index %.% does not exist', ownname, indname USING ERRCODE = '42704';
+  END IF;
+  EXECUTE format('ANALYZE %s', rel);
+END
+$$;
+
+-- The rows of a table that keep a constraint from being added, written to
+-- an exceptions table as Oracle's EXCEPTIONS INTO clause does (row id,
+-- owner, table, constraint): for a primary or unique key (kind 'p' or 'u')
+-- the rows whose key is NULL or not unique, for a foreign key ('f') the
+-- rows whose key has no parent row in ref (its primary key when refcols is
+-- empty). The number of rows written.
+CREATE FUNCTION oracompat.fill_exceptions(tab text, con text, kind text, cols text[], ref text,
+                                          refcols text[], exc text) RETURNS bigint
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass := pg_catalog.to_regclass(tab);
+  refrel regclass := CASE WHEN ref IS NULL OR ref = '' THEN NULL
+                          ELSE pg_catalog.to_regclass(ref) END;
+  c text;
+  key text := '';
+  nulls text := '';
+  joined text := '';
+  i integer;
+  written bigint;
+  schema_name text;
+  table_name text;
+BEGIN
+  IF rel IS NULL THEN
+    RAISE EXCEPTION 'table % does not exist', tab USING ERRCODE = '42P01';
+  END IF;
+  SELECT upper(n.nspname), upper(r.relname) INTO schema_name, table_name
+    FROM pg_catalog.pg_class r JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace
+   WHERE r.oid = rel;
+  FOREACH c IN ARRAY cols LOOP
+    key := key || CASE WHEN key = '' THEN '' ELSE ', ' END || format('t.%I', c);
+    nulls := nulls || CASE WHEN nulls = '' THEN '' ELSE ' OR ' END || format('t.%I IS NULL', c);
+  END LOOP;
+  IF kind = 'f' THEN
+    IF refrel IS NULL THEN
+      RAISE EXCEPTION 'table % does not exist', ref USING ERRCODE = '42P01';
+    END IF;
+    IF refcols IS NULL OR pg_catalog.cardinality(refcols) = 0 THEN
+      SELECT pg_catalog.array_agg(a.attname::text ORDER BY k.n) INTO refcols
+        FROM pg_catalog.pg_constraint p
+        CROSS JOIN LATERAL pg_catalog.unnest(p.conkey) WITH ORDINALITY AS k(attnum, n)
+        JOIN pg_catalog.pg_attribute a ON a.attrelid = p.conrelid AND a.attnum = k.attnum
+       WHERE p.conrelid = refrel AND p.contype = 'p';
+    END IF;
+    FOR i IN 1 .. pg_catalog.cardinality(cols) LOOP
+      joined := joined || CASE WHEN joined = '' THEN '' ELSE ' AND ' END ||
+                format('p.%I = t.%I', refcols[i], cols[i]);
+    END LOOP;
+    EXECUTE format('INSERT INTO %s (row_id, owner, table_name, constraint_temp) '
+                   'SELECT t.ctid::text, %L, %L, %L FROM %s t WHERE NOT (%s) '
+                   'AND NOT EXISTS (SELECT 1 FROM %s p WHERE %s)',
+                   exc, schema_name, table_name, upper(con), rel, nulls, refrel, joined);
+  ELSE
+    EXECUTE format('INSERT INTO %s (row_id, owner, table_name, constraint_temp) '
+                   'SELECT t.ctid::text, %L, %L, %L FROM %s t WHERE %s OR (%s) IN '
+                   '(SELECT %s FROM %s t GROUP BY %s HAVING count(*) > 1)',
+                   exc, schema_name, table_name, upper(con), rel,
+                   CASE WHEN kind = 'p' THEN nulls ELSE 'false' END, key, key, rel, key);
+  END IF;
+  GET DIAGNOSTICS written = ROW_COUNT;
+  RETURN written;
+END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.fill_exceptions(text, text, text, text[], text, text[], text)
+  TO PUBLIC;
+
 -- System privileges as Oracle's dictionary shows them, from a grant table
 -- that the set-up of a database fills (PostgreSQL has no such privileges).
 CREATE TABLE oracompat.sys_privs (

@@ -171,6 +171,10 @@ TEST(OraToPg, TranslatesByRule) {
         {"ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a) EXCEPTIONS INTO "
          "zel.zel_exceptions",
          "ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a)"},
+        {"ALTER TABLE zel.F4 DISABLE PRIMARY KEY CASCADE",
+         "SELECT oracompat.drop_primary_key('zel.F4', true)"},
+        {"CREATE TABLE zel.ZEL_EXCEPTIONS (row_id rowid, owner NVARCHAR2(30))",
+         "CREATE TABLE zel.ZEL_EXCEPTIONS (row_id text, owner NVARCHAR2(30))"},
         {"CREATE VIEW zel.v AS SELECT a FROM zel.t WITH READ ONLY",
          "CREATE VIEW zel.v AS SELECT a FROM zel.t"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
@@ -186,6 +190,28 @@ TEST(OraToPg, TranslatesByRule) {
         std::string err;
         ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
         EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+}
+
+TEST(OraToPg, AnExceptionsTableIsKeptForTheDriver) {
+    struct Case {
+        const char* oracle;
+        const char* table;
+    } cases[] = {
+        {"ALTER TABLE zel.F4 ADD CONSTRAINT F4_PK PRIMARY KEY (FID) USING INDEX PCTFREE 0 "
+         "EXCEPTIONS INTO zel.ZEL_EXCEPTIONS",
+         "zel.ZEL_EXCEPTIONS"},
+        {"ALTER TABLE roads ADD CONSTRAINT A4_FK1 FOREIGN KEY (shape) REFERENCES zel.F4 EXCEPTIONS "
+         "INTO ZEL_EXCEPTIONS",
+         "ZEL_EXCEPTIONS"},
+        {"ALTER TABLE roads ADD CONSTRAINT r_uk UNIQUE (name)", ""},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.exceptionsInto, c.table) << c.oracle;
+        EXPECT_EQ(t.text.find("EXCEPTIONS"), std::string::npos) << t.text;
     }
 }
 
@@ -235,7 +261,7 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "UPDATE versions SET version_id = ROWNUM + 1",
         "DELETE FROM versions WHERE ROWNUM < 3",
         "CREATE TYPE t AS OBJECT (a NUMBER)",
-        "ALTER TABLE t DISABLE PRIMARY KEY",
+        "ALTER TABLE t ENABLE PRIMARY KEY",
         "CREATE OR REPLACE PROCEDURE p (a NUMBER) AS BEGIN NULL; END;",
         "CREATE TRIGGER t1 BEFORE INSERT ON x FOR EACH ROW WHEN (new.a > 0) BEGIN NULL; END;",
         "CREATE TRIGGER t2 BEFORE INSERT ON x FOR EACH ROW BEGIN :new.a := :b; END;",

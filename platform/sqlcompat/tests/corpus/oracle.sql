@@ -369,3 +369,38 @@ DELETE FROM S7 WHERE NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE =
 /
 DROP INDEX A7_IX1
 /
+# Normal mode: the integrity checks of loaded features, the constraints
+# switched off again; the index list and descriptions; index statistics;
+# a view; orphans of a log file's ids.
+CREATE TABLE ZEL_EXCEPTIONS (row_id rowid, owner NVARCHAR2(30),                         table_name NVARCHAR2(30), constraint_temp NVARCHAR2(30))                         STORAGE (initial 10K next 10K minextents 2 maxextents 249)
+/
+ALTER TABLE F7 ADD CONSTRAINT F7_PK PRIMARY KEY (FID)  USING INDEX PCTFREE 0 INITRANS 4 NOLOGGING EXCEPTIONS INTO ZEL_EXCEPTIONS
+/
+ALTER TABLE parcels ADD CONSTRAINT A7_FK1 FOREIGN KEY (SHAPE) REFERENCES F7 EXCEPTIONS INTO ZEL_EXCEPTIONS
+/
+ALTER TABLE F7 DISABLE PRIMARY KEY CASCADE
+/
+DELETE FROM ZEL_EXCEPTIONS
+/
+SELECT index_name, index_type FROM ALL_INDEXES WHERE owner = :owner AND table_name = :table_name
+/
+SELECT i.index_name, i.uniqueness, c.column_name FROM ALL_INDEXES i, ALL_IND_COLUMNS c WHERE i.owner = c.index_owner AND i.table_name = c.table_name AND i.index_name = c.index_name AND i.owner = :owner AND i.table_name = :table_name ORDER BY i.index_name, c.column_position
+/
+SELECT table_name FROM USER_INDEXES WHERE index_name = :name
+/
+CREATE  INDEX parcels_ix on parcels (SHAPE) 
+/
+BEGIN DBMS_STATS.gather_index_stats (:owner,:object_name); END;
+/
+CREATE VIEW parcels_v ( a ) AS SELECT /*+ FIRST_ROWS */  p.SHAPE FROM  parcels p WHERE p.SHAPE IS NOT NULL
+/
+drop view PARCELS_V
+/
+CREATE TABLE lf_data7 (logfile_data_id INTEGER NOT NULL, zel_row_id INTEGER NOT NULL)
+/
+DELETE FROM F7 WHERE fid IN (SELECT zel_row_id FROM lf_data7 WHERE logfile_data_id = :logfile_data_id) AND NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE = F7.fid)
+/
+DELETE FROM S7 WHERE sp_fid IN (SELECT zel_row_id FROM lf_data7  ) AND NOT EXISTS (SELECT SHAPE FROM parcels WHERE parcels.SHAPE = S7.sp_fid)
+/
+DROP INDEX parcels_ix
+/
