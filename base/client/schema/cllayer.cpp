@@ -436,15 +436,21 @@ int ZE_layer_get_info_list_API(ZE_CONNECTION r, ZE_LAYERINFO** list, LONG* count
     if (rc != 0)
         return ZES_connection_return(r, rc, 1);
     *list = nullptr;
-    *count = n > 0 ? n : 0;
+    *count = 0;
+    ZE_LAYERINFO* got = nullptr;
     if (n > 0) {
         // The count is the server's: the list is made only when the
-        // channel's limit could carry that many records.
+        // channel's limit could carry that many records. A list that
+        // failed is freed here: the caller gets none.
         if (static_cast<size_t>(n) > CH_get_wire_limit(r->channel) / 64)
             return ZES_connection_return(r, ZE_NET_FAILURE, 1);
-        rc = lyReadList(r, n, list);
-        if (rc != 0)
+        rc = lyReadList(r, n, &got);
+        if (rc != 0) {
+            freeList(n, got);
             return ZES_connection_return(r, rc, 1);
+        }
+        *list = got;
+        *count = n;
     }
     freeList(cache->count, cache->list);
     cache->list = nullptr;

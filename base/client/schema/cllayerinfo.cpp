@@ -428,19 +428,19 @@ int ZE_layerinfo_set_storage_type_API(ZE_LAYERINFO l, LONG storage) {
     });
 }
 
-int ZE_layerinfo_get_vlbtype_API(ZE_LAYERINFO l, ULONG* vlbtype) {
+int ZE_layerinfo_get_vlbtype_API(ZE_LAYERINFO l, UCHAR* vlbtype) {
     return liCall(l, [&](_ZE_LayerRecord& r) {
         LI_OUT(vlbtype);
-        *vlbtype = (r.eflags >> 8) & 0xFF;
+        *vlbtype = static_cast<UCHAR>((r.eflags >> 8) & 0xFF);
         return 0;
     });
 }
 
-int ZE_layerinfo_set_vlbtype_API(ZE_LAYERINFO l, ULONG vlbtype) {
+int ZE_layerinfo_set_vlbtype_API(ZE_LAYERINFO l, UCHAR vlbtype) {
     return liCall(l, [&](_ZE_LayerRecord& r) {
         if (vlbtype > 1)
             return static_cast<int>(ZE_INVALID_PARAM_VALUE);
-        r.eflags = (r.eflags & ~0xFF00u) | (vlbtype << 8);
+        r.eflags = (r.eflags & ~0xFF00u) | (static_cast<ULONG>(vlbtype) << 8);
         return 0;
     });
 }
