@@ -2,6 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
+// The shape library's operations need its types first.
+#include "shapegeom.h"
+
+#include "sgshapeops.h"
+
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
@@ -10,8 +15,6 @@
 #include "dbs_pinfo.h"
 #include "dbspix_io.h"
 #include "dbtrans_io.h"
-#include "sgshapeops.h"
-#include "shapegeom.h"
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"

@@ -19,6 +19,7 @@
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "svr_tovren.h"
+#include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -180,6 +181,17 @@ int svNormaliseNames(srvr_info* handle, _ZE_LayerRecord* layer) {
     return 0;
 }
 
+// The business table exists: 0, -37, or the describe's failure.
+int svVerifyTable(srvr_info* handle, const WCHAR* name) {
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* columns = nullptr;
+    int rc = DB_table_describe(handle->dbConnection, name, nullptr, &count, &columns);
+    ZES_free(columns);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
 // The checks of the definition itself: storage kinds this instance keeps,
 // the options they allow, the empty envelope and ranges.
 int svCheckDefinition(_ZE_LayerRecord* layer) {
@@ -242,7 +254,14 @@ int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer) {
         reg.flags |= SV_REG_LAYER;
     else
         reg.flags &= ~SV_REG_LAYER;
-    return registration_alter(registry_of(handle), &reg);
+    // The mark is the server's own: written as it is (a client's alteration
+    // keeps it), then every connection reads the registration again.
+    rc = Tovren_Registry_Update_Def(handle, &reg);
+    if (rc == 0)
+        rc = registration_touch(registry_of(handle), reg.id);
+    if (rc == 0)
+        rc = commit(handle);
+    return rc;
 }
 
 // The full undo of a creation: the privileges, the tables, the definition,
@@ -255,8 +274,13 @@ void svUndoCreate(srvr_info* handle, const _ZE_LayerRecord& layer, bool tables) 
         DB_layer_drop_tables(conn, layer.layer_id);
     if (Tovren_Layer_Delete_Def(handle, layer.layer_id) == 0)
         Tovren_Layer_Release_Number(handle, layer.layer_id);
-    if (!handle->userTransactionOpen)
+    if (!handle->userTransactionOpen) {
         DB_trans_updt_rollback(conn);
+        // A definition the tables' statements committed with them is
+        // deleted for good.
+        if (Tovren_Layer_Delete_Def(handle, layer.layer_id) == 0)
+            DB_trans_updt_commit(conn);
+    }
     handle->connectionError = kept;
 }
 
@@ -348,6 +372,9 @@ int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_feature
     // The business table must exist and must not carry the layer already.
     WCHAR name[DB_NAME_OUT_UNITS];
     qualifiedName(handle, *layer, name);
+    rc = svVerifyTable(handle, name);
+    if (rc != 0)
+        return rc;
     _ZE_LayerRecord* existing = nullptr;
     if (DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, name, layer->spatial_column,
                                         handle->userName, &existing) == 0 &&
