@@ -1022,6 +1022,7 @@ SV_HANDLES(LayerSiStatistics, SV_layer_si_statistics)
 SV_HANDLES(GetLayerLocks, SV_layer_get_locks)
 SV_HANDLES(LayerShapeAttributeName, SV_layer_shape_attr_name)
 SV_HANDLES(LayersTableLastModified, SV_layers_table_last_modified)
+SV_HANDLES(LayerGetEnvelope, SV_layer_calculate_envelope)
 #undef SV_HANDLES
 
 } // namespace

@@ -274,3 +274,25 @@ int SV_layers_table_last_modified(srvr_info* handle) {
                      : 0;
     return clntret(handle->channel, stamp);
 }
+
+int SV_layer_calculate_envelope(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], column[kColumnText];
+    LONG use_index = 0;
+    ZE_SQL_CONSTRUCTW construct;
+    std::memset(&construct, 0, sizeof construct);
+    struct Free {
+        ZE_SQL_CONSTRUCTW* c;
+        ~Free() { CH_free_construct(c); }
+    } free_construct{&construct};
+    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &use_index) != 0 ||
+        CH_read_construct(ch, &construct) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LFLOAT e[4] = {0, 0, 0, 0}, minz = 0, maxz = 0;
+    int rc =
+        layer_calculate_envelope(handle, table, column, use_index, &construct, e, &minz, &maxz);
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    const LFLOAT out[6] = {e[0], e[1], e[2], e[3], minz, maxz};
+    return CH_write_lfloat_array(ch, out, 6) == 0 ? 0 : ZE_NET_FAILURE;
+}

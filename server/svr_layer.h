@@ -16,6 +16,7 @@
 #include "svr_info.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
+#include "zelrecords.h"
 
 // ---- Layer definitions in the shared layer table ----------------------------------
 // Each writes through the database layer and moves the layer stamp on.
@@ -64,6 +65,11 @@ int layer_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                      ZE_LAYER_STATS* stats);
 int layer_si_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                         ZE_SI_STATS* stats);
+// The envelope (minimum x, y, maximum x, y) and Z range of the features the
+// construct selects (none: all), from the grid alone when use_index is set.
+int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                             LONG use_index, const ZE_SQL_CONSTRUCTW* construct, LFLOAT envelope[4],
+                             LFLOAT* minz, LFLOAT* maxz);
 
 // ---- Handlers ----------------------------------------------------------------------
 int SV_layer_create(srvr_info* handle);
@@ -83,3 +89,4 @@ int SV_layer_si_statistics(srvr_info* handle);
 int SV_layer_get_locks(srvr_info* handle);
 int SV_layer_shape_attr_name(srvr_info* handle);
 int SV_layers_table_last_modified(srvr_info* handle);
+int SV_layer_calculate_envelope(srvr_info* handle);

@@ -7,12 +7,14 @@
 
 #include "sgshapeops.h"
 
+#include "dbenvp_io.h"
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io_stats.h"
 #include "dbname.h"
 #include "dbs_pinfo.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbtrans_io.h"
 #include "shared.h"
@@ -429,4 +431,37 @@ int layer_si_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* colu
         v[12] = l.single_cell;
     }
     return 0;
+}
+
+// ---- Envelopes --------------------------------------------------------------------------
+
+namespace {
+// A client text that cannot enter a statement.
+constexpr int kSqlSyntax = -42;
+} // namespace
+
+int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                             LONG use_index, const ZE_SQL_CONSTRUCTW* construct, LFLOAT envelope[4],
+                             LFLOAT* minz, LFLOAT* maxz) {
+    DB_trans_def_start(handle->dbConnection);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = findLayer(handle, table, column, &layer);
+    if (rc != 0)
+        return rc;
+    // The construct's texts take their place in the statement: checked
+    // before any SQL runs.
+    if (construct != nullptr) {
+        for (LONG i = 0; i < construct->num_tables; ++i)
+            if (construct->tables == nullptr || construct->tables[i] == nullptr ||
+                db_check_query_table(construct->tables[i]) != 0)
+                return kSqlSyntax;
+        if (construct->where != nullptr && db_check_user_clause(construct->where) != 0)
+            return kSqlSyntax;
+    }
+    const bool whole = construct == nullptr || construct->num_tables <= 0;
+    rc = DB_layer_calculate_envelope(handle->dbConnection, layer, whole ? nullptr : construct,
+                                     nullptr, use_index != 0 ? 1 : 0, envelope, minz, maxz);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
 }

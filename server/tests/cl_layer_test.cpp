@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZelClientEnv.h"
+#include "zelcommands.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelschemaapi.h"
@@ -349,6 +350,62 @@ TEST_F(ClLayer, ALockedLayerRefusesAnotherConnection) {
     ASSERT_EQ(ZE_layer_lockW(c, kTable, kColumn, ZE_WRITE_LOCK), 0);
     ASSERT_EQ(ZE_layer_free_lockW(c, kTable, kColumn), 0);
     ZE_connection_free(d.c);
+}
+
+// The envelope and the statistics of the features the layer's feature table
+// holds: the envelope request answers their extent (and refuses a where
+// clause that cannot enter a statement), the statistics count them.
+TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    Layer back(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+    LONG id = 0;
+    ZE_layerinfo_get_id(back.l, &id);
+    const std::string f = "zel.f" + std::to_string(id);
+    rows("INSERT INTO " + f +
+         " VALUES (1, 2, 4, -112, 45, -111, 46, NULL, NULL, NULL, NULL, 0, 1.5, NULL), "
+         "(2, 3, 4, -110, 46, -108, 47.5, NULL, NULL, NULL, NULL, 0, 2.5, NULL), "
+         "(3, 5, 4, -115, 44.5, -114, 45, NULL, NULL, NULL, NULL, 0, 1, NULL) RETURNING fid");
+
+    // The envelope request as the extent calls send it.
+    auto envelope = [&](const WCHAR* where, LFLOAT out[6]) {
+        ZES_CHANNEL* ch = c->channel;
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{where != nullptr ? 1 : 0, tables, const_cast<WCHAR*>(where)};
+        EXPECT_EQ(ZES_srvr_command(ch, ZEL_CMD_LayerGetEnvelope), 0);
+        EXPECT_EQ(CH_write_string(ch, kTable), 0);
+        EXPECT_EQ(CH_write_string(ch, kColumn), 0);
+        EXPECT_EQ(CH_write_long(ch, 0), 0);
+        EXPECT_EQ(CH_write_construct(ch, &construct), 0);
+        LONG status = -1;
+        EXPECT_EQ(CH_read_long(ch, &status), 0);
+        if (status == 0)
+            EXPECT_EQ(CH_read_lfloat_array(ch, out, 6), 0);
+        return status;
+    };
+    LFLOAT e[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(envelope(nullptr, e), 0);
+    EXPECT_EQ(e[0], -115);
+    EXPECT_EQ(e[1], 44.5);
+    EXPECT_EQ(e[2], -108);
+    EXPECT_EQ(e[3], 47.5);
+    EXPECT_EQ(envelope(u"1=1; DROP TABLE cl_lroads", e), -42);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_lroads'"), "1");
+
+    ZE_LAYER_STATS stats;
+    std::memset(&stats, 0, sizeof stats);
+    ASSERT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[0], id);
+    EXPECT_EQ(stats.counts[10], 3);
+    EXPECT_EQ(stats.extremes[0], 1); // smallest feature id
+    EXPECT_EQ(stats.extremes[1], 3);
+    EXPECT_EQ(stats.extremes[2], 2); // fewest points
+    EXPECT_EQ(stats.extremes[3], 5);
+    EXPECT_EQ(stats.envelope.minx, -115);
+    EXPECT_EQ(stats.envelope.maxy, 47.5);
 }
 
 } // namespace cllayer
