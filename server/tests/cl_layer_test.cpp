@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 #include "zelcommands.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -406,6 +409,41 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
     EXPECT_EQ(stats.extremes[3], 5);
     EXPECT_EQ(stats.envelope.minx, -115);
     EXPECT_EQ(stats.envelope.maxy, 47.5);
+}
+
+// Layer calls traced as a program makes them: each wide call once (the
+// narrow forms show their wide call), with its arguments and result, the
+// lock list element by element.
+TEST_F(ClLayer, LayerCallsAreTracedLineByLine) {
+    const std::u16string password = passwordOf("zel");
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/layers").c_str(), "CV"), 0);
+    Connected t = connectThrough(*listener_, Road::Tcp, u"zel", password);
+    ASSERT_EQ(t.rc, 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layerinfo_set_description(l, "traced"), 0);
+    EXPECT_EQ(ZE_layer_lock(t.c, "cl_lroads", "shape", 3), ZE_INVALID_LOCK_MODE);
+    EXPECT_EQ(ZE_layer_lock(t.c, "cl_nolayer", "shape", ZE_WRITE_LOCK), -220);
+    LONG n = -1;
+    ZE_LAYER_LOCKSW* locks = nullptr;
+    EXPECT_EQ(ZE_layer_get_locksW(t.c, u"cl_nolayer", u"shape", &n, &locks), -20);
+    ZE_layerinfo_free(l);
+    EXPECT_EQ(ZE_connection_free(t.c), 0);
+
+    std::vector<std::string> called;
+    const std::vector<ZtCall> calls = ztPrivateCalls(dir.path() + "/layers.001", password, &called);
+    ASSERT_EQ(called, (std::vector<std::string>{"ZE_connection_create", "ZE_layerinfo_create",
+                                                "ZE_layerinfo_set_description", "ZE_layer_lock",
+                                                "ZE_layer_get_locks", "ZE_layerinfo_free",
+                                                "ZE_connection_free"}));
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    EXPECT_EQ(calls[3].lines, ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                                  in("STRING table 'cl_nolayer'") + in("STRING column 'shape'") +
+                                  in("LONG lock_mode 1") + "Return:                 -220 \n");
+    EXPECT_NE(calls[2].lines.find("STRING description 'traced'"), std::string::npos);
+    EXPECT_NE(calls[4].lines.find(ztLine("Input Address:", "LONG num_locks ADDR")),
+              std::string::npos);
 }
 
 } // namespace cllayer
