@@ -207,26 +207,30 @@ int SV_layer_revoke_access(srvr_info* handle) {
     return clntret(ch, layer_revoke_access(handle, table, column, privileges, user));
 }
 
-int SV_layer_statistics(srvr_info* handle) {
+namespace {
+
+// A statistics command: the names, the operation into a zeroed record, the
+// record after a status of 0.
+template <class Record, class Op, class Write>
+int svStatistics(srvr_info* handle, Op op, Write write) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     if (svReadNames(ch, table, column) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    ZE_LAYER_STATS stats;
+    Record stats;
     std::memset(&stats, 0, sizeof stats);
-    int rc = layer_statistics(handle, table, column, &stats);
-    return svAnswer(ch, rc, [&] { return CH_write_ze_layer_stats(ch, &stats); });
+    int rc = op(handle, table, column, &stats);
+    return svAnswer(ch, rc, [&] { return write(ch, &stats); });
+}
+
+} // namespace
+
+int SV_layer_statistics(srvr_info* handle) {
+    return svStatistics<ZE_LAYER_STATS>(handle, layer_statistics, CH_write_ze_layer_stats);
 }
 
 int SV_layer_si_statistics(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText], column[kColumnText];
-    if (svReadNames(ch, table, column) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    ZE_SI_STATS stats;
-    std::memset(&stats, 0, sizeof stats);
-    int rc = layer_si_statistics(handle, table, column, &stats);
-    return svAnswer(ch, rc, [&] { return CH_write_ze_si_stats(ch, &stats); });
+    return svStatistics<ZE_SI_STATS>(handle, layer_si_statistics, CH_write_ze_si_stats);
 }
 
 int SV_layer_get_locks(srvr_info* handle) {

@@ -195,34 +195,37 @@ void svCountLock(srvr_info* handle, int delta) {
 
 } // namespace
 
-int lock_layer(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
+namespace {
+
+// A new lock of the whole layer (no envelope) or of an area.
+int svAddLock(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode,
+              const LFLOAT* envelope) {
     _ZE_LayerRecord* layer = nullptr;
     bool done = false;
     int rc = svLockStart(handle, table, column, mode, &layer, &done);
     if (rc != 0 || done)
         return rc;
-    rc = SM_lock_add(handle->sharedState, layer->layer_id, mode == 1 ? kUpdate : kShared, nullptr);
+    int64_t area[4] = {0, 0, 0, 0};
+    if (envelope != nullptr && (rc = svToSystem(*layer, envelope, area)) != 0)
+        return rc;
+    const int code = envelope == nullptr ? (mode == 1 ? kUpdate : kShared)
+                                         : (mode == 1 ? kUpdateArea : kSharedArea);
+    rc = SM_lock_add(handle->sharedState, layer->layer_id, code,
+                     envelope != nullptr ? area : nullptr);
     if (rc == 0)
         svCountLock(handle, 1);
     return svLockDone(handle, rc);
 }
 
+} // namespace
+
+int lock_layer(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
+    return svAddLock(handle, table, column, mode, nullptr);
+}
+
 int lock_area(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode,
               const LFLOAT envelope[4]) {
-    _ZE_LayerRecord* layer = nullptr;
-    bool done = false;
-    int rc = svLockStart(handle, table, column, mode, &layer, &done);
-    if (rc != 0 || done)
-        return rc;
-    int64_t area[4];
-    rc = svToSystem(*layer, envelope, area);
-    if (rc != 0)
-        return rc;
-    rc = SM_lock_add(handle->sharedState, layer->layer_id, mode == 1 ? kUpdateArea : kSharedArea,
-                     area);
-    if (rc == 0)
-        svCountLock(handle, 1);
-    return svLockDone(handle, rc);
+    return svAddLock(handle, table, column, mode, envelope);
 }
 
 int modify_area_lock(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode,

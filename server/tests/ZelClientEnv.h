@@ -30,6 +30,7 @@
 #include "zelconn.h"
 #include "zelcreate.h"
 #include "zelerror.h"
+#include "zelrecords.h"
 
 extern char** environ;
 
@@ -115,6 +116,20 @@ inline int freeLoopbackPort() {
     getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
     close(fd);
     return ntohs(in.sin_port);
+}
+
+// A column definition as a program fills it.
+inline ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
+                                BOOL nulls = 1) {
+    ZE_COLUMN_DEFW c;
+    std::memset(&c, 0, sizeof c);
+    std::memcpy(c.column_name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
+    c.zel_type = type;
+    c.size = size;
+    c.decimal_digits = digits;
+    c.nulls_allowed = nulls;
+    c.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    return c;
 }
 
 inline std::u16string wide(const std::string& s) {

@@ -29,17 +29,6 @@ using zelclient::rows;
 const char16_t* const kTable = u"cl_lroads";
 const char16_t* const kColumn = u"shape";
 
-ZE_COLUMN_DEFW col(const char16_t* name, LONG type, LONG size, BOOL nulls) {
-    ZE_COLUMN_DEFW c;
-    std::memset(&c, 0, sizeof c);
-    std::memcpy(c.column_name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.nulls_allowed = nulls;
-    c.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
-    return c;
-}
-
 std::string one(const std::string& sql) {
     std::vector<std::string> r = rows(sql);
     return r.empty() ? std::string("<none>") : r[0];
@@ -73,8 +62,8 @@ class ClLayer : public ::testing::Test {
         c = conn_.c;
         ZE_layer_deleteW(c, kTable, kColumn);
         ZE_table_deleteW(c, kTable);
-        const ZE_COLUMN_DEFW defs[] = {col(u"ID", ZE_INT32_TYPE, 10, 0),
-                                       col(u"NAME", ZE_STRING_TYPE, 20, 1)};
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
         ASSERT_EQ(ZE_table_createW(c, kTable, 2, defs, nullptr), 0);
     }
     void TearDown() override {
