@@ -1023,6 +1023,7 @@ SV_HANDLES(GetLayerLocks, SV_layer_get_locks)
 SV_HANDLES(LayerShapeAttributeName, SV_layer_shape_attr_name)
 SV_HANDLES(LayersTableLastModified, SV_layers_table_last_modified)
 SV_HANDLES(LayerGetEnvelope, SV_layer_calculate_envelope)
+SV_HANDLES(LayerShapeAttrNameResolve, SV_layer_shape_attr_name_resolve)
 #undef SV_HANDLES
 
 } // namespace

@@ -300,3 +300,16 @@ int SV_layer_calculate_envelope(srvr_info* handle) {
     const LFLOAT out[6] = {e[0], e[1], e[2], e[3], minz, maxz};
     return CH_write_lfloat_array(ch, out, 6) == 0 ? 0 : ZE_NET_FAILURE;
 }
+
+int SV_layer_shape_attr_name_resolve(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], column[kColumnText];
+    LONG code = 0;
+    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &code) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    WCHAR name[ZE_LAYER_ATTR_UNITS] = {0};
+    int rc = layer_shape_attr_name_resolve(handle, table, column, code, name);
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_dynamic_string(ch, name) == 0 ? 0 : ZE_NET_FAILURE;
+}

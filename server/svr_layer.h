@@ -71,6 +71,13 @@ int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR*
                              LONG use_index, const ZE_SQL_CONSTRUCTW* construct, LFLOAT envelope[4],
                              LFLOAT* minz, LFLOAT* maxz);
 
+// The column of the layer's feature table that holds a shape attribute
+// (codes 0 to 13: points, entity, extent, Z, measures, area, length,
+// annotation, feature id), "OWNER.F<id>.<column>".
+enum { ZE_LAYER_ATTR_UNITS = 160 };
+int layer_shape_attr_name_resolve(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                                  LONG code, WCHAR* name);
+
 // ---- Handlers ----------------------------------------------------------------------
 int SV_layer_create(srvr_info* handle);
 int SV_layer_delete(srvr_info* handle);
@@ -90,3 +97,4 @@ int SV_layer_get_locks(srvr_info* handle);
 int SV_layer_shape_attr_name(srvr_info* handle);
 int SV_layers_table_last_modified(srvr_info* handle);
 int SV_layer_calculate_envelope(srvr_info* handle);
+int SV_layer_shape_attr_name_resolve(srvr_info* handle);
