@@ -323,8 +323,6 @@ int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG 
     rc = registrationOf(handle, name, &reg);
     if (rc != 0)
         std::memset(&reg, 0, sizeof reg);
-    if (reg.id <= 0)
-        ZES_print_zelerr(&handle->errorLog, 0, "layer_create: table is not registered. \n");
     rc = DB_layer_alter_user_table(conn, layer, reinterpret_cast<const ZE_REGINFO*>(&reg));
     if (rc != 0) {
         if (rc == ZE_LAYER_NO_PERMISSIONS)
@@ -341,14 +339,30 @@ int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG 
         svUndoCreate(handle, *layer, true);
         return rc;
     }
-    // The registry follows; its failures are logged, the layer stays.
-    int r = svMarkRegistration(handle, name, true);
+    // The registry follows; its failures are logged, the layer stays. A
+    // table without a registration is registered with its columns, so that
+    // its layer is listed like every other.
+    int r = 0;
+    if (reg.id <= 0) {
+        SvRegistry* registry = registry_of(handle);
+        r = registry != nullptr ? register_table_creation(registry, name, layer->config_keyword)
+                                : ZE_OUT_OF_SVMEM;
+        if (r == 0)
+            r = register_columns_updated(registry, name, nullptr);
+        if (r == 0)
+            r = commit(handle);
+        else
+            rollback(handle);
+    }
+    if (r == 0)
+        r = svMarkRegistration(handle, name, true);
     if (r != 0)
         ZES_print_zelerr(&handle->errorLog, 0,
                          "Error %d occured when attempting to register layer %U.%U/%U.\n", r,
                          layer->table, layer->owner, layer->spatial_column);
     if (reg.id > 0)
         register_columns_updated(registry_of(handle), name, nullptr);
+    commit(handle);
     return 0;
 }
 
@@ -466,8 +480,21 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
     rc = DB_layer_drop_user_trigger(conn, id);
     if (rc != 0)
         return svRemoveFails(handle, id, rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR);
-    // The business table loses the spatial column's values with the layer's
-    // tables; a missing table only warns.
+    // The business table's spatial column loses its feature ids (none may
+    // point at features that are gone), then the layer's tables go; a
+    // missing table only warns.
+    rc = DB_layer_truncate(conn, id, reinterpret_cast<const ZE_REGINFO*>(&reg));
+    if (rc == ZE_TABLE_NOEXIST || rc == ZE_LAYER_NO_PERMISSIONS) {
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning::The business table for layer %d does not exist, or is not "
+                         "visible to user %U.\n",
+                         id, handle->userName);
+        rc = 0;
+    }
+    if (rc != 0) {
+        DB_layer_create_user_trigger(conn, &layer);
+        return svRemoveFails(handle, id, rc);
+    }
     rc = DB_layer_drop_tables(conn, id);
     if (rc == ZE_TABLE_NOEXIST || rc == ZE_LAYER_NOT_FOUND) {
         ZES_print_zelerr(&handle->errorLog, 0,

@@ -16,6 +16,7 @@
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace cllayer {
 
@@ -412,6 +413,12 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
         EXPECT_EQ(std::string(attr), "ZEL.F" + std::to_string(id) + "." + w.column);
         EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f), w.largest);
     }
+
+    // Emptied: the features go, the layer stays.
+    ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM " + f), "0");
+    EXPECT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[10], 0);
 }
 
 // Layer calls traced as a program makes them: each wide call once (the
@@ -447,6 +454,41 @@ TEST_F(ClLayer, LayerCallsAreTracedLineByLine) {
     EXPECT_NE(calls[2].lines.find("STRING description 'traced'"), std::string::npos);
     EXPECT_NE(calls[4].lines.find(ztLine("Input Address:", "LONG num_locks ADDR")),
               std::string::npos);
+}
+
+// A table the program made with its own SQL is registered when it gets a
+// layer, and its layer is listed like every other.
+TEST_F(ClLayer, ATableMadeBySqlIsRegisteredWithItsLayer) {
+    ZE_layer_deleteW(c, u"cl_sqlroads", kColumn);
+    ZE_table_deleteW(c, u"cl_sqlroads");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(
+        ZE_stream_prepare_sqlW(s, u"CREATE TABLE cl_sqlroads (id INTEGER, name VARCHAR2(20))"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_SQLROADS'"), "0");
+
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l, u"cl_sqlroads");
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    EXPECT_EQ(one("SELECT (object_flags::bigint & 4) FROM zel.table_registry WHERE table_name = "
+                  "'CL_SQLROADS'"),
+              "4");
+    ZE_LAYERINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_layer_get_info_list(c, &list, &count), 0);
+    int seen = 0;
+    for (LONG i = 0; i < count; ++i) {
+        WCHAR table[226], column[32];
+        ZE_layerinfo_get_spatial_columnW(list[i], table, column);
+        seen += std::u16string(table) == u"ZEL.CL_SQLROADS" ? 1 : 0;
+    }
+    EXPECT_EQ(seen, 1);
+    ZE_layer_free_info_list(count, list);
+    EXPECT_EQ(ZE_layer_deleteW(c, u"cl_sqlroads", kColumn), 0);
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_sqlroads"), 0);
 }
 
 } // namespace cllayer
