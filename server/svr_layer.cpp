@@ -30,10 +30,9 @@ struct SvLayerIn {
     ~SvLayerIn() { db_layer_record_free_coordrefs(&rec); }
 };
 
-// Reads the record: 0, -12 when its references cannot be made, -10.
+// Reads the record (the reader makes its references): 0, -10, or -141
+// for a reference that cannot be made again from its text.
 int svReadLayer(ZES_CHANNEL* ch, SvLayerIn* in) {
-    if (SgCoordRefCreate(&in->rec.coordref) != 0)
-        return ZE_OUT_OF_SVMEM;
     if (CH_read_layer(ch, &in->rec) != 0)
         return ZE_NET_FAILURE;
     if (ZES_rebuild_transmitted_coordsys(in->rec.coordref) != 0)
