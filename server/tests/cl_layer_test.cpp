@@ -491,4 +491,59 @@ TEST_F(ClLayer, ATableMadeBySqlIsRegisteredWithItsLayer) {
     EXPECT_EQ(ZE_table_deleteW(c, u"cl_sqlroads"), 0);
 }
 
+// Alterations the server refuses leave the definition as it was; an
+// inside-out envelope keeps the stored one; the integer-limits envelope
+// means the empty one.
+TEST_F(ClLayer, RefusedAlterationsLeaveTheDefinition) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    struct Case {
+        const char* what;
+        std::function<void(ZE_LAYERINFO)> change;
+        int code;
+    };
+    const Case cases[] = {
+        {"3D added", [](ZE_LAYERINFO l) { ZE_layerinfo_set_3D(l, 1); }, -31},
+        {"measures added", [](ZE_LAYERINFO l) { ZE_layerinfo_set_measured(l, 1); }, -31},
+        {"CAD removed after it was added",
+         [&](ZE_LAYERINFO l) {
+             ZE_layerinfo_set_cad(l, 1);
+             ASSERT_EQ(ZE_layer_alter(c, l), 0);
+             ZE_layerinfo_set_cad(l, 0);
+         },
+         -160},
+    };
+    for (const Case& k : cases) {
+        Layer l(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, l.l), 0);
+        k.change(l.l);
+        EXPECT_EQ(ZE_layer_alter(c, l.l), k.code) << k.what;
+        Layer after(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, after.l), 0);
+        EXPECT_EQ(ZE_layerinfo_is_3D(after.l), 0) << k.what;
+        EXPECT_EQ(ZE_layerinfo_is_measured(after.l), 0) << k.what;
+    }
+    Layer l(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, l.l), 0);
+    EXPECT_EQ(ZE_layerinfo_has_cad(l.l), 1);
+    const ZE_ENVELOPE inside_out{10, 10, 0, 0};
+    ASSERT_EQ(ZE_layerinfo_set_envelope(l.l, &inside_out), 0);
+    ASSERT_EQ(ZE_layer_alter(c, l.l), 0);
+    Layer kept(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, kept.l), 0);
+    ZE_ENVELOPE e{};
+    ZE_layerinfo_get_envelope(kept.l, &e);
+    EXPECT_DOUBLE_EQ(e.minx, kMontana.minx);
+    EXPECT_DOUBLE_EQ(e.maxy, kMontana.maxy);
+    const ZE_ENVELOPE limits{2147483647.0, 2147483647.0, -2147483647.0, -2147483647.0};
+    ASSERT_EQ(ZE_layerinfo_set_envelope(l.l, &limits), 0);
+    ASSERT_EQ(ZE_layer_alter(c, l.l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, kept.l), 0);
+    ZE_layerinfo_get_envelope(kept.l, &e);
+    EXPECT_EQ(e.minx, 9.223372036854775808e18);
+    EXPECT_EQ(e.maxx, 0);
+}
+
 } // namespace cllayer
