@@ -296,7 +296,7 @@ TEST_F(ClLayer, RefusedDefinitionsLeaveNothingBehind) {
 
 // A layer locked by one connection: another connection's lock and its
 // alteration are refused until the lock is given back; the lock list names
-// the holder, and an area lock its area.
+// the holder, and an area lock its area. Its privileges granted and revoked.
 TEST_F(ClLayer, ALockedLayerRefusesAnotherConnection) {
     Ref ref;
     Layer layer(ref.r);
@@ -343,6 +343,19 @@ TEST_F(ClLayer, ALockedLayerRefusesAnotherConnection) {
     ASSERT_EQ(ZE_layer_lockW(c, kTable, kColumn, ZE_WRITE_LOCK), 0);
     ASSERT_EQ(ZE_layer_free_lockW(c, kTable, kColumn), 0);
     ZE_connection_free(d.c);
+
+    // The layer's privileges are its table's.
+    auto alice = [&] {
+        LONG m = -1;
+        int rc = ZE_table_get_user_permissionsW(c, u"alice", kTable, &m);
+        return rc != 0 ? rc : m;
+    };
+    EXPECT_EQ(alice(), 0);
+    ASSERT_EQ(ZE_layer_grant_accessW(c, kTable, kColumn, 2 | 4, 0, u"alice"), 0);
+    EXPECT_EQ(alice(), 2 | 4);
+    ASSERT_EQ(ZE_layer_revoke_access(c, "cl_lroads", "shape", 4, "alice"), 0);
+    EXPECT_EQ(alice(), 2);
+    EXPECT_EQ(ZE_layer_grant_accessW(c, u"cl_nolayer", kColumn, 2, 0, u"alice"), -20);
 }
 
 // The envelope and the statistics of the features the layer's feature table
