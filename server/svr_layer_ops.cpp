@@ -854,3 +854,33 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
     SgCoordRefFree(stored_ref);
     return rc != 0 ? rc : warning;
 }
+
+int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (layer == nullptr)
+        return ZE_INVALID_POINTER;
+    if (inverted(layer->envelope))
+        return 0;
+    int rc = start(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* found = nullptr;
+    rc = DB_layer_get_info(handle->dbConnection, nullptr, layer->layer_id, &found);
+    if (rc != 0 || found == nullptr) {
+        rc = rc != 0 ? rc : ZE_LAYER_NOT_FOUND;
+        keepXerr(handle, rc);
+        rollback(handle);
+        return rc;
+    }
+    // The stored definition with the joined extent; the cache entry itself
+    // is read again once the definition changed.
+    _ZE_LayerRecord grown = *found;
+    grown.envelope = layer->envelope;
+    grown.zmextent = layer->zmextent;
+    svMergeExtent(*found, &grown, 0);
+    rc = Tovren_Layer_Update_Def(handle, &grown);
+    if (rc != 0) {
+        rollback(handle);
+        return rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR;
+    }
+    return commit(handle);
+}

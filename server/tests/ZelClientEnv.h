@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "SvLoopServer.h"
 #include "SvTestInstance.h"
 #include "zelconn.h"
 #include "zelcreate.h"
@@ -118,16 +119,10 @@ inline int freeLoopbackPort() {
     return ntohs(in.sin_port);
 }
 
-// A column definition as a program fills it.
+// A column definition as a program fills it: no row-id column.
 inline ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
                                 BOOL nulls = 1) {
-    ZE_COLUMN_DEFW c;
-    std::memset(&c, 0, sizeof c);
-    std::memcpy(c.column_name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.decimal_digits = digits;
-    c.nulls_allowed = nulls;
+    ZE_COLUMN_DEFW c = svtest::column(name, type, size, digits, nulls);
     c.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     return c;
 }
