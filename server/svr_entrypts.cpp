@@ -16,6 +16,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_layer.h"
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_sql.h"
@@ -1002,6 +1003,27 @@ SV_HANDLES(RegistrationGetList, SV_registration_get_list)
 SV_HANDLES(TableAlterColumn, SV_table_alter_column)
 SV_HANDLES(TableGetColumnList, SV_table_get_column_list)
 SV_HANDLES(RegistrationMakeSingleVersion, SV_registration_alter_make_single_version)
+// ---- Layers (svr_layer.cpp) ----
+SV_HANDLES(LayerCreate, SV_layer_create)
+SV_HANDLES(LayerDelete, SV_layer_delete)
+SV_HANDLES(LayerAlter, SV_layer_alter)
+SV_HANDLES(GetFeatureType, SV_get_layer_struct)
+SV_HANDLES(GetFeatureTypeByName, SV_get_layer_struct)
+SV_HANDLES(GetAllFeatureTypes, SV_get_all_layers)
+SV_HANDLES(LockFeatureType, SV_lock_layer)
+SV_HANDLES(LockFeatureTypeArea, SV_lock_area)
+SV_HANDLES(ModifyAreaLock, SV_mod_area_lock)
+SV_HANDLES(FreeLock, SV_free_lock)
+SV_HANDLES(FreeAllLocks, SV_free_all_locks)
+SV_HANDLES(LayerGrantAccess, SV_layer_grant_access)
+SV_HANDLES(LayerRevokeAccess, SV_layer_revoke_access)
+SV_HANDLES(LayerStatistics, SV_layer_statistics)
+SV_HANDLES(LayerSiStatistics, SV_layer_si_statistics)
+SV_HANDLES(GetLayerLocks, SV_layer_get_locks)
+SV_HANDLES(LayerShapeAttributeName, SV_layer_shape_attr_name)
+SV_HANDLES(LayersTableLastModified, SV_layers_table_last_modified)
+SV_HANDLES(LayerGetEnvelope, SV_layer_calculate_envelope)
+SV_HANDLES(LayerShapeAttrNameResolve, SV_layer_shape_attr_name_resolve)
 #undef SV_HANDLES
 
 } // namespace

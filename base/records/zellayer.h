@@ -24,6 +24,54 @@ enum {
     ZE_LAYER_SPARSE_GRID = 0x20,      // layer flags: the grid index is sparse
 };
 
+// ---- Codes of the layer calls (client and server) ----
+enum ZelLayerCode {
+    ZE_LAYERINFO_NOT_INIT = -2,       // "The ZE_LAYERINFO pointer was not initialized"
+    ZE_LAYER_NUMBER_EXCEEDED = -16,   // "Maximum layer number exceeded."
+    ZE_LAYER_ALREADY_EXISTS = -19,    // "Layer already exists"
+    ZE_LAYER_NOT_FOUND = -20,         // "Layer not found"
+    ZE_LAYER_LOCKED = -21,            // "Layer in use"
+    ZE_LAYER_NO_PERMISSIONS = -25,    // "Insufficient permissions"
+    ZE_INVALID_LOCK_MODE = -34,       // "Invalid lock mode"
+    ZE_ENTITY_NOT_ALLOWED = -35,      // "Shapes of this entity type not allowed in this layer"
+    ZE_LAYER_LOCK_CONFLICT = -49,     // "Lock request conflicts with an established lock"
+    ZE_LAYER_NO_INDEX = -64,          // "Column index not found"
+    ZE_INVALID_LAYER_KEYWORD = -87,   // "Invalid layer configuration keyword"
+    ZE_LAYER_ANNO_CAD_FIXED = -160,   // "A layer cannot be altered to remove annotation or CADs."
+    ZE_INVALID_SPATIAL_COLUMN = -161, // "Invalid spatial column name."
+    ZE_INVALID_LAYER_STORAGE = -196,  // "Invalid layer storage type"
+    ZE_LAYER_ROW_LOCKS = -223,        // "Row Locking enabled"
+    ZE_LAYER_ON_VIEW = -251,          // "Not supported on a view"
+    ZE_NO_COORDREF = -278,            // "No coordref defined"
+    ZE_COORDREF_PRECISION = -375, // "Coordref or Layer precision not OK for requested operation"
+    ZE_WKB_NO_ANNO = -400, // "OGCWKB type does not support ANNO, CAD, 3D, Measures or Curves"
+    ZE_LAYER_NO_SPATIAL_INDEX = -1012, // warning: "Spatial index not created"
+    ZE_NO_CLUSTER_TOLERANCE = -1017,   // warning of create and alter
+};
+
+// ---- Entity-flag bits of the layer calls ----
+enum : ULONG {
+    ZE_LAYER_SHAPE_TYPES = 0x4001F,
+    ZE_LAYER_SHAPE_BASIC = 0x1F,
+    ZE_LAYER_DISCOVERED = 0x20,
+    ZE_LAYER_3D = 0x10000,
+    ZE_LAYER_MEASURED = 0x80000,
+    ZE_LAYER_ANNO = 0x200000,
+    ZE_LAYER_CAD = 0x400000,
+    ZE_LAYER_SERVER_BITS = 0x80800000,
+    ZE_LAYER_STORAGE_BINARY = 0x1000000,
+    ZE_LAYER_STORAGE_WKB = 0x2000000,
+    ZE_LAYER_STORAGE_SQL = 0x4000000,
+    ZE_LAYER_STORAGE_EXTERNAL = 0x8000000,
+    ZE_LAYER_STORAGE_LOB = 0x10000000,
+    ZE_LAYER_STORAGE_MASK = 0x1F000000,
+    ZE_LAYER_VIEW = 0x20000000,
+    ZE_LAYER_NO_INDEX_FLAG = 0x40000000,
+};
+// The empty extent of a new record.
+constexpr LFLOAT ZE_LAYER_EMPTY_MIN = 9.999e35;
+constexpr LFLOAT ZE_LAYER_EMPTY_MAX = -9.999e35;
+
 struct _ZE_LayerRecord {
     char tag[4]; // "LaY" while valid
     LONG layer_id;

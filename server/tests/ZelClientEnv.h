@@ -26,10 +26,12 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "SvLoopServer.h"
 #include "SvTestInstance.h"
 #include "zelconn.h"
 #include "zelcreate.h"
 #include "zelerror.h"
+#include "zelrecords.h"
 
 extern char** environ;
 
@@ -115,6 +117,14 @@ inline int freeLoopbackPort() {
     getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
     close(fd);
     return ntohs(in.sin_port);
+}
+
+// A column definition as a program fills it: no row-id column.
+inline ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
+                                BOOL nulls = 1) {
+    ZE_COLUMN_DEFW c = svtest::column(name, type, size, digits, nulls);
+    c.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    return c;
 }
 
 inline std::u16string wide(const std::string& s) {

@@ -28,15 +28,7 @@ using zelclient::rows;
 
 ZE_COLUMN_DEFW col(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
                    BOOL nulls = 1) {
-    ZE_COLUMN_DEFW c;
-    std::memset(&c, 0, sizeof c);
-    std::memcpy(c.column_name, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.decimal_digits = digits;
-    c.nulls_allowed = nulls;
-    c.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
-    return c;
+    return zelclient::columnDef(name, type, size, digits, nulls);
 }
 
 std::string tablesLike(const std::string& prefix) {

@@ -221,6 +221,17 @@ void ZES_apitrace_attributeconstraint(const char* label, const _ZE_AttributeCons
 void ZES_apitrace_spatialconstraint(const char* label, const _ZE_SpatialConstraint* value, int io);
 void ZES_apitrace_xmlconstraint(const char* label, const _ZE_XmlConstraint* value, int io);
 void ZES_apitrace_shapesource(const char* label, const _ZE_ShapeSource* value, int io);
+// ---- Layer records (cltrace_print_layer.cpp) ----
+struct _ZE_LayerRecord;
+struct ZE_LAYER_STATS;
+struct ZE_SI_STATS;
+struct ZE_LAYER_LOCKS;
+void ZES_apitrace_layerinfo(const char* label, const _ZE_LayerRecord* value, int io);
+void ZES_apitrace_layer_stats(const char* label, const ZE_LAYER_STATS* value, int io);
+void ZES_apitrace_si_stats(const char* label, const ZE_SI_STATS* value, int io);
+void ZES_apitrace_layer_locks(const char* label, const ZE_LAYER_LOCKS* value, int io);
+// A one-byte value in the ULONG form.
+void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 
 // ---- The frame ------------------------------------------------------------------
 

@@ -1,0 +1,436 @@
+// Layer descriptions as records, and the layer calls against a crafted
+// peer: argument errors refused before anything is sent, hostile counts
+// and short lists that hand nothing out, the list cache, and the requests
+// read back in the server's order.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SchemaPeerConn.h"
+#include "zelcommands.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelrecords_io.h"
+
+namespace {
+
+// A coordinate reference with one integer unit per millionth of a degree.
+struct Ref {
+    ZE_COORDREF r = nullptr;
+    explicit Ref(LFLOAT units = 1000000) {
+        EXPECT_EQ(ZE_coordref_create(&r), 0);
+        EXPECT_EQ(ZE_coordref_set_xy(r, -400, -400, units), 0);
+    }
+    ~Ref() { ZE_coordref_free(r); }
+};
+
+struct Layer {
+    ZE_LAYERINFO l = nullptr;
+    explicit Layer(ZE_COORDREF ref = nullptr) { EXPECT_EQ(ZE_layerinfo_create(ref, &l), 0); }
+    ~Layer() { ZE_layerinfo_free(l); }
+};
+
+// True when the client wrote nothing to the peer.
+bool nothingSent(PeerConn& p) {
+    CH_flush(p.pair.client);
+    char byte = 0;
+    ssize_t n = recv(p.pair.fds[1], &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+} // namespace
+
+// A new record's values, and each setter's refusals and effects, as a
+// table of cases over one record.
+TEST(ClLayerInfo, ANewRecordAndEverySetterAsCases) {
+    SchemaTestConn conn;
+    Ref ref;
+    Layer layer(ref.r);
+    ZE_LAYERINFO l = layer.l;
+    ZE_ENVELOPE e{};
+    ASSERT_EQ(ZE_layerinfo_get_envelope(l, &e), 0);
+    EXPECT_EQ(e.minx, 9.999e35);
+    EXPECT_EQ(e.maxx, -9.999e35);
+    LFLOAT a = 0, b = 0, c = 0;
+    ASSERT_EQ(ZE_layerinfo_get_Zrange(l, &a, &b), 0);
+    EXPECT_EQ(a, 9.999e35);
+    EXPECT_EQ(b, -9.999e35);
+    ULONG minimum = 0;
+    ASSERT_EQ(ZE_layerinfo_get_minimum_id(l, &minimum), 0);
+    EXPECT_EQ(minimum, 1u);
+    ASSERT_EQ(ZE_layerinfo_get_grid_sizes(l, &a, &b, &c), 0);
+    EXPECT_EQ(a + b + c, 0);
+    LONG types = -1, storage = 0;
+    ASSERT_EQ(ZE_layerinfo_get_shape_types(l, &types), 0);
+    EXPECT_EQ(types, 0);
+    EXPECT_EQ(ZE_layerinfo_has_spatial_index(l), 1);
+    EXPECT_EQ(ZE_layerinfo_has_autolocking(l), 1);
+    EXPECT_EQ(ZE_layerinfo_get_storage_type(l, &storage), -196);
+    EXPECT_EQ(ZE_layerinfo_is_storage_normalized(l), 0);
+
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int code;
+    };
+    const ZE_ENVELOPE inside_out{10, 10, 0, 0};
+    const Case cases[] = {
+        {"shape types multipart alone", [&] { return ZE_layerinfo_set_shape_types(l, 0x40000); },
+         -31},
+        {"shape types outside the mask", [&] { return ZE_layerinfo_set_shape_types(l, 0x22); },
+         -31},
+        {"shape types lines multipart", [&] { return ZE_layerinfo_set_shape_types(l, 0x4000C); },
+         0},
+        {"two storage kinds", [&] { return ZE_layerinfo_set_storage_type(l, 0x3000000); }, -196},
+        {"binary storage", [&] { return ZE_layerinfo_set_storage_type(l, 0x1000000); }, 0},
+        {"grid below 256 units", [&] { return ZE_layerinfo_set_grid_sizes(l, 0.0001, 0, 0); }, -33},
+        {"second grid under 3x", [&] { return ZE_layerinfo_set_grid_sizes(l, 1, 2, 0); }, -33},
+        {"three grids", [&] { return ZE_layerinfo_set_grid_sizes(l, 1, 3, 9); }, 0},
+        {"grid kind -3", [&] { return ZE_layerinfo_set_grid_sizes(l, -3, 0, 0); }, -318},
+        {"index kind 2", [&] { return ZE_layerinfo_set_spatial_index(l, 2, 1, 0, 0); }, -318},
+        {"index kind fixed", [&] { return ZE_layerinfo_set_spatial_index(l, -3, 1, 0, 0); }, -318},
+        {"index grid", [&] { return ZE_layerinfo_set_spatial_index(l, 1, 1, 4, 0); }, 0},
+        {"minimum id 0", [&] { return ZE_layerinfo_set_minimum_id(l, 0); }, -66},
+        {"array size -1", [&] { return ZE_layerinfo_set_array_size(l, -1); }, -66},
+        {"vlbtype 2", [&] { return ZE_layerinfo_set_vlbtype(l, 2); }, -66},
+        {"3D 2", [&] { return ZE_layerinfo_set_3D(l, 2); }, -66},
+        {"keyword of 32",
+         [&] { return ZE_layerinfo_set_creation_keyword(l, std::string(32, 'K').c_str()); }, -87},
+        {"keyword of 31",
+         [&] { return ZE_layerinfo_set_creation_keyword(l, std::string(31, 'K').c_str()); }, 0},
+        {"description of 64",
+         [&] { return ZE_layerinfo_set_description(l, std::string(64, 'd').c_str()); }, -66},
+        {"description null", [&] { return ZE_layerinfo_set_descriptionW(l, nullptr); }, -65},
+        {"table equals column",
+         [&] { return ZE_layerinfo_set_spatial_column(l, "Roads", "ROADS"); }, -161},
+        {"column of 33",
+         [&] { return ZE_layerinfo_set_spatial_column(l, "roads", std::string(33, 'c').c_str()); },
+         -66},
+        {"table of 227",
+         [&] { return ZE_layerinfo_set_spatial_column(l, std::string(227, 't').c_str(), "shape"); },
+         -66},
+        {"empty column", [&] { return ZE_layerinfo_set_spatial_column(l, "roads", ""); }, -66},
+        {"spatial column", [&] { return ZE_layerinfo_set_spatial_column(l, "roads", "shape"); }, 0},
+        {"inside-out envelope stored as given",
+         [&] { return ZE_layerinfo_set_envelope(l, &inside_out); }, 0},
+        {"null envelope", [&] { return ZE_layerinfo_get_envelope(l, nullptr); }, -65},
+        {"record not made", [&] { return ZE_layerinfo_set_3D(nullptr, 1); }, -2},
+        {"secondary reference absent",
+         [&] { return ZE_layerinfo_get_secondary_coordref(l, ref.r); }, -278},
+        {"high precision of WKB",
+         [&] {
+             Layer wkb(ref.r);
+             ZE_layerinfo_set_storage_type(wkb.l, 0x2000000);
+             Ref high;
+             ZE_coordref_set_precision(high.r, 64);
+             ZE_coordref_set_precision(ref.r, 32);
+             ZE_layerinfo_set_coordref(wkb.l, ref.r);
+             return ZE_layerinfo_set_high_precision(nullptr, wkb.l, high.r);
+         },
+         -196},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.call(), k.code) << k.what;
+
+    // What the successful setters left.
+    ASSERT_EQ(ZE_layerinfo_get_shape_types(l, &types), 0);
+    EXPECT_EQ(types, 0x4000C);
+    EXPECT_EQ(ZE_layerinfo_is_storage_zelbinary(l), 1);
+    ASSERT_EQ(ZE_layerinfo_get_grid_sizes(l, &a, &b, &c), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 4);
+    LONG kind = 0;
+    ASSERT_EQ(ZE_layerinfo_get_spatial_index(l, &kind, &a, &b, &c), 0);
+    EXPECT_EQ(kind, 1);
+    CHAR table[226], column[32];
+    ASSERT_EQ(ZE_layerinfo_get_spatial_column(l, table, column), 0);
+    EXPECT_STREQ(table, "roads");
+    EXPECT_STREQ(column, "shape");
+    ASSERT_EQ(ZE_layerinfo_get_envelope(l, &e), 0);
+    EXPECT_EQ(e.minx, 10);
+    CHAR keyword[32];
+    ASSERT_EQ(ZE_layerinfo_get_creation_keyword(l, keyword), 0);
+    EXPECT_EQ(std::string(keyword), std::string(31, 'K'));
+}
+
+// The table text of a described layer: a database reported with a leading
+// blank is written with a colon, an owner with one is left out.
+TEST(ClLayerInfo, TheTableTextJoinsDatabaseOwnerAndTable) {
+    SchemaTestConn conn;
+    Layer layer;
+    struct Case {
+        const char16_t *database, *owner, *table;
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {u" sales", u"bob", u"roads", u"sales:bob.roads"},
+        {u"sales", u"bob", u"roads", u"sales.bob.roads"},
+        {u"", u"bob", u"roads", u"bob.roads"},
+        {u"", u" bob", u"roads", u"roads"},
+    };
+    for (const Case& k : cases) {
+        std::memset(layer.l->database, 0, sizeof layer.l->database);
+        std::memset(layer.l->owner, 0, sizeof layer.l->owner);
+        std::memset(layer.l->table, 0, sizeof layer.l->table);
+        std::u16string d(k.database), o(k.owner), t(k.table);
+        std::memcpy(layer.l->database, d.c_str(), d.size() * 2);
+        std::memcpy(layer.l->owner, o.c_str(), o.size() * 2);
+        std::memcpy(layer.l->table, t.c_str(), t.size() * 2);
+        WCHAR table[226], column[32];
+        ASSERT_EQ(ZE_layerinfo_get_spatial_columnW(layer.l, table, column), 0);
+        EXPECT_EQ(std::u16string(table), std::u16string(k.want));
+    }
+}
+
+// Every refusal of the layer calls before the exchange: its code, and
+// nothing on the wire.
+TEST(ClLayerPeer, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
+    PeerConn p;
+    ZE_CONNECTION c = p.c;
+    Ref ref;
+    Layer layer(ref.r);
+    ZE_ENVELOPE area{0, 0, 1, 1}, inside_out{1, 1, 0, 0};
+    ZE_LAYER_STATS stats;
+    ZE_SI_STATSW si;
+    LONG n = 0;
+    ZE_LAYER_LOCKSW* locks = nullptr;
+    WCHAR name[160];
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int code;
+    };
+    const Case cases[] = {
+        {"create without table", [&] { return ZE_layer_create(c, layer.l, 0, 0); }, -37},
+        {"create bad record", [&] { return ZE_layer_create(c, nullptr, 0, 0); }, -2},
+        {"alter bad record", [&] { return ZE_layer_alter(c, nullptr); }, -2},
+        {"delete null table", [&] { return ZE_layer_deleteW(c, nullptr, u"shape"); }, -65},
+        {"delete empty column", [&] { return ZE_layer_deleteW(c, u"roads", u""); }, -66},
+        {"truncate empty table", [&] { return ZE_layer_truncate(c, "", "shape"); }, -66},
+        {"describe id 0", [&] { return ZE_layer_get_info_by_id(c, 0, nullptr); }, -20},
+        {"describe bad record", [&] { return ZE_layer_get_info_by_id(c, 3, nullptr); }, -2},
+        {"describe empty table", [&] { return ZE_layer_get_infoW(c, u"", u"shape", layer.l); },
+         -20},
+        {"describe null table", [&] { return ZE_layer_get_info(c, nullptr, "shape", layer.l); },
+         -65},
+        {"list null count", [&] { return ZE_layer_get_info_list(c, nullptr, &n); }, -65},
+        {"lock mode 3", [&] { return ZE_layer_lockW(c, u"roads", u"shape", 3); }, -34},
+        {"lock narrow mode 0", [&] { return ZE_layer_lock(c, "roads", "shape", 0); }, -34},
+        {"area null", [&] { return ZE_layer_lock_areaW(c, u"roads", u"shape", 1, nullptr); }, -65},
+        {"area inside out",
+         [&] { return ZE_layer_lock_areaW(c, u"roads", u"shape", 1, &inside_out); }, -58},
+        {"narrow area null", [&] { return ZE_layer_lock_area(c, "roads", "shape", 1, nullptr); },
+         -65},
+        {"modify mode 5", [&] { return ZE_layer_modify_lockW(c, u"roads", u"shape", 5, &area); },
+         -34},
+        {"free lock empty", [&] { return ZE_layer_free_lockW(c, u"", u"shape"); }, -66},
+        {"grant empty user",
+         [&] { return ZE_layer_grant_accessW(c, u"roads", u"shape", 2, 0, u""); }, -20},
+        {"grant null user",
+         [&] { return ZE_layer_grant_access(c, "roads", "shape", 2, 0, nullptr); }, -65},
+        {"revoke empty user", [&] { return ZE_layer_revoke_access(c, "roads", "shape", 2, ""); },
+         -20},
+        {"statistics null",
+         [&] { return ZE_layer_get_statisticsW(c, u"roads", u"shape", nullptr); }, -65},
+        {"statistics empty", [&] { return ZE_layer_get_statisticsW(c, u"", u"shape", &stats); },
+         -66},
+        {"si statistics null",
+         [&] { return ZE_layer_get_si_statisticsW(c, u"roads", u"shape", nullptr); }, -65},
+        {"si statistics empty", [&] { return ZE_layer_get_si_statisticsW(c, u"roads", u"", &si); },
+         -66},
+        {"locks null count",
+         [&] { return ZE_layer_get_locksW(c, u"roads", u"shape", nullptr, &locks); }, -65},
+        {"attribute code 14",
+         [&] { return ZE_layer_shape_attribute_nameW(c, u"roads", u"shape", 14, name); }, -66},
+        {"attribute code -1",
+         [&] { return ZE_layer_shape_attribute_nameW(c, u"roads", u"shape", -1, name); }, -66},
+        {"attribute empty table",
+         [&] { return ZE_layer_shape_attribute_nameW(c, u"", u"shape", 1, name); }, -20},
+        {"narrow attribute 14",
+         [&] {
+             CHAR out[160];
+             return ZE_layer_shape_attribute_name(c, "roads", "shape", 14, out);
+         },
+         -66},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.call(), k.code) << k.what;
+        EXPECT_TRUE(nothingSent(p)) << k.what;
+    }
+}
+
+// Lists with hostile counts or short of their records fail as the network
+// and leave the caller nothing; a whole list arrives record by record.
+TEST(ClLayerPeer, HostileLayerListsHandNothingOut) {
+    struct Case {
+        const char* what;
+        LONG count;
+        int records;
+        int code;
+    };
+    const Case cases[] = {
+        {"count 2^31-1", 0x7fffffff, 1, ZE_NET_FAILURE},
+        {"repeated count larger", 2, 1, ZE_NET_FAILURE},
+        {"short list", 3, 2, ZE_NET_FAILURE},
+        {"negative count", -4, 0, 0},
+        {"whole list", 2, 2, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p;
+        Ref ref;
+        Layer proto(ref.r);
+        ZE_layerinfo_set_spatial_columnW(proto.l, u"ROADS", u"SHAPE");
+        CH_write_long(p.pair.server, 77); // the stamp
+        CH_write_long(p.pair.server, 0);  // the status
+        CH_write_long(p.pair.server, k.count);
+        if (k.count > 0) {
+            CH_write_long(p.pair.server, k.what[0] == 'r' ? 5 : k.count);
+            for (int i = 0; i < k.records; ++i) {
+                proto.l->layer_id = 10 + i;
+                CH_write_layer(p.pair.server, proto.l);
+            }
+        }
+        p.endReply();
+        ZE_LAYERINFO* list = reinterpret_cast<ZE_LAYERINFO*>(&p);
+        LONG n = -5;
+        EXPECT_EQ(ZE_layer_get_info_list(p.c, &list, &n), k.code);
+        EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
+        EXPECT_EQ(p.command(), ZEL_CMD_GetAllFeatureTypes);
+        if (k.code != 0 || k.count <= 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ASSERT_EQ(n, 2);
+        LONG id = 0;
+        ASSERT_EQ(ZE_layerinfo_get_id(list[1], &id), 0);
+        EXPECT_EQ(id, 11);
+        ZE_layer_free_info_list(n, list);
+    }
+}
+
+// The cache: an unchanged stamp is answered from the connection's copy.
+TEST(ClLayerPeer, AnUnchangedStampIsAnsweredFromTheCache) {
+    PeerConn p;
+    Ref ref;
+    Layer proto(ref.r);
+    ZE_layerinfo_set_spatial_columnW(proto.l, u"ROADS", u"SHAPE");
+    proto.l->layer_id = 4;
+    ZES_CHANNEL* s = p.pair.server;
+    CH_write_long(s, 9);
+    CH_write_long(s, 0);
+    CH_write_long(s, 1);
+    CH_write_long(s, 1);
+    CH_write_layer(s, proto.l);
+    CH_write_long(s, 9); // the second call's stamp, unchanged
+    p.endReply();
+    for (int call = 0; call < 2; ++call) {
+        ZE_LAYERINFO* list = nullptr;
+        LONG n = 0;
+        ASSERT_EQ(ZE_layer_get_info_list(p.c, &list, &n), 0) << call;
+        ASSERT_EQ(n, 1);
+        LONG id = 0;
+        ZE_layerinfo_get_id(list[0], &id);
+        EXPECT_EQ(id, 4);
+        ZE_layer_free_info_list(n, list);
+    }
+    EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
+    EXPECT_EQ(p.command(), ZEL_CMD_GetAllFeatureTypes);
+    EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
+}
+
+// Lock lists with hostile counts hand nothing out; a whole list arrives.
+TEST(ClLayerPeer, HostileLockListsHandNothingOut) {
+    struct Case {
+        const char* what;
+        LONG count;
+        int elements;
+        int code;
+    };
+    const Case cases[] = {
+        {"count 2^31-1", 0x7fffffff, 1, ZE_NET_FAILURE},
+        {"short list", 3, 1, ZE_NET_FAILURE},
+        {"no locks", 0, 0, 0},
+        {"two locks", 2, 2, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, k.count);
+        if (k.count > 0) {
+            CH_write_long(p.pair.server, k.count);
+            for (int i = 0; i < k.elements; ++i) {
+                ZE_LAYER_LOCKSW l;
+                std::memset(&l, 0, sizeof l);
+                std::memcpy(l.user, u"ZEL", 8);
+                l.lock_type = 1 + i;
+                l.envelope = ZE_ENVELOPE{1.0 * i, 2, 3, 4};
+                CH_write_ze_layer_locks(p.pair.server, &l);
+            }
+        }
+        p.endReply();
+        LONG n = -5;
+        ZE_LAYER_LOCKSA* locks = reinterpret_cast<ZE_LAYER_LOCKSA*>(&p);
+        EXPECT_EQ(ZE_layer_get_locks(p.c, "roads", "shape", &n, &locks), k.code);
+        EXPECT_EQ(p.command(), ZEL_CMD_GetLayerLocks);
+        EXPECT_EQ(p.text(), u"roads");
+        EXPECT_EQ(p.text(), u"shape");
+        if (k.count <= 0 || k.code != 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(locks, nullptr);
+            continue;
+        }
+        ASSERT_EQ(n, 2);
+        EXPECT_STREQ(locks[1].username, "ZEL");
+        EXPECT_EQ(locks[1].lock_type, 2);
+        EXPECT_EQ(locks[1].bounds.minx, 1.0);
+        ZE_layer_free_locks(locks);
+    }
+}
+
+// The requests as the server reads them: truncate and delete with their
+// long, an area lock with its four doubles, a change of lock without an
+// area with the whole-layer envelope.
+TEST(ClLayerPeer, RequestsArriveInTheServersOrder) {
+    PeerConn p;
+    ZES_CHANNEL* s = p.pair.server;
+    for (int i = 0; i < 4; ++i)
+        CH_write_long(s, 0);
+    p.endReply();
+    const ZE_ENVELOPE area{1, 2, 3, 4};
+    EXPECT_EQ(ZE_layer_truncateW(p.c, u"roads", u"shape"), 0);
+    EXPECT_EQ(ZE_layer_deleteW(p.c, u"roads", u"shape"), 0);
+    EXPECT_EQ(ZE_layer_lock_area(p.c, "roads", "shape", 2, &area), 0);
+    EXPECT_EQ(ZE_layer_modify_lockW(p.c, u"roads", u"shape", 1, nullptr), 0);
+    LONG v = 0;
+    LFLOAT e[4];
+    for (LONG want : {0, 1}) {
+        EXPECT_EQ(p.command(), ZEL_CMD_LayerDelete);
+        EXPECT_EQ(p.text(), u"roads");
+        EXPECT_EQ(p.text(), u"shape");
+        CH_read_long(s, &v);
+        EXPECT_EQ(v, want);
+    }
+    EXPECT_EQ(p.command(), ZEL_CMD_LockFeatureTypeArea);
+    EXPECT_EQ(p.text(), u"roads");
+    EXPECT_EQ(p.text(), u"shape");
+    CH_read_long(s, &v);
+    EXPECT_EQ(v, 2);
+    CH_read_lfloat_array(s, e, 4);
+    EXPECT_EQ(e[0] + e[1] + e[2] + e[3], 10);
+    EXPECT_EQ(p.command(), ZEL_CMD_ModifyAreaLock);
+    p.text();
+    p.text();
+    CH_read_long(s, &v);
+    CH_read_lfloat_array(s, e, 4);
+    EXPECT_EQ(e[0], 9.223372036854775808e18);
+    EXPECT_EQ(e[2], 0);
+}

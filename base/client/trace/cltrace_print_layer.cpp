@@ -1,0 +1,92 @@
+// Printers of the call trace for layer records: layer descriptions, layer
+// and spatial-index statistics and layer locks.
+#include "cltrace_print.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+
+namespace {
+
+void lpEnvelope(int indent, int width, const ZE_ENVELOPE& e) {
+    ZES_trace_field(indent, width, "minx:", "%.5f", e.minx);
+    ZES_trace_field(indent, width, "miny:", "%.5f", e.miny);
+    ZES_trace_field(indent, width, "maxx:", "%.5f", e.maxx);
+    ZES_trace_field(indent, width, "maxy:", "%.5f", e.maxy);
+}
+
+} // namespace
+
+void ZES_apitrace_layerinfo(const char* label, const _ZE_LayerRecord* l, int io) {
+    if (!ZES_trace_head(label, "ZE_LAYERINFO", l, io, true))
+        return;
+    ZES_trace_field(24, 22, "layer_id:", "%d", l->layer_id);
+    ZES_trace_slot_field(24, 22, "database:", l->database, ZE_LAYER_NAME_LEN);
+    ZES_trace_slot_field(24, 22, "owner:", l->owner, ZE_LAYER_NAME_LEN);
+    ZES_trace_slot_field(24, 22, "table:", l->table, ZE_LAYER_TABLE_LEN);
+    ZES_trace_slot_field(24, 22, "spatial_column:", l->spatial_column, ZE_LAYER_NAME_LEN);
+    ZES_trace_slot_field(24, 22, "description:", l->description, ZE_LAYER_DESCRIPTION_LEN);
+    ZES_trace_slot_field(24, 22, "config_keyword:", l->config_keyword, ZE_LAYER_NAME_LEN);
+    lpEnvelope(24, 22, l->envelope);
+    ZES_trace_field(24, 22, "grid_size:", "%.5f", l->grid[0]);
+    ZES_trace_field(24, 22, "grid_size2:", "%.5f", l->grid[1]);
+    ZES_trace_field(24, 22, "grid_size3:", "%.5f", l->grid[2]);
+    ZES_trace_field(24, 22, "eflags:", "%#x", l->eflags);
+    ZES_trace_field(24, 22, "layer_flags:", "%#x", l->layer_flags);
+    ZES_trace_field(24, 22, "privileges:", "%d", l->privileges);
+    ZES_trace_field(24, 22, "minimum_id:", "%u", l->minimum_id);
+    ZES_trace_field(24, 22, "zmin:", "%.5f", l->zmextent.zmin);
+    ZES_trace_field(24, 22, "zmax:", "%.5f", l->zmextent.zmax);
+    ZES_trace_field(24, 22, "mmin:", "%.5f", l->zmextent.mmin);
+    ZES_trace_field(24, 22, "mmax:", "%.5f", l->zmextent.mmax);
+}
+
+void ZES_apitrace_layer_stats(const char* label, const ZE_LAYER_STATS* s, int io) {
+    if (!ZES_trace_head(label, "ZE_LAYER_STATS", s, io, true))
+        return;
+    static const char* const kCounts[] = {
+        "layer_id:", "NILs:",       "POINTs:",       "MultiPOINTs:",
+        "LINEs:",    "MultiLINEs:", "SIMPLE_LINEs:", "MultiSIMPLE_LINEs:",
+        "AREAs:",    "MultiAREAs:", "TotalFeatures:"};
+    for (int i = 0; i < 11; ++i)
+        ZES_trace_field(24, 22, kCounts[i], "%d", s->counts[i]);
+    lpEnvelope(24, 22, s->envelope);
+    ZES_trace_field(24, 22, "lastModified:", "%d", s->last_modified);
+    static const char* const kExtremes[] = {"minFid:", "maxFid:", "minPoints:", "maxPoints:"};
+    for (int i = 0; i < 4; ++i)
+        ZES_trace_field(24, 22, kExtremes[i], "%d", s->extremes[i]);
+    static const char* const kMeasures[] = {
+        "minArea:",       "maxArea:",     "minLength:",    "maxLength:",
+        "averagePoints:", "averageArea:", "averageLength:"};
+    for (int i = 0; i < 7; ++i)
+        ZES_trace_field(24, 22, kMeasures[i], "%.5f", s->measures[i]);
+}
+
+void ZES_apitrace_si_stats(const char* label, const ZE_SI_STATS* s, int io) {
+    if (!ZES_trace_head(label, "ZE_SI_STATS", s, io, true))
+        return;
+    ZES_trace_slot_field(24, 16, "table:", s->table, 226);
+    ZES_trace_slot_field(24, 16, "column:", s->column, 32);
+    ZES_trace_field(24, 16, "nGrids:", "%d", s->grids);
+    for (int g = 0; g < 3 && g < s->grids; ++g) {
+        const LONG* v = s->levels[g].values;
+        ZES_trace_field(24, 16, "features:", "%d", v[0]);
+        ZES_trace_field(24, 16, "indexRecords:", "%d", v[1]);
+        ZES_trace_field(24, 16, "maxFPG:", "%d", v[10]);
+        ZES_trace_field(24, 16, "gridCells:", "%d", v[11]);
+    }
+}
+
+void ZES_apitrace_layer_locks(const char* label, const ZE_LAYER_LOCKS* l, int io) {
+    if (!ZES_trace_head(label, "ZE_LAYER_LOCKS", l, io, true))
+        return;
+    ZES_trace_slot_field(24, 14, "username:", l->user, 36);
+    ZES_trace_field(24, 14, "lock_type:", "%s",
+                    l->lock_type == 1   ? "ZE_WRITE_LOCK"
+                    : l->lock_type == 2 ? "ZE_READ_LOCK"
+                                        : "UNKNOWN");
+    lpEnvelope(24, 14, l->envelope);
+}
+
+void ZES_apitrace_byte(const char* label, const unsigned char* value, int io) {
+    ULONG wide = value != nullptr ? *value : 0;
+    ZES_apitrace_ulong(label, value != nullptr ? &wide : nullptr, io);
+}

@@ -1,0 +1,104 @@
+// Layers: the commands that create, alter, remove and empty a layer, read
+// one layer or all of them, lock a layer or an area of it, grant its
+// privileges and read its statistics; and the operations behind them.
+//
+// A layer is a spatial column of a business table that the engine keeps:
+// its definition (LAYERS and GEOMETRY_COLUMNS, numbered by the instance's
+// layer sequence), its feature and grid tables, the spatial column of the
+// business table with its trigger, and the registration of the table. Every
+// change of a definition moves the shared state's layer stamp on, so that
+// every connection reads the definition again.
+//
+// Every operation returns 0 or a negative engine code; a failure of the
+// database layer leaves its extended error in connectionError.
+#pragma once
+
+#include "svr_info.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelrecords.h"
+
+// ---- Layer definitions in the shared layer table ----------------------------------
+// Each writes through the database layer and moves the layer stamp on.
+int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer);
+int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer);
+int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id);
+
+// ---- Creation, alteration, removal (svr_layer_ops.cpp) -----------------------------
+// Creates the layer the record describes (its table and owner brought to
+// the form the instance keeps): 0, the warning -1012, or an error; a failing
+// step undoes the ones before it.
+int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_features,
+                 LONG average_points);
+// delete not 0 removes the layer, 0 empties it.
+int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer);
+// Applies a new definition (from_client 1: the client's record, whose
+// envelope replaces the stored one; 0: an extent grown by edits, merged).
+int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client);
+// The extent of a layer grown by edits: the record's envelope and Z and M
+// ranges joined to the stored ones and written (an inside-out envelope
+// changes nothing). 0, -25, -51 or the lookup's code.
+int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer);
+
+// ---- Information, locks, grants, statistics (svr_layer_info.cpp) -------------------
+// The records belong to the database layer's cache.
+int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
+int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                                 _ZE_LayerRecord** layer);
+// The layers of registered tables the connected user may see: a new block
+// of count records, each with its own coordinate references (free with
+// layer_list_free).
+int get_all_layers_info(srvr_info* handle, _ZE_LayerRecord** list, LONG* count);
+void layer_list_free(_ZE_LayerRecord* list, LONG count);
+// Modes: 1 update, 2 shared. The area in the layer's coordinates.
+int lock_layer(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode);
+int lock_area(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode,
+              const LFLOAT envelope[4]);
+int modify_area_lock(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode,
+                     const LFLOAT envelope[4]);
+int free_lock(srvr_info* handle, const WCHAR* table, const WCHAR* column);
+int free_all_locks(srvr_info* handle);
+// The locks of a layer (a new array: free it).
+int get_layer_locks(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG* count,
+                    ZE_LAYER_LOCKS** list);
+int layer_grant_access(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG privileges,
+                       LONG grant_option, const WCHAR* user);
+int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG privileges,
+                        const WCHAR* user);
+int layer_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                     ZE_LAYER_STATS* stats);
+int layer_si_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                        ZE_SI_STATS* stats);
+// The envelope (minimum x, y, maximum x, y) and Z range of the features the
+// construct selects (none: all), from the grid alone when use_index is set.
+int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                             LONG use_index, const ZE_SQL_CONSTRUCTW* construct, LFLOAT envelope[4],
+                             LFLOAT* minz, LFLOAT* maxz);
+
+// The column of the layer's feature table that holds a shape attribute
+// (codes 0 to 13: points, entity, extent, Z, measures, area, length,
+// annotation, feature id), "OWNER.F<id>.<column>".
+enum { ZE_LAYER_ATTR_UNITS = 160 };
+int layer_shape_attr_name_resolve(srvr_info* handle, const WCHAR* table, const WCHAR* column,
+                                  LONG code, WCHAR* name);
+
+// ---- Handlers ----------------------------------------------------------------------
+int SV_layer_create(srvr_info* handle);
+int SV_layer_delete(srvr_info* handle);
+int SV_layer_alter(srvr_info* handle);
+int SV_get_layer_struct(srvr_info* handle);
+int SV_get_all_layers(srvr_info* handle);
+int SV_lock_layer(srvr_info* handle);
+int SV_lock_area(srvr_info* handle);
+int SV_mod_area_lock(srvr_info* handle);
+int SV_free_lock(srvr_info* handle);
+int SV_free_all_locks(srvr_info* handle);
+int SV_layer_grant_access(srvr_info* handle);
+int SV_layer_revoke_access(srvr_info* handle);
+int SV_layer_statistics(srvr_info* handle);
+int SV_layer_si_statistics(srvr_info* handle);
+int SV_layer_get_locks(srvr_info* handle);
+int SV_layer_shape_attr_name(srvr_info* handle);
+int SV_layers_table_last_modified(srvr_info* handle);
+int SV_layer_calculate_envelope(srvr_info* handle);
+int SV_layer_shape_attr_name_resolve(srvr_info* handle);

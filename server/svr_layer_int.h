@@ -1,0 +1,28 @@
+// The steps the layer operations share (svr_layer_ops.cpp).
+#pragma once
+
+#include "svr_layer.h"
+
+struct _ZE_Registration;
+
+namespace svlayer {
+
+// The database layer's extended error (or the code alone) kept for the
+// client.
+void keepXerr(srvr_info* handle, int rc);
+void keepCode(srvr_info* handle, int rc);
+// The connection's update unit, unless a client transaction is open.
+int start(srvr_info* handle);
+int commit(srvr_info* handle);
+void rollback(srvr_info* handle);
+// The connected user as the database keeps it (DB_NAME_OUT_UNITS units).
+bool currentUser(srvr_info* handle, WCHAR* user);
+// The cached layer of a table and spatial column (-20 for none).
+int findLayer(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_LayerRecord** out);
+// "OWNER.TABLE" of a layer (DB_NAME_OUT_UNITS units).
+void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out);
+// The registration of a table, zeroed for an unregistered one.
+int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
+bool inverted(const ZE_ENVELOPE& e);
+
+} // namespace svlayer

@@ -1,0 +1,886 @@
+// Layer creation, alteration and removal, and the writers of the layer
+// definitions.
+#include <cmath>
+#include <cstring>
+
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dblayer_io_def.h"
+#include "dblayer_io_mode.h"
+#include "dblayer_io_user.h"
+#include "dbname.h"
+#include "dbspix_io.h"
+#include "dbtable_io.h"
+#include "dbtrans_io.h"
+#include "dbutil.h"
+#include "shared.h"
+#include "svr_layer.h"
+#include "svr_layer_int.h"
+#include "svr_registry.h"
+#include "svr_tovren.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+// ---- Shared steps (svr_layer_int.h) -------------------------------------------------
+
+namespace svlayer {
+
+void keepXerr(srvr_info* handle, int rc) {
+    if (handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+    if (handle->connectionError.zel_error == 0)
+        handle->connectionError.zel_error = rc;
+}
+
+void keepCode(srvr_info* handle, int rc) {
+    clear_connection_error(handle);
+    handle->connectionError.zel_error = rc;
+}
+
+void rollback(srvr_info* handle) {
+    if (handle->userTransactionOpen)
+        return;
+    ZE_ERRORW kept = handle->connectionError;
+    DB_trans_updt_rollback(handle->dbConnection);
+    handle->connectionError = kept;
+}
+
+int commit(srvr_info* handle) {
+    if (handle->userTransactionOpen)
+        return 0;
+    int rc = DB_trans_updt_commit(handle->dbConnection);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
+int start(srvr_info* handle) {
+    if (handle->userTransactionOpen)
+        return 0;
+    int rc = DB_trans_updt_start(handle->dbConnection);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
+bool currentUser(srvr_info* handle, WCHAR* user) {
+    user[0] = 0;
+    return DB_instance_get_current_user(handle->dbConnection, user) == 0 && user[0] != 0;
+}
+
+int findLayer(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_LayerRecord** out) {
+    *out = nullptr;
+    if (table == nullptr || table[0] == 0 || column == nullptr || column[0] == 0)
+        return ZE_LAYER_NOT_FOUND;
+    int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, column,
+                                             handle->userName, out);
+    if (rc == 0 && *out == nullptr)
+        rc = ZE_LAYER_NOT_FOUND;
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
+void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out) {
+    DB_table_make_name(handle->dbConnection, layer.owner, layer.table, out);
+}
+
+int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    SvRegistry* registry = registry_of(handle);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    int rc = registration_get_by_name(registry, table, reg);
+    if (rc == SV_REG_NOT_REGISTERED) {
+        std::memset(reg, 0, sizeof *reg);
+        return 0;
+    }
+    return rc;
+}
+
+bool inverted(const ZE_ENVELOPE& e) {
+    return !(e.minx <= e.maxx) || !(e.miny <= e.maxy);
+}
+
+} // namespace svlayer
+
+using namespace svlayer;
+
+// ---- Definitions ----------------------------------------------------------------------
+
+namespace {
+
+int svDefDone(srvr_info* handle, int rc, LONG id) {
+    if (rc != 0) {
+        keepXerr(handle, rc);
+        return rc;
+    }
+    // Every connection reads the definition again; this one at once.
+    db_remove_cached_layer(handle->dbConnection, id);
+    if (handle->sharedState != nullptr)
+        SM_layer_touch(handle->sharedState, 0);
+    return 0;
+}
+
+} // namespace
+
+int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    return svDefDone(handle, DB_sp_layers_def_insert(handle->dbConnection, layer), layer->layer_id);
+}
+
+int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    return svDefDone(handle, DB_layers_def_update(handle->dbConnection, layer), layer->layer_id);
+}
+
+int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id) {
+    if (handle == nullptr || handle->dbConnection == nullptr)
+        return ZE_INVALID_POINTER;
+    return svDefDone(handle, DB_sp_layers_def_delete(handle->dbConnection, layer_id), layer_id);
+}
+
+// ---- Creation ---------------------------------------------------------------------------
+
+namespace {
+
+const WCHAR kDefaults[] = u"DEFAULTS";
+
+// The record's table as the instance keeps it: the table part alone in
+// table, the connected user as owner, the current database; the spatial
+// column upper-cased. 0, or the name check's code.
+int svNormaliseNames(srvr_info* handle, _ZE_LayerRecord* layer) {
+    int rc = db_table_check_name(handle->dbConnection, layer->table);
+    if (rc == 0)
+        rc = DB_check_identifier(handle->dbConnection, layer->spatial_column);
+    if (rc != 0)
+        return rc;
+    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
+          table[DB_TABLE_UNITS + 1] = {0};
+    rc = DB_table_parse_name(handle->dbConnection, layer->table, database, owner, table);
+    if (rc != 0)
+        return rc;
+    WCHAR user[DB_NAME_OUT_UNITS];
+    if (!currentUser(handle, user))
+        return ZE_DBMS_ERROR;
+    // A layer is created in the connected user's schema only.
+    if (owner[0] != 0 && ZES_wstrcasecmp(owner, user) != 0)
+        return ZE_LAYER_NO_PERMISSIONS;
+    std::memset(layer->owner, 0, sizeof layer->owner);
+    std::memset(layer->table, 0, sizeof layer->table);
+    std::memset(layer->database, 0, sizeof layer->database);
+    ZES_wstrncpy(layer->owner, user, ZE_LAYER_NAME_LEN - 1);
+    ZES_wstrncpy(layer->table, table, ZE_LAYER_TABLE_LEN - 1);
+    int length = 0;
+    ZES_wtoupper(layer->spatial_column, ZE_LAYER_NAME_LEN, &length);
+    return 0;
+}
+
+// The business table exists: 0, -37, or the describe's failure.
+int svVerifyTable(srvr_info* handle, const WCHAR* name) {
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* columns = nullptr;
+    int rc = DB_table_describe(handle->dbConnection, name, nullptr, &count, &columns);
+    ZES_free(columns);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
+// The checks of the definition itself: storage kinds this instance keeps,
+// the options they allow, the empty envelope and ranges.
+int svCheckDefinition(_ZE_LayerRecord* layer) {
+    const ULONG f = layer->eflags;
+    if ((f & ZE_LAYER_SHAPE_BASIC) == 0 || (f & ZE_LAYER_SERVER_BITS) != 0 ||
+        (f & ~(ZE_LAYER_SHAPE_TYPES | 0xFFFFFFE0u)) != 0)
+        return ZE_INVALID_ENTITY_TYPE_MASK;
+    if ((f & ZE_LAYER_STORAGE_WKB) != 0 && (f & 0x290000) != 0)
+        return ZE_WKB_NO_ANNO;
+    if ((f & ZE_LAYER_STORAGE_SQL) != 0 && (f & ZE_LAYER_ANNO) != 0)
+        return ZE_ENTITY_NOT_ALLOWED;
+    if (inverted(layer->envelope)) {
+        layer->envelope.minx = layer->envelope.miny = ZE_LAYER_EMPTY_MIN;
+        layer->envelope.maxx = layer->envelope.maxy = ZE_LAYER_EMPTY_MAX;
+    }
+    ZE_ZMEXTENT& zm = layer->zmextent;
+    if (!(zm.zmin <= zm.zmax)) {
+        zm.zmin = ZE_LAYER_EMPTY_MIN;
+        zm.zmax = ZE_LAYER_EMPTY_MAX;
+    }
+    if (!(zm.mmin <= zm.mmax)) {
+        zm.mmin = ZE_LAYER_EMPTY_MIN;
+        zm.mmax = ZE_LAYER_EMPTY_MAX;
+    }
+    return 0;
+}
+
+// The precision the layer's flags and its coordinate reference agree on:
+// a layer whose precision is not chosen takes the reference's (basic when
+// the reference has none either).
+int svPrecision(_ZE_LayerRecord* layer) {
+    int32_t precision = 0;
+    if (layer->coordref == nullptr || SgCoordRefGetPrecision(layer->coordref, &precision) != 0)
+        return ZE_INVALID_COORDREF;
+    if ((layer->layer_flags & ZE_LAYER_PRECISION_DEFAULT) != 0) {
+        layer->layer_flags &= ~static_cast<ULONG>(ZE_LAYER_PRECISION_DEFAULT);
+        if (precision == 64)
+            layer->eflags |= ZE_LAYER_HIGH_PRECISION;
+        else
+            layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION);
+    }
+    if (precision == 0) {
+        precision = (layer->eflags & ZE_LAYER_HIGH_PRECISION) != 0 ? 64 : 32;
+        SgCoordRefSetPrecision(layer->coordref, precision);
+    }
+    const bool high = (layer->eflags & ZE_LAYER_HIGH_PRECISION) != 0;
+    return high == (precision == 64) ? 0 : ZE_COORDREF_PRECISION;
+}
+
+// The registration's layer mark: set once the layer exists.
+int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer) {
+    _ZE_Registration reg;
+    int rc = registrationOf(handle, table, &reg);
+    if (rc != 0 || reg.id <= 0)
+        return rc;
+    const bool marked = (reg.flags & SV_REG_LAYER) != 0;
+    if (marked == has_layer)
+        return 0;
+    if (has_layer)
+        reg.flags |= SV_REG_LAYER;
+    else
+        reg.flags &= ~SV_REG_LAYER;
+    // The mark is the server's own: written as it is (a client's alteration
+    // keeps it), then every connection reads the registration again.
+    rc = Tovren_Registry_Update_Def(handle, &reg);
+    if (rc == 0)
+        rc = registration_touch(registry_of(handle), reg.id);
+    if (rc == 0)
+        rc = commit(handle);
+    return rc;
+}
+
+// The full undo of a creation: the privileges, the tables, the definition,
+// the rollback; the failing step's error kept.
+void svUndoCreate(srvr_info* handle, const _ZE_LayerRecord& layer, bool tables) {
+    ZE_ERRORW kept = handle->connectionError;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    DB_layer_grant_zel_privileges(conn, &layer, 0);
+    if (tables)
+        DB_layer_drop_tables(conn, layer.layer_id);
+    if (Tovren_Layer_Delete_Def(handle, layer.layer_id) == 0)
+        Tovren_Layer_Release_Number(handle, layer.layer_id);
+    if (!handle->userTransactionOpen) {
+        DB_trans_updt_rollback(conn);
+        // A definition the tables' statements committed with them is
+        // deleted for good.
+        if (Tovren_Layer_Delete_Def(handle, layer.layer_id) == 0)
+            DB_trans_updt_commit(conn);
+    }
+    handle->connectionError = kept;
+}
+
+int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG average) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    LONG id = Tovren_Layer_Obtain_Number(handle);
+    if (id < 0)
+        return static_cast<int>(id);
+    if (id == 0)
+        return ZE_LAYER_NUMBER_EXCEEDED;
+    layer->layer_id = id;
+    layer->base_layer_id = 0;
+    int rc = Tovren_Layer_Insert_Def(handle, layer);
+    if (rc != 0) {
+        if (rc == ZE_LAYER_NO_PERMISSIONS)
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Check that SELECT, UPDATE, INSERT and DELETE permissions on the "
+                             "engine's tables have been granted to %U.\n",
+                             handle->userName);
+        Tovren_Layer_Release_Number(handle, id);
+        rollback(handle);
+        return rc;
+    }
+    rc = DB_layer_grant_zel_privileges(conn, layer, 1);
+    if (rc != 0) {
+        keepXerr(handle, rc);
+        svUndoCreate(handle, *layer, false);
+        return rc;
+    }
+    WCHAR name[DB_NAME_OUT_UNITS];
+    qualifiedName(handle, *layer, name);
+    rc = DB_layer_create_tables(conn, id, name, layer->eflags, initial, average,
+                                layer->config_keyword);
+    if (rc != 0) {
+        keepXerr(handle, rc);
+        svUndoCreate(handle, *layer, true);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = registrationOf(handle, name, &reg);
+    if (rc != 0)
+        std::memset(&reg, 0, sizeof reg);
+    rc = DB_layer_alter_user_table(conn, layer, reinterpret_cast<const ZE_REGINFO*>(&reg));
+    if (rc != 0) {
+        if (rc == ZE_LAYER_NO_PERMISSIONS)
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Check that table permisions (ALTER TABLE) have been granted to "
+                             "%U.\n",
+                             handle->userName);
+        keepXerr(handle, rc);
+        svUndoCreate(handle, *layer, true);
+        return rc;
+    }
+    rc = commit(handle);
+    if (rc != 0) {
+        svUndoCreate(handle, *layer, true);
+        return rc;
+    }
+    // The registry follows; its failures are logged, the layer stays. A
+    // table without a registration is registered with its columns, so that
+    // its layer is listed like every other.
+    int r = 0;
+    if (reg.id <= 0) {
+        SvRegistry* registry = registry_of(handle);
+        r = registry != nullptr ? register_table_creation(registry, name, layer->config_keyword)
+                                : ZE_OUT_OF_SVMEM;
+        if (r == 0)
+            r = register_columns_updated(registry, name, nullptr);
+        if (r == 0)
+            r = commit(handle);
+        else
+            rollback(handle);
+    }
+    if (r == 0)
+        r = svMarkRegistration(handle, name, true);
+    if (r != 0)
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Error %d occured when attempting to register layer %U.%U/%U.\n", r,
+                         layer->table, layer->owner, layer->spatial_column);
+    if (reg.id > 0)
+        register_columns_updated(registry_of(handle), name, nullptr);
+    commit(handle);
+    return 0;
+}
+
+} // namespace
+
+int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_features,
+                 LONG average_points) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    // Tables found by discovery carry a native spatial type this instance
+    // does not serve.
+    if ((layer->eflags & ZE_LAYER_DISCOVERED) != 0)
+        return ZE_INVALID_LAYER_STORAGE;
+    int rc = svNormaliseNames(handle, layer);
+    if (rc == 0)
+        rc = svCheckDefinition(layer);
+    if (rc != 0)
+        return rc;
+    if (layer->config_keyword[0] == 0)
+        ZES_wstrcpy(layer->config_keyword, kDefaults);
+    // The business table must exist and must not carry the layer already.
+    WCHAR name[DB_NAME_OUT_UNITS];
+    qualifiedName(handle, *layer, name);
+    rc = svVerifyTable(handle, name);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* existing = nullptr;
+    if (DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, name, layer->spatial_column,
+                                        handle->userName, &existing) == 0 &&
+        existing != nullptr)
+        return ZE_LAYER_ALREADY_EXISTS;
+    clear_connection_error(handle);
+    LONG kind = 0;
+    rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
+    if (rc != 0)
+        return rc;
+    if (kind == ZE_SPATIALINDEX_AUTOMATIC || kind == ZE_SPATIALINDEX_NONE)
+        layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
+    else if (kind != ZE_SPATIALINDEX_GRID)
+        return ZE_INDEX_TYPE;
+    else
+        layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+    rc = svPrecision(layer);
+    if (rc != 0)
+        return rc;
+    rc = start(handle);
+    if (rc != 0)
+        return rc;
+    return svCreateSteps(handle, layer, initial_features, average_points);
+}
+
+// ---- Removal ------------------------------------------------------------------------------
+
+namespace {
+
+// The failure exit of a removal: the extended error, the rollback, the lock.
+int svRemoveFails(srvr_info* handle, LONG id, int rc) {
+    keepXerr(handle, rc);
+    rollback(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, id);
+    return rc;
+}
+
+int svLockLayerExclusive(srvr_info* handle, LONG id) {
+    if (handle->sharedState == nullptr)
+        return 0;
+    int rc = SM_lock_add(handle->sharedState, id, 1, nullptr);
+    if (rc != 0) {
+        keepCode(handle, rc);
+        rollback(handle);
+    }
+    return rc;
+}
+
+int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer,
+             const _ZE_Registration& reg) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    _ZE_LayerRecord* found = nullptr;
+    int rc = findLayer(handle, table, column, &found);
+    if (rc != 0) {
+        rollback(handle);
+        return rc;
+    }
+    // The cache entry goes with the layer: work on a copy.
+    _ZE_LayerRecord layer = *found;
+    const LONG id = layer.layer_id;
+    rc = svLockLayerExclusive(handle, id);
+    if (rc != 0)
+        return rc;
+    const bool view = (reg.flags & SV_REG_IS_VIEW) != 0;
+    WCHAR name[DB_NAME_OUT_UNITS];
+    qualifiedName(handle, layer, name);
+    if (delete_layer == 0) {
+        if (view) {
+            SM_lock_delete(handle->sharedState, id);
+            return ZE_LAYER_ON_VIEW;
+        }
+        rc = DB_layer_truncate(conn, id, reinterpret_cast<const ZE_REGINFO*>(&reg));
+        if (rc != 0)
+            return svRemoveFails(handle, id, rc);
+        if (reg.id > 0)
+            register_table_truncation(registry_of(handle), name);
+        if (handle->sharedState != nullptr)
+            SM_lock_delete(handle->sharedState, id);
+        return 0;
+    }
+    WCHAR user[DB_NAME_OUT_UNITS];
+    if (!currentUser(handle, user) || (ZES_wstrcasecmp(user, layer.owner) != 0 &&
+                                       DB_instance_user_is_zel_admin(conn, user) != 1)) {
+        SM_lock_delete(handle->sharedState, id);
+        keepCode(handle, ZE_LAYER_NO_PERMISSIONS);
+        return ZE_LAYER_NO_PERMISSIONS;
+    }
+    rc = DB_layer_drop_user_trigger(conn, id);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR);
+    // The business table's spatial column loses its feature ids (none may
+    // point at features that are gone), then the layer's tables go; a
+    // missing table only warns.
+    rc = DB_layer_truncate(conn, id, reinterpret_cast<const ZE_REGINFO*>(&reg));
+    if (rc == ZE_TABLE_NOEXIST || rc == ZE_LAYER_NO_PERMISSIONS) {
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning::The business table for layer %d does not exist, or is not "
+                         "visible to user %U.\n",
+                         id, handle->userName);
+        rc = 0;
+    }
+    if (rc != 0) {
+        DB_layer_create_user_trigger(conn, &layer);
+        return svRemoveFails(handle, id, rc);
+    }
+    rc = DB_layer_drop_tables(conn, id);
+    if (rc == ZE_TABLE_NOEXIST || rc == ZE_LAYER_NOT_FOUND) {
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning::Some tables for layer %d do not exist, or are not visible to "
+                         "user %U.\n",
+                         id, handle->userName);
+        rc = 0;
+    }
+    if (rc != 0) {
+        DB_layer_create_user_trigger(conn, &layer);
+        return svRemoveFails(handle, id, rc);
+    }
+    DB_layer_grant_zel_privileges(conn, &layer, 0);
+    rc = Tovren_Layer_Delete_Def(handle, id);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    Tovren_Layer_Release_Number(handle, id);
+    rc = commit(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, id);
+    if (rc != 0)
+        return rc;
+    if (reg.id > 0) {
+        svMarkRegistration(handle, name, false);
+        register_columns_updated(registry_of(handle), name, nullptr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    _ZE_Registration reg;
+    int rc = registrationOf(handle, table, &reg);
+    if (rc != 0) {
+        keepCode(handle, rc);
+        rollback(handle);
+        return rc;
+    }
+    if (reg.id > 0 && operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    rc = start(handle);
+    if (rc != 0)
+        return rc;
+    return svRemove(handle, table, column, delete_layer, reg);
+}
+
+// ---- Alteration ---------------------------------------------------------------------------
+
+namespace {
+
+bool sameGrid(const _ZE_LayerRecord& a, const _ZE_LayerRecord& b) {
+    return a.grid[0] == b.grid[0] && a.grid[1] == b.grid[1] && a.grid[2] == b.grid[2] &&
+           (a.layer_flags & ZE_LAYER_SPARSE_GRID) == (b.layer_flags & ZE_LAYER_SPARSE_GRID);
+}
+
+// Entity types removed from the layer lose their features; 3D and measures
+// do not change.
+int svAlterFeatureType(srvr_info* handle, const _ZE_LayerRecord& stored,
+                       const _ZE_LayerRecord& layer) {
+    const ULONG old_flags = stored.eflags, new_flags = layer.eflags;
+    if (((old_flags ^ new_flags) & (ZE_LAYER_3D | ZE_LAYER_MEASURED)) != 0)
+        return ZE_INVALID_ENTITY_TYPE_MASK;
+    const ULONG removed = old_flags & ~new_flags & ZE_LAYER_SHAPE_TYPES;
+    if (removed == 0)
+        return 0;
+    int rc = DB_layer_delete_feat_by_entity(handle->dbConnection, stored.layer_id, removed);
+    if (rc != 0)
+        keepXerr(handle, rc);
+    return rc;
+}
+
+// The new grid: the index made again from the features, or the stored one
+// kept when the new sizes cannot make one. *built: the layer has an index.
+int svChangeGrid(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerRecord* layer,
+                 bool* built) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    if (layer->grid[0] <= 0) {
+        // No index: the grid table is emptied.
+        *built = false;
+        int rc = DB_layer_disable_spix_indices(conn, stored.layer_id);
+        return rc == 0 ? 0 : (keepXerr(handle, rc), rc);
+    }
+    _ZE_LayerRecord copy = *layer;
+    copy.layer_id = stored.layer_id;
+    int rc = DB_layer_generate_spix(conn, &copy, 1);
+    if (rc == 0)
+        rc = DB_layer_enable_spix_indices(conn, stored.layer_id);
+    if (rc == 0) {
+        *built = true;
+        return 0;
+    }
+    keepXerr(handle, rc);
+    ZES_print_zelerr(&handle->errorLog, 0,
+                     "Error in setting new spatial index ...\nReset to layer's original spatial "
+                     "index.\n");
+    ZE_ERRORW kept = handle->connectionError;
+    _ZE_LayerRecord back = stored;
+    if (back.grid[0] > 0 && DB_layer_generate_spix(conn, &back, 1) == 0)
+        DB_layer_enable_spix_indices(conn, stored.layer_id);
+    handle->connectionError = kept;
+    return rc;
+}
+
+// Envelope and ranges of a client's record: the all-integer-limits envelope
+// is the empty system envelope, an inverted one keeps the stored one.
+void svMergeExtent(const _ZE_LayerRecord& stored, _ZE_LayerRecord* layer, LONG from_client) {
+    ZE_ENVELOPE& e = layer->envelope;
+    const double lim = 2147483647.0;
+    if (from_client) {
+        if (e.minx == lim && e.miny == lim && e.maxx == -lim && e.maxy == -lim) {
+            e.minx = e.miny = 9.223372036854775808e18;
+            e.maxx = e.maxy = 0;
+        } else if (inverted(e)) {
+            e = stored.envelope;
+        }
+    } else if (inverted(e)) {
+        e = stored.envelope;
+    } else if (!inverted(stored.envelope)) {
+        e.minx = std::fmin(e.minx, stored.envelope.minx);
+        e.miny = std::fmin(e.miny, stored.envelope.miny);
+        e.maxx = std::fmax(e.maxx, stored.envelope.maxx);
+        e.maxy = std::fmax(e.maxy, stored.envelope.maxy);
+    }
+    auto range = [&](LFLOAT* lo, LFLOAT* hi, LFLOAT slo, LFLOAT shi) {
+        if (from_client && *lo == lim && *hi == -lim) {
+            *lo = ZE_LAYER_EMPTY_MIN;
+            *hi = ZE_LAYER_EMPTY_MAX;
+        } else if (!(*lo <= *hi)) {
+            *lo = slo;
+            *hi = shi;
+        } else if (slo <= shi) {
+            *lo = std::fmin(*lo, slo);
+            *hi = std::fmax(*hi, shi);
+        }
+    };
+    ZE_ZMEXTENT& zm = layer->zmextent;
+    range(&zm.zmin, &zm.zmax, stored.zmextent.zmin, stored.zmextent.zmax);
+    range(&zm.mmin, &zm.mmax, stored.zmextent.mmin, stored.zmextent.mmax);
+}
+
+// Normal I/O mode again: the indexes and the cascade trigger back, the
+// grid index made from the features (-1012 when it cannot be).
+int svNormalMode(srvr_info* handle, _ZE_LayerRecord* layer) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    int rc = DB_layer_enable_feat_indices(conn, layer->layer_id);
+    if (rc == 0)
+        rc = DB_layer_enable_attr_indices(conn, layer);
+    if (rc == 0)
+        rc = db_enable_user_trigger(conn, u"SPCOL_DEL_CASCADE", layer->layer_id);
+    if (rc != 0 || layer->grid[0] <= 0)
+        return rc;
+    if (DB_layer_generate_spix(conn, layer, 1) != 0 ||
+        DB_layer_enable_spix_indices(conn, layer->layer_id) != 0)
+        return ZE_LAYER_NO_SPATIAL_INDEX;
+    return 0;
+}
+
+int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerRecord* layer,
+                 LONG from_client, int* warning) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    const bool view = (stored.eflags & ZE_LAYER_VIEW) != 0;
+    if (view && (layer->minimum_id != stored.minimum_id || layer->eflags != stored.eflags))
+        return ZE_LAYER_ON_VIEW;
+    if ((layer->eflags & ZE_LAYER_SHAPE_BASIC) == 0 || (layer->eflags & ZE_LAYER_SERVER_BITS) != 0)
+        return ZE_INVALID_ENTITY_TYPE_MASK;
+    // The storage kind and the engine's own bits stay as stored.
+    layer->eflags =
+        (layer->eflags &
+         ~static_cast<ULONG>(ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG)) |
+        (stored.eflags & (ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG));
+    int rc = 0;
+    if (!view && layer->eflags != stored.eflags) {
+        rc = svAlterFeatureType(handle, stored, *layer);
+        if (rc != 0)
+            return rc;
+    }
+    LONG kind = 0;
+    rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
+    if (rc != 0)
+        return rc;
+    if (kind != ZE_SPATIALINDEX_GRID && kind != ZE_SPATIALINDEX_AUTOMATIC &&
+        kind != ZE_SPATIALINDEX_NONE)
+        return ZE_INDEX_TYPE;
+    if (kind == ZE_SPATIALINDEX_AUTOMATIC) {
+        // No estimator: the stored grid stays.
+        layer->grid[0] = stored.grid[0];
+        layer->grid[1] = stored.grid[1];
+        layer->grid[2] = stored.grid[2];
+    }
+    const bool load_only = (stored.eflags & ZE_LAYER_LOAD_MODE) != 0;
+    if (!sameGrid(stored, *layer)) {
+        if (view)
+            return ZE_LAYER_ON_VIEW;
+        if (!load_only && (layer->eflags & ZE_LAYER_LOAD_MODE) == 0) {
+            bool built = false;
+            rc = svChangeGrid(handle, stored, layer, &built);
+            if (rc != 0) {
+                *warning = ZE_LAYER_NO_SPATIAL_INDEX;
+                ZES_print_zelerr(&handle->errorLog, 0,
+                                 "layer_alter: \n\tCouldn't build spatial index with new "
+                                 "parameters (%.3f, %.3f, %.3f). \n",
+                                 layer->grid[0], layer->grid[1], layer->grid[2]);
+                layer->grid[0] = stored.grid[0];
+                layer->grid[1] = stored.grid[1];
+                layer->grid[2] = stored.grid[2];
+                clear_connection_error(handle);
+                rc = 0;
+            } else if (built) {
+                layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+            } else {
+                layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
+            }
+        }
+    }
+    // Load-only mode on and off.
+    const bool to_load = (layer->eflags & ZE_LAYER_LOAD_MODE) != 0;
+    if (load_only != to_load) {
+        if (view)
+            return ZE_LAYER_ON_VIEW;
+        WCHAR name[DB_NAME_OUT_UNITS];
+        qualifiedName(handle, stored, name);
+        _ZE_Registration reg;
+        rc = registrationOf(handle, name, &reg);
+        if (rc != 0)
+            return rc;
+        if (to_load) {
+            rc = DB_layer_set_load_only_mode(conn, &stored,
+                                             reinterpret_cast<const ZE_REGINFO*>(&reg));
+            if (rc == 0)
+                layer->eflags |= ZE_LAYER_NO_INDEX_FLAG | ZE_LAYER_LOAD_MODE;
+        } else {
+            _ZE_LayerRecord normal = *layer;
+            normal.layer_id = stored.layer_id;
+            rc = svNormalMode(handle, &normal);
+            if (rc == ZE_LAYER_NO_SPATIAL_INDEX) {
+                *warning = rc;
+                layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
+                rc = 0;
+            } else if (rc == 0) {
+                layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+            }
+            if (rc == 0)
+                layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
+        }
+        if (rc != 0) {
+            keepXerr(handle, rc);
+            return rc;
+        }
+    }
+    if (layer->grid[0] <= 0)
+        layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
+    // Annotation and CAD.
+    const ULONG added = layer->eflags & ~stored.eflags, gone = stored.eflags & ~layer->eflags;
+    if ((added & ZE_LAYER_ANNO) != 0) {
+        if (view)
+            return ZE_LAYER_ON_VIEW;
+        if ((stored.eflags & ZE_LAYER_STORAGE_WKB) != 0)
+            return ZE_WKB_NO_ANNO;
+        if ((stored.eflags & ZE_LAYER_STORAGE_SQL) != 0)
+            return ZE_ENTITY_NOT_ALLOWED;
+        rc = DB_layer_add_anno_column(conn, stored.layer_id);
+        if (rc != 0) {
+            keepXerr(handle, rc);
+            return rc;
+        }
+    }
+    if ((gone & (ZE_LAYER_ANNO | ZE_LAYER_CAD)) != 0)
+        return ZE_LAYER_ANNO_CAD_FIXED;
+    if ((added & ZE_LAYER_CAD) != 0 && (stored.eflags & ZE_LAYER_STORAGE_WKB) != 0)
+        return ZE_WKB_NO_ANNO;
+    // The coordinate system of the layer's features does not change: the
+    // stored reference's origins, units and precision stay.
+    if (layer->coordref != nullptr && stored.coordref != nullptr) {
+        double fx = 0, fy = 0, u = 0, fz = 0, zu = 0, fm = 0, mu = 0;
+        int32_t precision = 0;
+        SgCoordRefGetXY(stored.coordref, &fx, &fy, &u);
+        SgCoordRefGetZ(stored.coordref, &fz, &zu);
+        SgCoordRefGetM(stored.coordref, &fm, &mu);
+        SgCoordRefGetPrecision(stored.coordref, &precision);
+        SgCoordRefSetPrecision(layer->coordref, precision);
+        SgCoordRefSetXY(layer->coordref, fx, fy, u);
+        SgCoordRefSetZ(layer->coordref, fz, zu);
+        SgCoordRefSetM(layer->coordref, fm, mu);
+    }
+    layer->eflags = (layer->eflags & ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION)) |
+                    (stored.eflags & ZE_LAYER_HIGH_PRECISION);
+    svMergeExtent(stored, layer, from_client);
+    // Identity stays.
+    layer->layer_id = stored.layer_id;
+    std::memcpy(layer->owner, stored.owner, sizeof layer->owner);
+    std::memcpy(layer->table, stored.table, sizeof layer->table);
+    std::memcpy(layer->database, stored.database, sizeof layer->database);
+    std::memcpy(layer->spatial_column, stored.spatial_column, sizeof layer->spatial_column);
+    layer->creation_date = stored.creation_date;
+    layer->base_layer_id = stored.base_layer_id;
+    if (layer->config_keyword[0] == 0)
+        std::memcpy(layer->config_keyword, stored.config_keyword, sizeof layer->config_keyword);
+    if (layer->minimum_id == 0)
+        layer->minimum_id = stored.minimum_id;
+    rc = Tovren_Layer_Update_Def(handle, layer);
+    if (rc != 0 && rc != ZE_LAYER_NO_PERMISSIONS)
+        rc = ZE_DBMS_ERROR;
+    return rc;
+}
+
+} // namespace
+
+int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = svNormaliseNames(handle, layer);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS];
+    qualifiedName(handle, *layer, name);
+    _ZE_Registration reg;
+    rc = registrationOf(handle, name, &reg);
+    if (rc != 0) {
+        keepCode(handle, rc);
+        return rc;
+    }
+    if (reg.id > 0 && operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    _ZE_LayerRecord* found = nullptr;
+    rc = findLayer(handle, name, layer->spatial_column, &found);
+    if (rc != 0)
+        return rc;
+    // The cache entry is read again after the change: work on a copy (its
+    // coordinate references stay the cache's and are only read).
+    _ZE_LayerRecord stored = *found;
+    SG_COORDREF stored_ref = nullptr;
+    if (SgCoordRefCreate(&stored_ref) != 0)
+        return ZE_OUT_OF_SVMEM;
+    SgCoordRefDuplicate(found->coordref, stored_ref);
+    stored.coordref = stored_ref;
+    stored.secondary_coordref = nullptr;
+    rc = start(handle);
+    if (rc == 0)
+        rc = svLockLayerExclusive(handle, stored.layer_id);
+    if (rc != 0) {
+        SgCoordRefFree(stored_ref);
+        return rc;
+    }
+    int warning = 0;
+    rc = svAlterSteps(handle, stored, layer, from_client, &warning);
+    if (rc == 0)
+        rc = commit(handle);
+    else
+        rollback(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, stored.layer_id);
+    if (!handle->userTransactionOpen)
+        DB_trans_updt_commit(handle->dbConnection);
+    SgCoordRefFree(stored_ref);
+    return rc != 0 ? rc : warning;
+}
+
+int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (layer == nullptr)
+        return ZE_INVALID_POINTER;
+    if (inverted(layer->envelope))
+        return 0;
+    int rc = start(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* found = nullptr;
+    rc = DB_layer_get_info(handle->dbConnection, nullptr, layer->layer_id, &found);
+    if (rc != 0 || found == nullptr) {
+        rc = rc != 0 ? rc : ZE_LAYER_NOT_FOUND;
+        keepXerr(handle, rc);
+        rollback(handle);
+        return rc;
+    }
+    // The stored definition with the joined extent; the cache entry itself
+    // is read again once the definition changed.
+    _ZE_LayerRecord grown = *found;
+    grown.envelope = layer->envelope;
+    grown.zmextent = layer->zmextent;
+    svMergeExtent(*found, &grown, 0);
+    rc = Tovren_Layer_Update_Def(handle, &grown);
+    if (rc != 0) {
+        rollback(handle);
+        return rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR;
+    }
+    return commit(handle);
+}

@@ -1,0 +1,562 @@
+// The client's layer calls as a program makes them: through the listener to
+// real servers on the cluster, with connections of the instance owner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
+#include "zelcommands.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+
+namespace cllayer {
+
+using namespace insttest;
+using zelclient::Connected;
+using zelclient::connectThrough;
+using zelclient::ListenerRun;
+using zelclient::Road;
+using zelclient::rows;
+
+const char16_t* const kTable = u"cl_lroads";
+const char16_t* const kColumn = u"shape";
+
+std::string one(const std::string& sql) {
+    std::vector<std::string> r = rows(sql);
+    return r.empty() ? std::string("<none>") : r[0];
+}
+
+// A coordinate reference: degrees, a millionth of a degree the unit.
+struct Ref {
+    ZE_COORDREF r = nullptr;
+    Ref() {
+        EXPECT_EQ(ZE_coordref_create(&r), 0);
+        EXPECT_EQ(ZE_coordref_set_xy(r, -400, -400, 1000000), 0);
+    }
+    ~Ref() { ZE_coordref_free(r); }
+};
+
+struct Layer {
+    ZE_LAYERINFO l = nullptr;
+    explicit Layer(ZE_COORDREF ref = nullptr) { EXPECT_EQ(ZE_layerinfo_create(ref, &l), 0); }
+    ~Layer() { ZE_layerinfo_free(l); }
+};
+
+const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
+
+class ClLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZEL_CLIENT_NEED_INSTANCE();
+        listener_ = std::make_unique<ListenerRun>();
+        conn_ = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
+        ASSERT_EQ(conn_.rc, 0);
+        c = conn_.c;
+        ZE_layer_deleteW(c, kTable, kColumn);
+        ZE_table_deleteW(c, kTable);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+        ASSERT_EQ(ZE_table_createW(c, kTable, 2, defs, nullptr), 0);
+    }
+    void TearDown() override {
+        if (c != nullptr) {
+            ZE_layer_deleteW(c, kTable, kColumn);
+            ZE_table_deleteW(c, kTable);
+            ZE_connection_free(c);
+        }
+        listener_.reset();
+    }
+
+    // The layer's description as a program fills it before create.
+    void describeNew(ZE_LAYERINFO l, const char16_t* table = kTable) {
+        ASSERT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, kColumn), 0);
+        ASSERT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+        ASSERT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(l, 1, 4, 0), 0);
+        ASSERT_EQ(ZE_layerinfo_set_envelope(l, &kMontana), 0);
+        ASSERT_EQ(ZE_layerinfo_set_descriptionW(l, u"census streets"), 0);
+    }
+
+    Connected second() {
+        Connected d = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
+        EXPECT_EQ(d.rc, 0);
+        return d;
+    }
+
+    ZE_CONNECTION c = nullptr;
+    std::unique_ptr<ListenerRun> listener_;
+
+  private:
+    Connected conn_;
+};
+
+// One layer's whole life: created with its grid and spatial reference,
+// described back field by field (by name, by id and in the list), altered
+// (grid, envelope, description), its statistics read, emptied and deleted;
+// the instance's rows and tables follow each step.
+TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0) << c->last_error.zel_error;
+
+    Layer back(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_layerinfo_get_id(back.l, &id), 0);
+    EXPECT_GT(id, 0);
+    WCHAR table[226], column[32], description[64];
+    ASSERT_EQ(ZE_layerinfo_get_spatial_columnW(back.l, table, column), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LROADS");
+    EXPECT_EQ(std::u16string(column), u"SHAPE");
+    ASSERT_EQ(ZE_layerinfo_get_descriptionW(back.l, description), 0);
+    EXPECT_EQ(std::u16string(description), u"census streets");
+    ZE_ENVELOPE e{};
+    ASSERT_EQ(ZE_layerinfo_get_envelope(back.l, &e), 0);
+    EXPECT_DOUBLE_EQ(e.minx, kMontana.minx);
+    EXPECT_DOUBLE_EQ(e.miny, kMontana.miny);
+    EXPECT_DOUBLE_EQ(e.maxx, kMontana.maxx);
+    EXPECT_DOUBLE_EQ(e.maxy, kMontana.maxy);
+    LFLOAT g1 = 0, g2 = 0, g3 = -1;
+    ASSERT_EQ(ZE_layerinfo_get_grid_sizes(back.l, &g1, &g2, &g3), 0);
+    EXPECT_EQ(g1, 1);
+    EXPECT_EQ(g2, 4);
+    EXPECT_EQ(g3, 0);
+    LONG types = 0, storage = 0, access = 0;
+    ASSERT_EQ(ZE_layerinfo_get_shape_types(back.l, &types), 0);
+    EXPECT_EQ(types, 0x4 | 0x8 | 0x40000);
+    ASSERT_EQ(ZE_layerinfo_get_storage_type(back.l, &storage), 0);
+    EXPECT_EQ(storage, 0x1000000);
+    EXPECT_EQ(ZE_layerinfo_has_spatial_index(back.l), 1);
+    EXPECT_EQ(ZE_layerinfo_is_3D(back.l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_access(back.l, &access), 0);
+    EXPECT_NE(access & 2, 0);
+    ULONG minimum = 0;
+    ASSERT_EQ(ZE_layerinfo_get_minimum_id(back.l, &minimum), 0);
+    EXPECT_EQ(minimum, 1u);
+    struct tm created;
+    ASSERT_EQ(ZE_layerinfo_get_creation_date(back.l, &created), 0);
+    EXPECT_GT(created.tm_year, 120);
+    WCHAR keyword[32];
+    ASSERT_EQ(ZE_layerinfo_get_creation_keywordW(back.l, keyword), 0);
+    EXPECT_EQ(std::u16string(keyword), u"DEFAULTS");
+    Ref got;
+    ASSERT_EQ(ZE_layerinfo_get_coordref(back.l, got.r), 0);
+    LFLOAT fx = 0, fy = 0, units = 0;
+    ASSERT_EQ(ZE_coordref_get_xy(got.r, &fx, &fy, &units), 0);
+    EXPECT_EQ(fx, -400);
+    EXPECT_EQ(fy, -400);
+    EXPECT_EQ(units, 1000000);
+
+    // The instance's rows: the definition, the feature and grid tables,
+    // the business table's spatial column, the registration's layer mark.
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(one("SELECT owner || '.' || table_name || '.' || spatial_column || ':' || gsize1 || "
+                  "':' || gsize2 FROM zel.layers WHERE layer_id = " +
+                  n),
+              "ZEL.CL_LROADS.SHAPE:1:4");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('f" +
+                  n + "', 's" + n + "')"),
+              "2");
+    EXPECT_EQ(one("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                  "AND table_name = 'cl_lroads' AND column_name = 'shape'"),
+              "1");
+    EXPECT_EQ(one("SELECT (object_flags::bigint & 4) FROM zel.table_registry WHERE table_name = "
+                  "'CL_LROADS'"),
+              "4");
+
+    // By id, and in the list of all layers.
+    Layer by_id(nullptr);
+    ASSERT_EQ(ZE_layer_get_info_by_id(c, id, by_id.l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_spatial_columnW(by_id.l, table, column), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LROADS");
+    for (int call = 0; call < 2; ++call) {
+        ZE_LAYERINFO* list = nullptr;
+        LONG count = 0;
+        ASSERT_EQ(ZE_layer_get_info_list(c, &list, &count), 0);
+        int seen = 0;
+        for (LONG i = 0; i < count; ++i) {
+            LONG each = 0;
+            ZE_layerinfo_get_id(list[i], &each);
+            if (each == id) {
+                ++seen;
+                ZE_layerinfo_get_descriptionW(list[i], description);
+                EXPECT_EQ(std::u16string(description), u"census streets");
+            }
+        }
+        EXPECT_EQ(seen, 1) << "call " << call;
+        ZE_layer_free_info_list(count, list);
+    }
+
+    // Altered: a new grid, envelope and description.
+    const ZE_ENVELOPE smaller{-115, 46, -105, 48};
+    ASSERT_EQ(ZE_layerinfo_set_grid_sizes(back.l, 2, 8, 0), 0);
+    ASSERT_EQ(ZE_layerinfo_set_envelope(back.l, &smaller), 0);
+    ASSERT_EQ(ZE_layerinfo_set_descriptionW(back.l, u"altered"), 0);
+    ASSERT_EQ(ZE_layer_alter(c, back.l), 0) << c->last_error.zel_error;
+    Layer after(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, after.l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_grid_sizes(after.l, &g1, &g2, &g3), 0);
+    EXPECT_EQ(g1, 2);
+    EXPECT_EQ(g2, 8);
+    ASSERT_EQ(ZE_layerinfo_get_envelope(after.l, &e), 0);
+    EXPECT_DOUBLE_EQ(e.minx, -115);
+    EXPECT_DOUBLE_EQ(e.maxy, 48);
+    ASSERT_EQ(ZE_layerinfo_get_descriptionW(after.l, description), 0);
+    EXPECT_EQ(std::u16string(description), u"altered");
+    EXPECT_EQ(one("SELECT gsize1 || ':' || description FROM zel.layers WHERE layer_id = " + n),
+              "2:altered");
+
+    // Statistics of the empty layer.
+    ZE_LAYER_STATS stats;
+    std::memset(&stats, -1, sizeof stats);
+    ASSERT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[0], id);
+    EXPECT_EQ(stats.counts[10], 0);
+    ZE_SI_STATSA narrow_si;
+    ASSERT_EQ(ZE_layer_get_si_statistics(c, "cl_lroads", "shape", &narrow_si), 0);
+    EXPECT_EQ(narrow_si.nGrids, 2);
+
+    // Emptied, then deleted: the definition and the side tables go, the
+    // business table stays.
+    ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
+    ASSERT_EQ(ZE_layer_deleteW(c, kTable, kColumn), 0);
+    Layer gone(nullptr);
+    EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, gone.l), -20);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE layer_id = " + n), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('f" +
+                  n + "', 's" + n + "')"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_lroads'"), "1");
+    ZE_LAYERINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_layer_get_info_list(c, &list, &count), 0);
+    for (LONG i = 0; i < count; ++i) {
+        LONG each = 0;
+        ZE_layerinfo_get_id(list[i], &each);
+        EXPECT_NE(each, id);
+    }
+    ZE_layer_free_info_list(count, list);
+}
+
+// Definitions the server refuses, each leaving no layer behind.
+TEST_F(ClLayer, RefusedDefinitionsLeaveNothingBehind) {
+    Ref ref;
+    struct Case {
+        const char* what;
+        std::function<void(ZE_LAYERINFO)> change;
+        int code;
+    };
+    const Case cases[] = {
+        {"no such table",
+         [](ZE_LAYERINFO l) { ZE_layerinfo_set_spatial_columnW(l, u"cl_nowhere", kColumn); }, -37},
+        {"another user's schema",
+         [](ZE_LAYERINFO l) { ZE_layerinfo_set_spatial_columnW(l, u"other.cl_lroads", kColumn); },
+         -25},
+        {"well-known binary in 3D",
+         [](ZE_LAYERINFO l) {
+             ZE_layerinfo_set_storage_type(l, 0x2000000);
+             ZE_layerinfo_set_3D(l, 1);
+         },
+         -400},
+        {"SQL storage with annotation",
+         [](ZE_LAYERINFO l) {
+             ZE_layerinfo_set_storage_type(l, 0x4000000);
+             ZE_layerinfo_set_anno(l, 1);
+         },
+         -35},
+        {"a hostile column name",
+         [](ZE_LAYERINFO l) { ZE_layerinfo_set_spatial_columnW(l, kTable, u"shape;drop"); }, -322},
+    };
+    for (const Case& k : cases) {
+        Layer layer(ref.r);
+        describeNew(layer.l);
+        k.change(layer.l);
+        EXPECT_EQ(ZE_layer_create(c, layer.l, 0, 0), k.code) << k.what;
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name IN ('CL_LROADS', "
+                  "'CL_NOWHERE')"),
+              "0");
+    // The good definition once; a second time the layer exists.
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    EXPECT_EQ(ZE_layer_create(c, layer.l, 0, 0), -19);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_LROADS'"), "1");
+}
+
+// A layer locked by one connection: another connection's lock and its
+// alteration are refused until the lock is given back; the lock list names
+// the holder, and an area lock its area. Its privileges granted and revoked.
+TEST_F(ClLayer, ALockedLayerRefusesAnotherConnection) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    Connected d = second();
+    ASSERT_EQ(d.rc, 0);
+
+    ASSERT_EQ(ZE_layer_lockW(c, kTable, kColumn, ZE_WRITE_LOCK), 0);
+    EXPECT_EQ(ZE_layer_lockW(d.c, kTable, kColumn, ZE_WRITE_LOCK), -49);
+    EXPECT_EQ(ZE_layer_lock(d.c, "cl_lroads", "shape", ZE_READ_LOCK), -49);
+    Layer desc(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(d.c, kTable, kColumn, desc.l), 0);
+    ASSERT_EQ(ZE_layerinfo_set_descriptionW(desc.l, u"not now"), 0);
+    EXPECT_EQ(ZE_layer_alter(d.c, desc.l), -49);
+
+    LONG n = 0;
+    ZE_LAYER_LOCKSW* locks = nullptr;
+    ASSERT_EQ(ZE_layer_get_locksW(d.c, kTable, kColumn, &n, &locks), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(std::u16string(locks[0].user), u"ZEL");
+    EXPECT_EQ(locks[0].lock_type, ZE_WRITE_LOCK);
+    EXPECT_EQ(locks[0].envelope.minx, 9.9e99);
+    ZE_layer_free_locksW(locks);
+
+    ASSERT_EQ(ZE_layer_free_lockW(c, kTable, kColumn), 0);
+    ASSERT_EQ(ZE_layer_alter(d.c, desc.l), 0);
+    EXPECT_EQ(one("SELECT description FROM zel.layers WHERE table_name = 'CL_LROADS'"), "not now");
+
+    // An area: shared by two readers, refused to a writer.
+    const ZE_ENVELOPE area{-112, 45, -110, 47};
+    ASSERT_EQ(ZE_layer_lock_areaW(d.c, kTable, kColumn, ZE_READ_LOCK, &area), 0);
+    ASSERT_EQ(ZE_layer_get_locksW(c, kTable, kColumn, &n, &locks), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(locks[0].lock_type, ZE_READ_LOCK);
+    EXPECT_NEAR(locks[0].envelope.minx, -112, 1e-6);
+    EXPECT_NEAR(locks[0].envelope.maxy, 47, 1e-6);
+    ZE_layer_free_locksW(locks);
+    EXPECT_EQ(ZE_layer_lockW(c, kTable, kColumn, ZE_WRITE_LOCK), -49);
+    ASSERT_EQ(ZE_connection_free_all_locks(d.c), 0);
+    ASSERT_EQ(ZE_layer_get_locksW(c, kTable, kColumn, &n, &locks), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(locks, nullptr);
+    ASSERT_EQ(ZE_layer_lockW(c, kTable, kColumn, ZE_WRITE_LOCK), 0);
+    ASSERT_EQ(ZE_layer_free_lockW(c, kTable, kColumn), 0);
+    ZE_connection_free(d.c);
+
+    // The layer's privileges are its table's.
+    auto alice = [&] {
+        LONG m = -1;
+        int rc = ZE_table_get_user_permissionsW(c, u"alice", kTable, &m);
+        return rc != 0 ? rc : m;
+    };
+    EXPECT_EQ(alice(), 0);
+    ASSERT_EQ(ZE_layer_grant_accessW(c, kTable, kColumn, 2 | 4, 0, u"alice"), 0);
+    EXPECT_EQ(alice(), 2 | 4);
+    ASSERT_EQ(ZE_layer_revoke_access(c, "cl_lroads", "shape", 4, "alice"), 0);
+    EXPECT_EQ(alice(), 2);
+    EXPECT_EQ(ZE_layer_grant_accessW(c, u"cl_nolayer", kColumn, 2, 0, u"alice"), -20);
+}
+
+// The envelope and the statistics of the features the layer's feature table
+// holds: the envelope request answers their extent (and refuses a where
+// clause that cannot enter a statement), the statistics count them.
+TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    Layer back(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+    LONG id = 0;
+    ZE_layerinfo_get_id(back.l, &id);
+    const std::string f = "zel.f" + std::to_string(id);
+    rows("INSERT INTO " + f +
+         " VALUES (1, 2, 4, -112, 45, -111, 46, NULL, NULL, NULL, NULL, 0, 1.5, NULL), "
+         "(2, 3, 4, -110, 46, -108, 47.5, NULL, NULL, NULL, NULL, 0, 2.5, NULL), "
+         "(3, 5, 4, -115, 44.5, -114, 45, NULL, NULL, NULL, NULL, 0, 1, NULL) RETURNING fid");
+
+    // The envelope request as the extent calls send it.
+    auto envelope = [&](const WCHAR* where, LFLOAT out[6]) {
+        ZES_CHANNEL* ch = c->channel;
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{where != nullptr ? 1 : 0, tables, const_cast<WCHAR*>(where)};
+        EXPECT_EQ(ZES_srvr_command(ch, ZEL_CMD_LayerGetEnvelope), 0);
+        EXPECT_EQ(CH_write_string(ch, kTable), 0);
+        EXPECT_EQ(CH_write_string(ch, kColumn), 0);
+        EXPECT_EQ(CH_write_long(ch, 0), 0);
+        EXPECT_EQ(CH_write_construct(ch, &construct), 0);
+        LONG status = -1;
+        EXPECT_EQ(CH_read_long(ch, &status), 0);
+        if (status == 0)
+            EXPECT_EQ(CH_read_lfloat_array(ch, out, 6), 0);
+        return status;
+    };
+    LFLOAT e[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(envelope(nullptr, e), 0);
+    EXPECT_EQ(e[0], -115);
+    EXPECT_EQ(e[1], 44.5);
+    EXPECT_EQ(e[2], -108);
+    EXPECT_EQ(e[3], 47.5);
+    EXPECT_EQ(envelope(u"1=1; DROP TABLE cl_lroads", e), -42);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_lroads'"), "1");
+
+    ZE_LAYER_STATS stats;
+    std::memset(&stats, 0, sizeof stats);
+    ASSERT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[0], id);
+    EXPECT_EQ(stats.counts[10], 3);
+    EXPECT_EQ(stats.extremes[0], 1); // smallest feature id
+    EXPECT_EQ(stats.extremes[1], 3);
+    EXPECT_EQ(stats.extremes[2], 2); // fewest points
+    EXPECT_EQ(stats.extremes[3], 5);
+    EXPECT_EQ(stats.envelope.minx, -115);
+    EXPECT_EQ(stats.envelope.maxy, 47.5);
+
+    // The shape attributes' names: columns a statement can name.
+    struct Want {
+        LONG code;
+        const char* column;
+        const char* largest;
+    };
+    const Want wants[] = {{11, "len", "2.5"}, {0, "numofpts", "5"}, {13, "fid", "3"}};
+    for (const Want& w : wants) {
+        CHAR attr[160];
+        ASSERT_EQ(ZE_layer_shape_attribute_name(c, "cl_lroads", "shape", w.code, attr), 0);
+        EXPECT_EQ(std::string(attr), "ZEL.F" + std::to_string(id) + "." + w.column);
+        EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f), w.largest);
+    }
+
+    // Emptied: the features go, the layer stays.
+    ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM " + f), "0");
+    EXPECT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[10], 0);
+}
+
+// Layer calls traced as a program makes them: each wide call once (the
+// narrow forms show their wide call), with its arguments and result, the
+// lock list element by element.
+TEST_F(ClLayer, LayerCallsAreTracedLineByLine) {
+    const std::u16string password = passwordOf("zel");
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/layers").c_str(), "CV"), 0);
+    Connected t = connectThrough(*listener_, Road::Tcp, u"zel", password);
+    ASSERT_EQ(t.rc, 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layerinfo_set_description(l, "traced"), 0);
+    EXPECT_EQ(ZE_layer_lock(t.c, "cl_lroads", "shape", 3), ZE_INVALID_LOCK_MODE);
+    EXPECT_EQ(ZE_layer_lock(t.c, "cl_nolayer", "shape", ZE_WRITE_LOCK), -220);
+    LONG n = -1;
+    ZE_LAYER_LOCKSW* locks = nullptr;
+    EXPECT_EQ(ZE_layer_get_locksW(t.c, u"cl_nolayer", u"shape", &n, &locks), -20);
+    ZE_layerinfo_free(l);
+    EXPECT_EQ(ZE_connection_free(t.c), 0);
+
+    std::vector<std::string> called;
+    const std::vector<ZtCall> calls = ztPrivateCalls(dir.path() + "/layers.001", password, &called);
+    ASSERT_EQ(called, (std::vector<std::string>{"ZE_connection_create", "ZE_layerinfo_create",
+                                                "ZE_layerinfo_set_description", "ZE_layer_lock",
+                                                "ZE_layer_get_locks", "ZE_layerinfo_free",
+                                                "ZE_connection_free"}));
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    EXPECT_EQ(calls[3].lines, ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                                  in("STRING table 'cl_nolayer'") + in("STRING column 'shape'") +
+                                  in("LONG lock_mode 1") + "Return:                 -220 \n");
+    EXPECT_NE(calls[2].lines.find("STRING description 'traced'"), std::string::npos);
+    EXPECT_NE(calls[4].lines.find(ztLine("Input Address:", "LONG num_locks ADDR")),
+              std::string::npos);
+}
+
+// A table the program made with its own SQL is registered when it gets a
+// layer, and its layer is listed like every other.
+TEST_F(ClLayer, ATableMadeBySqlIsRegisteredWithItsLayer) {
+    ZE_layer_deleteW(c, u"cl_sqlroads", kColumn);
+    ZE_table_deleteW(c, u"cl_sqlroads");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(
+        ZE_stream_prepare_sqlW(s, u"CREATE TABLE cl_sqlroads (id INTEGER, name VARCHAR2(20))"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_SQLROADS'"), "0");
+
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l, u"cl_sqlroads");
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    EXPECT_EQ(one("SELECT (object_flags::bigint & 4) FROM zel.table_registry WHERE table_name = "
+                  "'CL_SQLROADS'"),
+              "4");
+    ZE_LAYERINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_layer_get_info_list(c, &list, &count), 0);
+    int seen = 0;
+    for (LONG i = 0; i < count; ++i) {
+        WCHAR table[226], column[32];
+        ZE_layerinfo_get_spatial_columnW(list[i], table, column);
+        seen += std::u16string(table) == u"ZEL.CL_SQLROADS" ? 1 : 0;
+    }
+    EXPECT_EQ(seen, 1);
+    ZE_layer_free_info_list(count, list);
+    EXPECT_EQ(ZE_layer_deleteW(c, u"cl_sqlroads", kColumn), 0);
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_sqlroads"), 0);
+}
+
+// Alterations the server refuses leave the definition as it was; an
+// inside-out envelope keeps the stored one; the integer-limits envelope
+// means the empty one.
+TEST_F(ClLayer, RefusedAlterationsLeaveTheDefinition) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    struct Case {
+        const char* what;
+        std::function<void(ZE_LAYERINFO)> change;
+        int code;
+    };
+    const Case cases[] = {
+        {"3D added", [](ZE_LAYERINFO l) { ZE_layerinfo_set_3D(l, 1); }, -31},
+        {"measures added", [](ZE_LAYERINFO l) { ZE_layerinfo_set_measured(l, 1); }, -31},
+        {"CAD removed after it was added",
+         [&](ZE_LAYERINFO l) {
+             ZE_layerinfo_set_cad(l, 1);
+             ASSERT_EQ(ZE_layer_alter(c, l), 0);
+             ZE_layerinfo_set_cad(l, 0);
+         },
+         -160},
+    };
+    for (const Case& k : cases) {
+        Layer l(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, l.l), 0);
+        k.change(l.l);
+        EXPECT_EQ(ZE_layer_alter(c, l.l), k.code) << k.what;
+        Layer after(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, after.l), 0);
+        EXPECT_EQ(ZE_layerinfo_is_3D(after.l), 0) << k.what;
+        EXPECT_EQ(ZE_layerinfo_is_measured(after.l), 0) << k.what;
+    }
+    Layer l(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, l.l), 0);
+    EXPECT_EQ(ZE_layerinfo_has_cad(l.l), 1);
+    const ZE_ENVELOPE inside_out{10, 10, 0, 0};
+    ASSERT_EQ(ZE_layerinfo_set_envelope(l.l, &inside_out), 0);
+    ASSERT_EQ(ZE_layer_alter(c, l.l), 0);
+    Layer kept(nullptr);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, kept.l), 0);
+    ZE_ENVELOPE e{};
+    ZE_layerinfo_get_envelope(kept.l, &e);
+    EXPECT_DOUBLE_EQ(e.minx, kMontana.minx);
+    EXPECT_DOUBLE_EQ(e.maxy, kMontana.maxy);
+    const ZE_ENVELOPE limits{2147483647.0, 2147483647.0, -2147483647.0, -2147483647.0};
+    ASSERT_EQ(ZE_layerinfo_set_envelope(l.l, &limits), 0);
+    ASSERT_EQ(ZE_layer_alter(c, l.l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, kept.l), 0);
+    ZE_layerinfo_get_envelope(kept.l, &e);
+    EXPECT_EQ(e.minx, 9.223372036854775808e18);
+    EXPECT_EQ(e.maxx, 0);
+}
+
+} // namespace cllayer

@@ -1,0 +1,101 @@
+// The server's layer operations called as the stream code calls them,
+// between two requests of a running server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SvTableServer.h"
+#include "svr_layer.h"
+#include "zelrecords_io.h"
+
+namespace {
+
+// A layer record as a client sends it: lines on ZEL.SV_LGROW's SHAPE, one
+// grid level, the envelope given.
+struct SentLayer {
+    _ZE_LayerRecord rec;
+    explicit SentLayer(const ZE_ENVELOPE& e) {
+        std::memset(&rec, 0, sizeof rec);
+        std::memcpy(rec.tag, "LaY", 4);
+        SgCoordRefCreate(&rec.coordref);
+        SgCoordRefSetXY(rec.coordref, -400, -400, 1000000);
+        std::memcpy(rec.table, u"sv_lgrow", sizeof u"sv_lgrow");
+        std::memcpy(rec.spatial_column, u"shape", sizeof u"shape");
+        rec.eflags = 0x4 | 0x1000000;
+        rec.grid[0] = 1;
+        rec.envelope = e;
+        rec.zmextent = ZE_ZMEXTENT{9.999e35, 9.999e35, -9.999e35, -9.999e35};
+        rec.minimum_id = 1;
+        rec.layer_flags = ZE_LAYER_PRECISION_DEFAULT;
+    }
+    ~SentLayer() { SgCoordRefFree(rec.coordref); }
+};
+
+} // namespace
+
+// Edits that grew a layer: the stored extent becomes the join of both, an
+// inside-out extent changes nothing, and the next description shows it.
+TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    s.op(ZEL_CMD_LayerDelete);
+    s.str(u"sv_lgrow");
+    s.str(u"shape");
+    s.lng(1);
+    s.status();
+    s.drop(u"sv_lgrow");
+    ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+    s.op(ZEL_CMD_LayerCreate);
+    ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+    s.lng(0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+
+    // What a client describes: the layer record after a status of 0.
+    auto described = [&](_ZE_LayerRecord* out) {
+        s.op(ZEL_CMD_GetFeatureTypeByName);
+        s.str(u"sv_lgrow");
+        s.str(u"shape");
+        ASSERT_EQ(s.status(), 0);
+        ASSERT_EQ(CH_read_layer(s.client, out), 0);
+    };
+    _ZE_LayerRecord stored;
+    std::memset(&stored, 0, sizeof stored);
+    described(&stored);
+    ASSERT_GT(stored.layer_id, 0);
+
+    // Between two requests, as the stream code after its edits.
+    struct Case {
+        ZE_ENVELOPE grown;
+        ZE_ENVELOPE want;
+    };
+    const Case cases[] = {
+        {{-111, 44, -109, 45.5}, {-112, 44, -109, 46}},
+        {{-100, 50, -120, 40}, {-112, 44, -109, 46}}, // inside out: nothing
+        {{-113, 45, -111, 47}, {-113, 44, -109, 47}},
+    };
+    for (const Case& k : cases) {
+        SentLayer edit(k.grown);
+        edit.rec.layer_id = stored.layer_id;
+        ASSERT_EQ(layer_alter_extent(s.h, &edit.rec), 0);
+        _ZE_LayerRecord now;
+        std::memset(&now, 0, sizeof now);
+        described(&now);
+        EXPECT_EQ(now.envelope.minx, k.want.minx);
+        EXPECT_EQ(now.envelope.miny, k.want.miny);
+        EXPECT_EQ(now.envelope.maxx, k.want.maxx);
+        EXPECT_EQ(now.envelope.maxy, k.want.maxy);
+        SgCoordRefFree(now.coordref);
+        SgCoordRefFree(now.secondary_coordref);
+    }
+    SgCoordRefFree(stored.coordref);
+    SgCoordRefFree(stored.secondary_coordref);
+    s.op(ZEL_CMD_LayerDelete);
+    s.str(u"sv_lgrow");
+    s.str(u"shape");
+    s.lng(1);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.drop(u"sv_lgrow"), 0);
+}
