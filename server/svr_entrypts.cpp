@@ -13,6 +13,7 @@
 #include "read_msg.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_dbtune.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
@@ -952,6 +953,12 @@ SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(TableCreate, SV_table_create)
+// Storage keywords (svr_dbtune.cpp).
+SV_HANDLES(TableDBTuneGetInfo, SV_dbtune_get_list)
+SV_HANDLES(TableDBTuneAlter, SV_dbtune_alter)
+SV_HANDLES(TableDBTuneGetKeywords, SV_dbtune_get_keyword_list)
+SV_HANDLES(TableDBTuneGetParams, SV_dbtune_get_parameter_list)
+SV_HANDLES(TableDBTuneDeleteData, SV_dbtune_delete_data)
 SV_HANDLES(DatabaseList, SV_database_list)
 SV_HANDLES(DatabaseUse, SV_database_use)
 SV_HANDLES(CreateStream, SV_stream_create)
