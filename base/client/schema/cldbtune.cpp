@@ -196,6 +196,10 @@ int ZE_dbtunekeywordinfo_get_parameters_API(const ZE_DBTUNEKEYWORD* keyword, LON
     *list = nullptr;
     const LONG n =
         keyword->parameters != nullptr && keyword->num_parameters > 0 ? keyword->num_parameters : 0;
+    // No parameters, no list: an empty block could not be told from the
+    // address of a caller's null pointer when it came back to be freed.
+    if (n == 0)
+        return 0;
     ZE_DBTUNEPARAM** copy = dtNewList<ZE_DBTUNEPARAM>(n);
     if (copy == nullptr)
         return ZE_OUT_OF_CLMEM;

@@ -101,7 +101,8 @@ void lgAnalyse(ZE_LAYERGRID g) {
 }
 
 // Size 1 up to two significant digits, sizes 2 and 3 up to multiples of
-// the level below.
+// the level below. The steps are counted and multiplied rather than summed,
+// so that a size already on a step stays there (7 does not drift to 7.1).
 void lgSmooth(ZE_LAYERGRID g) {
     if (!(g->grid1 > 0))
         return;
@@ -110,15 +111,15 @@ void lgSmooth(ZE_LAYERGRID g) {
         b /= 10;
     while (g->grid1 > 10 * b)
         b *= 10;
-    LFLOAT s = 0;
-    while (g->grid1 > b + s)
-        s += b / 10;
-    g->grid1 = b + s;
+    int steps = 0;
+    while (g->grid1 > b + steps * b / 10)
+        ++steps;
+    g->grid1 = b + steps * b / 10;
     auto multiple = [](LFLOAT base, LFLOAT& size) {
-        LFLOAT m = base;
-        while (size > 1.001 * m)
-            m += base;
-        size = m;
+        LFLOAT m = 1;
+        while (size > 1.001 * m * base)
+            ++m;
+        size = m * base;
     };
     if (!(g->grid2 > 0))
         return;
