@@ -217,3 +217,39 @@ ZEL_TRACED_ENTRY(int, ZE_layergrid_get_grid_sizes, ZE_layergrid_get_grid_sizes_A
                   ZT_OK(lfloat, "grid_size", grid_size, "A/v"),
                   ZT_OK(lfloat, "grid_size2", grid_size2, "A/v"),
                   ZT_OK(lfloat, "grid_size3", grid_size3, "A/v")))
+
+// ---- Extents.
+// The envelope and Z range of the layer's shapes, of those construct
+// selects (its where clause only without use_index), or quickly from the
+// spatial index (use_index); minz and maxz may be null.
+ZEL_TRACED_ENTRY(int, ZE_layer_calculate_extentW, ZE_layer_calculate_extentW_API,
+                 "ZE_layer_calculate_extent",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column, BOOL use_index,
+                  ZE_ENVELOPE* e, LFLOAT* minz, LFLOAT* maxz, const ZE_SQL_CONSTRUCTW* construct),
+                 (handle, table, column, use_index, e, minz, maxz, construct),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/"), ZT(bool, "use_index", &use_index, "V/"),
+                  ZT_OK(envelope, "e", e, "A/v"), ZT_OK(lfloat, "minz", minz, "A/v"),
+                  ZT_OK(lfloat, "maxz", maxz, "A/v"),
+                  ZT(sql_construct, "construct", construct, "V/")))
+// The same of the rows a log file holds.
+ZEL_TRACED_ENTRY(int, ZE_log_calculate_extentW, ZE_log_calculate_extentW_API,
+                 "ZE_log_calculate_extent",
+                 (ZE_CONNECTION handle, const WCHAR* logname, ZE_ENVELOPE* e, LFLOAT* minz,
+                  LFLOAT* maxz, const ZE_SQL_CONSTRUCTW* construct),
+                 (handle, logname, e, minz, maxz, construct),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "logname", logname, "V/"),
+                  ZT_OK(envelope, "e", e, "A/v"), ZT_OK(lfloat, "minz", minz, "A/v"),
+                  ZT_OK(lfloat, "maxz", maxz, "A/v"),
+                  ZT(sql_construct, "construct", construct, "V/")))
+// The same of the layer a query without result columns names; the stream
+// must be idle (closed or inactive).
+ZEL_TRACED_ENTRY(int, ZE_stream_calculate_layer_extent, ZE_stream_calculate_layer_extent_API,
+                 "ZE_stream_calculate_layer_extent",
+                 (ZE_STREAM stream, const _ZE_QueryInfo* query_info, ZE_ENVELOPE* e, LFLOAT* minz,
+                  LFLOAT* maxz),
+                 (stream, query_info, e, minz, maxz),
+                 (ZT(stream, "stream", stream, "A/"),
+                  ZT_OPAQUE("ZE_QUERYINFO", "query_info", query_info, "A/"),
+                  ZT_OK(envelope, "e", e, "A/v"), ZT_OK(lfloat, "minz", minz, "A/v"),
+                  ZT_OK(lfloat, "maxz", maxz, "A/v")))

@@ -12,7 +12,7 @@
 
 #include "AllocWalk.h"
 #include "ChanlTestPair.h"
-#include "SchemaTestConn.h"
+#include "SchemaPeerConn.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zelconninfo.h"
@@ -20,42 +20,6 @@
 #include "zelschemaapi.h"
 
 namespace {
-
-// A connection of the process whose channel leads to the test's server
-// end; the server's release and description as given.
-struct PeerConn {
-    ChanlTestPair pair{92011, 92011};
-    SchemaTestConn conn;
-    ZE_CONNECTION c = nullptr;
-    explicit PeerConn(LONG release = 92011, LONG major = 9, const char16_t* desc = u"Oracle") {
-        c = conn.c;
-        c->channel = pair.client;
-        c->server_release.release = release;
-        c->server_release.major = major;
-        std::u16string d(desc);
-        std::memcpy(c->server_release.desc, d.c_str(), (d.size() + 1) * sizeof(WCHAR));
-    }
-    ~PeerConn() {
-        if (c != nullptr)
-            c->channel = nullptr;
-    }
-    // The reply is complete: the client reads end of file after it.
-    void endReply() {
-        CH_flush(pair.server);
-        shutdown(pair.fds[1], SHUT_WR);
-    }
-    LONG command() {
-        CH_flush(pair.client);
-        LONG op = -1;
-        EXPECT_EQ(CH_read_command(pair.server, &op), 0);
-        return op;
-    }
-    std::u16string text() {
-        WCHAR s[512] = {0};
-        EXPECT_EQ(CH_read_string(pair.server, s, 512), 0);
-        return s;
-    }
-};
 
 ZE_COLUMN_DEFW defOf(const char16_t* name, LONG type, LONG size) {
     ZE_COLUMN_DEFW d;
