@@ -60,18 +60,30 @@ int svAnswerNames(srvr_info* handle, int rc, int count, WCHAR** names) {
     return 0;
 }
 
+// The keyword and parameter of a request, "_NULL" as empty when none says
+// so: 0, or -10 answered.
+int svReadNames(srvr_info* handle, WCHAR* keyword, WCHAR* parameter, bool keyword_none) {
+    ZES_CHANNEL* ch = handle->channel;
+    if (CH_read_string(ch, keyword, kNameUnits) != 0 ||
+        CH_read_string(ch, parameter, kNameUnits) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    clear_connection_error(handle);
+    if (keyword_none)
+        svNone(keyword);
+    svNone(parameter);
+    return 0;
+}
+
 } // namespace
 
 int SV_dbtune_get_list(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR keyword[kNameUnits] = {0};
     WCHAR parameter[kNameUnits] = {0};
-    if (CH_read_string(ch, keyword, kNameUnits) != 0 ||
-        CH_read_string(ch, parameter, kNameUnits) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    clear_connection_error(handle);
-    svNone(keyword);
-    svNone(parameter);
+    if (svReadNames(handle, keyword, parameter, true) != 0)
+        return ZE_NET_FAILURE;
     ZE_DBTUNEKEYWORD** list = nullptr;
     int count = 0;
     int rc = DB_dbtune_get_list(handle->dbConnection, keyword, parameter, &list, &count);
@@ -138,11 +150,8 @@ int SV_dbtune_delete_data(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR keyword[kNameUnits] = {0};
     WCHAR parameter[kNameUnits] = {0};
-    if (CH_read_string(ch, keyword, kNameUnits) != 0 ||
-        CH_read_string(ch, parameter, kNameUnits) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    clear_connection_error(handle);
-    svNone(parameter);
+    if (svReadNames(handle, keyword, parameter, false) != 0)
+        return ZE_NET_FAILURE;
     int rc = svMayChange(handle);
     // The rows go in one unit of work, committed unless a user transaction
     // is open.

@@ -234,10 +234,13 @@ struct GridCase {
     const char* what;
     LFLOAT xy_units;
     std::vector<std::pair<LFLOAT, int>> sizes; // envelope size, how many
+    bool two_to_ten;                           // and one each of sizes 2 to 10
     LFLOAT size1, size2, size3;
 };
 
-void applySquares(ZE_LAYERGRID g, const std::vector<std::pair<LFLOAT, int>>& sizes) {
+void applySquares(ZE_LAYERGRID g, std::vector<std::pair<LFLOAT, int>> sizes, bool two_to_ten) {
+    for (int size = 2; two_to_ten && size <= 10; ++size)
+        sizes.push_back({size, 1});
     for (const auto& s : sizes)
         for (int i = 0; i < s.second; ++i) {
             const ZE_ENVELOPE e{10, 20, 10 + s.first, 20 + s.first / 2};
@@ -252,87 +255,22 @@ void applySquares(ZE_LAYERGRID g, const std::vector<std::pair<LFLOAT, int>>& siz
 // tiny in system units raised to their minimums.
 TEST(ZelLayerGrid, RecommendedSizesOfKnownHistograms) {
     const GridCase cases[] = {
-        {"nothing applied", 1000, {}, 0, 0, 0},
-        {"points, units 1000", 1000, {{0, 5}}, 1, 0, 0},
-        {"points, units 3", 3, {{0, 5}}, 340, 0, 0},
-        {"sizes 1 to 10",
-         1000,
-         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}},
-         10,
-         0,
-         0},
-        {"sizes 1 to 10 and 1000",
-         1000,
-         {{1, 1},
-          {2, 1},
-          {3, 1},
-          {4, 1},
-          {5, 1},
-          {6, 1},
-          {7, 1},
-          {8, 1},
-          {9, 1},
-          {10, 1},
-          {1000, 1}},
-         1000,
-         0,
-         0},
-        {"bulk of 1 with one of 100",
-         1000,
-         {{1, 1000},
-          {2, 1},
-          {3, 1},
-          {4, 1},
-          {5, 1},
-          {6, 1},
-          {7, 1},
-          {8, 1},
-          {9, 1},
-          {10, 1},
-          {100, 1}},
-         2,
-         34,
-         0},
-        {"bulk of 1 with ten of 1000",
-         1000,
-         {{1, 100000},
-          {2, 1},
-          {3, 1},
-          {4, 1},
-          {5, 1},
-          {6, 1},
-          {7, 1},
-          {8, 1},
-          {9, 1},
-          {10, 1},
-          {1000, 10}},
-         2,
-         26,
-         338},
-        {"fewer than ten bins", 1000, {{3, 4}, {7, 2}}, 7, 0, 0},
-        {"one size, rounded up", 1000, {{9.974, 3}}, 10, 0, 0},
-        {"tiny sizes raised",
-         1,
-         {{1, 100000},
-          {2, 1},
-          {3, 1},
-          {4, 1},
-          {5, 1},
-          {6, 1},
-          {7, 1},
-          {8, 1},
-          {9, 1},
-          {10, 1},
-          {1000, 10}},
-         256,
-         768,
-         2304},
+        {"nothing applied", 1000, {}, false, 0, 0, 0},
+        {"points, units 1000", 1000, {{0, 5}}, false, 1, 0, 0},
+        {"points, units 3", 3, {{0, 5}}, false, 340, 0, 0},
+        {"sizes 1 to 10", 1000, {{1, 1}}, true, 10, 0, 0},
+        {"sizes 1 to 10 and 1000", 1000, {{1, 1}, {1000, 1}}, true, 1000, 0, 0},
+        {"bulk of 1 with one of 100", 1000, {{1, 1000}, {100, 1}}, true, 2, 34, 0},
+        {"bulk of 1 with ten of 1000", 1000, {{1, 100000}, {1000, 10}}, true, 2, 26, 338},
+        {"fewer than ten bins", 1000, {{3, 4}, {7, 2}}, false, 7, 0, 0},
+        {"one size, rounded up", 1000, {{9.974, 3}}, false, 10, 0, 0},
+        {"tiny sizes raised", 1, {{1, 100000}, {1000, 10}}, true, 256, 768, 2304},
     };
     for (const GridCase& k : cases) {
         SCOPED_TRACE(k.what);
         ZE_LAYERGRID g = nullptr;
         ASSERT_EQ(ZE_layergrid_create(&g, k.xy_units), 0);
-        applySquares(g, k.sizes);
+        applySquares(g, k.sizes, k.two_to_ten);
         LFLOAT s1 = -1, s2 = -1, s3 = -1;
         ASSERT_EQ(ZE_layergrid_get_grid_sizes(g, &s1, &s2, &s3), 0);
         EXPECT_NEAR(s1, k.size1, 1e-9 * (k.size1 + 1));
