@@ -153,6 +153,7 @@ struct ZE_STREAM_SPEC;
 struct ZE_CLOB_INFO;
 struct ZE_NCLOB_INFO;
 struct ZE_DBTUNEKEYWORD;
+struct _ZE_TransformInfo;
 struct ZE_DBTUNEPARAM;
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
@@ -208,6 +209,9 @@ void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWO
                                          LONG count, int io);
 void ZES_apitrace_dbtune_paramInfoList(const char* label, const ZE_DBTUNEPARAM* first, LONG count,
                                        int io);
+
+// A transformation record: its name and type.
+void ZES_apitrace_transforminfo(const char* label, const _ZE_TransformInfo* value, int io);
 
 void ZES_apitrace_envelope(const char* label, const ZE_ENVELOPE* value, int io);
 void ZES_apitrace_point(const char* label, const ZE_POINT* value, int io);

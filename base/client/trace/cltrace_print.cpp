@@ -16,6 +16,7 @@
 #include "zelschema.h"
 #include "zelstream_int.h"
 #include "zeltransport.h"
+#include "zelxform.h"
 
 namespace {
 
@@ -610,4 +611,11 @@ void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWO
         ZES_apitrace_dbtune_paramInfoList("paramInfoList", empty ? &none : k.parameters,
                                           empty ? 0 : k.num_parameters, io);
     }
+}
+
+void ZES_apitrace_transforminfo(const char* label, const _ZE_TransformInfo* t, int io) {
+    if (!ZES_trace_head(label, "ZE_TRANSFORMINFO", t, io, true))
+        return;
+    ZES_trace_slot_field(24, 7, "name:", t->name, ZE_TRANSFORM_NAME_LEN);
+    ZES_trace_field(24, 7, "type:", "%d", static_cast<int>(t->type));
 }
