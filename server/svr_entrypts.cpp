@@ -20,6 +20,7 @@
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_sql.h"
+#include "svr_sref.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -959,6 +960,12 @@ SV_HANDLES(TableDBTuneAlter, SV_dbtune_alter)
 SV_HANDLES(TableDBTuneGetKeywords, SV_dbtune_get_keyword_list)
 SV_HANDLES(TableDBTuneGetParams, SV_dbtune_get_parameter_list)
 SV_HANDLES(TableDBTuneDeleteData, SV_dbtune_delete_data)
+// Spatial references (svr_sref.cpp).
+SV_HANDLES(SpatialRefAlter, SV_spatial_ref_alter)
+SV_HANDLES(SpatialRefCreate, SV_spatial_ref_create)
+SV_HANDLES(SpatialRefDelete, SV_spatial_ref_delete)
+SV_HANDLES(SpatialRefGetInfo, SV_spatial_ref_get_info)
+SV_HANDLES(SpatialRefGetInfoList, SV_spatial_ref_get_info_list)
 SV_HANDLES(DatabaseList, SV_database_list)
 SV_HANDLES(DatabaseUse, SV_database_use)
 SV_HANDLES(CreateStream, SV_stream_create)

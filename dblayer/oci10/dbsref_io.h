@@ -54,3 +54,12 @@ int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref);
 int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref);
 // Deletes the row: 0, -255, -256 (a layer uses it), -49, -51.
 int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid);
+
+// ---- Reading entries (dbsref_read.cpp) ----
+// The entry of a srid into the record (its coordinate reference made when
+// it has none): 0, -255, -51, -12.
+int DB_spatial_ref_get_info(_DB_ConnectionRecord* conn, LONG srid, ZE_SPATIALREFINFO* out);
+// Every entry in srid order, a new array of count live records (free it
+// with DB_spatial_ref_free_list); none: null and 0. 0, -51, -12.
+int DB_spatial_ref_get_info_list(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO** list, LONG* count);
+void DB_spatial_ref_free_list(ZE_SPATIALREFINFO* list, LONG count);

@@ -154,6 +154,7 @@ struct ZE_CLOB_INFO;
 struct ZE_NCLOB_INFO;
 struct ZE_DBTUNEKEYWORD;
 struct _ZE_TransformInfo;
+struct ZE_SPATIALREFINFO;
 struct ZE_DBTUNEPARAM;
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
@@ -210,6 +211,8 @@ void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWO
 void ZES_apitrace_dbtune_paramInfoList(const char* label, const ZE_DBTUNEPARAM* first, LONG count,
                                        int io);
 
+// A spatial reference record: its fields and its coordinate reference.
+void ZES_apitrace_spatialref(const char* label, const ZE_SPATIALREFINFO* value, int io);
 // A transformation record: its name and type.
 void ZES_apitrace_transforminfo(const char* label, const _ZE_TransformInfo* value, int io);
 
