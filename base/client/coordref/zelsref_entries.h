@@ -1,6 +1,6 @@
 // The public entries of zelsref.h, one line each, in the form zelentry.h
 // describes; each writes the call trace around its implementation (made in
-// clsref_trace.cpp). Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY,
+// clcoordref_public.cpp). Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY,
 // include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
