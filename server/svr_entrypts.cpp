@@ -13,6 +13,7 @@
 #include "read_msg.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_dbtune.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
@@ -20,6 +21,7 @@
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_sql.h"
+#include "svr_sref.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -953,6 +955,18 @@ SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(TableCreate, SV_table_create)
+// Storage keywords (svr_dbtune.cpp).
+SV_HANDLES(TableDBTuneGetInfo, SV_dbtune_get_list)
+SV_HANDLES(TableDBTuneAlter, SV_dbtune_alter)
+SV_HANDLES(TableDBTuneGetKeywords, SV_dbtune_get_keyword_list)
+SV_HANDLES(TableDBTuneGetParams, SV_dbtune_get_parameter_list)
+SV_HANDLES(TableDBTuneDeleteData, SV_dbtune_delete_data)
+// Spatial references (svr_sref.cpp).
+SV_HANDLES(SpatialRefAlter, SV_spatial_ref_alter)
+SV_HANDLES(SpatialRefCreate, SV_spatial_ref_create)
+SV_HANDLES(SpatialRefDelete, SV_spatial_ref_delete)
+SV_HANDLES(SpatialRefGetInfo, SV_spatial_ref_get_info)
+SV_HANDLES(SpatialRefGetInfoList, SV_spatial_ref_get_info_list)
 SV_HANDLES(DatabaseList, SV_database_list)
 SV_HANDLES(DatabaseUse, SV_database_use)
 SV_HANDLES(CreateStream, SV_stream_create)

@@ -255,13 +255,28 @@ void ZES_dbtunekeywordinfo_free_list(ZE_DBTUNEKEYWORD** list, int count) {
     ZES_free(list);
 }
 
-void ZES_dbtuneparameterinfo_free_list(ZE_DBTUNEPARAM** parameters, int count) {
-    if (parameters == nullptr || *parameters == nullptr)
+void ZES_dbtuneparameterinfo_free_list(ZE_DBTUNEPARAM** list, int count) {
+    if (list == nullptr || count <= 0 || list[0] == nullptr)
         return;
-    for (int i = 0; i < count; ++i)
-        ZES_free((*parameters)[i].value);
-    ZES_free(*parameters);
-    *parameters = nullptr;
+    ZE_DBTUNEPARAM* first = list[0];
+    for (int i = 0; i < count; ++i) {
+        ZES_free(first[i].value);
+        first[i].value = nullptr;
+    }
+    // A list is one block whose records follow its pointer array (of one
+    // slot, or of the count rounded up to an even number); a single record
+    // made alone comes by the address of the caller's pointer.
+    const size_t even = (static_cast<size_t>(count) + 1) & ~static_cast<size_t>(1);
+    auto* base = reinterpret_cast<unsigned char*>(list);
+    auto* at = reinterpret_cast<unsigned char*>(first);
+    const bool block = at == base + sizeof(ZE_DBTUNEPARAM*) * even ||
+                       (count == 1 && at == base + sizeof(ZE_DBTUNEPARAM*));
+    if (!block) {
+        ZES_free(first);
+        list[0] = nullptr;
+        return;
+    }
+    ZES_free(list);
 }
 
 void ZES_dbtune_free_keyword_list(WCHAR** array, int count) {

@@ -50,8 +50,10 @@ int ZES_dbtuneinfo_write_file(ZE_DBTUNEKEYWORD** list, int count, const WCHAR* f
 int ZES_dbtuneFile_read_sysconfig(const WCHAR* keyword, const WCHAR* file_name,
                                   ZES_DBTUNE_SYSCONFIG* record);
 void ZES_dbtunekeywordinfo_free_list(ZE_DBTUNEKEYWORD** list, int count);
-// Frees the values of count records and the block; the caller's pointer is
-// cleared.
+// Frees the values of count records walked from list[0], then the list's
+// block, or, for records that do not follow the list's pointer array (a
+// record made alone, passed by the address of the caller's pointer), that
+// allocation, clearing the caller's pointer.
 void ZES_dbtuneparameterinfo_free_list(ZE_DBTUNEPARAM** parameters, int count);
 void ZES_dbtune_free_keyword_list(WCHAR** array, int count);
 void ZES_dbtune_free_parameter_list(WCHAR** array, int count);

@@ -79,13 +79,13 @@ void analyse(_ZE_LayerGridRecord* g) {
     }
 }
 
-// The smallest multiple of step (built by adding) that value is at most
-// 1.001 times.
+// The smallest multiple of step that value is at most 1.001 times (counted
+// and multiplied, so that no sum drifts).
 double multipleAbove(double value, double step) {
-    double m = step;
-    while (value > 1.001 * m)
-        m += step;
-    return m;
+    double m = 1;
+    while (value > 1.001 * m * step)
+        ++m;
+    return m * step;
 }
 
 // A size of at least 256 system units and of floor: 0 or the conversion's
@@ -230,10 +230,12 @@ int ZES_LayerGrid_get_grid_sizes(ZE_LAYERGRID grid, LFLOAT* size1, LFLOAT* size2
             b /= 10;
         while (s[0] > 10 * b)
             b *= 10;
-        double sum = 0;
-        while (s[0] > b + sum)
-            sum += b / 10;
-        s[0] = b + sum;
+        // Steps counted and multiplied, not summed, so that a size already
+        // on a step stays there (7 does not drift to 7.1).
+        int steps = 0;
+        while (s[0] > b + steps * b / 10)
+            ++steps;
+        s[0] = b + steps * b / 10;
         if (s[1] > 0) {
             s[1] = multipleAbove(s[1], s[0]);
             if (s[2] > 0)

@@ -288,6 +288,22 @@ struct ZE_FILTER {
 // the reader made).
 void ZES_filter_array_free(ZE_FILTER* filters, LONG count);
 
+// Codes of the search envelope of spatial filters.
+enum {
+    ZE_INVALID_FILTER_TYPE = -119,     // a filter that does not bound a search
+    ZE_INVALID_SPATIAL_FILTERS = -127, // no filter is true
+};
+// The rectangle (system units: minx, miny, maxx, maxy) the server searches
+// for the filters, those of the same search order already made shape
+// filters with their envelopes: the smallest true filter's envelope (fewest
+// cells of grid_size, or without a grid the least width plus height), or,
+// when a true filter asks for containment or identity, the intersection of
+// every true filter's. no_rows is 1 when no row can satisfy them (a true
+// filter of a nil shape, or an empty intersection). 0, -119, -127, or -65
+// for missing pointers. The empty envelope is (2^63-1, 2^63-1, 0, 0).
+int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 grid_size,
+                        LONG* no_rows, ZE_INT64* envelope);
+
 // ---- Log-file descriptions --------------------------------------------------------
 
 enum {

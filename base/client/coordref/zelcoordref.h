@@ -17,6 +17,7 @@
 
 #include "shapegeom.h"
 #include "zelcheck.h"
+#include "zeldata.h"
 #include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zeltypes.h"
@@ -34,7 +35,6 @@ enum {
     ZE_PTABLE_IN_USE = -116,
     ZE_STABLE_LOCKED_TO_THREAD = -117,
     ZE_STABLE_IN_USE = -118,
-    ZE_INVALID_FILTER_TYPE = -119,
     ZE_SCL_SYNTAX_ERROR = -217,
 };
 

@@ -1,84 +1,179 @@
 // The public entries of zelcoordref.h, one line each, in the form zelentry.h
-// describes: ZEL_API_ENTRY for an entry implemented under its name with _API
-// added (its public entry made in clcoordref_public.cpp), ZEL_ENTRY for one
-// implemented under its public name. zelcoordref.h declares them from this list,
-// exported from the library; the exported-symbol test of the library reads
-// the same list. Define ZEL_API_ENTRY and ZEL_ENTRY, include this file,
-// undefine them.
-// (No include guard: it is meant to be read more than once.)
+// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation and
+// ZEL_API_ENTRY for an entry implemented under its name with _API added
+// (both made in clcoordref_public.cpp), ZEL_ENTRY for one implemented under
+// its public name (the narrow forms, which call the traced wide ones). zelcoordref.h declares them
+// from this list, exported from the library; the exported-symbol test of the library reads the same
+// list. Define ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine them. (No include guard: it
+// is meant to be read more than once.)
 
-ZEL_API_ENTRY(int, ZE_coordref_create, (ZE_COORDREF * coordref), (coordref))
-ZEL_API_ENTRY(int, ZE_coordref_free, (ZE_COORDREF coordref), (coordref))
-ZEL_API_ENTRY(int, ZE_coordref_duplicate, (ZE_COORDREF src_ref, ZE_COORDREF tgt_ref),
-              (src_ref, tgt_ref))
+ZEL_TRACED_ENTRY(int, ZE_coordref_create, ZE_coordref_create_API, "ZE_coordref_create",
+                 (ZE_COORDREF * coordref), (coordref),
+                 (ZT_OPAQUE("ZE_COORDREF", "coordref", coordref, "A/"),
+                  ZT_NEW(coordref, "*coordref", coordref, "/av")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_free, ZE_coordref_free_API, "ZE_coordref_free",
+                 (ZE_COORDREF coordref), (coordref),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT_NO_RETURN))
+ZEL_TRACED_ENTRY(int, ZE_coordref_duplicate, ZE_coordref_duplicate_API, "ZE_coordref_duplicate",
+                 (ZE_COORDREF src_ref, ZE_COORDREF tgt_ref), (src_ref, tgt_ref),
+                 (ZT(coordref, "src_ref", src_ref, "AV/"), ZT(coordref, "tgt_ref", tgt_ref, "A/a")))
 // The systems are handed out as copies the caller deletes (pe_coordsys_del,
 // pe_vertcs_del); the setters copy what they are given (null removes).
-ZEL_API_ENTRY(int, ZE_coordref_get_coordsys, (ZE_COORDREF coordref, pe_object** cs), (coordref, cs))
-ZEL_API_ENTRY(int, ZE_coordref_set_coordsys, (ZE_COORDREF coordref, pe_object* cs), (coordref, cs))
-ZEL_API_ENTRY(int, ZE_coordref_get_vertcs, (ZE_COORDREF coordref, pe_object** vcs), (coordref, vcs))
-ZEL_API_ENTRY(int, ZE_coordref_set_vertcs, (ZE_COORDREF coordref, pe_object* vcs), (coordref, vcs))
-ZEL_API_ENTRY(int, ZE_coordref_get_id, (ZE_COORDREF coordref, LONG* coordsys_id),
-              (coordref, coordsys_id))
-ZEL_API_ENTRY(int, ZE_coordref_set_by_id, (ZE_COORDREF coordref, LONG coordsys_id),
-              (coordref, coordsys_id))
-ZEL_API_ENTRY(int, ZE_coordref_vertcs_get_id, (ZE_COORDREF coordref, LONG* vertcs_id),
-              (coordref, vertcs_id))
-ZEL_API_ENTRY(int, ZE_coordref_vertcs_set_by_id, (ZE_COORDREF coordref, LONG vertcs_id),
-              (coordref, vertcs_id))
-ZEL_API_ENTRY(int, ZE_coordref_get_precision, (ZE_COORDREF coordref, LONG* precision),
-              (coordref, precision))
-ZEL_API_ENTRY(int, ZE_coordref_set_precision, (ZE_COORDREF coordref, LONG precision),
-              (coordref, precision))
-ZEL_API_ENTRY(int, ZE_coordref_get_srid, (ZE_COORDREF coordref, LONG* srid), (coordref, srid))
-ZEL_API_ENTRY(int, ZE_coordref_get_xy,
-              (ZE_COORDREF coordref, LFLOAT* falsex, LFLOAT* falsey, LFLOAT* xyunits),
-              (coordref, falsex, falsey, xyunits))
-ZEL_API_ENTRY(int, ZE_coordref_set_xy,
-              (ZE_COORDREF coordref, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits),
-              (coordref, falsex, falsey, xyunits))
-ZEL_API_ENTRY(int, ZE_coordref_get_xy_envelope, (ZE_COORDREF coordref, ZE_ENVELOPE* extent),
-              (coordref, extent))
-ZEL_API_ENTRY(int, ZE_coordref_set_xy_by_envelope,
-              (ZE_COORDREF coordref, const ZE_ENVELOPE* extent), (coordref, extent))
-ZEL_API_ENTRY(int, ZE_coordref_get_xy_cluster_tol, (ZE_COORDREF coordref, LFLOAT* xycluster_tol),
-              (coordref, xycluster_tol))
-ZEL_API_ENTRY(int, ZE_coordref_set_xy_cluster_tol, (ZE_COORDREF coordref, LFLOAT xycluster_tol),
-              (coordref, xycluster_tol))
-ZEL_API_ENTRY(int, ZE_coordref_get_z, (ZE_COORDREF coordref, LFLOAT* falsez, LFLOAT* zunits),
-              (coordref, falsez, zunits))
-ZEL_API_ENTRY(int, ZE_coordref_set_z, (ZE_COORDREF coordref, LFLOAT falsez, LFLOAT zunits),
-              (coordref, falsez, zunits))
-ZEL_API_ENTRY(int, ZE_coordref_get_z_range,
-              (ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value),
-              (coordref, min_value, max_value))
-ZEL_API_ENTRY(int, ZE_coordref_set_z_by_range,
-              (ZE_COORDREF coordref, LFLOAT min_zvalue, LFLOAT max_zvalue),
-              (coordref, min_zvalue, max_zvalue))
-ZEL_API_ENTRY(int, ZE_coordref_get_z_cluster_tol, (ZE_COORDREF coordref, LFLOAT* zcluster_tol),
-              (coordref, zcluster_tol))
-ZEL_API_ENTRY(int, ZE_coordref_set_z_cluster_tol, (ZE_COORDREF coordref, LFLOAT zcluster_tol),
-              (coordref, zcluster_tol))
-ZEL_API_ENTRY(int, ZE_coordref_get_m, (ZE_COORDREF coordref, LFLOAT* falsem, LFLOAT* munits),
-              (coordref, falsem, munits))
-ZEL_API_ENTRY(int, ZE_coordref_set_m, (ZE_COORDREF coordref, LFLOAT falsem, LFLOAT munits),
-              (coordref, falsem, munits))
-ZEL_API_ENTRY(int, ZE_coordref_get_m_range,
-              (ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value),
-              (coordref, min_value, max_value))
-ZEL_API_ENTRY(int, ZE_coordref_set_m_by_range,
-              (ZE_COORDREF coordref, LFLOAT min_mvalue, LFLOAT max_mvalue),
-              (coordref, min_mvalue, max_mvalue))
-ZEL_API_ENTRY(int, ZE_coordref_get_m_cluster_tol, (ZE_COORDREF coordref, LFLOAT* mcluster_tol),
-              (coordref, mcluster_tol))
-ZEL_API_ENTRY(int, ZE_coordref_set_m_cluster_tol, (ZE_COORDREF coordref, LFLOAT mcluster_tol),
-              (coordref, mcluster_tol))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_coordsys, ZE_coordref_get_coordsys_API,
+                 "ZE_coordref_get_coordsys", (ZE_COORDREF coordref, pe_object** cs), (coordref, cs),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OPAQUE("PE_COORDSYS", "cs", cs, "A/"),
+                  ZT_NEW_OPAQUE("PE_COORDSYS", "*cs", cs, "/a")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_coordsys, ZE_coordref_set_coordsys_API,
+                 "ZE_coordref_set_coordsys", (ZE_COORDREF coordref, pe_object* cs), (coordref, cs),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OPAQUE("PE_COORDSYS", "cs", cs, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_vertcs, ZE_coordref_get_vertcs_API, "ZE_coordref_get_vertcs",
+                 (ZE_COORDREF coordref, pe_object** vcs), (coordref, vcs),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OPAQUE("PE_VERTCS", "vcs", vcs, "A/"),
+                  ZT_NEW_OPAQUE("PE_COORDSYS", "*vcs", vcs, "/a")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_vertcs, ZE_coordref_set_vertcs_API, "ZE_coordref_set_vertcs",
+                 (ZE_COORDREF coordref, pe_object* vcs), (coordref, vcs),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OPAQUE("PE_COORDSYS", "vcs", vcs, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_id, ZE_coordref_get_id_API, "ZE_coordref_get_id",
+                 (ZE_COORDREF coordref, LONG* coordsys_id), (coordref, coordsys_id),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(long, "coordsys_id", coordsys_id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_by_id, ZE_coordref_set_by_id_API, "ZE_coordref_set_by_id",
+                 (ZE_COORDREF coordref, LONG coordsys_id), (coordref, coordsys_id),
+                 (ZT(coordref, "coordref", coordref, "A/v"),
+                  ZT(long, "coordsys_id", &coordsys_id, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_vertcs_get_id, ZE_coordref_vertcs_get_id_API,
+                 "ZE_coordref_vertcs_get_id", (ZE_COORDREF coordref, LONG* vertcs_id),
+                 (coordref, vertcs_id),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(long, "vertcs_id", vertcs_id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_vertcs_set_by_id, ZE_coordref_vertcs_set_by_id_API,
+                 "ZE_coordref_vertcs_set_by_id", (ZE_COORDREF coordref, LONG vertcs_id),
+                 (coordref, vertcs_id),
+                 (ZT(coordref, "coordref", coordref, "A/v"),
+                  ZT(long, "vertcs_id", &vertcs_id, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_precision, ZE_coordref_get_precision_API,
+                 "ZE_coordref_get_precision", (ZE_COORDREF coordref, LONG* precision),
+                 (coordref, precision),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(long, "precision", precision, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_precision, ZE_coordref_set_precision_API,
+                 "ZE_coordref_set_precision", (ZE_COORDREF coordref, LONG precision),
+                 (coordref, precision),
+                 (ZT(coordref, "coordref", coordref, "A/v"),
+                  ZT(long, "precision", &precision, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_srid, ZE_coordref_get_srid_API, "ZE_coordref_get_srid",
+                 (ZE_COORDREF coordref, LONG* srid), (coordref, srid),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT_OK(long, "srid", srid, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_xy, ZE_coordref_get_xy_API, "ZE_coordref_get_xy",
+                 (ZE_COORDREF coordref, LFLOAT* falsex, LFLOAT* falsey, LFLOAT* xyunits),
+                 (coordref, falsex, falsey, xyunits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT_OK(lfloat, "falsex", falsex, "A/v"),
+                  ZT_OK(lfloat, "falsey", falsey, "A/v"), ZT_OK(lfloat, "xyunits", xyunits, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_xy, ZE_coordref_set_xy_API, "ZE_coordref_set_xy",
+                 (ZE_COORDREF coordref, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits),
+                 (coordref, falsex, falsey, xyunits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT(lfloat, "falsex", &falsex, "V/"),
+                  ZT(lfloat, "falsey", &falsey, "V/"), ZT(lfloat, "xyunits", &xyunits, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_xy_envelope, ZE_coordref_get_xy_envelope_API,
+                 "ZE_coordref_get_xy_envelope", (ZE_COORDREF coordref, ZE_ENVELOPE* extent),
+                 (coordref, extent),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(envelope, "extent", extent, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_xy_by_envelope, ZE_coordref_set_xy_by_envelope_API,
+                 "ZE_coordref_set_xy_by_envelope",
+                 (ZE_COORDREF coordref, const ZE_ENVELOPE* extent), (coordref, extent),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT(envelope, "extent", extent, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_xy_cluster_tol, ZE_coordref_get_xy_cluster_tol_API,
+                 "ZE_coordref_get_xy_cluster_tol", (ZE_COORDREF coordref, LFLOAT* xycluster_tol),
+                 (coordref, xycluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(lfloat, "xycluster_tol", xycluster_tol, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_xy_cluster_tol, ZE_coordref_set_xy_cluster_tol_API,
+                 "ZE_coordref_set_xy_cluster_tol", (ZE_COORDREF coordref, LFLOAT xycluster_tol),
+                 (coordref, xycluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT(lfloat, "xycluster_tol", &xycluster_tol, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_z, ZE_coordref_get_z_API, "ZE_coordref_get_z",
+                 (ZE_COORDREF coordref, LFLOAT* falsez, LFLOAT* zunits), (coordref, falsez, zunits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT_OK(lfloat, "falsez", falsez, "A/v"),
+                  ZT_OK(lfloat, "zunits", zunits, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_z, ZE_coordref_set_z_API, "ZE_coordref_set_z",
+                 (ZE_COORDREF coordref, LFLOAT falsez, LFLOAT zunits), (coordref, falsez, zunits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT(lfloat, "falsez", &falsez, "V/"),
+                  ZT(lfloat, "zunits", &zunits, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_z_range, ZE_coordref_get_z_range_API,
+                 "ZE_coordref_get_z_range",
+                 (ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value),
+                 (coordref, min_value, max_value),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(lfloat, "min_value", min_value, "A/v"),
+                  ZT_OK(lfloat, "max_value", max_value, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_z_by_range, ZE_coordref_set_z_by_range_API,
+                 "ZE_coordref_set_z_by_range",
+                 (ZE_COORDREF coordref, LFLOAT min_zvalue, LFLOAT max_zvalue),
+                 (coordref, min_zvalue, max_zvalue),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT(lfloat, "min_zvalue", &min_zvalue, "V/"),
+                  ZT(lfloat, "max_zvalue", &max_zvalue, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_z_cluster_tol, ZE_coordref_get_z_cluster_tol_API,
+                 "ZE_coordref_get_z_cluster_tol", (ZE_COORDREF coordref, LFLOAT* zcluster_tol),
+                 (coordref, zcluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(lfloat, "zcluster_tol", zcluster_tol, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_z_cluster_tol, ZE_coordref_set_z_cluster_tol_API,
+                 "ZE_coordref_set_z_cluster_tol", (ZE_COORDREF coordref, LFLOAT zcluster_tol),
+                 (coordref, zcluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT(lfloat, "zcluster_tol", &zcluster_tol, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_m, ZE_coordref_get_m_API, "ZE_coordref_get_m",
+                 (ZE_COORDREF coordref, LFLOAT* falsem, LFLOAT* munits), (coordref, falsem, munits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT_OK(lfloat, "falsem", falsem, "A/v"),
+                  ZT_OK(lfloat, "munits", munits, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_m, ZE_coordref_set_m_API, "ZE_coordref_set_m",
+                 (ZE_COORDREF coordref, LFLOAT falsem, LFLOAT munits), (coordref, falsem, munits),
+                 (ZT(coordref, "coordref", coordref, "A/"), ZT(lfloat, "falsem", &falsem, "V/"),
+                  ZT(lfloat, "munits", &munits, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_m_range, ZE_coordref_get_m_range_API,
+                 "ZE_coordref_get_m_range",
+                 (ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value),
+                 (coordref, min_value, max_value),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(lfloat, "min_value", min_value, "A/v"),
+                  ZT_OK(lfloat, "max_value", max_value, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_m_by_range, ZE_coordref_set_m_by_range_API,
+                 "ZE_coordref_set_m_by_range",
+                 (ZE_COORDREF coordref, LFLOAT min_mvalue, LFLOAT max_mvalue),
+                 (coordref, min_mvalue, max_mvalue),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT(lfloat, "min_mvalue", &min_mvalue, "V/"),
+                  ZT(lfloat, "max_mvalue", &max_mvalue, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_m_cluster_tol, ZE_coordref_get_m_cluster_tol_API,
+                 "ZE_coordref_get_m_cluster_tol", (ZE_COORDREF coordref, LFLOAT* mcluster_tol),
+                 (coordref, mcluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(lfloat, "mcluster_tol", mcluster_tol, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_m_cluster_tol, ZE_coordref_set_m_cluster_tol_API,
+                 "ZE_coordref_set_m_cluster_tol", (ZE_COORDREF coordref, LFLOAT mcluster_tol),
+                 (coordref, mcluster_tol),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT(lfloat, "mcluster_tol", &mcluster_tol, "V/")))
 // description: room for ZE_COORDREF_DESCRIPTION_LEN units (bytes).
-ZEL_API_ENTRY(int, ZE_coordref_get_descriptionW, (ZE_COORDREF coordref, WCHAR* description),
-              (coordref, description))
+ZEL_TRACED_ENTRY(int, ZE_coordref_get_descriptionW, ZE_coordref_get_descriptionW_API,
+                 "ZE_coordref_get_description", (ZE_COORDREF coordref, WCHAR* description),
+                 (coordref, description),
+                 (ZT(coordref, "coordref", coordref, "A/"),
+                  ZT_OK(string, "description", description, "A/v")))
 ZEL_ENTRY(int, ZE_coordref_get_description, (ZE_COORDREF coordref, CHAR* description),
           (coordref, description))
-ZEL_API_ENTRY(int, ZE_coordref_set_by_descriptionW,
-              (ZE_COORDREF coordref, const WCHAR* description), (coordref, description))
+ZEL_TRACED_ENTRY(int, ZE_coordref_set_by_descriptionW, ZE_coordref_set_by_descriptionW_API,
+                 "ZE_coordref_set_by_description", (ZE_COORDREF coordref, const WCHAR* description),
+                 (coordref, description),
+                 (ZT(coordref, "coordref", coordref, "A/v"),
+                  ZT(string, "description", description, "V/")))
 ZEL_ENTRY(int, ZE_coordref_set_by_description, (ZE_COORDREF coordref, const CHAR* description),
           (coordref, description))
 ZEL_API_ENTRY(int, ZE_ptable_create,

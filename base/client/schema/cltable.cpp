@@ -72,6 +72,44 @@ int enter(ZE_CONNECTION r) {
     return rc;
 }
 
+// The names of a listing: the count, then one dynamic string each. The
+// array grows with the names that really arrive, so a count that the
+// peer does not back with names allocates nothing beyond them.
+int readNames(ZES_CHANNEL* ch, LONG* num, WCHAR*** out) {
+    LONG count = 0;
+    if (CH_read_long(ch, &count) != 0 || count < 0)
+        return ZE_NET_FAILURE;
+    WCHAR** names = nullptr;
+    LONG room = 0, got = 0;
+    auto drop = [&](int code) {
+        ZE_table_free_listW_API(got, names);
+        if (got == 0)
+            ZES_free(names);
+        return code;
+    };
+    while (got < count) {
+        if (got == room) {
+            LONG grown = room == 0 ? 16 : (room > count / 2 ? count : room * 2);
+            auto* g = static_cast<WCHAR**>(
+                ZES_realloc(names, sizeof(WCHAR*) * static_cast<size_t>(grown)));
+            if (g == nullptr)
+                return drop(ZE_OUT_OF_CLMEM);
+            names = g;
+            room = grown;
+        }
+        WCHAR* name = nullptr;
+        int rc = CH_read_dynamic_string(ch, &name);
+        if (rc != 0) {
+            ZES_free(name);
+            return drop(rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE);
+        }
+        names[got++] = name;
+    }
+    *num = got;
+    *out = names;
+    return 0;
+}
+
 } // namespace ztable
 
 using ztable::len;
@@ -194,47 +232,7 @@ void ZE_table_free_descriptionsW_API(ZE_COLUMN_DEFW* column_defs) {
     ZES_free(column_defs);
 }
 
-namespace {
-
-// The names of a listing: the count, then one dynamic string each. The
-// array grows with the names that really arrive, so a count that the
-// peer does not back with names allocates nothing beyond them.
-int tbReadNames(ZES_CHANNEL* ch, LONG* num, WCHAR*** out) {
-    LONG count = 0;
-    if (CH_read_long(ch, &count) != 0 || count < 0)
-        return ZE_NET_FAILURE;
-    WCHAR** names = nullptr;
-    LONG room = 0, got = 0;
-    auto drop = [&](int code) {
-        ZE_table_free_listW_API(got, names);
-        if (got == 0)
-            ZES_free(names);
-        return code;
-    };
-    while (got < count) {
-        if (got == room) {
-            LONG grown = room == 0 ? 16 : (room > count / 2 ? count : room * 2);
-            auto* g = static_cast<WCHAR**>(
-                ZES_realloc(names, sizeof(WCHAR*) * static_cast<size_t>(grown)));
-            if (g == nullptr)
-                return drop(ZE_OUT_OF_CLMEM);
-            names = g;
-            room = grown;
-        }
-        WCHAR* name = nullptr;
-        int rc = CH_read_dynamic_string(ch, &name);
-        if (rc != 0) {
-            ZES_free(name);
-            return drop(rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE);
-        }
-        names[got++] = name;
-    }
-    *num = got;
-    *out = names;
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 int ZE_table_listW_API(ZE_CONNECTION r, LONG permissions, LONG* num_tables, WCHAR*** tables) {
     if (num_tables != nullptr)
@@ -250,7 +248,7 @@ int ZE_table_listW_API(ZE_CONNECTION r, LONG permissions, LONG* num_tables, WCHA
     rc = ztable::send(r, ZEL_CMD_TableList,
                       [&](ZES_CHANNEL* ch) { return CH_write_long(ch, permissions) == 0; });
     if (rc == 0)
-        rc = tbReadNames(r->channel, num_tables, tables);
+        rc = ztable::readNames(r->channel, num_tables, tables);
     return ZES_connection_return(r, rc, 1);
 }
 

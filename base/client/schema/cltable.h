@@ -32,6 +32,10 @@ int checkColumnName(const ZE_COLUMN_DEFW& def);
 int checkType(ZE_CONNECTION r, LONG type, bool create, int* spatial);
 // Takes the connection and clears its last error: 0 or the check's code.
 int enter(ZE_CONNECTION r);
+// A listing's names: the count, then one dynamic string each, the array
+// growing with the names that arrive. 0 with the names (none for a count
+// of 0), -10, or -13; a failure hands nothing out.
+int readNames(ZES_CHANNEL* ch, LONG* num, WCHAR*** out);
 // True when the server's release number is above 89999.
 bool currentServer(ZE_CONNECTION r);
 

@@ -152,6 +152,10 @@ struct _ZE_StreamRecord;
 struct ZE_STREAM_SPEC;
 struct ZE_CLOB_INFO;
 struct ZE_NCLOB_INFO;
+struct ZE_DBTUNEKEYWORD;
+struct _ZE_TransformInfo;
+struct ZE_SPATIALREFINFO;
+struct ZE_DBTUNEPARAM;
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
 void ZES_apitrace_short(const char* label, const SHORT* value, int io);
@@ -199,6 +203,18 @@ void ZES_apitrace_stream_spec(const char* label, const ZE_STREAM_SPEC* value, in
 void ZES_apitrace_clob_info(const char* label, const ZE_CLOB_INFO* value, int io);
 // The NULL and address forms only: the value form writes nothing.
 void ZES_apitrace_nclob_info(const char* label, const ZE_NCLOB_INFO* value, int io);
+
+// Runs of count storage keywords (each with its parameters) and of count
+// parameters, walked from the first record.
+void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWORD* first,
+                                         LONG count, int io);
+void ZES_apitrace_dbtune_paramInfoList(const char* label, const ZE_DBTUNEPARAM* first, LONG count,
+                                       int io);
+
+// A spatial reference record: its fields and its coordinate reference.
+void ZES_apitrace_spatialref(const char* label, const ZE_SPATIALREFINFO* value, int io);
+// A transformation record: its name and type.
+void ZES_apitrace_transforminfo(const char* label, const _ZE_TransformInfo* value, int io);
 
 void ZES_apitrace_envelope(const char* label, const ZE_ENVELOPE* value, int io);
 void ZES_apitrace_point(const char* label, const ZE_POINT* value, int io);
@@ -320,6 +336,11 @@ struct ZesTraceFlag {
 #define ZT_OK(kind, label, value, letters)                                                         \
     ZES_trace_row(letters, ZES_ROW_AFTER_OK,                                                       \
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+// A printer that takes a count after the value (runs of records).
+#define ZT_RUN(kind, label, value, count, letters)                                                 \
+    ZES_trace_row(letters, 0, [&](int zt_io) { ZES_apitrace_##kind(label, value, count, zt_io); })
+// Any statement, given the io code zt_io, for lines no other row makes.
+#define ZT_DO(letters, statement) ZES_trace_row(letters, 0, [&](int zt_io) { statement; })
 #define ZT_OPAQUE(type_word, label, value, letters)                                                \
     ZES_trace_row(letters, 0,                                                                      \
                   [&](int zt_io) { ZES_apitrace_opaque(label, type_word, value, zt_io); })

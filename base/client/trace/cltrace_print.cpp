@@ -11,10 +11,12 @@
 #include <string>
 
 #include "zelconn.h"
+#include "zeldbtune.h"
 #include "zelrecords.h"
 #include "zelschema.h"
 #include "zelstream_int.h"
 #include "zeltransport.h"
+#include "zelxform.h"
 
 namespace {
 
@@ -583,4 +585,37 @@ void ZES_apitrace_clob_info(const char* label, const ZE_CLOB_INFO* c, int io) {
 
 void ZES_apitrace_nclob_info(const char* label, const ZE_NCLOB_INFO* c, int io) {
     ZES_trace_head(label, "ZE_NCLOB_INFO", c, io, false);
+}
+
+void ZES_apitrace_dbtune_paramInfoList(const char* label, const ZE_DBTUNEPARAM* first, LONG count,
+                                       int io) {
+    if (!ZES_trace_head(label, "ZE_DBTUNEPARAM", first, io, true))
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        ZES_trace_slot_field(15, 13, "parameter:", first[i].name, ZE_DBTUNE_NAME_LEN);
+        if (first[i].value != nullptr)
+            ZES_trace_text_field(15, 17, "config string:", first[i].value);
+    }
+}
+
+void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWORD* first,
+                                         LONG count, int io) {
+    if (!ZES_trace_head(label, "ZE_DBTUNEKEYWORD", first, io, true))
+        return;
+    // A keyword without parameters still writes its list's header.
+    static const ZE_DBTUNEPARAM none{};
+    for (LONG i = 0; i < count; ++i) {
+        const ZE_DBTUNEKEYWORD& k = first[i];
+        ZES_trace_slot_field(15, 20, "keyword:", k.name, ZE_DBTUNE_NAME_LEN);
+        const bool empty = k.parameters == nullptr && k.num_parameters <= 0;
+        ZES_apitrace_dbtune_paramInfoList("paramInfoList", empty ? &none : k.parameters,
+                                          empty ? 0 : k.num_parameters, io);
+    }
+}
+
+void ZES_apitrace_transforminfo(const char* label, const _ZE_TransformInfo* t, int io) {
+    if (!ZES_trace_head(label, "ZE_TRANSFORMINFO", t, io, true))
+        return;
+    ZES_trace_slot_field(24, 7, "name:", t->name, ZE_TRANSFORM_NAME_LEN);
+    ZES_trace_field(24, 7, "type:", "%d", static_cast<int>(t->type));
 }

@@ -11,6 +11,7 @@
 #include "cltrace_print.h"
 #include "zelcoordref.h"
 #include "zeldata.h"
+#include "zelrecdefs.h"
 #include "zelshapeapi.h"
 #include "zelstable.h"
 
@@ -518,4 +519,14 @@ void ZES_apitrace_shapesource(const char* label, const _ZE_ShapeSource* s, int i
     std::fprintf(f, "          Shape: \n");
     ZES_apitrace_shape("shape", s->num_shapes > 0 && s->shapes != nullptr ? s->shapes[0] : nullptr,
                        ZES_IO_INPUT_ADDRESS);
+}
+
+void ZES_apitrace_spatialref(const char* label, const ZE_SPATIALREFINFO* s, int io) {
+    if (!ZES_trace_head(label, "ZE_SPATIALREFINFO", s, io, true))
+        return;
+    ZES_trace_field(24, 13, "srid:", "%d", static_cast<int>(s->srid));
+    ZES_trace_slot_field(24, 13, "description:", s->description, 64);
+    ZES_trace_slot_field(24, 13, "auth_name:", s->auth_name, 256);
+    ZES_trace_field(24, 13, "auth_srid:", "%d", static_cast<int>(s->auth_srid));
+    ZES_apitrace_coordref("coordref", s->coordref, io);
 }

@@ -2,16 +2,17 @@
 // the test playing the server on the other end.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <sys/socket.h>
 
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "ChanlTestPair.h"
 #include "SchemaTestConn.h"
 #include "zelchanl.h"
+#include "zelconn.h"
 
 // A connection of the process whose channel leads to the test's server
 // end; the server's release and description as given.

@@ -15,6 +15,9 @@
 
 #include "ChanlTestPair.h"
 #include "CrTestSupport.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 #include "projeng.h"
 #include "zelcoordref.h"
 #include "zelerror.h"
@@ -606,4 +609,57 @@ TEST(CoordRef, ProjectedWithADatumTransformationMatchesProj) {
     proj_destroy(norm);
     proj_destroy(op);
     proj_context_destroy(ctx);
+}
+
+// Coordinate-reference calls traced: each under its own name (the W form's
+// without its W), a new reference printed after its create, a duplicate's
+// source twice and its target by address before and after, a free without a
+// Return line, a setter that changes the record printing it after the call.
+TEST(CoordRef, CallsAreTracedUnderTheirNames) {
+    CrOpenConnection open;
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/coordref").c_str(), "CV"), 0);
+    ZE_COORDREF a = nullptr, b = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&a), 0);
+    EXPECT_EQ(ZE_coordref_create(nullptr), ZE_INVALID_POINTER);
+    ASSERT_EQ(ZE_coordref_create(&b), 0);
+    ASSERT_EQ(ZE_coordref_vertcs_set_by_id(a, 5703), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(a, b), 0);
+    WCHAR desc[ZE_COORDREF_DESCRIPTION_LEN] = {};
+    ASSERT_EQ(ZE_coordref_get_descriptionW(a, desc), 0);
+    EXPECT_EQ(ZE_coordref_free(a), 0);
+    ZE_trace_off();
+    ZE_coordref_free(b);
+
+    const std::vector<ZtCall> calls = ztCalls(ztFile(dir.path() + "/coordref.001"));
+    std::vector<std::string> names;
+    for (const ZtCall& c : calls)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_coordref_create", "ZE_coordref_create",
+                                               "ZE_coordref_create", "ZE_coordref_vertcs_set_by_id",
+                                               "ZE_coordref_duplicate",
+                                               "ZE_coordref_get_description", "ZE_coordref_free"}));
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0].lines.find(ztLine("Input Address:", "ZE_COORDREF coordref ADDR") +
+                                  ztLine("Output Address:", "ZE_COORDREF *coordref ADDR") +
+                                  ztLine("Output Value:", "ZE_COORDREF *coordref")),
+              0u)
+        << calls[0].lines;
+    EXPECT_EQ(calls[1].lines, ztLine("Input Address:", "ZE_COORDREF coordref NULL") +
+                                  "Return:                 -65 \n");
+    EXPECT_NE(calls[3].lines.find(ztLine("Input Value:", "LONG vertcs_id 5703")),
+              std::string::npos);
+    EXPECT_NE(calls[3].lines.find(ztLine("Output Value:", "ZE_COORDREF coordref")),
+              std::string::npos)
+        << calls[3].lines;
+    const std::string& dup = calls[4].lines;
+    EXPECT_EQ(dup.find(ztLine("Input Address:", "ZE_COORDREF src_ref ADDR") +
+                       ztLine("Input Value:", "ZE_COORDREF src_ref")),
+              0u)
+        << dup;
+    EXPECT_NE(dup.find(ztLine("Input Address:", "ZE_COORDREF tgt_ref ADDR") +
+                       ztLine("Output Address:", "ZE_COORDREF tgt_ref ADDR") + "Return:"),
+              std::string::npos)
+        << dup;
+    EXPECT_EQ(calls[6].lines, ztLine("Input Address:", "ZE_COORDREF coordref ADDR"));
 }

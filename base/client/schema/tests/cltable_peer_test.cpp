@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocWalk.h"
+#include "ChanlTestPair.h"
 #include "SchemaPeerConn.h"
 #include "zelalloc.h"
 #include "zelcommands.h"

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ShapeTestKit.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 
 class ZelShapeTest : public ::testing::Test {
   protected:
@@ -604,4 +607,53 @@ TEST_F(ZelShapeTest, RelationsArraysAndMeasures) {
     LFLOAT dist = 0;
     ASSERT_EQ(ZE_shape_calculate_distance(b, pt, &dist, 0), 0);
     EXPECT_DOUBLE_EQ(dist, 3);
+}
+
+// Shape calls traced: a new shape printed after its create, a rectangle
+// made from its envelope, a relation's BOOL result and an intersection's
+// shapes; the geometry that comes out is the one the calls made.
+TEST_F(ZelShapeTest, ShapeCallsAreTracedAndMakeTheirGeometry) {
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/shapes").c_str(), "CV"), 0);
+    ZE_SHAPE a = nullptr, b = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref.ref, &a), 0);
+    ASSERT_EQ(ZE_shape_create(ref.ref, &b), 0);
+    const ZE_ENVELOPE big{0, 0, 10, 10}, small{2, 2, 4, 4};
+    ASSERT_EQ(ZE_shape_generate_rectangle(&big, a), 0);
+    ASSERT_EQ(ZE_shape_generate_rectangle(&small, b), 0);
+    const BOOL within = ZE_shape_is_within(b, a);
+    LFLOAT area = 0;
+    ASSERT_EQ(ZE_shape_get_area(b, 0, &area), 0);
+    ZE_shape_free(a);
+    ZE_shape_free(b);
+    ZE_trace_off();
+
+    EXPECT_NE(within, 0);
+    EXPECT_DOUBLE_EQ(area, 4);
+    const std::vector<ZtCall> calls = ztCalls(ztFile(dir.path() + "/shapes.001"));
+    std::vector<std::string> names;
+    for (const ZtCall& c : calls)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "ZE_shape_create", "ZE_shape_create", "ZE_shape_generate_rectangle",
+                         "ZE_shape_generate_rectangle", "ZE_shape_is_within", "ZE_shape_get_area",
+                         "ZE_shape_free", "ZE_shape_free"}));
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[0].lines.find(ztLine("Input Address:", "ZE_COORDREF coord_ref ADDR") +
+                                  ztLine("Input Address:", "ZE_SHAPE shape ADDR") +
+                                  ztLine("Output Address:", "ZE_SHAPE *shape ADDR") +
+                                  ztLine("Output Value:", "ZE_SHAPE *shape")),
+              0u)
+        << calls[0].lines;
+    EXPECT_EQ(calls[2].lines.find(ztLine("Input Value:", "ZE_ENVELOPE rect")), 0u)
+        << calls[2].lines;
+    EXPECT_NE(calls[2].lines.find(ztLine("Output Value:", "ZE_SHAPE tgt_shape")),
+              std::string::npos);
+    EXPECT_EQ(calls[4].lines, ztLine("Input Address:", "ZE_SHAPE primary_shape ADDR") +
+                                  ztLine("Input Address:", "ZE_SHAPE secondary_shape ADDR") +
+                                  "Return:                 1 \n");
+    EXPECT_NE(calls[5].lines.find(ztLine("Output Value:", "LFLOAT area 4.00000")),
+              std::string::npos)
+        << calls[5].lines;
+    EXPECT_EQ(calls[6].lines, ztLine("Input Address:", "ZE_SHAPE shape ADDR"));
 }

@@ -1,0 +1,64 @@
+// Transformations of raster bands: the transformation record (projective,
+// polynomial or custom), the band's transformation list, and the byte form
+// in which a list is stored with the band. The public entries are made from
+// zelxform_entries.h.
+#pragma once
+
+#include "projeng.h"
+#include "zelconn.h"
+
+enum {
+    ZE_TRANSFORM_UNKNOWN = 0,
+    ZE_TRANSFORM_PLANER = 1,
+    ZE_TRANSFORM_PROJECTIVE = 2,
+    ZE_TRANSFORM_POLYNOMIAL = 3,
+    ZE_TRANSFORM_CUSTOM = 4,
+};
+
+enum {
+    ZE_TRANSFORMINFO_NOT_INIT = -376, // not a live record, or of another type
+    ZE_TRANSFORM_NAME_LEN = 256,      // units of the name
+    ZE_TRANSFORM_MAX_COEFFICIENTS = 20,
+};
+
+// One transformation; it owns its coordinate system and geographic
+// transformation (projective) or its data (custom).
+struct _ZE_TransformInfo {
+    char tag[4]; // "XfM" while live
+    LONG type;
+    WCHAR name[ZE_TRANSFORM_NAME_LEN];
+    PE_COORDSYS coordsys; // projective
+    PE_GEOGTRAN geogtran; // projective, or null
+    LONG polynomial_type; // polynomial: 0, 1 or 2 (6, 12 or 20 coefficients)
+    LFLOAT coefficients[ZE_TRANSFORM_MAX_COEFFICIENTS];
+    LONG custom_type;    // custom
+    LONG data_length;    // custom: bytes of data
+    unsigned char* data; // custom
+};
+typedef _ZE_TransformInfo* ZE_TRANSFORMINFO;
+
+// A band's transformations: 2 * count slots, each a record or null.
+struct ZE_TRANSFORM_LIST {
+    LONG count;
+    ZE_TRANSFORMINFO* slots;
+};
+
+// 0 for a live record, else -376.
+int ZES_transform_info_ok(const _ZE_TransformInfo* info);
+// The list as one block of bytes (ZES_free it): 0, -65, or -999.
+int ZES_transform_list_serialize(const ZE_TRANSFORM_LIST* list, unsigned char** bytes,
+                                 LONG* length);
+// A new list from a block of length bytes (free it with
+// ZES_transform_list_free), or null when the bytes are not a whole block.
+ZE_TRANSFORM_LIST* ZES_transform_list_deserialize(const unsigned char* bytes, LONG length);
+// Frees a list that deserialize made, with what its records own.
+void ZES_transform_list_free(ZE_TRANSFORM_LIST* list);
+
+// The implementation of each entry and every public entry.
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
+#include "zelxform_entries.h"
+#undef ZEL_ENTRY
+#undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
