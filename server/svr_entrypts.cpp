@@ -16,6 +16,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_sql.h"
@@ -1002,6 +1003,30 @@ SV_HANDLES(RegistrationGetList, SV_registration_get_list)
 SV_HANDLES(TableAlterColumn, SV_table_alter_column)
 SV_HANDLES(TableGetColumnList, SV_table_get_column_list)
 SV_HANDLES(RegistrationMakeSingleVersion, SV_registration_alter_make_single_version)
+// Log files
+SV_HANDLES(OpenLog, SV_open_log)
+SV_HANDLES(CloseLog, SV_close_log)
+SV_HANDLES(DeleteLog, SV_delete_log)
+SV_HANDLES(LogId, SV_log_id)
+SV_HANDLES(LogIdList, SV_log_id_list)
+SV_HANDLES(SortLog, SV_sort_log)
+SV_HANDLES(LogCount, SV_count_log)
+SV_HANDLES(SetLogType, SV_set_log_type)
+SV_HANDLES(CombineLogs, SV_log_combine)
+SV_HANDLES(CopyLog, SV_log_copy)
+SV_HANDLES(MakeLogName, SV_make_log_name)
+SV_HANDLES(LogOpenByLoginfo, SV_log_open_by_loginfo)
+SV_HANDLES(LogGetByName, SV_log_get_by_name)
+SV_HANDLES(LogGetByOwner, SV_log_get_by_owner)
+SV_HANDLES(LogGetByTable, SV_log_get_by_table)
+SV_HANDLES(LogGetOpenLoginfo, SV_log_get_open_loginfo)
+SV_HANDLES(LogCreate, SV_log_create)
+SV_HANDLES(LogAlter, SV_log_alter)
+SV_HANDLES(LogCountIds, SV_log_count_ids)
+SV_HANDLES(LogGetIdList, SV_log_get_id_list)
+SV_HANDLES(LogDeleteIdList, SV_log_delete_id_list)
+SV_HANDLES(LogGrantAccess, SV_log_grant_access)
+SV_HANDLES(LogRevokeAccess, SV_log_revoke_access)
 #undef SV_HANDLES
 
 } // namespace

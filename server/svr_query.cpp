@@ -7,6 +7,7 @@
 #include "dbcoldesc.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblog_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
@@ -249,6 +250,69 @@ bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
     return true;
 }
 
+// Log-file queries: the rows of the query whose row ids (or, for a layer
+// target, feature ids) the log file holds. The log file's target must be
+// the query's first table; its condition is joined to the query's where
+// clause after that clause passed the checks.
+int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
+    srvr_info* h = stream->owner;
+    if (h == nullptr || q->construct == nullptr || q->construct->num_tables < 1 ||
+        q->construct->tables == nullptr || q->construct->tables[0] == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_LogFile log;
+    std::memset(&log, 0, sizeof log);
+    int rc = DB_log_get_by_name(h->dbConnection, q->logfile, &log);
+    if (rc != 0) {
+        stream->streamError = DB_instance_get_xerr(h->dbConnection);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = query_registration(stream, q->construct->tables[0], &reg);
+    if (rc != 0)
+        return rc;
+    if (reg.id != log.registration_id)
+        return ZE_INVALID_PARAM_VALUE;
+    const WCHAR* column = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0
+                              ? log.spatial_column
+                              : reg.rowid_column;
+    if (column[0] == 0 ||
+        ((log.flags & ZE_LOG_TARGET_LAYER) == 0 && (reg.flags & DB_REG_HAS_ROWID) == 0))
+        return SV_QUERY_NO_ROW_ID;
+    if (db_check_query_name(column, 1) != 0)
+        return SV_QUERY_INVALID_NAME;
+    WCHAR table[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(q->construct->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
+        return SV_QUERY_SQL_SYNTAX;
+    // The first table's alias (or name) qualifies the column.
+    const WCHAR* first = q->construct->tables[0];
+    const WCHAR* alias = first + ZES_wstrlen(table);
+    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
+        ++alias;
+    WCHAR qualified[ZE_QUERYINFO_TABLE_UNITS + 40];
+    if (ZES_wsprintf(qualified, "%U.%U", alias[0] != 0 ? alias : table, column) < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR* condition = nullptr;
+    rc = db_log_make_query_condition(h->dbConnection, &log, qualified, &condition);
+    if (rc != 0)
+        return rc;
+    const WCHAR* where = q->construct->where;
+    const bool has_where = where != nullptr && where[0] != 0;
+    const size_t units = ZES_wstrlen(condition) + (has_where ? ZES_wstrlen(where) + 10 : 0) + 1;
+    WCHAR* joined = static_cast<WCHAR*>(ZES_malloc(units * sizeof(WCHAR)));
+    if (joined == nullptr) {
+        std::free(condition);
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (has_where)
+        ZES_wsprintf(joined, units, "(%U) AND %U", where, condition);
+    else
+        ZES_wstrcpy(joined, condition);
+    std::free(condition);
+    ZES_free(q->construct->where);
+    q->construct->where = joined;
+    return 0;
+}
+
 } // namespace
 
 // ---- Operations --------------------------------------------------------------------
@@ -279,11 +343,15 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registr
     return rc;
 }
 
-int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo*) {
+int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
-    return ZE_INVALID_PARAM_VALUE;
+    int rc = svLogConstraint(stream, description);
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    return init_query(stream, description);
 }
 
 int set_logfile(_SV_StreamRecord* stream, LONG, LONG) {

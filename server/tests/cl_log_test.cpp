@@ -1,0 +1,313 @@
+// Log files through the client's ZE_log_ calls over the listener and a
+// server on the cluster: a log file made from a description and filled
+// with 250 ids, combined with a temporary one (every result checked against
+// a plain set), used as a query's constraint (the rows returned are exactly
+// its ids), listed, described, made persistent and deleted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "zeldataapi.h"
+#include "zellogapi.h"
+
+namespace {
+
+class ClLog : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.zel_logfiles, zel.zel_logfile_data"));
+        ASSERT_TRUE(insttest::raw("DROP SEQUENCE IF EXISTS zel.zel_logfile_lid_gen"));
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_log_rows"));
+        ASSERT_TRUE(
+            insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_log_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"), 0);
+        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_log_rows SELECT i, 'row ' || i FROM "
+                                  "generate_series(1, 400) AS i"));
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
+            "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
+            "0) + 1, 'CL_LOG_ROWS', 'ZEL', 'ID', 1, 1, 1 FROM zel.table_registry"));
+    }
+    void TearDown() override {
+        ClStreamFixture::TearDown();
+        if (oratest::PgTestDb::get().ok)
+            EXPECT_TRUE(
+                insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+    }
+
+    // A description of a log file of the rows table.
+    ZE_LOGINFO describe(const char16_t* name, bool persistent) {
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, name), 0);
+        EXPECT_EQ(ZE_loginfo_set_target_objectW(l, 1, u"CL_LOG_ROWS", nullptr), 0);
+        EXPECT_EQ(ZE_loginfo_set_persistence(l, persistent ? 1 : 0), 0);
+        return l;
+    }
+
+    // Every id of a log file, read back in batches of 70.
+    std::set<LONG> idsOf(const char16_t* name) {
+        ZE_LOGINFO l = describe(name, false);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 0, &fd), 0);
+        std::set<LONG> out;
+        LONG buf[70];
+        int rc = 0;
+        do {
+            LONG n = -1;
+            rc = ZE_log_get_id_list(c_, fd, 70, &n, buf);
+            EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+            out.insert(buf, buf + n);
+        } while (rc == 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        ZE_loginfo_free(l);
+        return out;
+    }
+
+    // The ids of the rows a query through the log file returns.
+    std::vector<LONG> rowsThrough(const char16_t* log, const char16_t* where) {
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR c1[] = u"NAME";
+        WCHAR* cols[] = {c0, c1};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (where != nullptr)
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+        EXPECT_EQ(ZE_queryinfo_set_logfileW(qi, log), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        std::vector<LONG> ids;
+        int rc = ZE_stream_query_with_info(s, qi);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0) {
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0;
+                WCHAR name[41] = {0};
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                EXPECT_EQ(ZE_stream_get_stringW(s, 2, name), 0);
+                const std::string digits = std::to_string(id);
+                EXPECT_EQ(std::u16string(name),
+                          u"row " + std::u16string(digits.begin(), digits.end()));
+                ids.push_back(id);
+            }
+            EXPECT_EQ(rc, -4);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+std::vector<LONG> sorted(const std::set<LONG>& s) {
+    return std::vector<LONG>(s.begin(), s.end());
+}
+
+} // namespace
+
+TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
+    // A persistent log file from a description, filled with 250 ids.
+    ZE_LOGINFO a = describe(u"CL_LOG_A", true);
+    ASSERT_EQ(ZE_log_create(c_, a), 0);
+    LONG id = 0;
+    EXPECT_EQ(ZE_loginfo_get_id(a, &id), 0);
+    EXPECT_GT(id, 0);
+    WCHAR name[226] = {0};
+    EXPECT_EQ(ZE_loginfo_get_nameW(a, name), 0);
+    EXPECT_EQ(std::u16string(name), u"ZEL.CL_LOG_A");
+    std::vector<LONG> ids;
+    std::set<LONG> sa;
+    for (LONG i = 0; i < 250; ++i) {
+        ids.push_back(1 + (i * 13) % 390);
+        sa.insert(ids.back());
+    }
+    ZE_LOG fd = 0;
+    ASSERT_EQ(ZE_log_open_log(c_, a, 2, &fd), 0);
+    ASSERT_EQ(ZE_log_add_id_list(c_, fd, static_cast<LONG>(ids.size()), ids.data()), 0);
+    EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(sa.size()));
+    ZE_LOGINFO open = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&open), 0);
+    EXPECT_EQ(ZE_log_get_open_log_info(c_, fd, open), 0);
+    EXPECT_EQ(ZE_loginfo_get_id(open, &id), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_count_ids(c_, a), static_cast<int>(sa.size()));
+    EXPECT_EQ(idsOf(u"CL_LOG_A"), sa);
+
+    // A temporary one opened by description in mode 1, filled id by id.
+    ZE_LOGINFO b = describe(u"CL_LOG_B", false);
+    std::set<LONG> sb;
+    ASSERT_EQ(ZE_log_open_log(c_, b, 1, &fd), 0);
+    for (LONG i = 200; i < 330; ++i) {
+        ASSERT_EQ(ZE_log_add_id(c_, fd, i), 0);
+        sb.insert(i);
+    }
+    EXPECT_EQ(ZE_log_add_id(c_, fd, 0), -22);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_loginfo_is_persistent(b), 0);
+
+    const struct {
+        LONG op;
+        const char16_t* name;
+    } ops[] = {{ZE_LOG_INTERSECTION, u"CL_LOG_AND"},
+               {ZE_LOG_UNION, u"CL_LOG_OR"},
+               {ZE_LOG_DIFFERENCE, u"CL_LOG_MINUS"},
+               {ZE_LOG_SYMMETRIC_DIFFERENCE, u"CL_LOG_XOR"}};
+    for (const auto& o : ops) {
+        SCOPED_TRACE(o.op);
+        std::set<LONG> want;
+        for (LONG i = 1; i <= 400; ++i) {
+            const bool x = sa.count(i) != 0, y = sb.count(i) != 0;
+            if ((o.op == 1 && x && y) || (o.op == 2 && (x || y)) || (o.op == 3 && x && !y) ||
+                (o.op == 4 && x != y))
+                want.insert(i);
+        }
+        // The combination answers the number of its ids.
+        EXPECT_EQ(ZE_log_combineW(c_, u"CL_LOG_A", u"CL_LOG_B", o.name, o.op),
+                  static_cast<int>(want.size()));
+        EXPECT_EQ(idsOf(o.name), want);
+        // A query through the log file returns exactly its rows.
+        EXPECT_EQ(rowsThrough(o.name, nullptr), sorted(want));
+    }
+    // The where clause and the log file both hold.
+    std::set<LONG> low;
+    for (LONG i : sa)
+        if (i < 100)
+            low.insert(i);
+    EXPECT_EQ(rowsThrough(u"CL_LOG_A", u"ID < 100"), sorted(low));
+
+    // Listed by owner and by table, described by name.
+    ZE_LOGINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_log_get_by_ownerW(c_, nullptr, &list, &count), 0);
+    std::set<std::u16string> names;
+    for (LONG i = 0; i < count; ++i) {
+        ASSERT_EQ(ZE_loginfo_get_nameW(list[i], name), 0);
+        names.insert(name);
+    }
+    ZE_loginfo_free_list(list, count);
+    EXPECT_EQ(names,
+              (std::set<std::u16string>{u"ZEL.CL_LOG_A", u"ZEL.CL_LOG_B", u"ZEL.CL_LOG_AND",
+                                        u"ZEL.CL_LOG_OR", u"ZEL.CL_LOG_MINUS", u"ZEL.CL_LOG_XOR"}));
+    ASSERT_EQ(ZE_log_get_by_tableW(c_, u"ZEL", u"CL_LOG_ROWS", &list, &count), 0);
+    EXPECT_EQ(count, 6);
+    ZE_loginfo_free_list(list, count);
+    ZE_LOGINFO got = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&got), 0);
+    ASSERT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_B", got), 0);
+    LONG kind = 0;
+    WCHAR table[226] = {0}, column[32] = {0};
+    EXPECT_EQ(ZE_loginfo_get_target_objectW(got, &kind, table, column), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(ZE_loginfo_is_persistent(got), 0);
+
+    // Made persistent by its type; copied and sorted; deleted.
+    ASSERT_EQ(ZE_log_set_typeW(c_, u"CL_LOG_B", 1), 0);
+    ASSERT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_B", got), 0);
+    EXPECT_EQ(ZE_loginfo_is_persistent(got), 1);
+    EXPECT_EQ(ZE_log_set_typeW(c_, u"CL_LOG_B", 3), -66);
+    ASSERT_EQ(ZE_log_copyW(c_, u"CL_LOG_B", u"CL_LOG_C"), 0);
+    EXPECT_EQ(idsOf(u"CL_LOG_C"), sb);
+    EXPECT_EQ(ZE_log_sortW(c_, u"CL_LOG_C"), static_cast<int>(sb.size()));
+    for (const char16_t* n : {u"CL_LOG_A", u"CL_LOG_B", u"CL_LOG_C", u"CL_LOG_AND", u"CL_LOG_OR",
+                              u"CL_LOG_MINUS", u"CL_LOG_XOR"})
+        EXPECT_EQ(ZE_log_deleteW(c_, n), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_A"), -43);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_A", got), -43);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data"),
+              std::vector<std::string>{"0"});
+    ZE_loginfo_free(got);
+    ZE_loginfo_free(open);
+    ZE_loginfo_free(a);
+    ZE_loginfo_free(b);
+}
+
+// A temporary log file lives as long as its connection; a persistent one
+// stays.
+TEST_F(ClLog, TemporaryLogFilesGoWithTheirConnection) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    WCHAR made[226] = {0};
+    ASSERT_EQ(ZE_log_make_nameW(other, made), 0);
+    EXPECT_EQ(std::u16string(made).rfind(u"ZEL.XX", 0), 0u);
+    ZE_LOGINFO t = describe(made, false);
+    ZE_LOGINFO p = describe(u"CL_LOG_KEEP", true);
+    ZE_LOG fd = 0;
+    LONG ids[3] = {3, 4, 5};
+    for (ZE_LOGINFO l : {t, p}) {
+        ASSERT_EQ(ZE_log_open_log(other, l, 3, &fd), 0);
+        ASSERT_EQ(ZE_log_add_id_list(other, fd, 3, ids), 0);
+        EXPECT_EQ(ZE_log_open_log(other, l, 3, &fd), -252);
+        ASSERT_EQ(ZE_log_close(other, fd), 0);
+    }
+    ZE_LOGINFO seen = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&seen), 0);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, made, seen), 0);
+    ZE_connection_free(other);
+    // The server ends after its client; its temporary log file goes.
+    int rc = 0;
+    for (int i = 0; i < 200; ++i) {
+        rc = ZE_log_get_by_nameW(c_, made, seen);
+        if (rc == -43)
+            break;
+        usleep(20000);
+    }
+    EXPECT_EQ(rc, -43);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_KEEP", seen), 0);
+    EXPECT_EQ(idsOf(u"CL_LOG_KEEP"), (std::set<LONG>{3, 4, 5}));
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_KEEP"), 0);
+    ZE_loginfo_free(seen);
+    ZE_loginfo_free(t);
+    ZE_loginfo_free(p);
+}
+
+// Refusals made by the client before anything is sent, and by the server.
+TEST_F(ClLog, RefusedCallsGiveTheirCodes) {
+    ZE_LOG fd = 0;
+    LONG n = 0, ids[2] = {1, 2};
+    ZE_LOGINFO bad = nullptr;
+    ZE_LOGINFO l = describe(u"CL_LOG_R", false);
+    WCHAR table[226] = {0};
+    const struct {
+        const char* what;
+        int want;
+        int got;
+    } cases[] = {
+        {"open without name", -65, ZE_log_openW(c_, nullptr, table, 0, 2, &fd)},
+        {"delete without name", -43, ZE_log_deleteW(c_, nullptr)},
+        {"add id 0", -22, ZE_log_add_id(c_, 1, 0)},
+        {"add list without ids", -65, ZE_log_add_id_list(c_, 1, 2, nullptr)},
+        {"combine operation 5", -66, ZE_log_combineW(c_, u"A", u"B", u"C", 5)},
+        {"combine without result", -65, ZE_log_combineW(c_, u"A", u"B", nullptr, 1)},
+        {"set type 3", -66, ZE_log_set_typeW(c_, u"A", 3)},
+        {"copy onto itself", 0, ZE_log_copyW(c_, u"A", u"A")},
+        {"open a bad description", -249, ZE_log_open_log(c_, bad, 0, &fd)},
+        {"id list of room 0", -66, ZE_log_get_id_list(c_, 1, 0, &n, ids)},
+        {"unknown descriptor", -45, ZE_log_close(c_, 9999)},
+        {"count of an unknown descriptor", -45, ZE_log_count(c_, 9999)},
+        {"append to a missing log file", -43, ZE_log_open_log(c_, l, 2, &fd)},
+        {"read a missing log file", -43, ZE_log_open_log(c_, l, 0, &fd)},
+        {"a hostile name", -66, ZE_log_get_by_nameW(c_, u"x'; DROP TABLE y.z", l)},
+        {"another owner's log file", -44, ZE_log_deleteW(c_, u"ALICE.CL_LOG_R")},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.got, k.want) << k.what;
+    // The connection stays usable after every refusal.
+    ASSERT_EQ(ZE_log_open_log(c_, l, 3, &fd), 0);
+    EXPECT_EQ(ZE_log_open_log(c_, l, 2, &fd), -46);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_R"), -253);
+    ZE_loginfo_free(l);
+}
