@@ -574,31 +574,25 @@ int flushAdds(_DB_ConnectionRecord* conn, LogEntry* e) {
         return ZE_LOG_NOT_ACCESSIBLE;
     if (e->pending.empty() || e->delete_pending)
         return 0;
+    // One array insert of the pending ids: the driver sends its rows in one
+    // round trip, where a FORALL block would run row by row on the server.
     const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
-    // The block re-raises every failure as it is, so it has no handler.
-    Stmt st(conn, 4, 0);
+    Stmt st(conn, 1, 0);
     const std::u16string sql =
-        F("DECLARE BEGIN /* VelZEL plsql */ FORALL indx IN:start .. :end INSERT INTO %U "
-          "(logfile_data_id,zel_row_id) VALUES (:data_id(indx), :row_id(indx)); END; ",
-          {dataTable(owner)});
+        F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
+          {dataTable(owner), e->record.logfile_data_id});
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0) {
         e->last_error = st.fail(rc);
         return e->last_error;
     }
-    uint32_t n = static_cast<uint32_t>(e->pending.size());
-    std::vector<int32_t> data_ids(n, e->record.logfile_data_id);
-    int32_t start = 1, end = static_cast<int32_t>(n);
-    uint32_t cur_data = n, cur_rows = n;
-    if (bindInt(&st.sda, ":start", &start) != 0 || bindInt(&st.sda, ":end", &end) != 0 ||
-        db_sda_bind_array_by_name(&st.sda, ":data_id", data_ids.data(), 4, oradrv::ext::INT,
-                                  nullptr, nullptr, n, &cur_data, 4, nullptr) != 0 ||
-        db_sda_bind_array_by_name(&st.sda, ":row_id", e->pending.data(), 4, oradrv::ext::INT,
-                                  nullptr, nullptr, n, &cur_rows, 4, nullptr) != 0) {
+    const uint32_t n = static_cast<uint32_t>(e->pending.size());
+    if (db_sda_bind_array_of_struct(&st.sda, ":zel_row_id", e->pending.data(), 4, oradrv::ext::INT,
+                                    nullptr, nullptr, 4, 0, 0) != 0) {
         e->last_error = st.fail(-1);
         return e->last_error;
     }
-    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    rc = db_sda_execute_stmt(&st.sda, n, DB_EXEC_DEFAULT);
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
         e->last_error = st.fail(rc);

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "SvLoopServer.h"
+#include "zelcommands.h"
 #include "zeldataapi.h"
+#include "zeldatawire.h"
 #include "zellogapi.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -310,4 +314,84 @@ TEST_F(ClLog, RefusedCallsGiveTheirCodes) {
     EXPECT_EQ(ZE_log_open_log(c_, l, 2, &fd), -46);
     EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_R"), -253);
     ZE_loginfo_free(l);
+}
+
+// The server's log-file commands from a crafted client: ids arrive in runs
+// (a list longer than one run is taken whole), a negative count is refused
+// and the server stays in step, an id list is answered with at most 1,000
+// ids whatever the client asks for.
+TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
+    svtest::ReleaseLoopServer s(4096, 92011);
+    ASSERT_TRUE(s.opened);
+    _ZE_LogFile r;
+    ZES_loginfo_initialize(&r);
+    ZES_wstrcpy(r.logfile_name, u"CL_LOG_RUNS");
+    ZES_wstrcpy(r.table_name, u"CL_LOG_ROWS");
+    r.flags = ZE_LOG_TARGET_TABLE | ZE_LOG_DELETE_MODE;
+    s.op(ZEL_CMD_LogOpenByLoginfo);
+    ASSERT_EQ(CH_write_logfile(s.client, &r), 0);
+    s.lng(3);
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(CH_read_logfile(s.client, &r), 0);
+    const LONG fd = s.readLong();
+    ASSERT_GT(fd, 0);
+
+    std::vector<LONG> ids(33000);
+    for (LONG i = 0; i < 33000; ++i)
+        ids[static_cast<size_t>(i)] = i + 1;
+    s.op(ZEL_CMD_LogIdList);
+    s.lng(fd);
+    s.lng(33000);
+    ASSERT_EQ(CH_write_fid_array(s.client, ids.data(), 33000), 0);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_LogIdList);
+    s.lng(fd);
+    s.lng(-3);
+    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
+    s.op(ZEL_CMD_LogCount);
+    s.lng(fd);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readLong(), 33000);
+    s.op(ZEL_CMD_CloseLog);
+    s.lng(fd);
+    EXPECT_EQ(s.status(), 0);
+
+    s.op(ZEL_CMD_LogOpenByLoginfo);
+    ASSERT_EQ(CH_write_logfile(s.client, &r), 0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(CH_read_logfile(s.client, &r), 0);
+    const LONG reader = s.readLong();
+    s.op(ZEL_CMD_LogGetIdList);
+    s.lng(reader);
+    s.lng(5000);
+    EXPECT_EQ(s.status(), 0);
+    const LONG n = s.readLong();
+    EXPECT_EQ(n, 1000);
+    std::vector<LONG> got(1000);
+    ASSERT_EQ(CH_read_fid_array(s.client, got.data(), n), 0);
+    EXPECT_EQ(got.front(), 1);
+    EXPECT_EQ(got.back(), 1000);
+    // An open log file is not combined; once closed, combining answers the
+    // number of ids as its status.
+    s.op(ZEL_CMD_CombineLogs);
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_SAME");
+    s.lng(ZE_LOG_INTERSECTION);
+    EXPECT_EQ(s.status(), -253);
+    s.op(ZEL_CMD_CloseLog);
+    s.lng(reader);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_CombineLogs);
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_SAME");
+    s.lng(ZE_LOG_INTERSECTION);
+    EXPECT_EQ(s.status(), 33000);
+    for (const char16_t* name : {u"CL_LOG_RUNS", u"CL_LOG_SAME"}) {
+        s.op(ZEL_CMD_DeleteLog);
+        s.str(name);
+        EXPECT_EQ(s.status(), 0);
+    }
 }
