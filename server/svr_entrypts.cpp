@@ -744,6 +744,13 @@ int SV_execute_spatial_query(srvr_info* handle) {
     int rc = svStreamOf(handle, &stream, true);
     if (rc != 0)
         return rc;
+    // Log files: a query tied to one adds its rows' ids first.
+    rc = log_query_rows(stream);
+    if (rc != 0) {
+        stream->streamError.zel_error = rc;
+        stream->streamErrorFlag = 1;
+        return clntret(handle->channel, rc);
+    }
     return execute_stream(handle->channel, stream);
 }
 

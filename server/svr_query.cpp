@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbcoldesc.h"
 #include "dberror.h"
@@ -12,6 +13,7 @@
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
+#include "dbstream.h"
 #include "dbtable_io.h"
 #include "shared.h"
 #include "svr_buf.h"
@@ -354,11 +356,63 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
     return init_query(stream, description);
 }
 
-int set_logfile(_SV_StreamRecord* stream, LONG, LONG) {
+int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
-    return ZE_INVALID_PARAM_VALUE;
+    SvQueryState* q = definedQuery(stream);
+    int rc = q == nullptr || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    _ZE_LogFile record;
+    if (rc == 0 && log > 0) {
+        rc = DB_log_get_by_fdes(stream->owner->dbConnection, log, &record);
+        if (rc != 0)
+            stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    }
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    q->autoLog = log;
+    q->autoLogOnly = log > 0 && log_only != 0 ? 1 : 0;
+    return 0;
+}
+
+int log_query_rows(_SV_StreamRecord* stream) {
+    SvQueryState* q = definedQuery(stream);
+    if (q == nullptr || q->autoLog <= 0 || stream->dbStream == nullptr ||
+        stream->dbStream->queryinfo == nullptr)
+        return 0;
+    const _ZE_QueryInfo* info = stream->dbStream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* c = info->construct;
+    if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || c->tables[0] == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_Registration reg;
+    int rc = query_registration(stream, c->tables[0], &reg);
+    if (rc != 0)
+        return rc;
+    if ((reg.flags & DB_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0)
+        return SV_QUERY_NO_ROW_ID;
+    // The tables as the query names them (checked when it was defined).
+    std::u16string from;
+    for (LONG i = 0; i < c->num_tables; ++i) {
+        if (c->tables[i] == nullptr)
+            return ZE_INVALID_PARAM_VALUE;
+        if (i > 0)
+            from += u", ";
+        from += c->tables[i];
+    }
+    WCHAR table[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(c->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
+        return SV_QUERY_SQL_SYNTAX;
+    const WCHAR* alias = c->tables[0] + ZES_wstrlen(table);
+    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
+        ++alias;
+    const std::u16string column =
+        std::u16string(alias[0] != 0 ? alias : table) + u"." + reg.rowid_column;
+    rc = DB_log_add_ids_by_query(stream->owner->dbConnection, q->autoLog, column.c_str(),
+                                 from.c_str(), c->where);
+    if (rc != 0)
+        stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    return rc;
 }
 
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT, SHORT count, ZE_FILTER*) {

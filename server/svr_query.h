@@ -60,8 +60,13 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registr
 // file, whose target is the query's first table): the log file's condition
 // joins the where clause, then the query is defined as init_query does.
 int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
-// Makes the stream's rows go to a log file: -66 (as above).
+// Makes the stream's rows go to an open log file (log 0: to none): the
+// ids of the query's rows are added at each execution; -66 for a stream
+// without a table query, the layer's code for an unknown descriptor.
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
+// At execution: the ids of the query's rows into the stream's log file,
+// when it has one (0, or the failure, also in the stream's error record).
+int log_query_rows(_SV_StreamRecord* stream);
 // Attaches spatial filters. Without filters the stream keeps none and the
 // answer is 0; filters are refused with -88 (no spatial search on this
 // road yet). The caller keeps and frees its filters.

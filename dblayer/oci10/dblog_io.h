@@ -108,6 +108,11 @@ int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count);
 // Grants (revokes) another user read access to the owner's log files.
 int DB_log_grant_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
 int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
+// Adds the ids of a query's rows through a writing descriptor: "SELECT
+// DISTINCT <id column> FROM <from_text> [WHERE <where_text>]" (texts the
+// caller checked), the descriptor's pending ids written first.
+int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
+                            const WCHAR* from_text, const WCHAR* where_text);
 // Deletes the owner's data rows that no log file names.
 int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner);
 

@@ -17,6 +17,7 @@
 #include "zeldataapi.h"
 #include "zeldatawire.h"
 #include "zellogapi.h"
+#include "zelstreamapi.h"
 #include "zelwstr.h"
 
 namespace {
@@ -394,4 +395,86 @@ TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
         s.str(name);
         EXPECT_EQ(s.status(), 0);
     }
+}
+
+// The road of a program that counts rows through a temporary log file: a
+// made name, a description of the table, opened in mode 1, tied to a query
+// stream (only the log file, or the rows as well), executed, counted, read
+// back, closed and deleted; a query by log file gives its rows.
+TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
+    const struct {
+        BOOL only;
+        const char16_t* where;
+    } cases[] = {{1, u"ID < 50 OR ID > 380"}, {0, u"ID BETWEEN 100 AND 130"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.only);
+        std::set<LONG> want;
+        for (LONG i = 1; i <= 400; ++i)
+            if (k.only ? (i < 50 || i > 380) : (i >= 100 && i <= 130))
+                want.insert(i);
+        WCHAR made[226] = {0};
+        ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = describe(made, false);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        std::u16string where(k.where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_logfile(s, -1, k.only), -66);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        // Rows only go to the log file, or come as well.
+        std::set<LONG> fetched;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            fetched.insert(id);
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        EXPECT_EQ(fetched, k.only ? std::set<LONG>{} : want);
+        EXPECT_EQ(ZE_stream_set_logfile(s, fd, k.only), -52);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(made), want);
+
+        // The rows of a query by the log file, with a where clause of its own.
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        std::u16string odd(u"MOD(ID, 2) = 1");
+        ZE_SQL_CONSTRUCTW only_odd{1, tables, &odd[0]};
+        ASSERT_EQ(ZE_stream_query_logfileW(s, made, 1, cols, &only_odd), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::set<LONG> rows;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            rows.insert(id);
+        }
+        EXPECT_EQ(rc, -4);
+        std::set<LONG> odd_ids;
+        for (LONG i : want)
+            if (i % 2 == 1)
+                odd_ids.insert(i);
+        EXPECT_EQ(rows, odd_ids);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+        ZE_loginfo_free(l);
+    }
+    // A query by a log file that does not exist answers its code.
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR t0[] = u"CL_LOG_ROWS";
+    WCHAR* tables[] = {t0};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    EXPECT_EQ(ZE_stream_query_logfileW(s, u"CL_LOG_NONE", 1, cols, &construct), -43);
+    EXPECT_EQ(ZE_stream_query_logfileW(s, nullptr, 1, cols, &construct), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
 }
