@@ -17,6 +17,7 @@
 #include "zeldataapi.h"
 #include "zeldatawire.h"
 #include "zellogapi.h"
+#include "zelregistrationapi.h"
 #include "zelstreamapi.h"
 #include "zelwstr.h"
 
@@ -477,4 +478,41 @@ TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
     EXPECT_EQ(ZE_stream_query_logfileW(s, u"CL_LOG_NONE", 1, cols, &construct), -43);
     EXPECT_EQ(ZE_stream_query_logfileW(s, nullptr, 1, cols, &construct), -65);
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A log file's table is found through its registration; the client reads
+// that registration by name and by id, as a data source finds a table's
+// row-id column.
+TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
+    ZE_REGINFO* r = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&r), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_ROWS", r), 0);
+    LONG id = 0, type = 0;
+    WCHAR column[32] = {0}, table[226] = {0};
+    ASSERT_EQ(ZE_reginfo_get_id(r, &id), 0);
+    EXPECT_GT(id, 0);
+    ASSERT_EQ(ZE_reginfo_get_rowid_columnW(r, column, &type), 0);
+    EXPECT_EQ(std::u16string(column), u"ID");
+    EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_USER);
+    ASSERT_EQ(ZE_reginfo_get_table_nameW(r, table), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(ZE_reginfo_has_layer(r), 0);
+    EXPECT_EQ(ZE_reginfo_is_multiversion(r), 0);
+
+    ZE_REGINFO* again = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&again), 0);
+    ASSERT_EQ(ZE_registration_get_info_by_id(c_, id, again), 0);
+    ASSERT_EQ(ZE_reginfo_get_table_nameW(again, table), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+
+    // Refusals before anything is sent, and the server's own.
+    ZE_REGINFO dead{};
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_ROWS", &dead), -189);
+    EXPECT_EQ(ZE_registration_get_info_by_id(c_, 0, again), -219);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"   ", again), -37);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, nullptr, again), -65);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_NO_SUCH", again), -220);
+    EXPECT_EQ(ZE_reginfo_get_rowid_columnW(r, column, nullptr), -65);
+    ZE_reginfo_free(again);
+    ZE_reginfo_free(r);
 }
