@@ -216,24 +216,26 @@ int SV_log_id(srvr_info* h) {
     return clntret(h->channel, layerCode(h, DB_log_add_id_list(h->dbConnection, fdes, &id, 1)));
 }
 
-int SV_log_id_list(srvr_info* h) {
+namespace {
+
+// LogIdList and LogDeleteIdList: a descriptor, then the ids in runs.
+int idListCommand(srvr_info* h, int (*apply)(_DB_ConnectionRecord*, LONG, const LONG*, LONG)) {
     LONG fdes = 0;
     if (CH_read_long(h->channel, &fdes) != 0)
         return clntret(h->channel, ZE_NET_FAILURE);
-    int rc = readIdRuns(h->channel, [&](const LONG* ids, LONG n) {
-        return DB_log_add_id_list(h->dbConnection, fdes, ids, n);
-    });
+    int rc = readIdRuns(
+        h->channel, [&](const LONG* ids, LONG n) { return apply(h->dbConnection, fdes, ids, n); });
     return clntret(h->channel, layerCode(h, rc));
 }
 
+} // namespace
+
+int SV_log_id_list(srvr_info* h) {
+    return idListCommand(h, &DB_log_add_id_list);
+}
+
 int SV_log_delete_id_list(srvr_info* h) {
-    LONG fdes = 0;
-    if (CH_read_long(h->channel, &fdes) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
-    int rc = readIdRuns(h->channel, [&](const LONG* ids, LONG n) {
-        return DB_log_delete_id_list(h->dbConnection, fdes, ids, n);
-    });
-    return clntret(h->channel, layerCode(h, rc));
+    return idListCommand(h, &DB_log_delete_id_list);
 }
 
 int SV_log_get_id_list(srvr_info* h) {

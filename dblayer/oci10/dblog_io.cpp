@@ -764,6 +764,28 @@ int enter(_DB_ConnectionRecord* conn) {
     return 0;
 }
 
+// The frame of an operation on one log file by name: the log system, the
+// name parsed, the owner rule when it writes, memory failures as -12.
+template <class Body>
+int onLog(_DB_ConnectionRecord* conn, const WCHAR* name, bool writes, Body body) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!name || !name[0])
+        return ZE_INVALID_PARAM_VALUE;
+    LogName n;
+    rc = parseName(conn, name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    if (writes && !mayWrite(conn, n))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    try {
+        return body(n);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 } // namespace
 
 namespace dblog {
@@ -954,64 +976,29 @@ void DB_log_free_list(_ZE_LogFile* list) {
 // ---- Creation, deletion, alteration ---------------------------------------------------------
 
 int DB_log_create(_DB_ConnectionRecord* conn, _ZE_LogFile* record) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!record)
+    if (conn && !record)
         return ZE_INVALID_PARAM_VALUE;
-    LogName n;
-    rc = parseName(conn, record->logfile_name, std::u16string(), &n);
-    if (rc != 0)
-        return rc;
-    if (!mayWrite(conn, n))
-        return ZE_LOG_NOT_ACCESSIBLE;
-    try {
+    return onLog(conn, record ? record->logfile_name : nullptr, true, [&](const LogName& n) {
         _ZE_LogFile existing;
         if (readByName(conn, n, &existing) == 0)
-            return ZE_LOG_EXISTS;
+            return static_cast<int>(ZE_LOG_EXISTS);
         db_clear_zel_error(conn);
         return createLog(conn, n, record);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    });
 }
 
 int DB_log_delete(_DB_ConnectionRecord* conn, const WCHAR* name) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!name || !name[0])
-        return ZE_INVALID_PARAM_VALUE;
-    LogName n;
-    rc = parseName(conn, name, std::u16string(), &n);
-    if (rc != 0)
-        return rc;
-    if (isOpen(conn, n))
-        return ZE_LOG_OPEN;
-    if (!mayWrite(conn, n))
-        return ZE_LOG_NOT_ACCESSIBLE;
-    try {
-        return deleteLog(conn, n);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    return onLog(conn, name, true, [&](const LogName& n) {
+        return isOpen(conn, n) ? static_cast<int>(ZE_LOG_OPEN) : deleteLog(conn, n);
+    });
 }
 
 int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!record)
+    if (conn && !record)
         return ZE_INVALID_PARAM_VALUE;
-    LogName n;
-    rc = parseName(conn, record->logfile_name, std::u16string(), &n);
-    if (rc != 0)
-        return rc;
-    if (!mayWrite(conn, n))
-        return ZE_LOG_NOT_ACCESSIBLE;
-    try {
+    return onLog(conn, record ? record->logfile_name : nullptr, true, [&](const LogName& n) {
         _ZE_LogFile current;
-        rc = readByName(conn, n, &current);
+        int rc = readByName(conn, n, &current);
         if (rc != 0)
             return rc;
         const int32_t flags =
@@ -1033,9 +1020,7 @@ int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
                 e->record.session_tag = static_cast<ULONG>(session);
             }
         return 0;
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    });
 }
 
 // ---- Descriptors -------------------------------------------------------------------------------
@@ -1126,7 +1111,11 @@ int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG
     }
 }
 
-int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count) {
+namespace {
+
+// Ids into a writer's buffer, to add or to delete: the other kind pending
+// is written first, and every full hundred is written at once.
+int bufferIds(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count, bool deleting) {
     int rc = enter(conn);
     if (rc != 0)
         return rc;
@@ -1140,7 +1129,7 @@ int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, L
     if (count == 0)
         return 0;
     try {
-        rc = flushDeletes(conn, e);
+        rc = deleting ? flushAdds(conn, e) : flushDeletes(conn, e);
         if (rc != 0)
             return rc;
         e->pending.reserve(DB_LOG_BATCH);
@@ -1148,9 +1137,10 @@ int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, L
             if (ids[i] <= 0)
                 continue;
             e->pending.push_back(ids[i]);
+            e->delete_pending = deleting;
             ++e->running;
             if (e->pending.size() >= DB_LOG_BATCH) {
-                rc = flushAdds(conn, e);
+                rc = deleting ? flushDeletes(conn, e) : flushAdds(conn, e);
                 if (rc != 0)
                     return rc;
             }
@@ -1162,40 +1152,14 @@ int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, L
     }
 }
 
+} // namespace
+
+int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count) {
+    return bufferIds(conn, fdes, ids, count, false);
+}
+
 int DB_log_delete_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!ids || count < 0)
-        return ZE_INVALID_PARAM_VALUE;
-    LogEntry* e = entryOf(conn, fdes);
-    if (!e)
-        return ZE_LOG_BAD_DESCRIPTOR;
-    if (e->mode == 0)
-        return ZE_LOG_NOT_ACCESSIBLE;
-    if (count == 0)
-        return 0;
-    try {
-        rc = flushAdds(conn, e);
-        if (rc != 0)
-            return rc;
-        for (LONG i = 0; i < count; ++i) {
-            if (ids[i] <= 0)
-                continue;
-            e->pending.push_back(ids[i]);
-            e->delete_pending = true;
-            ++e->running;
-            if (e->pending.size() >= DB_LOG_BATCH) {
-                rc = flushDeletes(conn, e);
-                if (rc != 0)
-                    return rc;
-            }
-        }
-        e->last_error = 0;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    return bufferIds(conn, fdes, ids, count, true);
 }
 
 int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fdes, LONG capacity, LONG* ids,
