@@ -1034,6 +1034,10 @@ SV_HANDLES(LogGetIdList, SV_log_get_id_list)
 SV_HANDLES(LogDeleteIdList, SV_log_delete_id_list)
 SV_HANDLES(LogGrantAccess, SV_log_grant_access)
 SV_HANDLES(LogRevokeAccess, SV_log_revoke_access)
+SV_HANDLES(KeysettableCreate, SV_keysettable_create)
+SV_HANDLES(KeysettableRemove, SV_keysettable_remove)
+SV_HANDLES(KeysettableDeleteKeyset, SV_keysettable_delete_keyset_id)
+SV_HANDLES(KeysettableGetKeysetID, SV_keysettable_get_keyset_id)
 #undef SV_HANDLES
 
 } // namespace

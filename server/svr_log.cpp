@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbinstance_io.h"
+#include "dbkeyset_io.h"
 #include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dbmisc_io.h"
@@ -404,6 +405,37 @@ int SV_log_grant_access(srvr_info* h) {
 
 int SV_log_revoke_access(srvr_info* h) {
     return grantOrRevoke(h, false);
+}
+
+// ---- Keyset tables ----------------------------------------------------------------------------
+
+int SV_keysettable_create(srvr_info* h) {
+    WCHAR name[kNameUnits] = {0};
+    int rc = layerCode(h, DB_keysettable_create(h->dbConnection, name));
+    if (clntret(h->channel, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_string(h->channel, name) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_keysettable_remove(srvr_info* h) {
+    WCHAR name[kNameUnits];
+    // No reply when the request cannot be read.
+    if (readName(h->channel, name) != 0)
+        return ZE_NET_FAILURE;
+    return clntret(h->channel, layerCode(h, DB_keysettable_remove(h->dbConnection, name)));
+}
+
+int SV_keysettable_get_keyset_id(srvr_info* h) {
+    LONG id = 0;
+    int rc = layerCode(h, DB_keysettable_get_keyset_id(h->dbConnection, &id));
+    return answerLong(h->channel, rc, id);
+}
+
+int SV_keysettable_delete_keyset_id(srvr_info* h) {
+    LONG id = 0;
+    if (CH_read_long(h->channel, &id) != 0)
+        return ZE_NET_FAILURE;
+    return clntret(h->channel, layerCode(h, DB_keysettable_delete_keyset(h->dbConnection, id)));
 }
 
 // ---- The log system -----------------------------------------------------------------------------

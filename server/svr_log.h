@@ -44,6 +44,12 @@ int SV_log_delete_id_list(srvr_info* handle);   // 159 LogDeleteIdList
 int SV_log_grant_access(srvr_info* handle);     // 192 LogGrantAccess
 int SV_log_revoke_access(srvr_info* handle);    // 193 LogRevokeAccess
 
+// Keyset tables of the connection.
+int SV_keysettable_create(srvr_info* handle);           // 272 KeysettableCreate
+int SV_keysettable_remove(srvr_info* handle);           // 273 KeysettableRemove
+int SV_keysettable_delete_keyset_id(srvr_info* handle); // 274 KeysettableDeleteKeyset
+int SV_keysettable_get_keyset_id(srvr_info* handle);    // 275 KeysettableGetKeysetID
+
 // The log system of the connection: started once the server is known in
 // the process information (its id becomes the session tag of its temporary
 // log files), ended before the instance closes.

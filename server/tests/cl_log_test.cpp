@@ -516,3 +516,63 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     ZE_reginfo_free(again);
     ZE_reginfo_free(r);
 }
+
+// A keyset table of the connection: made once (a second create answers
+// the same name), keyset ids handed out in turn, a query keeps the rows
+// whose id is among one keyset's values, a keyset deleted leaves the
+// others, the table removed.
+TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
+    WCHAR table[226] = {0}, again[226] = {0};
+    ASSERT_EQ(ZE_keysettable_createW(c_, table), 0);
+    EXPECT_EQ(std::u16string(table).rfind(u"keyset_", 0), 0u);
+    ASSERT_EQ(ZE_keysettable_createW(c_, again), 0);
+    EXPECT_EQ(std::u16string(again), std::u16string(table));
+    LONG first = 0, second = 0;
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &first), 0);
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &second), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    const std::u16string t(table);
+    for (const char16_t* values : {u"(1, 5)", u"(1, 7)", u"(1, 9)", u"(1, 500)", u"(2, 6)"})
+        ASSERT_EQ(run((u"INSERT INTO " + t + u" (KEYSET_ID, LONG_VAL) VALUES " + values).c_str()),
+                  0);
+
+    auto rowsOf = [&](LONG keyset) {
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* cols[] = {c0};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(
+            ZE_queryinfo_set_keyset_parametersW(qi, keyset, u"LONG_VAL", u"CL_LOG_ROWS", u"ID"), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        std::set<LONG> ids;
+        int rc = ZE_stream_query_with_info(s, qi);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0 && ZE_stream_execute(s) == 0) {
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                ids.insert(id);
+            }
+            EXPECT_EQ(rc, -4);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_queryinfo_free(qi);
+        return ids;
+    };
+    EXPECT_EQ(rowsOf(first), (std::set<LONG>{5, 7, 9}));
+    EXPECT_EQ(rowsOf(second), (std::set<LONG>{6}));
+    ASSERT_EQ(ZE_keysettable_delete_keyset(c_, first), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel." + std::string(t.begin(), t.end())),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(ZE_keysettable_removeW(c_, u"keyset_other"), -66);
+    EXPECT_EQ(ZE_keysettable_removeW(c_, nullptr), -66);
+    ASSERT_EQ(ZE_keysettable_removeW(c_, table), 0);
+    LONG none = 0;
+    EXPECT_EQ(ZE_keysettable_get_keyset_id(c_, &none), -113);
+}

@@ -429,3 +429,58 @@ int ZE_log_grant_accessW_API(ZE_CONNECTION r, const WCHAR* owner, const WCHAR* u
 int ZE_log_revoke_accessW_API(ZE_CONNECTION r, const WCHAR* owner, const WCHAR* user) {
     return lgGrantOrRevoke(r, ZEL_CMD_LogRevokeAccess, owner, user);
 }
+
+// ---- Keyset tables ------------------------------------------------------------------------
+
+namespace {
+
+// Keyset tables need a server above release 92003.
+int lgKeysetServer(ZE_CONNECTION r) {
+    return r->server_release.release > 92003 ? 0 : static_cast<int>(ZE_IOMGR_NOT_AVAILABLE);
+}
+
+} // namespace
+
+int ZE_keysettable_createW_API(ZE_CONNECTION r, WCHAR* table) {
+    return lgCall(
+        r, ZEL_CMD_KeysettableCreate,
+        [&] {
+            return table == nullptr ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : lgKeysetServer(r);
+        },
+        [](ZES_CHANNEL*) { return true; },
+        [&](ZES_CHANNEL* ch, int status) {
+            if (status != 0)
+                return status;
+            return CH_read_string(ch, table, kLgNameUnits) == 0 ? 0
+                                                                : static_cast<int>(ZE_NET_FAILURE);
+        });
+}
+
+int ZE_keysettable_removeW_API(ZE_CONNECTION r, const WCHAR* table) {
+    return lgStatus(
+        r, ZEL_CMD_KeysettableRemove,
+        [&] {
+            return table == nullptr ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : lgKeysetServer(r);
+        },
+        [&](ZES_CHANNEL* ch) { return CH_write_string(ch, table) == 0; });
+}
+
+int ZE_keysettable_get_keyset_id_API(ZE_CONNECTION r, LONG* keyset_id) {
+    return lgCall(
+        r, ZEL_CMD_KeysettableGetKeysetID,
+        [&] {
+            return keyset_id == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : lgKeysetServer(r);
+        },
+        [](ZES_CHANNEL*) { return true; },
+        [&](ZES_CHANNEL* ch, int status) {
+            if (status != 0)
+                return status;
+            return CH_read_long(ch, keyset_id) == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
+        });
+}
+
+int ZE_keysettable_delete_keyset_API(ZE_CONNECTION r, LONG keyset_id) {
+    return lgStatus(
+        r, ZEL_CMD_KeysettableDeleteKeyset, [&] { return lgKeysetServer(r); },
+        [&](ZES_CHANNEL* ch) { return CH_write_long(ch, keyset_id) == 0; });
+}

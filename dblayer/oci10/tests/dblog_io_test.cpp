@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "InstanceTestEnv.h"
+#include "dbkeyset_io.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbregistry_io.h"
@@ -340,4 +341,31 @@ TEST(DbLog, TheEndOfAConnectionRemovesTemporaryLogFilesOfEndedSessionsAndOrphane
     EXPECT_EQ(one("SELECT string_agg(zel_row_id::text, ',' ORDER BY zel_row_id) FROM "
                   "zel.zel_logfile_data"),
               "1,2,3,7");
+}
+
+// The keyset table of a connection: created once, ids in turn, a keyset's
+// rows deleted alone, dropped only under its own name.
+TEST(DbKeyset, ATableOfTheConnectionKeepsItsKeysetsApart) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    LONG id = 0;
+    EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
+    EXPECT_EQ(DB_keysettable_delete_keyset(c.get(), 1), -113);
+    WCHAR name[226] = {0}, again[226] = {0};
+    ASSERT_EQ(DB_keysettable_create(c.get(), name), 0);
+    ASSERT_EQ(DB_keysettable_create(c.get(), again), 0);
+    EXPECT_EQ(dbtest::S(name), dbtest::S(again));
+    ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), 0);
+    EXPECT_EQ(id, 1);
+    ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), 0);
+    EXPECT_EQ(id, 2);
+    const std::string t = oradrv::toUtf8(dbtest::S(name));
+    ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (1, 10)").c_str()), 0);
+    ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (2, 20)").c_str()), 0);
+    ASSERT_EQ(DB_keysettable_delete_keyset(c.get(), 1), 0);
+    EXPECT_EQ(one(("SELECT string_agg(long_val::text, ',') FROM zel." + t).c_str()), "20");
+    EXPECT_EQ(DB_keysettable_remove(c.get(), u"keyset_0; DROP TABLE x"), -66);
+    ASSERT_EQ(DB_keysettable_remove(c.get(), name), 0);
+    EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
 }
