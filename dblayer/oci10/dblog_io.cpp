@@ -902,22 +902,22 @@ int listOwner(_DB_ConnectionRecord* conn, const WCHAR* owner, std::u16string* ou
 
 } // namespace
 
-int DB_log_get_by_owner(_DB_ConnectionRecord* conn, const WCHAR* owner, _ZE_LogFile** list,
-                        LONG* count) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!list || !count)
-        return ZE_INVALID_PARAM_VALUE;
-    *list = nullptr;
-    *count = 0;
+namespace {
+
+// A listing of the owner's log files (the current user's when empty), of
+// one registration when registration is above 0: a missing log-file table
+// lists nothing.
+int listLogs(_DB_ConnectionRecord* conn, const WCHAR* owner, LONG registration, _ZE_LogFile** list,
+             LONG* count) {
     std::u16string o;
-    rc = listOwner(conn, owner, &o);
+    int rc = listOwner(conn, owner, &o);
     if (rc != 0)
         return rc;
     try {
         std::vector<_ZE_LogFile> rows;
-        rc = queryRows(conn, o, std::u16string(), nullptr, &rows);
+        const std::u16string where =
+            registration > 0 ? F("registration_id = %d", {registration}) : std::u16string();
+        rc = queryRows(conn, o, where, nullptr, &rows);
         if (rc == ZE_TABLE_NOEXIST) {
             db_clear_zel_error(conn);
             return 0;
@@ -931,8 +931,7 @@ int DB_log_get_by_owner(_DB_ConnectionRecord* conn, const WCHAR* owner, _ZE_LogF
     }
 }
 
-int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
-                        _ZE_LogFile** list, LONG* count) {
+int listStart(_DB_ConnectionRecord* conn, _ZE_LogFile** list, LONG* count) {
     int rc = enter(conn);
     if (rc != 0)
         return rc;
@@ -940,12 +939,24 @@ int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
         return ZE_INVALID_PARAM_VALUE;
     *list = nullptr;
     *count = 0;
-    if (!table || !table[0])
-        return ZE_INVALID_PARAM_VALUE;
-    std::u16string o;
-    rc = listOwner(conn, owner, &o);
+    return 0;
+}
+
+} // namespace
+
+int DB_log_get_by_owner(_DB_ConnectionRecord* conn, const WCHAR* owner, _ZE_LogFile** list,
+                        LONG* count) {
+    int rc = listStart(conn, list, count);
+    return rc != 0 ? rc : listLogs(conn, owner, 0, list, count);
+}
+
+int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                        _ZE_LogFile** list, LONG* count) {
+    int rc = listStart(conn, list, count);
     if (rc != 0)
         return rc;
+    if (!table || !table[0])
+        return ZE_INVALID_PARAM_VALUE;
     _ZE_Registration reg;
     std::memset(&reg, 0, sizeof reg);
     rc = registrationByName(conn, table, &reg);
@@ -953,20 +964,9 @@ int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
         return ZE_TABLE_NOEXIST;
     if (rc != 0)
         return rc;
-    try {
-        std::vector<_ZE_LogFile> rows;
-        rc = queryRows(conn, o, F("registration_id = %d", {reg.id}), nullptr, &rows);
-        if (rc == ZE_TABLE_NOEXIST) {
-            db_clear_zel_error(conn);
-            return 0;
-        }
-        if (rc != 0)
-            return rc;
-        fillRegistrations(conn, &rows);
-        return listOut(rows, list, count);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    if (reg.id <= 0)
+        return ZE_TABLE_NOEXIST;
+    return listLogs(conn, owner, reg.id, list, count);
 }
 
 void DB_log_free_list(_ZE_LogFile* list) {
