@@ -18,6 +18,7 @@
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
+#include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_sql.h"
@@ -746,6 +747,13 @@ int SV_execute_spatial_query(srvr_info* handle) {
     int rc = svStreamOf(handle, &stream, true);
     if (rc != 0)
         return rc;
+    // Log files: a query tied to one adds its rows' ids first.
+    rc = log_query_rows(stream);
+    if (rc != 0) {
+        stream->streamError.zel_error = rc;
+        stream->streamErrorFlag = 1;
+        return clntret(handle->channel, rc);
+    }
     return execute_stream(handle->channel, stream);
 }
 
@@ -1038,6 +1046,34 @@ SV_HANDLES(LayerShapeAttributeName, SV_layer_shape_attr_name)
 SV_HANDLES(LayersTableLastModified, SV_layers_table_last_modified)
 SV_HANDLES(LayerGetEnvelope, SV_layer_calculate_envelope)
 SV_HANDLES(LayerShapeAttrNameResolve, SV_layer_shape_attr_name_resolve)
+// Log files
+SV_HANDLES(OpenLog, SV_open_log)
+SV_HANDLES(CloseLog, SV_close_log)
+SV_HANDLES(DeleteLog, SV_delete_log)
+SV_HANDLES(LogId, SV_log_id)
+SV_HANDLES(LogIdList, SV_log_id_list)
+SV_HANDLES(SortLog, SV_sort_log)
+SV_HANDLES(LogCount, SV_count_log)
+SV_HANDLES(SetLogType, SV_set_log_type)
+SV_HANDLES(CombineLogs, SV_log_combine)
+SV_HANDLES(CopyLog, SV_log_copy)
+SV_HANDLES(MakeLogName, SV_make_log_name)
+SV_HANDLES(LogOpenByLoginfo, SV_log_open_by_loginfo)
+SV_HANDLES(LogGetByName, SV_log_get_by_name)
+SV_HANDLES(LogGetByOwner, SV_log_get_by_owner)
+SV_HANDLES(LogGetByTable, SV_log_get_by_table)
+SV_HANDLES(LogGetOpenLoginfo, SV_log_get_open_loginfo)
+SV_HANDLES(LogCreate, SV_log_create)
+SV_HANDLES(LogAlter, SV_log_alter)
+SV_HANDLES(LogCountIds, SV_log_count_ids)
+SV_HANDLES(LogGetIdList, SV_log_get_id_list)
+SV_HANDLES(LogDeleteIdList, SV_log_delete_id_list)
+SV_HANDLES(LogGrantAccess, SV_log_grant_access)
+SV_HANDLES(LogRevokeAccess, SV_log_revoke_access)
+SV_HANDLES(KeysettableCreate, SV_keysettable_create)
+SV_HANDLES(KeysettableRemove, SV_keysettable_remove)
+SV_HANDLES(KeysettableDeleteKeyset, SV_keysettable_delete_keyset_id)
+SV_HANDLES(KeysettableGetKeysetID, SV_keysettable_get_keyset_id)
 #undef SV_HANDLES
 
 } // namespace

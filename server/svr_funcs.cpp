@@ -2,6 +2,7 @@
 // and the release of the connection.
 #include "svr_funcs.h"
 #include "svr_buf.h"
+#include "svr_log.h"
 #include "svr_registry.h"
 
 #include <unistd.h>
@@ -137,7 +138,8 @@ int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* c
     }
     // The other servers of the instance see this one from now on.
     db_transaction_commit(handle->dbConnection);
-    return 0;
+    // Log files: this server's id tags its temporary log files.
+    return log_system_start(handle);
 }
 
 int stop_engine(srvr_info* handle) {
@@ -148,6 +150,9 @@ int stop_engine(srvr_info* handle) {
     // The streams with their database-layer streams and buffers, and the
     // buffer pool, go while the instance is still open.
     destroy_server_streams(handle);
+    // Log files: this connection's temporary ones go, and those of ended
+    // sessions, while the process row still shows this server alive.
+    log_system_end(handle);
     if (handle->sharedState != nullptr) {
         // A server that ends takes its process row with it (a server in a
         // client's thread has it taken by the disconnect clean-up as well).

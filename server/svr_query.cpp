@@ -3,14 +3,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbcoldesc.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblog_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
+#include "dbstream.h"
 #include "dbtable_io.h"
 #include "shared.h"
 #include "svr_buf.h"
@@ -249,6 +252,69 @@ bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
     return true;
 }
 
+// Log-file queries: the rows of the query whose row ids (or, for a layer
+// target, feature ids) the log file holds. The log file's target must be
+// the query's first table; its condition is joined to the query's where
+// clause after that clause passed the checks.
+int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
+    srvr_info* h = stream->owner;
+    if (h == nullptr || q->construct == nullptr || q->construct->num_tables < 1 ||
+        q->construct->tables == nullptr || q->construct->tables[0] == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_LogFile log;
+    std::memset(&log, 0, sizeof log);
+    int rc = DB_log_get_by_name(h->dbConnection, q->logfile, &log);
+    if (rc != 0) {
+        stream->streamError = DB_instance_get_xerr(h->dbConnection);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = query_registration(stream, q->construct->tables[0], &reg);
+    if (rc != 0)
+        return rc;
+    if (reg.id != log.registration_id)
+        return ZE_INVALID_PARAM_VALUE;
+    const WCHAR* column = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0
+                              ? log.spatial_column
+                              : reg.rowid_column;
+    if (column[0] == 0 ||
+        ((log.flags & ZE_LOG_TARGET_LAYER) == 0 && (reg.flags & DB_REG_HAS_ROWID) == 0))
+        return SV_QUERY_NO_ROW_ID;
+    if (db_check_query_name(column, 1) != 0)
+        return SV_QUERY_INVALID_NAME;
+    WCHAR table[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(q->construct->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
+        return SV_QUERY_SQL_SYNTAX;
+    // The first table's alias (or name) qualifies the column.
+    const WCHAR* first = q->construct->tables[0];
+    const WCHAR* alias = first + ZES_wstrlen(table);
+    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
+        ++alias;
+    WCHAR qualified[ZE_QUERYINFO_TABLE_UNITS + 40];
+    if (ZES_wsprintf(qualified, "%U.%U", alias[0] != 0 ? alias : table, column) < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR* condition = nullptr;
+    rc = db_log_make_query_condition(h->dbConnection, &log, qualified, &condition);
+    if (rc != 0)
+        return rc;
+    const WCHAR* where = q->construct->where;
+    const bool has_where = where != nullptr && where[0] != 0;
+    const size_t units = ZES_wstrlen(condition) + (has_where ? ZES_wstrlen(where) + 10 : 0) + 1;
+    WCHAR* joined = static_cast<WCHAR*>(ZES_malloc(units * sizeof(WCHAR)));
+    if (joined == nullptr) {
+        std::free(condition);
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (has_where)
+        ZES_wsprintf(joined, units, "(%U) AND %U", where, condition);
+    else
+        ZES_wstrcpy(joined, condition);
+    std::free(condition);
+    ZES_free(q->construct->where);
+    q->construct->where = joined;
+    return 0;
+}
+
 } // namespace
 
 // ---- Operations --------------------------------------------------------------------
@@ -279,18 +345,74 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registr
     return rc;
 }
 
-int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo*) {
+int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
-    return ZE_INVALID_PARAM_VALUE;
+    int rc = svLogConstraint(stream, description);
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    return init_query(stream, description);
 }
 
-int set_logfile(_SV_StreamRecord* stream, LONG, LONG) {
+int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    setStreamCode(stream, ZE_INVALID_PARAM_VALUE);
-    return ZE_INVALID_PARAM_VALUE;
+    SvQueryState* q = definedQuery(stream);
+    int rc = q == nullptr || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    _ZE_LogFile record;
+    if (rc == 0 && log > 0) {
+        rc = DB_log_get_by_fdes(stream->owner->dbConnection, log, &record);
+        if (rc != 0)
+            stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    }
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    q->autoLog = log;
+    q->autoLogOnly = log > 0 && log_only != 0 ? 1 : 0;
+    return 0;
+}
+
+int log_query_rows(_SV_StreamRecord* stream) {
+    SvQueryState* q = definedQuery(stream);
+    if (q == nullptr || q->autoLog <= 0 || stream->dbStream == nullptr ||
+        stream->dbStream->queryinfo == nullptr)
+        return 0;
+    const _ZE_QueryInfo* info = stream->dbStream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* c = info->construct;
+    if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || c->tables[0] == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_Registration reg;
+    int rc = query_registration(stream, c->tables[0], &reg);
+    if (rc != 0)
+        return rc;
+    if ((reg.flags & DB_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0)
+        return SV_QUERY_NO_ROW_ID;
+    // The tables as the query names them (checked when it was defined).
+    std::u16string from;
+    for (LONG i = 0; i < c->num_tables; ++i) {
+        if (c->tables[i] == nullptr)
+            return ZE_INVALID_PARAM_VALUE;
+        if (i > 0)
+            from += u", ";
+        from += c->tables[i];
+    }
+    WCHAR table[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(c->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
+        return SV_QUERY_SQL_SYNTAX;
+    const WCHAR* alias = c->tables[0] + ZES_wstrlen(table);
+    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
+        ++alias;
+    const std::u16string column =
+        std::u16string(alias[0] != 0 ? alias : table) + u"." + reg.rowid_column;
+    rc = DB_log_add_ids_by_query(stream->owner->dbConnection, q->autoLog, column.c_str(),
+                                 from.c_str(), c->where);
+    if (rc != 0)
+        stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    return rc;
 }
 
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT, SHORT count, ZE_FILTER*) {

@@ -15,7 +15,7 @@
 // form of the client's release: from release 89000 on the query-information
 // record, before it the column list and the SQL construct. A description the
 // server does not serve yet (bind parameters, XPath constraints, spatial
-// filters, shape, raster and XML result columns, log files) is refused with
+// filters, shape, raster and XML result columns) is refused with
 // its code and the server goes on.
 //
 // Threads: like every handler, these belong to the connection's command-loop
@@ -56,11 +56,17 @@ int SV_query_with_info(srvr_info* handle);         // 214 QueryWithInfo
 // the lookup's code.
 int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registration* reg);
 
-// A query limited to the row ids of a log file: -66 (log files are not
-// kept by this server yet).
+// A query limited to the row ids of a log file (the description's log
+// file, whose target is the query's first table): the log file's condition
+// joins the where clause, then the query is defined as init_query does.
 int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
-// Makes the stream's rows go to a log file: -66 (as above).
+// Makes the stream's rows go to an open log file (log 0: to none): the
+// ids of the query's rows are added at each execution; -66 for a stream
+// without a table query, the layer's code for an unknown descriptor.
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
+// At execution: the ids of the query's rows into the stream's log file,
+// when it has one (0, or the failure, also in the stream's error record).
+int log_query_rows(_SV_StreamRecord* stream);
 // Attaches spatial filters. Without filters the stream keeps none and the
 // answer is 0; filters are refused with -88 (no spatial search on this
 // road yet). The caller keeps and frees its filters.

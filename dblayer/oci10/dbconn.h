@@ -26,6 +26,9 @@ struct ZE_ERRLOG;
 struct _DB_DescribeCacheRecord;
 struct _ZE_ServerInfoRecord;
 struct DbtuneConfigCaches;
+namespace dblog {
+struct LogSystem;
+}
 
 enum {
     DB_NAME_UNITS = 32,           // user, owner and login names (UTF-16 units)
@@ -382,6 +385,10 @@ struct _DB_ConnectionRecord {
     int32_t global_privileges;               // ANY TABLE bits, once read
     int32_t global_privileges_read;          // 1 once read
     struct DB_RegistryScans* registry_scans; // scan states, column-list statement
-    int32_t registry_conflict_memo;          // 0 unknown, 1 no check needed, 2 check needed
+
+    // ---- Log files: the log system and the open descriptors (dblog_io) ----
+    struct dblog::LogSystem* log_system; // DB_log_init; freed by DB_log_end
+    int32_t keyset_next_id;         // next keyset id of the keyset table (dbkeyset_io); 0 without
+    int32_t registry_conflict_memo; // 0 unknown, 1 no check needed, 2 check needed
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -507,7 +507,7 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
         {"query type 0", ZEL_CMD_QueryWithInfo, 0, false, u"SV_QUERY_ROWS", -66},
         {"a bind parameter", ZEL_CMD_QueryLayer, 4, true, u"SV_QUERY_ROWS", -88},
         {"an unknown table", ZEL_CMD_QueryLayer, 4, false, u"SV_QUERY_NO_SUCH", -37},
-        {"a log file", ZEL_CMD_QueryLogfile, 4, false, u"SV_QUERY_ROWS", -66},
+        {"a missing log file", ZEL_CMD_QueryLogfile, 4, false, u"SV_QUERY_ROWS", -43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

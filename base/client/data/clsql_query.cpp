@@ -315,19 +315,28 @@ int S_send_parameter_info(ZE_STREAM s) {
 
 // ---- Defining a query -----------------------------------------------------------------
 
-int ZE_stream_queryW_API(ZE_STREAM s, SHORT num_attributes, const WCHAR** columns,
-                         const ZE_SQL_CONSTRUCTW* construct) {
+namespace {
+
+// A query of the columns and construct (QueryLayer), or of the rows a log
+// file lists (QueryLogfile, the log file's name after the stream id).
+int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const WCHAR** columns,
+                  const ZE_SQL_CONSTRUCTW* construct) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
+    if (logfile != nullptr && (logfile[0] == 0 || ZES_wstrlen(logfile) > 256))
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
     rc = zqCheckColumnsAndConstruct(num_attributes, columns, construct);
     if (rc != 0)
         return ZES_stream_return(s, rc, 1);
     if (!zqMayDefine(s))
         return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
-    bool ok = ZES_srvr_command(ch, ZEL_CMD_QueryLayer) == 0 && CH_write_long(ch, s->id) == 0;
+    bool ok =
+        ZES_srvr_command(ch, logfile != nullptr ? ZEL_CMD_QueryLogfile : ZEL_CMD_QueryLayer) == 0 &&
+        CH_write_long(ch, s->id) == 0 &&
+        (logfile == nullptr || CH_write_dynamic_string(ch, logfile) == 0);
     if (ok && zqRelease(s) > 89999) {
         // A description that carries the columns, the construct and the
         // stream's parameter types, everything else empty.
@@ -356,6 +365,55 @@ int ZE_stream_queryW_API(ZE_STREAM s, SHORT num_attributes, const WCHAR** column
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         status = S_receive_query_results(s);
+    if (status == 0 && logfile != nullptr)
+        s->operation = STREAM_LOG_QUERY;
+    return ZES_stream_return(s, status, 1);
+}
+
+} // namespace
+
+int ZE_stream_queryW_API(ZE_STREAM s, SHORT num_attributes, const WCHAR** columns,
+                         const ZE_SQL_CONSTRUCTW* construct) {
+    return zqDefineQuery(s, nullptr, num_attributes, columns, construct);
+}
+
+// ---- Log files on streams ---------------------------------------------------------------
+
+int ZE_stream_query_logfileW_API(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes,
+                                 const WCHAR** columns, const ZE_SQL_CONSTRUCTW* construct) {
+    if (logfile == nullptr) {
+        int rc = ZES_stream_ok(s);
+        return rc != 0 ? rc : ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+    }
+    return zqDefineQuery(s, logfile, num_attributes, columns, construct);
+}
+
+int ZE_stream_set_logfile_API(ZE_STREAM s, LONG fdes, BOOL logfile_only) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (fdes < 0)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (zqStateIn(s->status, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED}))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    if (s->status == STREAM_INITIALIZE) {
+        const ULONG kind = s->operation;
+        if (logfile_only && (kind == STREAM_INSERT_ROW || kind == STREAM_SET_ROW ||
+                             kind == STREAM_UPDATE_TABLE || kind == STREAM_UPDATE_ROW))
+            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        if (kind == STREAM_PREPARE_SQL || kind == STREAM_PREDEFINED_QUERY)
+            return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    }
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (ZES_srvr_command(ch, ZEL_CMD_SetLogFile) != 0 || CH_write_long(ch, s->id) != 0 ||
+        CH_write_long(ch, fdes) != 0 || CH_write_long(ch, logfile_only ? 1 : 0) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    LONG status = 0;
+    if (CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    if (status == 0)
+        s->logfile_only = logfile_only ? 1 : 0;
     return ZES_stream_return(s, status, 1);
 }
 

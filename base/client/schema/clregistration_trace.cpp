@@ -1,0 +1,8 @@
+// Public entries of the registration calls, made from their entry list in
+// the one form of zelentry.h (declared in zelregistrationapi.h).
+#include "cltrace.h"
+#include "zelregistrationapi.h"
+
+#define ZEL_TRACED_ENTRY ZEL_DEFINE_TRACED_ENTRY
+#include "zelregistration_entries.h"
+#undef ZEL_TRACED_ENTRY

@@ -1,0 +1,21 @@
+// Registrations as the engine client hands them to programs: the
+// description of a table's registration (a ZE_REGINFO record the caller
+// creates and frees) and the calls that read registrations from the
+// server, declared from one list, zelregistration_entries.h.
+#pragma once
+
+#include "zelconn.h"
+#include "zelentry.h"
+#include "zelrecdefs.h"
+#include "zeltypes.h"
+
+// Row-id column types of a description.
+enum {
+    ZE_REGINFO_ROWID_BY_ENGINE = 1,
+    ZE_REGINFO_ROWID_BY_USER = 2,
+    ZE_REGINFO_ROWID_NONE = 3,
+};
+
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
+#include "zelregistration_entries.h"
+#undef ZEL_TRACED_ENTRY

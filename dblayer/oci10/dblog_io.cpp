@@ -1,0 +1,1677 @@
+// Log files: the per-owner tables and their rows, the connection's list of
+// descriptors with their id buffers, creation, deletion and alteration, and
+// the operations on whole log files. See dblog_io.h.
+
+#include "dblog_io.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinstance_io.h"
+#include "dblog_io_int.h"
+#include "dboci.h"
+#include "dbs_registry.h"
+#include "dbutil.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+using namespace dblog;
+
+namespace {
+
+enum {
+    ZE_LOG_END = -4,
+    ZE_NO_ROW_ID_COLUMN = -186,
+    ZE_LOG_EXISTS = -252,
+    ZE_LOG_OPEN = -253,
+    ZE_LOG_TABLES_NOT_CREATED = -288,
+    ORA_SEQUENCE_MISSING = 2289,
+    ORA_NAME_USED = 955,
+    ORA_TABLE_MISSING = 942,
+    ORA_NO_PRIVILEGE = 1031,
+    ORA_CURRVAL_UNDEFINED = 8002,
+};
+
+// ---- Texts --------------------------------------------------------------------
+
+// The engine code of a failed DDL or plain statement by its Oracle number.
+int ddlCode(int oracle) {
+    switch (oracle) {
+    case 0:
+        return 0;
+    case ORA_TABLE_MISSING:
+        return ZE_TABLE_NOEXIST;
+    case ORA_NAME_USED:
+        return ZE_LAYER_EXISTS;
+    case ORA_NO_PRIVILEGE:
+        return ZE_LOG_NOT_ACCESSIBLE;
+    case 1403:
+        return ZE_LOG_NOT_FOUND;
+    case 1418:
+        return ZE_INDEX_NOEXIST;
+    default:
+        return oracle < 0 && oracle > -1000 ? oracle : ZE_DBMS_ERROR;
+    }
+}
+
+// Commits unless a user transaction is open.
+int commitUnlessUser(_DB_ConnectionRecord* conn) {
+    if (conn->user_transaction)
+        return 0;
+    return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+}
+
+// A statement run once without binds: 0 or the engine code; a DBMS
+// failure is recorded on the connection.
+int run(_DB_ConnectionRecord* conn, const std::u16string& sql) {
+    int rc = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+    return ddlCode(rc);
+}
+
+// ---- Statements with binds --------------------------------------------------------
+
+// A descriptor freed on every way out.
+struct Stmt {
+    DB_SDA_DEF sda;
+    Stmt(_DB_ConnectionRecord* conn, int binds, int defines) {
+        db_sda_init(conn, &sda);
+        sda.nbnd_cols = binds;
+        sda.ndfn_cols = defines;
+    }
+    ~Stmt() { db_sda_free(&sda); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    // -51 with the DBMS error recorded (or the mapped code of the ones the
+    // callers tell apart).
+    int fail(int rc) {
+        DB_OCI_ERROR e = db_sda_oci_error(&sda);
+        int oracle = e.code != 0 ? e.code : (rc > 0 ? rc : 0);
+        if (oracle == ORA_TABLE_MISSING)
+            return ZE_TABLE_NOEXIST;
+        if (oracle == ORA_SEQUENCE_MISSING)
+            return ZE_TABLE_NOEXIST;
+        if (e.code != 0)
+            dberr(sda.conn, e);
+        return ZE_DBMS_ERROR;
+    }
+};
+
+// A text bound as a value (UTF-16, zero-terminated).
+struct TextBind {
+    std::u16string value;
+    int16_t ind = 0;
+    explicit TextBind(const std::u16string& v) : value(v) { ind = value.empty() ? -1 : 0; }
+    int bind(DB_SDA_DEF* sda, const char* name) {
+        return db_sda_bind_by_name(sda, name, &value[0],
+                                   static_cast<int32_t>((value.size() + 1) * sizeof(WCHAR)),
+                                   oradrv::ext::STR, &ind, nullptr);
+    }
+};
+
+int bindInt(DB_SDA_DEF* sda, const char* name, int32_t* value) {
+    return db_sda_bind_by_name(sda, name, value, 4, oradrv::ext::INT, nullptr, nullptr);
+}
+
+// One integer a query answers (0 when it answers no row).
+int queryInt(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* bind_name,
+             int32_t bind_value, int32_t* out) {
+    *out = 0;
+    Stmt st(conn, bind_name ? 1 : 0, 1);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    int32_t value = 0;
+    int16_t ind = 0;
+    if (bind_name && bindInt(&st.sda, bind_name, &bind_value) != 0)
+        return st.fail(-1);
+    if (db_sda_define_by_pos(&st.sda, 1, &value, 4, oradrv::ext::INT, &ind, nullptr, nullptr) != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc == 1403)
+        return 0;
+    if (rc != 0)
+        return st.fail(rc);
+    *out = ind == -1 ? 0 : value;
+    return 0;
+}
+
+} // namespace
+
+// ---- Shared helpers (dblog_io_int.h) -------------------------------------------------
+
+namespace dblog {
+
+std::u16string F(const char* f, std::initializer_list<Arg> args) {
+    std::u16string out;
+    auto a = args.begin();
+    for (const char* p = f; *p; ++p) {
+        if (p[0] == '%' && (p[1] == 'U' || p[1] == 'd') && a != args.end()) {
+            if (p[1] == 'U')
+                out += a->s;
+            else
+                for (char c : std::to_string(a->n))
+                    out += static_cast<char16_t>(c);
+            ++a;
+            ++p;
+        } else {
+            out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+        }
+    }
+    return out;
+}
+
+LogSystem* systemOf(_DB_ConnectionRecord* conn) {
+    return conn ? conn->log_system : nullptr;
+}
+
+bool initialised(_DB_ConnectionRecord* conn) {
+    LogSystem* s = systemOf(conn);
+    return s && s->initialised;
+}
+
+std::u16string currentUser(_DB_ConnectionRecord* conn) {
+    WCHAR user[DB_NAME_UNITS + 1] = {};
+    if (DB_instance_get_real_user(conn, user) != 0)
+        return std::u16string();
+    return upper(user);
+}
+
+std::u16string upper(const std::u16string& s) {
+    std::u16string out(s);
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    return out;
+}
+
+std::u16string fixed(const WCHAR* text, size_t units) {
+    size_t n = 0;
+    while (n < units && text[n])
+        ++n;
+    return std::u16string(text, n);
+}
+
+void put(WCHAR* out, size_t units, const std::u16string& s) {
+    size_t n = std::min(s.size(), units - 1);
+    std::memcpy(out, s.data(), n * sizeof(WCHAR));
+    out[n] = 0;
+}
+
+// A name part: quoted parts keep their case (without the quotes), others
+// are upper-cased; blanks around a part are dropped.
+static std::u16string namePart(std::u16string p) {
+    while (!p.empty() && p.front() == u' ')
+        p.erase(p.begin());
+    while (!p.empty() && p.back() == u' ')
+        p.pop_back();
+    if (p.size() >= 2 && p.front() == u'"' && p.back() == u'"')
+        return p.substr(1, p.size() - 2);
+    return upper(p);
+}
+
+int parseName(_DB_ConnectionRecord* conn, const WCHAR* name, const std::u16string& default_owner,
+              LogName* out) {
+    if (!name || !name[0])
+        return ZE_INVALID_PARAM_VALUE;
+    std::u16string text = fixed(name, ZE_LOGFILE_NAME_UNITS);
+    if (text.size() >= ZE_LOGFILE_NAME_UNITS)
+        return ZE_INVALID_PARAM_VALUE;
+    std::u16string owner = default_owner.empty() ? currentUser(conn) : upper(default_owner);
+    // Another separator than the dot is turned into one first.
+    if (owner.find(u'\\') == std::u16string::npos && text.find(u'\\') != std::u16string::npos) {
+        text[text.rfind(u'\\')] = u'.';
+    } else {
+        for (char16_t sep : {u'|', u',', u':', u';', u'!', u' '}) {
+            size_t at = text.find(sep);
+            if (at != std::u16string::npos) {
+                // A blank only separates when it stands between two words.
+                if (sep == u' ' && (at == 0 || at + 1 >= text.size()))
+                    break;
+                text[text.rfind(sep)] = u'.';
+                break;
+            }
+        }
+    }
+    size_t dot = std::u16string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            quoted = !quoted;
+        else if (text[i] == u'.' && !quoted)
+            dot = i;
+    }
+    std::u16string base = dot == std::u16string::npos ? text : text.substr(dot + 1);
+    if (dot != std::u16string::npos) {
+        owner = namePart(text.substr(0, dot));
+        // "db.owner.name": the database part is dropped.
+        size_t inner = owner.rfind(u'.');
+        if (inner != std::u16string::npos)
+            owner = owner.substr(inner + 1);
+    }
+    out->owner = owner;
+    out->name = namePart(base);
+    if (out->name.empty() || out->owner.empty() || out->name.size() > kNameUnits ||
+        out->owner.size() >= DB_NAME_UNITS)
+        return ZE_INVALID_PARAM_VALUE;
+    // Names go into statements as identifiers (owner) or values (name):
+    // an owner is one plain word.
+    for (char16_t c : out->owner)
+        if (!(c == u'_' || c == u'$' || c == u'#' || (c >= u'0' && c <= u'9') ||
+              (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return ZE_INVALID_PARAM_VALUE;
+    return 0;
+}
+
+bool mayWrite(_DB_ConnectionRecord* conn, const LogName& n) {
+    return n.owner == currentUser(conn) || n.owner == upper(conn->instance_owner);
+}
+
+std::u16string logfilesTable(const std::u16string& owner) {
+    return F("%U.ZEL_logfiles", {owner});
+}
+
+std::u16string dataTable(const std::u16string& owner) {
+    return F("%U.ZEL_logfile_data", {owner});
+}
+
+std::u16string fullName(const LogName& n) {
+    return F("%U.%U", {n.owner, n.name});
+}
+
+} // namespace dblog
+
+namespace {
+
+// ---- System tables --------------------------------------------------------------------
+
+int createSystemTables(_DB_ConnectionRecord* conn, const std::u16string& user) {
+    struct Step {
+        const char* sql;
+        const char* what;
+    };
+    const Step steps[] = {
+        {"CREATE TABLE %U.ZEL_logfiles (logfile_name NVARCHAR2(256) NOT NULL, logfile_id INTEGER "
+         "NOT NULL, logfile_data_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, flags "
+         "INTEGER NOT NULL, session_tag INTEGER NOT NULL, logfile_data_db NVARCHAR2(32), "
+         "logfile_data_owner NVARCHAR2(32), logfile_data_table NVARCHAR2(98), column_name "
+         "NVARCHAR2(32), CONSTRAINT zel_logfiles_pk PRIMARY KEY (logfile_id), CONSTRAINT "
+         "zel_logfiles_uk UNIQUE (logfile_name)) ",
+         "ZEL_LOGFILES table"},
+        {"CREATE TABLE %U.ZEL_logfile_data (  logfile_data_id INTEGER NOT NULL,  zel_row_id      "
+         "INTEGER NOT NULL) ",
+         "ZEL_LOGFILE_DATA table"},
+        {"CREATE INDEX zel_logfile_data_idx1 ON %U.zel_logfile_data (logfile_data_id, zel_row_id) ",
+         "ZEL_LOGFILE_DATA_IDX1 index"},
+        {"CREATE INDEX zel_logfile_data_idx2 ON %U.zel_logfile_data (zel_row_id) ",
+         "ZEL_LOGFILE_DATA_IDX2 index"},
+        {"CREATE SEQUENCE %U.zel_logfile_lid_gen", "ZE_LOGFILE_LID_GEN sequence"},
+        {"GRANT SELECT ON %U.zel_logfiles TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILES"},
+        {"GRANT SELECT ON %U.zel_logfile_data TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_DATA"},
+        {"GRANT SELECT ON %U.zel_logfile_lid_gen TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_LID_GEN"},
+    };
+    for (const Step& s : steps) {
+        const std::u16string sql = F(s.sql, {user});
+        int oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+        int rc = ddlCode(oracle);
+        if (rc == 0 || rc == ZE_LAYER_EXISTS)
+            continue;
+        const std::u16string what = F("%U", {user});
+        ZES_print_zelerr(
+            conn->error_log, 0,
+            "Unable to create the %U.%s, error = %d.\nSQL:\n%U\n\nDBMS error code: %d\n",
+            what.c_str(), s.what, rc, sql.c_str(), oracle);
+        return ZE_LOG_TABLES_NOT_CREATED;
+    }
+    if (LogSystem* sys = systemOf(conn))
+        sys->tables_checked = 1;
+    return commitUnlessUser(conn);
+}
+
+int ensureSystemTables(_DB_ConnectionRecord* conn, const std::u16string& owner) {
+    LogSystem* sys = systemOf(conn);
+    if (sys->tables_checked || owner != currentUser(conn))
+        return 0;
+    int32_t dummy = 0;
+    int rc =
+        queryInt(conn, F("SELECT count(*) FROM %U", {logfilesTable(owner)}), nullptr, 0, &dummy);
+    if (rc == 0)
+        rc = queryInt(conn, F("SELECT count(*) FROM %U", {dataTable(owner)}), nullptr, 0, &dummy);
+    if (rc == 0) {
+        sys->tables_checked = 1;
+        return 0;
+    }
+    db_clear_zel_error(conn);
+    return createSystemTables(conn, owner);
+}
+
+// ---- Rows of the log-file table -------------------------------------------------------
+
+// The rows of an owner's log-file table (with the clause and its one text
+// bind, when given) as records.
+int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std::u16string& where,
+              const std::u16string* name_bind, std::vector<_ZE_LogFile>* out) {
+    out->clear();
+    std::u16string sql = F("SELECT logfile_name, logfile_id, logfile_data_id, registration_id, "
+                           "flags, session_tag, column_name FROM %U",
+                           {logfilesTable(owner)});
+    if (!where.empty())
+        sql = F("%U WHERE %U", {sql, where});
+    sql += u" ORDER BY logfile_id";
+    Stmt st(conn, name_bind ? 1 : 0, 7);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    TextBind nb(name_bind ? *name_bind : std::u16string());
+    if (name_bind && nb.bind(&st.sda, ":log_name") != 0)
+        return st.fail(-1);
+    WCHAR name[kNameUnits + 1];
+    WCHAR column[ZE_LOGFILE_COLUMN_UNITS];
+    int32_t ints[5] = {};
+    int16_t inds[7] = {};
+    int bad = db_sda_define_by_pos(&st.sda, 1, name, sizeof name, oradrv::ext::STR, &inds[0],
+                                   nullptr, nullptr);
+    for (int i = 0; i < 5 && bad == 0; ++i)
+        bad = db_sda_define_by_pos(&st.sda, 2 + i, &ints[i], 4, oradrv::ext::INT, &inds[1 + i],
+                                   nullptr, nullptr);
+    if (bad == 0)
+        bad = db_sda_define_by_pos(&st.sda, 7, column, sizeof column, oradrv::ext::STR, &inds[6],
+                                   nullptr, nullptr);
+    if (bad != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    while (rc == 0) {
+        _ZE_LogFile r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.tag, "LoG", 4);
+        name[kNameUnits] = 0;
+        put(r.logfile_name, ZE_LOGFILE_NAME_UNITS, F("%U.%U", {owner, name}));
+        r.logfile_id = ints[0];
+        r.logfile_data_id = ints[1];
+        r.registration_id = ints[2];
+        r.flags = ints[3];
+        r.session_tag = static_cast<ULONG>(ints[4]);
+        if (inds[6] != -1) {
+            column[ZE_LOGFILE_COLUMN_UNITS - 1] = 0;
+            put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS, column);
+        }
+        put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, owner);
+        put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+        out->push_back(r);
+        rc = db_sda_fetch(&st.sda, 1);
+    }
+    if (rc != 1403)
+        return st.fail(rc);
+    return 0;
+}
+
+// Fills each record's registration and target table from the registry (a
+// registration read once serves the records after it).
+void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* rows) {
+    for (size_t i = 0; i < rows->size(); ++i) {
+        _ZE_LogFile& r = (*rows)[i];
+        bool lent = false;
+        for (size_t j = 0; j < i && !lent; ++j) {
+            const _ZE_LogFile& e = (*rows)[j];
+            if (e.registration_id == r.registration_id && e.registration.id != 0) {
+                r.registration = e.registration;
+                std::memcpy(r.table_name, e.table_name, sizeof r.table_name);
+                lent = true;
+            }
+        }
+        if (lent || r.registration_id <= 0)
+            continue;
+        _ZE_Registration reg;
+        std::memset(&reg, 0, sizeof reg);
+        if (registrationById(conn, r.registration_id, &reg) != 0)
+            continue;
+        r.registration = reg;
+        put(r.table_name, ZE_LOGFILE_NAME_UNITS,
+            F("%U.%U", {fixed(reg.owner, 32), fixed(reg.table, 160)}));
+    }
+}
+
+int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
+    std::vector<_ZE_LogFile> rows;
+    int rc = queryRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
+    if (rc == ZE_TABLE_NOEXIST) {
+        db_clear_zel_error(conn);
+        return ZE_LOG_NOT_FOUND;
+    }
+    if (rc != 0)
+        return rc;
+    if (rows.empty())
+        return ZE_LOG_NOT_FOUND;
+    fillRegistrations(conn, &rows);
+    *out = rows.front();
+    return 0;
+}
+
+int nextLogId(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t* id) {
+    return queryInt(conn, F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner}), nullptr, 0,
+                    id);
+}
+
+// Registers the record under its owner and name: the new id becomes its
+// log-file and data id.
+int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
+    int32_t id = 0;
+    int rc = nextLogId(conn, n.owner, &id);
+    if (rc != 0)
+        return rc;
+    LogSystem* sys = systemOf(conn);
+    int32_t session = (r->flags & DB_LOG_FLAG_PERSISTENT) ? 0 : sys->session_tag;
+    int32_t reg_id = r->registration_id;
+    int32_t flags =
+        r->flags & ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+    Stmt st(conn, 7, 0);
+    const std::u16string sql =
+        F("INSERT INTO %U (logfile_name,logfile_id,logfile_data_id,registration_id,flags,"
+          "session_tag,column_name,logfile_data_db,logfile_data_owner,logfile_data_table) VALUES "
+          "(:name,:id,:data_id,:reg_id,:flags,:ses_tag, :col_name, NULL, NULL, NULL)",
+          {logfilesTable(n.owner)});
+    rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    TextBind name(n.name);
+    TextBind column(fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+    int32_t data_id = id;
+    if (name.bind(&st.sda, ":name") != 0 || bindInt(&st.sda, ":id", &id) != 0 ||
+        bindInt(&st.sda, ":data_id", &data_id) != 0 || bindInt(&st.sda, ":reg_id", &reg_id) != 0 ||
+        bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":ses_tag", &session) != 0 ||
+        column.bind(&st.sda, ":col_name") != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+        if (e.code == 1) // unique key: the name is taken meanwhile
+            return ZE_LOG_EXISTS;
+        return st.fail(rc);
+    }
+    rc = commitUnlessUser(conn);
+    if (rc != 0)
+        return rc;
+    put(r->logfile_name, ZE_LOGFILE_NAME_UNITS, fullName(n));
+    r->logfile_id = id;
+    r->logfile_data_id = id;
+    r->session_tag = static_cast<ULONG>(session);
+    r->flags = flags;
+    r->logfile_pool_id = 0;
+    std::memset(r->logfile_data_db, 0, sizeof r->logfile_data_db);
+    put(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS, n.owner);
+    put(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+    return 0;
+}
+
+int deleteData(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t data_id) {
+    int rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d", {dataTable(owner), data_id}));
+    return rc == 0 ? commitUnlessUser(conn) : rc;
+}
+
+// Empties a log file: immediate delete mode deletes its rows; deferred mode
+// gives it a new data id and leaves the old rows for the orphan purge.
+int truncateLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
+    if (r->flags & DB_LOG_FLAG_DELETE_IMMEDIATE)
+        return deleteData(conn, n.owner, r->logfile_data_id);
+    int32_t id = 0;
+    int rc = nextLogId(conn, n.owner, &id);
+    if (rc != 0)
+        return rc;
+    rc = run(conn, F("UPDATE %U SET logfile_data_id = %d WHERE logfile_id = %d",
+                     {logfilesTable(n.owner), id, r->logfile_id}));
+    if (rc != 0)
+        return rc;
+    r->logfile_data_id = id;
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (e->record.logfile_id == r->logfile_id && sameOwner(e->record, n.owner))
+            e->record.logfile_data_id = id;
+    return commitUnlessUser(conn);
+}
+
+// ---- The connection's list -----------------------------------------------------------
+
+LogEntry* entryOf(_DB_ConnectionRecord* conn, LONG fdes) {
+    if (fdes < 1)
+        return nullptr;
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (e->number == fdes && e->open && !e->available)
+            return e;
+    return nullptr;
+}
+
+bool isOpen(_DB_ConnectionRecord* conn, const LogName& n) {
+    const std::u16string full = fullName(n);
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (e->open && fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) == full)
+            return true;
+    return false;
+}
+
+void unlink(_DB_ConnectionRecord* conn, LogEntry* gone) {
+    LogEntry** at = &systemOf(conn)->head;
+    while (*at && *at != gone)
+        at = &(*at)->next;
+    if (*at)
+        *at = gone->next;
+    delete gone;
+}
+
+// ---- Id buffers ------------------------------------------------------------------------
+
+int flushAdds(_DB_ConnectionRecord* conn, LogEntry* e) {
+    if (e->mode == 0)
+        return ZE_LOG_NOT_ACCESSIBLE;
+    if (e->pending.empty() || e->delete_pending)
+        return 0;
+    // One array insert of the pending ids: the driver sends its rows in one
+    // round trip, where a FORALL block would run row by row on the server.
+    const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+    Stmt st(conn, 1, 0);
+    const std::u16string sql =
+        F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
+          {dataTable(owner), e->record.logfile_data_id});
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0) {
+        e->last_error = st.fail(rc);
+        return e->last_error;
+    }
+    const uint32_t n = static_cast<uint32_t>(e->pending.size());
+    if (db_sda_bind_array_of_struct(&st.sda, ":zel_row_id", e->pending.data(), 4, oradrv::ext::INT,
+                                    nullptr, nullptr, 4, 0, 0) != 0) {
+        e->last_error = st.fail(-1);
+        return e->last_error;
+    }
+    rc = db_sda_execute_stmt(&st.sda, n, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
+        e->last_error = st.fail(rc);
+        return e->last_error;
+    }
+    rc = commitUnlessUser(conn);
+    if (rc != 0)
+        return e->last_error = rc;
+    e->pending.clear();
+    e->last_error = 0;
+    return 0;
+}
+
+int flushDeletes(_DB_ConnectionRecord* conn, LogEntry* e) {
+    if (e->mode == 0)
+        return ZE_LOG_NOT_ACCESSIBLE;
+    if (!e->delete_pending)
+        return 0;
+    e->delete_pending = false;
+    if (e->pending.empty())
+        return 0;
+    std::u16string list;
+    for (int32_t id : e->pending)
+        list += F("%d,", {id});
+    list.pop_back();
+    const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+    e->pending.clear();
+    int rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d AND zel_row_id IN (%U)",
+                         {dataTable(owner), e->record.logfile_data_id, list}));
+    if (rc == 0)
+        rc = commitUnlessUser(conn);
+    e->last_error = rc;
+    return rc;
+}
+
+int flushBoth(_DB_ConnectionRecord* conn, LogEntry* e) {
+    int rc = flushAdds(conn, e);
+    if (rc == 0)
+        rc = flushDeletes(conn, e);
+    return rc;
+}
+
+// Writes the pending ids of every writer of the log file.
+int flushWritersOf(_DB_ConnectionRecord* conn, int32_t logfile_id, const std::u16string& owner) {
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next) {
+        if (e->open && e->mode != 0 && e->record.logfile_id == logfile_id &&
+            sameOwner(e->record, owner)) {
+            int rc = flushBoth(conn, e);
+            if (rc != 0)
+                return rc;
+        }
+    }
+    return 0;
+}
+
+int countData(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t data_id,
+              LONG* count) {
+    int32_t n = 0;
+    int rc = queryInt(conn,
+                      F("SELECT count(DISTINCT zel_row_id) FROM  %U WHERE logfile_data_id = :id",
+                        {dataTable(owner)}),
+                      ":id", data_id, &n);
+    *count = rc == 0 ? n : 0;
+    return rc;
+}
+
+// ---- Creation and deletion ------------------------------------------------------------------
+
+int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
+    r->logfile_pool_id = 0;
+    std::memset(r->logfile_data_db, 0, sizeof r->logfile_data_db);
+    std::memset(r->logfile_data_owner, 0, sizeof r->logfile_data_owner);
+    std::memset(r->logfile_data_table, 0, sizeof r->logfile_data_table);
+    // The target: its registration by the table's name.
+    if (r->registration_id == 0 || r->registration.id == 0) {
+        const std::u16string table = fixed(r->table_name, ZE_LOGFILE_NAME_UNITS);
+        if (table.empty())
+            return ZE_TABLE_NOEXIST;
+        _ZE_Registration reg;
+        std::memset(&reg, 0, sizeof reg);
+        int rc = registrationByName(conn, table.c_str(), &reg);
+        if (rc == DB_REG_NOT_REGISTERED)
+            return ZE_TABLE_NOEXIST;
+        if (rc != 0)
+            return rc;
+        if (reg.id == 0)
+            return ZE_TABLE_NOEXIST;
+        r->registration = reg;
+        r->registration_id = reg.id;
+        put(r->table_name, ZE_LOGFILE_NAME_UNITS,
+            F("%U.%U", {fixed(reg.owner, 32), fixed(reg.table, 160)}));
+    }
+    r->registration_id = r->registration.id;
+    if ((r->flags & DB_LOG_TARGET_BITS) == 0)
+        r->flags |= DB_LOG_FLAG_TABLE;
+    if ((r->flags & DB_LOG_FLAG_TABLE) && (r->registration.flags & 0x1) == 0)
+        return ZE_NO_ROW_ID_COLUMN;
+    if ((r->flags & DB_LOG_FLAG_COLUMN) && r->spatial_column[0] == 0)
+        return ZE_INVALID_PARAM_VALUE;
+    int rc = ensureSystemTables(conn, n.owner);
+    if (rc != 0)
+        return rc;
+    rc = registerRow(conn, n, r);
+    if (rc == ZE_TABLE_NOEXIST && n.owner == currentUser(conn)) {
+        db_clear_zel_error(conn);
+        systemOf(conn)->tables_checked = 0;
+        rc = createSystemTables(conn, n.owner);
+        if (rc == 0)
+            rc = registerRow(conn, n, r);
+    }
+    if (rc != 0)
+        return rc;
+    std::memcpy(r->tag, "LoG", 4);
+    return 0;
+}
+
+int deleteLog(_DB_ConnectionRecord* conn, const LogName& n) {
+    _ZE_LogFile r;
+    int rc = readByName(conn, n, &r);
+    if (rc != 0)
+        return rc;
+    TextBind name(n.name);
+    Stmt st(conn, 1, 0);
+    rc = db_sda_prepare_stmt(
+        &st.sda,
+        F("DELETE FROM %U WHERE logfile_name = :log_name ", {logfilesTable(n.owner)}).c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    if (name.bind(&st.sda, ":log_name") != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0)
+        return st.fail(rc);
+    if (st.sda.rpc < 1)
+        return ZE_LOG_NOT_FOUND;
+    if (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE)
+        return deleteData(conn, n.owner, r.logfile_data_id);
+    return commitUnlessUser(conn);
+}
+
+// The record of a result made from `from` under a new name: ids, session
+// and storage cleared, persistence and delete mode kept.
+_ZE_LogFile derivedRecord(const _ZE_LogFile& from, const LogName& name) {
+    _ZE_LogFile r = from;
+    put(r.logfile_name, ZE_LOGFILE_NAME_UNITS, fullName(name));
+    r.session_tag = 0;
+    r.logfile_id = r.logfile_data_id = r.logfile_pool_id = 0;
+    r.flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+    return r;
+}
+
+int copyData(_DB_ConnectionRecord* conn, const _ZE_LogFile& from, const LogName& from_name,
+             const _ZE_LogFile& to, const LogName& to_name) {
+    int rc = run(conn, F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT DISTINCT %d, "
+                         "zel_row_id FROM %U WHERE logfile_data_id = %d",
+                         {dataTable(to_name.owner), to.logfile_data_id, dataTable(from_name.owner),
+                          from.logfile_data_id}));
+    return rc == 0 ? commitUnlessUser(conn) : rc;
+}
+
+// The guard of every public function: the log system and the connection's
+// errors cleared.
+int enter(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    if (!initialised(conn))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    db_clear_zel_error(conn);
+    return 0;
+}
+
+// The frame of an operation on one log file by name: the log system, the
+// name parsed, the owner rule when it writes, memory failures as -12.
+template <class Body>
+int onLog(_DB_ConnectionRecord* conn, const WCHAR* name, bool writes, Body body) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!name || !name[0])
+        return ZE_INVALID_PARAM_VALUE;
+    LogName n;
+    rc = parseName(conn, name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    if (writes && !mayWrite(conn, n))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    try {
+        return body(n);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+} // namespace
+
+namespace dblog {
+
+bool sameOwner(const _ZE_LogFile& r, const std::u16string& owner) {
+    return fixed(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS) == owner;
+}
+
+int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* table, _ZE_Registration* reg) {
+    int rc = db_registration_get_by_name(conn, table, reg);
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_name(conn, table, reg);
+    return rc;
+}
+
+int registrationById(_DB_ConnectionRecord* conn, int32_t id, _ZE_Registration* reg) {
+    typedef int (*Lookup)(void* server_ctx, LONG id, _ZE_Registration* registration);
+    int rc = ZE_FAILURE;
+    if (conn->server_link.CB_registration_get_by_id) {
+        Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_id);
+        rc = lookup(conn->server_link.server_ctx, id, reg);
+    }
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_id(conn, id, reg);
+    return rc;
+}
+
+} // namespace dblog
+
+// ---- The log system ---------------------------------------------------------------------
+
+int DB_log_init(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    if (!conn->log_system) {
+        conn->log_system = new (std::nothrow) LogSystem();
+        if (!conn->log_system)
+            return ZE_OUT_OF_SVMEM;
+    }
+    LogSystem* s = conn->log_system;
+    s->session_tag =
+        conn->zel_id > 0
+            ? conn->zel_id
+            : static_cast<int32_t>((getpid() % 10000) * 10000 + std::time(nullptr) % 10000);
+    s->temp_id = 2147483647;
+    s->initialised = 1;
+    return 0;
+}
+
+int DB_log_system_tables_exist(_DB_ConnectionRecord*) {
+    return 0;
+}
+
+int DB_log_system_tables_create(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    return createSystemTables(conn, currentUser(conn));
+}
+
+int DB_log_make_name(_DB_ConnectionRecord* conn, WCHAR* name) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!name)
+        return ZE_INVALID_PARAM_VALUE;
+    LogSystem* s = systemOf(conn);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "XX%.8d_%d", static_cast<int>(s->session_tag),
+                  static_cast<int>(s->name_counter++));
+    std::u16string t = currentUser(conn) + u".";
+    for (const char* p = tag; *p; ++p)
+        t += static_cast<char16_t>(*p);
+    put(name, ZE_LOGFILE_NAME_UNITS, t);
+    return 0;
+}
+
+int DB_log_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!record)
+        return ZE_INVALID_PARAM_VALUE;
+    LogName n;
+    rc = parseName(conn, name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    return readByName(conn, n, record);
+}
+
+namespace {
+
+int listOut(std::vector<_ZE_LogFile>& rows, _ZE_LogFile** list, LONG* count) {
+    if (rows.empty())
+        return 0;
+    _ZE_LogFile* out = static_cast<_ZE_LogFile*>(std::malloc(rows.size() * sizeof(_ZE_LogFile)));
+    if (!out)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(out, rows.data(), rows.size() * sizeof(_ZE_LogFile));
+    *list = out;
+    *count = static_cast<LONG>(rows.size());
+    return 0;
+}
+
+int listOwner(_DB_ConnectionRecord* conn, const WCHAR* owner, std::u16string* out) {
+    std::u16string o =
+        owner && owner[0] ? upper(fixed(owner, DB_NAME_UNITS + 1)) : currentUser(conn);
+    LogName check;
+    int rc = parseName(conn, (o + u".X").c_str(), std::u16string(), &check);
+    if (rc != 0)
+        return rc;
+    *out = check.owner;
+    return 0;
+}
+
+} // namespace
+
+namespace {
+
+// A listing of the owner's log files (the current user's when empty), of
+// one registration when registration is above 0: a missing log-file table
+// lists nothing.
+int listLogs(_DB_ConnectionRecord* conn, const WCHAR* owner, LONG registration, _ZE_LogFile** list,
+             LONG* count) {
+    std::u16string o;
+    int rc = listOwner(conn, owner, &o);
+    if (rc != 0)
+        return rc;
+    try {
+        std::vector<_ZE_LogFile> rows;
+        const std::u16string where =
+            registration > 0 ? F("registration_id = %d", {registration}) : std::u16string();
+        rc = queryRows(conn, o, where, nullptr, &rows);
+        if (rc == ZE_TABLE_NOEXIST) {
+            db_clear_zel_error(conn);
+            return 0;
+        }
+        if (rc != 0)
+            return rc;
+        fillRegistrations(conn, &rows);
+        return listOut(rows, list, count);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int listStart(_DB_ConnectionRecord* conn, _ZE_LogFile** list, LONG* count) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!list || !count)
+        return ZE_INVALID_PARAM_VALUE;
+    *list = nullptr;
+    *count = 0;
+    return 0;
+}
+
+} // namespace
+
+int DB_log_get_by_owner(_DB_ConnectionRecord* conn, const WCHAR* owner, _ZE_LogFile** list,
+                        LONG* count) {
+    int rc = listStart(conn, list, count);
+    return rc != 0 ? rc : listLogs(conn, owner, 0, list, count);
+}
+
+int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                        _ZE_LogFile** list, LONG* count) {
+    int rc = listStart(conn, list, count);
+    if (rc != 0)
+        return rc;
+    if (!table || !table[0])
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    rc = registrationByName(conn, table, &reg);
+    if (rc == DB_REG_NOT_REGISTERED)
+        return ZE_TABLE_NOEXIST;
+    if (rc != 0)
+        return rc;
+    if (reg.id <= 0)
+        return ZE_TABLE_NOEXIST;
+    return listLogs(conn, owner, reg.id, list, count);
+}
+
+void DB_log_free_list(_ZE_LogFile* list) {
+    std::free(list);
+}
+
+// ---- Creation, deletion, alteration ---------------------------------------------------------
+
+int DB_log_create(_DB_ConnectionRecord* conn, _ZE_LogFile* record) {
+    if (conn && !record)
+        return ZE_INVALID_PARAM_VALUE;
+    return onLog(conn, record ? record->logfile_name : nullptr, true, [&](const LogName& n) {
+        _ZE_LogFile existing;
+        if (readByName(conn, n, &existing) == 0)
+            return static_cast<int>(ZE_LOG_EXISTS);
+        db_clear_zel_error(conn);
+        return createLog(conn, n, record);
+    });
+}
+
+int DB_log_delete(_DB_ConnectionRecord* conn, const WCHAR* name) {
+    return onLog(conn, name, true, [&](const LogName& n) {
+        return isOpen(conn, n) ? static_cast<int>(ZE_LOG_OPEN) : deleteLog(conn, n);
+    });
+}
+
+int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
+    if (conn && !record)
+        return ZE_INVALID_PARAM_VALUE;
+    return onLog(conn, record ? record->logfile_name : nullptr, true, [&](const LogName& n) {
+        _ZE_LogFile current;
+        int rc = readByName(conn, n, &current);
+        if (rc != 0)
+            return rc;
+        const int32_t flags =
+            record->flags & ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+        // A persistent log file belongs to no session; a temporary one to
+        // this connection's.
+        const int32_t session = (flags & DB_LOG_FLAG_PERSISTENT) ? 0 : systemOf(conn)->session_tag;
+        rc = run(conn, F("UPDATE %U SET flags = %d, session_tag = %d WHERE logfile_id = %d",
+                         {logfilesTable(n.owner), flags, session, current.logfile_id}));
+        if (rc == 0 && conn->ddl_row_count < 1)
+            rc = ZE_LOG_NOT_FOUND;
+        if (rc == 0)
+            rc = commitUnlessUser(conn);
+        if (rc != 0)
+            return rc;
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+            if (e->record.logfile_id == current.logfile_id && sameOwner(e->record, n.owner)) {
+                e->record.flags = flags;
+                e->record.session_tag = static_cast<ULONG>(session);
+            }
+        return 0;
+    });
+}
+
+// ---- Descriptors -------------------------------------------------------------------------------
+
+int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG* fdes) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!fdes)
+        return ZE_INVALID_POINTER;
+    *fdes = 0;
+    if (!record || mode < 0 || mode > 3)
+        return ZE_INVALID_PARAM_VALUE;
+    LogName n;
+    rc = parseName(conn, record->logfile_name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    const bool writer = mayWrite(conn, n);
+    try {
+        _ZE_LogFile found;
+        int lookup = readByName(conn, n, &found);
+        if (lookup == 0) {
+            const std::u16string asked = upper(fixed(record->table_name, ZE_LOGFILE_NAME_UNITS));
+            const std::u16string stored = upper(fixed(found.table_name, ZE_LOGFILE_NAME_UNITS));
+            if (!asked.empty() && asked != stored && stored.substr(stored.find(u'.') + 1) != asked)
+                return ZE_LOG_EXISTS;
+            const LONG asked_reg = record->registration_id;
+            *record = found;
+            if ((mode == 1 || mode == 2) && asked_reg != 0 && asked_reg != found.registration_id)
+                return ZE_LAYER_MISMATCH;
+        } else if (lookup != ZE_LOG_NOT_FOUND) {
+            return lookup;
+        }
+        switch (mode) {
+        case 0:
+            if (lookup != 0)
+                return lookup;
+            break;
+        case 1:
+            if (!writer)
+                return ZE_LOG_NOT_ACCESSIBLE;
+            db_clear_zel_error(conn);
+            rc = lookup == 0 ? truncateLog(conn, n, record) : createLog(conn, n, record);
+            break;
+        case 2:
+            if (lookup != 0)
+                return lookup;
+            if (!writer)
+                return ZE_LOG_NOT_ACCESSIBLE;
+            break;
+        case 3:
+            if (lookup == 0)
+                return ZE_LOG_EXISTS;
+            if (!writer)
+                return ZE_LOG_NOT_ACCESSIBLE;
+            db_clear_zel_error(conn);
+            rc = createLog(conn, n, record);
+            break;
+        }
+        if (rc != 0)
+            return rc;
+        // One writer per log file in a connection; a reader first sees the
+        // writer's pending ids.
+        LogSystem* s = systemOf(conn);
+        for (LogEntry* e = s->head; e; e = e->next) {
+            if (!e->open || e->available || e->record.logfile_id != record->logfile_id ||
+                !sameOwner(e->record, n.owner))
+                continue;
+            if (e->mode != 0 && mode != 0)
+                return ZE_LOG_WRITER_EXISTS;
+            if (e->mode != 0) {
+                rc = flushBoth(conn, e);
+                if (rc != 0)
+                    return rc;
+            }
+        }
+        LogEntry* e = new LogEntry();
+        e->number = ++s->entry_counter;
+        e->record = *record;
+        e->mode = mode;
+        e->open = true;
+        e->next = s->head;
+        s->head = e;
+        *fdes = e->number;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+// Ids into a writer's buffer, to add or to delete: the other kind pending
+// is written first, and every full hundred is written at once.
+int bufferIds(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count, bool deleting) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!ids || count < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    LogEntry* e = entryOf(conn, fdes);
+    if (!e)
+        return ZE_LOG_BAD_DESCRIPTOR;
+    if (e->mode == 0)
+        return ZE_LOG_NOT_ACCESSIBLE;
+    if (count == 0)
+        return 0;
+    try {
+        rc = deleting ? flushAdds(conn, e) : flushDeletes(conn, e);
+        if (rc != 0)
+            return rc;
+        e->pending.reserve(DB_LOG_BATCH);
+        for (LONG i = 0; i < count; ++i) {
+            if (ids[i] <= 0)
+                continue;
+            e->pending.push_back(ids[i]);
+            e->delete_pending = deleting;
+            ++e->running;
+            if (e->pending.size() >= DB_LOG_BATCH) {
+                rc = deleting ? flushDeletes(conn, e) : flushAdds(conn, e);
+                if (rc != 0)
+                    return rc;
+            }
+        }
+        e->last_error = 0;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+} // namespace
+
+int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count) {
+    return bufferIds(conn, fdes, ids, count, false);
+}
+
+int DB_log_delete_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count) {
+    return bufferIds(conn, fdes, ids, count, true);
+}
+
+int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fdes, LONG capacity, LONG* ids,
+                       LONG* count) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!ids || !count || capacity <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    *count = 0;
+    LogEntry* e = entryOf(conn, fdes);
+    if (!e)
+        return ZE_LOG_BAD_DESCRIPTOR;
+    if (e->mode != 0)
+        return ZE_LOG_NOT_ACCESSIBLE;
+    if (e->last_error != 0)
+        return e->last_error;
+    try {
+        if (!e->read_open) {
+            // The ids are read once, in order, and handed out in batches.
+            const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+            Stmt st(conn, 0, 1);
+            rc = db_sda_prepare_stmt(&st.sda,
+                                     F("SELECT DISTINCT zel_row_id FROM %U WHERE logfile_data_id = "
+                                       "%d ORDER BY zel_row_id",
+                                       {dataTable(owner), e->record.logfile_data_id})
+                                         .c_str());
+            if (rc != 0)
+                return e->last_error = st.fail(rc);
+            int32_t batch[DB_LOG_BATCH];
+            if (db_sda_define_array_by_pos(&st.sda, 1, batch, 4, oradrv::ext::INT, nullptr, nullptr,
+                                           4, nullptr) != 0)
+                return e->last_error = st.fail(-1);
+            rc = db_sda_execute_and_fetch(&st.sda, DB_LOG_BATCH);
+            int32_t seen = 0;
+            for (;;) {
+                if (rc != 0 && rc != 1403)
+                    return e->last_error = st.fail(rc);
+                for (int32_t i = 0; i < st.sda.rpc - seen; ++i)
+                    e->fetched.push_back(batch[i]);
+                seen = st.sda.rpc;
+                if (rc == 1403)
+                    break;
+                rc = db_sda_fetch(&st.sda, DB_LOG_BATCH);
+            }
+            e->read_open = true;
+            e->read_at = 0;
+        }
+        const size_t left = e->fetched.size() - e->read_at;
+        const size_t n = std::min(left, static_cast<size_t>(capacity));
+        for (size_t i = 0; i < n; ++i)
+            ids[i] = e->fetched[e->read_at + i];
+        e->read_at += n;
+        *count = static_cast<LONG>(n);
+        e->running += static_cast<int32_t>(n);
+        rc = e->read_at >= e->fetched.size() ? ZE_LOG_END : 0;
+        e->last_error = rc;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_log_close(_DB_ConnectionRecord* conn, LONG fdes) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    LogEntry* e = entryOf(conn, fdes);
+    if (!e)
+        return ZE_LOG_BAD_DESCRIPTOR;
+    rc = e->mode != 0 ? flushBoth(conn, e) : 0;
+    unlink(conn, e);
+    return rc;
+}
+
+int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fdes, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    LogEntry* e = entryOf(conn, fdes);
+    if (!e)
+        return ZE_LOG_BAD_DESCRIPTOR;
+    if (!record)
+        return ZE_INVALID_PARAM_VALUE;
+    *record = e->record;
+    return 0;
+}
+
+// ---- Whole log files ------------------------------------------------------------------------
+
+int DB_log_count(_DB_ConnectionRecord* conn, const _ZE_LogFile* record, LONG* count) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!record || !count)
+        return ZE_INVALID_PARAM_VALUE;
+    *count = 0;
+    LogName n;
+    rc = parseName(conn, record->logfile_name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    try {
+        rc = flushWritersOf(conn, record->logfile_id, n.owner);
+        if (rc != 0)
+            return rc;
+        return countData(conn, n.owner, record->logfile_data_id, count);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+int combine(_DB_ConnectionRecord* conn, const LogName& n1, const LogName& n2, const LogName& nr,
+            LONG operation, LONG* count) {
+    // A result that names an input overwrites it through a result of its own.
+    const bool over1 = nr.owner == n1.owner && nr.name == n1.name;
+    const bool over2 = !over1 && nr.owner == n2.owner && nr.name == n2.name;
+    LogName result = nr;
+    if (over1 || over2) {
+        WCHAR made[ZE_LOGFILE_NAME_UNITS];
+        int rc = DB_log_make_name(conn, made);
+        if (rc == 0)
+            rc = parseName(conn, made, std::u16string(), &result);
+        if (rc != 0)
+            return rc;
+    }
+    if (isOpen(conn, n1) || isOpen(conn, n2))
+        return ZE_LOG_OPEN;
+    _ZE_LogFile a, b, existing;
+    int rc = readByName(conn, n1, &a);
+    if (rc == 0)
+        rc = readByName(conn, n2, &b);
+    if (rc != 0)
+        return rc;
+    if (!over1 && !over2 && readByName(conn, result, &existing) == 0)
+        return ZE_LOG_EXISTS;
+    db_clear_zel_error(conn);
+    if ((a.flags & DB_LOG_TARGET_BITS) != (b.flags & DB_LOG_TARGET_BITS) ||
+        a.layer_id != b.layer_id || a.registration_id != b.registration_id)
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_LogFile r = derivedRecord(a, result);
+    rc = createLog(conn, result, &r);
+    if (rc != 0)
+        return rc;
+    const std::u16string rt = dataTable(result.owner);
+    const std::u16string t1 = dataTable(n1.owner);
+    const std::u16string t2 = dataTable(n2.owner);
+    const int32_t rid = r.logfile_data_id, id1 = a.logfile_data_id, id2 = b.logfile_data_id;
+    std::u16string sql;
+    switch (operation) {
+    case 1:
+        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT DISTINCT %d, a.zel_row_id "
+                "FROM %U a, %U b WHERE a.logfile_data_id = %d AND b.logfile_data_id = %d AND "
+                "a.zel_row_id = b.zel_row_id",
+                {rt, rid, t1, t2, id1, id2});
+        break;
+    case 2:
+        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT %d, zel_row_id FROM %U "
+                "WHERE logfile_data_id = %d UNION SELECT %d, zel_row_id FROM %U WHERE "
+                "logfile_data_id = %d",
+                {rt, rid, t1, id1, rid, t2, id2});
+        break;
+    case 3:
+    case 4: {
+        const char* diff = "SELECT %d, zel_row_id FROM %U LF1 WHERE NOT EXISTS (SELECT * FROM %U "
+                           "LF2 WHERE logfile_data_id = %d AND LF1.zel_row_id = LF2.zel_row_id) "
+                           "AND logfile_data_id = %d";
+        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) ", {rt}) +
+              F(diff, {rid, t1, t2, id2, id1});
+        if (operation == 4)
+            sql += u" UNION " + F(diff, {rid, t2, t1, id1, id2});
+        break;
+    }
+    default:
+        rc = ZE_INVALID_PARAM_VALUE;
+    }
+    if (rc == 0)
+        rc = run(conn, sql);
+    if (rc == 0)
+        rc = commitUnlessUser(conn);
+    if (rc == 0)
+        rc = countData(conn, result.owner, rid, count);
+    if (rc == 0 && (over1 || over2)) {
+        const LogName& target = over1 ? n1 : n2;
+        _ZE_LogFile& t = over1 ? a : b;
+        rc = truncateLog(conn, target, &t);
+        if (rc == 0)
+            rc = copyData(conn, r, result, t, target);
+    }
+    if (rc != 0 || over1 || over2) {
+        int kept = rc;
+        deleteLog(conn, result);
+        if (kept != 0)
+            db_clear_zel_error(conn);
+        return kept;
+    }
+    return 0;
+}
+
+} // namespace
+
+int DB_log_combine(_DB_ConnectionRecord* conn, const WCHAR* first, const WCHAR* second,
+                   const WCHAR* result, LONG operation, LONG* count) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!first || !second || !result || !count)
+        return ZE_INVALID_PARAM_VALUE;
+    *count = 0;
+    LogName nr, n1, n2;
+    rc = parseName(conn, result, std::u16string(), &nr);
+    if (rc != 0)
+        return rc;
+    if (!mayWrite(conn, nr))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    rc = parseName(conn, first, std::u16string(), &n1);
+    if (rc == 0)
+        rc = parseName(conn, second, std::u16string(), &n2);
+    if (rc != 0)
+        return rc;
+    if (operation < 1 || operation > 4)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        return combine(conn, n1, n2, nr, operation, count);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_log_copy(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!source || !target)
+        return ZE_INVALID_PARAM_VALUE;
+    LogName ns, nt;
+    rc = parseName(conn, target, std::u16string(), &nt);
+    if (rc != 0)
+        return rc;
+    if (!mayWrite(conn, nt))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    rc = parseName(conn, source, std::u16string(), &ns);
+    if (rc != 0)
+        return rc;
+    try {
+        _ZE_LogFile s, t;
+        rc = readByName(conn, ns, &s);
+        if (rc != 0)
+            return rc;
+        if (isOpen(conn, ns) || isOpen(conn, nt))
+            return ZE_LOG_OPEN;
+        if (ns.owner == nt.owner && ns.name == nt.name)
+            return 0;
+        if (readByName(conn, nt, &t) == 0) {
+            rc = deleteLog(conn, nt);
+            if (rc != 0)
+                return rc;
+        }
+        db_clear_zel_error(conn);
+        _ZE_LogFile r = derivedRecord(s, nt);
+        rc = createLog(conn, nt, &r);
+        if (rc != 0)
+            return rc;
+        rc = copyData(conn, s, ns, r, nt);
+        if (rc != 0) {
+            deleteLog(conn, nt);
+            return rc;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!name || !count)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    LogName n;
+    rc = parseName(conn, name, std::u16string(), &n);
+    if (rc != 0)
+        return rc;
+    if (!mayWrite(conn, n))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    try {
+        _ZE_LogFile r;
+        rc = readByName(conn, n, &r);
+        if (rc != 0)
+            return rc;
+        if (isOpen(conn, n))
+            return ZE_LOG_OPEN;
+        // Every repeated id but the first moves to data id -1, left to the
+        // orphan purge.
+        const std::u16string t = dataTable(n.owner);
+        rc = run(conn, F("UPDATE %U LF1_ SET logfile_data_id = -1 WHERE LF1_.logfile_data_id = %d "
+                         "AND LF1_.rowid > ( SELECT MIN(LF2_.rowid) FROM %U LF2_ WHERE "
+                         "LF2_.logfile_data_id = %d AND LF2_.zel_row_id = LF1_.zel_row_id )",
+                         {t, r.logfile_data_id, t, r.logfile_data_id}));
+        if (rc == 0)
+            rc = commitUnlessUser(conn);
+        if (rc == 0)
+            rc = countData(conn, n.owner, r.logfile_data_id, count);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+int grantOrRevoke(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user, bool grant) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!owner || !user || !owner[0] || !user[0])
+        return ZE_INVALID_PARAM_VALUE;
+    LogName o, u;
+    // Both names are single identifiers (the parse refuses anything else).
+    rc = parseName(conn, (fixed(owner, DB_NAME_UNITS + 1) + u".X").c_str(), std::u16string(), &o);
+    if (rc == 0)
+        rc =
+            parseName(conn, (fixed(user, DB_NAME_UNITS + 1) + u".X").c_str(), std::u16string(), &u);
+    if (rc != 0)
+        return rc;
+    if (o.owner != currentUser(conn) && o.owner != upper(conn->instance_owner))
+        return ZE_LOG_NOT_ACCESSIBLE;
+    try {
+        for (const char* object : {"zel_logfiles", "zel_logfile_lid_gen", "zel_logfile_data"}) {
+            const std::u16string sql =
+                grant ? F("GRANT SELECT ON %U.%U TO %U",
+                          {o.owner, std::u16string(object, object + std::strlen(object)), u.owner})
+                      : F("REVOKE SELECT ON %U.%U FROM %U",
+                          {o.owner, std::u16string(object, object + std::strlen(object)), u.owner});
+            rc = run(conn, sql);
+            if (rc != 0 && rc != ZE_LAYER_EXISTS)
+                return rc;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+} // namespace
+
+int DB_log_grant_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user) {
+    return grantOrRevoke(conn, owner, user, true);
+}
+
+int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user) {
+    return grantOrRevoke(conn, owner, user, false);
+}
+
+int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
+                            const WCHAR* from_text, const WCHAR* where_text) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!id_column || !id_column[0] || !from_text || !from_text[0])
+        return ZE_INVALID_PARAM_VALUE;
+    LogEntry* e = entryOf(conn, fdes);
+    if (!e)
+        return ZE_LOG_BAD_DESCRIPTOR;
+    if (e->mode == 0)
+        return ZE_LOG_NOT_ACCESSIBLE;
+    try {
+        rc = flushBoth(conn, e);
+        if (rc != 0)
+            return rc;
+        const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+        std::u16string sql = F("INSERT INTO %U (logfile_data_id, zel_row_id) SELECT DISTINCT %d, "
+                               "%U FROM %U",
+                               {dataTable(owner), e->record.logfile_data_id, id_column, from_text});
+        if (where_text && where_text[0])
+            sql = F("%U WHERE %U", {sql, where_text});
+        if (conn->user_transaction)
+            ZES_print_zelerr(conn->error_log, 0,
+                             "\ndb_log_add_user_ids_sql() USER Transaction Logfile INSERT - No "
+                             "Commit on Insert\n");
+        rc = run(conn, sql);
+        if (rc != 0) {
+            ZES_print_zelerr(conn->error_log, 0, "Error when inserting rows into logfile (%d).\n",
+                             rc);
+            return rc;
+        }
+        return commitUnlessUser(conn);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                                const WCHAR* column, WCHAR** condition) {
+    if (!conn || !record || !column || !condition)
+        return ZE_INVALID_POINTER;
+    *condition = nullptr;
+    try {
+        std::u16string owner = fixed(record->logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+        if (owner.empty()) {
+            LogName n;
+            int rc = parseName(conn, record->logfile_name, std::u16string(), &n);
+            if (rc != 0)
+                return rc;
+            owner = n.owner;
+        }
+        const std::u16string t = F("%U IN (SELECT zel_row_id FROM %U WHERE logfile_data_id = %d)",
+                                   {column, dataTable(owner), record->logfile_data_id});
+        WCHAR* out = static_cast<WCHAR*>(std::malloc((t.size() + 1) * sizeof(WCHAR)));
+        if (!out)
+            return ZE_OUT_OF_SVMEM;
+        std::memcpy(out, t.c_str(), (t.size() + 1) * sizeof(WCHAR));
+        *condition = out;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- Clean-up -------------------------------------------------------------------------------
+
+int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        std::u16string o;
+        int rc = listOwner(conn, owner, &o);
+        if (rc != 0)
+            return rc;
+        rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id NOT IN (SELECT /*+ HASH_AJ */ "
+                         "logfile_data_id from %U)",
+                         {dataTable(o), logfilesTable(o)}));
+        if (rc == ZE_TABLE_NOEXIST) {
+            db_clear_zel_error(conn);
+            return 0;
+        }
+        return rc == 0 ? commitUnlessUser(conn) : rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+// True when the server whose id is the session tag is still running.
+bool sessionAlive(_DB_ConnectionRecord* conn, int32_t tag) {
+    typedef int (*Lookup)(void* server_ctx, LONG id, void** info);
+    Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_proc_info_get_by_id);
+    void* info = nullptr;
+    return lookup(conn->server_link.server_ctx, tag, &info) == 0 && info != nullptr;
+}
+
+// Deletes the current user's temporary log files of this session and of
+// sessions that are gone: their rows, and their ids in immediate delete
+// mode (the orphan purge takes the others).
+int purgeTemporary(_DB_ConnectionRecord* conn, const std::u16string& user) {
+    LogSystem* s = systemOf(conn);
+    std::vector<_ZE_LogFile> rows;
+    int rc = queryRows(conn, user, u" MOD(flags,2) = 0 ", nullptr, &rows);
+    if (rc == ZE_TABLE_NOEXIST) {
+        db_clear_zel_error(conn);
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    const bool can_ask = conn->server_link.CB_proc_info_get_by_id != nullptr;
+    for (const _ZE_LogFile& r : rows) {
+        const int32_t tag = static_cast<int32_t>(r.session_tag);
+        if (tag != s->session_tag && (!can_ask || sessionAlive(conn, tag)))
+            continue;
+        rc = run(conn,
+                 F("DELETE FROM %U WHERE logfile_id = %d ", {logfilesTable(user), r.logfile_id}));
+        if (rc == 0 && (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE))
+            rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d",
+                             {dataTable(user), r.logfile_data_id}));
+        if (rc != 0 && rc != ZE_LOG_NOT_FOUND)
+            return rc;
+    }
+    return commitUnlessUser(conn);
+}
+
+} // namespace
+
+int DB_log_end(_DB_ConnectionRecord* conn) {
+    if (!conn || !conn->log_system)
+        return 0;
+    LogSystem* s = conn->log_system;
+    if (s->initialised) {
+        try {
+            // Pending ids of open writers are written first: a persistent
+            // log file keeps what was added to it.
+            for (LogEntry* e = s->head; e; e = e->next)
+                if (e->open && e->mode != 0)
+                    flushBoth(conn, e);
+            const std::u16string user = currentUser(conn);
+            if (!user.empty()) {
+                purgeTemporary(conn, user);
+                db_log_purge_deleted_data(conn, user.c_str());
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        db_clear_zel_error(conn);
+    }
+    while (s->head) {
+        LogEntry* next = s->head->next;
+        delete s->head;
+        s->head = next;
+    }
+    delete s;
+    conn->log_system = nullptr;
+    return 0;
+}

@@ -1,0 +1,96 @@
+// What the log-file sources share: the connection's log system, its list of
+// entries (open descriptors), parsed names and the statement texts.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "zeldata.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_Registration;
+
+namespace dblog {
+
+enum {
+    ZE_LAYER_MISMATCH = -24,
+    ZE_LOG_NOT_FOUND = -43,
+    ZE_LOG_NOT_ACCESSIBLE = -44,
+    ZE_LOG_BAD_DESCRIPTOR = -45,
+    ZE_LOG_WRITER_EXISTS = -46,
+    ZE_LAYER_EXISTS = -62,
+    ZE_INDEX_NOEXIST = -64,
+    kNameUnits = 160, // a log file's name without its owner
+};
+
+// One open descriptor of the connection.
+struct LogEntry {
+    int32_t number = 0;
+    _ZE_LogFile record{};
+    int32_t mode = 0; // 0 read, 1 overwrite, 2 append, 3 create
+    bool open = false;
+    bool available = false;
+    std::vector<int32_t> pending; // adds, or deletes while delete_pending
+    bool delete_pending = false;
+    int32_t running = 0;
+    int32_t last_error = 0;
+    bool read_open = false;       // the ids of a reader were read
+    std::vector<int32_t> fetched; // a reader's ids, in order
+    size_t read_at = 0;
+    LogEntry* next = nullptr;
+};
+
+// The log system of a connection (the connection's log_system).
+struct LogSystem {
+    int32_t initialised = 0;
+    int32_t session_tag = 0;
+    int32_t name_counter = 0;
+    int32_t entry_counter = 0;
+    int32_t temp_id = 0;
+    int32_t tables_checked = 0;
+    LogEntry* head = nullptr;
+};
+
+// An owner (upper-cased unless it was quoted) and a name.
+struct LogName {
+    std::u16string owner;
+    std::u16string name;
+};
+
+struct Arg {
+    const char16_t* s = nullptr;
+    long long n = 0;
+    Arg(const std::u16string& v) : s(v.c_str()) {}
+    Arg(const char16_t* v) : s(v ? v : u"") {}
+    Arg(int v) : n(v) {}
+    Arg(long v) : n(v) {}
+    Arg(long long v) : n(v) {}
+};
+// A text from a format whose "%U" take UTF-16 strings and "%d" integers.
+std::u16string F(const char* format, std::initializer_list<Arg> args);
+
+LogSystem* systemOf(_DB_ConnectionRecord* conn);
+bool initialised(_DB_ConnectionRecord* conn);
+std::u16string currentUser(_DB_ConnectionRecord* conn);
+std::u16string upper(const std::u16string& s);
+// A fixed text up to its terminator.
+std::u16string fixed(const WCHAR* text, size_t units);
+void put(WCHAR* out, size_t units, const std::u16string& s);
+// Splits "owner.name" (or the other separators "|,:;! " and the backslash)
+// with the default owner (the connection's user when empty): -66 when the
+// name is missing, too long, or the owner is not one plain word.
+int parseName(_DB_ConnectionRecord* conn, const WCHAR* name, const std::u16string& default_owner,
+              LogName* out);
+// The caller may change the owner's log files (its own user or the
+// instance's owner).
+bool mayWrite(_DB_ConnectionRecord* conn, const LogName& n);
+bool sameOwner(const _ZE_LogFile& r, const std::u16string& owner);
+std::u16string logfilesTable(const std::u16string& owner);
+std::u16string dataTable(const std::u16string& owner);
+std::u16string fullName(const LogName& n);
+int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* table, _ZE_Registration* reg);
+int registrationById(_DB_ConnectionRecord* conn, int32_t id, _ZE_Registration* reg);
+
+} // namespace dblog

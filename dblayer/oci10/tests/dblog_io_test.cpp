@@ -1,0 +1,371 @@
+// Log files on the test cluster: a log file filled through a descriptor,
+// combined with another and read back, each checked against a plain set;
+// descriptors and their refusals; names; and the clean-up at the end of a
+// connection (temporary log files of this and of finished sessions, ids no
+// log file names).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "InstanceTestEnv.h"
+#include "dbkeyset_io.h"
+#include "dblog_io.h"
+#include "dblog_io_int.h"
+#include "dbregistry_io.h"
+#include "dbs_systables.h"
+#include "dbsetup_tables.h"
+#include "zelwstr.h"
+
+using namespace insttest;
+
+namespace {
+
+struct LogLayer : Layer {
+    ~LogLayer() { DB_log_end(get()); }
+};
+
+bool open(LogLayer& c) {
+    if (!connectAs(c, "zel"))
+        return false;
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    c->zel_id = 0;
+    return DB_log_init(c.get()) == 0;
+}
+
+// The registered table LF_ROWS (ids 1..400, row-id column ID) and no log
+// files of the owner.
+void fixture(LogLayer& c) {
+    startWithout({"TABLE zel.lf_rows", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+    if (one("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' AND "
+            "table_name = 'table_registry' AND column_name = 'table_name'") != "1") {
+        startWithout({"TABLE zel.table_registry", "TABLE zel.column_registry"});
+        ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    }
+    db_transaction_commit(c.get());
+    ASSERT_TRUE(raw("CREATE TABLE zel.lf_rows (id integer NOT NULL, name varchar(20))"));
+    ASSERT_TRUE(raw("GRANT ALL ON zel.lf_rows TO zel"));
+    ASSERT_TRUE(
+        raw("INSERT INTO zel.lf_rows SELECT i, 'row ' || i FROM generate_series(1, 400) i"));
+    ASSERT_TRUE(raw("DELETE FROM zel.table_registry WHERE table_name = 'LF_ROWS'"));
+    ASSERT_TRUE(raw("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                    "rowid_column, object_flags, registration_date, minimum_id) SELECT "
+                    "coalesce(max(registration_id), 0) + 1, 'LF_ROWS', 'ZEL', 'ID', 1, 1, 1 FROM "
+                    "zel.table_registry"));
+}
+
+_ZE_LogFile record(const char16_t* name, bool persistent) {
+    _ZE_LogFile r{};
+    std::memcpy(r.tag, "LoG", 4);
+    ZES_wstrcpy(r.logfile_name, name);
+    ZES_wstrcpy(r.table_name, u"ZEL.LF_ROWS");
+    r.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE |
+              (persistent ? DB_LOG_FLAG_PERSISTENT : 0);
+    return r;
+}
+
+// A log file made (mode 1) and filled with the ids.
+void fill(LogLayer& c, const char16_t* name, bool persistent, const std::vector<LONG>& ids) {
+    _ZE_LogFile r = record(name, persistent);
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+    ASSERT_GT(fd, 0);
+    ASSERT_EQ(DB_log_add_id_list(c.get(), fd, ids.data(), static_cast<LONG>(ids.size())), 0);
+    ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+}
+
+// Every id of a log file, read through a descriptor in batches of `batch`.
+std::set<LONG> idsOf(LogLayer& c, const char16_t* name, LONG batch = 70) {
+    _ZE_LogFile r = record(name, false);
+    r.table_name[0] = 0;
+    LONG fd = 0;
+    EXPECT_EQ(DB_log_open(c.get(), &r, 0, &fd), 0);
+    std::set<LONG> out;
+    std::vector<LONG> buf(static_cast<size_t>(batch));
+    int rc = 0;
+    do {
+        LONG n = 0;
+        rc = DB_log_get_id_list(c.get(), fd, batch, buf.data(), &n);
+        EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+        EXPECT_LE(n, batch);
+        out.insert(buf.begin(), buf.begin() + n);
+    } while (rc == 0);
+    LONG n = 5;
+    EXPECT_EQ(DB_log_get_id_list(c.get(), fd, batch, buf.data(), &n), -4);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(DB_log_close(c.get(), fd), 0);
+    return out;
+}
+
+LONG countOf(LogLayer& c, const char16_t* name) {
+    _ZE_LogFile r{};
+    EXPECT_EQ(DB_log_get_by_name(c.get(), name, &r), 0);
+    LONG n = -1;
+    EXPECT_EQ(DB_log_count(c.get(), &r, &n), 0);
+    return n;
+}
+
+} // namespace
+
+TEST(DbLog, AFileFilledCombinedAndReadBackEqualsAPlainSet) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // 250 ids (with repeats, 0 and negatives, which are skipped) and 180
+    // others overlapping them.
+    std::vector<LONG> a, b;
+    std::set<LONG> sa, sb;
+    for (LONG i = 0; i < 250; ++i) {
+        a.push_back(1 + (i * 7) % 300);
+        sa.insert(a.back());
+    }
+    a.push_back(0);
+    a.push_back(-5);
+    a.push_back(a.front());
+    for (LONG i = 0; i < 180; ++i) {
+        b.push_back(150 + i);
+        sb.insert(b.back());
+    }
+    fill(c, u"LF_A", true, a);
+    fill(c, u"zel.lf_b", false, b);
+    EXPECT_EQ(idsOf(c, u"LF_A"), sa);
+    EXPECT_EQ(idsOf(c, u"ZEL.LF_B", 250), sb);
+    EXPECT_EQ(countOf(c, u"LF_A"), static_cast<LONG>(sa.size()));
+
+    // The stored records: owner, target, persistence, session.
+    _ZE_LogFile ra{}, rb{};
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL|LF_A", &ra), 0);
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL:LF_B", &rb), 0);
+    EXPECT_EQ(dbtest::S(ra.logfile_name), u"ZEL.LF_A");
+    EXPECT_EQ(dbtest::S(ra.table_name), u"ZEL.LF_ROWS");
+    EXPECT_EQ(ra.flags & DB_LOG_FLAG_PERSISTENT, DB_LOG_FLAG_PERSISTENT);
+    EXPECT_EQ(ra.session_tag, 0u);
+    EXPECT_NE(rb.session_tag, 0u);
+    EXPECT_EQ(ra.registration_id, rb.registration_id);
+    EXPECT_GT(ra.registration_id, 0);
+
+    const struct {
+        LONG op;
+        const char16_t* name;
+    } ops[] = {{1, u"LF_AND"}, {2, u"LF_OR"}, {3, u"LF_MINUS"}, {4, u"LF_XOR"}};
+    for (const auto& o : ops) {
+        SCOPED_TRACE(o.op);
+        std::set<LONG> want;
+        for (LONG id = 1; id <= 400; ++id) {
+            bool x = sa.count(id) != 0, y = sb.count(id) != 0;
+            if ((o.op == 1 && x && y) || (o.op == 2 && (x || y)) || (o.op == 3 && x && !y) ||
+                (o.op == 4 && x != y))
+                want.insert(id);
+        }
+        LONG n = -1;
+        ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", o.name, o.op, &n), 0);
+        EXPECT_EQ(n, static_cast<LONG>(want.size()));
+        EXPECT_EQ(idsOf(c, o.name), want);
+    }
+    // A result that names an input replaces it and leaves nothing else.
+    LONG n = 0;
+    ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_A", 1, &n), 0);
+    EXPECT_EQ(idsOf(c, u"LF_A"), idsOf(c, u"LF_AND"));
+    EXPECT_EQ(one("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name LIKE 'XX%'"), "0");
+    // Unknown operations and existing results change nothing.
+    EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_NEW", 5, &n), -66);
+    EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_OR", 2, &n), -252);
+    EXPECT_EQ(DB_log_get_by_name(c.get(), u"LF_NEW", &ra), -43);
+
+    // Copy, sort, listings.
+    ASSERT_EQ(DB_log_copy(c.get(), u"LF_OR", u"LF_COPY"), 0);
+    EXPECT_EQ(idsOf(c, u"LF_COPY"), idsOf(c, u"LF_OR"));
+    _ZE_LogFile* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(DB_log_get_by_owner(c.get(), nullptr, &list, &count), 0);
+    std::set<std::u16string> names;
+    for (LONG i = 0; i < count; ++i)
+        names.insert(dbtest::S(list[i].logfile_name));
+    DB_log_free_list(list);
+    EXPECT_EQ(names,
+              (std::set<std::u16string>{u"ZEL.LF_A", u"ZEL.LF_B", u"ZEL.LF_AND", u"ZEL.LF_OR",
+                                        u"ZEL.LF_MINUS", u"ZEL.LF_XOR", u"ZEL.LF_COPY"}));
+    ASSERT_EQ(DB_log_get_by_table(c.get(), u"", u"LF_ROWS", &list, &count), 0);
+    EXPECT_EQ(count, 7);
+    DB_log_free_list(list);
+
+    // Deleting one removes its row and (immediate mode) its ids.
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"LF_COPY", &ra), 0);
+    ASSERT_EQ(DB_log_delete(c.get(), u"LF_COPY"), 0);
+    EXPECT_EQ(DB_log_delete(c.get(), u"LF_COPY"), -43);
+    EXPECT_EQ(one(("SELECT count(*) FROM zel.zel_logfile_data WHERE logfile_data_id = " +
+                   std::to_string(ra.logfile_data_id))
+                      .c_str()),
+              "0");
+}
+
+TEST(DbLog, DescriptorsKeepTheirRules) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    fill(c, u"LF_R", false, {5, 6, 7});
+
+    _ZE_LogFile r = record(u"LF_R", false);
+    LONG fd = 0, ids[3] = {1, 2, 3}, n = 0;
+    EXPECT_EQ(DB_log_open(c.get(), &r, 3, &fd), -252);
+    r = record(u"LF_NONE", false);
+    EXPECT_EQ(DB_log_open(c.get(), &r, 2, &fd), -43);
+    EXPECT_EQ(DB_log_open(c.get(), &r, 0, &fd), -43);
+    EXPECT_EQ(DB_log_open(c.get(), &r, 4, &fd), -66);
+    EXPECT_EQ(DB_log_add_id_list(c.get(), 0, ids, 3), -45);
+    EXPECT_EQ(DB_log_close(c.get(), 77), -45);
+
+    // One writer per log file; a reader sees the writer's pending ids.
+    r = record(u"LF_R", false);
+    LONG w = 0, rd = 0, w2 = 0;
+    ASSERT_EQ(DB_log_open(c.get(), &r, 2, &w), 0);
+    EXPECT_EQ(DB_log_open(c.get(), &r, 2, &w2), -46);
+    ASSERT_EQ(DB_log_add_id_list(c.get(), w, ids, 3), 0);
+    EXPECT_EQ(DB_log_get_id_list(c.get(), w, 10, ids, &n), -44);
+    ASSERT_EQ(DB_log_open(c.get(), &r, 0, &rd), 0);
+    LONG got[10] = {};
+    EXPECT_EQ(DB_log_get_id_list(c.get(), rd, 10, got, &n), -4);
+    EXPECT_EQ(std::vector<LONG>(got, got + n), (std::vector<LONG>{1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(DB_log_add_id_list(c.get(), rd, ids, 3), -44);
+    EXPECT_EQ(DB_log_delete(c.get(), u"LF_R"), -253);
+    // Deletes after adds write the adds first.
+    LONG gone[2] = {2, 6};
+    ASSERT_EQ(DB_log_add_id_list(c.get(), w, gone, 0), 0);
+    ASSERT_EQ(DB_log_delete_id_list(c.get(), w, gone, 2), 0);
+    EXPECT_EQ(DB_log_close(c.get(), w), 0);
+    EXPECT_EQ(DB_log_close(c.get(), rd), 0);
+    EXPECT_EQ(idsOf(c, u"LF_R"), (std::set<LONG>{1, 3, 5, 7}));
+
+    // Overwrite empties; the sort removes repeats.
+    ASSERT_EQ(DB_log_open(c.get(), &r, 1, &w), 0);
+    LONG twice[4] = {9, 9, 9, 4};
+    ASSERT_EQ(DB_log_add_id_list(c.get(), w, twice, 4), 0);
+    ASSERT_EQ(DB_log_close(c.get(), w), 0);
+    EXPECT_EQ(one(("SELECT count(*) FROM zel.zel_logfile_data WHERE logfile_data_id = " +
+                   std::to_string(r.logfile_data_id))
+                      .c_str()),
+              "4");
+    EXPECT_EQ(DB_log_sort(c.get(), u"LF_R", &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(one(("SELECT count(*) FROM zel.zel_logfile_data WHERE logfile_data_id = " +
+                   std::to_string(r.logfile_data_id))
+                      .c_str()),
+              "2");
+
+    // A table without a row-id column cannot be a log file's target; a
+    // log file of another owner cannot be made.
+    ASSERT_TRUE(raw("UPDATE zel.table_registry SET object_flags = 0 WHERE table_name = 'LF_ROWS'"));
+    _ZE_LogFile bad = record(u"LF_BAD", false);
+    EXPECT_EQ(DB_log_create(c.get(), &bad), -186);
+    bad = record(u"ALICE.LF_BAD", false);
+    EXPECT_EQ(DB_log_create(c.get(), &bad), -44);
+    ASSERT_TRUE(raw("UPDATE zel.table_registry SET object_flags = 1 WHERE table_name = 'LF_ROWS'"));
+
+    // Without the log system nothing is done.
+    DB_log_end(c.get());
+    EXPECT_EQ(DB_log_open(c.get(), &r, 0, &fd), -44);
+    EXPECT_EQ(DB_log_delete(c.get(), u"LF_R"), -44);
+}
+
+TEST(DbLog, NamesSplitAtEverySeparatorAndNamesAreMadePerSession) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    for (const char16_t* text : {u"mapuser|lf1", u"mapuser,lf1", u"mapuser:lf1", u"mapuser;lf1",
+                                 u"mapuser!lf1", u"mapuser lf1", u"MAPUSER.LF1", u"mapuser\\lf1"}) {
+        dblog::LogName n;
+        ASSERT_EQ(dblog::parseName(c.get(), text, std::u16string(), &n), 0)
+            << dbtest::S(text).size();
+        EXPECT_EQ(n.owner, u"MAPUSER");
+        EXPECT_EQ(n.name, u"LF1");
+    }
+    dblog::LogName n;
+    EXPECT_EQ(dblog::parseName(c.get(), u"\"Mixed\"", std::u16string(), &n), 0);
+    EXPECT_EQ(n.name, u"Mixed");
+    EXPECT_EQ(n.owner, u"ZEL");
+    for (const char16_t* bad : {u"", u"owner.", u"a'b.c", u"x\"y z\".n"})
+        EXPECT_EQ(dblog::parseName(c.get(), bad, std::u16string(), &n), -66);
+
+    c->zel_id = 1234;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    WCHAR made[226];
+    ASSERT_EQ(DB_log_make_name(c.get(), made), 0);
+    EXPECT_EQ(dbtest::S(made), u"ZEL.XX00001234_0");
+    ASSERT_EQ(DB_log_make_name(c.get(), made), 0);
+    EXPECT_EQ(dbtest::S(made), u"ZEL.XX00001234_1");
+}
+
+namespace {
+int deadSessions(void*, LONG id, void** info) {
+    static int alive = 1;
+    *info = id == 99999 ? nullptr : &alive;
+    return *info ? 0 : -1;
+}
+} // namespace
+
+TEST(DbLog, TheEndOfAConnectionRemovesTemporaryLogFilesOfEndedSessionsAndOrphanedIds) {
+    ORA_NEED_PG();
+    {
+        LogLayer c;
+        ASSERT_TRUE(open(c));
+        fixture(c);
+        ASSERT_FALSE(HasFatalFailure());
+        fill(c, u"LF_KEEP", true, {1, 2, 3});
+        fill(c, u"LF_TEMP", false, {4, 5});
+        // A temporary log file of a session that is gone, one of a session
+        // that still runs, and ids no log file names.
+        fill(c, u"LF_DEAD", false, {6});
+        fill(c, u"LF_LIVE", false, {7});
+        ASSERT_TRUE(
+            raw("UPDATE zel.zel_logfiles SET session_tag = 99999 WHERE logfile_name = 'LF_DEAD'"));
+        ASSERT_TRUE(
+            raw("UPDATE zel.zel_logfiles SET session_tag = 4242 WHERE logfile_name = 'LF_LIVE'"));
+        ASSERT_TRUE(raw("INSERT INTO zel.zel_logfile_data VALUES (-1, 8), (123456, 9)"));
+        c->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(&deadSessions);
+        EXPECT_EQ(DB_log_end(c.get()), 0);
+        EXPECT_EQ(DB_log_end(c.get()), 0);
+    }
+    EXPECT_EQ(
+        one("SELECT string_agg(logfile_name, ',' ORDER BY logfile_name) FROM zel.zel_logfiles"),
+        "LF_KEEP,LF_LIVE");
+    EXPECT_EQ(one("SELECT string_agg(zel_row_id::text, ',' ORDER BY zel_row_id) FROM "
+                  "zel.zel_logfile_data"),
+              "1,2,3,7");
+}
+
+// The keyset table of a connection: created once, ids in turn, a keyset's
+// rows deleted alone, dropped only under its own name.
+TEST(DbKeyset, ATableOfTheConnectionKeepsItsKeysetsApart) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    LONG id = 0;
+    EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
+    EXPECT_EQ(DB_keysettable_delete_keyset(c.get(), 1), -113);
+    WCHAR name[226] = {0}, again[226] = {0};
+    ASSERT_EQ(DB_keysettable_create(c.get(), name), 0);
+    ASSERT_EQ(DB_keysettable_create(c.get(), again), 0);
+    EXPECT_EQ(dbtest::S(name), dbtest::S(again));
+    ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), 0);
+    EXPECT_EQ(id, 1);
+    ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), 0);
+    EXPECT_EQ(id, 2);
+    const std::string t = oradrv::toUtf8(dbtest::S(name));
+    ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (1, 10)").c_str()), 0);
+    ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (2, 20)").c_str()), 0);
+    ASSERT_EQ(DB_keysettable_delete_keyset(c.get(), 1), 0);
+    EXPECT_EQ(one(("SELECT string_agg(long_val::text, ',') FROM zel." + t).c_str()), "20");
+    EXPECT_EQ(DB_keysettable_remove(c.get(), u"keyset_0; DROP TABLE x"), -66);
+    ASSERT_EQ(DB_keysettable_remove(c.get(), name), 0);
+    EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
+}

@@ -1,0 +1,578 @@
+// Log files through the client's ZE_log_ calls over the listener and a
+// server on the cluster: a log file made from a description and filled
+// with 250 ids, combined with a temporary one (every result checked against
+// a plain set), used as a query's constraint (the rows returned are exactly
+// its ids), listed, described, made persistent and deleted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "SvLoopServer.h"
+#include "zelcommands.h"
+#include "zeldataapi.h"
+#include "zeldatawire.h"
+#include "zellogapi.h"
+#include "zelregistrationapi.h"
+#include "zelstreamapi.h"
+#include "zelwstr.h"
+
+namespace {
+
+class ClLog : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.zel_logfiles, zel.zel_logfile_data"));
+        ASSERT_TRUE(insttest::raw("DROP SEQUENCE IF EXISTS zel.zel_logfile_lid_gen"));
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_log_rows"));
+        ASSERT_TRUE(
+            insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_log_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"), 0);
+        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_log_rows SELECT i, 'row ' || i FROM "
+                                  "generate_series(1, 400) AS i"));
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
+            "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
+            "0) + 1, 'CL_LOG_ROWS', 'ZEL', 'ID', 1, 1, 1 FROM zel.table_registry"));
+    }
+    void TearDown() override {
+        ClStreamFixture::TearDown();
+        if (oratest::PgTestDb::get().ok)
+            EXPECT_TRUE(
+                insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+    }
+
+    // A description of a log file of the rows table.
+    ZE_LOGINFO describe(const char16_t* name, bool persistent) {
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, name), 0);
+        EXPECT_EQ(ZE_loginfo_set_target_objectW(l, 1, u"CL_LOG_ROWS", nullptr), 0);
+        EXPECT_EQ(ZE_loginfo_set_persistence(l, persistent ? 1 : 0), 0);
+        return l;
+    }
+
+    // Every id of a log file, read back in batches of 70.
+    std::set<LONG> idsOf(const char16_t* name) {
+        ZE_LOGINFO l = describe(name, false);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 0, &fd), 0);
+        std::set<LONG> out;
+        LONG buf[70];
+        int rc = 0;
+        do {
+            LONG n = -1;
+            rc = ZE_log_get_id_list(c_, fd, 70, &n, buf);
+            EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+            out.insert(buf, buf + n);
+        } while (rc == 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        ZE_loginfo_free(l);
+        return out;
+    }
+
+    // The ids of the rows a query through the log file returns.
+    std::vector<LONG> rowsThrough(const char16_t* log, const char16_t* where) {
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR c1[] = u"NAME";
+        WCHAR* cols[] = {c0, c1};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (where != nullptr)
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+        EXPECT_EQ(ZE_queryinfo_set_logfileW(qi, log), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        std::vector<LONG> ids;
+        int rc = ZE_stream_query_with_info(s, qi);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0) {
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0;
+                WCHAR name[41] = {0};
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                EXPECT_EQ(ZE_stream_get_stringW(s, 2, name), 0);
+                const std::string digits = std::to_string(id);
+                EXPECT_EQ(std::u16string(name),
+                          u"row " + std::u16string(digits.begin(), digits.end()));
+                ids.push_back(id);
+            }
+            EXPECT_EQ(rc, -4);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+std::vector<LONG> sorted(const std::set<LONG>& s) {
+    return std::vector<LONG>(s.begin(), s.end());
+}
+
+} // namespace
+
+TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
+    // A persistent log file from a description, filled with 250 ids.
+    ZE_LOGINFO a = describe(u"CL_LOG_A", true);
+    ASSERT_EQ(ZE_log_create(c_, a), 0);
+    LONG id = 0;
+    EXPECT_EQ(ZE_loginfo_get_id(a, &id), 0);
+    EXPECT_GT(id, 0);
+    WCHAR name[226] = {0};
+    EXPECT_EQ(ZE_loginfo_get_nameW(a, name), 0);
+    EXPECT_EQ(std::u16string(name), u"ZEL.CL_LOG_A");
+    std::vector<LONG> ids;
+    std::set<LONG> sa;
+    for (LONG i = 0; i < 250; ++i) {
+        ids.push_back(1 + (i * 13) % 390);
+        sa.insert(ids.back());
+    }
+    ZE_LOG fd = 0;
+    ASSERT_EQ(ZE_log_open_log(c_, a, 2, &fd), 0);
+    ASSERT_EQ(ZE_log_add_id_list(c_, fd, static_cast<LONG>(ids.size()), ids.data()), 0);
+    EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(sa.size()));
+    ZE_LOGINFO open = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&open), 0);
+    EXPECT_EQ(ZE_log_get_open_log_info(c_, fd, open), 0);
+    EXPECT_EQ(ZE_loginfo_get_id(open, &id), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_count_ids(c_, a), static_cast<int>(sa.size()));
+    EXPECT_EQ(idsOf(u"CL_LOG_A"), sa);
+
+    // A temporary one opened by description in mode 1, filled id by id.
+    ZE_LOGINFO b = describe(u"CL_LOG_B", false);
+    std::set<LONG> sb;
+    ASSERT_EQ(ZE_log_open_log(c_, b, 1, &fd), 0);
+    for (LONG i = 200; i < 330; ++i) {
+        ASSERT_EQ(ZE_log_add_id(c_, fd, i), 0);
+        sb.insert(i);
+    }
+    EXPECT_EQ(ZE_log_add_id(c_, fd, 0), -22);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_loginfo_is_persistent(b), 0);
+
+    const struct {
+        LONG op;
+        const char16_t* name;
+    } ops[] = {{ZE_LOG_INTERSECTION, u"CL_LOG_AND"},
+               {ZE_LOG_UNION, u"CL_LOG_OR"},
+               {ZE_LOG_DIFFERENCE, u"CL_LOG_MINUS"},
+               {ZE_LOG_SYMMETRIC_DIFFERENCE, u"CL_LOG_XOR"}};
+    for (const auto& o : ops) {
+        SCOPED_TRACE(o.op);
+        std::set<LONG> want;
+        for (LONG i = 1; i <= 400; ++i) {
+            const bool x = sa.count(i) != 0, y = sb.count(i) != 0;
+            if ((o.op == 1 && x && y) || (o.op == 2 && (x || y)) || (o.op == 3 && x && !y) ||
+                (o.op == 4 && x != y))
+                want.insert(i);
+        }
+        // The combination answers the number of its ids.
+        EXPECT_EQ(ZE_log_combineW(c_, u"CL_LOG_A", u"CL_LOG_B", o.name, o.op),
+                  static_cast<int>(want.size()));
+        EXPECT_EQ(idsOf(o.name), want);
+        // A query through the log file returns exactly its rows.
+        EXPECT_EQ(rowsThrough(o.name, nullptr), sorted(want));
+    }
+    // The where clause and the log file both hold.
+    std::set<LONG> low;
+    for (LONG i : sa)
+        if (i < 100)
+            low.insert(i);
+    EXPECT_EQ(rowsThrough(u"CL_LOG_A", u"ID < 100"), sorted(low));
+
+    // Listed by owner and by table, described by name.
+    ZE_LOGINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_log_get_by_ownerW(c_, nullptr, &list, &count), 0);
+    std::set<std::u16string> names;
+    for (LONG i = 0; i < count; ++i) {
+        ASSERT_EQ(ZE_loginfo_get_nameW(list[i], name), 0);
+        names.insert(name);
+    }
+    ZE_loginfo_free_list(list, count);
+    EXPECT_EQ(names,
+              (std::set<std::u16string>{u"ZEL.CL_LOG_A", u"ZEL.CL_LOG_B", u"ZEL.CL_LOG_AND",
+                                        u"ZEL.CL_LOG_OR", u"ZEL.CL_LOG_MINUS", u"ZEL.CL_LOG_XOR"}));
+    ASSERT_EQ(ZE_log_get_by_tableW(c_, u"ZEL", u"CL_LOG_ROWS", &list, &count), 0);
+    EXPECT_EQ(count, 6);
+    ZE_loginfo_free_list(list, count);
+    ZE_LOGINFO got = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&got), 0);
+    ASSERT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_B", got), 0);
+    LONG kind = 0;
+    WCHAR table[226] = {0}, column[32] = {0};
+    EXPECT_EQ(ZE_loginfo_get_target_objectW(got, &kind, table, column), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(ZE_loginfo_is_persistent(got), 0);
+
+    // Made persistent by its type; copied and sorted; deleted.
+    ASSERT_EQ(ZE_log_set_typeW(c_, u"CL_LOG_B", 1), 0);
+    ASSERT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_B", got), 0);
+    EXPECT_EQ(ZE_loginfo_is_persistent(got), 1);
+    EXPECT_EQ(ZE_log_set_typeW(c_, u"CL_LOG_B", 3), -66);
+    ASSERT_EQ(ZE_log_copyW(c_, u"CL_LOG_B", u"CL_LOG_C"), 0);
+    EXPECT_EQ(idsOf(u"CL_LOG_C"), sb);
+    EXPECT_EQ(ZE_log_sortW(c_, u"CL_LOG_C"), static_cast<int>(sb.size()));
+    for (const char16_t* n : {u"CL_LOG_A", u"CL_LOG_B", u"CL_LOG_C", u"CL_LOG_AND", u"CL_LOG_OR",
+                              u"CL_LOG_MINUS", u"CL_LOG_XOR"})
+        EXPECT_EQ(ZE_log_deleteW(c_, n), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_A"), -43);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_A", got), -43);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data"),
+              std::vector<std::string>{"0"});
+    ZE_loginfo_free(got);
+    ZE_loginfo_free(open);
+    ZE_loginfo_free(a);
+    ZE_loginfo_free(b);
+}
+
+// A temporary log file lives as long as its connection; a persistent one
+// stays.
+TEST_F(ClLog, TemporaryLogFilesGoWithTheirConnection) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    WCHAR made[226] = {0};
+    ASSERT_EQ(ZE_log_make_nameW(other, made), 0);
+    EXPECT_EQ(std::u16string(made).rfind(u"ZEL.XX", 0), 0u);
+    ZE_LOGINFO t = describe(made, false);
+    ZE_LOGINFO p = describe(u"CL_LOG_KEEP", true);
+    ZE_LOG fd = 0;
+    LONG ids[3] = {3, 4, 5};
+    for (ZE_LOGINFO l : {t, p}) {
+        ASSERT_EQ(ZE_log_open_log(other, l, 3, &fd), 0);
+        ASSERT_EQ(ZE_log_add_id_list(other, fd, 3, ids), 0);
+        EXPECT_EQ(ZE_log_open_log(other, l, 3, &fd), -252);
+        ASSERT_EQ(ZE_log_close(other, fd), 0);
+    }
+    ZE_LOGINFO seen = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&seen), 0);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, made, seen), 0);
+    ZE_connection_free(other);
+    // The server ends after its client; its temporary log file goes.
+    int rc = 0;
+    for (int i = 0; i < 200; ++i) {
+        rc = ZE_log_get_by_nameW(c_, made, seen);
+        if (rc == -43)
+            break;
+        usleep(20000);
+    }
+    EXPECT_EQ(rc, -43);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, u"CL_LOG_KEEP", seen), 0);
+    EXPECT_EQ(idsOf(u"CL_LOG_KEEP"), (std::set<LONG>{3, 4, 5}));
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_KEEP"), 0);
+    ZE_loginfo_free(seen);
+    ZE_loginfo_free(t);
+    ZE_loginfo_free(p);
+}
+
+// Refusals made by the client before anything is sent, and by the server.
+TEST_F(ClLog, RefusedCallsGiveTheirCodes) {
+    ZE_LOG fd = 0;
+    LONG n = 0, ids[2] = {1, 2};
+    ZE_LOGINFO bad = nullptr;
+    ZE_LOGINFO l = describe(u"CL_LOG_R", false);
+    WCHAR table[226] = {0};
+    const struct {
+        const char* what;
+        int want;
+        int got;
+    } cases[] = {
+        {"open without name", -65, ZE_log_openW(c_, nullptr, table, 0, 2, &fd)},
+        {"delete without name", -43, ZE_log_deleteW(c_, nullptr)},
+        {"add id 0", -22, ZE_log_add_id(c_, 1, 0)},
+        {"add list without ids", -65, ZE_log_add_id_list(c_, 1, 2, nullptr)},
+        {"combine operation 5", -66, ZE_log_combineW(c_, u"A", u"B", u"C", 5)},
+        {"combine without result", -65, ZE_log_combineW(c_, u"A", u"B", nullptr, 1)},
+        {"set type 3", -66, ZE_log_set_typeW(c_, u"A", 3)},
+        {"copy onto itself", 0, ZE_log_copyW(c_, u"A", u"A")},
+        {"open a bad description", -249, ZE_log_open_log(c_, bad, 0, &fd)},
+        {"id list of room 0", -66, ZE_log_get_id_list(c_, 1, 0, &n, ids)},
+        {"unknown descriptor", -45, ZE_log_close(c_, 9999)},
+        {"count of an unknown descriptor", -45, ZE_log_count(c_, 9999)},
+        {"append to a missing log file", -43, ZE_log_open_log(c_, l, 2, &fd)},
+        {"read a missing log file", -43, ZE_log_open_log(c_, l, 0, &fd)},
+        {"a hostile name", -66, ZE_log_get_by_nameW(c_, u"x'; DROP TABLE y.z", l)},
+        {"another owner's log file", -44, ZE_log_deleteW(c_, u"ALICE.CL_LOG_R")},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.got, k.want) << k.what;
+    // The connection stays usable after every refusal.
+    ASSERT_EQ(ZE_log_open_log(c_, l, 3, &fd), 0);
+    EXPECT_EQ(ZE_log_open_log(c_, l, 2, &fd), -46);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_LOG_R"), -253);
+    ZE_loginfo_free(l);
+}
+
+// The server's log-file commands from a crafted client: ids arrive in runs
+// (a list longer than one run is taken whole), a negative count is refused
+// and the server stays in step, an id list is answered with at most 1,000
+// ids whatever the client asks for.
+TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
+    svtest::ReleaseLoopServer s(4096, 92011);
+    ASSERT_TRUE(s.opened);
+    _ZE_LogFile r;
+    ZES_loginfo_initialize(&r);
+    ZES_wstrcpy(r.logfile_name, u"CL_LOG_RUNS");
+    ZES_wstrcpy(r.table_name, u"CL_LOG_ROWS");
+    r.flags = ZE_LOG_TARGET_TABLE | ZE_LOG_DELETE_MODE;
+    s.op(ZEL_CMD_LogOpenByLoginfo);
+    ASSERT_EQ(CH_write_logfile(s.client, &r), 0);
+    s.lng(3);
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(CH_read_logfile(s.client, &r), 0);
+    const LONG fd = s.readLong();
+    ASSERT_GT(fd, 0);
+
+    std::vector<LONG> ids(33000);
+    for (LONG i = 0; i < 33000; ++i)
+        ids[static_cast<size_t>(i)] = i + 1;
+    s.op(ZEL_CMD_LogIdList);
+    s.lng(fd);
+    s.lng(33000);
+    ASSERT_EQ(CH_write_fid_array(s.client, ids.data(), 33000), 0);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_LogIdList);
+    s.lng(fd);
+    s.lng(-3);
+    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
+    s.op(ZEL_CMD_LogCount);
+    s.lng(fd);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readLong(), 33000);
+    s.op(ZEL_CMD_CloseLog);
+    s.lng(fd);
+    EXPECT_EQ(s.status(), 0);
+
+    s.op(ZEL_CMD_LogOpenByLoginfo);
+    ASSERT_EQ(CH_write_logfile(s.client, &r), 0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(CH_read_logfile(s.client, &r), 0);
+    const LONG reader = s.readLong();
+    s.op(ZEL_CMD_LogGetIdList);
+    s.lng(reader);
+    s.lng(5000);
+    EXPECT_EQ(s.status(), 0);
+    const LONG n = s.readLong();
+    EXPECT_EQ(n, 1000);
+    std::vector<LONG> got(1000);
+    ASSERT_EQ(CH_read_fid_array(s.client, got.data(), n), 0);
+    EXPECT_EQ(got.front(), 1);
+    EXPECT_EQ(got.back(), 1000);
+    // An open log file is not combined; once closed, combining answers the
+    // number of ids as its status.
+    s.op(ZEL_CMD_CombineLogs);
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_SAME");
+    s.lng(ZE_LOG_INTERSECTION);
+    EXPECT_EQ(s.status(), -253);
+    s.op(ZEL_CMD_CloseLog);
+    s.lng(reader);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_CombineLogs);
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_RUNS");
+    s.str(u"CL_LOG_SAME");
+    s.lng(ZE_LOG_INTERSECTION);
+    EXPECT_EQ(s.status(), 33000);
+    for (const char16_t* name : {u"CL_LOG_RUNS", u"CL_LOG_SAME"}) {
+        s.op(ZEL_CMD_DeleteLog);
+        s.str(name);
+        EXPECT_EQ(s.status(), 0);
+    }
+}
+
+// The road of a program that counts rows through a temporary log file: a
+// made name, a description of the table, opened in mode 1, tied to a query
+// stream (only the log file, or the rows as well), executed, counted, read
+// back, closed and deleted; a query by log file gives its rows.
+TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
+    const struct {
+        BOOL only;
+        const char16_t* where;
+    } cases[] = {{1, u"ID < 50 OR ID > 380"}, {0, u"ID BETWEEN 100 AND 130"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.only);
+        std::set<LONG> want;
+        for (LONG i = 1; i <= 400; ++i)
+            if (k.only ? (i < 50 || i > 380) : (i >= 100 && i <= 130))
+                want.insert(i);
+        WCHAR made[226] = {0};
+        ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = describe(made, false);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        std::u16string where(k.where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_logfile(s, -1, k.only), -66);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        // Rows only go to the log file, or come as well.
+        std::set<LONG> fetched;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            fetched.insert(id);
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        EXPECT_EQ(fetched, k.only ? std::set<LONG>{} : want);
+        EXPECT_EQ(ZE_stream_set_logfile(s, fd, k.only), -52);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(made), want);
+
+        // The rows of a query by the log file, with a where clause of its own.
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        std::u16string odd(u"MOD(ID, 2) = 1");
+        ZE_SQL_CONSTRUCTW only_odd{1, tables, &odd[0]};
+        ASSERT_EQ(ZE_stream_query_logfileW(s, made, 1, cols, &only_odd), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::set<LONG> rows;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            rows.insert(id);
+        }
+        EXPECT_EQ(rc, -4);
+        std::set<LONG> odd_ids;
+        for (LONG i : want)
+            if (i % 2 == 1)
+                odd_ids.insert(i);
+        EXPECT_EQ(rows, odd_ids);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+        ZE_loginfo_free(l);
+    }
+    // A query by a log file that does not exist answers its code.
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR t0[] = u"CL_LOG_ROWS";
+    WCHAR* tables[] = {t0};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    EXPECT_EQ(ZE_stream_query_logfileW(s, u"CL_LOG_NONE", 1, cols, &construct), -43);
+    EXPECT_EQ(ZE_stream_query_logfileW(s, nullptr, 1, cols, &construct), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A log file's table is found through its registration; the client reads
+// that registration by name and by id, as a data source finds a table's
+// row-id column.
+TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
+    ZE_REGINFO* r = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&r), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_ROWS", r), 0);
+    LONG id = 0, type = 0;
+    WCHAR column[32] = {0}, table[226] = {0};
+    ASSERT_EQ(ZE_reginfo_get_id(r, &id), 0);
+    EXPECT_GT(id, 0);
+    ASSERT_EQ(ZE_reginfo_get_rowid_columnW(r, column, &type), 0);
+    EXPECT_EQ(std::u16string(column), u"ID");
+    EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_USER);
+    ASSERT_EQ(ZE_reginfo_get_table_nameW(r, table), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(ZE_reginfo_has_layer(r), 0);
+    EXPECT_EQ(ZE_reginfo_is_multiversion(r), 0);
+
+    ZE_REGINFO* again = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&again), 0);
+    ASSERT_EQ(ZE_registration_get_info_by_id(c_, id, again), 0);
+    ASSERT_EQ(ZE_reginfo_get_table_nameW(again, table), 0);
+    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+
+    // Refusals before anything is sent, and the server's own.
+    ZE_REGINFO dead{};
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_ROWS", &dead), -189);
+    EXPECT_EQ(ZE_registration_get_info_by_id(c_, 0, again), -219);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"   ", again), -37);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, nullptr, again), -65);
+    EXPECT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_NO_SUCH", again), -220);
+    EXPECT_EQ(ZE_reginfo_get_rowid_columnW(r, column, nullptr), -65);
+    ZE_reginfo_free(again);
+    ZE_reginfo_free(r);
+}
+
+// A keyset table of the connection: made once (a second create answers
+// the same name), keyset ids handed out in turn, a query keeps the rows
+// whose id is among one keyset's values, a keyset deleted leaves the
+// others, the table removed.
+TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
+    WCHAR table[226] = {0}, again[226] = {0};
+    ASSERT_EQ(ZE_keysettable_createW(c_, table), 0);
+    EXPECT_EQ(std::u16string(table).rfind(u"keyset_", 0), 0u);
+    ASSERT_EQ(ZE_keysettable_createW(c_, again), 0);
+    EXPECT_EQ(std::u16string(again), std::u16string(table));
+    LONG first = 0, second = 0;
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &first), 0);
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &second), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    const std::u16string t(table);
+    for (const char16_t* values : {u"(1, 5)", u"(1, 7)", u"(1, 9)", u"(1, 500)", u"(2, 6)"})
+        ASSERT_EQ(run((u"INSERT INTO " + t + u" (KEYSET_ID, LONG_VAL) VALUES " + values).c_str()),
+                  0);
+
+    auto rowsOf = [&](LONG keyset) {
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* cols[] = {c0};
+        WCHAR t0[] = u"CL_LOG_ROWS";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(
+            ZE_queryinfo_set_keyset_parametersW(qi, keyset, u"LONG_VAL", u"CL_LOG_ROWS", u"ID"), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        std::set<LONG> ids;
+        int rc = ZE_stream_query_with_info(s, qi);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0 && ZE_stream_execute(s) == 0) {
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                ids.insert(id);
+            }
+            EXPECT_EQ(rc, -4);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_queryinfo_free(qi);
+        return ids;
+    };
+    EXPECT_EQ(rowsOf(first), (std::set<LONG>{5, 7, 9}));
+    EXPECT_EQ(rowsOf(second), (std::set<LONG>{6}));
+    ASSERT_EQ(ZE_keysettable_delete_keyset(c_, first), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel." + std::string(t.begin(), t.end())),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(ZE_keysettable_removeW(c_, u"keyset_other"), -66);
+    EXPECT_EQ(ZE_keysettable_removeW(c_, nullptr), -66);
+    ASSERT_EQ(ZE_keysettable_removeW(c_, table), 0);
+    LONG none = 0;
+    EXPECT_EQ(ZE_keysettable_get_keyset_id(c_, &none), -113);
+}
