@@ -357,6 +357,15 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             p[3] = uint8_t(a >= 255 ? 255 : a);
             return;
         }
+        if (da == 255) {
+            // Over an opaque pixel the weights below sum to 255 * 255 and
+            // the division is by a constant: the same rounding.
+            const unsigned na = 255 - a;
+            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
+            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
+            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
+            return;
+        }
         const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
         p[0] = uint8_t((r * fs + p[0] * fd + sum / 2) / sum);
         p[1] = uint8_t((g * fs + p[1] * fd + sum / 2) / sum);

@@ -159,7 +159,8 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
 }
 
 // One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
-// leaves to its right, cell by cell, row by row.
+// leaves to its right, cell by cell, row by row. Coordinates are never
+// negative here, so truncation is the floor.
 void GRaster::cell(double x0, double y0, double x1, double y1) {
     if (y0 == y1)
         return;
@@ -169,50 +170,70 @@ void GRaster::cell(double x0, double y0, double x1, double y1) {
         std::swap(y0, y1);
         dir = -1;
     }
-    const double dxdy = (x1 - x0) / (y1 - y0);
-    const int rowStride = m_w + 2;
+    const double w = m_w;
     // The edge's x stays inside the box: stepping row by row may round it a
     // hair past a side it was cut at, and a cell outside is out of the rows.
-    const double w = m_w;
     double x = std::min(w, std::max(0.0, x0));
-    const int yEnd = std::min(m_h, int(std::ceil(y1)));
-    for (int y = std::max(0, int(y0)); y < yEnd; ++y) {
-        float* row = m_acc.data() + size_t(y) * rowStride;
+    const int yFirst = std::max(0, int(y0));
+    int yEnd = int(y1);
+    if (yEnd < y1)
+        ++yEnd;
+    yEnd = std::min(m_h, yEnd);
+    if (yEnd - yFirst == 1) {
+        // Within one row (most edges of thin strokes): no stepping.
+        const double xe = std::min(w, std::max(0.0, x1));
+        span(yFirst, x, xe, (y1 - y0) * dir);
+        return;
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    for (int y = yFirst; y < yEnd; ++y) {
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
-        const double d = dy * dir;
-        const double lo = std::min(x, xnext), hi = std::max(x, xnext);
-        const double loFloor = std::floor(lo), hiCeil = std::ceil(hi);
-        const int lx = int(loFloor), hx = int(hiCeil);
-        if (hx <= lx + 1) {
-            // Within one cell: what lies right of the edge's middle.
-            const double xmf = 0.5 * (x + xnext) - loFloor;
-            row[lx] += float(d - d * xmf);
-            row[lx + 1] += float(d * xmf);
-            m_rowHi[y] = std::max(m_rowHi[y], lx + 2);
-        } else {
-            const double s = 1 / (hi - lo);
-            const double lf = lo - loFloor;
-            const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
-            const double hf = hi - hiCeil + 1;
-            const double am = 0.5 * s * hf * hf;
-            row[lx] += float(d * a0);
-            if (hx == lx + 2) {
-                row[lx + 1] += float(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - lf);
-                row[lx + 1] += float(d * (a1 - a0));
-                for (int xi = lx + 2; xi < hx - 1; ++xi)
-                    row[xi] += float(d * s);
-                const double a2 = a1 + (hx - lx - 3) * s;
-                row[hx - 1] += float(d * (1 - a2 - am));
-            }
-            row[hx] += float(d * am);
-            m_rowHi[y] = std::max(m_rowHi[y], hx + 1);
-        }
-        m_rowLo[y] = std::min(m_rowLo[y], lx);
+        span(y, x, xnext, dy * dir);
         x = xnext;
     }
+}
+
+// The part of an edge inside row y, from x to xnext, of signed height d.
+inline void GRaster::span(int y, double x, double xnext, double d) {
+    float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
+    const double lo = std::min(x, xnext), hi = std::max(x, xnext);
+    const int lx = int(lo);
+    int hx = int(hi);
+    if (hx < hi)
+        ++hx;
+    const double loFloor = lx;
+    if (hx <= lx + 1) {
+        // Within one cell: what lies right of the edge's middle.
+        const double xmf = 0.5 * (x + xnext) - loFloor;
+        row[lx] += float(d - d * xmf);
+        row[lx + 1] += float(d * xmf);
+        if (m_rowHi[y] < lx + 2)
+            m_rowHi[y] = lx + 2;
+    } else {
+        const double s = 1 / (hi - lo);
+        const double lf = lo - loFloor;
+        const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
+        const double hf = hi - hx + 1;
+        const double am = 0.5 * s * hf * hf;
+        row[lx] += float(d * a0);
+        if (hx == lx + 2) {
+            row[lx + 1] += float(d * (1 - a0 - am));
+        } else {
+            const double a1 = s * (1.5 - lf);
+            row[lx + 1] += float(d * (a1 - a0));
+            const float ds = float(d * s);
+            for (int xi = lx + 2; xi < hx - 1; ++xi)
+                row[xi] += ds;
+            const double a2 = a1 + (hx - lx - 3) * s;
+            row[hx - 1] += float(d * (1 - a2 - am));
+        }
+        row[hx] += float(d * am);
+        if (m_rowHi[y] < hx + 1)
+            m_rowHi[y] = hx + 1;
+    }
+    if (m_rowLo[y] > lx)
+        m_rowLo[y] = lx;
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {

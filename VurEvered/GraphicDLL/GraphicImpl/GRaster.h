@@ -43,6 +43,7 @@ class GRaster {
 
   private:
     void cell(double x0, double y0, double x1, double y1);
+    void span(int y, double x, double xnext, double d);
     void clipped(double x0, double y0, double x1, double y1);
     void cubic(double x0, double y0, const double* c);
 
