@@ -483,12 +483,8 @@ void GImpulseBuffer::blendLayer(const GView& view, bool withRegion) {
     clearBox(m_layerSurface, m_layerBox, 4);
 }
 
-cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
+uint8_t* GImpulseBuffer::scratchMask(const GBox& boxIn, int& stride) {
     GBox box = boxIn;
-    // The whole shape fits its box: no clip is needed unless the buffer's
-    // edge or the size limit cuts the box.
-    const bool whole =
-        !box.empty() && box.x0 >= 0 && box.y0 >= 0 && box.x1 <= m_width && box.y1 <= m_height;
     box.intersect(0, 0, m_width, m_height);
     m_scratchBox = box;
     if (!m_pixels || box.empty())
@@ -515,10 +511,23 @@ cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
     }
     cairo_surface_flush(m_scratchSurface);
     uint8_t* d = cairo_image_surface_get_data(m_scratchSurface);
-    const int stride = cairo_image_surface_get_stride(m_scratchSurface);
+    stride = cairo_image_surface_get_stride(m_scratchSurface);
     for (int y = 0; y < h; ++y)
         std::memset(d + size_t(y) * stride, 0, size_t(w));
     cairo_surface_mark_dirty(m_scratchSurface);
+    return d;
+}
+
+cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
+    // The whole shape fits its box: no clip is needed unless the buffer's
+    // edge or the size limit cuts the box.
+    const bool whole = !boxIn.empty() && boxIn.x0 >= 0 && boxIn.y0 >= 0 && boxIn.x1 <= m_width &&
+                       boxIn.y1 <= m_height;
+    int stride = 0;
+    if (!scratchMask(boxIn, stride))
+        return nullptr;
+    const GBox box = m_scratchBox;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     // A context takes the surface's device offset when it is made.
     if (m_scratchCr)
         cairo_destroy(m_scratchCr);

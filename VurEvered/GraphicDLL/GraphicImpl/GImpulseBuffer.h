@@ -92,6 +92,12 @@ class GImpulseBuffer : public GIBuffer {
     // mergeSharp. For shapes drawn without antialiasing that must keep thin
     // strokes (text).
     cairo_t* scratch(const GBox& box);
+    // The same scratch mask, cleared over `box` cut to the buffer, without
+    // a context: for a shape scan-converted by raster(). Gives the mask's
+    // first byte (the cut box's corner) and its stride; null when the cut
+    // box is empty. The cut box is scratchBox().
+    uint8_t* scratchMask(const GBox& box, int& stride);
+    const GBox& scratchBox() const { return m_scratchBox; }
     // Makes the scratch mask two-level (on from half coverage) with dropout
     // control: a run of partly covered pixels across a row or a column that
     // no pixel of it or of the neighbouring rows or columns turns on (a
