@@ -461,6 +461,24 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
     }
 }
 
+void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
+                               const GView& view) {
+    if (!m_pixels || y < std::max(0, view.y0) || y >= std::min(m_height, view.y1) ||
+        color.alpha == 0)
+        return;
+    const int lo = std::max(x0, std::max(0, view.x0)),
+              hi = std::min(x1, std::min(m_width, view.x1));
+    uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+    for (int x = lo; x < hi; ++x) {
+        const unsigned cv = cov[x - x0];
+        if (!cv)
+            continue;
+        const unsigned a = div255(div255(255 * cv) * color.alpha);
+        if (a)
+            compose(row, x, color.red, color.green, color.blue, a);
+    }
+}
+
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {
     if (m_coverBox.empty() || !m_coverSurface)
         return;

@@ -86,6 +86,11 @@ class GImpulseBuffer : public GIBuffer {
 
     // Composites one colour at one pixel with a coverage (0-255).
     void blendPixel(int x, int y, const GColor& color, unsigned coverage);
+    // Composites one colour over row y's pixels [x0, x1) with the coverage
+    // cov (cov[0] is pixel x0's), inside the view; as blendCoverage over a
+    // coverage holding only this run, for views without a mask.
+    void blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
+                   const GView& view);
 
     // A context on a scratch mask covering `box` (device coordinates as for
     // coverage(); cleared, antialiased): draw one shape into it, then

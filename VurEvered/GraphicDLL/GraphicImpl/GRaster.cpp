@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GPath.h"
 
@@ -237,19 +238,42 @@ inline void GRaster::span(int y, double x, double xnext, double d) {
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
+    struct Over {
+        uint8_t* mask;
+        int stride;
+    } over{mask, stride};
+    return finish(
+        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
+            const Over& o = *static_cast<Over*>(ctx);
+            uint8_t* out = o.mask + size_t(y) * o.stride;
+            for (int x = x0; x < x1; ++x) {
+                const unsigned c = cov[x - x0], m = out[x];
+                if (c)
+                    out[x] = uint8_t(m + (c * (255 - m) + 127) / 255);
+            }
+        },
+        &over, evenOdd);
+}
+
+GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
     GBox touched;
     touched.x0 = touched.y0 = 1 << 30;
     touched.x1 = touched.y1 = -(1 << 30);
     const int rowStride = m_w + 2;
+    if (m_cover.size() < size_t(m_w))
+        m_cover.resize(m_w);
+    uint8_t* cover = m_cover.data();
     for (int y = 0; y < m_h; ++y) {
         const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], rowStride);
         if (lo >= hi)
             continue;
         float* row = m_acc.data() + size_t(y) * rowStride;
-        uint8_t* out = mask + size_t(m_box.y0 + y) * stride + m_box.x0;
         int first = m_w, last = -1;
         float acc = 0;
-        auto put = [&](int x, float a) {
+        unsigned c = 0;
+        // The coverage of a pixel from the sum; cells without an edge keep
+        // the pixel before's.
+        auto level = [&](float a) {
             double v = std::fabs(double(a));
             if (evenOdd) {
                 v = std::fmod(v, 2.0);
@@ -258,27 +282,41 @@ GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
             } else if (v > 1) {
                 v = 1;
             }
-            const unsigned c = unsigned(v * 255 + 0.5);
-            if (c == 0)
-                return;
-            const unsigned m = out[x];
-            out[x] = uint8_t(m + (c * (255 - m) + 127) / 255);
-            first = std::min(first, x);
-            last = std::max(last, x);
+            return unsigned(v * 255 + 0.5);
         };
         int x = lo;
+        const int end = std::min(hi, m_w);
+        for (; x < end; ++x) {
+            const float d = row[x];
+            if (d != 0 || x == lo) {
+                acc += d;
+                row[x] = 0;
+                c = level(acc);
+            }
+            cover[x] = uint8_t(c);
+            if (c) {
+                if (first > x)
+                    first = x;
+                last = x;
+            }
+        }
         for (; x < hi; ++x) {
             acc += row[x];
             row[x] = 0;
-            if (x < m_w)
-                put(x, acc);
         }
         // Past the last edge the sum stays as it is: zero for closed
         // contours, but for rounding.
-        if (std::fabs(acc) * 255 >= 0.5)
-            for (; x < m_w; ++x)
-                put(x, acc);
+        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
+            c = level(acc);
+            if (c) {
+                std::memset(cover + end, int(c), size_t(m_w - end));
+                if (first > end)
+                    first = end;
+                last = m_w - 1;
+            }
+        }
         if (last >= 0) {
+            sink(ctx, m_box.y0 + y, m_box.x0 + first, m_box.x0 + last + 1, cover + first);
             touched.x0 = std::min(touched.x0, m_box.x0 + first);
             touched.x1 = std::max(touched.x1, m_box.x0 + last + 1);
             touched.y0 = std::min(touched.y0, m_box.y0 + y);

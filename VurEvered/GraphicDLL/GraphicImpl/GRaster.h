@@ -34,6 +34,11 @@ class GRaster {
     // composed over what the mask holds; clears the scratch rows. The box of
     // pixels really touched is returned (empty when none).
     GBox finish(uint8_t* mask, int stride, bool evenOdd);
+    // The same coverage handed out a row at a time: sink gets the row y and
+    // the run [x0, x1) of device pixels holding every pixel touched in it,
+    // with their coverage (cov[0] is pixel x0's). Clears the scratch rows.
+    using RowSink = void (*)(void* ctx, int y, int x0, int x1, const uint8_t* cov);
+    GBox finish(RowSink sink, void* ctx, bool evenOdd);
 
     // The number of lines a cubic from (x0, y0) through c (its two control
     // points and its end) is cut into to stay within 0.1 pixel, and its
@@ -49,7 +54,8 @@ class GRaster {
 
     GBox m_box;
     int m_w = 0, m_h = 0;
-    std::vector<float> m_acc; // (m_w + 2) cells a row
-    std::vector<int> m_rowLo; // first touched cell of each row
-    std::vector<int> m_rowHi; // one past the last
+    std::vector<float> m_acc;     // (m_w + 2) cells a row
+    std::vector<int> m_rowLo;     // first touched cell of each row
+    std::vector<int> m_rowHi;     // one past the last
+    std::vector<uint8_t> m_cover; // one row's coverage
 };
