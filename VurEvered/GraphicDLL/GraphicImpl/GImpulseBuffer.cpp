@@ -428,6 +428,19 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
         const uint8_t* mrow = view.mask ? view.mask + size_t(y) * view.stride : nullptr;
         const uint8_t* rrow = reg ? reg + size_t(y) * regStride : nullptr;
         for (int x = box.x0; x < box.x1; ++x) {
+            if (crow && !mrow && !rrow) {
+                // Strokes leave most of their box empty: skip it a word at
+                // a time.
+                while (x + 8 <= box.x1) {
+                    uint64_t word;
+                    std::memcpy(&word, crow + x, 8);
+                    if (word)
+                        break;
+                    x += 8;
+                }
+                if (x >= box.x1)
+                    break;
+            }
             unsigned m = 255;
             if (mrow && (m = mrow[x]) == 0)
                 continue;

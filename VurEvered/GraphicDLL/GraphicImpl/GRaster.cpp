@@ -284,21 +284,40 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
             }
             return unsigned(v * 255 + 0.5);
         };
+        // Runs of covered pixels go to the sink as they end.
+        int run = -1;
+        auto emit = [&](int x0, int x1) {
+            sink(ctx, m_box.y0 + y, m_box.x0 + x0, m_box.x0 + x1, cover + x0);
+            first = std::min(first, x0);
+            last = std::max(last, x1 - 1);
+        };
         int x = lo;
         const int end = std::min(hi, m_w);
-        for (; x < end; ++x) {
+        while (x < end) {
             const float d = row[x];
             if (d != 0 || x == lo) {
                 acc += d;
                 row[x] = 0;
                 c = level(acc);
+            } else if (c == 0) {
+                // Outside the shape until the next edge.
+                if (run >= 0) {
+                    emit(run, x);
+                    run = -1;
+                }
+                while (++x < end && row[x] == 0) {
+                }
+                continue;
             }
-            cover[x] = uint8_t(c);
             if (c) {
-                if (first > x)
-                    first = x;
-                last = x;
+                if (run < 0)
+                    run = x;
+                cover[x] = uint8_t(c);
+            } else if (run >= 0) {
+                emit(run, x);
+                run = -1;
             }
+            ++x;
         }
         for (; x < hi; ++x) {
             acc += row[x];
@@ -306,17 +325,19 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
         }
         // Past the last edge the sum stays as it is: zero for closed
         // contours, but for rounding.
+        int stop = end;
         if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
             c = level(acc);
             if (c) {
                 std::memset(cover + end, int(c), size_t(m_w - end));
-                if (first > end)
-                    first = end;
-                last = m_w - 1;
+                if (run < 0)
+                    run = end;
+                stop = m_w;
             }
         }
+        if (run >= 0)
+            emit(run, stop);
         if (last >= 0) {
-            sink(ctx, m_box.y0 + y, m_box.x0 + first, m_box.x0 + last + 1, cover + first);
             touched.x0 = std::min(touched.x0, m_box.x0 + first);
             touched.x1 = std::max(touched.x1, m_box.x0 + last + 1);
             touched.y0 = std::min(touched.y0, m_box.y0 + y);

@@ -34,9 +34,9 @@ class GRaster {
     // composed over what the mask holds; clears the scratch rows. The box of
     // pixels really touched is returned (empty when none).
     GBox finish(uint8_t* mask, int stride, bool evenOdd);
-    // The same coverage handed out a row at a time: sink gets the row y and
-    // the run [x0, x1) of device pixels holding every pixel touched in it,
-    // with their coverage (cov[0] is pixel x0's). Clears the scratch rows.
+    // The same coverage handed out a run at a time: sink gets each run
+    // [x0, x1) of covered device pixels of row y, with their coverage
+    // (cov[0] is pixel x0's). Clears the scratch rows.
     using RowSink = void (*)(void* ctx, int y, int x0, int x1, const uint8_t* cov);
     GBox finish(RowSink sink, void* ctx, bool evenOdd);
 
