@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include <cairo.h>
@@ -543,12 +542,22 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         const double ix = std::floor(x), iy = std::floor(y);
         std::string key;
         if (dx == 0 && dy == 0) {
-            char k[256];
-            std::snprintf(k, sizeof k, "%a %a %a %a %lu %a %a %a %a %a %a %a|", x - ix, y - iy,
-                          angle, size, m_fontId, double(f.boldness), double(f.skew),
-                          double(f.xScale), double(f.xOffset), double(f.outlineWidth),
-                          double(f.underlineThickness), double(f.underlineOffset));
-            key = k + utf8;
+            // The exact bits of every number the drawing depends on.
+            const double parts[] = {x - ix,
+                                    y - iy,
+                                    angle,
+                                    size,
+                                    double(f.boldness),
+                                    double(f.skew),
+                                    double(f.xScale),
+                                    double(f.xOffset),
+                                    double(f.outlineWidth),
+                                    double(f.underlineThickness),
+                                    double(f.underlineOffset)};
+            const unsigned long id = m_fontId;
+            key.assign(reinterpret_cast<const char*>(parts), sizeof parts);
+            key.append(reinterpret_cast<const char*>(&id), sizeof id);
+            key += utf8;
             if (key == m_sharpText.key && m_sharpText.w > 0) {
                 const SharpText& t = m_sharpText;
                 GBox box;
