@@ -131,16 +131,7 @@ void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t&
             double c[6];
             for (int k = 0; k < 3; ++k)
                 device(d[1 + k], c[2 * k], c[2 * k + 1]);
-            const int n = GRaster::curveSteps(cx, cy, c);
-            double px = cx, py = cy;
-            for (int k = 1; k <= n; ++k) {
-                double x = c[4], y = c[5];
-                if (k < n)
-                    GRaster::curvePoint(cx, cy, c, double(k) / n, x, y);
-                raster.addLine(px, py, x, y);
-                px = x;
-                py = y;
-            }
+            raster.addCurve(cx, cy, c);
             cx = c[4];
             cy = c[5];
             open = true;

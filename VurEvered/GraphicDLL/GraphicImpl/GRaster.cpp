@@ -60,7 +60,7 @@ void GRaster::addPath(const GPath& path) {
                 sy = cy;
                 open = true;
             }
-            cubic(cx, cy, p);
+            addCurve(cx, cy, p);
             cx = p[4];
             cy = p[5];
             p += 6;
@@ -95,7 +95,7 @@ void GRaster::curvePoint(double x0, double y0, const double* c, double t, double
     y = a * y0 + b * c[1] + d * c[3] + e * c[5];
 }
 
-void GRaster::cubic(double x0, double y0, const double* c) {
+void GRaster::addCurve(double x0, double y0, const double* c) {
     const int n = curveSteps(x0, y0, c);
     double px = x0, py = y0;
     for (int i = 1; i <= n; ++i) {

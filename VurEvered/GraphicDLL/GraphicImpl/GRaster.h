@@ -29,6 +29,9 @@ class GRaster {
     void addPath(const GPath& path);
     // Adds one edge.
     void addLine(double x0, double y0, double x1, double y1);
+    // Adds a cubic from (x0, y0) through c (its two control points and its
+    // end), flattened within 0.1 pixel.
+    void addCurve(double x0, double y0, const double* c);
     // Writes the shape's coverage (0-255) over the box into mask (one byte a
     // pixel, rows of stride bytes, the mask's origin at device 0, 0),
     // composed over what the mask holds; clears the scratch rows. The box of
@@ -50,7 +53,6 @@ class GRaster {
     void cell(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);
     void clipped(double x0, double y0, double x1, double y1);
-    void cubic(double x0, double y0, const double* c);
 
     GBox m_box;
     int m_w = 0, m_h = 0;
