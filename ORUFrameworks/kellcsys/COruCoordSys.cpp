@@ -244,7 +244,7 @@ void COruCoordSys::freeCoordSysList() {
     ListNode* n = s_head;
     while (n) {
         printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Exists (%d)", n->object->m_nObjectNumber,
-                 static_cast<int>(n->object->m_nRefCount));
+                 static_cast<int>(__atomic_load_n(&n->object->m_nRefCount, __ATOMIC_RELAXED)));
         ListNode* next = n->next;
         oruDelete(n);
         n = next;
@@ -274,7 +274,15 @@ COruCoordSys* COruCoordSys::findMatchingCoordSys() {
         bool sameText = o->m_sCoordSysText.length() > 0 && m_sCoordSysText.length() > 0 &&
                         o->m_sCoordSysText.equals(m_sCoordSysText, 0);
         if (sameCode || sameText) {
-            o->addRef();
+            // A reference only while another is held: one at zero is being
+            // deleted.
+            int32_t count = __atomic_load_n(&o->m_nRefCount, __ATOMIC_RELAXED);
+            while (count > 0 &&
+                   !__atomic_compare_exchange_n(&o->m_nRefCount, &count, count + 1, true,
+                                                __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+            }
+            if (count <= 0)
+                continue;
             if (g_oruCsysTrace.peCoordSys)
                 printFmt(ORU_CSYS_TRACE_LEVEL, "==>findMatchingCoordSys - found %08d, pointer %p ",
                          o->m_nObjectNumber, static_cast<void*>(o));
@@ -327,19 +335,19 @@ COruCoordSys::~COruCoordSys() {
                  static_cast<void*>(this));
 }
 
+// The count changes without the list lock: every geometry projected takes
+// and drops references to both its systems, on every thread drawing. The
+// lock guards the list alone; a system whose count has reached zero is never
+// taken again (findMatchingCoordSys passes it over), so its last release
+// removes and deletes it alone.
 void COruCoordSys::addRef() {
-    OruMutexLock lock(listMutex());
-    ++m_nRefCount;
+    __atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED);
 }
 
 void COruCoordSys::release() {
-    listMutex().lock();
-    if (--m_nRefCount > 0) {
-        listMutex().unlock();
+    if (__atomic_sub_fetch(&m_nRefCount, 1, __ATOMIC_ACQ_REL) > 0)
         return;
-    }
     delCoordSysFromList(this);
-    listMutex().unlock();
     delete this;
 }
 

@@ -359,3 +359,32 @@ TEST(COruCoordSysTest, ThreadsShareTheList) {
         t.join();
     EXPECT_EQ(COruCoordSys::listCount(), before);
 }
+
+TEST(COruCoordSysTest, ReferencesOnManyThreadsBalance) {
+    // Every drawing thread takes and drops references to the same systems;
+    // twins made meanwhile find the shared one in the list.
+    const int before = COruCoordSys::listCount();
+    TOruRef<COruCoordSys> shared(makeCs(3857));
+    ASSERT_NE(shared.get(), nullptr);
+    const int32_t count = shared->getRefCount();
+    auto work = [&shared]() {
+        for (int i = 0; i < 2000; ++i) {
+            shared->addRef();
+            if (i % 100 == 0) {
+                TOruRef<COruCoordSys> twin(makeCs(3857));
+                COruCoordSys* found = twin ? twin->findMatchingCoordSys() : nullptr;
+                if (found)
+                    found->release();
+            }
+            shared->release();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(work);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared->getRefCount(), count);
+    shared.reset();
+    EXPECT_EQ(COruCoordSys::listCount(), before);
+}

@@ -357,6 +357,15 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             p[3] = uint8_t(a >= 255 ? 255 : a);
             return;
         }
+        if (da == 255) {
+            // Over an opaque pixel the weights below sum to 255 * 255 and
+            // the division is by a constant: the same rounding.
+            const unsigned na = 255 - a;
+            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
+            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
+            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
+            return;
+        }
         const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
         p[0] = uint8_t((r * fs + p[0] * fd + sum / 2) / sum);
         p[1] = uint8_t((g * fs + p[1] * fd + sum / 2) / sum);
@@ -419,6 +428,19 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
         const uint8_t* mrow = view.mask ? view.mask + size_t(y) * view.stride : nullptr;
         const uint8_t* rrow = reg ? reg + size_t(y) * regStride : nullptr;
         for (int x = box.x0; x < box.x1; ++x) {
+            if (crow && !mrow && !rrow) {
+                // Strokes leave most of their box empty: skip it a word at
+                // a time.
+                while (x + 8 <= box.x1) {
+                    uint64_t word;
+                    std::memcpy(&word, crow + x, 8);
+                    if (word)
+                        break;
+                    x += 8;
+                }
+                if (x >= box.x1)
+                    break;
+            }
             unsigned m = 255;
             if (mrow && (m = mrow[x]) == 0)
                 continue;
@@ -452,6 +474,24 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
     }
 }
 
+void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
+                               const GView& view) {
+    if (!m_pixels || y < std::max(0, view.y0) || y >= std::min(m_height, view.y1) ||
+        color.alpha == 0)
+        return;
+    const int lo = std::max(x0, std::max(0, view.x0)),
+              hi = std::min(x1, std::min(m_width, view.x1));
+    uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+    for (int x = lo; x < hi; ++x) {
+        const unsigned cv = cov[x - x0];
+        if (!cv)
+            continue;
+        const unsigned a = div255(div255(255 * cv) * color.alpha);
+        if (a)
+            compose(row, x, color.red, color.green, color.blue, a);
+    }
+}
+
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {
     if (m_coverBox.empty() || !m_coverSurface)
         return;
@@ -474,12 +514,8 @@ void GImpulseBuffer::blendLayer(const GView& view, bool withRegion) {
     clearBox(m_layerSurface, m_layerBox, 4);
 }
 
-cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
+uint8_t* GImpulseBuffer::scratchMask(const GBox& boxIn, int& stride) {
     GBox box = boxIn;
-    // The whole shape fits its box: no clip is needed unless the buffer's
-    // edge or the size limit cuts the box.
-    const bool whole =
-        !box.empty() && box.x0 >= 0 && box.y0 >= 0 && box.x1 <= m_width && box.y1 <= m_height;
     box.intersect(0, 0, m_width, m_height);
     m_scratchBox = box;
     if (!m_pixels || box.empty())
@@ -506,10 +542,23 @@ cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
     }
     cairo_surface_flush(m_scratchSurface);
     uint8_t* d = cairo_image_surface_get_data(m_scratchSurface);
-    const int stride = cairo_image_surface_get_stride(m_scratchSurface);
+    stride = cairo_image_surface_get_stride(m_scratchSurface);
     for (int y = 0; y < h; ++y)
         std::memset(d + size_t(y) * stride, 0, size_t(w));
     cairo_surface_mark_dirty(m_scratchSurface);
+    return d;
+}
+
+cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
+    // The whole shape fits its box: no clip is needed unless the buffer's
+    // edge or the size limit cuts the box.
+    const bool whole = !boxIn.empty() && boxIn.x0 >= 0 && boxIn.y0 >= 0 && boxIn.x1 <= m_width &&
+                       boxIn.y1 <= m_height;
+    int stride = 0;
+    if (!scratchMask(boxIn, stride))
+        return nullptr;
+    const GBox box = m_scratchBox;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     // A context takes the surface's device offset when it is made.
     if (m_scratchCr)
         cairo_destroy(m_scratchCr);

@@ -86,12 +86,23 @@ class GImpulseBuffer : public GIBuffer {
 
     // Composites one colour at one pixel with a coverage (0-255).
     void blendPixel(int x, int y, const GColor& color, unsigned coverage);
+    // Composites one colour over row y's pixels [x0, x1) with the coverage
+    // cov (cov[0] is pixel x0's), inside the view; as blendCoverage over a
+    // coverage holding only this run, for views without a mask.
+    void blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
+                   const GView& view);
 
     // A context on a scratch mask covering `box` (device coordinates as for
     // coverage(); cleared, antialiased): draw one shape into it, then
     // mergeSharp. For shapes drawn without antialiasing that must keep thin
     // strokes (text).
     cairo_t* scratch(const GBox& box);
+    // The same scratch mask, cleared over `box` cut to the buffer, without
+    // a context: for a shape scan-converted by raster(). Gives the mask's
+    // first byte (the cut box's corner) and its stride; null when the cut
+    // box is empty. The cut box is scratchBox().
+    uint8_t* scratchMask(const GBox& box, int& stride);
+    const GBox& scratchBox() const { return m_scratchBox; }
     // Makes the scratch mask two-level (on from half coverage) with dropout
     // control: a run of partly covered pixels across a row or a column that
     // no pixel of it or of the neighbouring rows or columns turns on (a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include <cairo.h>
@@ -11,6 +10,7 @@
 
 #include "COruUString.h"
 #include "GImpulseBuffer.h"
+#include "GRaster.h"
 #include "GView.h"
 #include "GraphicGlobals.h"
 #include "OruMutex.h"
@@ -92,6 +92,62 @@ GBox deviceBox(cairo_t* cr, double halfWidth, double margin) {
         cairo_user_to_device(cr, &xs[i], &ys[i]);
     return GBox::around(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
                         *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), margin);
+}
+
+// Adds a cairo path (user space of m) to a raster, moved by (-ox, -oy)
+// device pixels; each contour is closed.
+void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t& m, double ox,
+                double oy) {
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+    auto device = [&](const cairo_path_data_t& p, double& x, double& y) {
+        x = p.point.x;
+        y = p.point.y;
+        cairo_matrix_transform_point(&m, &x, &y);
+        x -= ox;
+        y -= oy;
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            if (open)
+                raster.addLine(cx, cy, sx, sy);
+            device(d[1], sx, sy);
+            cx = sx;
+            cy = sy;
+            open = true;
+            break;
+        case CAIRO_PATH_LINE_TO: {
+            double x, y;
+            device(d[1], x, y);
+            raster.addLine(cx, cy, x, y);
+            cx = x;
+            cy = y;
+            open = true;
+            break;
+        }
+        case CAIRO_PATH_CURVE_TO: {
+            double c[6];
+            for (int k = 0; k < 3; ++k)
+                device(d[1 + k], c[2 * k], c[2 * k + 1]);
+            raster.addCurve(cx, cy, c);
+            cx = c[4];
+            cy = c[5];
+            open = true;
+            break;
+        }
+        case CAIRO_PATH_CLOSE_PATH:
+            if (open)
+                raster.addLine(cx, cy, sx, sy);
+            cx = sx;
+            cy = sy;
+            open = false;
+            break;
+        }
+    }
+    if (open)
+        raster.addLine(cx, cy, sx, sy);
 }
 
 } // namespace
@@ -477,12 +533,22 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         const double ix = std::floor(x), iy = std::floor(y);
         std::string key;
         if (dx == 0 && dy == 0) {
-            char k[256];
-            std::snprintf(k, sizeof k, "%a %a %a %a %lu %a %a %a %a %a %a %a|", x - ix, y - iy,
-                          angle, size, m_fontId, double(f.boldness), double(f.skew),
-                          double(f.xScale), double(f.xOffset), double(f.outlineWidth),
-                          double(f.underlineThickness), double(f.underlineOffset));
-            key = k + utf8;
+            // The exact bits of every number the drawing depends on.
+            const double parts[] = {x - ix,
+                                    y - iy,
+                                    angle,
+                                    size,
+                                    double(f.boldness),
+                                    double(f.skew),
+                                    double(f.xScale),
+                                    double(f.xOffset),
+                                    double(f.outlineWidth),
+                                    double(f.underlineThickness),
+                                    double(f.underlineOffset)};
+            const unsigned long id = m_fontId;
+            key.assign(reinterpret_cast<const char*>(parts), sizeof parts);
+            key.append(reinterpret_cast<const char*>(&id), sizeof id);
+            key += utf8;
             if (key == m_sharpText.key && m_sharpText.w > 0) {
                 const SharpText& t = m_sharpText;
                 GBox box;
@@ -539,6 +605,26 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
             if (box.empty())
                 continue;
             cairo_path_t* path = cairo_copy_path(mc);
+            if (half == 0) {
+                // A plain fill: the glyph's exact area in each pixel from the
+                // buffer's own scan converter, then made two-level.
+                int stride = 0;
+                uint8_t* mask = buffer->scratchMask(box, stride);
+                if (mask && path && path->status == CAIRO_STATUS_SUCCESS) {
+                    const GBox cut = buffer->scratchBox();
+                    GBox local;
+                    local.x1 = cut.x1 - cut.x0;
+                    local.y1 = cut.y1 - cut.y0;
+                    GRaster& raster = buffer->raster();
+                    raster.begin(local);
+                    rasterPath(raster, path, m, cut.x0, cut.y0);
+                    raster.finish(mask, stride, false);
+                    buffer->addCoverageBox(box);
+                    buffer->mergeSharp();
+                }
+                cairo_path_destroy(path);
+                continue;
+            }
             cairo_t* sc = buffer->scratch(box);
             if (sc && path) {
                 cairo_set_matrix(sc, &m);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GPath.h"
 
@@ -59,7 +60,7 @@ void GRaster::addPath(const GPath& path) {
                 sy = cy;
                 open = true;
             }
-            cubic(cx, cy, p);
+            addCurve(cx, cy, p);
             cx = p[4];
             cy = p[5];
             p += 6;
@@ -94,7 +95,7 @@ void GRaster::curvePoint(double x0, double y0, const double* c, double t, double
     y = a * y0 + b * c[1] + d * c[3] + e * c[5];
 }
 
-void GRaster::cubic(double x0, double y0, const double* c) {
+void GRaster::addCurve(double x0, double y0, const double* c) {
     const int n = curveSteps(x0, y0, c);
     double px = x0, py = y0;
     for (int i = 1; i <= n; ++i) {
@@ -159,7 +160,8 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
 }
 
 // One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
-// leaves to its right, cell by cell, row by row.
+// leaves to its right, cell by cell, row by row. Coordinates are never
+// negative here, so truncation is the floor.
 void GRaster::cell(double x0, double y0, double x1, double y1) {
     if (y0 == y1)
         return;
@@ -169,66 +171,109 @@ void GRaster::cell(double x0, double y0, double x1, double y1) {
         std::swap(y0, y1);
         dir = -1;
     }
-    const double dxdy = (x1 - x0) / (y1 - y0);
-    const int rowStride = m_w + 2;
+    const double w = m_w;
     // The edge's x stays inside the box: stepping row by row may round it a
     // hair past a side it was cut at, and a cell outside is out of the rows.
-    const double w = m_w;
     double x = std::min(w, std::max(0.0, x0));
-    const int yEnd = std::min(m_h, int(std::ceil(y1)));
-    for (int y = std::max(0, int(y0)); y < yEnd; ++y) {
-        float* row = m_acc.data() + size_t(y) * rowStride;
+    const int yFirst = std::max(0, int(y0));
+    int yEnd = int(y1);
+    if (yEnd < y1)
+        ++yEnd;
+    yEnd = std::min(m_h, yEnd);
+    if (yEnd - yFirst == 1) {
+        // Within one row (most edges of thin strokes): no stepping.
+        const double xe = std::min(w, std::max(0.0, x1));
+        span(yFirst, x, xe, (y1 - y0) * dir);
+        return;
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    for (int y = yFirst; y < yEnd; ++y) {
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
-        const double d = dy * dir;
-        const double lo = std::min(x, xnext), hi = std::max(x, xnext);
-        const double loFloor = std::floor(lo), hiCeil = std::ceil(hi);
-        const int lx = int(loFloor), hx = int(hiCeil);
-        if (hx <= lx + 1) {
-            // Within one cell: what lies right of the edge's middle.
-            const double xmf = 0.5 * (x + xnext) - loFloor;
-            row[lx] += float(d - d * xmf);
-            row[lx + 1] += float(d * xmf);
-            m_rowHi[y] = std::max(m_rowHi[y], lx + 2);
-        } else {
-            const double s = 1 / (hi - lo);
-            const double lf = lo - loFloor;
-            const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
-            const double hf = hi - hiCeil + 1;
-            const double am = 0.5 * s * hf * hf;
-            row[lx] += float(d * a0);
-            if (hx == lx + 2) {
-                row[lx + 1] += float(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - lf);
-                row[lx + 1] += float(d * (a1 - a0));
-                for (int xi = lx + 2; xi < hx - 1; ++xi)
-                    row[xi] += float(d * s);
-                const double a2 = a1 + (hx - lx - 3) * s;
-                row[hx - 1] += float(d * (1 - a2 - am));
-            }
-            row[hx] += float(d * am);
-            m_rowHi[y] = std::max(m_rowHi[y], hx + 1);
-        }
-        m_rowLo[y] = std::min(m_rowLo[y], lx);
+        span(y, x, xnext, dy * dir);
         x = xnext;
     }
 }
 
+// The part of an edge inside row y, from x to xnext, of signed height d.
+inline void GRaster::span(int y, double x, double xnext, double d) {
+    float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
+    const double lo = std::min(x, xnext), hi = std::max(x, xnext);
+    const int lx = int(lo);
+    int hx = int(hi);
+    if (hx < hi)
+        ++hx;
+    const double loFloor = lx;
+    if (hx <= lx + 1) {
+        // Within one cell: what lies right of the edge's middle.
+        const double xmf = 0.5 * (x + xnext) - loFloor;
+        row[lx] += float(d - d * xmf);
+        row[lx + 1] += float(d * xmf);
+        if (m_rowHi[y] < lx + 2)
+            m_rowHi[y] = lx + 2;
+    } else {
+        const double s = 1 / (hi - lo);
+        const double lf = lo - loFloor;
+        const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
+        const double hf = hi - hx + 1;
+        const double am = 0.5 * s * hf * hf;
+        row[lx] += float(d * a0);
+        if (hx == lx + 2) {
+            row[lx + 1] += float(d * (1 - a0 - am));
+        } else {
+            const double a1 = s * (1.5 - lf);
+            row[lx + 1] += float(d * (a1 - a0));
+            const float ds = float(d * s);
+            for (int xi = lx + 2; xi < hx - 1; ++xi)
+                row[xi] += ds;
+            const double a2 = a1 + (hx - lx - 3) * s;
+            row[hx - 1] += float(d * (1 - a2 - am));
+        }
+        row[hx] += float(d * am);
+        if (m_rowHi[y] < hx + 1)
+            m_rowHi[y] = hx + 1;
+    }
+    if (m_rowLo[y] > lx)
+        m_rowLo[y] = lx;
+}
+
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
+    struct Over {
+        uint8_t* mask;
+        int stride;
+    } over{mask, stride};
+    return finish(
+        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
+            const Over& o = *static_cast<Over*>(ctx);
+            uint8_t* out = o.mask + size_t(y) * o.stride;
+            for (int x = x0; x < x1; ++x) {
+                const unsigned c = cov[x - x0], m = out[x];
+                if (c)
+                    out[x] = uint8_t(m + (c * (255 - m) + 127) / 255);
+            }
+        },
+        &over, evenOdd);
+}
+
+GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
     GBox touched;
     touched.x0 = touched.y0 = 1 << 30;
     touched.x1 = touched.y1 = -(1 << 30);
     const int rowStride = m_w + 2;
+    if (m_cover.size() < size_t(m_w))
+        m_cover.resize(m_w);
+    uint8_t* cover = m_cover.data();
     for (int y = 0; y < m_h; ++y) {
         const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], rowStride);
         if (lo >= hi)
             continue;
         float* row = m_acc.data() + size_t(y) * rowStride;
-        uint8_t* out = mask + size_t(m_box.y0 + y) * stride + m_box.x0;
         int first = m_w, last = -1;
         float acc = 0;
-        auto put = [&](int x, float a) {
+        unsigned c = 0;
+        // The coverage of a pixel from the sum; cells without an edge keep
+        // the pixel before's.
+        auto level = [&](float a) {
             double v = std::fabs(double(a));
             if (evenOdd) {
                 v = std::fmod(v, 2.0);
@@ -237,26 +282,61 @@ GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
             } else if (v > 1) {
                 v = 1;
             }
-            const unsigned c = unsigned(v * 255 + 0.5);
-            if (c == 0)
-                return;
-            const unsigned m = out[x];
-            out[x] = uint8_t(m + (c * (255 - m) + 127) / 255);
-            first = std::min(first, x);
-            last = std::max(last, x);
+            return unsigned(v * 255 + 0.5);
+        };
+        // Runs of covered pixels go to the sink as they end.
+        int run = -1;
+        auto emit = [&](int x0, int x1) {
+            sink(ctx, m_box.y0 + y, m_box.x0 + x0, m_box.x0 + x1, cover + x0);
+            first = std::min(first, x0);
+            last = std::max(last, x1 - 1);
         };
         int x = lo;
+        const int end = std::min(hi, m_w);
+        while (x < end) {
+            const float d = row[x];
+            if (d != 0 || x == lo) {
+                acc += d;
+                row[x] = 0;
+                c = level(acc);
+            } else if (c == 0) {
+                // Outside the shape until the next edge.
+                if (run >= 0) {
+                    emit(run, x);
+                    run = -1;
+                }
+                while (++x < end && row[x] == 0) {
+                }
+                continue;
+            }
+            if (c) {
+                if (run < 0)
+                    run = x;
+                cover[x] = uint8_t(c);
+            } else if (run >= 0) {
+                emit(run, x);
+                run = -1;
+            }
+            ++x;
+        }
         for (; x < hi; ++x) {
             acc += row[x];
             row[x] = 0;
-            if (x < m_w)
-                put(x, acc);
         }
         // Past the last edge the sum stays as it is: zero for closed
         // contours, but for rounding.
-        if (std::fabs(acc) * 255 >= 0.5)
-            for (; x < m_w; ++x)
-                put(x, acc);
+        int stop = end;
+        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
+            c = level(acc);
+            if (c) {
+                std::memset(cover + end, int(c), size_t(m_w - end));
+                if (run < 0)
+                    run = end;
+                stop = m_w;
+            }
+        }
+        if (run >= 0)
+            emit(run, stop);
         if (last >= 0) {
             touched.x0 = std::min(touched.x0, m_box.x0 + first);
             touched.x1 = std::max(touched.x1, m_box.x0 + last + 1);

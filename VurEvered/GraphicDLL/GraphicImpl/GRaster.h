@@ -29,11 +29,19 @@ class GRaster {
     void addPath(const GPath& path);
     // Adds one edge.
     void addLine(double x0, double y0, double x1, double y1);
+    // Adds a cubic from (x0, y0) through c (its two control points and its
+    // end), flattened within 0.1 pixel.
+    void addCurve(double x0, double y0, const double* c);
     // Writes the shape's coverage (0-255) over the box into mask (one byte a
     // pixel, rows of stride bytes, the mask's origin at device 0, 0),
     // composed over what the mask holds; clears the scratch rows. The box of
     // pixels really touched is returned (empty when none).
     GBox finish(uint8_t* mask, int stride, bool evenOdd);
+    // The same coverage handed out a run at a time: sink gets each run
+    // [x0, x1) of covered device pixels of row y, with their coverage
+    // (cov[0] is pixel x0's). Clears the scratch rows.
+    using RowSink = void (*)(void* ctx, int y, int x0, int x1, const uint8_t* cov);
+    GBox finish(RowSink sink, void* ctx, bool evenOdd);
 
     // The number of lines a cubic from (x0, y0) through c (its two control
     // points and its end) is cut into to stay within 0.1 pixel, and its
@@ -43,12 +51,13 @@ class GRaster {
 
   private:
     void cell(double x0, double y0, double x1, double y1);
+    void span(int y, double x, double xnext, double d);
     void clipped(double x0, double y0, double x1, double y1);
-    void cubic(double x0, double y0, const double* c);
 
     GBox m_box;
     int m_w = 0, m_h = 0;
-    std::vector<float> m_acc; // (m_w + 2) cells a row
-    std::vector<int> m_rowLo; // first touched cell of each row
-    std::vector<int> m_rowHi; // one past the last
+    std::vector<float> m_acc;     // (m_w + 2) cells a row
+    std::vector<int> m_rowLo;     // first touched cell of each row
+    std::vector<int> m_rowHi;     // one past the last
+    std::vector<uint8_t> m_cover; // one row's coverage
 };

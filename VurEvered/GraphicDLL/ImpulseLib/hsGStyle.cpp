@@ -1,5 +1,6 @@
 #include "hsGStyle.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -22,7 +23,11 @@ OruMutex& styleMutex() {
     return *m;
 }
 
-int gStyleT2KCount = 0;
+// The live styles. Styles are made and dropped for every pen, brush and
+// font of every map on every thread: the count moves without the lock while
+// it stays above zero; reaching or leaving zero (registering the scalers or
+// not) happens under the lock alone.
+std::atomic<int> gStyleT2KCount{0};
 int gRegistrations = 0;
 bool gScalersRegistered = false;
 
@@ -32,16 +37,32 @@ size_t descriptorSize() {
     return size;
 }
 
+// Moves the count by one when it stays at `floor` or above; false when it
+// would not.
+bool moveCountAbove(int step, int floor) {
+    int c = gStyleT2KCount.load(std::memory_order_relaxed);
+    while (c + step >= floor && c >= floor)
+        if (gStyleT2KCount.compare_exchange_weak(c, c + step, std::memory_order_acq_rel,
+                                                 std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 void hsGStyle_IncStyleCount() {
-    if (gStyleT2KCount == 0) {
+    if (moveCountAbove(1, 1))
+        return;
+    OruMutexLock lock(styleMutex());
+    if (gStyleT2KCount.fetch_add(1, std::memory_order_acq_rel) == 0) {
         gScalersRegistered = true;
         ++gRegistrations;
     }
-    ++gStyleT2KCount;
 }
 
 void hsGStyle_DecStyleCount() {
-    if (--gStyleT2KCount == 0)
+    if (moveCountAbove(-1, 1))
+        return;
+    OruMutexLock lock(styleMutex());
+    if (gStyleT2KCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         gScalersRegistered = false;
 }
 
@@ -92,7 +113,6 @@ bool getByte(const uint8_t* d, size_t len, size_t& pos, uint8_t& b) {
 } // namespace
 
 hsGStyle::hsGStyle() {
-    OruMutexLock lock(styleMutex());
     hsGStyle_IncStyleCount();
     m_descriptor = hsGStyle_NewT2KDescriptor();
 }
@@ -108,7 +128,6 @@ hsGStyle& hsGStyle::operator=(const hsGStyle& other) {
 }
 
 hsGStyle::~hsGStyle() {
-    OruMutexLock lock(styleMutex());
     delete m_face;
     oruDelete(m_descriptor);
     hsGStyle_DecStyleCount();
@@ -328,8 +347,7 @@ bool hsGStyle::Read(const uint8_t* d, size_t len, size_t& posInOut) {
 }
 
 int hsGStyle::LiveCount() {
-    OruMutexLock lock(styleMutex());
-    return gStyleT2KCount;
+    return gStyleT2KCount.load(std::memory_order_acquire);
 }
 
 bool hsGStyle::ScalerRegistered(const char tag[4]) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "hsGStyle.h"
@@ -23,6 +24,41 @@ TEST(hsGStyle, ScalersAreRegisteredWhileAnyStyleLives) {
         hsGStyle again;
         EXPECT_EQ(hsGStyle::Registrations(), before + 2);
     }
+}
+
+TEST(hsGStyle, StylesMadeAndDroppedOnManyThreadsKeepTheCount) {
+    // Every pen, brush and font of every map makes and drops styles.
+    ASSERT_EQ(hsGStyle::LiveCount(), 0);
+    const int before = hsGStyle::Registrations();
+    {
+        hsGStyle keep; // the scalers stay registered throughout
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([] {
+                for (int i = 0; i < 2000; ++i) {
+                    hsGStyle a;
+                    hsGStyle b(a);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(hsGStyle::LiveCount(), 1);
+        EXPECT_TRUE(hsGStyle::ScalerRegistered("T2K "));
+        EXPECT_EQ(hsGStyle::Registrations(), before + 1);
+    }
+    EXPECT_EQ(hsGStyle::LiveCount(), 0);
+    EXPECT_FALSE(hsGStyle::ScalerRegistered("T2K "));
+    // From zero on every thread at once: each style leaves as it came.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 500; ++i)
+                hsGStyle a;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(hsGStyle::LiveCount(), 0);
+    EXPECT_FALSE(hsGStyle::ScalerRegistered("T2K "));
 }
 
 TEST(hsGStyle, StrokerFlags) {
