@@ -1,0 +1,144 @@
+// Features through the client's streams: a layer created, the census
+// streets loaded through insert streams with shapes, what the layer's
+// feature table holds compared with the shapefile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ShapefileTestData.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+
+namespace clshape {
+
+const char16_t* const kTable = u"cl_streets";
+const char16_t* const kColumn = u"shape";
+
+class ClShape : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        streets_ = shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+        ASSERT_EQ(streets_.size(), 666u);
+        ZE_layer_deleteW(c_, kTable, kColumn);
+        ZE_table_deleteW(c_, kTable);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c_, kTable, 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kTable, kColumn), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &montana), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        ZE_LAYERINFO back = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &back), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, back), 0);
+        ZE_layerinfo_get_id(back, &layerId_);
+        ZE_layerinfo_free(back);
+    }
+    void TearDown() override {
+        if (c_ != nullptr) {
+            ZE_layer_deleteW(c_, kTable, kColumn);
+            ZE_table_deleteW(c_, kTable);
+        }
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+
+    // The street as the client's shape.
+    ZE_SHAPE shapeOf(const shptest::Shape& street) {
+        ZE_SHAPE s = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+        std::vector<ZE_POINT> pts;
+        for (const SG_POINT& p : street.points)
+            pts.push_back(ZE_POINT{p.x, p.y});
+        std::vector<LONG> parts(street.parts.begin(), street.parts.end());
+        EXPECT_EQ(ZE_shape_generate_line(static_cast<LONG>(pts.size()),
+                                         static_cast<LONG>(parts.size()), parts.data(), pts.data(),
+                                         nullptr, nullptr, s),
+                  0);
+        return s;
+    }
+
+    // Streets [from, to) written through one insert stream: buffered or one
+    // row per command. Street i gets id i + 1.
+    void load(size_t from, size_t to, bool buffered) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+        if (buffered)
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        for (size_t i = from; i < to; ++i) {
+            ZE_SHAPE shape = shapeOf(streets_[i]);
+            LONG id = static_cast<LONG>(i + 1);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+            ZE_shape_free(shape);
+        }
+        if (buffered)
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+
+    std::vector<shptest::Shape> streets_;
+    ZE_COORDREF ref_ = nullptr;
+    LONG layerId_ = 0;
+};
+
+// The streets loaded in both write modes: every business row names its own
+// feature, whose row holds the street's point count and envelope (to the
+// layer's resolution); the feature ids are the layer's first ones.
+TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
+    load(0, 40, false);
+    load(40, streets_.size(), true);
+    const std::string f = "zel.f" + std::to_string(layerId_);
+    std::vector<std::string> got =
+        zelclient::rows("SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
+                        "zel.cl_streets b JOIN " +
+                        f + " f ON f.fid = b.shape ORDER BY b.id");
+    ASSERT_EQ(got.size(), streets_.size());
+    std::vector<bool> fids(streets_.size() + 1, false);
+    for (size_t i = 0; i < got.size(); ++i) {
+        long id = 0, fid = 0, n = 0;
+        double e[4] = {0, 0, 0, 0};
+        ASSERT_EQ(std::sscanf(got[i].c_str(), "%ld|%ld|%ld|%lf|%lf|%lf|%lf", &id, &fid, &n, &e[0],
+                              &e[1], &e[2], &e[3]),
+                  7)
+            << got[i];
+        ASSERT_EQ(id, static_cast<long>(i + 1));
+        ASSERT_GE(fid, 1);
+        ASSERT_LE(fid, static_cast<long>(streets_.size()));
+        EXPECT_FALSE(fids[static_cast<size_t>(fid)]) << "feature id " << fid << " twice";
+        fids[static_cast<size_t>(fid)] = true;
+        const shptest::Shape& want = streets_[i];
+        EXPECT_EQ(n, static_cast<long>(want.points.size())) << "street " << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(e[k], want.env[k], 1e-6) << "street " << i << " bound " << k;
+    }
+    // Grid rows for every feature.
+    EXPECT_EQ(
+        zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
+        std::to_string(streets_.size()));
+}
+
+} // namespace clshape
