@@ -1,6 +1,6 @@
 // Features through the client's streams: a layer created, the census
 // streets loaded through insert streams with shapes, what the layer's
-// feature table holds compared with the shapefile.
+// feature table holds compared with the shapefile, the shapes read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,7 +107,8 @@ class ClShape : public ClStreamFixture {
 
 // The streets loaded in both write modes: every business row names its own
 // feature, whose row holds the street's point count and envelope (to the
-// layer's resolution); the feature ids are the layer's first ones.
+// layer's resolution); the feature ids are the layer's first ones; a query
+// of the table reads every street back equal to the one loaded.
 TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     load(0, 40, false);
     load(40, streets_.size(), true);
@@ -135,6 +136,35 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(e[k], want.env[k], 1e-6) << "street " << i << " bound " << k;
     }
+    // Read back through a query stream: every street's shape equals the
+    // one loaded.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    ZE_SHAPE back = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
+    std::vector<bool> seen(streets_.size(), false);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        ASSERT_GE(id, 1);
+        ASSERT_LE(id, static_cast<LONG>(streets_.size()));
+        ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
+        ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
+        EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
+        ZE_shape_free(want);
+        seen[static_cast<size_t>(id - 1)] = true;
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ZE_shape_free(back);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
     // Grid rows for every feature.
     EXPECT_EQ(
         zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
