@@ -172,3 +172,51 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
 }
 
 } // namespace clshape
+
+namespace clshape {
+
+// Shapes the column cannot take are refused by the set call, before
+// anything is sent; the row then goes with the column as it was.
+TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+    ZE_COORDREF other = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&other), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
+    const ZE_POINT at{-110.5, 46.5};
+    struct Case {
+        const char* what;
+        ZE_COORDREF ref;
+        bool point;
+        int code;
+    };
+    const Case cases[] = {
+        {"another coordinate reference", other, false, -138},
+        {"a point in a layer of lines", nullptr, true, -35},
+    };
+    for (const Case& k : cases) {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(k.ref != nullptr ? k.ref : ref_, &shape), 0);
+        if (k.point) {
+            ASSERT_EQ(ZE_shape_generate_point(1, &at, nullptr, nullptr, shape), 0);
+        } else {
+            const ZE_POINT line[] = {{-110.5, 46.5}, {-110.4, 46.6}};
+            ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, shape), 0);
+        }
+        EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), k.code) << k.what;
+        ZE_shape_free(shape);
+    }
+    ZE_coordref_free(other);
+    // A row with the column NULL still goes, and nothing else came in.
+    LONG id = 7;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 2, nullptr), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0], "1|0");
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "0");
+}
+
+} // namespace clshape
