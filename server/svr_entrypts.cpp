@@ -807,11 +807,17 @@ int SV_insert_table(srvr_info* handle) {
         rc = init_insert_table(stream, in.tableName(), in.count, in.names);
     }
     if (rc == 0 && stream->edit != nullptr) {
-        // Shape columns need their layer's description, which insert
-        // streams do not carry yet.
-        for (SHORT i = 0; i < stream->edit->row.num_columns; ++i)
-            if (stream->edit->defs != nullptr && stream->edit->defs[i].zel_type == ZE_SHAPE_TYPE)
+        // A shape column is written through its layer, whose entity flags
+        // read the column's shapes; a shape column without one is refused.
+        SvEditStream* e = stream->edit;
+        for (SHORT i = 0; i < e->row.num_columns; ++i) {
+            if (e->defs == nullptr || e->defs[i].zel_type != ZE_SHAPE_TYPE)
+                continue;
+            if (e->layers == nullptr || e->layers[i] == nullptr)
                 rc = ZE_IOMGR_NOT_AVAILABLE;
+            else
+                e->layerFlags[i] = static_cast<LONG>(e->layers[i]->eflags);
+        }
     }
     return S_answer_edit_set_up(ch, stream, rc, true);
 }

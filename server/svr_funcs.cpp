@@ -2,6 +2,7 @@
 // and the release of the connection.
 #include "svr_funcs.h"
 #include "svr_buf.h"
+#include "svr_layer.h"
 #include "svr_log.h"
 #include "svr_registry.h"
 
@@ -66,6 +67,7 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
     link.server_data = handle;
     link.database_name = handle->plainDatabase;
     link.layer_get_time_of_last_DDL = svSlot(&svLayerTime);
+    link.layer_get_fid_range = svSlot(&layer_get_fid_range);
     link.xml_get_time_of_last_DDL = svSlot(&svXmlTime);
     link.xml_set_time_of_last_DDL = svSlot(&svXmlTouch);
     link.rastercolumn_get_time_of_last_DDL = svSlot(&svRasterColumnTime);

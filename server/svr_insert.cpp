@@ -22,6 +22,9 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelshapewire.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
@@ -210,6 +213,16 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
         CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
         return clntret(channel, kNetFailure);
+    // Each shape column's layer: its entity flags and coordinate reference,
+    // which the client compresses the column's shapes with.
+    for (SHORT i = 0; i < count; ++i) {
+        if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        const _ZE_LayerRecord* layer = e->layers != nullptr ? e->layers[i] : nullptr;
+        if (layer == nullptr || CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||
+            CH_write_coordref(channel, layer->coordref) != 0)
+            return kNetFailure;
+    }
     return 0;
 }
 
@@ -385,6 +398,23 @@ int convertLongs(_SV_StreamRecord* stream, STREAM_ROW* row, SHORT from) {
             if (rc != 0)
                 return mem(rc);
         }
+    }
+    return 0;
+}
+
+// The shapes of a row as they came in compressed form, rebuilt into
+// points, envelope, area and length for the feature writer: 0, or the
+// failure of a buffer that does not hold what it announces.
+int shapesOfRow(STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_SHAPE_TYPE || row->indicators[i] != 2)
+            continue;
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(row->values[i]);
+        if (shape == nullptr || shape->comp == nullptr)
+            return kInvalidParam;
+        int rc = ZES_feature_uncompress(0, shape, nullptr);
+        if (rc != 0)
+            return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(kNoMemory) : rc;
     }
     return 0;
 }
@@ -565,6 +595,8 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     if (has_raster)
         rc = kInvalidParam;
     if (rc == 0)
+        rc = shapesOfRow(row);
+    if (rc == 0)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values, 0,
                                             stream->autoLog);
     if (has_long || has_xml)
@@ -597,8 +629,8 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
         return kInvalidParam;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
-    int rc = 0;
-    if (*row_ok == 1)
+    int rc = *row_ok == 1 ? shapesOfRow(row) : 0;
+    if (rc == 0 && *row_ok == 1)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values,
                                             array_mode, stream->autoLog);
     if (has_long || has_xml)

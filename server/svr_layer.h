@@ -42,6 +42,11 @@ int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer);
 
 // ---- Information, locks, grants, statistics (svr_layer_info.cpp) -------------------
 // The records belong to the database layer's cache.
+// Feature ids of a layer, handed to the database layer at instance start:
+// count 1 takes the layer's next id and returns it; other counts are not
+// served (-83; a negative count, a reset, -1).
+int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count);
+
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
 int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                                  _ZE_LayerRecord** layer);

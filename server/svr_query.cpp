@@ -24,6 +24,8 @@
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
+#include "zellayer.h"
+#include "zelshapewire.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelutil.h"
@@ -511,6 +513,17 @@ int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     const SHORT count = q != nullptr && q->row.column_defs != nullptr ? q->row.num_columns : 0;
     if (CH_write_column_def(channel, count, count > 0 ? q->row.column_defs : nullptr) != 0)
         return ZE_NET_FAILURE;
+    // A shape column: its layer's entity flags, the precision flags of this
+    // server's release (0: one coordinate reference follows) and the layer's
+    // coordinate reference, which the client reads the shapes with.
+    const _ZE_LayerRecord* layer = S_query_shape_layer(stream);
+    for (SHORT i = 0; i < count; ++i) {
+        if (q->row.column_defs[i].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        if (layer == nullptr || CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||
+            CH_write_long(channel, 0) != 0 || CH_write_coordref(channel, layer->coordref) != 0)
+            return ZE_NET_FAILURE;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "dbcoldesc.h"
 #include "dberror.h"
+#include "dblayer_cache.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
@@ -13,6 +14,7 @@
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "dbutil.h"
 #include "svr_buf.h"
 #include "svr_query.h"
 #include "zelalloc.h"
@@ -20,8 +22,10 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
+#include <string>
 
 namespace {
 
@@ -180,15 +184,28 @@ int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description
     return rc;
 }
 
-// Result columns this road does not serve yet: shapes (their layers),
-// rasters and XML documents.
-int refuseUnservedColumns(const SvQueryState* q) {
+// Result columns this road does not serve yet: rasters, XML documents and
+// shapes of a query without its layer.
+int refuseUnservedColumns(const _SV_StreamRecord* stream) {
+    const SvQueryState* q = stream->query;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
         const LONG t = q->row.column_defs[i].zel_type;
-        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+        if (t == ZE_SHAPE_TYPE && S_query_shape_layer(stream) == nullptr)
+            return ZE_IOMGR_NOT_AVAILABLE;
+        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
             return ZE_IOMGR_NOT_AVAILABLE;
     }
     return 0;
+}
+
+// The shape columns read with their layer's entity flags.
+void setShapeFlags(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    const _ZE_LayerRecord* layer = S_query_shape_layer(stream);
+    for (SHORT i = 0; layer != nullptr && q->row.shape_flags != nullptr && i < q->row.num_columns;
+         ++i)
+        if (q->row.column_defs[i].zel_type == ZE_SHAPE_TYPE)
+            q->row.shape_flags[i] = static_cast<LONG>(layer->eflags);
 }
 
 // Clients up to release 88999 know neither 64-bit integers nor UUIDs: the
@@ -232,6 +249,42 @@ void sql_row_for_client(_SV_StreamRecord* stream) {
     }
 }
 
+namespace {
+
+// The layer of a query of one table whose columns name its spatial column
+// (bare or after the table) is bound to the layer stream, which then reads
+// the column's shapes; any other query keeps no layer.
+void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
+    _DB_StreamRecord* db = stream->dbStream;
+    db_stream_set_layer(db, nullptr);
+    const ZE_SQL_CONSTRUCTW* c = d->construct;
+    if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr ||
+        d->columns == nullptr)
+        return;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(db->conn, db, c->tables[0], nullptr, nullptr, &layer) !=
+            0 ||
+        layer == nullptr)
+        return;
+    const std::u16string column = layer->spatial_column;
+    const std::u16string qualified = std::u16string(c->tables[0]) + u"." + column;
+    for (LONG i = 0; i < d->num_columns; ++i) {
+        const WCHAR* name = d->columns[i];
+        if (name != nullptr && (ZES_wstrcasecmp(name, column.c_str()) == 0 ||
+                                ZES_wstrcasecmp(name, qualified.c_str()) == 0)) {
+            if (DB_stream_set_layer(db, c->tables[0], nullptr) != 0)
+                db_stream_set_layer(db, nullptr);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream) {
+    return stream != nullptr && stream->dbStream != nullptr ? stream->dbStream->layer : nullptr;
+}
+
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
     if (stream == nullptr || stream->dbStream == nullptr)
@@ -256,6 +309,7 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     }
     q->registrationId = reg.id;
     q->registrationFlags = reg.flags;
+    bindShapeLayer(stream, description);
     rc = DB_stream_init_query_layer(stream->dbStream, description, nullptr, log_record, layer);
     if (rc != 0) {
         copyStreamError(stream);
@@ -265,11 +319,13 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     }
     rc = describeAndLayOut(stream, false, reg.id != 0 ? &reg : nullptr);
     if (rc == 0)
-        rc = refuseUnservedColumns(q);
+        rc = refuseUnservedColumns(stream);
     if (rc == 0)
         rc = getReadBuffers(stream);
     if (rc == 0)
         rc = allocateRow(stream);
+    if (rc == 0)
+        setShapeFlags(stream);
     if (rc == 0)
         rc = describeForOlderClient(stream);
     if (rc == 0)

@@ -76,6 +76,8 @@ int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
 // 64-bit integer columns described as doubles and UUID columns as strings.
 // Shape, raster and XML result columns are refused with -88. The stream takes the description's
 // keyset. log_record and layer may be null.
+// The layer of a layer query's shape column, or null.
+const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream);
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer);
 // A free SQL select (UTF-16). A statement without select list is accepted

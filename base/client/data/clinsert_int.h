@@ -55,3 +55,8 @@ inline bool ZES_is_large_type(LONG type) {
 int ZES_store_large_value(ZE_STREAM stream, SHORT col, LONG length, const void* data);
 // Releases the bytes a column's storage holds for a large value.
 void ZES_release_large_value(ZE_STREAM stream, SHORT col);
+// A shape checked against its column (col from 0: coordinate reference,
+// entity types and parts the column accepts, coordinate range) and copied,
+// compressed, into the column's storage: 0, or -134, -138, -139, -35, -29,
+// -13; the column is unchanged on failure of a check.
+int ZES_process_input_shape(ZE_STREAM stream, SHORT col, const _ZE_ShapeRecord* shape);

@@ -141,8 +141,10 @@ int svStore(ZE_STREAM s, SHORT col, LONG zel_type, const void* value) {
         const ZE_BLOB_INFO* b = static_cast<const ZE_BLOB_INFO*>(value);
         return ZES_store_large_value(s, col, b->blob_length, b->blob_buffer);
     }
+    case ZE_SHAPE_TYPE:
+        return ZES_process_input_shape(s, col, static_cast<const _ZE_ShapeRecord*>(value));
     default:
-        // Shapes and rasters are not taken by value on this road.
+        // Rasters are not taken by value on this road.
         return ZE_SERVER_NOT_SUPPORTED;
     }
 }
@@ -299,6 +301,7 @@ ZEL_EDIT_SETTER(ZE_stream_set_blob, ZE_BLOB_INFO, ZE_BLOB_TYPE)
 ZEL_EDIT_SETTER(ZE_stream_set_clobW, ZE_CLOB_INFO, ZE_CLOB_TYPE)
 ZEL_EDIT_SETTER(ZE_stream_set_nclob, ZE_NCLOB_INFO, ZE_NCLOB_TYPE)
 ZEL_EDIT_SETTER(ZE_stream_set_xml, ZE_XMLDOC, ZE_XML_TYPE)
+ZEL_EDIT_SETTER(ZE_stream_set_shape, _ZE_ShapeRecord, ZE_SHAPE_TYPE)
 #undef ZEL_EDIT_SETTER
 
 int ZE_stream_bind_input_columnW_API(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {

@@ -1,0 +1,222 @@
+// Features through the client's streams: a layer created, the census
+// streets loaded through insert streams with shapes, what the layer's
+// feature table holds compared with the shapefile, the shapes read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ShapefileTestData.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+
+namespace clshape {
+
+const char16_t* const kTable = u"cl_streets";
+const char16_t* const kColumn = u"shape";
+
+class ClShape : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        streets_ = shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+        ASSERT_EQ(streets_.size(), 666u);
+        ZE_layer_deleteW(c_, kTable, kColumn);
+        ZE_table_deleteW(c_, kTable);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c_, kTable, 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kTable, kColumn), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &montana), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        ZE_LAYERINFO back = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &back), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, back), 0);
+        ZE_layerinfo_get_id(back, &layerId_);
+        ZE_layerinfo_free(back);
+    }
+    void TearDown() override {
+        if (c_ != nullptr) {
+            ZE_layer_deleteW(c_, kTable, kColumn);
+            ZE_table_deleteW(c_, kTable);
+        }
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+
+    // The street as the client's shape.
+    ZE_SHAPE shapeOf(const shptest::Shape& street) {
+        ZE_SHAPE s = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+        std::vector<ZE_POINT> pts;
+        for (const SG_POINT& p : street.points)
+            pts.push_back(ZE_POINT{p.x, p.y});
+        std::vector<LONG> parts(street.parts.begin(), street.parts.end());
+        EXPECT_EQ(ZE_shape_generate_line(static_cast<LONG>(pts.size()),
+                                         static_cast<LONG>(parts.size()), parts.data(), pts.data(),
+                                         nullptr, nullptr, s),
+                  0);
+        return s;
+    }
+
+    // Streets [from, to) written through one insert stream: buffered or one
+    // row per command. Street i gets id i + 1.
+    void load(size_t from, size_t to, bool buffered) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+        if (buffered)
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        for (size_t i = from; i < to; ++i) {
+            ZE_SHAPE shape = shapeOf(streets_[i]);
+            LONG id = static_cast<LONG>(i + 1);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+            ZE_shape_free(shape);
+        }
+        if (buffered)
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+
+    std::vector<shptest::Shape> streets_;
+    ZE_COORDREF ref_ = nullptr;
+    LONG layerId_ = 0;
+};
+
+// The streets loaded in both write modes: every business row names its own
+// feature, whose row holds the street's point count and envelope (to the
+// layer's resolution); the feature ids are the layer's first ones; a query
+// of the table reads every street back equal to the one loaded.
+TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
+    load(0, 40, false);
+    load(40, streets_.size(), true);
+    const std::string f = "zel.f" + std::to_string(layerId_);
+    std::vector<std::string> got =
+        zelclient::rows("SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
+                        "zel.cl_streets b JOIN " +
+                        f + " f ON f.fid = b.shape ORDER BY b.id");
+    ASSERT_EQ(got.size(), streets_.size());
+    std::vector<bool> fids(streets_.size() + 1, false);
+    for (size_t i = 0; i < got.size(); ++i) {
+        long id = 0, fid = 0, n = 0;
+        double e[4] = {0, 0, 0, 0};
+        ASSERT_EQ(std::sscanf(got[i].c_str(), "%ld|%ld|%ld|%lf|%lf|%lf|%lf", &id, &fid, &n, &e[0],
+                              &e[1], &e[2], &e[3]),
+                  7)
+            << got[i];
+        ASSERT_EQ(id, static_cast<long>(i + 1));
+        ASSERT_GE(fid, 1);
+        ASSERT_LE(fid, static_cast<long>(streets_.size()));
+        EXPECT_FALSE(fids[static_cast<size_t>(fid)]) << "feature id " << fid << " twice";
+        fids[static_cast<size_t>(fid)] = true;
+        const shptest::Shape& want = streets_[i];
+        EXPECT_EQ(n, static_cast<long>(want.points.size())) << "street " << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(e[k], want.env[k], 1e-6) << "street " << i << " bound " << k;
+    }
+    // Read back through a query stream: every street's shape equals the
+    // one loaded.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    ZE_SHAPE back = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
+    std::vector<bool> seen(streets_.size(), false);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        ASSERT_GE(id, 1);
+        ASSERT_LE(id, static_cast<LONG>(streets_.size()));
+        ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
+        ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
+        EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
+        ZE_shape_free(want);
+        seen[static_cast<size_t>(id - 1)] = true;
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ZE_shape_free(back);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    // Grid rows for every feature.
+    EXPECT_EQ(
+        zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
+        std::to_string(streets_.size()));
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// Shapes the column cannot take are refused by the set call, before
+// anything is sent; the row then goes with the column as it was.
+TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+    ZE_COORDREF other = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&other), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
+    const ZE_POINT at{-110.5, 46.5};
+    struct Case {
+        const char* what;
+        ZE_COORDREF ref;
+        bool point;
+        int code;
+    };
+    const Case cases[] = {
+        {"another coordinate reference", other, false, -138},
+        {"a point in a layer of lines", nullptr, true, -35},
+    };
+    for (const Case& k : cases) {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(k.ref != nullptr ? k.ref : ref_, &shape), 0);
+        if (k.point) {
+            ASSERT_EQ(ZE_shape_generate_point(1, &at, nullptr, nullptr, shape), 0);
+        } else {
+            const ZE_POINT line[] = {{-110.5, 46.5}, {-110.4, 46.6}};
+            ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, shape), 0);
+        }
+        EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), k.code) << k.what;
+        ZE_shape_free(shape);
+    }
+    ZE_coordref_free(other);
+    // A row with the column NULL still goes, and nothing else came in.
+    LONG id = 7;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 2, nullptr), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0], "1|0");
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "0");
+}
+
+} // namespace clshape
