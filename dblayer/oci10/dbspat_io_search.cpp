@@ -125,6 +125,10 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     const int plan = db_set_query_plan(s);
     if (plan != kPlanJSF && plan != kPlanPoints)
         return DB_SEARCH_NOT_SUPPORTED;
+    // Business rows of a layer of single points searched in its grid table:
+    // not built yet.
+    if (plan == kPlanPoints && st->with_attributes)
+        return DB_SEARCH_NOT_SUPPORTED;
     st->query_type = plan;
     if (st->cursor) {
         st->cursor->in_use = 0;

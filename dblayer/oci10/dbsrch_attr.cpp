@@ -191,7 +191,10 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
                 return rc;
             st->attr_open = 0;
         }
-        // The next batch of candidates, decided by the search.
+        // The next batch of candidates, decided by the search, its result
+        // words starting from none.
+        if (st->count > 0 && st->filters.count > 0)
+            std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
         int rc = db_get_spix_fidlist(s);
         if (rc != 0)
             return rc;

@@ -321,8 +321,8 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
 // (ids, names, addresses and shapes) equal the brute-force test of every
 // shape joined with the business rows, with and without a where clause on
 // the business columns, for boxes and for a street's shape as filter, on
-// the binary and the well-known-binary storage; the stream's own statement
-// serves a plain execution afterwards.
+// the binary and the well-known-binary storage and a layer of single
+// points; the stream's own statement serves a plain execution afterwards.
 TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
@@ -342,10 +342,27 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
         {"street shape crossed", 2, SM_AI, 0, false, 0},
         {"street shape crossed, where clause", 2, SM_AI, '7', false, 1},
     };
-    for (ULONG storage : {kBinary, kWkb}) {
-        SCOPED_TRACE(storage);
+    // The streets as lines in two storages; their first points as a layer
+    // of single points (searched in its grid table alone), whose business
+    // rows are refused.
+    auto points = streets;
+    for (ShapeRecord& r : points) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    const struct {
+        ULONG storage, kinds;
+        const std::vector<ShapeRecord>* records;
+        bool served;
+    } layers[] = {{kBinary, kLineAndArea, &streets, true},
+                  {kWkb, kLineAndArea, &streets, true},
+                  {kBinary, kPointsOnly, &points, false}};
+    for (const auto& kind : layers) {
+        SCOPED_TRACE(kind.storage | kind.kinds);
         SearchLayer l;
-        ASSERT_NO_FATAL_FAILURE(makeLayer(l, storage, "gsize1 = 0.004, gsize2 = 0.05", streets));
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, kind.storage, "gsize1 = 0.004, gsize2 = 0.05", *kind.records, kind.kinds));
         // The fetch-buffer pools the instance open makes (the attribute
         // rows and their features are fetched through them).
         ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
@@ -397,6 +414,12 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
             ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
                                                         f->envelope, c.value),
                       0);
+            if (!kind.served) {
+                EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr),
+                          DB_SEARCH_NOT_SUPPORTED);
+                DB_stream_close(st.s, 1, 0);
+                continue;
+            }
             ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
             ZE_SHAPE shape = nullptr;
             ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
