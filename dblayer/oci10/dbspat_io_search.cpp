@@ -116,12 +116,18 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) && !s->state_select;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
-    if (!shapeOnly)
-        return DB_SEARCH_NOT_SUPPORTED; // business rows of searches: not built yet
+    // Business columns: the query's own attribute statement by id list.
+    st->with_attributes = shapeOnly ? 0 : 1;
+    if (!shapeOnly && (rc = db_search_attr_check(s)) != 0)
+        return rc;
     db_cache_spatial_initialize(conn, s);
     s->attribute_constraint = 0;
     const int plan = db_set_query_plan(s);
     if (plan != kPlanJSF && plan != kPlanPoints)
+        return DB_SEARCH_NOT_SUPPORTED;
+    // Business rows of a layer of single points searched in its grid table:
+    // not built yet.
+    if (plan == kPlanPoints && st->with_attributes)
         return DB_SEARCH_NOT_SUPPORTED;
     st->query_type = plan;
     if (st->cursor) {
@@ -135,6 +141,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         rc = db_init_spatial_query(s);
     if (rc == 0)
         rc = db_search_prepare_list(s);
+    if (rc == 0 && st->with_attributes)
+        rc = db_search_attr_prepare(s);
     if (rc != 0 && s->xerr.zel_error == 0) {
         db_copy_dberrno_to_stream(conn, s);
         s->xerr.zel_error = rc;
@@ -142,11 +150,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     return rc;
 }
 
-int db_fetch_search_row(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks) {
+int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicators,
+                        int32_t* masks) {
     _DB_StreamRecord* s = stream;
     DB_SearchState* st = s->search;
     if (!st || !st->cursor)
         return ZE_INVALID_POINTER;
+    if (st->with_attributes)
+        return db_search_attr_fetch(s, values, indicators, masks);
     int rc = kFinished;
     if (st->started)
         rc = db_get_search_feature(s, masks);

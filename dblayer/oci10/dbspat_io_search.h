@@ -30,11 +30,15 @@ int db_stream_is_search(const _DB_StreamRecord* stream);
 
 // Starts the search of the stream: a cached search cursor of its layer or
 // a new statement, then an empty candidate list. 0 or a negative code
-// (-66 for a search form not built yet: business columns in the rows,
-// versioned tables; -196 for the spatial-type storage kinds).
+// (-66 for a search form not built yet: versioned tables, business columns
+// of several tables, with bind parameters or a key set; -196 for the
+// spatial-type storage kinds).
 int db_execute_search_queries(_DB_StreamRecord* stream);
 
 // The next row of the search: 0 with the feature and result words, -4
-// when the search is finished, or a negative code. indicators[0]: 2 for a
-// feature with points, 1 without.
-int db_fetch_search_row(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks);
+// when the search is finished, or a negative code. A query of the shape
+// column alone: indicators[0] 2 for a feature with points, 1 without, the
+// feature in db_stream_search_feature. A query with business columns: the
+// row's values and indicators as the attribute fetch gives them (the shape
+// column's feature into its value).
+int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicators, int32_t* masks);

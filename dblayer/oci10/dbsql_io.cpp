@@ -399,6 +399,9 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
         resetBatch(s);
         return 0;
     }
+    // A first execution starts with rows to hand out (a search of the same
+    // query may have run its own statement to its end meanwhile).
+    s->finished = 0;
     int rc = db_execute_sql(s);
     if (rc == 0)
         s->executed = 1;
@@ -578,7 +581,8 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
     _DB_StreamRecord* s = stream;
     if (db_stream_is_search(s) && s->search->cursor) {
         static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
-        return db_fetch_search_row(s, indicators, reinterpret_cast<int32_t*>(filter_results));
+        return db_fetch_search_row(s, values, indicators,
+                                   reinterpret_cast<int32_t*>(filter_results));
     }
     int rc = db_fetch_attr_row_by_query_plan(s, values, indicators, filter_results);
     if (rc != 0) {

@@ -223,6 +223,7 @@ DB_SearchState* db_stream_search(_DB_StreamRecord* stream) {
             return nullptr;
         }
         db_sda_init(stream->conn, &st->own.sda);
+        db_sda_init(stream->conn, &st->id_sda);
         stream->search = st;
     }
     return stream->search;
@@ -278,6 +279,7 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     if (!release)
         return;
     db_search_cursor_free(&st->own);
+    db_search_attr_free(st);
     std::free(st->candidates);
     std::free(st->batch_row);
     std::free(st->masks);

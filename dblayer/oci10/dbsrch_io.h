@@ -14,10 +14,12 @@
 //
 // Query types of the search road: 3 (candidate envelope and feature
 // columns) and 6 (feature id and point of a layer of single points, from
-// S<n> alone). The forms with business columns in the search statement
-// (types 4 and 7) and versioned tables are not served here yet: they
-// answer DB_SEARCH_NOT_SUPPORTED. The spatial-type storage kinds answer
-// -196.
+// S<n> alone). A query that also returns business columns runs the same
+// search for its feature ids, then its attribute statement restricted to
+// each batch of surviving ids (dbsrch_attr.cpp). The forms with business
+// columns in the search statement (types 4 and 7) and versioned tables are
+// not served here yet: they answer DB_SEARCH_NOT_SUPPORTED. The
+// spatial-type storage kinds answer -196.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +124,13 @@ struct DB_SearchState {
     int32_t* passed_ids;      // work list of the tests
     _ZE_ShapeRecord* feature; // the current feature (owned)
     int32_t current_fid;
+    // Searches whose rows carry business columns: the attribute statement
+    // restricted to a batch of surviving ids (dbsrch_attr.cpp).
+    int32_t with_attributes; // the rows come from the attribute statement
+    int32_t attr_open;       // a batch of it is being handed out
+    int32_t id_binds;        // ids bound (the candidate list's capacity)
+    int32_t* id_list;        // the bound ids, 0 in unused slots
+    DB_SDA_DEF id_sda;       // the statement (stands in for the stream's own while used)
 };
 
 // ---- Statement (dbsrch_io.cpp) --------------------------------------------------------
@@ -158,6 +167,22 @@ int db_get_fidlist_features(_DB_StreamRecord* stream, SHORT* indicator);
 int db_get_search_feature(_DB_StreamRecord* stream, int32_t masks[]);
 // Clears the stream's search switch (its spatial constraints dropped).
 _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
+
+// ---- Business columns (dbsrch_attr.cpp) ------------------------------------------------
+
+// Whether the stream's query can be searched with its business columns
+// (one table, no bind parameters, no key set): 0 or -66.
+int db_search_attr_check(_DB_StreamRecord* stream);
+// Prepares the stream's attribute statement restricted to an id list and
+// sets up its fetch arrays: 0 or a negative code.
+int db_search_attr_prepare(_DB_StreamRecord* stream);
+// The next row of a search with business columns into values (the
+// attribute fetch's forms, the shape column's feature included): 0, -4
+// when the search is finished, or a negative code.
+int db_search_attr_fetch(_DB_StreamRecord* stream, void** values, SHORT* indicators,
+                         int32_t* masks);
+// Frees the id-list statement and its ids.
+void db_search_attr_free(DB_SearchState* search);
 
 // ---- Search state -----------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "dbspat_io_search.h"
 #include "dbspix_io.h"
 #include "dbsql_io.h"
+#include "dbsql_io_describe.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"

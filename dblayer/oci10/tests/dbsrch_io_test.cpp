@@ -283,10 +283,13 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 0.05", streets));
     Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     {
+        // Business columns of a query with bind parameters.
         SearchStream st(l.c.get(), u"NAME");
+        st.info.construct->where = ZES_wstrdup(u"NAME = :n");
+        st.info.num_parameters = 1;
         int rc = 0;
         EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
-        EXPECT_EQ(rc, DB_SEARCH_NOT_SUPPORTED);
+        EXPECT_NE(rc, 0);
     }
     {
         SearchStream st(l.c.get());
@@ -312,6 +315,179 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
         db_remove_cached_layer(l.c.get(), 1);
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// Queries of business columns with the shape: the rows a search hands out
+// (ids, names, addresses and shapes) equal the brute-force test of every
+// shape joined with the business rows, with and without a where clause on
+// the business columns, for boxes and for a street's shape as filter, on
+// the binary and the well-known-binary storage and a layer of single
+// points; the stream's own statement serves a plain execution afterwards.
+TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    struct Case {
+        const char* what;
+        int filter; // 0, 1: the boxes below; 2: a street's shape
+        int method;
+        char where;   // addresses ending in this digit (0: no where clause)
+        bool exclude; // and not the first of those the filter finds, by name
+        int value;    // result words asked for
+    };
+    const SG_ENVELOPE boxes[] = {{-110.92, 46.52, -110.86, 46.56}, {-111.3, 46.3, -110.6, 46.9}};
+    const Case cases[] = {
+        {"envelope of a box", 0, SM_ENVP, 0, false, 0},
+        {"box crossed", 1, SM_AI, 0, false, 1},
+        {"box crossed, where clause", 1, SM_AI, '1', true, 0},
+        {"street shape crossed", 2, SM_AI, 0, false, 0},
+        {"street shape crossed, where clause", 2, SM_AI, '7', false, 1},
+    };
+    // The streets as lines in two storages; their first points as a layer
+    // of single points (searched in its grid table alone), whose business
+    // rows are refused.
+    auto points = streets;
+    for (ShapeRecord& r : points) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    const struct {
+        ULONG storage, kinds;
+        const std::vector<ShapeRecord>* records;
+        bool served;
+    } layers[] = {{kBinary, kLineAndArea, &streets, true},
+                  {kWkb, kLineAndArea, &streets, true},
+                  {kBinary, kPointsOnly, &points, false}};
+    for (const auto& kind : layers) {
+        SCOPED_TRACE(kind.storage | kind.kinds);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, kind.storage, "gsize1 = 0.004, gsize2 = 0.05", *kind.records, kind.kinds));
+        // The fetch-buffer pools the instance open makes (the attribute
+        // rows and their features are fetched through them).
+        ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
+        struct Pools {
+            _DB_ConnectionRecord* conn;
+            ~Pools() { db_buffer_pools_free(conn, nullptr); }
+        } pools{l.c.get()};
+        ASSERT_EQ(run("ALTER TABLE zel.roads ADD COLUMN addr VARCHAR(40)"), 0);
+        ASSERT_EQ(run("UPDATE zel.roads SET addr = 'no ' || (shape * 7)"), 0);
+        SG_COORDREF ref = l.layer->coordref;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::unique_ptr<Filter> f = c.filter == 2
+                                            ? std::make_unique<Filter>(ref, l.shapes[40])
+                                            : std::make_unique<Filter>(ref, boxes[c.filter]);
+            std::set<int32_t> expected = bruteForce(l, *f, c.method, true, nullptr);
+            std::string where;
+            int32_t excluded = 0;
+            if (c.where) {
+                for (auto it = expected.begin(); it != expected.end();)
+                    it = (7 * *it) % 10 != c.where - '0' ? expected.erase(it) : std::next(it);
+                where = std::string("ADDR LIKE '%") + c.where + "'";
+                if (c.exclude && !expected.empty()) {
+                    excluded = *expected.begin();
+                    expected.erase(expected.begin());
+                    where += " AND NAME <> 'f" + std::to_string(excluded) + "'";
+                }
+            }
+            SearchStream st(l.c.get());
+            ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
+            st.info.columns = nullptr;
+            ASSERT_EQ(ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS),
+                      0);
+            st.info.num_columns = 3;
+            std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
+            std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
+            std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
+            if (c.where)
+                st.info.construct->where =
+                    ZES_wstrdup(std::u16string(where.begin(), where.end()).c_str());
+            ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+            ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+            SHORT count = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+            ASSERT_EQ(count, 3);
+            EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
+            ZES_free(defs);
+            ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
+                                                        f->envelope, c.value),
+                      0);
+            if (!kind.served) {
+                EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr),
+                          DB_SEARCH_NOT_SUPPORTED);
+                DB_stream_close(st.s, 1, 0);
+                continue;
+            }
+            ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+            SG_SHAPE back = nullptr;
+            ASSERT_EQ(SgShapeCreate(ref, &back), 0);
+            std::set<int32_t> found;
+            int rc = 0;
+            for (;;) {
+                WCHAR name[64] = {0}, addr[64] = {0};
+                void* values[3] = {name, addr, shape};
+                SHORT ind[3] = {0, 0, 0};
+                LONG masks[1] = {-7};
+                LONG row = 0;
+                rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, &row);
+                if (rc != 0)
+                    break;
+                const int32_t fid = int32_t(shape->fid);
+                ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << fid;
+                EXPECT_TRUE(found.insert(fid).second) << "twice: " << fid;
+                EXPECT_EQ(ind[0], 2);
+                EXPECT_EQ(ind[1], 2);
+                EXPECT_EQ(ind[2], 2);
+                const std::string n = "f" + std::to_string(fid);
+                const std::string a = "no " + std::to_string(7 * fid);
+                EXPECT_EQ(std::u16string(name), std::u16string(n.begin(), n.end()));
+                EXPECT_EQ(std::u16string(addr), std::u16string(a.begin(), a.end()));
+                // The row's shape: the stored feature, uncompressed, is the
+                // shape the layer was loaded with.
+                ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
+                ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
+                EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
+                if (c.value)
+                    EXPECT_NE(masks[0], -7) << fid; // the row's result word given
+            }
+            EXPECT_EQ(rc, -4);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(idsText(found), idsText(expected));
+            // The search switched off, the same query hands out every row
+            // of its where clause through its own statement.
+            if (c.filter == 1) {
+                const int64_t off[4] = {1, 1, 0, 0};
+                ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
+                ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+                int32_t rows = 0;
+                for (;;) {
+                    WCHAR name[64], addr[64];
+                    void* values[3] = {name, addr, shape};
+                    SHORT ind[3];
+                    rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                    if (rc != 0)
+                        break;
+                    ++rows;
+                }
+                EXPECT_EQ(rc, -4);
+                int32_t all = 0;
+                for (size_t i = 1; i <= l.shapes.size(); ++i)
+                    all += !c.where ||
+                                   ((7 * i) % 10 == size_t(c.where - '0') && int32_t(i) != excluded)
+                               ? 1
+                               : 0;
+                EXPECT_EQ(rows, all);
+            }
+            SgShapeFree(back);
+            ZES_shape_free(shape);
+            DB_stream_close(st.s, 1, 0);
+        }
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
 }
 
 // The filter tests on their own: what the envelope decides, a relation the

@@ -1,0 +1,222 @@
+// Spatial searches whose rows carry business columns (dbsrch_io.h): the
+// grid search decides which features pass, batch by batch; each batch's
+// surviving ids are written into the id list bound to the query's own
+// attribute statement ("... AND <shape column> IN (:sid1, ..., :sidN)"),
+// whose rows are handed out through the attribute fetch with their
+// features. The id-list statement stands in for the stream's own while it
+// runs, so the attribute fetch and the feature road work unchanged, and
+// the stream's own statement is left as the query set-up made it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "dbarray.h"
+#include "dbarray_fetch.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbsql_io.h"
+#include "dbsrch_io.h"
+#include "dbstream.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelwstr.h"
+
+namespace ext = oradrv::ext;
+
+namespace {
+
+constexpr int kFinished = DB_SEARCH_FINISHED;
+
+// The id-list statement in the stream's place for the life of the guard.
+class IdStatement {
+  public:
+    explicit IdStatement(_DB_StreamRecord* s) : s_(s) { std::swap(s_->sda, s_->search->id_sda); }
+    ~IdStatement() { std::swap(s_->sda, s_->search->id_sda); }
+    IdStatement(const IdStatement&) = delete;
+    IdStatement& operator=(const IdStatement&) = delete;
+
+  private:
+    _DB_StreamRecord* s_;
+};
+
+bool blank(const WCHAR* text) {
+    for (; text && *text; ++text)
+        if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r')
+            return false;
+    return true;
+}
+
+// The attribute statement of the query set-up with the id-list condition.
+int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    int rc = db_SQLstring_concatW(sql, s->select_text);
+    if (rc == 0)
+        rc = db_SQLstring_concatW(sql, s->from_text);
+    const bool where = !blank(s->where_text);
+    if (rc == 0 && where)
+        rc = db_SQLstring_concatW(sql, s->where_text);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, where ? " AND " : " WHERE ");
+    if (rc == 0)
+        rc = db_SQLstring_concatW(sql, s->layer->spatial_column);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, " IN (");
+    char name[24];
+    for (int32_t k = 1; rc == 0 && k <= ids; ++k) {
+        std::snprintf(name, sizeof name, "%s:sid%d", k > 1 ? ", " : "", static_cast<int>(k));
+        rc = db_SQLstring_concat(sql, name);
+    }
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, ")");
+    if (rc == 0 && !blank(q->by_clause)) {
+        rc = db_SQLstring_concat(sql, " ");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, q->by_clause);
+    }
+    return rc;
+}
+
+// The row's feature id (its shape column's value), 0 for none.
+int32_t rowFid(const _DB_StreamRecord* s) {
+    const int32_t p = s->shape_position;
+    if (p < 0 || p >= s->array_positions || s->value_bytes[p] != 4 ||
+        s->column_inds[p][s->current_row] == -1)
+        return 0;
+    int32_t fid = 0;
+    std::memcpy(&fid, static_cast<const char*>(s->column_data[p]) + 4 * s->current_row, 4);
+    return fid;
+}
+
+// The batch's surviving ids into the bound list (the rest 0).
+void fillIds(DB_SearchState* st) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < st->count && n < st->id_binds; ++i)
+        if (st->candidates[i].id != -1)
+            st->id_list[n++] = st->candidates[i].id;
+    for (; n < st->id_binds; ++n)
+        st->id_list[n] = 0;
+}
+
+} // namespace
+
+int db_search_attr_check(_DB_StreamRecord* s) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (!q || !q->construct || q->construct->num_tables != 1 || q->num_parameters > 0 ||
+        (s->keyset && s->keyset_id > 0) || !s->select_text || !s->from_text || !s->where_text ||
+        s->state_select)
+        return DB_SEARCH_NOT_SUPPORTED;
+    return 0;
+}
+
+int db_search_attr_prepare(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
+    const int32_t ids = st->capacity;
+    if (ids <= 0)
+        return ZE_INVALID_POINTER;
+    if (st->id_binds != ids) {
+        std::free(st->id_list);
+        st->id_list = static_cast<int32_t*>(std::calloc(size_t(ids), 4));
+        st->id_binds = st->id_list ? ids : 0;
+        if (!st->id_list)
+            return ZE_OUT_OF_SVMEM;
+    }
+    SQLStringBuilder* sql = nullptr;
+    int rc = db_get_SQLstring(s->conn, &sql);
+    if (rc != 0)
+        return rc;
+    rc = buildText(s, sql, ids);
+    if (rc == 0)
+        ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
+    IdStatement statement(s);
+    if (rc == 0) {
+        db_sda_free(&s->sda);
+        db_sda_init(s->conn, &s->sda);
+        s->sda.nbnd_cols = ids;
+        s->sda.ndfn_cols = s->queryinfo->num_columns;
+        rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
+        if (rc > 0)
+            rc = db_oci_error_to_zel(rc);
+    }
+    db_release_SQLstring(s->conn, sql);
+    if (rc != 0)
+        return rc;
+    rc = db_sda_alloc_bind_handles(&s->sda);
+    char name[24];
+    for (int32_t k = 1; rc == 0 && k <= ids; ++k) {
+        std::snprintf(name, sizeof name, ":sid%d", static_cast<int>(k));
+        rc = db_sda_bind_by_name(&s->sda, name, &st->id_list[k - 1], 4, ext::INT, nullptr, nullptr);
+    }
+    if (rc != 0) {
+        db_stream_err(s, db_sda_oci_error(&s->sda));
+        db_sda_free(&s->sda);
+        return ZE_DBMS_ERROR;
+    }
+    // The fetch arrays and defines of the id-list statement; a plain
+    // execution afterwards sets up the stream's own statement again.
+    rc = db_execute_sql(s);
+    s->executed = 0;
+    st->attr_open = 0;
+    return rc;
+}
+
+int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, int32_t* masks) {
+    DB_SearchState* st = s->search;
+    for (;;) {
+        if (st->attr_open) {
+            int rc;
+            {
+                IdStatement statement(s);
+                rc = db_fetch_attr_row(s, values, indicators);
+            }
+            if (rc == 0) {
+                const int32_t n = st->filters.count;
+                if (masks && n > 0) {
+                    const int32_t fid = rowFid(s);
+                    std::memset(masks, 0, size_t(n) * 4);
+                    for (int32_t i = 0; i < st->count; ++i)
+                        if (st->candidates[i].id == fid) {
+                            std::memcpy(masks, st->mask_rows[i], size_t(n) * 4);
+                            break;
+                        }
+                }
+                st->current_fid = rowFid(s);
+                return 0;
+            }
+            if (rc != kFinished)
+                return rc;
+            st->attr_open = 0;
+        }
+        // The next batch of candidates, decided by the search, its result
+        // words starting from none.
+        if (st->count > 0 && st->filters.count > 0)
+            std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
+        int rc = db_get_spix_fidlist(s);
+        if (rc != 0)
+            return rc;
+        if (st->count == 0)
+            continue;
+        rc = db_get_fidlist_features(s, nullptr);
+        if (rc != kFinished)
+            return rc;
+        if (st->survivors == 0)
+            continue;
+        fillIds(st);
+        // The attribute statement runs again for the new ids at its next fetch.
+        s->batch_rows = s->rows_fetched = s->rows_left = s->last_fetch_status = 0;
+        s->finished = 0;
+        st->attr_open = 1;
+    }
+}
+
+void db_search_attr_free(DB_SearchState* st) {
+    db_sda_free(&st->id_sda);
+    std::free(st->id_list);
+    st->id_list = nullptr;
+    st->id_binds = 0;
+    st->attr_open = 0;
+}
