@@ -837,8 +837,9 @@ TEST(DbValueSlots, LargeValueBinds) {
     EXPECT_EQ(db_oci_LOB_get_length(c.get(), blob, &blen), 0);
     EXPECT_EQ(blen, 0u);
     // The database under the layer keeps an empty character LOB as NULL.
-    if (qind[2] == 0)
+    if (qind[2] == 0) {
         EXPECT_EQ(db_oci_LOB_get_length(c.get(), clob, &clen), 0);
+    }
     EXPECT_EQ(clen, 0u);
     db_oci_LOB_free_descriptor(&blob);
     db_oci_LOB_free_descriptor(&clob);
