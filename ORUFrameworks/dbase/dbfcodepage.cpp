@@ -488,7 +488,11 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
                 return true;
         }
         UErrorCode st = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+        m_conv = ucnv_clone(s.conv, &st);
+#else
         m_conv = ucnv_safeClone(s.conv, nullptr, nullptr, &st);
+#endif
         if (U_FAILURE(st) && m_conv) {
             ucnv_close(m_conv);
             m_conv = nullptr;

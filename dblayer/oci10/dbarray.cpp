@@ -46,8 +46,10 @@ int32_t round8(int64_t n) {
     return static_cast<int32_t>((n + 7) & ~int64_t{7});
 }
 
+// The storage-kind bits of the stream's layer: they live in its eflags (the
+// layer_flags word holds the LAYER_MASK bits).
 uint32_t layerFlags(const _DB_StreamRecord* s) {
-    return s && s->layer ? s->layer->layer_flags : 0;
+    return s && s->layer ? s->layer->eflags : 0;
 }
 bool sdoLayer(const _DB_StreamRecord* s) {
     return (layerFlags(s) & STORAGE_SDO_KINDS) != 0;
@@ -547,7 +549,7 @@ int db_buffer_set_array_ptrs(_DB_StreamRecord* stream, int kinds) {
 void db_buffer_deactivate(_DB_StreamRecord* stream) {
     if (!stream || !stream->layer)
         return;
-    if (stream->layer->layer_flags & STORAGE_FEATURE_KINDS) {
+    if (layerFlags(stream) & STORAGE_FEATURE_KINDS) {
         if (stream->feature_node)
             stream->feature_node->in_use = 0;
         if (stream->spix_node)

@@ -523,7 +523,7 @@ int db_GetAttrRowPosition(_DB_StreamRecord* stream) {
     if (stream->query_plan == 2)
         return p;
     if (stream->selects_spatial_column && stream->fid_sort_list) {
-        const int32_t kinds = stream->layer ? int32_t(stream->layer->layer_flags) : 0;
+        const int32_t kinds = stream->layer ? int32_t(stream->layer->eflags) : 0;
         if ((kinds & kSpatialTypeKinds) && stream->query_plan != 4)
             return p;
         if (stream->query_plan == 5 || stream->query_plan == 3)

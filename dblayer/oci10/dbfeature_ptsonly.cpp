@@ -185,7 +185,8 @@ int readPieces(DB_SDA_DEF* sda, char* buffer, int32_t capacity, int32_t* got, _D
         const int32_t left = capacity - *got;
         if (left <= 0)
             return ZE_BAD_COMPRESSED_FEATURE; // longer than its header says
-        uint32_t piece = left < DB_PTSONLY_PIECE_BYTES ? uint32_t(left) : DB_PTSONLY_PIECE_BYTES;
+        uint32_t piece =
+            left < DB_PTSONLY_PIECE_BYTES ? uint32_t(left) : uint32_t{DB_PTSONLY_PIECE_BYTES};
         rc = db_sda_set_piecewise_info(sda, buffer + *got, piece, &s->ptsonly_ind, &piece,
                                        &s->ptsonly_rcode);
         if (rc != 0)

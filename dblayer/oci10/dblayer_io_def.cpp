@@ -206,7 +206,7 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
         rc = plain(conn, sqlf("LOCK TABLE %U IN EXCLUSIVE MODE", table));
         if (rc != 0 && rc != 1403) {
             db_transaction_commit(conn);
-            return lost(rc) ? DB_CONNECTION_LOST : ZE_DBMS_ERROR;
+            return lost(rc) ? int{DB_CONNECTION_LOST} : int{ZE_DBMS_ERROR};
         }
         LONG next = 0;
         if ((rc = db_sref_next_srid(conn, &next)) != 0) {

@@ -272,7 +272,7 @@ int DB_layer_add_anno_column(_DB_ConnectionRecord* conn, LONG layer_id) {
         rc = runLogged(conn, sqlf("ALTER TABLE %U ADD anno_text NVARCHAR2(256) NULL", f));
         if (rc == 0 || rc == 1430)
             return 0;
-        return rc == 942 ? DB_TABLE_NOT_FOUND : ZE_DBMS_ERROR;
+        return rc == 942 ? int{DB_TABLE_NOT_FOUND} : int{ZE_DBMS_ERROR};
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -33,7 +33,10 @@ enum { kRegistryScanRows = 100, kBatchIds = 150 };
 
 constexpr int32_t kRegistryW = static_cast<int32_t>(sizeof(WCHAR));
 
-// The ten columns of a registration, 100 rows each.
+} // namespace
+
+// The ten columns of a registration, 100 rows each (a member of the
+// connection's scan state, so it is not file-local).
 struct RegRows {
     int32_t id[kRegistryScanRows];
     WCHAR table[kRegistryScanRows][161];
@@ -47,6 +50,8 @@ struct RegRows {
     WCHAR view[kRegistryScanRows][161];
     int16_t ind[10][kRegistryScanRows];
 };
+
+namespace {
 
 int defineRows(DB_SDA_DEF* sda, RegRows* r) {
     struct {

@@ -79,7 +79,7 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     }
     const int64_t* e = search_envelope;
     const bool valid = e[2] >= e[0] && e[3] >= e[1];
-    st->is_search = valid && !(s->layer && (s->layer->layer_flags & 0x40000000)) ? 1 : 0;
+    st->is_search = valid && !(s->layer && (s->layer->eflags & 0x40000000)) ? 1 : 0;
     if (valid) {
         for (int i = 0; i < 4; ++i) {
             s->search_bounds[i] = e[i];

@@ -30,7 +30,7 @@
 namespace dbutil_detail {
 
 enum { ZE_INVALID_IDENTIFIER = -322 };
-enum { BIND_NAME_BYTES = 10 };
+enum { BIND_NAME_BYTES = 16 }; // ":s", any int and the terminator
 
 // ---- Identifiers
 

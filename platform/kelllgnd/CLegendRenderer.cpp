@@ -63,7 +63,7 @@ void lgndStyle(CVxlAttrImpl* a, int& out) {
 struct CLegendRenderer::Row {
     enum Kind { TITLE, LAYER, ENTRY } kind;
     COruUString text;
-    TOruRef<IOruMapperSymbol> symbol;
+    TOruRef<IOruMapperSymbol> symbol{};
     double textWidth = 0, textHeight = 0, height = 0;
 };
 

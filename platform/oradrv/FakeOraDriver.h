@@ -14,11 +14,11 @@
 namespace oradrv {
 
 struct FakeRule {
-    std::string contains; // the first rule whose text occurs in the statement answers
-    int32_t oraError = 0; // fail with this Oracle number
-    std::vector<std::string> columns;
-    std::vector<std::vector<std::optional<std::string>>> rows; // text (or raw bytes) values
-    uint32_t rowCount = 0;                                     // rows touched per iteration of DML
+    std::string contains{}; // the first rule whose text occurs in the statement answers
+    int32_t oraError = 0;   // fail with this Oracle number
+    std::vector<std::string> columns{};
+    std::vector<std::vector<std::optional<std::string>>> rows{}; // text (or raw bytes) values
+    uint32_t rowCount = 0; // rows touched per iteration of DML
 };
 
 struct FakeCall {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include <proj_experimental.h>
@@ -263,10 +262,26 @@ std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, boo
     return std::string();
 }
 
-// A WKT1 text without any identifier.
+// A WKT1 text without any identifier: every ,AUTHORITY["name","code"]
+// (neither part holding a quote) is dropped.
 std::string withoutIdentifiers(const std::string& wkt) {
-    static const std::regex ids(",AUTHORITY\\[\"[^\"]*\",\"[^\"]*\"\\]");
-    return std::regex_replace(wkt, ids, "");
+    static const char kTag[] = ",AUTHORITY[\"";
+    std::string out;
+    size_t from = 0;
+    for (size_t at = wkt.find(kTag); at != std::string::npos; at = wkt.find(kTag, from)) {
+        const size_t name_end = wkt.find('"', at + sizeof kTag - 1);
+        const bool pair = name_end != std::string::npos && wkt.compare(name_end, 3, "\",\"") == 0;
+        const size_t code_end = pair ? wkt.find('"', name_end + 3) : std::string::npos;
+        if (code_end != std::string::npos && wkt.compare(code_end, 2, "\"]") == 0) {
+            out.append(wkt, from, at - from);
+            from = code_end + 2;
+        } else {
+            out.append(wkt, from, at + 1 - from);
+            from = at + 1;
+        }
+    }
+    out.append(wkt, from, std::string::npos);
+    return out;
 }
 
 // A projected system in WKT1 without its own linear unit (as some programs

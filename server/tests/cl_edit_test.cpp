@@ -167,10 +167,11 @@ class Int64Types {
     }
     ~Int64Types() {
         EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
-        if (!before_.empty())
+        if (!before_.empty()) {
             EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config (prop_name, num_prop_value) "
                                       "VALUES ('INT64TYPES', " +
                                       before_[0] + ")"));
+        }
     }
     Int64Types(const Int64Types&) = delete;
     Int64Types& operator=(const Int64Types&) = delete;
@@ -198,9 +199,10 @@ class ClEdit : public ClStreamFixture {
         int64_.reset();
         // The registration goes again, so that its id is free for the ids the
         // servers hand out.
-        if (oratest::PgTestDb::get().ok)
+        if (oratest::PgTestDb::get().ok) {
             EXPECT_TRUE(
                 insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
+        }
     }
 
     void makeTypedTable() {
@@ -250,8 +252,9 @@ class ClEdit : public ClStreamFixture {
             ASSERT_EQ(id, i);
             SHORT small = 0;
             EXPECT_EQ(ZE_stream_get_smallint(s, 2, &small), want.smallNull ? -1004 : 0);
-            if (!want.smallNull)
+            if (!want.smallNull) {
                 EXPECT_EQ(small, want.small);
+            }
             FLOAT ratio = 0;
             EXPECT_EQ(ZE_stream_get_float(s, 3, &ratio), 0);
             EXPECT_EQ(ratio, want.ratio);
@@ -260,8 +263,9 @@ class ClEdit : public ClStreamFixture {
             EXPECT_EQ(amount, want.amount);
             WCHAR name[41] = {0};
             EXPECT_EQ(ZE_stream_get_stringW(s, 5, name), want.nameNull ? -1004 : 0);
-            if (!want.nameNull)
+            if (!want.nameNull) {
                 EXPECT_EQ(std::u16string(name), want.name);
+            }
             WCHAR nname[21] = {0};
             EXPECT_EQ(ZE_stream_get_nstring(s, 6, nname), 0);
             EXPECT_EQ(std::u16string(nname), want.nname);
@@ -272,26 +276,30 @@ class ClEdit : public ClStreamFixture {
             EXPECT_EQ(born.tm_mday, want.born.tm_mday);
             ZE_CLOB_INFO note{0, nullptr};
             EXPECT_EQ(ZE_stream_get_clobW(s, 8, &note), want.noteNull ? -1004 : 0);
-            if (!want.noteNull && note.clob_buffer != nullptr)
+            if (!want.noteNull && note.clob_buffer != nullptr) {
                 EXPECT_EQ(std::u16string(note.clob_buffer, size_t(note.clob_length) / 2),
                           want.note);
+            }
             ZES_free(note.clob_buffer);
             ZE_NCLOB_INFO nnote{0, nullptr};
             EXPECT_EQ(ZE_stream_get_nclob(s, 9, &nnote), 0);
-            if (nnote.nclob_buffer != nullptr)
+            if (nnote.nclob_buffer != nullptr) {
                 EXPECT_EQ(std::u16string(nnote.nclob_buffer, size_t(nnote.nclob_length) / 2),
                           want.nnote);
+            }
             ZES_free(nnote.nclob_buffer);
             ZE_BLOB_INFO body{0, nullptr};
             EXPECT_EQ(ZE_stream_get_blob(s, 10, &body), want.bodyNull ? -1004 : 0);
-            if (!want.bodyNull && body.blob_buffer != nullptr)
+            if (!want.bodyNull && body.blob_buffer != nullptr) {
                 EXPECT_EQ(std::string(body.blob_buffer, size_t(body.blob_length)),
                           std::string(want.body, 2));
+            }
             ZES_free(body.blob_buffer);
             ZE_INT64 big = 0;
             EXPECT_EQ(ZE_stream_get_int64(s, 11, &big), want.bigNull ? -1004 : 0);
-            if (!want.bigNull)
+            if (!want.bigNull) {
                 EXPECT_EQ(big, want.big);
+            }
         }
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(i, n);
@@ -325,8 +333,9 @@ TEST_F(ClEdit, BufferedRowsOfEveryScalarTypeReadBackEqual) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0); // nothing executed yet
         BoundRow vars;
-        if (k.bound)
+        if (k.bound) {
             ASSERT_EQ(vars.bind(s), 0);
+        }
         for (int i = 1; i <= k.rows; ++i) {
             const TypedRow r(i);
             if (k.bound)
@@ -430,20 +439,23 @@ TEST_F(ClEdit, LargeValuesInBothWriteModes) {
         const int want = n == 0 ? -1004 : 0;
         ZE_BLOB_INFO b{0, nullptr};
         EXPECT_EQ(ZE_stream_get_blob(q, 2, &b), want);
-        if (want == 0 && b.blob_buffer != nullptr)
+        if (want == 0 && b.blob_buffer != nullptr) {
             EXPECT_TRUE(std::string(b.blob_buffer, size_t(b.blob_length)) == bytesOf(n));
+        }
         ZES_free(b.blob_buffer);
         ZE_CLOB_INFO c{0, nullptr};
         EXPECT_EQ(ZE_stream_get_clobW(q, 3, &c), want);
-        if (want == 0 && c.clob_buffer != nullptr)
+        if (want == 0 && c.clob_buffer != nullptr) {
             EXPECT_TRUE(std::u16string(c.clob_buffer, size_t(c.clob_length) / 2) ==
                         textOf(n, u'a'));
+        }
         ZES_free(c.clob_buffer);
         ZE_NCLOB_INFO nc{0, nullptr};
         EXPECT_EQ(ZE_stream_get_nclob(q, 4, &nc), want);
-        if (want == 0 && nc.nclob_buffer != nullptr)
+        if (want == 0 && nc.nclob_buffer != nullptr) {
             EXPECT_TRUE(std::u16string(nc.nclob_buffer, size_t(nc.nclob_length) / 2) ==
                         textOf(n, u'\u00e0'));
+        }
         ZES_free(nc.nclob_buffer);
     }
     EXPECT_EQ(ZE_stream_fetch(q), -4);

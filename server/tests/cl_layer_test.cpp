@@ -388,8 +388,9 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
         EXPECT_EQ(CH_write_construct(ch, &construct), 0);
         LONG status = -1;
         EXPECT_EQ(CH_read_long(ch, &status), 0);
-        if (status == 0)
+        if (status == 0) {
             EXPECT_EQ(CH_read_lfloat_array(ch, out, 6), 0);
+        }
         return status;
     };
     LFLOAT e[6] = {0, 0, 0, 0, 0, 0};

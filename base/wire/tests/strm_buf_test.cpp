@@ -477,8 +477,9 @@ TEST(ZelRowBuffer, ReadUnderAllocationFailure) {
             SB_free(r);
             run.fired = fail.fired();
         }
-        if (!run.fired)
+        if (!run.fired) {
             EXPECT_EQ(rows, 3);
+        }
         return run;
     });
     EXPECT_GT(made, 0);

@@ -649,8 +649,9 @@ TEST(XdrRecordsRoute, PlainShapesTravelInTheFeatureForm) {
         XrrPair p(92011, 92011);
         ZE_SHAPE got = nullptr;
         ASSERT_EQ(0, ZES_shape_create(nullptr, &got));
-        if (!allocate)
+        if (!allocate) {
             ASSERT_EQ(0, ZES_shape_allocate(got, 4, 1, 1));
+        }
         p.exchange([&](ZES_CHANNEL* w) { EXPECT_EQ(0, CH_writef(w, s)); },
                    [&](ZES_CHANNEL* r) { ASSERT_EQ(0, CH_readf(r, got, allocate)); });
         ASSERT_EQ(2, got->numofpts);

@@ -165,8 +165,9 @@ inline void expectIndexRows(const std::string& values, size_t rows) {
     using namespace insttest;
     startWithout({"TABLE zel.want_rows"});
     EXPECT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
-    if (!values.empty())
+    if (!values.empty()) {
         EXPECT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + values));
+    }
     EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
     EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
                   "zel.want_rows) d"),

@@ -18,9 +18,9 @@ namespace shptest {
 
 struct Shape {
     int type = 0; // 3 polyline, 5 polygon
-    std::vector<SG_POINT> points;
-    std::vector<int32_t> parts;
-    std::vector<unsigned char> record; // the shapefile record
+    std::vector<SG_POINT> points{};
+    std::vector<int32_t> parts{};
+    std::vector<unsigned char> record{}; // the shapefile record
     double env[4] = {1e300, 1e300, -1e300, -1e300};
 };
 

@@ -197,21 +197,12 @@ _ZE_LayerRecord* freshLayer(CatalogLayer& c, int n, const Data& d, ULONG kind,
     EXPECT_EQ(DB_layer_create_tables(c.get(), n, table.c_str(), 0, 0, 0, nullptr), 0);
     _ZE_LayerRecord* layer = nullptr;
     EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, n, &layer), 0);
-    if (layer)
+    if (layer) {
         EXPECT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0);
+    }
     db_transaction_commit(c.get());
     return layer;
 }
-
-// The business tables and layer tables of these tests go when a test ends,
-// however it ends (their index names are the layers').
-struct DropsLayerTables {
-    ~DropsLayerTables() {
-        if (oratest::PgTestDb::get().ok)
-            startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1",
-                          "TABLE zel.s1", "TABLE zel.f2", "TABLE zel.s2"});
-    }
-};
 
 // The catalogue: LAYERS and SPATIAL_REFERENCES, reference 1 at a millionth
 // of a degree, feature ids from the test's counter.
@@ -364,10 +355,25 @@ int load(CatalogLayer& c, _DB_StreamRecord* s, const std::vector<Feature>& featu
 
 } // namespace
 
+namespace dbfeat_test {
+
+// The business tables and layer tables of these tests go when a test ends,
+// however it ends (their index names are the layers'). Named, not file-local:
+// the fixture below holds one.
+struct DropsLayerTables {
+    ~DropsLayerTables() {
+        if (oratest::PgTestDb::get().ok)
+            startWithout({"TABLE zel.streets", "TABLE zel.countries", "TABLE zel.f1",
+                          "TABLE zel.s1", "TABLE zel.f2", "TABLE zel.s2"});
+    }
+};
+
+} // namespace dbfeat_test
+
 // The layer's connection with the catalogue; the tests' tables dropped at
 // the end (after the connection has gone).
 struct FeatureEdit : ::testing::Test {
-    DropsLayerTables drops;
+    dbfeat_test::DropsLayerTables drops;
     CatalogLayer c;
     void SetUp() override {
         ORA_NEED_PG();
@@ -434,8 +440,9 @@ TEST_F(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) 
                     DB_trans_updt_rollback(c.get());
                 }
                 ASSERT_EQ(DB_stream_flush_buffered_inserts(s.s), 0);
-                if (!refused.empty())
+                if (!refused.empty()) {
                     ASSERT_NO_FATAL_FAILURE(expectLayerHolds(n, *set.data, layer, loaded, byName));
+                }
 
                 // The stream's extent is the shapes' envelope; the layer's
                 // stored envelope grows to it.

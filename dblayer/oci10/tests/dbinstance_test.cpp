@@ -581,8 +581,9 @@ TEST(DbInstanceStatus, ReadAndWrittenThroughTheStatusRow) {
         ASSERT_EQ(ddl(conn, "INSERT INTO server_config (prop_name, num_prop_value) VALUES "
                             "('STATUS', 1)"),
                   0);
-        if (std::string(owner) == "ALICE")
+        if (std::string(owner) == "ALICE") {
             ASSERT_EQ(ddl(conn, "DROP TABLE server_config"), 0);
+        }
     }
 }
 

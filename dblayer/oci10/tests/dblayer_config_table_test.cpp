@@ -585,8 +585,9 @@ TEST(DbtuneTable, ExhaustedMemoryFailsListingAndReadingCleanly) {
         }
         // A failed long-text read is read again with the short-text reader:
         // either a failure or the right value, never a wrong one.
-        if (rc == 0)
+        if (rc == 0) {
             EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_B_STORAGE)), "2") << n;
+        }
         db_dbtune_config_free(tc.get());
     }
 }

@@ -28,8 +28,9 @@ _ZE_LayerRecord* enabledRoads(CatalogLayer& c) {
     EXPECT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     _ZE_LayerRecord* layer = nullptr;
     EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
-    if (layer)
+    if (layer) {
         EXPECT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0);
+    }
     return layer;
 }
 

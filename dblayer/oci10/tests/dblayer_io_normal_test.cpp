@@ -38,8 +38,9 @@ _ZE_LayerRecord* enabledStreets(CatalogLayer& c) {
     db_remove_cached_layer(c.get(), 1);
     _ZE_LayerRecord* layer = nullptr;
     EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
-    if (layer)
+    if (layer) {
         EXPECT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0);
+    }
     return layer;
 }
 

@@ -103,8 +103,9 @@ TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(run("DELETE FROM zel.f1"), 0);
-        if (k.rows > 0)
+        if (k.rows > 0) {
             ASSERT_EQ(run(featureRows(k.entity, k.rows).c_str()), 0);
+        }
         ZE_LAYER_STATS s;
         ASSERT_EQ(DB_layer_get_stats(c.get(), 1, &s), 0);
         expectFigures(s, "zel.f1");

@@ -111,8 +111,9 @@ TEST(DbRowLockMask, MergesAndRefusals) {
         int32_t mask = 0;
         DB_stream_get_rowlocking(st.s, &mask);
         EXPECT_EQ(mask, k.after) << k.mask;
-        if (k.rc == 0 && k.mask != k.after)
+        if (k.rc == 0 && k.mask != k.after) {
             EXPECT_EQ(lock_only, k.lock_only) << k.mask;
+        }
     }
     Stream other;
     ASSERT_EQ(open(c, other), 0);
@@ -373,8 +374,9 @@ TEST(DbRowLockFaults, InsertFailuresAndTheStatementsOfAnAdd) {
         const int32_t ids[] = {3, 5};
         int32_t failed = -1;
         EXPECT_EQ(DB_row_lock_add(st.s, 2, ids, -1, nullptr, &failed), k.rc) << k.oracle;
-        if (k.rc == -51)
+        if (k.rc == -51) {
             EXPECT_EQ(st->xerr.ext_error, 1536);
+        }
         std::vector<std::string> sql;
         for (const auto& call : fake->calls())
             sql.push_back(call.sql);

@@ -353,8 +353,9 @@ TEST(SystemTables, CatalogueColumnsDescribeBackAsCreated) {
                 EXPECT_EQ(p.scale, c.scale) << c.table << "." << c.column;
             }
             EXPECT_EQ(p.nullable, c.nullable) << c.table << "." << c.column;
-            if (c.type == 1)
+            if (c.type == 1) {
                 EXPECT_EQ(p.charset_form, c.form) << c.table << "." << c.column;
+            }
         }
         EXPECT_TRUE(found) << c.table << "." << c.column;
     }

@@ -471,8 +471,9 @@ TEST(DbSpatIoPg, QueriesGiveTheRowsOfADirectSelectInOrder) {
             if (asked.rfind(u"DISTINCT ", 0) == 0)
                 asked = asked.substr(9);
             // (An aggregate's name is the DBMS's own.)
-            if (asked.find(u'(') == std::u16string::npos)
+            if (asked.find(u'(') == std::u16string::npos) {
                 EXPECT_EQ(std::u16string(defs[i].column_name), asked);
+            }
         }
         std::free(defs);
         const Rows got = rowsOf(&s->sda, columns);

@@ -108,8 +108,9 @@ TEST(CircularArc, ArcsAgreeWithTheirClosedForms) {
                 << i;
             const double turn = (pts[i - 1].x - k.cx) * (pts[i].y - k.cy) -
                                 (pts[i - 1].y - k.cy) * (pts[i].x - k.cx);
-            if (k.r > 1e-3)
+            if (k.r > 1e-3) {
                 EXPECT_EQ(turn > 0, k.ccw) << i;
+            }
         }
         // A point along the arc.
         const ovinXY half = ovinArc_GetPointAlong(&arc, 0.5);
@@ -317,8 +318,9 @@ TEST(CircularArc, BuffersAreDensifiedAndBrokenBuffersRefused) {
             std::memcpy(&x, xy + 16 * i, 8);
             std::memcpy(&y, xy + 16 * i + 8, 8);
             const double r = i < 44 ? 10 : i < 46 ? -1 : 1;
-            if (r > 0)
+            if (r > 0) {
                 EXPECT_NEAR(std::hypot(x, y), r, 1e-9) << i;
+            }
         }
         if (k.z) {
             double z45, z1;

@@ -147,8 +147,9 @@ void loadLayer(LoadedLayer& l, const std::string& file, const double grid[3],
         ASSERT_EQ(DB_layer_create_tables(l.c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     }
     l.features = loadFeatures(records, storage);
-    if (records[0].type == 3) // the zigzag is read in more than two pieces of 60,000 bytes
+    if (records[0].type == 3) { // the zigzag is read in more than two pieces of 60,000 bytes
         EXPECT_GT(std::stol(one("SELECT max(octet_length(points)) FROM zel.f1")), 120000);
+    }
     // Nearly every shape is taken (the library refuses a few invalid ones).
     ASSERT_GE(l.features.size() * 100, records.size() * 95);
     db_remove_cached_layer(l.c.get(), 1);
@@ -300,8 +301,9 @@ TEST(GridRebuild, ProposedGridSizesKeepTheEstimatorsRules) {
         ASSERT_GT(g[0], 0);
         const int64_t s[3] = {systemSize(g[0]), systemSize(g[1]), systemSize(g[2])};
         EXPECT_GE(s[0], 256);
-        if (g[1] > 0)
+        if (g[1] > 0) {
             EXPECT_GE(s[1], 3 * s[0]);
+        }
         if (g[2] > 0) {
             EXPECT_GT(g[1], 0);
             EXPECT_GE(s[2], 3 * s[1]);
@@ -350,8 +352,9 @@ TEST(GridRebuild, PointLayersGetOneLevelOfAPointACellAndSpatialTypesNone) {
         ASSERT_EQ(run("UPDATE zel.layers SET eflags = 16777218, minx = 0, miny = 0, maxx = 1000, "
                       "maxy = 1000"),
                   0);
-        if (k.features > 0)
+        if (k.features > 0) {
             ASSERT_EQ(featuresOfLayer1(k.features), 0);
+        }
         db_remove_cached_layer(c.get(), 1);
         _ZE_LayerRecord* layer = nullptr;
         ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);

@@ -120,9 +120,10 @@ TEST(GridIndex, GridSizesThatCannotMakeCellsAreRefused) {
         std::memcpy(layer.grid, k.grid, sizeof k.grid);
         int64_t sizes[3] = {-9, -9, -9};
         EXPECT_EQ(db_layer_grid_sizes(&layer, sizes), k.rc) << k.grid[0] << " " << k.grid[1];
-        if (k.rc == 0)
+        if (k.rc == 0) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(sizes[i], k.sizes[i]) << i;
+        }
     }
     SgCoordRefFree(layer.coordref);
     int64_t r[4];

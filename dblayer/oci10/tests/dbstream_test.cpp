@@ -16,11 +16,14 @@
 #include "DbTestEnv.h"
 #include "InstanceTestEnv.h"
 #include "dbarray.h"
+#include "dbarray_fetch.h"
 #include "dbconn.h"
+#include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbobject.h"
 #include "dbsetup_tables.h"
+#include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvalue.h"
@@ -327,10 +330,13 @@ TEST(DbArrayPools, StreamsShareReturnAndReuseAttributeBuffers) {
     EXPECT_EQ(db_buffer_pool_heads_alloc(p.c.get()), 0);
 }
 
+// The storage kind is read from the layer's eflags: its layer mask (here a
+// secondary reference and a sparse grid) says nothing about the buffers.
 TEST(DbArrayPools, FeatureAndSpatialIndexBuffersGoBackOnDeactivate) {
     PoolConn p;
     _ZE_LayerRecord layer = {};
-    layer.layer_flags = 0x01000000; // binary storage
+    layer.eflags = 0x01000000 | 0x4; // binary storage, lines
+    layer.layer_flags = DB_LAYER_MASK_SECONDARY | ZE_LAYER_SPARSE_GRID;
     Stream a, b;
     ASSERT_EQ(DB_stream_init(&a.s, p.c.get(), nullptr, label("a"), spec(100, 50000)), 0);
     ASSERT_EQ(DB_stream_init(&b.s, p.c.get(), nullptr, label("b"), spec(100, 50000)), 0);
@@ -379,7 +385,7 @@ TEST(DbArrayPools, SpatialTypeBuffersReportTheTypeLookupsError) {
     PoolConn p;
     ASSERT_EQ(dbtest::connectPg(p.c), 0);
     _ZE_LayerRecord layer = {};
-    layer.layer_flags = 0x08000000;
+    layer.eflags = 0x08000000;
     Stream st;
     ASSERT_EQ(DB_stream_init(&st.s, p.c.get(), nullptr, label("s"), spec(20, 50000)), 0);
     st->layer = &layer;
@@ -395,7 +401,7 @@ TEST(DbArrayPools, SpatialTypeBuffersReportTheTypeLookupsError) {
 TEST(DbArrayPools, CachedCursorBuffersAreSharedOrReplaced) {
     PoolConn p;
     _ZE_LayerRecord layer = {};
-    layer.layer_flags = 0x01000000;
+    layer.eflags = 0x01000000;
     Stream a, b;
     ASSERT_EQ(DB_stream_init(&a.s, p.c.get(), nullptr, label("a"), spec(50, 50000)), 0);
     ASSERT_EQ(DB_stream_init(&b.s, p.c.get(), nullptr, label("b"), spec(50, 50000)), 0);
@@ -416,6 +422,63 @@ TEST(DbArrayPools, CachedCursorBuffersAreSharedOrReplaced) {
     EXPECT_EQ(b->feature_node, kept);
     EXPECT_EQ(cursor.buffer_owned, 0);
     a->layer = b->layer = nullptr;
+}
+
+// The rows of a batch are handed out in fetch order or in feature-id order
+// by the plan and by the storage kind in the layer's eflags; the layer mask
+// (a secondary reference and a sparse grid here) plays no part.
+TEST(DbArrayLayout, RowOrderByPlanAndStorageKind) {
+    PoolConn p;
+    Stream st;
+    ASSERT_EQ(DB_stream_init(&st.s, p.c.get(), nullptr, label("o"), spec(10, 50000)), 0);
+    const std::vector<int32_t> fetched = {0, 1, 2}, by_id = {2, 0, 1};
+    struct Case {
+        ULONG eflags;
+        int32_t plan;
+        const std::vector<int32_t>& rows;
+    } cases[] = {
+        {DB_LAYER_STORAGE_BINARY, 5, by_id},    {DB_LAYER_STORAGE_BINARY, 3, by_id},
+        {DB_LAYER_STORAGE_BLOB, 5, by_id},      {DB_LAYER_STORAGE_BINARY, 2, fetched},
+        {DB_LAYER_STORAGE_SQLTYPE, 5, fetched}, {DB_LAYER_STORAGE_SDO, 3, fetched},
+        {DB_LAYER_STORAGE_TOPO, 5, fetched},
+    };
+    DB_FidRow sorted[] = {{10, 2}, {20, 0}, {30, 1}};
+    _ZE_LayerRecord layer = {};
+    layer.layer_flags = DB_LAYER_MASK_SECONDARY | ZE_LAYER_SPARSE_GRID;
+    st->layer = &layer;
+    st->fid_sort_list = sorted;
+    st->selects_spatial_column = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.eflags << " plan " << k.plan);
+        layer.eflags = k.eflags | 0x4;
+        st->query_plan = k.plan;
+        st->batch_rows = st->rows_left = 3;
+        std::vector<int32_t> got;
+        for (int i = 0; i < 3; ++i)
+            got.push_back(db_GetAttrRowPosition(st.s));
+        EXPECT_EQ(got, k.rows);
+        EXPECT_EQ(st->rows_left, 0);
+    }
+    st->fid_sort_list = nullptr;
+    st->layer = nullptr;
+}
+
+// A layer without a spatial index (its eflags say so) is not searched
+// through the grid; the layer mask does not decide it.
+TEST(DbStreamLayer, ALayerWithoutSpatialIndexIsNotSearched) {
+    PoolConn p;
+    _ZE_LayerRecord layer = {};
+    layer.layer_flags = DB_LAYER_MASK_SECONDARY | ZE_LAYER_SPARSE_GRID;
+    const int64_t box[4] = {10, 10, 20, 20};
+    for (const ULONG no_index : {0u, 0x40000000u}) {
+        Stream st;
+        ASSERT_EQ(DB_stream_init(&st.s, p.c.get(), nullptr, label("q"), spec(10, 50000)), 0);
+        layer.eflags = DB_LAYER_STORAGE_BINARY | 0x4 | no_index;
+        st->layer = &layer;
+        ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, box, 0), 0);
+        EXPECT_EQ(db_stream_is_search(st.s), no_index ? 0 : 1) << std::hex << layer.eflags;
+        st->layer = nullptr;
+    }
 }
 
 TEST(DbArrayLayout, RowsPerFetchFromTheBufferAndTheArrayLimit) {
@@ -774,8 +837,9 @@ TEST(DbValueSlots, LargeValueBinds) {
     EXPECT_EQ(db_oci_LOB_get_length(c.get(), blob, &blen), 0);
     EXPECT_EQ(blen, 0u);
     // The database under the layer keeps an empty character LOB as NULL.
-    if (qind[2] == 0)
+    if (qind[2] == 0) {
         EXPECT_EQ(db_oci_LOB_get_length(c.get(), clob, &clen), 0);
+    }
     EXPECT_EQ(clen, 0u);
     db_oci_LOB_free_descriptor(&blob);
     db_oci_LOB_free_descriptor(&clob);

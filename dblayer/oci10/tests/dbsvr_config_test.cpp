@@ -448,8 +448,9 @@ TEST(ServerConfig, ExhaustedMemoryFailsTheReadCleanly) {
             EXPECT_EQ(cfg.max_connections, 7);
             break;
         }
-        if (rc == 0)
+        if (rc == 0) {
             EXPECT_EQ(cfg.max_connections, 7) << n;
+        }
         S_free_connection_cursors(cc.get());
     }
 }

@@ -859,8 +859,9 @@ struct DescribedStream {
         spec.attribute_bytes = 50000;
         DB_STREAM_LABEL label{};
         EXPECT_EQ(DB_stream_init(&s, c, c->session_user, label, spec), 0);
-        if (s)
+        if (s) {
             EXPECT_EQ(db_stream_prepare_stmt(s, &s->sda, sql), 0);
+        }
     }
     int describe(const _ZE_Registration* reg) {
         std::free(defs);
@@ -1030,8 +1031,9 @@ TEST(TableList, TheFirstLayerIsKnownFromTheLayersTable) {
         std::memcpy(c->instance_owner, u"ZEL", sizeof(u"ZEL"));
         c->autoreg_disabled = k.autoreg_disabled;
         EXPECT_EQ(DB_is_first_layer(c.get()), k.want);
-        if (!k.autoreg_disabled)
+        if (!k.autoreg_disabled) {
             EXPECT_EQ(fake->calls().back().sql, "SELECT layer_id FROM  ZEL.layers where rownum=1");
+        }
     }
 }
 

@@ -166,16 +166,18 @@ void expectRow(const Parcel& p, int r, bool updated = false) {
         EXPECT_EQ(p.name, u"changed \u00e9");
     } else {
         EXPECT_EQ(p.ind[1], nullAt(r, 1) ? 1 : 2);
-        if (!nullAt(r, 1))
+        if (!nullAt(r, 1)) {
             EXPECT_EQ(p.code, codeOf(r));
+        }
         if (nullAt(r, 3))
             EXPECT_EQ(p.name, u"<null>");
         else
             EXPECT_EQ(p.name, nameOf(r));
     }
     EXPECT_EQ(p.ind[2], nullAt(r, 2) ? 1 : 2);
-    if (!nullAt(r, 2))
+    if (!nullAt(r, 2)) {
         EXPECT_EQ(p.price, priceOf(r));
+    }
     EXPECT_EQ(p.ind[4], nullAt(r, 4) ? 1 : 2);
     if (!nullAt(r, 4)) {
         struct tm want = dateOf(r);
@@ -311,8 +313,9 @@ TEST(TableRoad, CreateInsertQueryUpdateDeleteThroughTheLayer) {
     {
         road::Stream st(c.get());
         for (int r = 0; r < road::kRows; ++r)
-            if (deleted(r))
+            if (deleted(r)) {
                 ASSERT_EQ(road::serverOp(c.get(), DB_stream_delete_row(st.s, &reg, r + 1)), 0) << r;
+            }
         // A row that is gone is not found again.
         EXPECT_EQ(DB_stream_delete_row(st.s, &reg, 3), -22);
         DB_trans_updt_rollback(c.get());
