@@ -802,6 +802,10 @@ class PgSession final : public OraSession {
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
 
     unsigned generation() const { return gen_; }
+    // Counts the data definition the session ran: results described before
+    // are described again.
+    unsigned ddlCount() const { return ddlCount_; }
+    void ranDdl() { ++ddlCount_; }
     // The temporary tables the session made (names as PostgreSQL keeps them).
     const std::set<std::string>& temps() const { return temps_; }
     void addTemp(const std::string& name) { temps_.insert(name); }
@@ -953,6 +957,7 @@ class PgSession final : public OraSession {
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
+    unsigned ddlCount_ = 0;
     PGconn* conn_ = nullptr;
     bool inTxn_ = false;
     bool lost_ = false;
@@ -1127,7 +1132,7 @@ int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& tex
 
 void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
-    std::string key = preparedText_;
+    std::string key = std::to_string(session_.ddlCount()) + '\0' + preparedText_;
     key += '\0';
     for (int c = 0; c < nf; ++c) {
         char at[80];
@@ -1284,6 +1289,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         session_.countStmt();
         return kSuccess;
     case RunAs::Ddl: {
+        session_.ranDdl();
         // Oracle commits before DDL and after it, whether it succeeds or not.
         if (session_.inTxn() && session_.commit() != kSuccess)
             return (err_ = session_.err(), kError);
