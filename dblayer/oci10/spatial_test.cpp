@@ -71,6 +71,44 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
     return ZES_shape_to_sg(feature, set->work);
 }
 
+constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
+
+// The exact test of a rectangle filter on a candidate's stored points (the
+// candidate uncompressed first, once): kBoxRelated, kBoxApart, or
+// kBoxUndecided for the library's full comparison; a negative engine code
+// on failure.
+int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int compressed,
+            const _ZE_LayerRecord* layer, bool* unpacked) {
+    const int kind = feature->entity & 0xff;
+    if (kind != ZE_POINT_SHAPE && kind != ZE_LINE_SHAPE && kind != ZE_SIMPLE_LINE_SHAPE &&
+        kind != ZE_AREA_SHAPE)
+        return kBoxUndecided;
+    SG_SEARCH search = nullptr;
+    int rc = searchOf(spec, method, &search);
+    if (rc != 0)
+        return rc;
+    if (compressed && !*unpacked) {
+        rc = ZES_feature_uncompress(1, feature, layer);
+        if (rc != 0)
+            return rc;
+        *unpacked = true;
+    }
+    if (feature->numofpts <= 0 || feature->pts == nullptr || feature->coordref == nullptr)
+        return kBoxUndecided;
+    rc = SgsBoxSrchPoints(search, feature->coordref, method, kind, feature->numofpts, feature->pts,
+                          ZES_PART_SEPARATOR);
+    switch (rc) {
+    case SG_SUCCESS:
+        return kBoxRelated;
+    case SG_FAILURE:
+        return kBoxApart;
+    case SG_ENVELOPE_UNDECIDED:
+        return kBoxUndecided;
+    default:
+        return ZES_map_shape_error_to_zel(rc);
+    }
+}
+
 } // namespace
 
 int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs) {
@@ -182,14 +220,26 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
     for (int i = 0; i < count; ++i) {
         _ZE_ShapeRecord* feature = features[i];
         int32_t* masks = mask_rows[i];
-        bool pass = true, shaped = false;
+        bool pass = true, shaped = false, unpacked = false;
         int result = 0;
         for (int f = 0; f < set->count && pass; ++f) {
             const ZE_FILTER& filter = set->filters[f];
             DB_FeatureSpec& spec = set->specs[f];
             const bool exact = filter.method > SM_ENVP_BY_GRID;
+            if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
+                // A rectangle filter answers from the stored points alone.
+                int r = boxTest(spec, filter.method, feature, compressed, layer, &unpacked);
+                if (r < 0)
+                    return r;
+                if (r != kBoxUndecided) {
+                    if (envelopes != nullptr)
+                        std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
+                    pass = (r == kBoxRelated) == (filter.truth != 0);
+                    continue;
+                }
+            }
             if ((exact || set->calc_masks == 1) && !shaped) {
-                int rc = libraryShape(set, feature, compressed, layer);
+                int rc = libraryShape(set, feature, compressed && !unpacked, layer);
                 if (rc != 0)
                     return rc;
                 if (envelopes != nullptr)

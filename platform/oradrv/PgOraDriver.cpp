@@ -55,23 +55,29 @@ struct TypeInfo {
     int32_t baseTypmod = -1;
 };
 
+// The value of each hex digit (other characters count as 0).
+struct HexDigits {
+    unsigned char v[256] = {};
+    HexDigits() {
+        for (int c = 0; c < 10; ++c)
+            v['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            v['a' + c] = v['A' + c] = static_cast<unsigned char>(10 + c);
+    }
+};
+
 void hexDecode(const char* s, size_t n, std::string& out) {
     if (n < 2 || s[0] != '\\' || s[1] != 'x') {
         out.assign(s, n);
         return;
     }
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 0;
-    };
-    out.resize((n - 2) / 2);
-    for (size_t i = 2, k = 0; i + 1 < n; i += 2, ++k)
-        out[k] = static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
+    static const HexDigits digits;
+    const auto* in = reinterpret_cast<const unsigned char*>(s + 2);
+    const size_t bytes = (n - 2) / 2;
+    out.resize(bytes);
+    char* o = &out[0];
+    for (size_t k = 0; k < bytes; ++k)
+        o[k] = static_cast<char>(digits.v[in[2 * k]] << 4 | digits.v[in[2 * k + 1]]);
 }
 
 // The rows of one or more results (each iteration of DML RETURNING gives
@@ -544,6 +550,7 @@ class PgStmt final : public StmtCore {
     // The columns of a result: their types (domains included) and NULL-ness
     // from one catalogue query for all the table columns among them.
     void describeColumns(PGresult* r, ResultSet& rs);
+    void describeColumnsFromCatalogue(PGresult* r, ResultSet& rs);
     // The rows of the results (the iterations' in order) become the result
     // set's, described from the first; the results are the set's from now on.
     void keepRows(std::vector<PGresult*> results, ResultSet& rs);
@@ -565,6 +572,17 @@ class PgStmt final : public StmtCore {
     std::vector<Oid> preparedTypes_;
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
+    // The last description of a result of the prepared statement, kept for
+    // the next execution whose result has the same columns (saves the
+    // catalogue query of each execution).
+    struct Described {
+        std::string key; // the columns' table, number, type, modifier and name
+        std::vector<ColumnDesc> cols;
+        std::vector<ColKind> kinds;
+        std::vector<uint32_t> originTable;
+        std::vector<int16_t> originColumn;
+    };
+    Described described_;
 };
 
 class PgSession final : public OraSession {
@@ -784,6 +802,10 @@ class PgSession final : public OraSession {
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
 
     unsigned generation() const { return gen_; }
+    // Counts the data definition the session ran: results described before
+    // are described again.
+    unsigned ddlCount() const { return ddlCount_; }
+    void ranDdl() { ++ddlCount_; }
     // The temporary tables the session made (names as PostgreSQL keeps them).
     const std::set<std::string>& temps() const { return temps_; }
     void addTemp(const std::string& name) { temps_.insert(name); }
@@ -935,6 +957,7 @@ class PgSession final : public OraSession {
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
+    unsigned ddlCount_ = 0;
     PGconn* conn_ = nullptr;
     bool inTxn_ = false;
     bool lost_ = false;
@@ -1076,6 +1099,7 @@ bool PgStmt::sessionUsable() {
 }
 
 void PgStmt::deallocate() {
+    described_ = Described{};
     if (!serverPrepared_ || connGen_ != session_.generation())
         return;
     serverPrepared_ = false;
@@ -1107,6 +1131,30 @@ int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& tex
 }
 
 void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
+    const int nf = PQnfields(r);
+    std::string key = std::to_string(session_.ddlCount()) + '\0' + preparedText_;
+    key += '\0';
+    for (int c = 0; c < nf; ++c) {
+        char at[80];
+        std::snprintf(at, sizeof at, "%u/%d/%u/%d/", static_cast<unsigned>(PQftable(r, c)),
+                      PQftablecol(r, c), static_cast<unsigned>(PQftype(r, c)), PQfmod(r, c));
+        key += at;
+        key += PQfname(r, c);
+        key += '\0';
+    }
+    if (serverPrepared_ && connGen_ == session_.generation() && key == described_.key) {
+        rs.cols = described_.cols;
+        rs.kinds = described_.kinds;
+        rs.originTable = described_.originTable;
+        rs.originColumn = described_.originColumn;
+        return;
+    }
+    describeColumnsFromCatalogue(r, rs);
+    if (serverPrepared_ && connGen_ == session_.generation())
+        described_ = Described{std::move(key), rs.cols, rs.kinds, rs.originTable, rs.originColumn};
+}
+
+void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
     rs.cols.assign(static_cast<size_t>(nf), ColumnDesc{});
     rs.kinds.assign(static_cast<size_t>(nf), ColKind::Text);
@@ -1241,6 +1289,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         session_.countStmt();
         return kSuccess;
     case RunAs::Ddl: {
+        session_.ranDdl();
         // Oracle commits before DDL and after it, whether it succeeds or not.
         if (session_.inTxn() && session_.commit() != kSuccess)
             return (err_ = session_.err(), kError);

@@ -2,6 +2,7 @@
 // shapes by search method.
 #include "sggeos.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@ struct SgSearchRec {
     PreparedGeometry engine;
     GeomPtr firstPoint;                 // the filter's first vertex (point-in-polygon)
     int64_t envelope[4] = {0, 0, 0, 0}; // the filter's, in stored units (not nil)
+    bool box = false;                   // the filter is an upright rectangle (its envelope)
     ~SgSearchRec() { tag = 0; }
 };
 
@@ -125,6 +127,112 @@ GeomPtr sgSrEnvelopeGeometry(GEOSContextHandle_t h, const int64_t* e) {
     return GeomPtr(GEOSGeom_createRectangle_r(h, x0, y0, x1, y1));
 }
 
+// An area of one ring of four distinct corners, each step along x or y:
+// the upright rectangle of its envelope.
+bool sgSrIsBox(const SgShapeRec& s) {
+    if (s.kind() != SG_SHAPE_AREA || s.numParts() != 1 || s.numSubparts() != 1 ||
+        s.numPoints() != 5 || s.pts[0] != s.pts[4])
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const SysPoint &a = s.pts[i], &b = s.pts[i + 1];
+        if ((a.x == b.x) == (a.y == b.y))
+            return false; // not one step along one axis
+    }
+    return s.pts[0] != s.pts[2] && s.pts[1] != s.pts[3];
+}
+
+using Wide = __int128;
+
+// Whether the segment a-b has a point in the closed box e: their extents
+// meet and the box's corners are not all strictly on one side of the line.
+bool sgSrSegmentMeetsBox(const SysPoint& a, const SysPoint& b, const int64_t* e) {
+    if (std::max(a.x, b.x) < e[0] || std::min(a.x, b.x) > e[2] || std::max(a.y, b.y) < e[1] ||
+        std::min(a.y, b.y) > e[3])
+        return false;
+    const Wide dx = Wide(b.x) - a.x, dy = Wide(b.y) - a.y;
+    int below = 0, above = 0;
+    for (int k = 0; k < 4; ++k) {
+        const Wide cx = Wide(k & 1 ? e[2] : e[0]) - a.x, cy = Wide(k & 2 ? e[3] : e[1]) - a.y;
+        const Wide side = dx * cy - dy * cx;
+        below += side < 0;
+        above += side > 0;
+    }
+    return below < 4 && above < 4;
+}
+
+// The runs of a shape's points (rings, paths or single points): each(at,
+// n) for each, at(i) giving its i-th point.
+struct SgSrRunsOfShape {
+    const SgShapeRec& s;
+    template <class Each> bool any(Each each) const {
+        for (int32_t r = 0; r < s.numSubparts(); ++r) {
+            const int32_t first = s.subparts[r];
+            const auto at = [&](int32_t i) -> const SysPoint& { return s.pts[first + i]; };
+            if (each(at, s.subpartEnd(r) - first))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The same of x, y pairs whose runs are parted by separator pairs.
+struct SgSrRunsOfPairs {
+    const int64_t* xy;
+    int32_t count;
+    int64_t separator;
+    template <class Each> bool any(Each each) const {
+        int32_t i = 0;
+        while (i < count) {
+            int32_t end = i;
+            while (end < count && !(xy[2 * end] == separator && xy[2 * end + 1] == separator))
+                ++end;
+            const int64_t* run = xy + 2 * i;
+            const auto at = [run](int32_t k) { return SysPoint{run[2 * k], run[2 * k + 1]}; };
+            if (end > i && each(at, end - i))
+                return true;
+            i = end + 1;
+        }
+        return false;
+    }
+};
+
+// Whether a shape of the kind has a point in common with the closed box e.
+template <class Runs> bool sgSrRunsMeetBox(int kind, const Runs& runs, const int64_t* e) {
+    const bool area = kind == SG_SHAPE_AREA, points = kind == SG_SHAPE_POINT;
+    const bool edge = runs.any([&](const auto& at, int32_t n) {
+        if (points || n == 1) {
+            for (int32_t i = 0; i < n; ++i)
+                if (sgSrSegmentMeetsBox(at(i), at(i), e))
+                    return true;
+            return false;
+        }
+        for (int32_t i = 1; i < n; ++i)
+            if (sgSrSegmentMeetsBox(at(i - 1), at(i), e))
+                return true;
+        return area && sgSrSegmentMeetsBox(at(n - 1), at(0), e);
+    });
+    if (edge || !area)
+        return edge;
+    // No boundary reaches the box: the area holds all of it or none; its
+    // corner counted against every ring (even-odd).
+    const int64_t px = e[0], py = e[1];
+    bool in = false;
+    runs.any([&](const auto& at, int32_t n) {
+        for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+            const SysPoint a = at(i), b = at(j);
+            if ((a.y > py) == (b.y > py))
+                continue;
+            // The crossing's x against px, without division.
+            const Wide lhs = (Wide(px) - a.x) * (Wide(b.y) - a.y);
+            const Wide rhs = (Wide(b.x) - a.x) * (Wide(py) - a.y);
+            if (b.y > a.y ? lhs < rhs : lhs > rhs)
+                in = !in;
+        }
+        return false;
+    });
+    return in;
+}
+
 } // namespace
 
 extern "C" {
@@ -170,6 +278,16 @@ int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method) {
         break;
     default:
         break;
+    }
+    if (search->box) {
+        // The same answers from the rectangle's sides: the envelope meets
+        // it, lies in its interior, or lies in it.
+        const bool inside = fe[0] < e[0] && fe[1] < e[1] && e[2] < fe[2] && e[3] < fe[3];
+        if (method == 2 || method == 5 || method == 6 || method == 10)
+            return eInF ? SG_ENVELOPE_PROVES : SG_ENVELOPE_UNDECIDED;
+        if (method == 7 || method == 8 || method == 12)
+            return inside ? SG_ENVELOPE_PROVES : SG_ENVELOPE_UNDECIDED;
+        return SG_ENVELOPE_UNDECIDED;
     }
     return guarded([&]() -> int {
         GEOSContextHandle_t h = geosContext();
@@ -227,6 +345,7 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
                 return rc;
             if (int rc = SgsNvelop(&s->shape, s->envelope))
                 return rc;
+            s->box = sgSrIsBox(s->shape);
             s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
                 h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));
             if (!s->firstPoint)
@@ -259,6 +378,11 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
         return SG_INCOMPATIBLE_COORDREFS;
     if (search->shape.isNil() || shape->isNil())
         return SG_FAILURE; // nothing relates to an empty shape
+    if (search->box && !calcMasks && (method == 2 || method == 5 || method == 6) &&
+        shape->numSubparts() > 0)
+        return sgSrRunsMeetBox(shape->kind(), SgSrRunsOfShape{*shape}, search->envelope)
+                   ? SG_SUCCESS
+                   : SG_FAILURE;
     return guarded([&]() -> int {
         GEOSContextHandle_t h = geosContext();
         if (!h)
@@ -365,6 +489,24 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
         }
         return related ? SG_SUCCESS : SG_FAILURE;
     });
+}
+
+int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind, int32_t count,
+                     const int64_t* xy, int64_t separator) {
+    if (int rc = sgSrCheck(search))
+        return rc;
+    if (!ref || (count > 0 && !xy))
+        return SG_INVALID_POINTER;
+    if (!search->box || (method != 2 && method != 5 && method != 6) || count <= 0 ||
+        !sameGrid(search->shape.cref, *ref))
+        return SG_ENVELOPE_UNDECIDED;
+    kind &= ~SG_SHAPE_MULTI_PART;
+    if (kind == SG_SHAPE_SIMPLE_LINE)
+        kind = SG_SHAPE_LINE;
+    if (kind != SG_SHAPE_POINT && kind != SG_SHAPE_LINE && kind != SG_SHAPE_AREA)
+        return SG_ENVELOPE_UNDECIDED;
+    const SgSrRunsOfPairs runs{xy, count, separator};
+    return sgSrRunsMeetBox(kind, runs, search->envelope) ? SG_SUCCESS : SG_FAILURE;
 }
 
 } // extern "C"

@@ -382,6 +382,16 @@ SG_API int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search);
 SG_API int SgSearchFree(SG_SEARCH search);
 SG_API int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
                        int32_t* matrix, int32_t calcMasks);
+/* The comparison of methods 2, 5 and 6 for a filter that is an upright
+ * rectangle, made on a shape's grid points as stored (count x, y pairs in
+ * xy, its rings, paths or points parted by pairs of separator) of the kind
+ * (SG_SHAPE_POINT, _LINE, _SIMPLE_LINE or _AREA, multi-part or not) on the
+ * grid of ref, without building the shape: SG_SUCCESS when related,
+ * SG_FAILURE when not, SG_ENVELOPE_UNDECIDED when the filter, the method or
+ * the grid asks for SgsSrchComp. The points are taken as a shape built
+ * from them would hold them (a valid shape's). */
+SG_API int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
+                            int32_t count, const int64_t* xy, int64_t separator);
 
 #ifdef __cplusplus
 }

@@ -56,7 +56,7 @@ void postgisTable(PGconn* pg, const SearchLayer& l) {
         if (db_feature_to_wkb(z, l.layer->coordref, &wkb, &cap, &size) != 0)
             die("a shape without well-known binary");
         values += (values.empty() ? "(" : ",(") + std::to_string(i + 1) +
-                  ", ST_GeomFromWKB(decode('" + hex(wkb, size_t(size)).substr(3);
+                  ", ST_GeomFromWKB(decode('" + srchtest::hex(wkb, size_t(size)).substr(3);
         values.pop_back();
         values += "', 'hex'), 4326))";
         std::free(wkb);

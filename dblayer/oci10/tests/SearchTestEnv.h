@@ -174,6 +174,9 @@ inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
     ASSERT_NO_FATAL_FAILURE(flush());
     settle();
     ASSERT_EQ(DB_layer_generate_spix(c.get(), l.layer, 1), 0);
+    // The grid's indexes back, as the switch to normal mode puts them after
+    // a rebuild.
+    ASSERT_EQ(DB_layer_enable_spix_indices(c.get(), 1), 0);
     settle();
 }
 

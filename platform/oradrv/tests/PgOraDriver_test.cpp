@@ -229,6 +229,20 @@ TEST(PgOraDriver, CollectionBindAndDescribe) {
         }
         EXPECT_EQ(c.nullable, want[i].nullable) << c.name;
     }
+    // Executed again, the statement describes the same columns; after the
+    // session's data definition it describes them as they are now.
+    auto nullableOf = [&](uint32_t pos) {
+        ColumnDesc c;
+        EXPECT_EQ(q->execute(0, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(q->describe(pos, c), kSuccess);
+        return c.nullable;
+    };
+    EXPECT_EQ(nullableOf(2), 1);
+    EXPECT_EQ(nullableOf(2), 1);
+    ASSERT_EQ(run(*s, "UPDATE dsc SET amount = 0"), 0);
+    ASSERT_EQ(run(*s, "ALTER TABLE dsc MODIFY (amount NOT NULL)"), 0);
+    EXPECT_EQ(nullableOf(2), 0);
+    EXPECT_EQ(nullableOf(1), 0);
     // A number table read back: its elements and NULLs.
     auto back = s->newStatement();
     ASSERT_EQ(

@@ -814,3 +814,92 @@ TEST(ShapegeomSearchRelation, TextsAreEvaluatedCompiledOrAsGiven) {
     EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*X******"), SG_SCL_SYNTAX_ERROR);
     EXPECT_EQ(SgEvaluateRelation(0, 0, 0, matrix, "T*"), SG_SCL_SYNTAX_ERROR);
 }
+
+// A rectangle filter answers the common-point methods from its sides, on a
+// shape or on its stored points alone: the same answers as the shapes'
+// own disjointness, for random points, lines and polygons (with a hole,
+// around the rectangle or within it), and the same envelope decisions as
+// the exact comparison.
+TEST(ShapegeomBoxSearch, ARectangleAnswersAsTheShapesRelate) {
+    CoordRef ref;
+    Shape box(ref);
+    const SG_ENVELOPE rect{20, 30, 60, 50};
+    ASSERT_EQ(SgShapeGenerateRectangle(&rect, box), SG_SUCCESS);
+    std::mt19937 rng(3535);
+    std::uniform_real_distribution<double> at(0, 80), size(0, 40);
+    int answers[2] = {0, 0};
+    for (int32_t method : {2, 5, 6}) {
+        Search search(box, method);
+        for (int i = 0; i < 300; ++i) {
+            SCOPED_TRACE("method " + std::to_string(method) + " shape " + std::to_string(i));
+            Shape s(ref);
+            const double x = std::round(at(rng)), y = std::round(at(rng));
+            const double w = std::round(size(rng)) + 1, h = std::round(size(rng)) + 1;
+            int rc = SG_SUCCESS;
+            switch (i % 5) {
+            case 0:
+                rc = makePoints(s, {{x, y}, {x + w, y + h}});
+                break;
+            case 1:
+                rc = makeLine(s, {{{x, y}, {x + w, y + h}, {x + w, y}}, {{x, y + h}, {x + 1, y}}});
+                break;
+            case 2:
+                rc = makePolygon(s, {{{x, y}, {x, y + h}, {x + w, y}, {x, y}}});
+                break;
+            case 3: // a frame whose hole may hold the rectangle
+                rc = makePolygon(s, {{{x - 40, y - 40},
+                                      {x - 40, y + h + 40},
+                                      {x + w + 40, y + h + 40},
+                                      {x + w + 40, y - 40},
+                                      {x - 40, y - 40}},
+                                     {{x - 20, y - 20},
+                                      {x + w + 20, y - 20},
+                                      {x + w + 20, y + h + 20},
+                                      {x - 20, y + h + 20},
+                                      {x - 20, y - 20}}});
+                break;
+            default: // on the rectangle's sides and corners
+                rc = makeLine(s, {{{std::round(x / 20) * 20, 50}, {std::round(x / 20) * 20, 70}}});
+            }
+            ASSERT_EQ(rc, SG_SUCCESS);
+            const int expected = SgShapeIsDisjoint(box, s) ? SG_FAILURE : SG_SUCCESS;
+            ++answers[expected == SG_SUCCESS];
+            EXPECT_EQ(SgsSrchComp(search.search, s, method, nullptr, nullptr, 0), expected);
+            SG_SYSTEM_VIEW v;
+            ASSERT_EQ(SgsShapeGetSystem(s, &v), SG_SUCCESS);
+            // The stored points with each run parted by a separator pair.
+            std::vector<int64_t> xy;
+            for (int32_t r = 0; r < v.numSubparts; ++r) {
+                if (r > 0)
+                    xy.insert(xy.end(), {INT64_MIN, INT64_MIN});
+                const int32_t end = r + 1 < v.numSubparts ? v.subparts[r + 1] : v.numPoints;
+                xy.insert(xy.end(), v.xy + 2 * v.subparts[r], v.xy + 2 * end);
+            }
+            const int32_t n = static_cast<int32_t>(xy.size() / 2);
+            EXPECT_EQ(
+                SgsBoxSrchPoints(search.search, ref, method, v.entity, n, xy.data(), INT64_MIN),
+                expected);
+            int64_t e[4];
+            ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
+            const int d = SgsEnvSect(search.search, e, method);
+            if (d == SG_ENVELOPE_EXCLUDES)
+                EXPECT_EQ(expected, SG_FAILURE);
+            if (d == SG_ENVELOPE_PROVES)
+                EXPECT_EQ(expected, SG_SUCCESS);
+        }
+    }
+    EXPECT_GT(answers[0], 0);
+    EXPECT_GT(answers[1], 0);
+    // Other filters and methods are left to the full comparison.
+    Shape triangle(ref);
+    ASSERT_EQ(makePolygon(triangle, {{{0, 0}, {0, 10}, {10, 0}, {0, 0}}}), SG_SUCCESS);
+    const int64_t pt[2] = {1, 1};
+    Search tri(triangle, 2), within(box, 10);
+    EXPECT_EQ(SgsBoxSrchPoints(tri.search, ref, 2, SG_SHAPE_POINT, 1, pt, INT64_MIN),
+              SG_ENVELOPE_UNDECIDED);
+    EXPECT_EQ(SgsBoxSrchPoints(within.search, ref, 10, SG_SHAPE_POINT, 1, pt, INT64_MIN),
+              SG_ENVELOPE_UNDECIDED);
+    EXPECT_LT(SgsBoxSrchPoints(nullptr, ref, 2, SG_SHAPE_POINT, 1, pt, INT64_MIN), 0);
+    EXPECT_EQ(SgsBoxSrchPoints(tri.search, ref, 2, SG_SHAPE_POINT, 1, nullptr, INT64_MIN),
+              SG_INVALID_POINTER);
+}
