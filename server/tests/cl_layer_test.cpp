@@ -248,6 +248,39 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
     ZE_layer_free_info_list(count, list);
 }
 
+// The list follows each creation and deletion at once, though the layers'
+// stamp has a resolution of one second and these changes come well within
+// one second of the list before them.
+TEST_F(ClLayer, TheListFollowsChangesMadeWithinOneSecond) {
+    Ref ref;
+    auto listed = [&](LONG id) {
+        ZE_LAYERINFO* list = nullptr;
+        LONG count = 0;
+        EXPECT_EQ(ZE_layer_get_info_list(c, &list, &count), 0);
+        int seen = 0;
+        for (LONG i = 0; i < count; ++i) {
+            LONG each = 0;
+            ZE_layerinfo_get_id(list[i], &each);
+            seen += each == id ? 1 : 0;
+        }
+        ZE_layer_free_info_list(count, list);
+        return seen;
+    };
+    for (int round = 0; round < 3; ++round) {
+        Layer layer(ref.r);
+        describeNew(layer.l);
+        ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0) << c->last_error.zel_error;
+        Layer back(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+        LONG id = 0;
+        ASSERT_EQ(ZE_layerinfo_get_id(back.l, &id), 0);
+        EXPECT_EQ(listed(id), 1) << "created, round " << round;
+        EXPECT_EQ(listed(id), 1) << "listed again, round " << round;
+        ASSERT_EQ(ZE_layer_deleteW(c, kTable, kColumn), 0);
+        EXPECT_EQ(listed(id), 0) << "deleted, round " << round;
+    }
+}
+
 // Definitions the server refuses, each leaving no layer behind.
 TEST_F(ClLayer, RefusedDefinitionsLeaveNothingBehind) {
     Ref ref;

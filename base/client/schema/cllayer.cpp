@@ -402,6 +402,28 @@ int lyReadList(ZE_CONNECTION r, LONG count, ZE_LAYERINFO** out) {
     return 0;
 }
 
+// The database's clock in seconds, the clock the layer stamp is written
+// with; 0 when the server cannot tell it.
+LONG databaseNow(ZE_CONNECTION r) {
+    if (r->server_release.release <= 91999)
+        return 0;
+    int rc = ztable::send(r, ZEL_CMD_GetDatabaseTime, [](ZES_CHANNEL*) { return true; });
+    ZE_INT64 seconds = 0;
+    if (rc != 0 || CH_read_int64(r->channel, &seconds) != 0)
+        return 0;
+    return static_cast<LONG>(seconds);
+}
+
+// A list fetched under a stamp may answer later calls with the same stamp
+// only once the stamp's second is over: the stamp has a resolution of one
+// second, so a change made in its own second leaves it as it was. Each
+// connection keeps the database's clock as an offset in whole seconds, and
+// the stamp was written with another connection's clock, so the list must
+// have been fetched at least two seconds after the stamp.
+bool settled(LONG stamp, LONG fetched) {
+    return stamp != 0 && fetched > stamp + 1;
+}
+
 } // namespace
 
 int ZE_layer_get_info_list_API(ZE_CONNECTION r, ZE_LAYERINFO** list, LONG* count) {
@@ -420,7 +442,7 @@ int ZE_layer_get_info_list_API(ZE_CONNECTION r, ZE_LAYERINFO** list, LONG* count
         rc = ZE_NET_FAILURE;
     if (rc != 0)
         return ZES_connection_return(r, rc, 1);
-    if (stamp == cache->stamp) {
+    if (cache->stamp != 0 && stamp == cache->stamp) {
         *count = 0;
         if (cache->count > 0) {
             rc = copyList(cache->list, cache->count, list);
@@ -429,6 +451,8 @@ int ZE_layer_get_info_list_API(ZE_CONNECTION r, ZE_LAYERINFO** list, LONG* count
         }
         return ZES_connection_return(r, rc, 1);
     }
+    // The clock is read before the list: the list is then at least as new.
+    const LONG fetched = databaseNow(r);
     rc = ztable::send(r, ZEL_CMD_GetAllFeatureTypes, [](ZES_CHANNEL*) { return true; });
     LONG n = 0;
     if (rc == 0 && CH_read_long(r->channel, &n) != 0)
@@ -455,6 +479,9 @@ int ZE_layer_get_info_list_API(ZE_CONNECTION r, ZE_LAYERINFO** list, LONG* count
     freeList(cache->count, cache->list);
     cache->list = nullptr;
     cache->count = 0;
+    cache->stamp = 0;
+    if (!settled(stamp, fetched))
+        return ZES_connection_return(r, 0, 1);
     if (n > 0) {
         rc = copyList(*list, n, &cache->list);
         if (rc == 0)
