@@ -44,9 +44,10 @@ class ClLog : public ClStreamFixture {
     }
     void TearDown() override {
         ClStreamFixture::TearDown();
-        if (oratest::PgTestDb::get().ok)
+        if (oratest::PgTestDb::get().ok) {
             EXPECT_TRUE(
                 insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+        }
     }
 
     // A description of a log file of the rows table.
@@ -89,8 +90,9 @@ class ClLog : public ClStreamFixture {
         WCHAR* tables[] = {t0};
         EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, cols), 0);
         EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
-        if (where != nullptr)
+        if (where != nullptr) {
             EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+        }
         EXPECT_EQ(ZE_queryinfo_set_logfileW(qi, log), 0);
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);

@@ -85,8 +85,9 @@ class ClShape : public ClStreamFixture {
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
         const WCHAR* cols[] = {u"ID", kColumn};
         ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
-        if (buffered)
+        if (buffered) {
             ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
         for (size_t i = from; i < to; ++i) {
             ZE_SHAPE shape = shapeOf(streets_[i]);
             LONG id = static_cast<LONG>(i + 1);
@@ -95,8 +96,9 @@ class ClShape : public ClStreamFixture {
             ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
             ZE_shape_free(shape);
         }
-        if (buffered)
+        if (buffered) {
             ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
         ASSERT_EQ(ZE_stream_free(s), 0);
     }
 

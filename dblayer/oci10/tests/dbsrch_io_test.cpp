@@ -451,10 +451,11 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
                 ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
                 ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
                 EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
-                if (c.value)
+                if (c.value) {
                     EXPECT_NE(masks[0], -7) << fid; // the row's result word given
+                }
+                EXPECT_EQ(rc, -4);
             }
-            EXPECT_EQ(rc, -4);
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(idsText(found), idsText(expected));
             // The search switched off, the same query hands out every row

@@ -882,10 +882,12 @@ TEST(ShapegeomBoxSearch, ARectangleAnswersAsTheShapesRelate) {
             int64_t e[4];
             ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
             const int d = SgsEnvSect(search.search, e, method);
-            if (d == SG_ENVELOPE_EXCLUDES)
+            if (d == SG_ENVELOPE_EXCLUDES) {
                 EXPECT_EQ(expected, SG_FAILURE);
-            if (d == SG_ENVELOPE_PROVES)
+            }
+            if (d == SG_ENVELOPE_PROVES) {
                 EXPECT_EQ(expected, SG_SUCCESS);
+            }
         }
     }
     EXPECT_GT(answers[0], 0);

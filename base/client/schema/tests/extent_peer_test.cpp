@@ -67,8 +67,9 @@ TEST(ClExtentPeer, TheLayersExtentIsAskedAndRead) {
             EXPECT_EQ(e.minx, -10.5);
             EXPECT_EQ(e.maxy, 40.75);
         }
-        if (k.status != 0)
+        if (k.status != 0) {
             EXPECT_EQ(e.minx, 1);
+        }
         EXPECT_EQ(minz, k.code == 0 && k.z ? -3 : 99);
         EXPECT_EQ(maxz, k.code == 0 && k.z ? 7 : 99);
     }

@@ -37,8 +37,9 @@ ZE_DBTUNEPARAM* param(const char16_t* name, const char16_t* value) {
     ZE_DBTUNEPARAM* p = nullptr;
     EXPECT_EQ(ZE_dbtuneparameterinfo_create(&p), 0);
     EXPECT_EQ(ZE_dbtuneparameterinfo_set_nameW(p, name), 0);
-    if (value != nullptr)
+    if (value != nullptr) {
         EXPECT_EQ(ZE_dbtuneparameterinfo_set_valueW(p, value), 0);
+    }
     return p;
 }
 

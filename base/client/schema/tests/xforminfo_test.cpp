@@ -208,8 +208,9 @@ TEST(ZelTransformList, ListsRoundTrip) {
         ZesAllocFailure fail(nth);
         ZE_TRANSFORM_LIST* got = fromBytes(b);
         const bool fired = fail.fired();
-        if (got != nullptr)
+        if (got != nullptr) {
             EXPECT_EQ(got->count, 3);
+        }
         ZES_transform_list_free(got);
         return ZelAllocRun{got != nullptr ? 0 : -1, fired};
     });
