@@ -153,25 +153,6 @@ int queryInt(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* 
 
 namespace dblog {
 
-std::u16string F(const char* f, std::initializer_list<Arg> args) {
-    std::u16string out;
-    auto a = args.begin();
-    for (const char* p = f; *p; ++p) {
-        if (p[0] == '%' && (p[1] == 'U' || p[1] == 'd') && a != args.end()) {
-            if (p[1] == 'U')
-                out += a->s;
-            else
-                for (char c : std::to_string(a->n))
-                    out += static_cast<char16_t>(c);
-            ++a;
-            ++p;
-        } else {
-            out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-        }
-    }
-    return out;
-}
-
 LogSystem* systemOf(_DB_ConnectionRecord* conn) {
     return conn ? conn->log_system : nullptr;
 }

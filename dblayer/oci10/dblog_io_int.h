@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbtext.h"
 #include "zeldata.h"
 
 struct _DB_ConnectionRecord;
@@ -59,17 +60,8 @@ struct LogName {
     std::u16string name;
 };
 
-struct Arg {
-    const char16_t* s = nullptr;
-    long long n = 0;
-    Arg(const std::u16string& v) : s(v.c_str()) {}
-    Arg(const char16_t* v) : s(v ? v : u"") {}
-    Arg(int v) : n(v) {}
-    Arg(long v) : n(v) {}
-    Arg(long long v) : n(v) {}
-};
-// A text from a format whose "%U" take UTF-16 strings and "%d" integers.
-std::u16string F(const char* format, std::initializer_list<Arg> args);
+using dbtext::Arg;
+using dbtext::F;
 
 LogSystem* systemOf(_DB_ConnectionRecord* conn);
 bool initialised(_DB_ConnectionRecord* conn);

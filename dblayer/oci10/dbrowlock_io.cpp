@@ -3,6 +3,7 @@
 // locks a stream makes.
 
 #include "dbrowlock_io.h"
+#include "dbtext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,35 +73,8 @@ enum {
 
 constexpr int32_t kActionBits = 0x1f;
 
-// A text from a format whose "%U" take UTF-16 strings and "%d" integers, in
-// order.
-struct Arg {
-    const char16_t* s = nullptr;
-    long long n = 0;
-    Arg(const std::u16string& v) : s(v.c_str()) {}
-    Arg(const char16_t* v) : s(v ? v : u"") {}
-    Arg(int v) : n(v) {}
-    Arg(long long v) : n(v) {}
-};
-std::u16string F(const char* f, std::initializer_list<Arg> args) {
-    std::u16string out;
-    auto a = args.begin();
-    for (const char* p = f; *p; ++p) {
-        if (p[0] == '%' && (p[1] == 'U' || p[1] == 'd') && a != args.end()) {
-            if (p[1] == 'U') {
-                out += a->s;
-            } else {
-                for (char c : std::to_string(a->n))
-                    out += static_cast<char16_t>(c);
-            }
-            ++a;
-            ++p;
-        } else {
-            out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-        }
-    }
-    return out;
-}
+using dbtext::Arg;
+using dbtext::F;
 
 std::u16string U(const char* s) {
     std::u16string out;

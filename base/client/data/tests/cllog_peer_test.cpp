@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ChanlTestPair.h"
-#include "SchemaTestConn.h"
+#include "SchemaPeerConn.h"
 #include "zelcommands.h"
 #include "zelconninfo.h"
 #include "zeldataapi.h"
@@ -21,36 +20,7 @@
 
 namespace {
 
-struct LogPeer {
-    ChanlTestPair pair{92011, 92011};
-    SchemaTestConn conn;
-    ZE_CONNECTION c = nullptr;
-    LogPeer() {
-        c = conn.c;
-        c->channel = pair.client;
-        c->server_release.release = 92011;
-    }
-    ~LogPeer() {
-        if (c != nullptr)
-            c->channel = nullptr;
-    }
-    // The reply is complete: the client reads end of file after it.
-    void endReply() {
-        CH_flush(pair.server);
-        shutdown(pair.fds[1], SHUT_WR);
-    }
-    LONG command() {
-        CH_flush(pair.client);
-        LONG op = -1;
-        EXPECT_EQ(CH_read_command(pair.server, &op), 0);
-        return op;
-    }
-    std::u16string text() {
-        WCHAR s[512] = {0};
-        EXPECT_EQ(CH_read_string(pair.server, s, 512), 0);
-        return s;
-    }
-};
+using LogPeer = PeerConn;
 
 _ZE_LogFile logRecord(const char16_t* name) {
     _ZE_LogFile r;
