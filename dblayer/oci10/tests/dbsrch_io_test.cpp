@@ -454,8 +454,8 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
                 if (c.value) {
                     EXPECT_NE(masks[0], -7) << fid; // the row's result word given
                 }
-                EXPECT_EQ(rc, -4);
             }
+            EXPECT_EQ(rc, -4);
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(idsText(found), idsText(expected));
             // The search switched off, the same query hands out every row

@@ -287,8 +287,10 @@ TEST(ClLayerPeer, HostileLayerListsHandNothingOut) {
         Ref ref;
         Layer proto(ref.r);
         ZE_layerinfo_set_spatial_columnW(proto.l, u"ROADS", u"SHAPE");
-        CH_write_long(p.pair.server, 77); // the stamp
-        CH_write_long(p.pair.server, 0);  // the status
+        CH_write_long(p.pair.server, 77);   // the stamp
+        CH_write_long(p.pair.server, 0);    // the database clock's status
+        CH_write_int64(p.pair.server, 200); //   and its seconds
+        CH_write_long(p.pair.server, 0);    // the list's status
         CH_write_long(p.pair.server, k.count);
         if (k.count > 0) {
             CH_write_long(p.pair.server, k.what[0] == 'r' ? 5 : k.count);
@@ -302,6 +304,7 @@ TEST(ClLayerPeer, HostileLayerListsHandNothingOut) {
         LONG n = -5;
         EXPECT_EQ(ZE_layer_get_info_list(p.c, &list, &n), k.code);
         EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
+        EXPECT_EQ(p.command(), ZEL_CMD_GetDatabaseTime);
         EXPECT_EQ(p.command(), ZEL_CMD_GetAllFeatureTypes);
         if (k.code != 0 || k.count <= 0) {
             EXPECT_EQ(n, 0);
@@ -326,6 +329,8 @@ TEST(ClLayerPeer, AnUnchangedStampIsAnsweredFromTheCache) {
     ZES_CHANNEL* s = p.pair.server;
     CH_write_long(s, 9);
     CH_write_long(s, 0);
+    CH_write_int64(s, 100); // the database clock, the stamp's second long over
+    CH_write_long(s, 0);
     CH_write_long(s, 1);
     CH_write_long(s, 1);
     CH_write_layer(s, proto.l);
@@ -342,6 +347,7 @@ TEST(ClLayerPeer, AnUnchangedStampIsAnsweredFromTheCache) {
         ZE_layer_free_info_list(n, list);
     }
     EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
+    EXPECT_EQ(p.command(), ZEL_CMD_GetDatabaseTime);
     EXPECT_EQ(p.command(), ZEL_CMD_GetAllFeatureTypes);
     EXPECT_EQ(p.command(), ZEL_CMD_LayersTableLastModified);
 }
