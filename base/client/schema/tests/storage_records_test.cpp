@@ -186,7 +186,7 @@ TEST(ZelStorageRecords, ParametersAreAddedReplacedAndCopied) {
 // keyword, with no connection open; the record calls need one.
 TEST(ZelStorageRecords, FilesRoundTripWithoutAConnection) {
     ZelTestDir dir;
-    const std::string path = dir.path() + "/dbtune.sde";
+    const std::string path = dir.path() + "/dbtune.txt";
     const std::u16string file(path.begin(), path.end());
     ZE_DBTUNEKEYWORD** kw = nullptr;
     {
@@ -222,7 +222,7 @@ TEST(ZelStorageRecords, FilesRoundTripWithoutAConnection) {
     ZE_dbtunekeywordinfo_free_list(n, back);
     EXPECT_EQ(ZE_dbtuneinfo_read_fileW(file.c_str(), nullptr, &n, nullptr), -412);
     EXPECT_EQ(ZE_dbtuneinfo_read_fileW(file.c_str(), nullptr, nullptr, &back), -65);
-    EXPECT_EQ(ZE_dbtuneinfo_read_fileW(u"/nonexistent/dbtune.sde", nullptr, &n, &back), -287);
+    EXPECT_EQ(ZE_dbtuneinfo_read_fileW(u"/nonexistent/dbtune.txt", nullptr, &n, &back), -287);
     EXPECT_EQ(n, 0);
     ZE_dbtunekeywordinfo_free_list(2, kw);
 }
