@@ -151,14 +151,7 @@ inline int shapeOf(const Record& r, SG_COORDREF ref, SG_SHAPE* out) {
 }
 
 using shptest::fixture;
-// A file of the shared data (ORU_SHARED_DATA, else ../shared/data beside
-// the checkout).
-inline std::string sharedData(const char* name) {
-    const char* d = std::getenv("ORU_SHARED_DATA");
-    return (d && *d ? std::string(d)
-                    : std::string(ZELORA_TEST_FIXTURES) + "/../../../../../shared/data") +
-           "/" + name;
-}
+using shptest::sharedData;
 
 // S1 of layer 1 holds exactly these rows ("(sp_fid,gx,gy),..."), each once.
 inline void expectIndexRows(const std::string& values, size_t rows) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,15 @@ using ShapeRecord = Shape;
 // A fixture of the database layer's tests.
 inline std::string fixture(const char* name) {
     return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
+}
+
+// A file of the shared data: ORU_SHARED_DATA (CTest sets it), else
+// ../shared/data beside the checkout.
+inline std::string sharedData(const char* name) {
+    const char* d = std::getenv("ORU_SHARED_DATA");
+    return (d && *d ? std::string(d)
+                    : std::string(ZELORA_TEST_FIXTURES) + "/../../../../shared/data") +
+           "/" + name;
 }
 
 } // namespace shptest

@@ -56,8 +56,7 @@ using shptest::Shape;
 std::string dataFile(const char* rel) {
     if (std::string(rel).rfind("streets/", 0) == 0)
         return std::string(ZELORA_TEST_FIXTURES) + "/" + rel;
-    const char* d = std::getenv("ORU_SHARED_DATA");
-    return std::string(d && *d ? d : ZELORA_TEST_FIXTURES "/../../../../shared/data") + "/" + rel;
+    return shptest::sharedData(rel);
 }
 
 // ---- Features as a stream receives them ----

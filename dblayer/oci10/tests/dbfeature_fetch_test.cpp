@@ -44,11 +44,6 @@ namespace {
 
 using FfSource = shptest::Shape;
 
-std::string ff_sharedData(const char* relative) {
-    const char* root = std::getenv("ORU_SHARED_DATA");
-    return std::string(root ? root : "../shared/data") + "/" + relative;
-}
-
 // ---- Features as the layer stores them ----
 
 // One loaded feature: what the query must give back.
@@ -368,7 +363,7 @@ void ff_layerOfKind(FfConn& c, ULONG kind, std::vector<FfLoaded>* loaded) {
                                                         "/streets/tl_2024_30059_addrfeat.shp");
     ASSERT_EQ(sources.size(), 666u);
     const std::vector<FfSource> countries = shptest::readShapes(
-        ff_sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GT(countries.size(), 150u);
     sources.insert(sources.end(), countries.begin(), countries.end());
     int32_t fid = 1;
