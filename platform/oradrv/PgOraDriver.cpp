@@ -575,8 +575,20 @@ class PgStmt final : public StmtCore {
     // The last description of a result of the prepared statement, kept for
     // the next execution whose result has the same columns (saves the
     // catalogue query of each execution).
+    // A column of a result as the server gives it: origin table and number,
+    // type, modifier and name.
+    struct ColumnSig {
+        Oid table;
+        int column;
+        Oid type;
+        int mod;
+        std::string name;
+    };
+    // Kept from one prepare to the next deallocate (every new text passes
+    // there), so the text needs no comparing.
     struct Described {
-        std::string key; // the columns' table, number, type, modifier and name
+        unsigned ddl = 0; // the session's data definition count when described
+        std::vector<ColumnSig> sig;
         std::vector<ColumnDesc> cols;
         std::vector<ColKind> kinds;
         std::vector<uint32_t> originTable;
@@ -1132,17 +1144,15 @@ int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& tex
 
 void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
-    std::string key = std::to_string(session_.ddlCount()) + '\0' + preparedText_;
-    key += '\0';
-    for (int c = 0; c < nf; ++c) {
-        char at[80];
-        std::snprintf(at, sizeof at, "%u/%d/%u/%d/", static_cast<unsigned>(PQftable(r, c)),
-                      PQftablecol(r, c), static_cast<unsigned>(PQftype(r, c)), PQfmod(r, c));
-        key += at;
-        key += PQfname(r, c);
-        key += '\0';
+    const bool kept = serverPrepared_ && connGen_ == session_.generation();
+    bool same = kept && !described_.sig.empty() && described_.ddl == session_.ddlCount() &&
+                described_.sig.size() == static_cast<size_t>(nf);
+    for (int c = 0; same && c < nf; ++c) {
+        const ColumnSig& k = described_.sig[static_cast<size_t>(c)];
+        same = k.table == PQftable(r, c) && k.column == PQftablecol(r, c) &&
+               k.type == PQftype(r, c) && k.mod == PQfmod(r, c) && k.name == PQfname(r, c);
     }
-    if (serverPrepared_ && connGen_ == session_.generation() && key == described_.key) {
+    if (same) {
         rs.cols = described_.cols;
         rs.kinds = described_.kinds;
         rs.originTable = described_.originTable;
@@ -1150,8 +1160,15 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
         return;
     }
     describeColumnsFromCatalogue(r, rs);
-    if (serverPrepared_ && connGen_ == session_.generation())
-        described_ = Described{std::move(key), rs.cols, rs.kinds, rs.originTable, rs.originColumn};
+    if (!kept || nf == 0)
+        return;
+    std::vector<ColumnSig> sig;
+    sig.reserve(static_cast<size_t>(nf));
+    for (int c = 0; c < nf; ++c)
+        sig.push_back(ColumnSig{PQftable(r, c), PQftablecol(r, c), PQftype(r, c), PQfmod(r, c),
+                                PQfname(r, c)});
+    described_ = Described{session_.ddlCount(), std::move(sig), rs.cols, rs.kinds,
+                           rs.originTable,      rs.originColumn};
 }
 
 void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
