@@ -180,6 +180,14 @@ bool HostConfig::load(const std::string& path, std::string& error) {
                 return false;
             }
             dataRoots.push_back(resolve(value));
+        } else if (hostxml::isNamed(e, "ENGINE")) {
+            std::pair<std::string, std::string> engine;
+            if (!hostxml::attribute(e, "server", engine.first) || engine.first.empty() ||
+                !hostxml::attribute(e, "instance", engine.second) || engine.second.empty()) {
+                error = "an ENGINE element needs a server and an instance";
+                return false;
+            }
+            engines.push_back(engine);
         } else if (hostxml::isNamed(e, "CAPABILITIES")) {
             capabilities = hostxml::text(e);
         } else if (hostxml::isNamed(e, "COMPONENT")) {

@@ -15,6 +15,7 @@
 //     <LOG file="kellhost.log" levels="3" maxbytes="16777216" maxage="0"
 //          keep="3" />
 //     <DATA root="/srv/maps" />                 (any number; optional)
+//     <ENGINE server="db1" instance="5151" />   (any number; optional)
 //     <CAPABILITIES>...</CAPABILITIES>           (optional)
 //     <COMPONENT name="ImageServer" library="libkellmapsvc.so" workers="2">
 //       <PARAMETER name="jpegquality" value="85" />
@@ -65,6 +66,11 @@ struct HostConfig {
     int logKeep = 3;           // rotated files kept: kellhost.log.1 (the newest) ...
 
     std::vector<std::string> dataRoots; // empty: workspaces anywhere
+    // Engine instances (server, instance) that engine workspaces may name,
+    // whether a service's configuration or a request gives them. None
+    // configured: only instances on this machine (server localhost,
+    // 127.0.0.1 or ::1).
+    std::vector<std::pair<std::string, std::string>> engines;
     std::string capabilities;
 
     std::vector<HostComponentConfig> components;

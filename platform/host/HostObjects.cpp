@@ -1,5 +1,6 @@
 #include "HostObjects.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,8 @@ IOruWorkspace* HostController::createWorkspace(const COruUString& tagName,
         return nullptr;
     auto* element = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
     icu::UnicodeString tag(tagName);
+    if (tag.caseCompare(icu::UnicodeString(u"ZELWORKSPACE"), U_FOLD_CASE_DEFAULT) == 0)
+        return createEngineWorkspace(element);
     const bool image =
         tag.caseCompare(icu::UnicodeString(u"IMAGEWORKSPACE"), U_FOLD_CASE_DEFAULT) == 0;
     if (!image &&
@@ -91,9 +94,23 @@ IOruWorkspace* HostController::createImageWorkspace(const std::string& name,
     // The GDAL raster source, loaded by name (it stays loaded in the
     // utility library's registry); its workspace reads files of the
     // directory only, whatever dataset names a request gives.
+    OruSharedLib source;
+    if (!loadSource("libkellgdal.so", source)) {
+        m_log.line(1, "the image workspace " + name + " needs libkellgdal.so, which did not load");
+        return nullptr;
+    }
+    using Factory = IOruWorkspace* (*)(const char16_t*);
+    auto factory = reinterpret_cast<Factory>(source.getProcAddr("createDirectoryWorkspace"));
+    IOruWorkspace* workspace = factory ? factory(directory.getBuffer()) : nullptr;
+    if (!workspace)
+        m_log.line(1, "the image workspace " + name + " could not be made");
+    return workspace;
+}
+
+bool HostController::loadSource(const std::string& name, OruSharedLib& source) {
     // It lies in the library folder beside the host's program folder (the
     // build tree and the installation alike), else where the loader finds it.
-    std::string library = "libkellgdal.so";
+    std::string library = name;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
@@ -103,18 +120,86 @@ IOruWorkspace* HostController::createImageWorkspace(const std::string& name,
         if (stat(beside.c_str(), &st) == 0)
             library = beside;
     }
-    OruSharedLib source;
     COruUString ulibrary;
     ulibrary.setUTF8String(library.c_str());
-    if (!source.loadLib(ulibrary, 0)) {
-        m_log.line(1, "the image workspace " + name + " needs libkellgdal.so, which did not load");
+    return source.loadLib(ulibrary, 0) != 0;
+}
+
+bool HostController::isAllowedEngine(const std::string& server, const std::string& instance) const {
+    if (m_config.engines.empty())
+        return strcasecmp(server.c_str(), "localhost") == 0 || server == "127.0.0.1" ||
+               server == "::1";
+    for (const auto& e : m_config.engines)
+        if (strcasecmp(e.first.c_str(), server.c_str()) == 0 && e.second == instance)
+            return true;
+    return false;
+}
+
+IOruWorkspace* HostController::createEngineWorkspace(XERCES_CPP_NAMESPACE::DOMElement* element) {
+    std::string name, server, instance, database, user, password, encrypted, indexDir;
+    hostxml::attribute(element, "name", name);
+    hostxml::attribute(element, "server", server);
+    hostxml::attribute(element, "instance", instance);
+    hostxml::attribute(element, "database", database);
+    hostxml::attribute(element, "user", user);
+    hostxml::attribute(element, "password", password);
+    hostxml::attribute(element, "encrypted", encrypted);
+    hostxml::attribute(element, "geoindexdir", indexDir);
+    // Whatever fails below, the password goes with this frame.
+    struct Wipe {
+        std::string& s;
+        ~Wipe() { std::fill(s.begin(), s.end(), '\0'); }
+    } wipe{password};
+    if (server.empty() || instance.empty() || user.empty()) {
+        m_log.line(1, "the engine workspace " + name + " needs a server, an instance and a user");
         return nullptr;
     }
-    using Factory = IOruWorkspace* (*)(const char16_t*);
-    auto factory = reinterpret_cast<Factory>(source.getProcAddr("createDirectoryWorkspace"));
-    IOruWorkspace* workspace = factory ? factory(directory.getBuffer()) : nullptr;
+    // The log names the instance, never the password.
+    if (!isAllowedEngine(server, instance)) {
+        m_log.line(1, "the engine workspace " + name + " names the engine instance " + instance +
+                          " on " + server + ", which this host does not allow");
+        return nullptr;
+    }
+    if (strcasecmp(encrypted.c_str(), "true") == 0) {
+        m_log.line(1, "the engine workspace " + name +
+                          " gives an encrypted password, which this host does not read");
+        return nullptr;
+    }
+    if (!indexDir.empty()) {
+        char resolved[PATH_MAX];
+        std::string full = m_config.resolve(indexDir);
+        if (!realpath(full.c_str(), resolved) || !isAllowedDirectory(resolved)) {
+            m_log.line(1, "the engine workspace " + name +
+                              " names an index directory outside the data roots");
+            return nullptr;
+        }
+        indexDir = resolved;
+    }
+    OruSharedLib source;
+    if (!loadSource("libkellzel.so", source)) {
+        m_log.line(1, "the engine workspace " + name + " needs libkellzel.so, which did not load");
+        return nullptr;
+    }
+    using Factory =
+        IOruWorkspace* (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                           const char16_t*, const char16_t*, const char16_t*);
+    auto factory = reinterpret_cast<Factory>(source.getProcAddr("createZelWorkspace"));
+    if (!factory) {
+        m_log.line(1, "the engine workspace " + name + " could not be made");
+        return nullptr;
+    }
+    COruUString u[7];
+    const std::string* texts[7] = {&name, &server,   &instance, &database,
+                                   &user, &password, &indexDir};
+    for (int i = 0; i < 7; ++i)
+        u[i].setUTF8String(texts[i]->c_str());
+    IOruWorkspace* workspace =
+        factory(u[0].getBuffer(), u[1].getBuffer(), u[2].getBuffer(), u[3].getBuffer(),
+                u[4].getBuffer(), u[5].getBuffer(), u[6].getBuffer());
+    u[5].remove();
     if (!workspace)
-        m_log.line(1, "the image workspace " + name + " could not be made");
+        m_log.line(1, "the engine workspace " + name + " could not connect to the instance " +
+                          instance + " on " + server + " as " + user);
     return workspace;
 }
 

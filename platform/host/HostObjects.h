@@ -16,6 +16,10 @@
 #include "OruObjectImpl.h"
 
 class HostLog;
+class OruSharedLib;
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
 struct HostComponentConfig;
 struct HostConfig;
 struct HostJob;
@@ -33,7 +37,11 @@ class HostController : public HostSharedObject<IOruServerController>, public COr
     // dBASE texts in "codepage". "IMAGEWORKSPACE": a raster workspace of the
     // GDAL source (libkellgdal, loaded by name) over the element's
     // "directory", checked the same way; its datasets are files of that
-    // directory only. Other kinds are not available in this host.
+    // directory only. "ZELWORKSPACE": an engine workspace of the engine
+    // feature data source (libkellzel, loaded by name) over the element's
+    // "server", "instance" and "database", connected as "user" with
+    // "password"; only instances the configuration allows (ENGINE elements,
+    // else this machine's). Other kinds are not available in this host.
     IOruWorkspace* createWorkspace(const COruUString& tagName,
                                    XERCES_CPP_NAMESPACE::DOMNode* element) override;
     void getInstallPath(COruUString& path) override;
@@ -41,9 +49,15 @@ class HostController : public HostSharedObject<IOruServerController>, public COr
     // True when `directory` (absolute, resolved) lies inside a data root or
     // no root is configured.
     bool isAllowedDirectory(const std::string& directory) const;
+    // True when engine workspaces may name this server and instance.
+    bool isAllowedEngine(const std::string& server, const std::string& instance) const;
 
   private:
     IOruWorkspace* createImageWorkspace(const std::string& name, const COruUString& directory);
+    IOruWorkspace* createEngineWorkspace(XERCES_CPP_NAMESPACE::DOMElement* element);
+    // A library of the installation loaded by name (it stays loaded), or
+    // false.
+    bool loadSource(const std::string& library, OruSharedLib& source);
 
     const HostConfig& m_config;
     HostLog& m_log;

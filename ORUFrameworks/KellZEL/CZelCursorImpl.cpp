@@ -1,0 +1,793 @@
+#include "CZelCursorImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unicode/fmtable.h>
+
+#include "COruDate.h"
+#include "COruFeatureImpl.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruFieldImpl.h"
+#include "COruMultiPointImpl.h"
+#include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
+#include "COruVariant.h"
+#include "COruZELRowImpl.h"
+#include "CZelLayerImpl.h"
+#include "CZelTableImpl.h"
+#include "CZelValue.h"
+#include "CZelWorkspaceImpl.h"
+#include "IOruCoordSys.h"
+#include "IOruEnvelope.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruFieldCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruQuery.h"
+#include "IOruSpatialFilter.h"
+#include "IOruSpatialFilterEnum.h"
+#include "IOruSpatialQuery.h"
+#include "OruApplicators.h"
+#include "OruDateConverter.h"
+#include "kellgeomops.h"
+#include "kellutil.h"
+#include "zeldataapi.h"
+#include "zelrecords.h"
+#include "zelrow.h"
+#include "zelshapeapi.h"
+#include "zelshapes.h"
+#include "zelstreamapi.h"
+
+namespace {
+
+const char16_t kRowIdWord[] = u"ZE_ROW_ID";
+
+// Date formats of the date converter by the database behind the engine.
+int zelDateFormat(int dbmsId) {
+    switch (dbmsId) {
+    case 2:
+        return ORU_DATEFMT_INFORMIX;
+    case 3:
+        return ORU_DATEFMT_SQL;
+    case 4:
+    case 8:
+        return ORU_DATEFMT_DB2;
+    case 5:
+        return ORU_DATEFMT_SQL2;
+    case 6:
+        return ORU_DATEFMT_COVERAGES;
+    default:
+        return ORU_DATEFMT_ORACLE;
+    }
+}
+
+std::u16string zelText(const COruUString& s) {
+    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
+
+// The part after the last '.'.
+std::u16string zelBareName(const std::u16string& name) {
+    size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? name : name.substr(dot + 1);
+}
+
+std::vector<std::u16string> zelWords(const COruUString& text) {
+    std::vector<std::u16string> out;
+    std::u16string t = zelText(text), word;
+    for (char16_t c : t) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        out.push_back(word);
+    return out;
+}
+
+// The name a field asks for in the column list.
+bool zelColumnOf(IOruField* field, CZelTableImpl* table, bool withJoins, std::u16string& out) {
+    switch (field->getType()) {
+    case IOruField::TYPE_SHAPE:
+        out = zelText(table->getShapeColumn());
+        return true;
+    case IOruField::TYPE_ROWID:
+        if (table->getWorkspace()->getMajorVersion() > 7) {
+            out = zelText(field->getName());
+            return true;
+        }
+        if (withJoins)
+            return false;
+        out = kRowIdWord;
+        return true;
+    default:
+        out = zelText(field->getName());
+        return true;
+    }
+}
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------------
+
+CZelCursorImpl::CZelCursorImpl() = default;
+
+CZelCursorImpl::CZelCursorImpl(IOruQuery* query, CZelTableImpl* table, CZelWorkspaceImpl* workspace,
+                               int type, IOruCoordSys* dataCoordSys, long recordId)
+    : m_query(oruWithRef(query)), m_table(oruWithRef(table)),
+      m_workspace(oruWithRef(static_cast<CZelWorkspaceImpl*>(workspace))),
+      m_dataCoordSys(oruWithRef(dataCoordSys)), m_type(type), m_recordId(recordId) {
+    init();
+}
+
+CZelCursorImpl::~CZelCursorImpl() {
+    m_current.reset();
+    freeStream();
+    if (m_fetchShape)
+        ZE_shape_free(m_fetchShape);
+}
+
+void CZelCursorImpl::freeStream() {
+    if (m_stream)
+        ZE_stream_free(m_stream);
+    m_stream = nullptr;
+}
+
+IOruObject* CZelCursorImpl::clone() const {
+    if (!m_query)
+        return new CZelCursorImpl();
+    return new CZelCursorImpl(m_query.get(), m_table.get(), m_workspace.get(), m_type,
+                              m_dataCoordSys.get(), m_recordId);
+}
+
+void CZelCursorImpl::fail(long status, const COruUString& text) {
+    m_status = status;
+    m_errorText = text;
+    m_atEnd = true;
+    m_current.reset();
+    if (!text.isEmpty())
+        printMsg(ORU_LEVEL_ERROR, text);
+}
+
+void CZelCursorImpl::engineFailure(const char* call, long status, const COruUString* sql) {
+    COruUString text;
+    if (sql)
+        text = *sql;
+    getZELErrorMsg(call, status, text);
+    COruUString database;
+    getExtendedZELerror(status, database, nullptr, m_stream);
+    if (!database.isEmpty() && status != -42) {
+        text.append(u" [");
+        text.append(database);
+        text.append(u"]");
+    }
+    if (isZELErrorFatal(status)) {
+        // The stream went with the connection.
+        m_stream = nullptr;
+        m_workspace->setBrokenFlag();
+    }
+    fail(status, text);
+}
+
+// ---- set-up -----------------------------------------------------------------------------
+
+std::vector<std::u16string> CZelCursorImpl::columnNames(IOruQuery* query, CZelTableImpl* table,
+                                                        bool withJoins) {
+    std::vector<std::u16string> names;
+    if (!query || !table)
+        return names;
+    const std::vector<std::u16string> subfields = zelWords(query->getSubFields());
+    TOruRef<IOruFieldCollection> fields(table->getFields());
+    const bool coverage = table->getWorkspace()->isZELforCoverages() != 0;
+    if (subfields.size() == 1 && subfields[0] == u"#ALL#") {
+        const int n = fields ? fields->getFieldCount() : 0;
+        for (int i = 0; i < n; ++i) {
+            TOruRef<IOruField> f(fields->getField(i));
+            std::u16string name;
+            if (f && zelColumnOf(f.get(), table, withJoins, name))
+                names.push_back(name);
+        }
+        if (TOruRef<IOruFieldCollection> joins{table->getJoinTablesFields()}) {
+            for (int i = 0; i < joins->getFieldCount(); ++i)
+                if (TOruRef<IOruField> f{joins->getField(i)})
+                    names.push_back(zelText(f->getName()));
+        }
+        return names;
+    }
+    const std::u16string tableName = zelText(table->getName());
+    for (const std::u16string& sub : subfields) {
+        std::u16string wanted;
+        if (sub == u"#SHAPE#")
+            wanted = sub;
+        else if (sub == u"#ID#" || sub == kRowIdWord)
+            wanted = zelText(table->getRowIdColumn());
+        else if (sub.find(u'.') == std::u16string::npos)
+            wanted = coverage ? sub : tableName + u"." + sub;
+        else
+            wanted = sub;
+        TOruRef<IOruField> field;
+        if (fields && !wanted.empty()) {
+            const int at = fields->find(COruUString(wanted.c_str()));
+            if (at >= 0)
+                field.reset(fields->getField(at));
+        }
+        if (!field && sub.find(u'.') != std::u16string::npos)
+            field.reset(table->getJoinTableField(COruUString(sub.c_str())));
+        std::u16string name;
+        if (field && zelColumnOf(field.get(), table, withJoins, name)) {
+            names.push_back(name);
+        } else if (!field) {
+            Formattable a(COruUString(sub.c_str()));
+            printMsg(ORU_LEVEL_ERROR, "kellzel", "msgFLDNOTFND", &a);
+        }
+    }
+    return names;
+}
+
+bool CZelCursorImpl::streamQuery() {
+    const std::vector<std::u16string> joins = zelWords(m_query->getJoinTables());
+    m_names = columnNames(m_query.get(), m_table.get(), !joins.empty());
+    if (m_names.empty())
+        return false;
+    std::vector<std::u16string> tables;
+    tables.push_back(zelText(m_table->getName()));
+    tables.insert(tables.end(), joins.begin(), joins.end());
+
+    COruUString where;
+    if (m_recordId >= 0) {
+        // One row by its id.
+        if (m_table->getRowIdColumn().isEmpty()) {
+            fail(-10, COruUString("The table has no row-id column."));
+            return false;
+        }
+        where = m_table->getRowIdColumn();
+        where.append(COruUString((" = " + std::to_string(m_recordId)).c_str()));
+    } else if (!m_query->getWhereClause().isEmpty()) {
+        OruDateConverter converter;
+        if (!converter.convert(where, m_query->getWhereClause(),
+                               zelDateFormat(m_workspace->getDBMSID()))) {
+            // A date the converter cannot read is not dropped from the
+            // condition: the query would select rows the caller excluded.
+            fail(-42, COruUString("A date in the where clause cannot be read."));
+            return false;
+        }
+        if (m_workspace->isZELforCoverages()) {
+            std::u16string w = zelText(where), out;
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (w[i] == u'%') {
+                    out += u'*';
+                } else if (w.compare(i, 6, u" like ") == 0 || w.compare(i, 6, u" LIKE ") == 0) {
+                    out += u" lk ";
+                    i += 5;
+                } else {
+                    out += w[i];
+                }
+            }
+            where = COruUString(out.c_str());
+        }
+    }
+
+    std::vector<WCHAR*> tablePtrs, columnPtrs;
+    for (std::u16string& t : tables)
+        tablePtrs.push_back(&t[0]);
+    for (std::u16string& c : m_names)
+        columnPtrs.push_back(&c[0]);
+    ZE_QUERYINFO info = nullptr;
+    int rc = ZE_queryinfo_create(&info);
+    if (rc == 0)
+        rc = ZE_queryinfo_set_tablesW(info, static_cast<LONG>(tablePtrs.size()), tablePtrs.data(),
+                                      nullptr);
+    if (rc == 0 && !where.isEmpty())
+        rc = ZE_queryinfo_set_where_clauseW(info, where.getBuffer());
+    if (rc == 0)
+        rc = ZE_queryinfo_set_columnsW(info, static_cast<LONG>(columnPtrs.size()),
+                                       columnPtrs.data());
+    if (rc == 0 && !m_query->getOrderBy().isEmpty() && m_recordId < 0)
+        rc = ZE_queryinfo_set_by_clauseW(info, m_query->getOrderBy().getBuffer());
+    if (rc == 0)
+        rc = ZE_stream_query_with_info(m_stream, info);
+    if (info)
+        ZE_queryinfo_free(info);
+    if (rc != 0) {
+        engineFailure("ZE_stream_query_with_info", rc, rc == -42 ? &where : nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool CZelCursorImpl::initSpatialFilters() {
+    m_filters.clear();
+    m_clipArea.reset();
+    m_clip = false;
+    TOruRef<IOruSpatialQuery> spatial =
+        oruQuery<IOruSpatialQuery>(m_query.get(), ORU_IID_SPATIALQUERY);
+    TOruRef<IOruSpatialFilterEnum> filters(spatial ? spatial->getSpatialFilters() : nullptr);
+    if (!filters)
+        return true;
+    TOruRef<IOruCoordSys> filterCs(m_query->getFilterCoordSys());
+    std::unique_ptr<COruPointCoordSysApplicator> toData;
+    if (filterCs && m_dataCoordSys)
+        toData.reset(new COruPointCoordSysApplicator(*filterCs.get(), *m_dataCoordSys.get()));
+    bool clipWanted = spatial->getClip() != 0;
+    for (TOruRef<IOruSpatialFilter> f(filters->next()); f; f.reset(filters->next())) {
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        TOruRef<IOruGeometry> t;
+        if (g && toData)
+            t.reset(FilterGeometryApplicator(g.get(), *toData));
+        else if (g)
+            t.reset(oruWithRef(g.get()));
+        TOruRef<IOruFeatureGeometry> fg =
+            oruQuery<IOruFeatureGeometry>(t.get(), ORU_IID_FEATUREGEOMETRY);
+        // A filter that cannot be brought into the layer's system fails the
+        // search: leaving it out would return rows the caller excluded.
+        if (!fg) {
+            fail(-1, COruUString("A spatial filter cannot be projected into the layer's "
+                                 "coordinate system."));
+            return false;
+        }
+        int relation = f->getRelation();
+        if (relation != ORU_SPATIALREL_ENVELOPE_INTERSECTION &&
+            relation != ORU_SPATIALREL_AREA_INTERSECTION) {
+            printMsg(ORU_LEVEL_ERROR, "kellzel", "msgUNKNSPREL");
+            relation = ORU_SPATIALREL_ENVELOPE_INTERSECTION;
+        }
+        clipWanted = clipWanted || f->getClip() != 0;
+        ZelFilter entry;
+        entry.geometry.reset(fg.take());
+        entry.relation = relation;
+        m_filters.push_back(std::move(entry));
+    }
+    if (m_filters.empty())
+        return true;
+    // The engine narrows the rows by the filters' shapes where the layer
+    // has a spatial index; every fetched shape is then tested against the
+    // filters here, as the shapefile source tests its candidates.
+    CZelLayerImpl* layer = m_table->getLayer();
+    if (layer->hasSpatialIndex()) {
+        const int rc =
+            zelSetSpatialConstraints(m_stream, layer, m_query->getSearchOrder(), m_filters);
+        if (rc != 0 && isZELErrorFatal(rc)) {
+            engineFailure("ZE_stream_set_spatial_constraints", rc, nullptr);
+            return false;
+        }
+    }
+    if (clipWanted)
+        m_clipArea.reset(zelClipArea(m_filters));
+    m_clip = clipWanted && m_clipArea;
+    return true;
+}
+
+void CZelCursorImpl::init() {
+    m_current.reset();
+    m_ready = false;
+    m_atEnd = true;
+    m_status = 0;
+    m_errorText.remove();
+    m_values.clear();
+    m_columns.clear();
+    m_fields.reset();
+    freeStream();
+    if (!m_query || !m_table || !m_workspace)
+        return;
+
+    // Geometry from the data's system into the query's feature system, and
+    // the output accuracy in its units.
+    m_projector.reset();
+    TOruRef<IOruCoordSys> outCs(m_query->getFeatureCoordSys());
+    TOruRef<IOruCoordSys> filterCs(m_query->getFilterCoordSys());
+    if (m_dataCoordSys && outCs)
+        m_projector.reset(new COruPointCoordSysApplicator(*m_dataCoordSys.get(), *outCs.get()));
+    m_accuracy = m_query->getAccuracy();
+    COruPt p;
+    if (m_accuracy > 0 && m_query->getAccuracyPoint(p) && filterCs && outCs) {
+        COruPointCoordSysApplicator toOut(*filterCs.get(), *outCs.get());
+        COruPt a = p, b(p.x + m_accuracy, p.y);
+        if (toOut.apply(a) == 1 && toOut.apply(b) == 1)
+            m_accuracy = std::hypot(b.x - a.x, b.y - a.y) / 2;
+    }
+
+    ZE_CONNECTION connection = m_workspace->getConnection();
+    if (!connection) {
+        COruUString text;
+        if (!getMsg(text, "kellzel", "msgZELNOCONNERROR") || text.isEmpty())
+            text = COruUString("The engine workspace has no connection.");
+        fail(-10, text);
+        return;
+    }
+    int rc = ZE_stream_create(connection, &m_stream);
+    if (rc != 0) {
+        m_stream = nullptr;
+        printZELError("ZE_stream_create", rc);
+        // A connection on which no stream can be made is treated as lost.
+        m_workspace->setBrokenFlag();
+        fail(rc, zelErrorText(rc));
+        return;
+    }
+    if (!m_fetchShape && ZE_shape_create(nullptr, &m_fetchShape) != 0)
+        m_fetchShape = nullptr;
+    if (!streamQuery() || !initSpatialFilters())
+        return;
+
+    SHORT count = 0;
+    rc = ZE_stream_num_result_columns(m_stream, &count);
+    if (rc != 0) {
+        engineFailure("ZE_stream_num_result_columns", rc, nullptr);
+        return;
+    }
+    const std::u16string rowIdName = m_workspace->getMajorVersion() > 7
+                                         ? zelBareName(zelText(m_table->getRowIdColumn()))
+                                         : std::u16string(kRowIdWord);
+    TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl(0));
+    if (!fields)
+        return;
+    size_t listed = 0;
+    for (SHORT column = 1; column <= count; ++column) {
+        ZE_COLUMN_DEFW def{};
+        rc = ZE_stream_describe_columnW(m_stream, column, &def);
+        if (rc != 0) {
+            printZELError("ZE_stream_describe_column", rc);
+            continue;
+        }
+        def.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+        std::unique_ptr<CZelValue> value(new CZelValue);
+        const std::u16string described(def.column_name);
+        if (def.zel_type == ZE_INT32_TYPE &&
+            COruUString(described.c_str()).isEqualTo(COruUString(rowIdName.c_str())))
+            value->setZELTypeToRowID();
+        else
+            value->setZELType(def.zel_type, def.size + 1);
+        std::u16string name = listed < m_names.size() ? m_names[listed] : described;
+        ++listed;
+        int type = value->getFieldType();
+        if (type == IOruField::TYPE_SHAPE)
+            name = u"#SHAPE#";
+        else if (type == IOruField::TYPE_ROWID && m_workspace->getMajorVersion() <= 7)
+            name = zelText(m_table->getShapeColumn());
+        TOruRef<COruFieldImpl> field(new COruFieldImpl(
+            COruUString(name.c_str()), static_cast<long>(def.size),
+            static_cast<short>(def.decimal_digits), static_cast<IOruField::Type>(type)));
+        fields->add(field.get());
+        m_columns.push_back(type == 56 ? static_cast<short>(-1) : column);
+        m_values.push_back(std::move(value));
+    }
+    m_fields.reset(fields.take());
+    m_ready = true;
+    reset();
+}
+
+// ---- fetching -------------------------------------------------------------------------
+
+void CZelCursorImpl::reset() {
+    m_current.reset();
+    if (!m_ready || !m_stream || m_status != 0)
+        return;
+    const int rc = ZE_stream_execute(m_stream);
+    if (rc != 0) {
+        COruUString sql = m_query->getWhereClause();
+        engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
+        return;
+    }
+    m_atEnd = false;
+    performQuery();
+}
+
+IOruFeatureGeometry* CZelCursorImpl::convertShape() {
+    LONG type = 0;
+    if (ZE_shape_get_type(m_fetchShape, &type) != 0)
+        return nullptr;
+    LONG parts = 0, subparts = 0, count = 0;
+    if (ZE_shape_get_num_parts(m_fetchShape, &parts, &subparts) != 0 ||
+        ZE_shape_get_num_points(m_fetchShape, 0, 0, &count) != 0 || count <= 0 || parts < 0 ||
+        subparts < 0)
+        return nullptr;
+    if (m_partOffsets.size() < static_cast<size_t>(parts) + 1)
+        m_partOffsets.resize(static_cast<size_t>(parts) + 1);
+    if (m_subpartOffsets.size() < static_cast<size_t>(subparts) + 1)
+        m_subpartOffsets.resize(static_cast<size_t>(subparts) + 1);
+    if (m_points.size() < static_cast<size_t>(count))
+        m_points.resize(static_cast<size_t>(count));
+    if (ZE_shape_get_all_points(m_fetchShape, ZE_RIGHT_HAND_ROTATION, m_partOffsets.data(),
+                                m_subpartOffsets.data(), m_points.data(), nullptr, nullptr) != 0)
+        return nullptr;
+    std::vector<COruPt> pts(static_cast<size_t>(count));
+    for (LONG i = 0; i < count; ++i)
+        pts[static_cast<size_t>(i)] =
+            COruPt(m_points[static_cast<size_t>(i)].x, m_points[static_cast<size_t>(i)].y);
+    std::vector<unsigned long> partOffsets(m_partOffsets.begin(), m_partOffsets.begin() + parts);
+    std::vector<unsigned long> subOffsets(m_subpartOffsets.begin(),
+                                          m_subpartOffsets.begin() + subparts);
+    switch (type) {
+    case 1:
+    case 257:
+        return new COruMultiPointImpl(pts.data(), static_cast<unsigned long>(count), 0);
+    case 2:
+    case 4:
+    case 258:
+    case 260:
+        // Every part of a line is one path: the subparts give where each
+        // starts.
+        return new COruPolylineImpl(pts.data(), static_cast<unsigned long>(count),
+                                    static_cast<unsigned long>(subparts), subOffsets.data(), 0);
+    case 8:
+    case 264:
+        return new COruPolygonImpl(pts.data(), static_cast<unsigned long>(count),
+                                   static_cast<unsigned long>(parts), partOffsets.data(),
+                                   static_cast<unsigned long>(subparts), subOffsets.data(), 0);
+    default:
+        return nullptr;
+    }
+}
+
+IOruFeatureGeometry* CZelCursorImpl::finishShape(IOruFeatureGeometry* raw) {
+    TOruRef<IOruFeatureGeometry> shape(raw);
+    if (m_clip && m_clipArea) {
+        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(m_clipArea.get(), ORU_IID_POLYGON);
+        shape.reset(clip ? shape->intersect(clip.get()) : nullptr);
+        if (!shape)
+            return nullptr;
+    }
+    const double densify = m_query->getDensifyTolerance();
+    if (densify > 0 && m_projector) {
+        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON))
+            pg->densify(densify);
+        else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE))
+            pl->densify(densify);
+    }
+    if (m_projector) {
+        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape.get(), *m_projector));
+        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
+        if (!shape)
+            return nullptr;
+    }
+    return generalizeForOutput(shape.take(), m_accuracy);
+}
+
+void CZelCursorImpl::performQuery() {
+    m_current.reset();
+    while (!m_atEnd && m_stream) {
+        const int rc = ZE_stream_fetch(m_stream);
+        if (rc == ZE_FINISHED) {
+            m_atEnd = true;
+            return;
+        }
+        if (rc != 0) {
+            printZELError("ZE_stream_fetch", rc);
+            engineFailure("ZE_stream_fetch", rc, nullptr);
+            return;
+        }
+        const int n = m_fields ? m_fields->getFieldCount() : 0;
+        if (n == 0)
+            continue;
+        TOruRef<COruVariantCollection> values(new COruVariantCollection(n));
+        TOruRef<IOruFeatureGeometry> geometry;
+        bool keep = static_cast<bool>(values);
+        for (int i = 0; keep && i < n; ++i) {
+            CZelValue& v = *m_values[static_cast<size_t>(i)];
+            const short column = m_columns[static_cast<size_t>(i)];
+            if (column < 0)
+                continue;
+            TOruRef<COruVariant> variant;
+            if (v.getFieldType() == IOruField::TYPE_SHAPE) {
+                const int got = m_fetchShape ? ZE_stream_get_shape(m_stream, column, m_fetchShape)
+                                             : ZE_NULL_VALUE;
+                if (got == ZE_NULL_VALUE)
+                    continue;
+                if (got != 0) {
+                    engineFailure("ZE_stream_get_shape", got, nullptr);
+                    return;
+                }
+                LONG kind = 0;
+                if (ZE_shape_get_type(m_fetchShape, &kind) != 0) {
+                    keep = false;
+                    break;
+                }
+                // Shapes of other kinds than the cursor's are passed over.
+                const bool wanted =
+                    kind == 0 || m_type == 0 || (m_type == 1 && (kind == 1 || kind == 257)) ||
+                    (m_type == 2 && (kind == 2 || kind == 4 || kind == 258 || kind == 260)) ||
+                    (m_type == 3 && (kind == 8 || kind == 264));
+                if (!wanted) {
+                    keep = false;
+                    break;
+                }
+                geometry.reset(convertShape());
+                if (geometry && !m_filters.empty() &&
+                    !zelPassesFilters(geometry.get(), m_filters)) {
+                    keep = false;
+                    break;
+                }
+                if (!geometry && !m_filters.empty()) {
+                    keep = false;
+                    break;
+                }
+                if (geometry) {
+                    geometry.reset(finishShape(geometry.take()));
+                    // Cut away or projected out of reach: passed over.
+                    if (!geometry) {
+                        keep = false;
+                        break;
+                    }
+                    variant.reset(new COruVariant(geometry.get()));
+                }
+            } else {
+                const int got = v.read(m_stream, column);
+                if (got != 0) {
+                    engineFailure("ZE_stream_get", got, nullptr);
+                    return;
+                }
+                if (v.getIndicator() != CZelValue::kPresent)
+                    continue;
+                switch (v.getFieldType()) {
+                case 4:
+                case -99: {
+                    long x = 0;
+                    v.getValue(x);
+                    variant.reset(new COruVariant(x));
+                    break;
+                }
+                case 5: {
+                    short x = 0;
+                    v.getValue(x);
+                    variant.reset(new COruVariant(x));
+                    break;
+                }
+                case 6: {
+                    float x = 0;
+                    v.getValue(x);
+                    variant.reset(new COruVariant(x));
+                    break;
+                }
+                case 8: {
+                    double x = 0;
+                    v.getValue(x);
+                    variant.reset(new COruVariant(x));
+                    break;
+                }
+                case 12: {
+                    const char16_t* text = nullptr;
+                    if (v.getValue(text))
+                        variant.reset(new COruVariant(COruUString(text)));
+                    break;
+                }
+                case 13:
+                case 15: {
+                    std::u16string text;
+                    if (v.getValue(text))
+                        variant.reset(new COruVariant(COruUString(text.c_str())));
+                    break;
+                }
+                case 91: {
+                    COruDate date;
+                    if (v.getValue(date))
+                        variant.reset(new COruVariant(date));
+                    break;
+                }
+                default:
+                    break;
+                }
+                if (variant && (v.getFieldType() == 6 || v.getFieldType() == 8)) {
+                    TOruRef<IOruField> f(m_fields->getField(i));
+                    if (f)
+                        variant->setPrecision(f->getPrecision());
+                }
+            }
+            if (variant)
+                values->set(i, variant.get());
+        }
+        if (!keep)
+            continue;
+        const bool coverage = m_workspace->isZELforCoverages() != 0;
+        TOruRef<COruZELRowImpl> row(new COruZELRowImpl(
+            *m_fields.get(), *values.get(), coverage ? COruUString() : m_table->getName()));
+        if (!row)
+            return;
+        row->setRowIDColumnName(m_table->getRowIdColumn());
+        m_current.reset(new COruFeatureImpl(row.get(), geometry.get()));
+        if (m_recordId >= 0)
+            m_atEnd = true;
+        return;
+    }
+}
+
+IOruRow* CZelCursorImpl::next() {
+    TOruRef<IOruFeature> result(m_current.take());
+    if (result)
+        performQuery();
+    return result.take();
+}
+
+int CZelCursorImpl::hasMore() {
+    return m_current ? 1 : 0;
+}
+
+// ---- counting ---------------------------------------------------------------------------
+
+long CZelCursorImpl::countRows(IOruQuery* query, CZelTableImpl* table,
+                               CZelWorkspaceImpl* workspace) {
+    if (!table || !workspace)
+        return -1;
+    if (query) {
+        // The rows of the query by their ids: every filter and condition of
+        // the search applies.
+        COruUString kept = query->getSubFields();
+        query->setSubFields(COruUString("#ID#"));
+        TOruRef<CZelCursorImpl> cursor(new CZelCursorImpl(query, table, workspace, 0, nullptr));
+        query->setSubFields(kept);
+        if (!cursor || !cursor->isValid())
+            return -1;
+        long n = 0;
+        for (TOruRef<IOruRow> r(cursor->next()); r; r.reset(cursor->next()))
+            ++n;
+        return cursor->isValid() ? n : -1;
+    }
+    ZE_CONNECTION connection = workspace->getConnection();
+    if (!connection)
+        return -1;
+    ZE_STREAM stream = nullptr;
+    int rc = ZE_stream_create(connection, &stream);
+    if (rc != 0) {
+        workspace->reportEngineError("ZE_stream_create", rc);
+        return -1;
+    }
+    std::u16string sql = u"select count(*) from " + zelText(table->getName());
+    const char* step = "ZE_stream_prepare_sql";
+    rc = ZE_stream_prepare_sqlW(stream, sql.c_str());
+    if (rc == 0) {
+        step = "ZE_stream_execute";
+        rc = ZE_stream_execute(stream);
+    }
+    if (rc == 0) {
+        step = "ZE_stream_fetch";
+        rc = ZE_stream_fetch(stream);
+    }
+    long n = -1;
+    ZE_COLUMN_DEFW def{};
+    if (rc == 0) {
+        step = "ZE_stream_describe_column";
+        rc = ZE_stream_describe_columnW(stream, 1, &def);
+    }
+    if (rc == 0) {
+        switch (def.zel_type) {
+        case ZE_INT16_TYPE: {
+            SHORT v = 0;
+            rc = ZE_stream_get_smallint(stream, 1, &v);
+            n = v;
+            break;
+        }
+        case ZE_INT32_TYPE: {
+            LONG v = 0;
+            rc = ZE_stream_get_integer(stream, 1, &v);
+            n = v;
+            break;
+        }
+        case ZE_FLOAT32_TYPE: {
+            FLOAT v = 0;
+            rc = ZE_stream_get_float(stream, 1, &v);
+            n = static_cast<long>(v);
+            break;
+        }
+        case ZE_FLOAT64_TYPE: {
+            LFLOAT v = 0;
+            rc = ZE_stream_get_double(stream, 1, &v);
+            n = static_cast<long>(v);
+            break;
+        }
+        default:
+            printMsg(ORU_LEVEL_ERROR, COruUString("Unknown engine type of a count"));
+            n = -1;
+            break;
+        }
+        step = "ZE_stream_get";
+    }
+    if (rc != 0) {
+        workspace->reportEngineError(step, rc);
+        n = -1;
+    }
+    if (!isZELErrorFatal(rc))
+        ZE_stream_free(stream);
+    return n;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "COruPointCoordSysApplicator.h"
+#include "COruUString.h"
+#include "IOruCursor.h"
+#include "OruObjectImpl.h"
+#include "zelerrors.h"
+#include "zelshapes.h"
+#include "zeltypes.h"
+
+struct ZE_POINT;
+
+class CZelTableImpl;
+class CZelValue;
+class CZelWorkspaceImpl;
+class IOruCoordSys;
+class IOruFeature;
+class IOruFeatureGeometry;
+class IOruFieldCollection;
+class IOruQuery;
+struct _ZE_ShapeRecord;
+
+// The rows of one search of an engine table: the engine query built from
+// the data-object query (result columns from its subfields, the table and
+// its join tables, the where clause with its date literals written for the
+// database, the order-by text, the spatial filters), run on a stream of
+// the cursor's own, and each fetched row turned into a feature with its
+// values and, for the shape column, its geometry.
+//
+// The next feature is built ahead: hasMore() is true exactly while next()
+// has one to give. A fatal engine status (the connection lost) ends the
+// cursor, marks the workspace's connection broken and makes the cursor
+// invalid with the engine's text as its error, so that a request is
+// answered with an error rather than with a silently short result.
+class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
+  public:
+    // No query: a cursor without rows (counts and empty results).
+    CZelCursorImpl();
+    // The rows of `query` on `table` whose shapes are of `type` (0: all),
+    // their geometry delivered from `dataCoordSys` (the layer's or a feature
+    // class's own system; may be null) into the query's feature system. A
+    // record number of 0 or more gives that one row.
+    CZelCursorImpl(IOruQuery* query, CZelTableImpl* table, CZelWorkspaceImpl* workspace, int type,
+                   IOruCoordSys* dataCoordSys, long recordId = -1);
+    ~CZelCursorImpl() override;
+    CZelCursorImpl(const CZelCursorImpl&) = delete;
+    CZelCursorImpl& operator=(const CZelCursorImpl&) = delete;
+
+    IOruObject* clone() const override;
+    IOruRow* next() override;
+    int hasMore() override;
+    void reset() override;
+    void getCodePage(COruUString& codePage) override { codePage.remove(); }
+    int isValid() override { return m_status == 0; }
+    void getError(COruUString& text) override { text = m_errorText; }
+
+    long getStatus() const { return m_status; }
+
+    // The number of rows of `query` on `table` (a null query: every row),
+    // or -1 when it cannot be counted (the status and error text tell why).
+    static long countRows(IOruQuery* query, CZelTableImpl* table, CZelWorkspaceImpl* workspace);
+
+    // The column names of the query (qualified), built from its subfields;
+    // exposed for the tests.
+    static std::vector<std::u16string> columnNames(IOruQuery* query, CZelTableImpl* table,
+                                                   bool withJoins);
+
+  private:
+    void init();
+    bool streamQuery();
+    bool initSpatialFilters();
+    void execute();
+    void performQuery();
+    IOruFeatureGeometry* convertShape();
+    IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
+    void fail(long status, const COruUString& text);
+    void engineFailure(const char* call, long status, const COruUString* sql);
+    void freeStream();
+
+    TOruRef<IOruQuery> m_query;
+    TOruRef<CZelTableImpl> m_table;
+    TOruRef<CZelWorkspaceImpl> m_workspace;
+    TOruRef<IOruCoordSys> m_dataCoordSys;
+    int m_type = 0;
+    long m_recordId = -1;
+    ZE_STREAM m_stream = nullptr;
+    _ZE_ShapeRecord* m_fetchShape = nullptr;
+    TOruRef<IOruFieldCollection> m_fields;
+    TOruRef<IOruFeature> m_current;
+    std::vector<std::unique_ptr<CZelValue>> m_values;
+    // Result column index of each value (from 1), -1 for kinds not read.
+    std::vector<short> m_columns;
+    std::vector<std::u16string> m_names;
+    std::unique_ptr<COruPointCoordSysApplicator> m_projector;
+    double m_accuracy = 0.0;
+    // The query's filters in the layer's system.
+    std::vector<ZelFilter> m_filters;
+    TOruRef<IOruFeatureGeometry> m_clipArea;
+    bool m_clip = false;
+    bool m_ready = false;
+    bool m_atEnd = true;
+    long m_status = 0;
+    COruUString m_errorText;
+    // Scratch arrays of the current shape; they only grow.
+    std::vector<LONG> m_partOffsets, m_subpartOffsets;
+    std::vector<ZE_POINT> m_points;
+};
