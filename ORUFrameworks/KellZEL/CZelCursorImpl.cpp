@@ -32,6 +32,7 @@
 #include "OruDateConverter.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
+#include "zelcoordref.h"
 #include "zeldataapi.h"
 #include "zelrecords.h"
 #include "zelrow.h"
@@ -407,8 +408,15 @@ void CZelCursorImpl::init() {
         fail(rc, zelErrorText(rc));
         return;
     }
-    if (!m_fetchShape && ZE_shape_create(nullptr, &m_fetchShape) != 0)
-        m_fetchShape = nullptr;
+    // The shapes are fetched into a shape of the layer's coordinate
+    // reference (a shape without one takes none).
+    if (!m_fetchShape) {
+        ZE_COORDREF ref = static_cast<ZE_COORDREF>(m_table->getLayer()->createCoordRef());
+        if (!ref || ZE_shape_create(ref, &m_fetchShape) != 0)
+            m_fetchShape = nullptr;
+        if (ref)
+            ZE_coordref_free(ref);
+    }
     if (!streamQuery() || !initSpatialFilters())
         return;
 
@@ -713,8 +721,23 @@ long CZelCursorImpl::countRows(IOruQuery* query, CZelTableImpl* table,
     if (query) {
         // The rows of the query by their ids: every filter and condition of
         // the search applies.
+        // One small column per row: the row id, else the first plain
+        // field, else the shape.
         COruUString kept = query->getSubFields();
-        query->setSubFields(COruUString("#ID#"));
+        COruUString counted("#SHAPE#");
+        if (!table->getRowIdColumn().isEmpty()) {
+            counted = COruUString("#ID#");
+        } else if (TOruRef<IOruFieldCollection> fields{table->getFields()}) {
+            for (int i = 0; i < fields->getFieldCount(); ++i) {
+                TOruRef<IOruField> f(fields->getField(i));
+                if (f && f->getType() != IOruField::TYPE_SHAPE &&
+                    f->getType() != IOruField::TYPE_BLOB) {
+                    counted = f->getName();
+                    break;
+                }
+            }
+        }
+        query->setSubFields(counted);
         TOruRef<CZelCursorImpl> cursor(new CZelCursorImpl(query, table, workspace, 0, nullptr));
         query->setSubFields(kept);
         if (!cursor || !cursor->isValid())

@@ -66,8 +66,17 @@ long getRowIDColumnName(const COruUString& table, ZE_CONNECTION connection, COru
                                                     defs[i].column_name, 13, attribute);
                 if (rc == 0 && attribute[0]) {
                     attribute[ZE_MAX_COLUMN_LEN] = 0;
-                    rowid = COruUString(attribute);
-                    named = true;
+                    // Only a column of the table itself can be asked for in
+                    // its queries; an attribute of the layer's feature table
+                    // (owner.F<n>.fid) cannot.
+                    const std::u16string name(attribute);
+                    const size_t dot = name.rfind(u'.');
+                    const std::u16string qualifier =
+                        dot == std::u16string::npos ? std::u16string() : name.substr(0, dot);
+                    if (qualifier.empty() || COruUString(qualifier.c_str()).isEqualTo(table)) {
+                        rowid = COruUString(attribute);
+                        named = true;
+                    }
                 }
                 break;
             }
@@ -169,7 +178,7 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
             fields->add(field.get());
     }
     ZE_table_free_descriptionsW(defs);
-    if (!shapeColumn.empty() && !omit) {
+    if (!shapeColumn.empty() && !omit && (major <= 7 || !rowid.isEmpty())) {
         COruUString rowName;
         if (major > 7) {
             rowName = rowid;

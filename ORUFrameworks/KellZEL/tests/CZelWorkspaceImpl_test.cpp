@@ -1,0 +1,365 @@
+// The data source over a real engine instance: the streets loaded through
+// the engine client's insert streams, read back through workspaces,
+// layers, feature classes and cursors, against the same shapefile read
+// through GDAL; the connection pool's sharing rules; failures reported as
+// such.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "COruQueryImpl.h"
+#include "COruUString.h"
+#include "COruVariant.h"
+#include "CZelConnection.h"
+#include "CZelWorkspaceImpl.h"
+#include "FakeErrorHandler.h"
+#include "IOruCursor.h"
+#include "IOruEnvelope.h"
+#include "IOruFeature.h"
+#include "IOruFeatureClass.h"
+#include "IOruFeatureClassCollection.h"
+#include "IOruFeatureDataset.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolyline.h"
+#include "OruGeometryIds.h"
+#include "ZelTestInstance.h"
+
+namespace {
+
+const char16_t kTable[] = u"KZ_STREETS";
+
+// The streets loaded once for the program.
+void needStreets() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    zeltest::loadStreets(kTable);
+    loaded = !::testing::Test::HasFatalFailure();
+}
+
+COruUString u(const std::string& s) {
+    COruUString out;
+    out.setUTF8String(s.c_str());
+    return out;
+}
+
+// A connected workspace over the instance (one reference), or null.
+CZelWorkspaceImpl* workspace(const std::string& user = "zel", std::string password = "") {
+    zeltest::Instance& i = zeltest::Instance::get();
+    if (password.empty())
+        password = i.password();
+    auto* ws = new CZelWorkspaceImpl(u"engine", u"localhost", u(i.instanceName()), COruUString());
+    if (!ws->connect(u(user), u(password))) {
+        ws->release();
+        return nullptr;
+    }
+    return ws;
+}
+
+std::string text(IOruRow* row, const char* name) {
+    const int at = row->find(u(name));
+    TOruRef<COruVariant> v(at >= 0 ? row->getValue(at) : nullptr);
+    return v ? v->toString().toUTF8() : std::string();
+}
+
+long number(IOruRow* row, const char* name) {
+    const int at = row->find(u(name));
+    TOruRef<COruVariant> v(at >= 0 ? row->getValue(at) : nullptr);
+    return v ? static_cast<long>(*v.get()) : -1;
+}
+
+// Every point of a polyline, path after path.
+std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry* g) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE);
+    TOruRef<IOruPathCollection> paths(pl ? pl->getPaths() : nullptr);
+    for (long i = 0; paths && i < paths->getCount(); ++i) {
+        TOruRef<IOruPath> path(paths->getPath(i));
+        TOruRef<IOruPointCollection> pts(path ? path->getPoints() : nullptr);
+        out.emplace_back();
+        for (long k = 0; pts && k < pts->getCount(); ++k) {
+            double x = 0, y = 0;
+            pts->getXY(k, &x, &y);
+            out.back().emplace_back(x, y);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The layer of the loaded table: one line class, the table's fields with
+// the shape and row-id pseudo fields, its extent about the county's.
+TEST(CZelWorkspaceImpl, TheLoadedTableIsALayerWithItsFields) {
+    ZEL_NEED_INSTANCE();
+    needStreets();
+    ASSERT_FALSE(HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    EXPECT_TRUE(oruAnswers(ws.get(), ORU_IID_ZELWORKSPACE));
+    EXPECT_FALSE(oruAnswers(ws.get(), ORU_IID_ZELCOVERAGEWORKSPACE));
+    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+    ASSERT_TRUE(ds);
+    // The same object from the cache on the second asking.
+    TOruRef<IOruDataset> again(ws->getDataset(kTable));
+    EXPECT_EQ(ds.get(), again.get());
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    ASSERT_TRUE(layer);
+    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses());
+    ASSERT_TRUE(classes);
+    ASSERT_EQ(classes->getCount(), 1);
+    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->getFeatureType(), ORU_FEATURE_LINE);
+    EXPECT_EQ(lines->getName().toUTF8(), "KZ_STREETS.Line");
+    TOruRef<IOruFeatureClassCollection> areas(layer->getFeatureClasses(ORU_FEATURE_AREA));
+    ASSERT_TRUE(areas);
+    EXPECT_EQ(areas->getCount(), 1);
+    EXPECT_FALSE(TOruRef<IOruFeatureClass>(areas->get(0)));
+
+    TOruRef<IOruFieldCollection> fields(lines->getFields());
+    ASSERT_TRUE(fields);
+    std::map<std::string, std::pair<int, unsigned>> got;
+    for (int i = 0; i < fields->getFieldCount(); ++i) {
+        TOruRef<IOruField> f(fields->getField(i));
+        got[f->getName().toUTF8()] = {f->getType(), f->getSize()};
+    }
+    const struct {
+        const char* name;
+        int type;
+        unsigned width;
+    } want[] = {{"KZ_STREETS.FULLNAME", 12, 100},
+                {"KZ_STREETS.ZIPL", 12, 5},
+                {"KZ_STREETS.ROAD_MTFCC", 12, 5},
+                {"#SHAPE#", -98, 0}};
+    for (const auto& w : want) {
+        auto it = got.find(w.name);
+        ASSERT_NE(it, got.end()) << w.name;
+        EXPECT_EQ(it->second.first, w.type) << w.name;
+        if (w.width)
+            EXPECT_EQ(it->second.second, w.width) << w.name;
+    }
+    int rowIds = 0;
+    for (const auto& [name, tw] : got)
+        rowIds += tw.first == -99;
+    EXPECT_EQ(rowIds, 1);
+
+    TOruRef<IOruEnvelope> extent(lines->getExtent());
+    ASSERT_TRUE(extent);
+    EXPECT_NEAR(extent->getMinX(), -111.411441, 0.2);
+    EXPECT_NEAR(extent->getMinY(), 46.192015, 0.2);
+    EXPECT_EQ(lines->getRecCount(nullptr), 666);
+}
+
+// Attribute searches give the rows the shapefile gives for the same
+// condition, with their values and their lines, and count them alike.
+TEST(CZelWorkspaceImpl, SearchesGiveTheShapefilesRows) {
+    ZEL_NEED_INSTANCE();
+    needStreets();
+    ASSERT_FALSE(HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+    ASSERT_TRUE(ds);
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
+    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    ASSERT_TRUE(lines);
+    const struct Case {
+        const char* where;
+        bool (*keep)(const zeltest::Street&);
+    } cases[] = {
+        {"ZIPL = '59053'", [](const zeltest::Street& s) { return s.zipl == "59053"; }},
+        {"ZIPL IS NULL AND ROAD_MTFCC = 'S1200'",
+         [](const zeltest::Street& s) { return s.zipl.empty() && s.mtfcc == "S1200"; }},
+        {"FULLNAME LIKE 'Main%'",
+         [](const zeltest::Street& s) { return s.fullname.rfind("Main", 0) == 0; }},
+        {"ID <= 40 AND ROAD_MTFCC = 'S1400'",
+         [](const zeltest::Street& s) { return s.record <= 40 && s.mtfcc == "S1400"; }},
+        {"", [](const zeltest::Street&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::map<long, const zeltest::Street*> want;
+        for (const zeltest::Street& s : zeltest::streets())
+            if (c.keep(s))
+                want[s.record] = &s;
+        ASSERT_FALSE(want.empty());
+        TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID FULLNAME ZIPL #SHAPE#", u(c.where), u""));
+        TOruRef<IOruCursor> cursor(lines->search(q.get()));
+        ASSERT_TRUE(cursor);
+        ASSERT_TRUE(cursor->isValid());
+        std::set<long> seen;
+        for (TOruRef<IOruRow> r(cursor->next()); r; r.reset(cursor->next())) {
+            const long id = number(r.get(), "ID");
+            auto it = want.find(id);
+            if (it == want.end()) {
+                ADD_FAILURE() << "row " << id << " is not one of the shapefile's";
+                continue;
+            }
+            EXPECT_TRUE(seen.insert(id).second) << id << " twice";
+            EXPECT_EQ(text(r.get(), "FULLNAME"), it->second->fullname) << id;
+            EXPECT_EQ(text(r.get(), "ZIPL"), it->second->zipl) << id;
+            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
+            TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+            ASSERT_TRUE(g) << id;
+            const auto paths = pathsOf(g.get());
+            ASSERT_EQ(paths.size(), it->second->parts.size()) << id;
+            for (size_t p = 0; p < paths.size(); ++p) {
+                ASSERT_EQ(paths[p].size(), it->second->parts[p].size()) << id;
+                for (size_t k = 0; k < paths[p].size(); ++k) {
+                    EXPECT_NEAR(paths[p][k].first, it->second->parts[p][k].first, 1e-6) << id;
+                    EXPECT_NEAR(paths[p][k].second, it->second->parts[p][k].second, 1e-6) << id;
+                }
+            }
+        }
+        EXPECT_TRUE(cursor->isValid());
+        EXPECT_EQ(seen.size(), want.size());
+        EXPECT_EQ(lines->getRecCount(q.get()), static_cast<int>(want.size()));
+        // One record by its id.
+        const long first = want.begin()->first;
+        TOruRef<IOruRow> one(lines->getRecord(static_cast<unsigned long>(first), u"ID FULLNAME"));
+        ASSERT_TRUE(one);
+        EXPECT_EQ(text(one.get(), "FULLNAME"), want.begin()->second->fullname);
+    }
+}
+
+// A where clause the database refuses makes an invalid cursor whose error
+// names the clause; a subfield that names no field is left out.
+TEST(CZelWorkspaceImpl, RefusedQueriesAreReportedAsFailures) {
+    ZEL_NEED_INSTANCE();
+    needStreets();
+    ASSERT_FALSE(HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
+    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    ASSERT_TRUE(lines);
+    TOruRef<COruQueryImpl> bad(new COruQueryImpl(u"ID", u"ZIPL === ) 5", u""));
+    TOruRef<IOruCursor> c(lines->search(bad.get()));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->isValid());
+    EXPECT_FALSE(c->hasMore());
+    COruUString error;
+    c->getError(error);
+    EXPECT_NE(error.toUTF8().find("ZIPL === ) 5"), std::string::npos) << error.toUTF8();
+
+    TOruRef<COruQueryImpl> partly(new COruQueryImpl(u"ID NOSUCHFIELD", u"ID = 3", u""));
+    TOruRef<IOruCursor> p(lines->search(partly.get()));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isValid());
+    TOruRef<IOruRow> row(p->next());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->getFieldCount(), 1);
+    EXPECT_EQ(number(row.get(), "ID"), 3);
+
+    // A table that is no layer, and one that does not exist.
+    EXPECT_FALSE(TOruRef<IOruDataset>(ws->getDataset(u"NO_SUCH_TABLE")));
+}
+
+// The pool shares a connection only between workspaces of the same server,
+// instance, database, user and password at the same sharing limit, and
+// never beyond that limit; a refused login is logged without its password.
+TEST(CZelConnectDispenser, ConnectionsAreSharedOnlyUnderTheSameKey) {
+    ZEL_NEED_INSTANCE();
+    zeltest::Instance& i = zeltest::Instance::get();
+    const COruString server("localhost"), instance(i.instanceName().c_str()), db("");
+    const COruString zel("zel"), pw(i.password().c_str());
+    const std::string alicePassword =
+        std::getenv("ORA_TEST_ALICE_PASSWORD") ? std::getenv("ORA_TEST_ALICE_PASSWORD") : "";
+    const COruString alice("alice"), alicePw(alicePassword.c_str());
+    auto get = [&](const COruString& user, const COruString& password, int sharing) {
+        return g_ConnectDispenser.getConnector(server, instance, db, user, password, sharing, 1, 0,
+                                               nullptr);
+    };
+    struct Holder {
+        std::vector<CZelConnection*> held;
+        ~Holder() {
+            for (CZelConnection* c : held)
+                if (c)
+                    c->release();
+        }
+        CZelConnection* keep(CZelConnection* c) {
+            held.push_back(c);
+            return c;
+        }
+    } h;
+    CZelConnection* a1 = h.keep(get(zel, pw, 1));
+    CZelConnection* a2 = h.keep(get(zel, pw, 1));
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_NE(a1, a2) << "a sharing limit of 1 gives each its own connection";
+    CZelConnection* b1 = h.keep(get(zel, pw, 2));
+    CZelConnection* b2 = h.keep(get(zel, pw, 2));
+    CZelConnection* b3 = h.keep(get(zel, pw, 2));
+    ASSERT_TRUE(b1 && b2 && b3);
+    EXPECT_EQ(b1, b2);
+    EXPECT_NE(b1, b3) << "never beyond the sharing limit";
+    EXPECT_NE(b1, a1) << "another sharing limit is another key";
+    if (!alicePassword.empty()) {
+        CZelConnection* other = h.keep(get(alice, alicePw, 2));
+        ASSERT_TRUE(other);
+        EXPECT_NE(other, b3) << "another user never shares";
+        EXPECT_NE(other->getConnection(nullptr, 0), b3->getConnection(nullptr, 0));
+    }
+    // The right user with a wrong password gets nothing, and the log never
+    // shows the password.
+    const std::string wrong = "wrong-" + i.password();
+    ScopedFakeHandler scoped;
+    EXPECT_EQ(h.keep(get(zel, COruString(wrong.c_str()), 2)), nullptr);
+    bool logged = false;
+    for (const FakeErrorHandler::Message& m : scoped.handler.messages) {
+        logged = logged || m.key == "msgCNCTFAIL";
+        EXPECT_EQ(m.text.find(wrong), std::string::npos) << m.text;
+        EXPECT_EQ(m.firstText.find(wrong), std::string::npos) << m.firstText;
+        EXPECT_EQ(m.text.find(i.password()), std::string::npos) << m.text;
+    }
+    EXPECT_TRUE(logged);
+}
+
+// A connection lost under a workspace (its server ended) fails the search
+// that meets it, with an error, and the next search connects anew.
+TEST(CZelWorkspaceImpl, ALostConnectionFailsOneSearchAndTheNextReconnects) {
+    ZEL_NEED_INSTANCE();
+    needStreets();
+    ASSERT_FALSE(HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
+    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    ASSERT_TRUE(lines);
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID", u"ID <= 10", u""));
+    auto count = [&](bool& valid) {
+        TOruRef<IOruCursor> c(lines->search(q.get()));
+        int n = 0;
+        for (TOruRef<IOruRow> r(c ? c->next() : nullptr); r; r.reset(c->next()))
+            ++n;
+        valid = c && c->isValid();
+        return n;
+    };
+    bool valid = false;
+    EXPECT_EQ(count(valid), 10);
+    EXPECT_TRUE(valid);
+    ASSERT_GT(zeltest::Instance::get().killServers(), 0);
+    EXPECT_EQ(count(valid), 0);
+    EXPECT_FALSE(valid) << "a lost connection is a failure, not an empty result";
+    EXPECT_EQ(count(valid), 10);
+    EXPECT_TRUE(valid);
+}
