@@ -147,8 +147,9 @@ TEST(CZelWorkspaceImpl, TheLoadedTableIsALayerWithItsFields) {
         auto it = got.find(w.name);
         ASSERT_NE(it, got.end()) << w.name;
         EXPECT_EQ(it->second.first, w.type) << w.name;
-        if (w.width)
+        if (w.width) {
             EXPECT_EQ(it->second.second, w.width) << w.name;
+        }
     }
     int rowIds = 0;
     for (const auto& [name, tw] : got)
