@@ -331,6 +331,8 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
 enum : LONG {
     kCoordrefsIncompatible = -138, // "The given coordinate references are incompatible"
     kOneSpatialColumn = -133,      // "Only one spatial column is supported in this operation"
+    kNoPermission = -25,           // "Insufficient permissions"
+    kSelectPrivilege = 0x2,        // a layer's privilege bit of reading
 };
 
 // Filters read from the channel, freed unless handed on.
@@ -383,12 +385,82 @@ int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT coun
     return *layer != nullptr ? 0 : static_cast<int>(SV_STREAM_NOT_DEFINED);
 }
 
+// Id filters made shape filters: the shape of the named row of the named
+// table, read through a temporary stream of the connection (opened once for
+// all of them). The user needs select permission on the table's layer
+// (-25); a row that does not exist gives -22.
+int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count) {
+    srvr_info* h = stream->owner;
+    _SV_StreamRecord* temporary = nullptr;
+    int rc = 0;
+    for (SHORT i = 0; rc == 0 && i < count; ++i) {
+        ZE_FILTER& f = filters[i];
+        if (f.filter_type != ZE_ID_FILTER)
+            continue;
+        if (f.id <= 0) {
+            rc = SV_QUERY_SHAPE_OR_ROW_NOT_FOUND;
+            break;
+        }
+        if (db_check_query_table(f.id_table) != 0) {
+            rc = SV_QUERY_INVALID_NAME;
+            break;
+        }
+        _ZE_LayerRecord* layer = nullptr;
+        rc = DB_layer_get_info_by_table_name(h->dbConnection, stream->dbStream, f.id_table, nullptr,
+                                             nullptr, &layer);
+        if (rc != 0) {
+            stream->streamError = DB_instance_get_xerr(h->dbConnection);
+            break;
+        }
+        if (layer == nullptr || (layer->privileges & kSelectPrivilege) == 0) {
+            rc = kNoPermission;
+            break;
+        }
+        if (temporary == nullptr && (rc = stream_create(h, &temporary, 0)) != 0)
+            break;
+        WCHAR column[ZE_FILTER_COLUMN_UNITS];
+        if (!copyInto(column, ZE_FILTER_COLUMN_UNITS, layer->spatial_column)) {
+            rc = SV_QUERY_INVALID_NAME;
+            break;
+        }
+        WCHAR* columns[] = {column};
+        rc = init_fetch_row(nullptr, temporary, f.id_table, f.id, 1, columns);
+        if (rc != 0)
+            break;
+        const STREAM_ROW& row = temporary->query->row;
+        ZE_SHAPE shape = nullptr;
+        rc = ZES_shape_create(layer->coordref, &shape);
+        if (rc == 0 && row.indicators[0] == 2) {
+            // The feature as the layer keeps it, rebuilt into points.
+            ZE_SHAPE value = static_cast<ZE_SHAPE>(row.values[0]);
+            rc = ZES_feature_uncompress(1, value, nullptr);
+            if (rc == 0)
+                rc = ZES_shape_copy(value, shape);
+            // In the layer's coordinate reference (the row's value has none).
+            if (rc == 0 && SgCoordRefDuplicate(layer->coordref, shape->coordref) != 0)
+                rc = ZE_OUT_OF_SVMEM;
+        }
+        if (rc != 0) {
+            ZES_shape_free(shape);
+            rc = rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
+            break;
+        }
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+    }
+    if (temporary != nullptr) {
+        const ZE_ERRORW kept = temporary->streamError;
+        stream_free(h, temporary->streamId);
+        if (rc != 0 && kept.zel_error != 0)
+            stream->streamError = kept;
+    }
+    return rc;
+}
+
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
 // computed from its points, its coordinate reference the layer's.
 int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
-    if (f->filter_type == ZE_ID_FILTER)
-        return ZE_IOMGR_NOT_AVAILABLE;
     if (f->filter_type != ZE_SHAPE_FILTER)
         return ZE_INVALID_FILTER_TYPE;
     ZE_SHAPE shape = f->shape;
@@ -535,6 +607,8 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
     _ZE_LayerRecord* layer = nullptr;
     if (rc == 0)
         rc = svFilterLayer(stream, filters, count, &layer);
+    if (rc == 0)
+        rc = svResolveIdFilters(stream, filters, count);
     for (SHORT i = 0; rc == 0 && i < count; ++i)
         rc = svPrepareFilter(layer, &filters[i]);
     // The filters' search envelope. The database layer tests rows against

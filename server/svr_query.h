@@ -74,7 +74,8 @@ int log_query_rows(_SV_StreamRecord* stream);
 // envelope is chosen from the filters (ZES_analyze_filters): filters that
 // cannot overlap make the execution return no rows; when no filter is true
 // (accepted for search orders 1 and 3) the whole layer is searched. Without
-// filters the stream keeps none. Id filters are refused with -88.
+// filters the stream keeps none. An id filter becomes a shape filter of its
+// row's shape (-22 for no such row, -25 without select permission).
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,
                             ZE_FILTER* filters);
 // At execution: the row's result words, one per filter when the client asked

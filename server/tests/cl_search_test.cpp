@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -70,11 +71,28 @@ struct Filter {
     bool truth;
     ZE_SHAPE shape = nullptr;
     SG_SHAPE geometry = nullptr;
+    LONG id = 0; // a filter by row id: the row of the searched table
 };
 
-// The ids the library relates to every filter (each as its truth asks):
-// envelope methods compare stored envelopes, the others the shapes.
-std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters) {
+// The library's shapes of the records in `ref`; a record the library
+// refuses stays null (and is not loaded).
+void buildShapes(const std::vector<shptest::Shape>& records, SG_COORDREF ref, Loaded* l) {
+    for (const shptest::Shape& r : records) {
+        SG_SHAPE g = libraryShape(r, ref);
+        std::vector<int64_t> e(4, 0);
+        if (g != nullptr) {
+            EXPECT_EQ(SgsNvelop(g, e.data()), 0);
+        }
+        l->shapes.push_back(g);
+        l->envelopes.push_back(e);
+    }
+}
+
+// The ids the library relates to every filter (each as its truth asks),
+// among the first `limit` rows: envelope methods compare stored envelopes,
+// the others the shapes.
+std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
+                          size_t limit = SIZE_MAX) {
     std::set<LONG> ids;
     std::vector<SG_SEARCH> searches(filters.size(), nullptr);
     std::vector<std::vector<int64_t>> boxes(filters.size(), std::vector<int64_t>(4, 0));
@@ -84,7 +102,7 @@ std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters) {
             EXPECT_EQ(SgSearchCreate(filters[f].geometry, filters[f].method, &searches[f]), 0);
         }
     }
-    for (size_t i = 0; i < l.shapes.size(); ++i) {
+    for (size_t i = 0; i < l.shapes.size() && i < limit; ++i) {
         if (l.shapes[i] == nullptr)
             continue;
         bool all = true;
@@ -156,40 +174,34 @@ class ClSearch : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
+        // The id column is the table's row id, which filters by id name.
+        std::string upper = narrow(table);
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
+                                  "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                  upper + "'"));
     }
 
-    // Shapefile records [from, to) through one buffered insert stream of
-    // `c`; record i gets id i + 1. The library's shapes go into `l`.
-    void load(ZE_CONNECTION c, const char16_t* table, const std::vector<shptest::Shape>& records,
-              size_t from, size_t to, Loaded* l) {
+    // The shapes [from, to) of `l` through one buffered insert stream of
+    // `c`; shape i gets id i + 1 (shapes the library refused are left out).
+    void load(ZE_CONNECTION c, const char16_t* table, const Loaded& l, size_t from, size_t to) {
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         const WCHAR* cols[] = {u"ID", kColumn};
         ASSERT_EQ(ZE_stream_insert_tableW(s, table, 2, cols), 0);
         ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
         for (size_t i = from; i < to; ++i) {
-            SG_SHAPE g = libraryShape(records[i], ref_);
-            ASSERT_NE(g, nullptr) << "record " << i;
+            if (l.shapes[i] == nullptr)
+                continue;
             ZE_SHAPE shape = nullptr;
             ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            ASSERT_EQ(ZES_shape_from_sg(g, shape), 0);
+            ASSERT_EQ(ZES_shape_from_sg(l.shapes[i], shape), 0);
             LONG id = static_cast<LONG>(i + 1);
             ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
             ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "record " << i;
             ASSERT_EQ(ZE_stream_execute(s), 0) << "record " << i;
             ZE_shape_free(shape);
-            if (l != nullptr) {
-                std::vector<int64_t> e(4, 0);
-                EXPECT_EQ(SgsNvelop(g, e.data()), 0);
-                if (l->shapes.size() <= i) {
-                    l->shapes.resize(i + 1, nullptr);
-                    l->envelopes.resize(i + 1, std::vector<int64_t>(4, 0));
-                }
-                l->shapes[i] = g;
-                l->envelopes[i] = e;
-            } else {
-                SgShapeFree(g);
-            }
         }
         ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
         ASSERT_EQ(ZE_stream_free(s), 0);
@@ -217,6 +229,17 @@ class ClSearch : public ClStreamFixture {
         return f;
     }
 
+    // A filter by the id of a loaded row (the library's copy of its shape
+    // for the brute force).
+    Filter& byId(const char* what, LONG method, bool truth, LONG id, SG_SHAPE g) {
+        filters_.push_back(Filter{what, method, truth});
+        Filter& f = filters_.back();
+        f.id = id;
+        EXPECT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+        EXPECT_EQ(SgShapeDuplicate(g, f.geometry), 0);
+        return f;
+    }
+
     // The client's filter records of some filters (on table.shape).
     static std::vector<ZE_FILTER> records(const char16_t* table,
                                           const std::vector<const Filter*>& fs) {
@@ -227,8 +250,15 @@ class ClSearch : public ClStreamFixture {
                                              std::char_traits<char16_t>::length(table) + 1);
             std::char_traits<char16_t>::copy(r.column, kColumn,
                                              std::char_traits<char16_t>::length(kColumn) + 1);
-            r.filter_type = ZE_SHAPE_FILTER;
-            r.shape = fs[i]->shape;
+            if (fs[i]->id > 0) {
+                r.filter_type = ZE_ID_FILTER;
+                r.id = fs[i]->id;
+                std::char_traits<char16_t>::copy(r.id_table, table,
+                                                 std::char_traits<char16_t>::length(table) + 1);
+            } else {
+                r.filter_type = ZE_SHAPE_FILTER;
+                r.shape = fs[i]->shape;
+            }
             r.method = fs[i]->method;
             r.truth = fs[i]->truth ? TRUE : FALSE;
         }
@@ -347,28 +377,45 @@ class ClSearch : public ClStreamFixture {
     ZE_COORDREF ref_ = nullptr;
 };
 
-// The census streets searched with each method, alone and combined.
+// The box around a set of records, and boxes at fractions of it.
+struct Extent {
+    double e[4] = {1e300, 1e300, -1e300, -1e300};
+    explicit Extent(const std::vector<shptest::Shape>& records) {
+        for (const shptest::Shape& r : records) {
+            e[0] = std::min(e[0], r.env[0]);
+            e[1] = std::min(e[1], r.env[1]);
+            e[2] = std::max(e[2], r.env[2]);
+            e[3] = std::max(e[3], r.env[3]);
+        }
+    }
+    ZE_ENVELOPE part(double x0, double y0, double x1, double y1) const {
+        const double w = e[2] - e[0], h = e[3] - e[1];
+        return {e[0] + x0 * w, e[1] + y0 * h, e[0] + x1 * w, e[1] + y1 * h};
+    }
+};
+
+const char16_t* const kStreets = u"cl_search_streets";
+const char16_t* const kCountries = u"cl_search_countries";
+const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
+
+std::vector<shptest::Shape> streetRecords() {
+    return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+}
+
+// The census streets searched with each method, alone and combined, by
+// boxes, copies of a street and the id of a street's row.
 TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
-    const std::vector<shptest::Shape> streets =
-        shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    const std::vector<shptest::Shape> streets = streetRecords();
     ASSERT_EQ(streets.size(), 666u);
     ASSERT_EQ(ZE_coordref_create(&ref_), 0);
     ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(u"cl_search_streets", {-116.05, 44.35, -104.04, 49.0}, 0.05));
     Loaded l;
-    ASSERT_NO_FATAL_FAILURE(load(c_, u"cl_search_streets", streets, 0, streets.size(), &l));
-    // The middle of the county's streets.
-    double e[4] = {1e300, 1e300, -1e300, -1e300};
-    for (const shptest::Shape& s : streets) {
-        e[0] = std::min(e[0], s.env[0]);
-        e[1] = std::min(e[1], s.env[1]);
-        e[2] = std::max(e[2], s.env[2]);
-        e[3] = std::max(e[3], s.env[3]);
-    }
-    const double w = e[2] - e[0], h = e[3] - e[1];
-    const ZE_ENVELOPE middle{e[0] + 0.3 * w, e[1] + 0.3 * h, e[0] + 0.6 * w, e[1] + 0.6 * h};
-    const ZE_ENVELOPE corner{e[0], e[1], e[0] + 0.4 * w, e[1] + 0.4 * h};
-    const ZE_ENVELOPE apart{e[2] + 0.1, e[3] + 0.1, e[2] + 0.2, e[3] + 0.2};
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    const Extent x(streets);
+    const ZE_ENVELOPE middle = x.part(0.3, 0.3, 0.6, 0.6), corner = x.part(0, 0, 0.4, 0.4);
+    const ZE_ENVELOPE apart = x.part(1.1, 1.1, 1.2, 1.2);
     filters_.reserve(64);
     std::vector<std::vector<const Filter*>> sets;
     const LONG boxMethods[] = {
@@ -380,12 +427,186 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     const LONG lineMethods[] = {SM_CP, SM_LCROSS, SM_COMMON, SM_AI, SM_ET_OR_AI, SM_IDENTICAL};
     for (LONG m : lineMethods)
         sets.push_back({&copyOf("street 100", m, true, l.shapes[99])});
+    sets.push_back({&byId("row 100", SM_AI, true, 100, l.shapes[99])});
+    sets.push_back({&byId("row 100", SM_IDENTICAL, true, 100, l.shapes[99])});
     // Several filters: all must hold.
     sets.push_back({&box("middle", SM_AI, true, middle), &box("corner", SM_ENVP, true, corner)});
     sets.push_back({&box("middle", SM_SC, true, middle), &box("corner", SM_SC, true, corner)});
     sets.push_back({&box("middle", SM_AI, true, middle), &box("corner", SM_AI, false, corner)});
+    sets.push_back(
+        {&box("corner", SM_AI, true, corner), &byId("row 100", SM_AI, false, 100, l.shapes[99])});
     sets.push_back({&box("apart", SM_SC, true, apart), &box("middle", SM_SC, true, middle)});
-    ASSERT_NO_FATAL_FAILURE(expectSearches(u"cl_search_streets", l, sets));
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
+
+    // Filters the server refuses: another coordinate reference, a row that
+    // does not exist, a shape without points.
+    ZE_COORDREF other = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&other), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
+    ZE_SHAPE foreign = nullptr;
+    ASSERT_EQ(ZE_shape_create(other, &foreign), 0);
+    ASSERT_EQ(ZE_shape_generate_rectangle(&middle, foreign), 0);
+    Filter missing{"no row", SM_AI, true};
+    missing.id = 9999;
+    Filter alien{"other reference", SM_AI, true, foreign};
+    struct Refusal {
+        const Filter* f;
+        int code;
+    };
+    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}}) {
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, {r.f}), 2, true, &rc);
+        EXPECT_EQ(rc, r.code) << r.f->what;
+        EXPECT_TRUE(got.empty()) << r.f->what;
+    }
+    ZE_shape_free(foreign);
+    ZE_coordref_free(other);
+}
+
+// The Natural Earth countries (areas) searched by boxes and by countries.
+TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
+    const std::vector<shptest::Shape> countries = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(countries, ref_, &l);
+    const size_t built = size_t(
+        std::count_if(l.shapes.begin(), l.shapes.end(), [](SG_SHAPE g) { return g != nullptr; }));
+    EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
+    // A country in the middle of the file the library could build.
+    size_t pick = countries.size() / 2;
+    while (l.shapes[pick] == nullptr)
+        ++pick;
+    const LONG pickId = LONG(pick + 1);
+    filters_.reserve(64);
+    std::vector<std::vector<const Filter*>> sets;
+    const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
+                            SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
+    for (LONG m : methods)
+        sets.push_back({&box("europe", m, true, europe)});
+    sets.push_back({&box("ocean", SM_AI, true, ocean)});
+    const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
+    for (LONG m : countryMethods)
+        sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
+    sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
+    sets.push_back({&box("europe", SM_AI, true, europe),
+                    &byId("country", SM_AI, false, pickId, l.shapes[pick])});
+    sets.push_back({&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+}
+
+// A filled layer altered (a coarser grid, a wider envelope) is searched in
+// its new grid with the same answers; once deleted, a search of it fails.
+TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    const Extent x(streets);
+    filters_.reserve(8);
+    const std::vector<std::vector<const Filter*>> sets = {
+        {&box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6))},
+        {&box("strip", SM_ENVP, true, x.part(0, 0.45, 1, 0.55))},
+        {&copyOf("street 10", SM_AI, true, l.shapes[9])}};
+    struct Grid {
+        double size;
+        ZE_ENVELOPE extent;
+    };
+    for (const Grid& g : {Grid{0.5, kMontana}, Grid{0.01, {-117, 44, -103, 50}}}) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kStreets, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(info, g.size, 0, 0), 0);
+        ASSERT_EQ(ZE_layerinfo_set_envelope(info, &g.extent), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, info), 0) << c_->last_error.zel_error;
+        ZE_layerinfo_free(info);
+        ZE_LAYERINFO back = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &back), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kStreets, kColumn, back), 0);
+        LFLOAT g1 = 0, g2 = -1, g3 = -1;
+        ASSERT_EQ(ZE_layerinfo_get_grid_sizes(back, &g1, &g2, &g3), 0);
+        EXPECT_EQ(g1, g.size);
+        ZE_layerinfo_free(back);
+        SCOPED_TRACE("grid " + std::to_string(g.size));
+        ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
+    }
+    // Locked for writing by another connection, the layer is still read.
+    ZE_CONNECTION d = connect();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(ZE_layer_lockW(d, kStreets, kColumn, ZE_WRITE_LOCK), 0);
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {sets[0]}));
+    ASSERT_EQ(ZE_layer_free_lockW(d, kStreets, kColumn), 0);
+    ZE_connection_free(d);
+
+    ASSERT_EQ(ZE_layer_deleteW(c_, kStreets, kColumn), 0);
+    int rc = 0;
+    std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, sets[0]), 2, true, &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(got.empty());
+}
+
+// One client loads the streets in batches while another searches: every
+// answer holds the rows the brute force finds among the batches committed
+// before the search began, and only rows it finds among those committed
+// before the search ended.
+TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    const Extent x(streets);
+    filters_.reserve(4);
+    const std::vector<const Filter*> set = {
+        &box("middle", SM_AI, true, x.part(0.2, 0.2, 0.7, 0.7))};
+    const std::vector<ZE_FILTER> recs = records(kStreets, set);
+    std::vector<Filter> plain;
+    for (const Filter* f : set)
+        plain.push_back(*f);
+    ZE_CONNECTION loader = connect();
+    ASSERT_NE(loader, nullptr);
+    const size_t batch = 37;
+    std::atomic<size_t> committed{0};
+    std::thread load_thread([&] {
+        for (size_t from = 0; from < streets.size(); from += batch) {
+            const size_t to = std::min(streets.size(), from + batch);
+            load(loader, kStreets, l, from, to);
+            committed = to;
+        }
+    });
+    int searches = 0;
+    do {
+        const size_t before = committed;
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, true, &rc);
+        const size_t after = std::min(streets.size(), committed + batch);
+        EXPECT_EQ(rc, 0) << "search " << searches;
+        std::set<LONG> ids;
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            ZE_shape_free(s);
+        }
+        const std::set<LONG> least = bruteForce(l, plain, before);
+        const std::set<LONG> most = bruteForce(l, plain, after);
+        EXPECT_TRUE(std::includes(ids.begin(), ids.end(), least.begin(), least.end()))
+            << "search " << searches << " missed rows committed before it: " << idsText(ids);
+        EXPECT_TRUE(std::includes(most.begin(), most.end(), ids.begin(), ids.end()))
+            << "search " << searches << " found rows not loaded: " << idsText(ids);
+        ++searches;
+    } while (committed < streets.size());
+    load_thread.join();
+    ZE_connection_free(loader);
+    EXPECT_GT(searches, 1);
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {set}));
 }
 
 } // namespace clsearch
