@@ -1,0 +1,612 @@
+// Layers searched through the client's streams: the census streets and the
+// Natural Earth countries loaded through insert streams with shapes, then
+// searched with spatial constraints of every method, one filter or
+// several; the features handed out (ids and shapes) equal the answer of
+// the shape-geometry library over every loaded shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ShapefileTestData.h"
+#include "sgshapeops.h"
+#include "shapegeom.h"
+#include "zelcoordref.h"
+#include "zeldata.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelshape.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+
+namespace clsearch {
+
+const char16_t* const kColumn = u"shape";
+
+// A loaded shapefile: its shapes in the layer's reference as the
+// shape-geometry library builds them, with their stored envelopes.
+struct Loaded {
+    std::vector<SG_SHAPE> shapes; // row id i + 1
+    std::vector<std::vector<int64_t>> envelopes;
+    Loaded() = default;
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    ~Loaded() {
+        for (SG_SHAPE g : shapes)
+            SgShapeFree(g);
+    }
+};
+
+// The library shape of a shapefile record in `ref` (null when the library
+// refuses it).
+SG_SHAPE libraryShape(const shptest::Shape& r, SG_COORDREF ref) {
+    SG_SHAPE g = nullptr;
+    if (SgShapeCreate(ref, &g) != 0)
+        return nullptr;
+    const int rc =
+        r.type == 5 ? SgShapeGeneratePolygon(int32_t(r.points.size()), int32_t(r.parts.size()),
+                                             r.parts.data(), r.points.data(), nullptr, nullptr, g)
+                    : SgShapeGenerateLine(int32_t(r.points.size()), int32_t(r.parts.size()),
+                                          r.parts.data(), r.points.data(), nullptr, nullptr, g);
+    if (rc != 0) {
+        SgShapeFree(g);
+        return nullptr;
+    }
+    return g;
+}
+
+// One filter of a search: the client's shape and the library's copy of it.
+struct Filter {
+    const char* what;
+    LONG method;
+    bool truth;
+    ZE_SHAPE shape = nullptr;
+    SG_SHAPE geometry = nullptr;
+    LONG id = 0; // a filter by row id: the row of the searched table
+};
+
+// The library's shapes of the records in `ref`; a record the library
+// refuses stays null (and is not loaded).
+void buildShapes(const std::vector<shptest::Shape>& records, SG_COORDREF ref, Loaded* l) {
+    for (const shptest::Shape& r : records) {
+        SG_SHAPE g = libraryShape(r, ref);
+        std::vector<int64_t> e(4, 0);
+        if (g != nullptr) {
+            EXPECT_EQ(SgsNvelop(g, e.data()), 0);
+        }
+        l->shapes.push_back(g);
+        l->envelopes.push_back(e);
+    }
+}
+
+// The ids the library relates to every filter (each as its truth asks),
+// among the first `limit` rows: envelope methods compare stored envelopes,
+// the others the shapes.
+std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
+                          size_t limit = SIZE_MAX) {
+    std::set<LONG> ids;
+    std::vector<SG_SEARCH> searches(filters.size(), nullptr);
+    std::vector<std::vector<int64_t>> boxes(filters.size(), std::vector<int64_t>(4, 0));
+    for (size_t f = 0; f < filters.size(); ++f) {
+        EXPECT_EQ(SgsNvelop(filters[f].geometry, boxes[f].data()), 0);
+        if (filters[f].method > SM_ENVP_BY_GRID) {
+            EXPECT_EQ(SgSearchCreate(filters[f].geometry, filters[f].method, &searches[f]), 0);
+        }
+    }
+    for (size_t i = 0; i < l.shapes.size() && i < limit; ++i) {
+        if (l.shapes[i] == nullptr)
+            continue;
+        bool all = true;
+        for (size_t f = 0; f < filters.size() && all; ++f) {
+            bool related;
+            if (filters[f].method <= SM_ENVP_BY_GRID) {
+                const std::vector<int64_t>& e = l.envelopes[i];
+                const std::vector<int64_t>& b = boxes[f];
+                related = !(e[0] > b[2] || e[1] > b[3] || e[2] < b[0] || e[3] < b[1]);
+            } else {
+                int32_t mask = 0, matrix[9] = {};
+                const int rc =
+                    SgsSrchComp(searches[f], l.shapes[i], filters[f].method, &mask, matrix, 0);
+                EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+                related = rc == SG_SUCCESS;
+            }
+            all = related == filters[f].truth;
+        }
+        if (all)
+            ids.insert(LONG(i + 1));
+    }
+    for (SG_SEARCH s : searches)
+        if (s != nullptr)
+            SgSearchFree(s);
+    return ids;
+}
+
+std::string idsText(const std::set<LONG>& ids) {
+    std::string t;
+    for (LONG i : ids)
+        t += std::to_string(i) + " ";
+    return t;
+}
+
+class ClSearch : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+
+    void TearDown() override {
+        for (const std::u16string& t : tables_) {
+            if (c_ != nullptr) {
+                ZE_layer_deleteW(c_, t.c_str(), kColumn);
+                ZE_table_deleteW(c_, t.c_str());
+            }
+        }
+        for (Filter& f : filters_) {
+            ZE_shape_free(f.shape);
+            SgShapeFree(f.geometry);
+        }
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+
+    // A table with an id column and a layer of lines and areas on it in
+    // `ref_` with one grid level.
+    void makeLayer(const char16_t* table, const ZE_ENVELOPE& extent, double grid) {
+        ZE_layer_deleteW(c_, table, kColumn);
+        ZE_table_deleteW(c_, table);
+        tables_.push_back(table);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c_, table, 1, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, kColumn), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, grid, 0, 0), 0);
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        // The id column is the table's row id, which filters by id name.
+        std::string upper = narrow(table);
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
+                                  "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                  upper + "'"));
+    }
+
+    // The shapes [from, to) of `l` through one buffered insert stream of
+    // `c`; shape i gets id i + 1 (shapes the library refused are left out).
+    void load(ZE_CONNECTION c, const char16_t* table, const Loaded& l, size_t from, size_t to) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, 2, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        for (size_t i = from; i < to; ++i) {
+            if (l.shapes[i] == nullptr)
+                continue;
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            ASSERT_EQ(ZES_shape_from_sg(l.shapes[i], shape), 0);
+            LONG id = static_cast<LONG>(i + 1);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "record " << i;
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "record " << i;
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+
+    // A box filter (layer coordinates).
+    Filter& box(const char* what, LONG method, bool truth, const ZE_ENVELOPE& e) {
+        filters_.push_back(Filter{what, method, truth});
+        Filter& f = filters_.back();
+        EXPECT_EQ(ZE_shape_create(ref_, &f.shape), 0);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&e, f.shape), 0);
+        EXPECT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+        const SG_ENVELOPE g{e.minx, e.miny, e.maxx, e.maxy};
+        EXPECT_EQ(SgShapeGenerateRectangle(&g, f.geometry), 0);
+        return f;
+    }
+    // A filter of a copy of a loaded shape.
+    Filter& copyOf(const char* what, LONG method, bool truth, SG_SHAPE g) {
+        filters_.push_back(Filter{what, method, truth});
+        Filter& f = filters_.back();
+        EXPECT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+        EXPECT_EQ(SgShapeDuplicate(g, f.geometry), 0);
+        EXPECT_EQ(ZE_shape_create(ref_, &f.shape), 0);
+        EXPECT_EQ(ZES_shape_from_sg(g, f.shape), 0);
+        return f;
+    }
+
+    // A filter by the id of a loaded row (the library's copy of its shape
+    // for the brute force).
+    Filter& byId(const char* what, LONG method, bool truth, LONG id, SG_SHAPE g) {
+        filters_.push_back(Filter{what, method, truth});
+        Filter& f = filters_.back();
+        f.id = id;
+        EXPECT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+        EXPECT_EQ(SgShapeDuplicate(g, f.geometry), 0);
+        return f;
+    }
+
+    // The client's filter records of some filters (on table.shape).
+    static std::vector<ZE_FILTER> records(const char16_t* table,
+                                          const std::vector<const Filter*>& fs) {
+        std::vector<ZE_FILTER> out(fs.size());
+        for (size_t i = 0; i < fs.size(); ++i) {
+            ZE_FILTER& r = out[i];
+            std::char_traits<char16_t>::copy(r.table, table,
+                                             std::char_traits<char16_t>::length(table) + 1);
+            std::char_traits<char16_t>::copy(r.column, kColumn,
+                                             std::char_traits<char16_t>::length(kColumn) + 1);
+            if (fs[i]->id > 0) {
+                r.filter_type = ZE_ID_FILTER;
+                r.id = fs[i]->id;
+                std::char_traits<char16_t>::copy(r.id_table, table,
+                                                 std::char_traits<char16_t>::length(table) + 1);
+            } else {
+                r.filter_type = ZE_SHAPE_FILTER;
+                r.shape = fs[i]->shape;
+            }
+            r.method = fs[i]->method;
+            r.truth = fs[i]->truth ? TRUE : FALSE;
+        }
+        return out;
+    }
+
+    // The ids and shapes a search hands out on connection `c`: with
+    // `with_ids` the query reads the id column beside the shape, else the
+    // shape alone (its id found by its feature id). 0 or the first failure
+    // in *rc; a row seen twice fails the test.
+    std::map<LONG, ZE_SHAPE> search(ZE_CONNECTION c, const char16_t* table,
+                                    const std::vector<ZE_FILTER>& filters, SHORT order,
+                                    bool with_ids, int* rc) {
+        std::map<LONG, ZE_SHAPE> got;
+        std::map<LONG, LONG> idOfFid;
+        if (!with_ids)
+            for (const std::string& r :
+                 zelclient::rows("SELECT shape, id FROM zel." + narrow(table))) {
+                long fid = 0, id = 0;
+                if (std::sscanf(r.c_str(), "%ld|%ld", &fid, &id) == 2)
+                    idOfFid[LONG(fid)] = LONG(id);
+            }
+        ZE_STREAM q = nullptr;
+        *rc = ZE_stream_create(c, &q);
+        const WCHAR* both[] = {u"ID", kColumn};
+        const WCHAR* alone[] = {kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        if (*rc == 0)
+            *rc = ZE_stream_queryW(q, with_ids ? 2 : 1, with_ids ? both : alone, &construct);
+        if (*rc == 0)
+            *rc = ZE_stream_set_spatial_constraintsW(q, order, filters.size() > 1 ? 1 : 0,
+                                                     SHORT(filters.size()), filters.data());
+        if (*rc == 0)
+            *rc = ZE_stream_execute(q);
+        const SHORT shapeColumn = with_ids ? 2 : 1;
+        while (*rc == 0 && (*rc = ZE_stream_fetch(q)) == 0) {
+            ZE_SHAPE s = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+            EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
+            LONG id = 0;
+            if (with_ids) {
+                EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            } else {
+                const LONG fid = LONG(s->fid);
+                id = idOfFid.count(fid) ? idOfFid[fid] : -fid;
+            }
+            if (filters.size() > 1) {
+                std::vector<LONG> masks(filters.size(), -1);
+                EXPECT_EQ(ZE_stream_get_spatial_masks(q, masks.data()), 0);
+            }
+            EXPECT_TRUE(got.emplace(id, s).second) << "row " << id << " twice";
+        }
+        if (*rc == ZE_FINISHED)
+            *rc = 0;
+        if (q != nullptr)
+            ZE_stream_free(q);
+        return got;
+    }
+
+    static std::string narrow(const char16_t* t) {
+        std::string s;
+        for (; *t != 0; ++t)
+            s += char(*t);
+        return s;
+    }
+
+    // Every search of the table: the rows equal the brute-force answer and
+    // each shape equals the loaded one.
+    void expectSearches(const char16_t* table, const Loaded& l,
+                        const std::vector<std::vector<const Filter*>>& sets) {
+        for (const auto& set : sets) {
+            std::string what;
+            std::vector<Filter> plain;
+            for (const Filter* f : set) {
+                what += std::string(what.empty() ? "" : " + ") + f->what;
+                plain.push_back(*f);
+            }
+            // Without a true filter nothing bounds a search: the spatial
+            // order refuses the filters, the others read the whole layer.
+            bool anyTrue = false;
+            for (const Filter* f : set)
+                anyTrue = anyTrue || f->truth;
+            const std::set<LONG> want = bruteForce(l, plain);
+            const std::vector<ZE_FILTER> recs = records(table, set);
+            for (SHORT order : {SHORT(2), SHORT(1), SHORT(3)}) {
+                for (bool with_ids : {true, false}) {
+                    if (order != 2 && !with_ids)
+                        continue;
+                    int rc = 0;
+                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, with_ids, &rc);
+                    const bool refused = !anyTrue && order == 2;
+                    EXPECT_EQ(rc, refused ? ZE_INVALID_SPATIAL_FILTERS : 0)
+                        << what << " order " << order;
+                    std::set<LONG> ids;
+                    for (auto& [id, s] : got) {
+                        ids.insert(id);
+                        if (id >= 1 && size_t(id) <= l.shapes.size()) {
+                            ZE_SHAPE loaded = nullptr;
+                            EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
+                            EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
+                            EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << what << " row " << id;
+                            ZE_shape_free(loaded);
+                        }
+                        ZE_shape_free(s);
+                    }
+                    EXPECT_EQ(idsText(ids), idsText(refused ? std::set<LONG>() : want))
+                        << what << " order " << order << (with_ids ? " with ids" : " shapes");
+                }
+            }
+        }
+    }
+
+    std::vector<std::u16string> tables_;
+    std::vector<Filter> filters_;
+    ZE_COORDREF ref_ = nullptr;
+};
+
+// The box around a set of records, and boxes at fractions of it.
+struct Extent {
+    double e[4] = {1e300, 1e300, -1e300, -1e300};
+    explicit Extent(const std::vector<shptest::Shape>& records) {
+        for (const shptest::Shape& r : records) {
+            e[0] = std::min(e[0], r.env[0]);
+            e[1] = std::min(e[1], r.env[1]);
+            e[2] = std::max(e[2], r.env[2]);
+            e[3] = std::max(e[3], r.env[3]);
+        }
+    }
+    ZE_ENVELOPE part(double x0, double y0, double x1, double y1) const {
+        const double w = e[2] - e[0], h = e[3] - e[1];
+        return {e[0] + x0 * w, e[1] + y0 * h, e[0] + x1 * w, e[1] + y1 * h};
+    }
+};
+
+const char16_t* const kStreets = u"cl_search_streets";
+const char16_t* const kCountries = u"cl_search_countries";
+const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
+
+std::vector<shptest::Shape> streetRecords() {
+    return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+}
+
+// The census streets searched with each method, alone and combined, by
+// boxes, copies of a street and the id of a street's row.
+TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    ASSERT_EQ(streets.size(), 666u);
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    const Extent x(streets);
+    const ZE_ENVELOPE middle = x.part(0.3, 0.3, 0.6, 0.6), corner = x.part(0, 0, 0.4, 0.4);
+    const ZE_ENVELOPE apart = x.part(1.1, 1.1, 1.2, 1.2);
+    filters_.reserve(64);
+    std::vector<std::vector<const Filter*>> sets;
+    const LONG boxMethods[] = {
+        SM_ENVP, SM_ENVP_BY_GRID, SM_CP, SM_LCROSS, SM_COMMON,   SM_CP_OR_LCROSS, SM_ET_OR_AI,
+        SM_AI,   SM_AI_NO_ET,     SM_PC, SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET,     SM_PIP};
+    for (LONG m : boxMethods)
+        sets.push_back({&box("box", m, true, middle)});
+    sets.push_back({&box("box not related", SM_AI, false, middle)});
+    const LONG lineMethods[] = {SM_CP, SM_LCROSS, SM_COMMON, SM_AI, SM_ET_OR_AI, SM_IDENTICAL};
+    for (LONG m : lineMethods)
+        sets.push_back({&copyOf("street 100", m, true, l.shapes[99])});
+    sets.push_back({&byId("row 100", SM_AI, true, 100, l.shapes[99])});
+    sets.push_back({&byId("row 100", SM_IDENTICAL, true, 100, l.shapes[99])});
+    // Several filters: all must hold.
+    sets.push_back({&box("middle", SM_AI, true, middle), &box("corner", SM_ENVP, true, corner)});
+    sets.push_back({&box("middle", SM_SC, true, middle), &box("corner", SM_SC, true, corner)});
+    sets.push_back({&box("middle", SM_AI, true, middle), &box("corner", SM_AI, false, corner)});
+    sets.push_back(
+        {&box("corner", SM_AI, true, corner), &byId("row 100", SM_AI, false, 100, l.shapes[99])});
+    sets.push_back({&box("apart", SM_SC, true, apart), &box("middle", SM_SC, true, middle)});
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
+
+    // Filters the server refuses: another coordinate reference, a row that
+    // does not exist, a shape without points.
+    ZE_COORDREF other = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&other), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
+    ZE_SHAPE foreign = nullptr;
+    ASSERT_EQ(ZE_shape_create(other, &foreign), 0);
+    ASSERT_EQ(ZE_shape_generate_rectangle(&middle, foreign), 0);
+    Filter missing{"no row", SM_AI, true};
+    missing.id = 9999;
+    Filter alien{"other reference", SM_AI, true, foreign};
+    struct Refusal {
+        const Filter* f;
+        int code;
+    };
+    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}}) {
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, {r.f}), 2, true, &rc);
+        EXPECT_EQ(rc, r.code) << r.f->what;
+        EXPECT_TRUE(got.empty()) << r.f->what;
+    }
+    ZE_shape_free(foreign);
+    ZE_coordref_free(other);
+}
+
+// The Natural Earth countries (areas) searched by boxes and by countries.
+TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
+    const std::vector<shptest::Shape> countries = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(countries, ref_, &l);
+    const size_t built = size_t(
+        std::count_if(l.shapes.begin(), l.shapes.end(), [](SG_SHAPE g) { return g != nullptr; }));
+    EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
+    // A country in the middle of the file the library could build.
+    size_t pick = countries.size() / 2;
+    while (l.shapes[pick] == nullptr)
+        ++pick;
+    const LONG pickId = LONG(pick + 1);
+    filters_.reserve(64);
+    std::vector<std::vector<const Filter*>> sets;
+    const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
+                            SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
+    for (LONG m : methods)
+        sets.push_back({&box("europe", m, true, europe)});
+    sets.push_back({&box("ocean", SM_AI, true, ocean)});
+    const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
+    for (LONG m : countryMethods)
+        sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
+    sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
+    sets.push_back({&box("europe", SM_AI, true, europe),
+                    &byId("country", SM_AI, false, pickId, l.shapes[pick])});
+    sets.push_back({&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+}
+
+// A filled layer altered (a coarser grid, a wider envelope) is searched in
+// its new grid with the same answers; once deleted, a search of it fails.
+TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    const Extent x(streets);
+    filters_.reserve(8);
+    const std::vector<std::vector<const Filter*>> sets = {
+        {&box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6))},
+        {&box("strip", SM_ENVP, true, x.part(0, 0.45, 1, 0.55))},
+        {&copyOf("street 10", SM_AI, true, l.shapes[9])}};
+    struct Grid {
+        double size;
+        ZE_ENVELOPE extent;
+    };
+    for (const Grid& g : {Grid{0.5, kMontana}, Grid{0.01, {-117, 44, -103, 50}}}) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kStreets, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(info, g.size, 0, 0), 0);
+        ASSERT_EQ(ZE_layerinfo_set_envelope(info, &g.extent), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, info), 0) << c_->last_error.zel_error;
+        ZE_layerinfo_free(info);
+        ZE_LAYERINFO back = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &back), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kStreets, kColumn, back), 0);
+        LFLOAT g1 = 0, g2 = -1, g3 = -1;
+        ASSERT_EQ(ZE_layerinfo_get_grid_sizes(back, &g1, &g2, &g3), 0);
+        EXPECT_EQ(g1, g.size);
+        ZE_layerinfo_free(back);
+        SCOPED_TRACE("grid " + std::to_string(g.size));
+        ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
+    }
+    // Locked for writing by another connection, the layer is still read.
+    ZE_CONNECTION d = connect();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(ZE_layer_lockW(d, kStreets, kColumn, ZE_WRITE_LOCK), 0);
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {sets[0]}));
+    ASSERT_EQ(ZE_layer_free_lockW(d, kStreets, kColumn), 0);
+    ZE_connection_free(d);
+
+    ASSERT_EQ(ZE_layer_deleteW(c_, kStreets, kColumn), 0);
+    int rc = 0;
+    std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, sets[0]), 2, true, &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(got.empty());
+}
+
+// One client loads the streets in batches while another searches: every
+// answer holds the rows the brute force finds among the batches committed
+// before the search began, and only rows it finds among those committed
+// before the search ended.
+TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    Loaded l;
+    buildShapes(streets, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    const Extent x(streets);
+    filters_.reserve(4);
+    const std::vector<const Filter*> set = {
+        &box("middle", SM_AI, true, x.part(0.2, 0.2, 0.7, 0.7))};
+    const std::vector<ZE_FILTER> recs = records(kStreets, set);
+    std::vector<Filter> plain;
+    for (const Filter* f : set)
+        plain.push_back(*f);
+    ZE_CONNECTION loader = connect();
+    ASSERT_NE(loader, nullptr);
+    const size_t batch = 37;
+    std::atomic<size_t> committed{0};
+    std::thread load_thread([&] {
+        for (size_t from = 0; from < streets.size(); from += batch) {
+            const size_t to = std::min(streets.size(), from + batch);
+            load(loader, kStreets, l, from, to);
+            committed = to;
+        }
+    });
+    int searches = 0;
+    do {
+        const size_t before = committed;
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, true, &rc);
+        const size_t after = std::min(streets.size(), committed + batch);
+        EXPECT_EQ(rc, 0) << "search " << searches;
+        std::set<LONG> ids;
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            ZE_shape_free(s);
+        }
+        const std::set<LONG> least = bruteForce(l, plain, before);
+        const std::set<LONG> most = bruteForce(l, plain, after);
+        EXPECT_TRUE(std::includes(ids.begin(), ids.end(), least.begin(), least.end()))
+            << "search " << searches << " missed rows committed before it: " << idsText(ids);
+        EXPECT_TRUE(std::includes(most.begin(), most.end(), ids.begin(), ids.end()))
+            << "search " << searches << " found rows not loaded: " << idsText(ids);
+        ++searches;
+    } while (committed < streets.size());
+    load_thread.join();
+    ZE_connection_free(loader);
+    EXPECT_GT(searches, 1);
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {set}));
+}
+
+} // namespace clsearch
