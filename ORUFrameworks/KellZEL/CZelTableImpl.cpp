@@ -23,6 +23,21 @@
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 
+namespace {
+
+// Whether a shape attribute's column name is one of the table's own: only
+// those can be asked for in the table's queries (an attribute of the
+// layer's feature table, owner.F<n>.<column>, cannot).
+bool zelOwnColumn(const WCHAR* attribute, const COruUString& table) {
+    const std::u16string name(attribute);
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return true;
+    return COruUString(name.substr(0, dot).c_str()).isEqualTo(table);
+}
+
+} // namespace
+
 long getRowIDColumnName(const COruUString& table, ZE_CONNECTION connection, COruUString& rowid,
                         int coverage) {
     if (!connection)
@@ -66,14 +81,7 @@ long getRowIDColumnName(const COruUString& table, ZE_CONNECTION connection, COru
                                                     defs[i].column_name, 13, attribute);
                 if (rc == 0 && attribute[0]) {
                     attribute[ZE_MAX_COLUMN_LEN] = 0;
-                    // Only a column of the table itself can be asked for in
-                    // its queries; an attribute of the layer's feature table
-                    // (owner.F<n>.fid) cannot.
-                    const std::u16string name(attribute);
-                    const size_t dot = name.rfind(u'.');
-                    const std::u16string qualifier =
-                        dot == std::u16string::npos ? std::u16string() : name.substr(0, dot);
-                    if (qualifier.empty() || COruUString(qualifier.c_str()).isEqualTo(table)) {
+                    if (zelOwnColumn(attribute, table)) {
                         rowid = COruUString(attribute);
                         named = true;
                     }
@@ -197,6 +205,8 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
                                                    shapeColumn.c_str(), code, attribute) != 0)
                     break;
                 attribute[ZE_MAX_COLUMN_LEN] = 0;
+                if (!zelOwnColumn(attribute, table))
+                    break;
                 TOruRef<COruFieldImpl> f(new COruFieldImpl(
                     COruUString(attribute), 16L, static_cast<short>(8), IOruField::TYPE_DOUBLE));
                 if (f)
