@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -57,6 +58,79 @@ std::string xmlEscape(const std::string& s) {
             out += c;
     }
     return out;
+}
+
+struct OgrStreet {
+    std::map<std::string, std::string> fields;
+    std::vector<std::vector<std::pair<double, double>>> parts;
+};
+
+std::vector<std::vector<std::pair<double, double>>> ogrParts(OGRGeometryH g) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    auto add = [&out](OGRGeometryH line) {
+        out.emplace_back();
+        for (int i = 0; i < OGR_G_GetPointCount(line); ++i)
+            out.back().emplace_back(OGR_G_GetX(line, i), OGR_G_GetY(line, i));
+    };
+    if (g && OGR_G_GetGeometryCount(g) > 0)
+        for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i)
+            add(OGR_G_GetGeometryRef(g, i));
+    else if (g)
+        add(g);
+    return out;
+}
+
+// GDAL's features of a shapefile (keyed by `key`, or by record number from
+// 1 when empty) for a where clause and a rectangle, as ogrinfo's -where and
+// -spat select them.
+std::map<long, OgrStreet> ogrRead(const std::string& path, const std::string& where,
+                                  const double* box, const std::string& key = "") {
+    std::map<long, OgrStreet> out;
+    OGRRegisterAll();
+    OGRDataSourceH ds = OGROpen(path.c_str(), 0, nullptr);
+    if (!ds)
+        return out;
+    OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
+    if (!where.empty())
+        OGR_L_SetAttributeFilter(layer, where.c_str());
+    if (box)
+        OGR_L_SetSpatialFilterRect(layer, box[0], box[1], box[2], box[3]);
+    OGR_L_ResetReading(layer);
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        OgrStreet s;
+        for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i)
+            if (OGR_F_IsFieldSetAndNotNull(f, i))
+                s.fields[OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))] =
+                    OGR_F_GetFieldAsString(f, i);
+        s.parts = ogrParts(OGR_F_GetGeometryRef(f));
+        const int k = key.empty() ? -1 : OGR_FD_GetFieldIndex(defn, key.c_str());
+        const long id = k >= 0 ? static_cast<long>(OGR_F_GetFieldAsInteger(f, k))
+                               : static_cast<long>(OGR_F_GetFID(f)) + 1;
+        out[id] = s;
+        OGR_F_Destroy(f);
+    }
+    OGR_DS_Destroy(ds);
+    return out;
+}
+
+bool sameParts(const std::vector<std::vector<std::pair<double, double>>>& a,
+               const std::vector<std::vector<std::pair<double, double>>>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t p = 0; p < a.size(); ++p) {
+        if (a[p].size() != b[p].size())
+            return false;
+        for (size_t i = 0; i < a[p].size(); ++i)
+            if (std::fabs(a[p][i].first - b[p][i].first) > 1e-9 ||
+                std::fabs(a[p][i].second - b[p][i].second) > 1e-9)
+                return false;
+    }
+    return true;
+}
+
+std::string streetsFile() {
+    return zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
 }
 
 // The engine workspace of the services.
@@ -140,22 +214,296 @@ class ZelHost : public ::testing::Test {
     bool up = false;
 };
 
-TEST_F(ZelHost, Explore) {
-    Answer a = addService("FeatureServer", "fstreets", "",
-                          streetsLayer("shp", "tl_2024_30059_addrfeat", "shp") +
-                              streetsLayer("zel", "KZ_STREETS", "engine"));
-    printf("ADD %d %s\n%s\nERR %s\n", a.status, a.body.c_str(), dir.read("kellhost.log").c_str(),
-           host.errors().c_str());
-    Answer f =
-        ask("fstreets",
-            "<REQUEST><GET_FEATURES outputmode=\"newxml\" featurelimit=\"2\"><LAYER id=\"zel\" "
-            "/><SPATIALQUERY where=\"ZIPL = '59053'\" /></GET_FEATURES></REQUEST>");
-    printf("ZEL %s\n", f.body.c_str());
-    Answer g =
-        ask("fstreets",
-            "<REQUEST><GET_FEATURES outputmode=\"newxml\" featurelimit=\"2\"><LAYER id=\"shp\" "
-            "/><SPATIALQUERY where=\"ZIPL = '59053'\" /></GET_FEATURES></REQUEST>");
-    printf("SHP %s\n", g.body.c_str());
-    Answer i = ask("fstreets", "<REQUEST><GET_SERVICE_INFO /></REQUEST>");
-    printf("INFO %s\n", i.body.substr(0, 3000).c_str());
+// GET_FEATURES of the engine layer returns the features ogrinfo reads from
+// the shapefile for the same where clause and rectangle: the same streets
+// (the engine's row id is the shapefile's record number), their values and
+// their lines; pages of a long answer together give it once.
+TEST_F(ZelHost, FeaturesAreOgrinfosFeatures) {
+    Answer added =
+        addService("FeatureServer", "fstreets", "", streetsLayer("zel", "KZ_STREETS", "engine"));
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    const struct Case {
+        const char* where;
+        double box[4];
+    } cases[] = {
+        {"ZIPL = '59053'", {0, 0, 0, 0}},
+        {"ROAD_MTFCC = 'S1200' OR FULLNAME LIKE 'Main%'", {0, 0, 0, 0}},
+        {"", {-110.7, 46.3, -110.5, 46.6}},
+        {"ZIPL = '59645'", {-111.0, 46.5, -110.8, 46.7}},
+    };
+    for (const Case& c : cases) {
+        const bool spatial = c.box[2] > c.box[0];
+        SCOPED_TRACE(std::string(c.where) + (spatial ? " in a rectangle" : ""));
+        const std::map<long, OgrStreet> want =
+            ogrRead(streetsFile(), c.where, spatial ? c.box : nullptr);
+        ASSERT_FALSE(want.empty());
+        std::string query = "<SPATIALQUERY";
+        if (*c.where)
+            query += " where=\"" + xmlEscape(c.where) + "\"";
+        query += ">";
+        if (spatial) {
+            char envelope[256];
+            std::snprintf(envelope, sizeof envelope,
+                          "<SPATIALFILTER relation=\"area_intersection\"><ENVELOPE minx=\"%.17g\" "
+                          "miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" /></SPATIALFILTER>",
+                          c.box[0], c.box[1], c.box[2], c.box[3]);
+            query += envelope;
+        }
+        query += "</SPATIALQUERY>";
+        Answer a = ask("fstreets", "<REQUEST><GET_FEATURES outputmode=\"newxml\" "
+                                   "featurelimit=\"1000\"><LAYER id=\"zel\" />" +
+                                       query + "</GET_FEATURES></REQUEST>");
+        xmlanswer::Answer x = xmlanswer::parse(a.body);
+        ASSERT_TRUE(x.wellFormed) << x.error;
+        ASSERT_FALSE(x.isError) << x.error;
+        EXPECT_EQ(x.count, static_cast<int>(want.size()));
+        std::set<long> seen;
+        for (const xmlanswer::Feature& f : x.features) {
+            const long id = std::atol(f.fields.at("KZ_STREETS.ID").c_str());
+            EXPECT_TRUE(seen.insert(id).second) << id << " twice";
+            auto it = want.find(id);
+            if (it == want.end()) {
+                ADD_FAILURE() << "street " << id << " is not one of ogrinfo's";
+                continue;
+            }
+            for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"}) {
+                auto mine = f.fields.find(std::string("KZ_STREETS.") + name);
+                auto theirs = it->second.fields.find(name);
+                if (theirs == it->second.fields.end())
+                    EXPECT_TRUE(mine == f.fields.end() || mine->second.empty()) << id << name;
+                else
+                    EXPECT_TRUE(mine != f.fields.end() && mine->second == theirs->second)
+                        << id << " " << name;
+            }
+            ASSERT_EQ(f.geometries.size(), 1u) << id;
+            std::vector<std::vector<std::pair<double, double>>> parts;
+            for (const auto& part : f.geometries[0].parts) {
+                parts.emplace_back();
+                for (const auto& p : part)
+                    parts.back().emplace_back(p.x, p.y);
+            }
+            EXPECT_TRUE(sameParts(parts, it->second.parts)) << id;
+        }
+        EXPECT_EQ(seen.size(), want.size());
+    }
+
+    // Pages of 50 of the 347 streets of one postal code.
+    const std::map<long, OgrStreet> all = ogrRead(streetsFile(), "ZIPL = '59645'", nullptr);
+    std::set<long> paged;
+    int pages = 0;
+    for (int begin = 1; pages < 20; begin += 50, ++pages) {
+        Answer a =
+            ask("fstreets", "<REQUEST><GET_FEATURES outputmode=\"newxml\" featurelimit=\"50\" "
+                            "beginrecord=\"" +
+                                std::to_string(begin) +
+                                "\"><LAYER id=\"zel\" /><SPATIALQUERY "
+                                "where=\"ZIPL = '59645'\" /></GET_FEATURES></REQUEST>");
+        xmlanswer::Answer x = xmlanswer::parse(a.body);
+        ASSERT_FALSE(x.isError) << x.error;
+        EXPECT_LE(x.features.size(), 50u);
+        for (const xmlanswer::Feature& f : x.features)
+            EXPECT_TRUE(paged.insert(std::atol(f.fields.at("KZ_STREETS.ID").c_str())).second);
+        if (!x.hasMore)
+            break;
+    }
+    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(paged.size(), all.size());
+    for (const auto& [id, street] : all)
+        EXPECT_TRUE(paged.count(id)) << id;
+}
+
+// The map of the engine layer is the map of the shapefile layer of the same
+// data drawn with the same symbol, pixel for pixel.
+TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
+    for (const auto& [name, layer] :
+         {std::make_pair(std::string("mshp"),
+                         streetsLayer("s", "tl_2024_30059_addrfeat", "shp", kLineRenderer)),
+          std::make_pair(std::string("mzel"),
+                         streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer))}) {
+        Answer added = addService("ImageServer", name,
+                                  "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                                      "\" url=\"http://127.0.0.1/output\" />",
+                                  layer);
+        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    }
+    const struct {
+        const char* what;
+        const char* envelope;
+    } views[] = {
+        {"the county", kCounty},
+        {"a town", "<ENVELOPE minx=\"-111.05\" miny=\"46.5\" maxx=\"-110.85\" maxy=\"46.65\" />"},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.what);
+        std::vector<std::vector<unsigned char>> images;
+        for (const char* service : {"mshp", "mzel"}) {
+            Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
+                                        "<IMAGESIZE width=\"500\" height=\"400\" />"
+                                        "</PROPERTIES></GET_IMAGE></REQUEST>");
+            const std::string url = attr(a.body, "url", a.body.find("<OUTPUT"));
+            ASSERT_FALSE(url.empty()) << a.body;
+            const std::string file = dir.file("output/" + url.substr(url.rfind('/') + 1));
+            GDALAllRegister();
+            GDALDatasetH png = GDALOpen(file.c_str(), GA_ReadOnly);
+            ASSERT_NE(png, nullptr) << file;
+            const int w = GDALGetRasterXSize(png), h = GDALGetRasterYSize(png);
+            const int bands = GDALGetRasterCount(png);
+            ASSERT_EQ(w, 500);
+            ASSERT_EQ(h, 400);
+            std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * bands);
+            for (int b = 0; b < bands; ++b)
+                ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, w, h,
+                                       pixels.data() + static_cast<size_t>(b) * w * h, w, h,
+                                       GDT_Byte, 0, 0),
+                          CE_None);
+            GDALClose(png);
+            images.push_back(pixels);
+        }
+        ASSERT_EQ(images[0].size(), images[1].size());
+        // Lines blended where they cross may come out one unit apart: the
+        // engine hands its rows out in its spatial search's order, and its
+        // coordinates are the shapefile's to its resolution of 1e-6, within
+        // 1e-14. Every byte is within one unit; nothing is missing or added.
+        size_t differ = 0, inked = 0;
+        int worst = 0;
+        for (size_t i = 0; i < images[0].size(); ++i) {
+            const int d = std::abs(int(images[0][i]) - int(images[1][i]));
+            worst = std::max(worst, d);
+            differ += d != 0;
+            inked += images[0][i] != images[0][0];
+        }
+        EXPECT_GT(inked, 500u) << "the streets are drawn";
+        EXPECT_LE(worst, 1);
+        EXPECT_LE(differ, inked / 100) << "bytes one unit apart";
+    }
+}
+
+// GET_EXTRACT of the engine layer gives a zip whose shapefile GDAL reads
+// with the streets of the request's extent, their values and lines.
+TEST_F(ZelHost, TheExtractOfTheEngineLayerHoldsItsStreets) {
+    Answer added =
+        addService("ExtractServer", "xstreets",
+                   "<ZIP path=\"" + dir.file("output") + "\" url=\"http://127.0.0.1/output\" />",
+                   streetsLayer("zel", "KZ_STREETS", "engine"));
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    const double box[4] = {-111.1, 46.3, -110.5, 46.8};
+    char envelope[256];
+    std::snprintf(envelope, sizeof envelope,
+                  "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
+                  box[0], box[1], box[2], box[3]);
+    Answer a = ask("xstreets", std::string("<REQUEST><GET_EXTRACT><PROPERTIES>") + envelope +
+                                   "</PROPERTIES></GET_EXTRACT></REQUEST>");
+    ASSERT_TRUE(has(a.body, "<EXTRACT>")) << a.body;
+    const std::string archive = attr(a.body, "file");
+    ASSERT_FALSE(archive.empty()) << a.body;
+    const std::map<long, OgrStreet> want = ogrRead(streetsFile(), "", box);
+    ASSERT_FALSE(want.empty());
+    // The archive holds the attributes, not the engine's row ids: each of
+    // its streets is found among the reference's by its line.
+    const std::map<long, OgrStreet> got = ogrRead("/vsizip/" + archive + "/zel.shp", "", nullptr);
+    EXPECT_EQ(got.size(), want.size());
+    std::set<long> matched;
+    for (const auto& [record, street] : got) {
+        long found = -1;
+        for (const auto& [id, reference] : want)
+            if (!matched.count(id) && sameParts(street.parts, reference.parts)) {
+                found = id;
+                break;
+            }
+        if (found < 0) {
+            ADD_FAILURE() << "street " << record << " of the archive is not one of the extent's";
+            continue;
+        }
+        matched.insert(found);
+        const OgrStreet& reference = want.at(found);
+        for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"}) {
+            auto mine = street.fields.find(name);
+            auto theirs = reference.fields.find(name);
+            EXPECT_EQ(mine == street.fields.end() ? "" : mine->second,
+                      theirs == reference.fields.end() ? "" : theirs->second)
+                << found << " " << name;
+        }
+    }
+    EXPECT_EQ(matched.size(), want.size());
+}
+
+// A lost engine connection (its server ended) is answered with an error;
+// the next request connects anew and is answered in full.
+TEST_F(ZelHost, ALostConnectionIsAnErrorAndTheNextRequestReconnects) {
+    Answer added =
+        addService("FeatureServer", "fstreets", "", streetsLayer("zel", "KZ_STREETS", "engine"));
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    const std::string request =
+        "<REQUEST><GET_FEATURES outputmode=\"newxml\" featurelimit=\"1000\"><LAYER id=\"zel\" />"
+        "<SPATIALQUERY where=\"ZIPL = '59053'\" /></GET_FEATURES></REQUEST>";
+    auto count = [&](bool& error) {
+        xmlanswer::Answer x = xmlanswer::parse(ask("fstreets", request).body);
+        error = x.isError;
+        return x.features.size();
+    };
+    bool error = false;
+    EXPECT_EQ(count(error), 49u);
+    EXPECT_FALSE(error);
+    ASSERT_GT(zeltest::Instance::get().killServers(), 0);
+    EXPECT_EQ(count(error), 0u);
+    EXPECT_TRUE(error) << "a lost connection is not an empty answer";
+    EXPECT_EQ(count(error), 49u);
+    EXPECT_FALSE(error);
+}
+
+// The engine password of the configuration is in no answer and no log
+// line; a request may not bring an engine workspace its fixed service does
+// not configure; a dynamic service reaches only the engine instances the
+// host allows.
+TEST_F(ZelHost, PasswordsStayAndWorkspacesAreTheServicesOwn) {
+    Answer fixed =
+        addService("FeatureServer", "fstreets", "", streetsLayer("zel", "KZ_STREETS", "engine"));
+    ASSERT_TRUE(has(fixed.body, "<OK")) << fixed.body;
+    Answer dynamic =
+        addService("FeatureServer", "dstreets", "", streetsLayer("zel", "KZ_STREETS", "engine"),
+                   " dynamicfeature=\"true\"");
+    ASSERT_TRUE(has(dynamic.body, "<OK")) << dynamic.body;
+    const std::string password = zeltest::Instance::get().password();
+    std::vector<std::string> bodies;
+    bodies.push_back(ask("fstreets", "<REQUEST><GET_SERVICE_INFO /></REQUEST>").body);
+    // A wrong password, another instance and a remote server, each in a
+    // request's own workspace.
+    const struct {
+        const char* what;
+        std::string workspace;
+    } requested[] = {
+        {"the service's instance with another password",
+         "<ZELWORKSPACE name=\"mine\" server=\"localhost\" instance=\"" +
+             zeltest::Instance::get().instanceName() + "\" user=\"zel\" password=\"x" +
+             xmlEscape(password) + "\" />"},
+        {"an instance on a server the host does not allow",
+         "<ZELWORKSPACE name=\"mine\" server=\"db.example.com\" instance=\"" +
+             zeltest::Instance::get().instanceName() + "\" user=\"zel\" password=\"" +
+             xmlEscape(password) + "\" />"},
+    };
+    for (const auto& r : requested) {
+        SCOPED_TRACE(r.what);
+        for (const char* service : {"fstreets", "dstreets"}) {
+            Answer a = ask(
+                service, "<REQUEST><GET_FEATURES outputmode=\"newxml\"><WORKSPACES>" + r.workspace +
+                             "</WORKSPACES><LAYER type=\"featureclass\" "
+                             "name=\"Mine\" id=\"mine\"><DATASET name=\"KZ_STREETS\" "
+                             "type=\"line\" workspace=\"mine\" /></LAYER>"
+                             "<SPATIALQUERY where=\"ID = 1\" /></GET_FEATURES></REQUEST>");
+            xmlanswer::Answer x = xmlanswer::parse(a.body);
+            EXPECT_TRUE(x.isError) << service << ": " << a.body;
+            EXPECT_TRUE(x.features.empty()) << service;
+            bodies.push_back(a.body);
+        }
+    }
+    // The service's own workspace by the request's name: allowed.
+    Answer own = ask("dstreets", "<REQUEST><GET_FEATURES outputmode=\"newxml\"><LAYER id=\"zel\" />"
+                                 "<SPATIALQUERY where=\"ID = 1\" /></GET_FEATURES></REQUEST>");
+    EXPECT_EQ(xmlanswer::parse(own.body).features.size(), 1u) << own.body;
+    host.stop();
+    up = false;
+    bodies.push_back(dir.read("kellhost.log"));
+    EXPECT_TRUE(has(bodies.back(), "does not allow")) << bodies.back();
+    for (const std::string& b : bodies)
+        EXPECT_FALSE(has(b, password)) << b;
 }
