@@ -33,7 +33,9 @@
 #include "kellgeomops.h"
 #include "kellutil.h"
 #include "zelcoordref.h"
+#include "zeldata.h"
 #include "zeldataapi.h"
+#include "zellogapi.h"
 #include "zelrecords.h"
 #include "zelrow.h"
 #include "zelshapeapi.h"
@@ -122,6 +124,13 @@ CZelCursorImpl::CZelCursorImpl(IOruQuery* query, CZelTableImpl* table, CZelWorks
     : m_query(oruWithRef(query)), m_table(oruWithRef(table)),
       m_workspace(oruWithRef(static_cast<CZelWorkspaceImpl*>(workspace))),
       m_dataCoordSys(oruWithRef(dataCoordSys)), m_type(type), m_recordId(recordId) {
+    init();
+}
+
+CZelCursorImpl::CZelCursorImpl(IOruQuery* query, CZelTableImpl* table, CZelWorkspaceImpl* workspace,
+                               PrepareOnly)
+    : m_query(oruWithRef(query)), m_table(oruWithRef(table)), m_workspace(oruWithRef(workspace)),
+      m_prepareOnly(true) {
     init();
 }
 
@@ -234,6 +243,19 @@ bool CZelCursorImpl::streamQuery() {
     m_names = columnNames(m_query.get(), m_table.get(), !joins.empty());
     if (m_names.empty())
         return false;
+    // The filters are met by the shapes: a query with filters that does not
+    // ask for the shape column fetches it all the same, unseen.
+    m_hiddenShape = false;
+    if (hasSpatialFilters()) {
+        const COruUString shape = m_table->getShapeColumn();
+        bool asked = false;
+        for (const std::u16string& n : m_names)
+            asked = asked || COruUString(n.c_str()).isEqualTo(shape);
+        if (!asked) {
+            m_names.push_back(zelText(shape));
+            m_hiddenShape = true;
+        }
+    }
     std::vector<std::u16string> tables;
     tables.push_back(zelText(m_table->getName()));
     tables.insert(tables.end(), joins.begin(), joins.end());
@@ -300,6 +322,18 @@ bool CZelCursorImpl::streamQuery() {
     return true;
 }
 
+bool CZelCursorImpl::hasSpatialFilters() const {
+    TOruRef<IOruSpatialQuery> spatial =
+        oruQuery<IOruSpatialQuery>(m_query.get(), ORU_IID_SPATIALQUERY);
+    TOruRef<IOruSpatialFilterEnum> filters(spatial ? spatial->getSpatialFilters() : nullptr);
+    if (!filters)
+        return false;
+    // The walk may be the query's own: it is left at its start.
+    const bool any = static_cast<bool>(TOruRef<IOruSpatialFilter>(filters->next()));
+    filters->reset();
+    return any;
+}
+
 bool CZelCursorImpl::initSpatialFilters() {
     m_filters.clear();
     m_clipArea.reset();
@@ -313,6 +347,7 @@ bool CZelCursorImpl::initSpatialFilters() {
     std::unique_ptr<COruPointCoordSysApplicator> toData;
     if (filterCs && m_dataCoordSys)
         toData.reset(new COruPointCoordSysApplicator(*filterCs.get(), *m_dataCoordSys.get()));
+    filters->reset();
     bool clipWanted = spatial->getClip() != 0;
     for (TOruRef<IOruSpatialFilter> f(filters->next()); f; f.reset(filters->next())) {
         TOruRef<IOruGeometry> g(f->getGeometry());
@@ -370,6 +405,7 @@ void CZelCursorImpl::init() {
     m_errorText.remove();
     m_values.clear();
     m_columns.clear();
+    m_hiddenShapeColumn = 0;
     m_fields.reset();
     freeStream();
     if (!m_query || !m_table || !m_workspace)
@@ -451,6 +487,10 @@ void CZelCursorImpl::init() {
         std::u16string name = listed < m_names.size() ? m_names[listed] : described;
         ++listed;
         int type = value->getFieldType();
+        if (m_hiddenShape && listed == m_names.size() && type == IOruField::TYPE_SHAPE) {
+            m_hiddenShapeColumn = column;
+            continue;
+        }
         if (type == IOruField::TYPE_SHAPE)
             name = u"#SHAPE#";
         else if (type == IOruField::TYPE_ROWID && m_workspace->getMajorVersion() <= 7)
@@ -464,7 +504,8 @@ void CZelCursorImpl::init() {
     }
     m_fields.reset(fields.take());
     m_ready = true;
-    reset();
+    if (!m_prepareOnly)
+        reset();
 }
 
 // ---- fetching -------------------------------------------------------------------------
@@ -573,6 +614,15 @@ void CZelCursorImpl::performQuery() {
         TOruRef<COruVariantCollection> values(new COruVariantCollection(n));
         TOruRef<IOruFeatureGeometry> geometry;
         bool keep = static_cast<bool>(values);
+        if (keep && m_hiddenShapeColumn > 0) {
+            // The shape fetched for the filters only: the caller did not
+            // ask for it.
+            TOruRef<IOruFeatureGeometry> tested;
+            const int taken = takeShape(m_hiddenShapeColumn, tested);
+            if (taken < 0)
+                return;
+            keep = taken == 1;
+        }
         for (int i = 0; keep && i < n; ++i) {
             CZelValue& v = *m_values[static_cast<size_t>(i)];
             const short column = m_columns[static_cast<size_t>(i)];
@@ -580,47 +630,15 @@ void CZelCursorImpl::performQuery() {
                 continue;
             TOruRef<COruVariant> variant;
             if (v.getFieldType() == IOruField::TYPE_SHAPE) {
-                const int got = m_fetchShape ? ZE_stream_get_shape(m_stream, column, m_fetchShape)
-                                             : ZE_NULL_VALUE;
-                if (got == ZE_NULL_VALUE)
-                    continue;
-                if (got != 0) {
-                    engineFailure("ZE_stream_get_shape", got, nullptr);
+                const int taken = takeShape(column, geometry);
+                if (taken < 0)
                     return;
-                }
-                LONG kind = 0;
-                if (ZE_shape_get_type(m_fetchShape, &kind) != 0) {
+                if (taken == 0) {
                     keep = false;
                     break;
                 }
-                // Shapes of other kinds than the cursor's are passed over.
-                const bool wanted =
-                    kind == 0 || m_type == 0 || (m_type == 1 && (kind == 1 || kind == 257)) ||
-                    (m_type == 2 && (kind == 2 || kind == 4 || kind == 258 || kind == 260)) ||
-                    (m_type == 3 && (kind == 8 || kind == 264));
-                if (!wanted) {
-                    keep = false;
-                    break;
-                }
-                geometry.reset(convertShape());
-                if (geometry && !m_filters.empty() &&
-                    !zelPassesFilters(geometry.get(), m_filters)) {
-                    keep = false;
-                    break;
-                }
-                if (!geometry && !m_filters.empty()) {
-                    keep = false;
-                    break;
-                }
-                if (geometry) {
-                    geometry.reset(finishShape(geometry.take()));
-                    // Cut away or projected out of reach: passed over.
-                    if (!geometry) {
-                        keep = false;
-                        break;
-                    }
+                if (geometry)
                     variant.reset(new COruVariant(geometry.get()));
-                }
             } else {
                 const int got = v.read(m_stream, column);
                 if (got != 0) {
@@ -701,6 +719,39 @@ void CZelCursorImpl::performQuery() {
     }
 }
 
+int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geometry) {
+    geometry.reset();
+    const int got =
+        m_fetchShape ? ZE_stream_get_shape(m_stream, column, m_fetchShape) : ZE_NULL_VALUE;
+    // A row without a shape stays, without geometry, unless it must meet a
+    // filter.
+    if (got == ZE_NULL_VALUE)
+        return m_filters.empty() ? 1 : 0;
+    if (got != 0) {
+        engineFailure("ZE_stream_get_shape", got, nullptr);
+        return -1;
+    }
+    LONG kind = 0;
+    if (ZE_shape_get_type(m_fetchShape, &kind) != 0)
+        return 0;
+    // Shapes of other kinds than the cursor's are passed over.
+    const bool wanted = kind == 0 || m_type == 0 || (m_type == 1 && (kind == 1 || kind == 257)) ||
+                        (m_type == 2 && (kind == 2 || kind == 4 || kind == 258 || kind == 260)) ||
+                        (m_type == 3 && (kind == 8 || kind == 264));
+    if (!wanted)
+        return 0;
+    geometry.reset(convertShape());
+    if (!m_filters.empty() && (!geometry || !zelPassesFilters(geometry.get(), m_filters)))
+        return 0;
+    if (geometry) {
+        geometry.reset(finishShape(geometry.take()));
+        // Cut away or projected out of reach: passed over.
+        if (!geometry)
+            return 0;
+    }
+    return 1;
+}
+
 IOruRow* CZelCursorImpl::next() {
     TOruRef<IOruFeature> result(m_current.take());
     if (result)
@@ -718,6 +769,16 @@ long CZelCursorImpl::countRows(IOruQuery* query, CZelTableImpl* table,
                                CZelWorkspaceImpl* workspace) {
     if (!table || !workspace)
         return -1;
+    if (query && workspace->getCountMode() != 1) {
+        TOruRef<CZelCursorImpl> prepared(
+            new CZelCursorImpl(query, table, workspace, PrepareOnly()));
+        // The server's log file takes every row of the attribute query,
+        // whatever the spatial constraints: those are counted by fetching.
+        if (!prepared || !prepared->m_ready)
+            return -1;
+        if (prepared->m_filters.empty())
+            return prepared->countByLog();
+    }
     if (query) {
         // The rows of the query by their ids: every filter and condition of
         // the search applies.
@@ -813,4 +874,63 @@ long CZelCursorImpl::countRows(IOruQuery* query, CZelTableImpl* table,
     if (!isZELErrorFatal(rc))
         ZE_stream_free(stream);
     return n;
+}
+
+long CZelCursorImpl::countByLog() {
+    ZE_CONNECTION connection = m_workspace->getConnection();
+    if (!connection || !m_stream)
+        return -1;
+    WCHAR name[ZE_LOGFILE_NAME_UNITS + 1] = {0};
+    const char* step = "ZE_log_make_name";
+    int rc = ZE_log_make_nameW(connection, name);
+    name[ZE_LOGFILE_NAME_UNITS] = 0;
+    ZE_LOGINFO info = nullptr;
+    ZE_LOG log = -1;
+    bool opened = false;
+    if (rc == 0) {
+        step = "ZE_loginfo_create";
+        rc = ZE_loginfo_create(&info);
+    }
+    if (rc == 0) {
+        const COruUString& spatial = m_table->getLayer()->getSpatialColumn();
+        rc = ZE_loginfo_set_nameW(info, name);
+        if (rc == 0)
+            rc = ZE_loginfo_set_target_objectW(info, 2, m_table->getName().getBuffer(),
+                                               spatial.getBuffer());
+        if (rc == 0)
+            rc = ZE_loginfo_set_persistence(info, 0);
+    }
+    if (rc == 0) {
+        step = "ZE_log_open_log";
+        rc = ZE_log_open_log(connection, info, 1, &log);
+        opened = rc == 0;
+    }
+    if (rc == 0) {
+        step = "ZE_stream_set_logfile";
+        rc = ZE_stream_set_logfile(m_stream, log, 1);
+    }
+    if (rc == 0) {
+        step = "ZE_stream_execute";
+        rc = ZE_stream_execute(m_stream);
+    }
+    long count = -1;
+    if (rc == 0) {
+        step = "ZE_log_count";
+        const int n = ZE_log_count(connection, log);
+        if (n < 0)
+            rc = n;
+        else
+            count = n;
+    }
+    if (rc != 0) {
+        COruUString sql = m_query->getWhereClause();
+        engineFailure(step, rc, rc == -42 ? &sql : nullptr);
+    }
+    if (opened && !isZELErrorFatal(rc)) {
+        ZE_log_close(connection, log);
+        ZE_log_deleteW(connection, name);
+    }
+    if (info)
+        ZE_loginfo_free(info);
+    return rc == 0 ? count : -1;
 }

@@ -70,7 +70,21 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
                                                    bool withJoins);
 
   private:
+    // A query prepared but not run: the set-up of a count through a log
+    // file.
+    struct PrepareOnly {};
+    CZelCursorImpl(IOruQuery* query, CZelTableImpl* table, CZelWorkspaceImpl* workspace,
+                   PrepareOnly);
+    // The rows of the prepared query counted by the engine into a
+    // temporary log file; -1 when it cannot be counted.
+    long countByLog();
+
     void init();
+    bool hasSpatialFilters() const;
+    // The shape of the current row in `column`, converted, tested against
+    // the filters and finished: 1 the row stays, 0 it is passed over, -1
+    // the cursor failed.
+    int takeShape(short column, TOruRef<IOruFeatureGeometry>& geometry);
     bool streamQuery();
     bool initSpatialFilters();
     void execute();
@@ -102,6 +116,10 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     TOruRef<IOruFeatureGeometry> m_clipArea;
     bool m_clip = false;
     bool m_ready = false;
+    bool m_prepareOnly = false;
+    // A shape column the query fetches for its filters only.
+    bool m_hiddenShape = false;
+    short m_hiddenShapeColumn = 0;
     bool m_atEnd = true;
     long m_status = 0;
     COruUString m_errorText;

@@ -19,6 +19,7 @@
 #include "CZelWorkspaceImpl.h"
 #include "FakeErrorHandler.h"
 #include "IOruCursor.h"
+#include "IOruDatasetCollection.h"
 #include "IOruEnvelope.h"
 #include "IOruFeature.h"
 #include "IOruFeatureClass.h"
@@ -156,6 +157,25 @@ TEST(CZelWorkspaceImpl, TheLoadedTableIsALayerWithItsFields) {
         rowIds += tw.first == -99;
     EXPECT_EQ(rowIds, 1);
 
+    // The instance's layers listed, this one from the cache; the fields of
+    // a table asked for by name leave out the pseudo fields.
+    TOruRef<IOruDatasetCollection> all(ws->getDatasets());
+    ASSERT_TRUE(all);
+    int same = 0;
+    for (int i = 0; i < all->getDatasetCount(); ++i) {
+        TOruRef<IOruDataset> d(all->getDataset(i));
+        same += d.get() == ds.get();
+    }
+    EXPECT_EQ(same, 1);
+    TOruRef<IOruFieldCollection> tableFields(ws->getTableFields(kTable));
+    ASSERT_TRUE(tableFields);
+    EXPECT_EQ(tableFields->getFieldCount(), 3);
+    for (int i = 0; i < tableFields->getFieldCount(); ++i) {
+        TOruRef<IOruField> f(tableFields->getField(i));
+        EXPECT_NE(f->getType(), IOruField::TYPE_SHAPE);
+        EXPECT_NE(f->getType(), IOruField::TYPE_ROWID);
+    }
+
     TOruRef<IOruEnvelope> extent(lines->getExtent());
     ASSERT_TRUE(extent);
     EXPECT_NEAR(extent->getMinX(), -111.411441, 0.2);
@@ -228,7 +248,12 @@ TEST(CZelWorkspaceImpl, SearchesGiveTheShapefilesRows) {
         }
         EXPECT_TRUE(cursor->isValid());
         EXPECT_EQ(seen.size(), want.size());
+        // Counted by fetching the row ids, and by the engine into a log
+        // file.
         EXPECT_EQ(lines->getRecCount(q.get()), static_cast<int>(want.size()));
+        ws->setCountMode(2);
+        EXPECT_EQ(lines->getRecCount(q.get()), static_cast<int>(want.size()));
+        ws->setCountMode(1);
         // One record by its id.
         const long first = want.begin()->first;
         TOruRef<IOruRow> one(lines->getRecord(static_cast<unsigned long>(first), u"ID FULLNAME"));

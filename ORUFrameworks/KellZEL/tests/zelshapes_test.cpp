@@ -265,6 +265,11 @@ TEST(ZelShapes, SpatialFiltersSelectTheStreetsGdalSelects) {
         }
         EXPECT_TRUE(cursor->isValid());
         EXPECT_EQ(got, want);
+        // Counted by fetching and by the engine into a log file alike.
+        EXPECT_EQ(lines->getRecCount(q.get()), static_cast<int>(want.size()));
+        ws->setCountMode(2);
+        EXPECT_EQ(lines->getRecCount(q.get()), static_cast<int>(want.size()));
+        ws->setCountMode(1);
         for (const FakeErrorHandler::Message& m : scoped.handler.messages)
             EXPECT_NE(m.level, ORU_LEVEL_ERROR) << m.key << m.text;
     }
