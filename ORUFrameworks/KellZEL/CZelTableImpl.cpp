@@ -17,6 +17,7 @@
 #include "IOruCoordSys.h"
 #include "IOruFieldCollection.h"
 #include "IOruQuery.h"
+#include "ZelTableColumns.h"
 #include "kellutil.h"
 #include "zellayerapi.h"
 #include "zelrecords.h"
@@ -67,29 +68,20 @@ long getRowIDColumnName(const COruUString& table, ZE_CONNECTION connection, COru
             // No registered row id: the feature-id attribute of the shape
             // column.
             bool named = false;
-            SHORT count = 0;
-            ZE_COLUMN_DEFW* defs = nullptr;
             step = "ZE_table_describe";
-            rc = ZE_table_describeW(connection, table.getBuffer(), &count, &defs);
-            for (SHORT i = 0; rc == 0 && defs && i < count; ++i) {
-                if (defs[i].zel_type != ZE_SHAPE_TYPE)
-                    continue;
+            const ZelTableColumns columns(connection, table);
+            rc = columns.status();
+            if (const ZE_COLUMN_DEFW* shape = columns.firstOfType(ZE_SHAPE_TYPE)) {
                 WCHAR attribute[ZE_MAX_COLUMN_LEN + 1] = {0};
-                defs[i].column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
                 step = "ZE_layer_shape_attribute_name";
                 rc = ZE_layer_shape_attribute_nameW(connection, table.getBuffer(),
-                                                    defs[i].column_name, 13, attribute);
-                if (rc == 0 && attribute[0]) {
-                    attribute[ZE_MAX_COLUMN_LEN] = 0;
-                    if (zelOwnColumn(attribute, table)) {
-                        rowid = COruUString(attribute);
-                        named = true;
-                    }
+                                                    shape->column_name, 13, attribute);
+                attribute[ZE_MAX_COLUMN_LEN] = 0;
+                if (rc == 0 && attribute[0] && zelOwnColumn(attribute, table)) {
+                    rowid = COruUString(attribute);
+                    named = true;
                 }
-                break;
             }
-            if (defs)
-                ZE_table_free_descriptionsW(defs);
             if (!named) {
                 rowid.remove();
                 Formattable a(table);
@@ -137,18 +129,13 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
     ZE_CONNECTION connection = workspace->getConnection();
     if (!connection)
         return nullptr;
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = ZE_table_describeW(connection, table.getBuffer(), &count, &defs);
-    if (rc != 0) {
-        workspace->reportEngineError("ZE_table_describe", rc);
+    const ZelTableColumns columns(connection, table);
+    if (columns.status() != 0) {
+        workspace->reportEngineError("ZE_table_describe", columns.status());
         return nullptr;
     }
-    if (count <= 0 || !defs) {
-        if (defs)
-            ZE_table_free_descriptionsW(defs);
+    if (columns.count() <= 0)
         return nullptr;
-    }
     const bool coverage = workspace->isZELforCoverages() != 0;
     const int major = workspace->getMajorVersion();
     COruUString prefix;
@@ -157,14 +144,11 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
         prefix.append(u'.');
     }
     TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl(0));
-    if (!fields) {
-        ZE_table_free_descriptionsW(defs);
+    if (!fields)
         return nullptr;
-    }
     std::u16string shapeColumn;
-    for (SHORT i = 0; i < count; ++i) {
-        ZE_COLUMN_DEFW& c = defs[i];
-        c.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    for (SHORT i = 0; i < columns.count(); ++i) {
+        const ZE_COLUMN_DEFW& c = columns[i];
         const int type = CZelValue::getORUtypeFromZELtype(c.zel_type);
         if (type == IOruField::TYPE_BLOB || (type == IOruField::TYPE_SHAPE && omit) ||
             (type == IOruField::TYPE_INTEGER && major > 7 &&
@@ -185,7 +169,6 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
         if (field)
             fields->add(field.get());
     }
-    ZE_table_free_descriptionsW(defs);
     if (!shapeColumn.empty() && !omit && (major <= 7 || !rowid.isEmpty())) {
         COruUString rowName;
         if (major > 7) {

@@ -10,6 +10,7 @@
 #include "CZelLayerImpl.h"
 #include "CZelTableImpl.h"
 #include "IOruFieldCollection.h"
+#include "ZelTableColumns.h"
 #include "kellutil.h"
 #include "zellayerapi.h"
 #include "zelrecords.h"
@@ -135,29 +136,19 @@ CZelLayerImpl* CZelWorkspaceImpl::instantiateDataset(const COruUString& table) {
     ZE_CONNECTION connection = getConnection();
     if (!connection)
         return nullptr;
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = ZE_table_describeW(connection, table.getBuffer(), &count, &defs);
-    if (rc != 0) {
-        reportEngineError("ZE_table_describe", rc);
+    const ZelTableColumns columns(connection, table);
+    if (columns.status() != 0) {
+        reportEngineError("ZE_table_describe", columns.status());
         return nullptr;
     }
-    COruUString column;
-    for (SHORT i = 0; defs && i < count; ++i) {
-        if (defs[i].zel_type == ZE_SHAPE_TYPE) {
-            defs[i].column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
-            column = COruUString(defs[i].column_name);
-            break;
-        }
-    }
-    if (defs)
-        ZE_table_free_descriptionsW(defs);
+    const ZE_COLUMN_DEFW* shape = columns.firstOfType(ZE_SHAPE_TYPE);
+    const COruUString column = shape ? COruUString(shape->column_name) : COruUString();
     if (column.isEmpty()) {
         printMsg(ORU_LEVEL_WARNING, "kellzel", "msgNOCLMN");
         return nullptr;
     }
     ZE_LAYERINFO info = nullptr;
-    rc = ZE_layerinfo_create(nullptr, &info);
+    int rc = ZE_layerinfo_create(nullptr, &info);
     if (rc == 0)
         rc = ZE_layer_get_infoW(connection, table.getBuffer(), column.getBuffer(), info);
     if (rc != 0) {

@@ -97,6 +97,16 @@ std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry*
     return out;
 }
 
+// The line class of the loaded table's layer (one reference), or null.
+IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws) {
+    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    TOruRef<IOruFeatureClassCollection> classes(layer ? layer->getFeatureClasses(ORU_FEATURE_LINE)
+                                                      : nullptr);
+    return classes ? classes->get(0) : nullptr;
+}
+
 } // namespace
 
 // The layer of the loaded table: one line class, the table's fields with
@@ -191,12 +201,7 @@ TEST(CZelWorkspaceImpl, SearchesGiveTheShapefilesRows) {
     ASSERT_FALSE(HasFatalFailure());
     TOruRef<CZelWorkspaceImpl> ws(workspace());
     ASSERT_TRUE(ws);
-    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
-    ASSERT_TRUE(ds);
-    TOruRef<IOruFeatureDataset> layer =
-        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
-    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
-    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
     ASSERT_TRUE(lines);
     const struct Case {
         const char* where;
@@ -270,11 +275,7 @@ TEST(CZelWorkspaceImpl, RefusedQueriesAreReportedAsFailures) {
     ASSERT_FALSE(HasFatalFailure());
     TOruRef<CZelWorkspaceImpl> ws(workspace());
     ASSERT_TRUE(ws);
-    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
-    TOruRef<IOruFeatureDataset> layer =
-        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
-    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
-    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
     ASSERT_TRUE(lines);
     TOruRef<COruQueryImpl> bad(new COruQueryImpl(u"ID", u"ZIPL === ) 5", u""));
     TOruRef<IOruCursor> c(lines->search(bad.get()));
@@ -365,11 +366,7 @@ TEST(CZelWorkspaceImpl, ALostConnectionFailsOneSearchAndTheNextReconnects) {
     ASSERT_FALSE(HasFatalFailure());
     TOruRef<CZelWorkspaceImpl> ws(workspace());
     ASSERT_TRUE(ws);
-    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
-    TOruRef<IOruFeatureDataset> layer =
-        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
-    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
-    TOruRef<IOruFeatureClass> lines(classes->get(0));
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
     ASSERT_TRUE(lines);
     TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID", u"ID <= 10", u""));
     auto count = [&](bool& valid) {

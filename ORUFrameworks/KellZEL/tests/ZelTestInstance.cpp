@@ -20,6 +20,8 @@
 #include <libpq-fe.h>
 #include <ogr_api.h>
 
+#include "PgTestDb.h"
+
 #include "zelcoordref.h"
 #include "zelcreate.h"
 #include "zellayerapi.h"
@@ -238,20 +240,7 @@ Instance::~Instance() {
         killServers();
     }
     if (!m_database.empty()) {
-        PGconn* c = admin(m_socket, m_database);
-        if (PQstatus(c) == CONNECTION_OK) {
-            const std::string prefix = m_database + "$";
-            const char* params[] = {prefix.c_str()};
-            PQclear(PQexecParams(c,
-                                 "SELECT dbms_pipe.purge(name), dbms_pipe.remove_pipe(name) "
-                                 "FROM dbms_pipe.db_pipes WHERE starts_with(name, $1)",
-                                 1, nullptr, params, nullptr, nullptr, 0));
-        }
-        PQfinish(c);
-        PGconn* a = admin(m_socket, "postgres");
-        std::string why;
-        exec(a, "DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)", why);
-        PQfinish(a);
+        oratest::PgTestDb::dropDatabase(m_socket, m_database);
         m_database.clear();
     }
     if (!m_home.empty()) {
