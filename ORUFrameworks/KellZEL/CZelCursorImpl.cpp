@@ -46,25 +46,6 @@ namespace {
 
 const char16_t kRowIdWord[] = u"ZE_ROW_ID";
 
-// Date formats of the date converter by the database behind the engine.
-int zelDateFormat(int dbmsId) {
-    switch (dbmsId) {
-    case 2:
-        return ORU_DATEFMT_INFORMIX;
-    case 3:
-        return ORU_DATEFMT_SQL;
-    case 4:
-    case 8:
-        return ORU_DATEFMT_DB2;
-    case 5:
-        return ORU_DATEFMT_SQL2;
-    case 6:
-        return ORU_DATEFMT_COVERAGES;
-    default:
-        return ORU_DATEFMT_ORACLE;
-    }
-}
-
 std::u16string zelText(const COruUString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
@@ -114,6 +95,42 @@ bool zelColumnOf(IOruField* field, CZelTableImpl* table, bool withJoins, std::u1
 }
 
 } // namespace
+
+// ---- the where clause ------------------------------------------------------------------
+
+int DBMSIDToDateFormatID(int dbmsId) {
+    switch (dbmsId) {
+    case 2:
+        return ORU_DATEFMT_INFORMIX;
+    case 3:
+        return ORU_DATEFMT_SQL;
+    case 4:
+    case 8:
+        return ORU_DATEFMT_DB2;
+    case 5:
+        return ORU_DATEFMT_SQL2;
+    case 6:
+        return ORU_DATEFMT_COVERAGES;
+    default:
+        return ORU_DATEFMT_ORACLE;
+    }
+}
+
+COruUString convert2ZELforCovr(const COruUString& where) {
+    const std::u16string w = zelText(where);
+    std::u16string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == u'%') {
+            out += u'*';
+        } else if (w.compare(i, 6, u" like ") == 0 || w.compare(i, 6, u" LIKE ") == 0) {
+            out += u" lk ";
+            i += 5;
+        } else {
+            out += w[i];
+        }
+    }
+    return COruUString(out.c_str());
+}
 
 // ---- construction ---------------------------------------------------------------------
 
@@ -272,26 +289,14 @@ bool CZelCursorImpl::streamQuery() {
     } else if (!m_query->getWhereClause().isEmpty()) {
         OruDateConverter converter;
         if (!converter.convert(where, m_query->getWhereClause(),
-                               zelDateFormat(m_workspace->getDBMSID()))) {
+                               DBMSIDToDateFormatID(m_workspace->getDBMSID()))) {
             // A date the converter cannot read is not dropped from the
             // condition: the query would select rows the caller excluded.
             fail(-42, COruUString("A date in the where clause cannot be read."));
             return false;
         }
-        if (m_workspace->isZELforCoverages()) {
-            std::u16string w = zelText(where), out;
-            for (size_t i = 0; i < w.size(); ++i) {
-                if (w[i] == u'%') {
-                    out += u'*';
-                } else if (w.compare(i, 6, u" like ") == 0 || w.compare(i, 6, u" LIKE ") == 0) {
-                    out += u" lk ";
-                    i += 5;
-                } else {
-                    out += w[i];
-                }
-            }
-            where = COruUString(out.c_str());
-        }
+        if (m_workspace->isZELforCoverages())
+            where = convert2ZELforCovr(where);
     }
 
     std::vector<WCHAR*> tablePtrs, columnPtrs;

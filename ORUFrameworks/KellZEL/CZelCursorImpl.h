@@ -127,3 +127,10 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     std::vector<LONG> m_partOffsets, m_subpartOffsets;
     std::vector<ZE_POINT> m_points;
 };
+
+// The date format of the date converter for the database behind the engine
+// (its DBMS id).
+int DBMSIDToDateFormatID(int dbmsId);
+// A where clause for an engine that serves coverages: every "%" becomes
+// "*", and the word " like " or " LIKE " becomes " lk ".
+COruUString convert2ZELforCovr(const COruUString& where);

@@ -6,6 +6,7 @@
 
 #include "COruDate.h"
 #include "COruUString.h"
+#include "CZelCursorImpl.h"
 #include "CZelValue.h"
 #include "zelerrors.h"
 
@@ -92,4 +93,24 @@ TEST(ZelErrors, TextsOfEngineCodes) {
         getExtendedZELerror(code, same, nullptr, nullptr);
         EXPECT_EQ(same.toUTF8(), "unchanged") << code;
     }
+}
+
+TEST(CZelCursorImpl, WhereClausesForTheDatabaseBehindTheEngine) {
+    const struct {
+        int dbms, format;
+    } formats[] = {{2, 2}, {3, 3}, {4, 4}, {8, 4}, {5, 5}, {6, 6}, {1, 1}, {7, 1}, {-1, 1}};
+    for (const auto& f : formats)
+        EXPECT_EQ(DBMSIDToDateFormatID(f.dbms), f.format) << f.dbms;
+    const struct {
+        const char* in;
+        const char* out;
+    } clauses[] = {
+        {"NAME like 'A%'", "NAME lk 'A*'"},
+        {"NAME LIKE '%b%' AND X = 1", "NAME lk '*b*' AND X = 1"},
+        {"NAME Like 'A%'", "NAME Like 'A*'"},
+        {"UNLIKE = 2", "UNLIKE = 2"},
+        {"", ""},
+    };
+    for (const auto& c : clauses)
+        EXPECT_EQ(convert2ZELforCovr(COruUString(c.in)).toUTF8(), c.out) << c.in;
 }

@@ -299,6 +299,35 @@ TEST(CZelWorkspaceImpl, RefusedQueriesAreReportedAsFailures) {
     EXPECT_FALSE(TOruRef<IOruDataset>(ws->getDataset(u"NO_SUCH_TABLE")));
 }
 
+// Cursors of one workspace run side by side, each over its own rows.
+TEST(CZelWorkspaceImpl, CursorsOfOneWorkspaceKeepTheirOwnRows) {
+    ZEL_NEED_INSTANCE();
+    needStreets();
+    ASSERT_FALSE(HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
+    ASSERT_TRUE(lines);
+    TOruRef<COruQueryImpl> a(new COruQueryImpl(u"ID ZIPL", u"ZIPL = '59053'", u""));
+    TOruRef<COruQueryImpl> b(new COruQueryImpl(u"ID ROAD_MTFCC", u"ROAD_MTFCC = 'S1200'", u""));
+    TOruRef<IOruCursor> ca(lines->search(a.get()));
+    TOruRef<IOruCursor> cb(lines->search(b.get()));
+    ASSERT_TRUE(ca && cb);
+    size_t na = 0, nb = 0;
+    while (ca->hasMore() || cb->hasMore()) {
+        if (TOruRef<IOruRow> r{ca->next()}) {
+            EXPECT_EQ(text(r.get(), "ZIPL"), "59053");
+            ++na;
+        }
+        if (TOruRef<IOruRow> r{cb->next()}) {
+            EXPECT_EQ(text(r.get(), "ROAD_MTFCC"), "S1200");
+            ++nb;
+        }
+    }
+    EXPECT_EQ(na, 49u);
+    EXPECT_EQ(nb, 68u);
+}
+
 // The pool shares a connection only between workspaces of the same server,
 // instance, database, user and password at the same sharing limit, and
 // never beyond that limit; a refused login is logged without its password.
