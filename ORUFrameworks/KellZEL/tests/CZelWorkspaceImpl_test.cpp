@@ -387,6 +387,36 @@ TEST(CZelConnectDispenser, ConnectionsAreSharedOnlyUnderTheSameKey) {
     EXPECT_TRUE(logged);
 }
 
+// Connecting to an instance nobody serves: the first connection retries
+// until its connect timeout has passed and fails once; within the check
+// interval the pool's marker makes one more attempt only; a check interval
+// of 0 drops the marker, and the next connection retries again. Attempts
+// are counted by their log lines.
+TEST(CZelConnectDispenser, AFailedConnectionIsRetriedOnlyAsTheIntervalsAllow) {
+    const COruString server("localhost"), db(""), pw("none");
+    const std::string unused = "port:" + std::to_string(1 + (getpid() % 20000) + 40000);
+    const COruString nobody(unused.c_str());
+    auto attempts = [&](const char* user, int checkInterval) {
+        ScopedFakeHandler scoped;
+        CZelConnection* c = g_ConnectDispenser.getConnector(server, nobody, db, COruString(user),
+                                                            pw, 1, 1, checkInterval, nullptr);
+        EXPECT_EQ(c, nullptr);
+        int n = 0, failures = 0;
+        for (const FakeErrorHandler::Message& m : scoped.handler.messages) {
+            n += m.key == "msgCONNCHECKTIMERESET";
+            failures += m.key == "msgCNCTFAIL";
+        }
+        EXPECT_EQ(failures, 1) << "the failure is logged once";
+        return n;
+    };
+    EXPECT_GE(attempts("zel", 3600), 2) << "the first connection retries";
+    EXPECT_EQ(attempts("zel", 3600), 1) << "the marker makes one attempt within the interval";
+    // Markers of a connection without a check interval go at the sweep: a
+    // new connection retries from the start each time.
+    EXPECT_GE(attempts("alice", 0), 2);
+    EXPECT_GE(attempts("alice", 0), 2);
+}
+
 // A connection lost under a workspace (its server ended) fails the search
 // that meets it, with an error, and the next search connects anew.
 TEST(CZelWorkspaceImpl, ALostConnectionFailsOneSearchAndTheNextReconnects) {
