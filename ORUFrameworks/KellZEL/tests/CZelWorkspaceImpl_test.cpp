@@ -109,6 +109,22 @@ IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws) {
 
 } // namespace
 
+// The loaded streets' line class over a workspace of their own.
+class ZelStreets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZEL_NEED_INSTANCE();
+        needStreets();
+        ASSERT_FALSE(HasFatalFailure());
+        ws.reset(workspace());
+        ASSERT_TRUE(ws);
+        lines.reset(linesOf(ws.get()));
+        ASSERT_TRUE(lines);
+    }
+    TOruRef<CZelWorkspaceImpl> ws;
+    TOruRef<IOruFeatureClass> lines;
+};
+
 // The layer of the loaded table: one line class, the table's fields with
 // the shape and row-id pseudo fields, its extent about the county's.
 TEST(CZelWorkspaceImpl, TheLoadedTableIsALayerWithItsFields) {
@@ -195,14 +211,7 @@ TEST(CZelWorkspaceImpl, TheLoadedTableIsALayerWithItsFields) {
 
 // Attribute searches give the rows the shapefile gives for the same
 // condition, with their values and their lines, and count them alike.
-TEST(CZelWorkspaceImpl, SearchesGiveTheShapefilesRows) {
-    ZEL_NEED_INSTANCE();
-    needStreets();
-    ASSERT_FALSE(HasFatalFailure());
-    TOruRef<CZelWorkspaceImpl> ws(workspace());
-    ASSERT_TRUE(ws);
-    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
-    ASSERT_TRUE(lines);
+TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
     const struct Case {
         const char* where;
         bool (*keep)(const zeltest::Street&);
@@ -269,14 +278,7 @@ TEST(CZelWorkspaceImpl, SearchesGiveTheShapefilesRows) {
 
 // A where clause the database refuses makes an invalid cursor whose error
 // names the clause; a subfield that names no field is left out.
-TEST(CZelWorkspaceImpl, RefusedQueriesAreReportedAsFailures) {
-    ZEL_NEED_INSTANCE();
-    needStreets();
-    ASSERT_FALSE(HasFatalFailure());
-    TOruRef<CZelWorkspaceImpl> ws(workspace());
-    ASSERT_TRUE(ws);
-    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
-    ASSERT_TRUE(lines);
+TEST_F(ZelStreets, RefusedQueriesAreReportedAsFailures) {
     TOruRef<COruQueryImpl> bad(new COruQueryImpl(u"ID", u"ZIPL === ) 5", u""));
     TOruRef<IOruCursor> c(lines->search(bad.get()));
     ASSERT_TRUE(c);
@@ -300,14 +302,7 @@ TEST(CZelWorkspaceImpl, RefusedQueriesAreReportedAsFailures) {
 }
 
 // Cursors of one workspace run side by side, each over its own rows.
-TEST(CZelWorkspaceImpl, CursorsOfOneWorkspaceKeepTheirOwnRows) {
-    ZEL_NEED_INSTANCE();
-    needStreets();
-    ASSERT_FALSE(HasFatalFailure());
-    TOruRef<CZelWorkspaceImpl> ws(workspace());
-    ASSERT_TRUE(ws);
-    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
-    ASSERT_TRUE(lines);
+TEST_F(ZelStreets, CursorsOfOneWorkspaceKeepTheirOwnRows) {
     TOruRef<COruQueryImpl> a(new COruQueryImpl(u"ID ZIPL", u"ZIPL = '59053'", u""));
     TOruRef<COruQueryImpl> b(new COruQueryImpl(u"ID ROAD_MTFCC", u"ROAD_MTFCC = 'S1200'", u""));
     TOruRef<IOruCursor> ca(lines->search(a.get()));
@@ -419,14 +414,7 @@ TEST(CZelConnectDispenser, AFailedConnectionIsRetriedOnlyAsTheIntervalsAllow) {
 
 // A connection lost under a workspace (its server ended) fails the search
 // that meets it, with an error, and the next search connects anew.
-TEST(CZelWorkspaceImpl, ALostConnectionFailsOneSearchAndTheNextReconnects) {
-    ZEL_NEED_INSTANCE();
-    needStreets();
-    ASSERT_FALSE(HasFatalFailure());
-    TOruRef<CZelWorkspaceImpl> ws(workspace());
-    ASSERT_TRUE(ws);
-    TOruRef<IOruFeatureClass> lines(linesOf(ws.get()));
-    ASSERT_TRUE(lines);
+TEST_F(ZelStreets, ALostConnectionFailsOneSearchAndTheNextReconnects) {
     TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID", u"ID <= 10", u""));
     auto count = [&](bool& valid) {
         TOruRef<IOruCursor> c(lines->search(q.get()));
