@@ -34,6 +34,10 @@
 #include "IOruPolyline.h"
 #include "OruGeometryIds.h"
 #include "ZelTestInstance.h"
+#include "zelcreate.h"
+#include "zelrecords.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace {
 
@@ -321,6 +325,61 @@ TEST_F(ZelStreets, CursorsOfOneWorkspaceKeepTheirOwnRows) {
     }
     EXPECT_EQ(na, 49u);
     EXPECT_EQ(nb, 68u);
+}
+
+// A search with a join table: the joined table's fields come with each
+// street; a join table that cannot be described gives an empty search.
+TEST_F(ZelStreets, JoinTablesBringTheirFields) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_NE(c, nullptr);
+    ZE_table_deleteW(c, u"KZ_PLACES");
+    ZE_COLUMN_DEFW defs[2] = {};
+    const std::u16string zip = u"ZIP", place = u"PLACE";
+    std::copy(zip.begin(), zip.end(), defs[0].column_name);
+    std::copy(place.begin(), place.end(), defs[1].column_name);
+    defs[0].zel_type = defs[1].zel_type = ZE_STRING_TYPE;
+    defs[0].size = 5;
+    defs[1].size = 30;
+    defs[0].nulls_allowed = defs[1].nulls_allowed = 1;
+    defs[0].row_id_type = defs[1].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    ASSERT_EQ(ZE_table_createW(c, u"KZ_PLACES", 2, defs, nullptr), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ZIP", u"PLACE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"KZ_PLACES", 2, cols), 0);
+    for (const auto& [z, p] : {std::make_pair(u"59053", u"Ringling"),
+                               std::make_pair(u"59645", u"White Sulphur Springs")}) {
+        ASSERT_EQ(ZE_stream_set_stringW(s, 1, z), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, p), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    ZE_stream_free(s);
+    ZE_connection_free(c);
+
+    TOruRef<COruQueryImpl> q(
+        new COruQueryImpl(u"ID KZ_PLACES.PLACE", u"KZ_STREETS.ZIPL = KZ_PLACES.ZIP", u""));
+    q->setJoinTables(u"KZ_PLACES");
+    TOruRef<IOruCursor> cursor(lines->search(q.get()));
+    ASSERT_TRUE(cursor);
+    std::map<std::string, int> places;
+    for (TOruRef<IOruRow> r(cursor->next()); r; r.reset(cursor->next()))
+        ++places[text(r.get(), "KZ_PLACES.PLACE")];
+    COruUString error;
+    cursor->getError(error);
+    EXPECT_TRUE(cursor->isValid()) << error.toUTF8();
+    EXPECT_EQ(places["Ringling"], 49);
+    EXPECT_EQ(places["White Sulphur Springs"], 347);
+    EXPECT_EQ(places.size(), 2u);
+
+    q->setJoinTables(u"KZ_PLACES NO_SUCH_TABLE");
+    ScopedFakeHandler scoped;
+    TOruRef<IOruCursor> none(lines->search(q.get()));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->hasMore());
+    int named = 0;
+    for (const FakeErrorHandler::Message& m : scoped.handler.messages)
+        named += m.key == "msgJNTBNOTFND" && m.firstText == "NO_SUCH_TABLE";
+    EXPECT_EQ(named, 1);
 }
 
 // The pool shares a connection only between workspaces of the same server,
