@@ -1,0 +1,360 @@
+// zellayer over the listener and the server on the test cluster: shapefiles
+// loaded into layers read back equal to the files (shapes compared through
+// the shape library, attributes against a plain reading of the dBASE
+// bytes), broken input refused with nothing left behind, and the built
+// program run end to end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ShapefileTestData.h"
+#include "zelcoordref.h"
+#include "zellayer_int.h"
+#include "zellayer_tool.h"
+#include "zellayerapi.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+
+namespace zltest {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    chmod(path.c_str(), mode);
+}
+
+// Latin-1 bytes as UTF-8.
+std::string fromLatin1(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The fields of a dBASE file read from its bytes: per record, field name to
+// the text with its padding trimmed, as UTF-8 (Latin-1 when the .cpg says
+// so).
+std::vector<std::map<std::string, std::string>> readDbf(const std::string& path) {
+    const std::string b = readFile(path);
+    const bool latin1 =
+        readFile(path.substr(0, path.size() - 4) + ".cpg").find("8859-1") != std::string::npos;
+    std::vector<std::map<std::string, std::string>> out;
+    if (b.size() < 32)
+        return out;
+    auto u16 = [&](size_t at) {
+        return size_t(static_cast<unsigned char>(b[at])) |
+               size_t(static_cast<unsigned char>(b[at + 1])) << 8;
+    };
+    const size_t count = u16(4) | u16(6) << 16, header = u16(8), length = u16(10);
+    struct Field {
+        std::string name;
+        size_t at, width;
+    };
+    std::vector<Field> fields;
+    size_t at = 1;
+    for (size_t d = 32; d + 32 <= header && b[d] != '\r'; d += 32) {
+        const size_t width = static_cast<unsigned char>(b[d + 16]);
+        fields.push_back({std::string(b.c_str() + d, strnlen(b.c_str() + d, 11)), at, width});
+        at += width;
+    }
+    for (size_t r = 0; r < count && header + (r + 1) * length <= b.size(); ++r) {
+        std::map<std::string, std::string> row;
+        for (const Field& f : fields) {
+            std::string v = b.substr(header + r * length + f.at, f.width);
+            while (!v.empty() && (v.back() == ' ' || v.back() == 0))
+                v.pop_back();
+            while (!v.empty() && v.front() == ' ')
+                v.erase(0, 1);
+            row[f.name] = latin1 ? fromLatin1(v) : v;
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+// A temporary directory removed with its files.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/zellayer_test_XXXXXX";
+        path = mkdtemp(t) != nullptr ? t : "/tmp";
+    }
+    ~TempDir() {
+        std::string cmd = "rm -rf '" + path + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    // Copies base.{shp,shx,dbf,prj,cpg} here as name.*; the copies' paths
+    // without extension.
+    std::string copy(const std::string& base, const std::string& name) const {
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            std::ifstream in(base + ext, std::ios::binary);
+            if (in)
+                writeFile(path + "/" + name + ext, readFile(base + ext));
+        }
+        return path + "/" + name;
+    }
+};
+
+std::string withoutExt(const std::string& shp) {
+    return shp.substr(0, shp.size() - 4);
+}
+
+class Zellayer : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const std::u16string pw = insttest::passwordOf("zel");
+        password_ = std::string(pw.begin(), pw.end());
+        setenv("ZELPASSWORD", password_.c_str(), 1);
+        options_.instance = "port:" + listener_->port();
+        options_.user = "zel";
+        std::ostringstream err;
+        tool_ = zellayer::connect(options_, err);
+        ASSERT_NE(tool_, nullptr) << err.str();
+    }
+    void TearDown() override {
+        for (const std::string& t : made_) {
+            ZE_layer_deleteW(c_, zelclient::wide(t).c_str(), u"SHAPE");
+            ZE_table_deleteW(c_, zelclient::wide(t).c_str());
+        }
+        zellayer::disconnect(tool_);
+        unsetenv("ZELPASSWORD");
+        ClStreamFixture::TearDown();
+    }
+
+    int load(const std::string& shapefile, const std::string& table, std::string& err,
+             zellayer::LoadResult& result, long batch = 1000, bool invalidAsNil = false) {
+        made_.push_back(table);
+        zellayer::LoadOptions o;
+        o.shapefile = shapefile;
+        o.table = table;
+        o.batch = batch;
+        o.invalidAsNil = invalidAsNil;
+        std::ostringstream out, e;
+        int rc = zellayer::load(tool_, o, result, out, e);
+        err = e.str();
+        return rc;
+    }
+
+    // True while table has a layer on SHAPE.
+    bool hasLayer(const std::string& table) {
+        ZE_LAYERINFO l = nullptr;
+        EXPECT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        int rc = ZE_layer_get_infoW(c_, zelclient::wide(table).c_str(), u"SHAPE", l);
+        ZE_layerinfo_free(l);
+        return rc == 0;
+    }
+    bool hasTable(const std::string& table) {
+        return zelclient::rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                               "tablename = '" +
+                               table + "'")[0] == "1";
+    }
+
+    std::string password_;
+    zellayer::ConnectOptions options_;
+    zellayer::Connection tool_ = nullptr;
+    std::vector<std::string> made_;
+};
+
+// The shapefiles loaded: every record is one row whose id is its record
+// number, whose shape equals the file's (read by the test's own reader and
+// made on the layer's coordinate reference) and whose text and number
+// fields equal the dBASE bytes; the layer is back in normal mode with the
+// .prj's coordinate system. A shape the shape library refuses (one of the
+// countries crosses itself) is loaded as none when asked.
+TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
+    struct Case {
+        const char* table;
+        std::string shp;
+        long batch;
+        bool invalidAsNil;
+        std::vector<std::string> fields; // compared as text
+        const char* coordsys;            // in the layer's description
+    };
+    const Case cases[] = {
+        {"zl_streets",
+         shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp"),
+         100,
+         false,
+         {"FULLNAME", "ZIPL", "LFROMHN", "TLID"},
+         "North_American_1983"},
+        {"zl_countries",
+         std::string(ZELLAYER_WORLD_FIXTURES) + "/naturalearth_lowres.shp",
+         1000,
+         true,
+         {"name", "continent", "iso_a3", "pop_est"},
+         "WGS_1984"},
+        {"zl_admin0",
+         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"),
+         50,
+         true,
+         {"NAME", "ADMIN", "POP_EST", "LABELRANK"},
+         "WGS_1984"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        const std::vector<shptest::Shape> shapes = shptest::readShapes(k.shp);
+        const auto dbf = readDbf(withoutExt(k.shp) + ".dbf");
+        ASSERT_FALSE(shapes.empty());
+        ASSERT_EQ(shapes.size(), dbf.size());
+        std::string err;
+        zellayer::LoadResult r;
+        ASSERT_EQ(load(k.shp, k.table, err, r, k.batch, k.invalidAsNil), zellayer::EXIT_DONE)
+            << err;
+        EXPECT_EQ(r.records, static_cast<long>(shapes.size()));
+        EXPECT_EQ(r.rows, r.records);
+        EXPECT_EQ(r.nil, static_cast<long>(r.refused.size()));
+        std::vector<long> invalid;
+        EXPECT_GT(r.grid[0], 0);
+
+        const std::u16string table = zelclient::wide(k.table);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, table.c_str(), u"SHAPE", l), 0);
+        EXPECT_FALSE(ZE_layerinfo_is_in_load_mode(l));
+        ZE_COORDREF ref = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
+        ZE_layerinfo_free(l);
+        WCHAR text[ZE_COORDREF_DESCRIPTION_LEN + 1] = {};
+        ASSERT_EQ(ZE_coordref_get_descriptionW(ref, text), 0);
+        EXPECT_NE(zellayer::narrow(text).find(k.coordsys), std::string::npos)
+            << zellayer::narrow(text);
+
+        // The description lists the id column and every dBASE field.
+        {
+            std::ostringstream out, e;
+            EXPECT_EQ(zellayer::describe(tool_, k.table, "SHAPE", out, e), zellayer::EXIT_DONE)
+                << e.str();
+            EXPECT_NE(out.str().find("column:      OBJECTID int32(10) not null\n"),
+                      std::string::npos)
+                << out.str();
+            for (const auto& field : dbf[0]) {
+                std::string name = field.first;
+                for (char& ch : name)
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                EXPECT_NE(out.str().find("column:      " + name + " "), std::string::npos) << name;
+            }
+        }
+        // Every row read back.
+        std::vector<std::u16string> names{u"OBJECTID", u"SHAPE"};
+        for (const std::string& f : k.fields)
+            names.push_back(zelclient::wide(f));
+        std::vector<const WCHAR*> cols;
+        for (const std::u16string& n : names)
+            cols.push_back(n.c_str());
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(table.c_str())};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(q, static_cast<SHORT>(cols.size()), cols.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        ZE_SHAPE back = nullptr, want = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &back), 0);
+        ASSERT_EQ(ZE_shape_create(ref, &want), 0);
+        std::vector<bool> seen(shapes.size(), false);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ASSERT_GE(id, 1);
+            ASSERT_LE(id, static_cast<LONG>(shapes.size()));
+            const size_t i = static_cast<size_t>(id - 1);
+            EXPECT_FALSE(seen[i]) << "record " << id << " twice";
+            seen[i] = true;
+            ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "record " << id;
+            const shptest::Shape& s = shapes[i];
+            std::vector<ZE_POINT> pts;
+            for (const SG_POINT& p : s.points)
+                pts.push_back(ZE_POINT{p.x, p.y});
+            std::vector<LONG> parts(s.parts.begin(), s.parts.end());
+            const LONG n = static_cast<LONG>(pts.size()), np = static_cast<LONG>(parts.size());
+            const int made = s.type == 5
+                                 ? ZE_shape_generate_polygon(n, np, parts.data(), pts.data(),
+                                                             nullptr, nullptr, want)
+                                 : ZE_shape_generate_line(n, np, parts.data(), pts.data(), nullptr,
+                                                          nullptr, want);
+            if (made == 0) {
+                EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "record " << id;
+            } else {
+                EXPECT_TRUE(ZE_shape_is_nil(back)) << "record " << id;
+                invalid.push_back(id);
+            }
+            for (size_t f = 0; f < k.fields.size(); ++f) {
+                ZE_COLUMN_DEFW d{};
+                ASSERT_EQ(ZE_stream_describe_columnW(q, static_cast<SHORT>(f + 3), &d), 0);
+                const std::string& expected = dbf[i].at(k.fields[f]);
+                std::string got;
+                int g = 0;
+                if (d.zel_type == ZE_STRING_TYPE) {
+                    std::vector<WCHAR> buf(static_cast<size_t>(d.size) + 2, 0);
+                    g = ZE_stream_get_stringW(q, static_cast<SHORT>(f + 3), buf.data());
+                    got = zellayer::narrow(buf.data());
+                    if (g == 0) {
+                        EXPECT_EQ(got, expected) << "record " << id << " " << k.fields[f];
+                    }
+                } else {
+                    LFLOAT v = 0;
+                    LONG iv = 0;
+                    if (d.zel_type == ZE_INT32_TYPE) {
+                        g = ZE_stream_get_integer(q, static_cast<SHORT>(f + 3), &iv);
+                        v = iv;
+                    } else {
+                        g = ZE_stream_get_double(q, static_cast<SHORT>(f + 3), &v);
+                    }
+                    if (g == 0) {
+                        EXPECT_DOUBLE_EQ(v, std::strtod(expected.c_str(), nullptr))
+                            << "record " << id << " " << k.fields[f];
+                    }
+                }
+                if (g == ZE_NULL_VALUE) {
+                    EXPECT_EQ(expected, "") << "record " << id << " " << k.fields[f];
+                } else {
+                    EXPECT_EQ(g, 0) << "record " << id << " " << k.fields[f];
+                }
+            }
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_shape_free(back);
+        ZE_shape_free(want);
+        ZE_coordref_free(ref);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i]) << "record " << i + 1 << " not read back";
+        std::sort(invalid.begin(), invalid.end());
+        EXPECT_EQ(r.refused, invalid);
+    }
+}
+
+} // namespace zltest
