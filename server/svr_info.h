@@ -79,6 +79,9 @@ struct _SV_StreamRecord {
 
     // ---- Query state and row layout (svr_sql.cpp) ----
     struct SvQueryState* query; // null until the stream is defined as a query
+
+    // ---- Spatial constraints (svr_query.cpp) ----
+    LONG calcMasks; // SetSpatialConstraints: a result word asked for each filter
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its

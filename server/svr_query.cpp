@@ -1,6 +1,7 @@
 // The query set-up commands of a client stream (see svr_query.h).
 #include "svr_query.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,23 +9,31 @@
 #include "dbcoldesc.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
+#include "dbspat_io_search.h"
+#include "dbspix_io.h"
 #include "dbsql_io.h"
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "sgshapeops.h"
+#include "shapegeom.h"
 #include "shared.h"
 #include "svr_buf.h"
 #include "svr_funcs.h"
 #include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zelcheck.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
@@ -317,6 +326,95 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
     return 0;
 }
 
+// ---- Spatial filters -----------------------------------------------------------------
+
+enum : LONG {
+    kCoordrefsIncompatible = -138, // "The given coordinate references are incompatible"
+    kOneSpatialColumn = -133,      // "Only one spatial column is supported in this operation"
+};
+
+// Filters read from the channel, freed unless handed on.
+struct SvFilterArray {
+    ZE_FILTER* p;
+    SHORT n;
+    ~SvFilterArray() { ZES_filter_array_free(p, n); }
+};
+
+// The stream searches no more: the layer stream drops its filters.
+int svDropFilters(_SV_StreamRecord* stream) {
+    const int64_t none[4] = {INT64_MAX, INT64_MAX, 0, 0};
+    if (stream->query != nullptr)
+        stream->query->emptyResult = 0;
+    return DB_stream_set_spatial_constraints(stream->dbStream, 0, nullptr, none, 0);
+}
+
+// The layer the filters are searched in: the layer of the stream's query,
+// or, for a query that does not read its shape column, the layer of the
+// table the filters name (bound to the layer stream). A filter naming
+// another layer than the query's is refused (-133); without any layer the
+// filters cannot be searched (-66).
+int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT count,
+                  _ZE_LayerRecord** layer) {
+    _DB_StreamRecord* db = stream->dbStream;
+    *layer = db->layer;
+    for (SHORT i = 0; i < count; ++i) {
+        const ZE_FILTER& f = filters[i];
+        if ((f.table[0] == 0) != (f.column[0] == 0))
+            return ZE_INVALID_PARAM_VALUE; // a table names its column, and the reverse
+        if (f.table[0] == 0)
+            continue;
+        if (db_check_query_table(f.table) != 0 || db_check_query_name(f.column, 1) != 0)
+            return SV_QUERY_INVALID_NAME;
+        _ZE_LayerRecord* named = nullptr;
+        int rc = DB_layer_get_info_by_table_name(db->conn, db, f.table, f.column, nullptr, &named);
+        if (rc != 0) {
+            stream->streamError = DB_instance_get_xerr(db->conn);
+            return rc;
+        }
+        if (*layer == nullptr && definedQuery(stream) != nullptr) {
+            rc = DB_stream_set_layer(db, f.table, nullptr);
+            if (rc != 0)
+                return rc;
+            *layer = db->layer;
+        }
+        if (*layer == nullptr || named == nullptr || named->layer_id != (*layer)->layer_id)
+            return kOneSpatialColumn;
+    }
+    return *layer != nullptr ? 0 : static_cast<int>(SV_STREAM_NOT_DEFINED);
+}
+
+// A shape filter as the search reads it: its shape checked with the
+// shape-geometry library (a peer's points are never trusted), its envelope
+// computed from its points, its coordinate reference the layer's.
+int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
+    if (f->filter_type == ZE_ID_FILTER)
+        return ZE_IOMGR_NOT_AVAILABLE;
+    if (f->filter_type != ZE_SHAPE_FILTER)
+        return ZE_INVALID_FILTER_TYPE;
+    ZE_SHAPE shape = f->shape;
+    if (shape == nullptr || shape->coordref == nullptr)
+        return ZE_INVALID_POINTER;
+    if (layer->coordref == nullptr || SgCoordRefIsEqual(layer->coordref, shape->coordref) == 0)
+        return kCoordrefsIncompatible;
+    if (shape->numofpts <= 0) {
+        shape->entity = 0; // a nil shape: no row can relate to it
+        return 0;
+    }
+    SG_SHAPE g = nullptr;
+    int rc = SgShapeCreate(shape->coordref, &g);
+    if (rc == 0)
+        rc = ZES_shape_to_sg(shape, g);
+    else
+        rc = ZES_map_shape_error_to_zel(rc);
+    if (rc == 0 && (rc = SgsShapeVerify(g)) != 0)
+        rc = ZES_map_shape_error_to_zel(rc);
+    if (rc == 0 && (rc = SgsNvelop(g, shape->envelope)) != 0)
+        rc = ZES_map_shape_error_to_zel(rc);
+    if (g != nullptr)
+        SgShapeFree(g);
+    return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
+}
+
 } // namespace
 
 // ---- Operations --------------------------------------------------------------------
@@ -417,13 +515,113 @@ int log_query_rows(_SV_StreamRecord* stream) {
     return rc;
 }
 
-int set_spatial_constraints(_SV_StreamRecord* stream, SHORT, SHORT count, ZE_FILTER*) {
-    if (stream == nullptr)
+int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,
+                            ZE_FILTER* filters) {
+    SvFilterArray owned{filters, count};
+    if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
-    if (count <= 0)
+    _DB_StreamRecord* db = stream->dbStream;
+    int rc =
+        count < 0 || (count > 0 && filters == nullptr) ? static_cast<int>(ZE_INVALID_POINTER) : 0;
+    if (rc == 0 && (search_order < 1 || search_order > 3))
+        rc = ZE_INVALID_PARAM_VALUE;
+    if (rc == 0 && count == 0) {
+        // No filters: the stream keeps none and searches no more.
+        rc = svDropFilters(stream);
+        if (rc != 0)
+            setStreamCode(stream, rc);
+        return rc;
+    }
+    _ZE_LayerRecord* layer = nullptr;
+    if (rc == 0)
+        rc = svFilterLayer(stream, filters, count, &layer);
+    for (SHORT i = 0; rc == 0 && i < count; ++i)
+        rc = svPrepareFilter(layer, &filters[i]);
+    // The filters' search envelope. The database layer tests rows against
+    // the filters only on the search road, so every search order is
+    // analysed; filters that cannot drive a search (none is true) are
+    // searched over the whole layer.
+    ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+    LONG no_rows = 0;
+    if (rc == 0) {
+        int64_t sizes[3] = {0, 0, 0};
+        const ZE_INT64 grid = db_layer_grid_sizes(layer, sizes) == 0 ? sizes[0] : 0;
+        rc = ZES_analyze_filters(count, filters, grid, &no_rows, envelope);
+        if (rc == ZE_INVALID_SPATIAL_FILTERS && (search_order != 2 || stream->logHandle > 0)) {
+            envelope[0] = envelope[1] = 0;
+            envelope[2] = envelope[3] = INT64_MAX;
+            no_rows = 0;
+            rc = 0;
+        }
+    }
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    // The layer stream takes the filters over from here on.
+    const LONG calc_masks = stream->calcMasks != 0 ? 1 : 0;
+    owned.p = nullptr;
+    rc = DB_stream_set_spatial_constraints(db, count, filters, envelope, calc_masks);
+    if (rc != 0) {
+        DB_stream_get_xerr(db, &stream->streamError);
+        if (db->filters != filters)
+            ZES_filter_array_free(filters, count);
+        svDropFilters(stream);
+        setStreamCode(stream, rc);
+        return rc;
+    }
+    if (stream->query != nullptr)
+        stream->query->emptyResult = no_rows != 0 ? 1 : 0;
+    return 0;
+}
+
+int query_filter_masks(_SV_StreamRecord* stream) {
+    SvQueryState* q = definedQuery(stream);
+    if (q == nullptr || stream->dbStream == nullptr)
         return 0;
-    setStreamCode(stream, ZE_IOMGR_NOT_AVAILABLE);
-    return ZE_IOMGR_NOT_AVAILABLE;
+    const _DB_StreamRecord* db = stream->dbStream;
+    const SHORT want = db->filter_count > 0 && db->search != nullptr && db->search->value != 0
+                           ? static_cast<SHORT>(db->filter_count)
+                           : 0;
+    if (q->row.num_masks == want && (want == 0 || q->row.masks != nullptr))
+        return 0;
+    std::free(q->row.masks);
+    q->row.masks = nullptr;
+    q->row.num_masks = 0;
+    if (want == 0)
+        return 0;
+    q->row.masks = static_cast<LONG*>(std::calloc(static_cast<size_t>(want), sizeof(LONG)));
+    if (q->row.masks == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    q->row.num_masks = want;
+    return 0;
+}
+
+int query_search_feature_to_row(_SV_StreamRecord* stream) {
+    SvQueryState* q = definedQuery(stream);
+    _DB_StreamRecord* db = stream != nullptr ? stream->dbStream : nullptr;
+    if (q == nullptr || db == nullptr || db->search == nullptr || db->search->with_attributes ||
+        !db_stream_is_search(db) || q->row.num_columns != 1 ||
+        q->row.column_defs[0].zel_type != ZE_SHAPE_TYPE || q->row.indicators[0] != 2)
+        return 0;
+    const _ZE_ShapeRecord* from = db_stream_search_feature(db);
+    ZE_SHAPE to = static_cast<ZE_SHAPE>(q->row.values[0]);
+    if (from == nullptr || to == nullptr)
+        return ZE_INVALID_POINTER;
+    // The feature travels compressed, as the layer keeps it.
+    const LONG size = ZES_get_compressed_buffer_size(from);
+    if (size > 0) {
+        const int rc = ZES_comp_feature_alloc_by_size(to, 0, size);
+        if (rc != 0)
+            return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
+        std::memcpy(to->comp, from->comp, static_cast<size_t>(size));
+    } else {
+        ZES_comp_feature_free(to);
+    }
+    to->fid = from->fid;
+    to->numofpts = from->numofpts;
+    to->entity = from->entity;
+    return 0;
 }
 
 int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, LONG row_id,
@@ -546,21 +744,25 @@ int SV_set_spatial_constraints(srvr_info* handle) {
     LONG id = 0, calc_masks = 0;
     SHORT search_order = 0, count = 0;
     ZE_FILTER* filters = nullptr;
-    struct Filters {
-        ZE_FILTER*& p;
-        SHORT& n;
-        ~Filters() { ZES_filter_array_free(p, n); }
-    } owned{filters, count};
     if (CH_read_long(ch, &id) != 0 || CH_read_short(ch, &search_order) != 0 ||
         CH_read_long(ch, &calc_masks) != 0)
         return svUnreadable(ch, ZE_NET_FAILURE);
-    if (CH_read_filter_array(ch, &count, &filters) != 0)
-        return svUnreadable(ch, ZE_NET_FAILURE);
+    // The reader checks the count against what the channel can carry before
+    // it allocates; a request read only in part frees what was read.
+    const int read = CH_read_filter_array(ch, &count, &filters);
+    if (read != 0) {
+        ZES_filter_array_free(filters, count);
+        return svUnreadable(ch, read == ZE_INTERNAL_NOMEM ? read : ZE_NET_FAILURE);
+    }
     _SV_StreamRecord* stream = nullptr;
     int rc = get_stream_handle(id, handle, &stream);
     if (rc == 0) {
         stream_clear_error(stream);
+        stream->calcMasks = calc_masks;
+        // The stream owns the filters from here on.
         rc = set_spatial_constraints(stream, search_order, filters != nullptr ? count : 0, filters);
+    } else {
+        ZES_filter_array_free(filters, count);
     }
     clntret(ch, rc);
     return rc;

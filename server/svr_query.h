@@ -14,9 +14,8 @@
 // The query description is read only through the channel's reader, in the
 // form of the client's release: from release 89000 on the query-information
 // record, before it the column list and the SQL construct. A description the
-// server does not serve yet (bind parameters, XPath constraints, spatial
-// filters, shape, raster and XML result columns) is refused with
-// its code and the server goes on.
+// server does not serve yet (bind parameters, XPath constraints, shape, raster and XML result
+// columns) is refused with its code and the server goes on.
 //
 // Threads: like every handler, these belong to the connection's command-loop
 // thread.
@@ -67,11 +66,23 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
 // At execution: the ids of the query's rows into the stream's log file,
 // when it has one (0, or the failure, also in the stream's error record).
 int log_query_rows(_SV_StreamRecord* stream);
-// Attaches spatial filters. Without filters the stream keeps none and the
-// answer is 0; filters are refused with -88 (no spatial search on this
-// road yet). The caller keeps and frees its filters.
+// Attaches spatial filters (the stream owns them from the call on, freed on
+// failure). Each shape filter's shape is verified and its envelope computed
+// from its points; its coordinate reference must be the layer's (-138).
+// The layer is the query's, or the layer of the table the filters name
+// (-133 for another layer than the query's, -66 without any). The search
+// envelope is chosen from the filters (ZES_analyze_filters): filters that
+// cannot overlap make the execution return no rows; when no filter is true
+// (accepted for search orders 1 and 3) the whole layer is searched. Without
+// filters the stream keeps none. Id filters are refused with -88.
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,
                             ZE_FILTER* filters);
+// At execution: the row's result words, one per filter when the client asked
+// for them (0 or -12).
+int query_filter_masks(_SV_StreamRecord* stream);
+// After each fetched row of a search of the shape column alone: the search's
+// feature into the row's shape value (0 or a code).
+int query_search_feature_to_row(_SV_StreamRecord* stream);
 
 // FetchRow: the row of `row_id` of a registered table with a row-id column,
 // its columns described in the stream. 0, -22 when there is no such row,

@@ -12,6 +12,7 @@
 #include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
@@ -72,6 +73,7 @@ void freeRow(SvQueryState* q) {
     std::free(q->int64AsDouble);
     q->int64AsDouble = nullptr;
     ZES_free_row_pointers(&q->row);
+    std::free(q->row.masks);
     std::free(q->row.column_defs);
     std::free(q->row.shape_flags);
     std::memset(&q->row, 0, sizeof q->row);
@@ -425,8 +427,19 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     q->blobsPending = 0;
     q->previousOutOfBand = 0;
     bool empty = false;
+    // The filters' result words travel with every row when asked for.
+    rc = q->executed == 0 ? query_filter_masks(stream) : 0;
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        reply(channel, rc);
+        return rc;
+    }
     if (q->emptyResult != 0) {
+        // Filters that cannot overlap: one empty, last buffer, and the
+        // database is not asked.
         SB_set_last_buffer(b);
+        DB_reset_search_query(stream->dbStream);
+        q->executed = 1;
         empty = true;
     } else {
         rc = DB_stream_execute_query(stream->dbStream, 0, 0, nullptr, q->row.values);
@@ -539,6 +552,8 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
         if (!carry) {
             rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
                                      q->row.masks, &q->rowId);
+            if (rc == 0)
+                rc = query_search_feature_to_row(stream);
             if (rc != 0) {
                 SB_set_last_buffer(b);
                 break;

@@ -183,14 +183,16 @@ int defineFailed(_DB_StreamRecord* s, DB_SearchCursor* c) {
 
 // The candidate list of the stream's search: capacity entries.
 int allocList(DB_SearchState* st, int32_t capacity, int32_t filters) {
-    if (st->capacity == capacity && st->candidates)
+    const int32_t f = filters > 0 ? filters : 1;
+    // The result words follow the filters: a stream searched again with
+    // more filters needs wider rows.
+    if (st->capacity == capacity && st->candidates && st->mask_width == f)
         return 0;
     std::free(st->candidates);
     std::free(st->batch_row);
     std::free(st->masks);
     std::free(st->mask_rows);
     std::free(st->passed_ids);
-    const int32_t f = filters > 0 ? filters : 1;
     st->candidates =
         static_cast<DB_Candidate*>(std::calloc(size_t(capacity), sizeof(DB_Candidate)));
     st->batch_row = static_cast<int32_t*>(std::calloc(size_t(capacity), 4));
@@ -202,6 +204,7 @@ int allocList(DB_SearchState* st, int32_t capacity, int32_t filters) {
         return ZE_OUT_OF_SVMEM;
     }
     st->capacity = capacity;
+    st->mask_width = f;
     for (int32_t i = 0; i < capacity; ++i)
         st->mask_rows[i] = st->masks + size_t(i) * size_t(f);
     return 0;

@@ -120,6 +120,7 @@ struct DB_SearchState {
     DB_Candidate* candidates;
     int32_t* batch_row;       // where each entry's feature columns sit in the batch
     int32_t* masks;           // capacity × filter count words
+    int32_t mask_width;       // the filter count the result words were sized for
     int32_t** mask_rows;      // one pointer per entry
     int32_t* passed_ids;      // work list of the tests
     _ZE_ShapeRecord* feature; // the current feature (owned)

@@ -548,8 +548,7 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
     s.lng(0);
     ASSERT_EQ(CH_write_filter_array(s.client, 0, nullptr), 0);
     EXPECT_EQ(s.status(), 0);
-    // A filter (here one by row id) needs the spatial search, not served
-    // on this road yet.
+    // A filter naming a table without its spatial column is refused.
     ZE_FILTER filter = {};
     ZES_wstrcpy(filter.table, u"SV_QUERY_ROWS");
     ZES_wstrcpy(filter.id_table, u"SV_QUERY_ROWS");
@@ -562,7 +561,7 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
     s.shrt(2);
     s.lng(0);
     ASSERT_EQ(CH_write_filter_array(s.client, 1, &filter), 0);
-    EXPECT_EQ(s.status(), ZE_IOMGR_NOT_AVAILABLE);
+    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
     Description d(u"SV_QUERY_ROWS", {u"ID"}, u"ID < 3", u" ORDER BY ID");
     s.op(ZEL_CMD_QueryLayer);
     s.lng(id + 100);
