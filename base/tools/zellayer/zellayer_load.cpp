@@ -178,8 +178,15 @@ class Loader {
         for (int k = 0; k < 4; ++k)
             if (!std::isfinite(e[k]))
                 return fail(o_.shapefile + ": the header's extent is not a number");
+        // Round numbers for the false origin and the grid's reach (a power
+        // of ten below the extent's span): they read back from the
+        // instance exactly as they were made.
         const double span = std::max(std::max(e[2] - e[0], e[3] - e[1]), 1.0);
-        const ZE_ENVELOPE grown{e[0] - span, e[1] - span, e[2] + span, e[3] + span};
+        const double step = std::pow(10.0, std::floor(std::log10(span)));
+        const double reach = std::ceil(span / step) * step;
+        const double fx = std::floor((e[0] - span) / step) * step,
+                     fy = std::floor((e[1] - span) / step) * step;
+        const ZE_ENVELOPE grown{fx, fy, fx + 3 * reach, fy + 3 * reach};
         if ((rc = ZE_coordref_set_xy_by_envelope(ref_, &grown)) != 0)
             return failCode(o_.shapefile + ": no coordinate grid holds the extent", rc);
         return (rc = ZE_shape_create(ref_, &shape_)) == 0 ? true : failCode("no shape", rc);

@@ -358,3 +358,189 @@ TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
 }
 
 } // namespace zltest
+
+namespace zltest {
+
+// Bytes of a file with `bytes` written at `at`.
+std::string patched(std::string b, size_t at, const std::string& bytes) {
+    if (at + bytes.size() <= b.size())
+        b.replace(at, bytes.size(), bytes);
+    return b;
+}
+
+std::string be32(uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// Broken or unloadable input: each load fails with the reason (the record
+// named where one is at fault), and no table or layer stays behind, also
+// when rows were already committed in earlier batches.
+TEST_F(Zellayer, BrokenInputIsRefusedAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string streets =
+        withoutExt(shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp"));
+    const std::string countries = std::string(ZELLAYER_WORLD_FIXTURES) + "/naturalearth_lowres";
+
+    // Record 300's index entry points past the end of the main file.
+    const std::string farIndex = dir.copy(streets, "far_index");
+    writeFile(farIndex + ".shx",
+              patched(readFile(farIndex + ".shx"), 100 + 8 * 299, be32(0x7FFFFFF0)));
+    // The attributes of another file.
+    const std::string otherDbf = dir.copy(streets, "other_dbf");
+    writeFile(otherDbf + ".dbf", readFile(countries + ".dbf"));
+    // Not a shapefile at all.
+    const std::string noise = dir.copy(streets, "noise");
+    writeFile(noise + ".shp", std::string(4096, 'x'));
+    // A .prj that is no coordinate system.
+    const std::string badPrj = dir.copy(countries, "bad_prj");
+    writeFile(badPrj + ".prj", "PROJCS[\"nothing\",GEOGCS[");
+
+    struct Case {
+        const char* what;
+        std::string shapefile, table, message;
+        long batch;
+    };
+    const Case cases[] = {
+        {"no index file", shptest::sharedData("pyshp-tests/latin1.shp"), "zl_bad",
+         "latin1.shx: no such file", 1000},
+        {"an index entry past the end", farIndex + ".shp", "zl_bad",
+         "record 300 does not fit the shapefile", 1000},
+        {"a ring crossing itself after a committed batch", countries + ".shp", "zl_bad",
+         "record 15 is not a valid shape", 10},
+        {"a dBASE file of another length", otherDbf + ".shp", "zl_bad",
+         "holds 177 records where the shapefile holds 666", 1000},
+        {"noise", noise + ".shp", "zl_bad", "noise.shp: ", 1000},
+        {"multipatch shapes", shptest::sharedData("pyshp-tests/history-test/multipatch.shp"),
+         "zl_bad", "shapes of type 31 cannot be loaded", 1000},
+        {"a broken .prj", badPrj + ".shp", "zl_bad", "is not a coordinate system", 1000},
+        {"a table name that is not one", countries + ".shp", "zl_bad'; DROP TABLE x; --",
+         "is not a table name", 1000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string err;
+        zellayer::LoadResult r;
+        EXPECT_EQ(load(k.shapefile, k.table, err, r, k.batch), zellayer::EXIT_FAILED);
+        EXPECT_NE(err.find(k.message), std::string::npos) << err;
+        EXPECT_EQ(r.rows, 0);
+        EXPECT_FALSE(hasLayer("zl_bad"));
+        EXPECT_FALSE(hasTable("zl_bad"));
+    }
+}
+
+} // namespace zltest
+
+namespace zltest {
+
+// Searches of loaded layers through the tool: the ids found for each box,
+// method and where clause equal a brute-force pass over the file (record
+// envelopes for the envelope method, the shape library's disjointness of
+// every record's shape for the intersection method). The polygon layer is
+// searched by envelope: a search of polygons by intersection fails in the
+// server's fetch with -138 (reported).
+TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
+    struct File {
+        const char* table;
+        std::string shp;
+    };
+    const File files[] = {
+        {"zl_streets", shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp")},
+        {"zl_countries", std::string(ZELLAYER_WORLD_FIXTURES) + "/naturalearth_lowres.shp"},
+    };
+    struct Case {
+        size_t file;
+        double box[4];
+        const char* method;
+        const char* where;
+        const char* field; // with the value the where clause asks for
+        const char* value;
+    };
+    const Case cases[] = {
+        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "envelope", "", "", ""},
+        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "intersect", "", "", ""},
+        {0, {-112.3, 45.1, -109.2, 47.9}, "envelope", "", "", ""},
+        {0, {-110.90311, 46.55013, -110.90307, 46.55017}, "intersect", "", "", ""},
+        {0, {-100.5, 30.5, -99.5, 31.5}, "intersect", "", "", ""},
+        {0, {-112.3, 45.1, -109.2, 47.9}, "intersect", "ZIPL = '59645'", "ZIPL", "59645"},
+        {1, {-10.25, 35.35, 30.15, 60.45}, "envelope", "", "", ""},
+        {1, {-30.13, -10.17, -20.11, 0.13}, "envelope", "", "", ""},
+        {1, {-20.5, -40.5, 60.5, 40.5}, "envelope", "CONTINENT = 'Africa'", "continent", "Africa"},
+    };
+    std::vector<std::vector<shptest::Shape>> shapes;
+    std::vector<std::vector<std::map<std::string, std::string>>> attrs;
+    int finding = 0;
+    for (const File& f : files) {
+        std::string err;
+        zellayer::LoadResult r;
+        ASSERT_EQ(load(f.shp, f.table, err, r, 1000, true), zellayer::EXIT_DONE) << err;
+        shapes.push_back(shptest::readShapes(f.shp));
+        attrs.push_back(readDbf(withoutExt(f.shp) + ".dbf"));
+    }
+    for (const Case& k : cases) {
+        const File& f = files[k.file];
+        SCOPED_TRACE(std::string(f.table) + " " + k.method + " " + k.where + " box " +
+                     std::to_string(k.box[0]) + " " + std::to_string(k.box[1]));
+        // The layer's reference for the reference shapes.
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, zelclient::wide(f.table).c_str(), u"SHAPE", l), 0);
+        ZE_COORDREF ref = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
+        ZE_layerinfo_free(l);
+        ZE_SHAPE box = nullptr, one = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &box), 0);
+        ASSERT_EQ(ZE_shape_create(ref, &one), 0);
+        const ZE_ENVELOPE e{k.box[0], k.box[1], k.box[2], k.box[3]};
+        ASSERT_EQ(ZE_shape_generate_rectangle(&e, box), 0);
+        std::vector<long> want;
+        const std::vector<shptest::Shape>& all = shapes[k.file];
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (*k.field && attrs[k.file][i].at(k.field) != k.value)
+                continue;
+            const shptest::Shape& s = all[i];
+            std::vector<ZE_POINT> pts;
+            for (const SG_POINT& p : s.points)
+                pts.push_back(ZE_POINT{p.x, p.y});
+            std::vector<LONG> parts(s.parts.begin(), s.parts.end());
+            const LONG n = LONG(pts.size()), np = LONG(parts.size());
+            const int made = s.type == 5
+                                 ? ZE_shape_generate_polygon(n, np, parts.data(), pts.data(),
+                                                             nullptr, nullptr, one)
+                                 : ZE_shape_generate_line(n, np, parts.data(), pts.data(), nullptr,
+                                                          nullptr, one);
+            if (made != 0)
+                continue; // loaded without a shape: never found
+            bool hit = false;
+            if (std::string(k.method) == "envelope")
+                hit = !(s.env[2] < k.box[0] || s.env[0] > k.box[2] || s.env[3] < k.box[1] ||
+                        s.env[1] > k.box[3]);
+            else
+                hit = !ZE_shape_is_disjoint(box, one);
+            if (hit)
+                want.push_back(long(i + 1));
+        }
+        ZE_shape_free(box);
+        ZE_shape_free(one);
+        ZE_coordref_free(ref);
+
+        zellayer::SearchOptions o;
+        o.table = f.table;
+        for (int j = 0; j < 4; ++j)
+            o.box[j] = k.box[j];
+        o.method = k.method;
+        o.where = k.where;
+        std::ostringstream out, err;
+        std::vector<long> got;
+        ASSERT_EQ(zellayer::search(tool_, o, out, err, &got), zellayer::EXIT_DONE) << err.str();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        // The lines printed: one per row found, the id first.
+        const std::string lines = out.str();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), long(want.size()));
+        finding += want.empty() ? 0 : 1;
+    }
+    EXPECT_GE(finding, 6) << "boxes that find something";
+}
+
+} // namespace zltest
