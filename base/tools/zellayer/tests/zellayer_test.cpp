@@ -544,3 +544,122 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
 }
 
 } // namespace zltest
+
+namespace zltest {
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+// The built program run with args; ZELPASSWORD is password's when not
+// empty and absent otherwise.
+Ran runProgram(const std::vector<std::string>& args, const std::string& password,
+               const TempDir& dir) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ZELPASSWORD=", 12) != 0 && std::strncmp(*e, "ZELINSTANCE=", 12) != 0)
+            env.push_back(*e);
+    if (!password.empty())
+        env.push_back("ZELPASSWORD=" + password);
+    std::vector<const char*> envp, argv{ZELLAYER_PROGRAM};
+    for (const std::string& e : env)
+        envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
+    Ran r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        execve(ZELLAYER_PROGRAM, const_cast<char* const*>(argv.data()),
+               const_cast<char* const*>(envp.data()));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+// The program end to end: a load, its description, the list, a search with
+// chosen columns, the deletion; passwords only from the environment or a
+// file of the user's own; usage errors.
+TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
+    TempDir dir;
+    const std::string streets = shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp");
+    const std::string open600 = dir.path + "/pw600", open644 = dir.path + "/pw644",
+                      wrong = dir.path + "/wrong";
+    writeFile(open600, password_ + "\n", 0600);
+    writeFile(open644, password_ + "\n", 0644);
+    writeFile(wrong, "not the password\n", 0600);
+    const std::string inst = "port:" + listener_->port();
+    made_.push_back("zl_cli");
+    struct Case {
+        std::vector<std::string> args;
+        bool password; // in ZELPASSWORD
+        int status;
+        const char* out; // in stdout
+        const char* err; // in stderr
+    };
+    const Case cases[] = {
+        {{"-i", inst, "load", streets, "zl_cli", "--batch", "250"},
+         true,
+         0,
+         "loaded 666 rows (0 without a shape, 0 of them refused)",
+         ""},
+        {{"-i", inst, "load", streets, "zl_cli"}, true, 1, "", "cannot create the table zl_cli"},
+        {{"-i", inst, "describe", "zl_cli"}, true, 0, "column:      FULLNAME string(100)", ""},
+        {{"-i", "localhost:" + listener_->port(), "list"}, true, 0, "\tZEL.ZL_CLI\tSHAPE\n", ""},
+        {{"-i", inst, "search", "zl_cli", "-110.95123", "46.50321", "-110.80117", "46.60917",
+          "--columns", "FULLNAME,ZIPL", "--where", "ZIPL = '59645'"},
+         true,
+         0,
+         "\t59645\n",
+         "rows found"},
+        {{"-i", inst, "--password-file", open600, "describe", "zl_cli"},
+         false,
+         0,
+         "load-only:   no",
+         ""},
+        {{"-i", inst, "--password-file", open644, "list"},
+         false,
+         1,
+         "",
+         "must be a plain file of your own"},
+        {{"-i", inst, "--password-file", wrong, "list"}, false, 1, "", "cannot connect"},
+        {{"-i", inst, "list"}, false, 1, "", "no password"},
+        {{"-i", inst, "--password", password_, "list"},
+         true,
+         2,
+         "",
+         "never taken from the command line"},
+        {{"-i", inst, "search", "zl_cli", "1", "2", "x", "4"}, true, 2, "", "is not a number"},
+        {{"-i", inst, "frobnicate"}, true, 2, "", "unknown command frobnicate"},
+        {{"list"}, true, 1, "", "no instance"},
+        {{"-i", inst, "delete", "zl_cli"}, true, 0, "deleted zl_cli", ""},
+        {{"-i", inst, "describe", "zl_cli"}, true, 1, "", "no layer zl_cli.SHAPE"},
+    };
+    for (const Case& k : cases) {
+        std::string line;
+        for (const std::string& a : k.args)
+            line += " " + (a == password_ ? std::string("<password>") : a);
+        SCOPED_TRACE(line);
+        const Ran r = runProgram(k.args, k.password ? password_ : std::string(), dir);
+        EXPECT_EQ(r.status, k.status) << r.out << r.err;
+        EXPECT_NE(r.out.find(k.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(k.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find(password_), std::string::npos);
+        EXPECT_EQ(r.err.find(password_), std::string::npos);
+    }
+    EXPECT_FALSE(hasTable("zl_cli"));
+}
+
+} // namespace zltest
