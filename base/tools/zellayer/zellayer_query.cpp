@@ -1,6 +1,7 @@
 // zellayer search, describe, list and delete: a layer's rows in a box, a
 // layer's facts and columns, the instance's layers, a layer and its table
 // removed.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <ostream>
@@ -156,8 +157,24 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
     ZE_COORDREF ref = nullptr;
     if ((rc = ZE_coordref_create(&ref)) == 0)
         rc = ZE_layerinfo_get_coordref(info.l, ref);
+    // The box within the coordinates the layer's grid holds: a larger box
+    // finds the same rows.
+    ZE_ENVELOPE env{o.box[0], o.box[1], o.box[2], o.box[3]};
+    ZE_ENVELOPE reach{};
+    if (rc == 0)
+        rc = ZE_coordref_get_xy_envelope(ref, &reach);
+    if (rc == 0) {
+        env.minx = std::max(env.minx, reach.minx);
+        env.miny = std::max(env.miny, reach.miny);
+        env.maxx = std::min(env.maxx, reach.maxx);
+        env.maxy = std::min(env.maxy, reach.maxy);
+        if (env.minx > env.maxx || env.miny > env.maxy) {
+            ZE_coordref_free(ref);
+            err << "zellayer: 0 rows found (the box lies outside the layer's coordinates)\n";
+            return EXIT_DONE;
+        }
+    }
     Shape box(ref);
-    const ZE_ENVELOPE env{o.box[0], o.box[1], o.box[2], o.box[3]};
     if (rc == 0 && (rc = box.rc) == 0)
         rc = ZE_shape_generate_rectangle(&env, box.s);
     if (ref != nullptr)

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -412,6 +413,8 @@ TEST_F(Zellayer, BrokenInputIsRefusedAndLeavesNothingBehind) {
         {"noise", noise + ".shp", "zl_bad", "noise.shp: ", 1000},
         {"multipatch shapes", shptest::sharedData("pyshp-tests/history-test/multipatch.shp"),
          "zl_bad", "shapes of type 31 cannot be loaded", 1000},
+        {"null shapes only", shptest::sharedData("pyshp-tests/history-test/dtype.shp"), "zl_bad",
+         "shapes of type 0 cannot be loaded", 1000},
         {"a broken .prj", badPrj + ".shp", "zl_bad", "is not a coordinate system", 1000},
         {"a table name that is not one", countries + ".shp", "zl_bad'; DROP TABLE x; --",
          "is not a table name", 1000},
@@ -660,6 +663,65 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
         EXPECT_EQ(r.err.find(password_), std::string::npos);
     }
     EXPECT_FALSE(hasTable("zl_cli"));
+}
+
+} // namespace zltest
+
+namespace zltest {
+
+// Sound files of other kinds: points with empty text, number and date
+// fields, multipoints, a file without records, a file with a junk byte
+// after its last record (the header is trusted). Each loads every record;
+// a search over its extent prints every row with its fields (empty for
+// null values).
+TEST_F(Zellayer, OddButSoundFilesLoadAndSearch) {
+    struct Case {
+        const char* table;
+        const char* file;
+        long rows;
+        double box[4];
+        std::vector<std::string> columns;
+        std::set<std::string> lines;
+    };
+    const Case cases[] = {
+        {"zl_nulls",
+         "pyshp-tests/history-test/NullTest.shp",
+         3,
+         {-81, 38, -79, 40},
+         {"MY_TEXT", "MY_INT", "MY_REAL", "MY_DATE"},
+         {"1\t\t\t\t", "2\tNumber two has data\t42\t123.45\t2014-12-03", "3\t\t\t\t"}},
+        {"zl_multipoint",
+         "pyshp-tests/history-test/multipoint.shp",
+         1,
+         {121, 31, 125, 38},
+         {"NAME"},
+         {"1\tmultipoint1"}},
+        {"zl_none", "pyshp-tests/history-test/shapetype.shp", 0, {-1, -1, 1, 1}, {}, {}},
+        {"zl_junk", "pyshp-tests/corrupt_too_long.shp", 10, {-1e6, -1e6, 1e6, 1e6}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        std::string err;
+        zellayer::LoadResult r;
+        ASSERT_EQ(load(shptest::sharedData(k.file), k.table, err, r), zellayer::EXIT_DONE) << err;
+        EXPECT_EQ(r.rows, k.rows);
+        zellayer::SearchOptions o;
+        o.table = k.table;
+        for (int j = 0; j < 4; ++j)
+            o.box[j] = k.box[j];
+        o.columns = k.columns;
+        std::ostringstream out, e;
+        std::vector<long> ids;
+        ASSERT_EQ(zellayer::search(tool_, o, out, e, &ids), zellayer::EXIT_DONE) << e.str();
+        EXPECT_EQ(long(ids.size()), k.rows);
+        if (!k.lines.empty()) {
+            std::set<std::string> got;
+            std::istringstream in(out.str());
+            for (std::string line; std::getline(in, line);)
+                got.insert(line);
+            EXPECT_EQ(got, k.lines);
+        }
+    }
 }
 
 } // namespace zltest
