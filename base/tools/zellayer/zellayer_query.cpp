@@ -23,35 +23,21 @@ namespace {
 // Spatial-first search order of a query's constraints.
 const SHORT kSpatialFirst = 1;
 
-struct LayerInfo {
-    ZE_LAYERINFO l = nullptr;
-    int rc = 0;
-    LayerInfo() { rc = ZE_layerinfo_create(nullptr, &l); }
-    ~LayerInfo() {
-        if (l != nullptr)
-            ZE_layerinfo_free(l);
+// A handle of the client library, freed with its own call on every way
+// out.
+template <class T, class R, R (*Free)(T)> struct Held {
+    T h = nullptr;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (h != nullptr)
+            Free(h);
     }
 };
-
-struct Stream {
-    ZE_STREAM s = nullptr;
-    int rc = 0;
-    explicit Stream(Connection c) { rc = ZE_stream_create(c, &s); }
-    ~Stream() {
-        if (s != nullptr)
-            ZE_stream_free(s);
-    }
-};
-
-struct Shape {
-    ZE_SHAPE s = nullptr;
-    int rc = 0;
-    explicit Shape(ZE_COORDREF ref) { rc = ZE_shape_create(ref, &s); }
-    ~Shape() {
-        if (s != nullptr)
-            ZE_shape_free(s);
-    }
-};
+using LayerInfo = Held<ZE_LAYERINFO, void, ZE_layerinfo_free>;
+using Stream = Held<ZE_STREAM, int, ZE_stream_free>;
+using Shape = Held<ZE_SHAPE, void, ZE_shape_free>;
 
 // A number as a user reads it back: the shortest text that reads as the
 // same double.
@@ -129,9 +115,9 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
         return EXIT_USAGE;
     }
     LayerInfo info;
-    int rc = info.rc;
+    int rc = ZE_layerinfo_create(nullptr, &info.h);
     if (rc == 0)
-        rc = ZE_layer_get_infoW(c, name.table.c_str(), name.column.c_str(), info.l);
+        rc = ZE_layer_get_infoW(c, name.table.c_str(), name.column.c_str(), info.h);
     if (rc != 0) {
         report(err, c, "no layer " + o.table + "." + o.spatialColumn, rc);
         return EXIT_FAILED;
@@ -156,7 +142,7 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
     // The box as a shape of the layer's coordinate reference.
     ZE_COORDREF ref = nullptr;
     if ((rc = ZE_coordref_create(&ref)) == 0)
-        rc = ZE_layerinfo_get_coordref(info.l, ref);
+        rc = ZE_layerinfo_get_coordref(info.h, ref);
     // The box within the coordinates the layer's grid holds: a larger box
     // finds the same rows.
     ZE_ENVELOPE env{o.box[0], o.box[1], o.box[2], o.box[3]};
@@ -174,9 +160,9 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
             return EXIT_DONE;
         }
     }
-    Shape box(ref);
-    if (rc == 0 && (rc = box.rc) == 0)
-        rc = ZE_shape_generate_rectangle(&env, box.s);
+    Shape box;
+    if (rc == 0 && (rc = ZE_shape_create(ref, &box.h)) == 0)
+        rc = ZE_shape_generate_rectangle(&env, box.h);
     if (ref != nullptr)
         ZE_coordref_free(ref);
     if (rc != 0) {
@@ -184,7 +170,7 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
         return EXIT_FAILED;
     }
 
-    Stream q(c);
+    Stream q;
     std::u16string where = wide(o.where);
     WCHAR* tables[] = {const_cast<WCHAR*>(name.table.c_str())};
     ZE_SQL_CONSTRUCTW construct{1, tables, o.where.empty() ? nullptr : &where[0]};
@@ -194,30 +180,30 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
     for (size_t i = 0; i < name.column.size() && i + 1 < ZE_FILTER_COLUMN_UNITS; ++i)
         filter.column[i] = name.column[i];
     filter.filter_type = ZE_SHAPE_FILTER;
-    filter.shape = box.s;
+    filter.shape = box.h;
     filter.method = method;
     filter.truth = TRUE;
-    if ((rc = q.rc) == 0 &&
-        (rc = ZE_stream_queryW(q.s, static_cast<SHORT>(cols.size()), cols.data(), &construct)) ==
+    if ((rc = ZE_stream_create(c, &q.h)) == 0 &&
+        (rc = ZE_stream_queryW(q.h, static_cast<SHORT>(cols.size()), cols.data(), &construct)) ==
             0 &&
-        (rc = ZE_stream_set_spatial_constraintsW(q.s, kSpatialFirst, FALSE, 1, &filter)) == 0)
-        rc = ZE_stream_execute(q.s);
+        (rc = ZE_stream_set_spatial_constraintsW(q.h, kSpatialFirst, FALSE, 1, &filter)) == 0)
+        rc = ZE_stream_execute(q.h);
     if (rc != 0) {
         report(err, c, "the search of " + o.table + " failed", rc);
         return EXIT_FAILED;
     }
     std::vector<ZE_COLUMN_DEFW> described(cols.size());
     for (size_t i = 0; i < cols.size(); ++i)
-        if ((rc = ZE_stream_describe_columnW(q.s, static_cast<SHORT>(i + 1), &described[i])) != 0) {
+        if ((rc = ZE_stream_describe_columnW(q.h, static_cast<SHORT>(i + 1), &described[i])) != 0) {
             report(err, c, "cannot describe the search's columns", rc);
             return EXIT_FAILED;
         }
     long found = 0;
-    while ((rc = ZE_stream_fetch(q.s)) == 0) {
+    while ((rc = ZE_stream_fetch(q.h)) == 0) {
         std::string line;
         for (size_t i = 0; i < cols.size(); ++i) {
             int got = 0;
-            std::string text = columnText(q.s, static_cast<SHORT>(i + 1), described[i], got);
+            std::string text = columnText(q.h, static_cast<SHORT>(i + 1), described[i], got);
             if (got != 0 && got != ZE_NULL_VALUE) {
                 report(err, c, "cannot read a found row", got);
                 return EXIT_FAILED;
@@ -246,9 +232,9 @@ int describe(Connection c, const std::string& table, const std::string& spatialC
     }
     const LayerName name(table, spatialColumn);
     LayerInfo info;
-    int rc = info.rc;
+    int rc = ZE_layerinfo_create(nullptr, &info.h);
     if (rc == 0)
-        rc = ZE_layer_get_infoW(c, name.table.c_str(), name.column.c_str(), info.l);
+        rc = ZE_layer_get_infoW(c, name.table.c_str(), name.column.c_str(), info.h);
     if (rc != 0) {
         report(err, c, "no layer " + table + "." + spatialColumn, rc);
         return EXIT_FAILED;
@@ -257,14 +243,14 @@ int describe(Connection c, const std::string& table, const std::string& spatialC
     LFLOAT g[3] = {0, 0, 0};
     ZE_ENVELOPE e{};
     WCHAR description[ZE_LAYER_DESCRIPTION_LEN + 1] = {};
-    ZE_layerinfo_get_id(info.l, &id);
-    ZE_layerinfo_get_shape_types(info.l, &types);
-    ZE_layerinfo_get_grid_sizes(info.l, &g[0], &g[1], &g[2]);
-    ZE_layerinfo_get_envelope(info.l, &e);
-    ZE_layerinfo_get_descriptionW(info.l, description);
+    ZE_layerinfo_get_id(info.h, &id);
+    ZE_layerinfo_get_shape_types(info.h, &types);
+    ZE_layerinfo_get_grid_sizes(info.h, &g[0], &g[1], &g[2]);
+    ZE_layerinfo_get_envelope(info.h, &e);
+    ZE_layerinfo_get_descriptionW(info.h, description);
     std::string coordsys = "unknown";
     ZE_COORDREF ref = nullptr;
-    if (ZE_coordref_create(&ref) == 0 && ZE_layerinfo_get_coordref(info.l, ref) == 0) {
+    if (ZE_coordref_create(&ref) == 0 && ZE_layerinfo_get_coordref(info.h, ref) == 0) {
         WCHAR text[ZE_COORDREF_DESCRIPTION_LEN + 1] = {};
         if (ZE_coordref_get_descriptionW(ref, text) == 0 && text[0] != 0)
             coordsys = narrow(text);
@@ -277,7 +263,7 @@ int describe(Connection c, const std::string& table, const std::string& spatialC
     out << "grid:        " << number(g[0]) << " " << number(g[1]) << " " << number(g[2]) << "\n";
     out << "envelope:    " << number(e.minx) << " " << number(e.miny) << " " << number(e.maxx)
         << " " << number(e.maxy) << "\n";
-    out << "load-only:   " << (ZE_layerinfo_is_in_load_mode(info.l) ? "yes" : "no") << "\n";
+    out << "load-only:   " << (ZE_layerinfo_is_in_load_mode(info.h) ? "yes" : "no") << "\n";
     out << "coordinates: " << coordsys << "\n";
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;

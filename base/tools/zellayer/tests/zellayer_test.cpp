@@ -168,6 +168,26 @@ class Zellayer : public ClStreamFixture {
         return rc;
     }
 
+    // The ids (sorted) of what a search through the tool finds, and the
+    // lines it prints.
+    std::vector<long> search(const std::string& table, const double box[4], std::string& lines,
+                             const std::vector<std::string>& columns = {},
+                             const char* method = "envelope", const char* where = "") {
+        zellayer::SearchOptions o;
+        o.table = table;
+        for (int j = 0; j < 4; ++j)
+            o.box[j] = box[j];
+        o.columns = columns;
+        o.method = method;
+        o.where = where;
+        std::ostringstream out, err;
+        std::vector<long> ids;
+        EXPECT_EQ(zellayer::search(tool_, o, out, err, &ids), zellayer::EXIT_DONE) << err.str();
+        std::sort(ids.begin(), ids.end());
+        lines = out.str();
+        return ids;
+    }
+
     // True while table has a layer on SHAPE.
     bool hasLayer(const std::string& table) {
         ZE_LAYERINFO l = nullptr;
@@ -527,19 +547,10 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         ZE_shape_free(one);
         ZE_coordref_free(ref);
 
-        zellayer::SearchOptions o;
-        o.table = f.table;
-        for (int j = 0; j < 4; ++j)
-            o.box[j] = k.box[j];
-        o.method = k.method;
-        o.where = k.where;
-        std::ostringstream out, err;
-        std::vector<long> got;
-        ASSERT_EQ(zellayer::search(tool_, o, out, err, &got), zellayer::EXIT_DONE) << err.str();
-        std::sort(got.begin(), got.end());
+        std::string lines;
+        const std::vector<long> got = search(f.table, k.box, lines, {}, k.method, k.where);
         EXPECT_EQ(got, want);
-        // The lines printed: one per row found, the id first.
-        const std::string lines = out.str();
+        // The lines printed: one per row found.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), long(want.size()));
         finding += want.empty() ? 0 : 1;
     }
@@ -705,18 +716,12 @@ TEST_F(Zellayer, OddButSoundFilesLoadAndSearch) {
         zellayer::LoadResult r;
         ASSERT_EQ(load(shptest::sharedData(k.file), k.table, err, r), zellayer::EXIT_DONE) << err;
         EXPECT_EQ(r.rows, k.rows);
-        zellayer::SearchOptions o;
-        o.table = k.table;
-        for (int j = 0; j < 4; ++j)
-            o.box[j] = k.box[j];
-        o.columns = k.columns;
-        std::ostringstream out, e;
-        std::vector<long> ids;
-        ASSERT_EQ(zellayer::search(tool_, o, out, e, &ids), zellayer::EXIT_DONE) << e.str();
+        std::string lines;
+        const std::vector<long> ids = search(k.table, k.box, lines, k.columns);
         EXPECT_EQ(long(ids.size()), k.rows);
         if (!k.lines.empty()) {
             std::set<std::string> got;
-            std::istringstream in(out.str());
+            std::istringstream in(lines);
             for (std::string line; std::getline(in, line);)
                 got.insert(line);
             EXPECT_EQ(got, k.lines);
