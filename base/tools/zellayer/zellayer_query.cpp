@@ -39,6 +39,14 @@ using LayerInfo = Held<ZE_LAYERINFO, void, ZE_layerinfo_free>;
 using Stream = Held<ZE_STREAM, int, ZE_stream_free>;
 using Shape = Held<ZE_SHAPE, void, ZE_shape_free>;
 
+// A table name checked, or false with the reason written to err.
+bool tableName(const std::string& table, std::ostream& err) {
+    std::string error;
+    if (!zellayer::tableName(table, error))
+        err << "zellayer: " << error << "\n";
+    return error.empty();
+}
+
 // A number as a user reads it back: the shortest text that reads as the
 // same double.
 std::string number(double v) {
@@ -95,11 +103,8 @@ std::string columnText(ZE_STREAM s, SHORT col, const ZE_COLUMN_DEFW& def, int& r
 
 int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream& err,
            std::vector<long>* ids) {
-    std::string error;
-    if (!tableName(o.table, error)) {
-        err << "zellayer: " << error << "\n";
+    if (!tableName(o.table, err))
         return EXIT_FAILED;
-    }
     const LayerName name(o.table, o.spatialColumn);
     LONG method = 0;
     if (o.method == "envelope")
@@ -225,11 +230,8 @@ int search(Connection c, const SearchOptions& o, std::ostream& out, std::ostream
 
 int describe(Connection c, const std::string& table, const std::string& spatialColumn,
              std::ostream& out, std::ostream& err) {
-    std::string error;
-    if (!tableName(table, error)) {
-        err << "zellayer: " << error << "\n";
+    if (!tableName(table, err))
         return EXIT_FAILED;
-    }
     const LayerName name(table, spatialColumn);
     LayerInfo info;
     int rc = ZE_layerinfo_create(nullptr, &info.h);
@@ -315,11 +317,8 @@ int list(Connection c, std::ostream& out, std::ostream& err) {
 
 int remove(Connection c, const std::string& table, const std::string& spatialColumn,
            std::ostream& out, std::ostream& err) {
-    std::string error;
-    if (!tableName(table, error)) {
-        err << "zellayer: " << error << "\n";
+    if (!tableName(table, err))
         return EXIT_FAILED;
-    }
     const LayerName name(table, spatialColumn);
     int rc = ZE_layer_deleteW(c, name.table.c_str(), name.column.c_str());
     if (rc != 0) {
