@@ -251,11 +251,15 @@ int describe(Connection c, const std::string& table, const std::string& spatialC
     ZE_layerinfo_get_envelope(info.h, &e);
     ZE_layerinfo_get_descriptionW(info.h, description);
     std::string coordsys = "unknown";
+    LFLOAT xy[3] = {0, 0, 0};
+    LONG precision = 0;
     ZE_COORDREF ref = nullptr;
     if (ZE_coordref_create(&ref) == 0 && ZE_layerinfo_get_coordref(info.h, ref) == 0) {
         WCHAR text[ZE_COORDREF_DESCRIPTION_LEN + 1] = {};
         if (ZE_coordref_get_descriptionW(ref, text) == 0 && text[0] != 0)
             coordsys = narrow(text);
+        ZE_coordref_get_xy(ref, &xy[0], &xy[1], &xy[2]);
+        ZE_coordref_get_precision(ref, &precision);
     }
     if (ref != nullptr)
         ZE_coordref_free(ref);
@@ -267,6 +271,8 @@ int describe(Connection c, const std::string& table, const std::string& spatialC
         << " " << number(e.maxy) << "\n";
     out << "load-only:   " << (ZE_layerinfo_is_in_load_mode(info.h) ? "yes" : "no") << "\n";
     out << "coordinates: " << coordsys << "\n";
+    out << "stored as:   " << precision << "-bit units of 1/" << number(xy[2]) << " from "
+        << number(xy[0]) << " " << number(xy[1]) << "\n";
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     rc = ZE_table_describeW(c, name.table.c_str(), &count, &defs);

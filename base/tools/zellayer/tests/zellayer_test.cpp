@@ -281,6 +281,8 @@ TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
             EXPECT_NE(out.str().find("column:      OBJECTID int32(10) not null\n"),
                       std::string::npos)
                 << out.str();
+            EXPECT_NE(out.str().find("stored as:   64-bit units of 1/"), std::string::npos)
+                << out.str();
             for (const auto& field : dbf[0]) {
                 std::string name = field.first;
                 for (char& ch : name)
