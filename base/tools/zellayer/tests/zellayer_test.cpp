@@ -683,7 +683,8 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
 namespace zltest {
 
 // Sound files of other kinds: points with empty text, number and date
-// fields, multipoints, a file without records, a file with a junk byte
+// fields, multipoints, lines and polygons with heights (loaded flat), a
+// file without records, a file with a junk byte
 // after its last record (the header is trusted). Each loads every record;
 // a search over its extent prints every row with its fields (empty for
 // null values).
@@ -709,6 +710,8 @@ TEST_F(Zellayer, OddButSoundFilesLoadAndSearch) {
          {121, 31, 125, 38},
          {"NAME"},
          {"1\tmultipoint1"}},
+        {"zl_linez", "pyshp-tests/history-test/linez.shp", 1, {0, 0, 6, 10}, {}, {}},
+        {"zl_polyz", "pyshp-tests/history-test/MyPolyZ.shp", 1, {-92, 29, -88, 34}, {}, {}},
         {"zl_none", "pyshp-tests/history-test/shapetype.shp", 0, {-1, -1, 1, 1}, {}, {}},
         {"zl_junk", "pyshp-tests/corrupt_too_long.shp", 10, {-1e6, -1e6, 1e6, 1e6}, {}, {}},
     };
