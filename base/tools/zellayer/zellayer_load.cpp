@@ -446,10 +446,19 @@ class Loader {
             stream_ = nullptr;
         }
         ZE_connection_rollback_transaction(c_);
+        int rc = 0;
         if (layerMade_)
-            ZE_layer_deleteW(c_, name_.table.c_str(), name_.column.c_str());
-        if (tableMade_)
-            ZE_table_deleteW(c_, name_.table.c_str());
+            rc = ZE_layer_deleteW(c_, name_.table.c_str(), name_.column.c_str());
+        if (tableMade_ && rc == 0)
+            rc = ZE_table_deleteW(c_, name_.table.c_str());
+        if (rc != 0) {
+            // Committed batches stay: the user is told, not told otherwise.
+            report(err_, c_,
+                   "the load failed and " + o_.table +
+                       " could not be removed; remove it with: zellayer delete " + o_.table,
+                   rc);
+            return;
+        }
         r_.rows = 0;
         err_ << "zellayer: nothing was loaded (" << o_.table << " removed)\n";
     }
