@@ -140,6 +140,8 @@ class Loader {
                 return fail("\"" + *n + "\" is not a column name");
         if (upper(o_.spatialColumn) == upper(o_.idColumn))
             return fail("the shape and id columns need two names");
+        if (!o_.keyword.empty() && !plainName(o_.keyword, kColumnRoom))
+            return fail("\"" + o_.keyword + "\" is not a storage keyword");
         if (o_.batch < 1)
             return fail("a batch holds at least one row");
         return true;

@@ -659,6 +659,16 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
          "never taken from the command line"},
         {{"-i", inst, "search", "zl_cli", "1", "2", "x", "4"}, true, 2, "", "is not a number"},
         {{"-i", inst, "frobnicate"}, true, 2, "", "unknown command frobnicate"},
+        {{"-i", inst, "load", streets, "zl_kw", "--keyword", "X' OR '1'='1"},
+         true,
+         1,
+         "",
+         "is not a storage keyword"},
+        {{"-i", inst, "load", streets, "zl_kw", "--keyword", "NO_SUCH_KEYWORD"},
+         true,
+         1,
+         "",
+         "Invalid layer configuration keyword (-87)"},
         {{"list"}, true, 1, "", "no instance"},
         {{"-i", inst, "delete", "zl_cli"}, true, 0, "deleted zl_cli", ""},
         {{"-i", inst, "describe", "zl_cli"}, true, 1, "", "no layer zl_cli.SHAPE"},
@@ -676,6 +686,7 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
         EXPECT_EQ(r.err.find(password_), std::string::npos);
     }
     EXPECT_FALSE(hasTable("zl_cli"));
+    EXPECT_FALSE(hasTable("zl_kw"));
 }
 
 } // namespace zltest
