@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "COruUString.h"
 #include "zelconn.h"
 #include "zelconninfo.h"
 #include "zelcreate.h"
@@ -68,68 +69,15 @@ void splitInstance(const ConnectOptions& o, std::string& server, std::string& in
 
 } // namespace
 
+// Text conversions through the map server's one string class.
 std::u16string wide(const std::string& s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 || (c >> 4) == 0xE || (c >> 3) == 0x1E) {
-            n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-            cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-            bool ok = i + n <= s.size();
-            for (size_t k = 1; ok && k < n; ++k) {
-                const unsigned char t = static_cast<unsigned char>(s[i + k]);
-                ok = (t >> 6) == 0x2;
-                cp = (cp << 6) | (t & 0x3F);
-            }
-            if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-                cp = 0xFFFD;
-                n = 1;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += n;
-    }
-    return out;
+    COruUString u;
+    u.setUTF8String(s.c_str(), static_cast<int>(s.size()));
+    return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
 }
 
 std::string narrow(const char16_t* s) {
-    std::string out;
-    for (size_t i = 0; s != nullptr && s[i] != 0; ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
+    return s != nullptr ? COruUString(s).toUTF8() : std::string();
 }
 
 void report(std::ostream& err, Connection c, const std::string& what, int code) {
