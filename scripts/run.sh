@@ -7,6 +7,10 @@
 # ("world-features"), which answers a GET_FEATURES request.
 # The census streets of Meagher County are a service of the geocoding
 # service ("streets", indexed by kellindxb), which finds an address.
+# An engine instance runs beside the host (a private PostgreSQL cluster, the
+# instance and its listener, scripts/engine-instance.sh) with the sample
+# map's layers and the census streets loaded into it by zellayer; it is
+# stopped with the host.
 # It keeps serving until interrupted; --once draws the map and stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -63,6 +67,42 @@ sed -e 's|<CONFIG>|<ADMIN><ADDSERVICE name="streets"><CONFIG>|' \
   -e 's|</CONFIG>|</CONFIG></ADDSERVICE></ADMIN>|' "$run/census-streets.xml" \
   > "$run/streets-service.xml"
 
+# The engine instance on the listener port ORU_ENGINE_PORT (default 5151),
+# stopped on every way out, and the layers loaded into it. The instance
+# owner's password stays in the cluster's private env file and reaches
+# zellayer through its environment, never a command line.
+engine_port="${ORU_ENGINE_PORT:-5151}"
+hostpid=""
+cleanup() {
+  [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null || true
+  ORU_ENGINE_BUILD_DIR="$build" bash "$here/scripts/engine-instance.sh" stop >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+ORU_ENGINE_BUILD_DIR="$build" ORU_ENGINE_PORT="$engine_port" \
+  bash scripts/engine-instance.sh start > "$run/engine-instance.out" 2>&1 || {
+  cat "$run/engine-instance.out"; exit 1; }
+engine_password="$(source "$build/engine/pg/env" && printf '%s' "$ORA_TEST_ZEL_PASSWORD")"
+zellayer() {
+  ZELPASSWORD="$engine_password" "$build/bin/zellayer" -i "port:$engine_port" "$@"
+}
+# A shape the engine's shape library refuses (one country's ring crosses
+# itself) is loaded without a shape rather than stopping the load.
+for layer in countries:naturalearth_lowres lakes:ne_110m_lakes \
+  rivers:ne_110m_rivers_lake_centerlines cities:naturalearth_cities; do
+  zellayer load "$data/${layer#*:}.shp" "${layer%%:*}" --invalid nil >> "$run/zellayer.out" 2>&1 || {
+    cat "$run/zellayer.out"; exit 1; }
+done
+zellayer load "$here/ORUFrameworks/KellINS/tests/fixtures/meagher_streets.shp" streets \
+  >> "$run/zellayer.out" 2>&1 || { cat "$run/zellayer.out"; exit 1; }
+engine_streets="$(zellayer search streets -110.95 46.50 -110.80 46.61 --columns FULLNAME 2>/dev/null |
+  wc -l)"
+# The sample map drawn from the engine's layers (the engine data source
+# reads the instance named here; the password is the host's, not the
+# file's).
+sed -e "s|@SERVER@|localhost|" -e "s|@INSTANCE@|port:$engine_port|" -e "s|@USER@|zel|" \
+  -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
+  scripts/sample/world-engine-service.xml > "$run/world-engine-service.xml"
+
 cd "$run"
 # The sample service, added through the host's command line (kept as a
 # file that the host replays when it starts).
@@ -75,7 +115,6 @@ sed -e 's|name="world"|name="world-features"|' world-service.xml > world-feature
   > add-features.txt 2>&1 || { cat add-features.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
 hostpid=$!
-trap 'kill $hostpid 2>/dev/null || true' EXIT
 for _ in $(seq 1 300); do
   [ -s ports ] && break
   kill -0 $hostpid 2>/dev/null || { cat kellhost.out; exit 1; }
@@ -117,6 +156,11 @@ echo "Geocoding requests: $url/velxml?ServiceName=streets"
 echo "African countries from the feature service: $count"
 echo "Requests: $url/velxml?ServiceName=world (images)," \
   "$url/velxml?ServiceName=world-features (features)"
+echo "The engine instance (listener port $engine_port) holds the layers:"
+zellayer list
+echo "Streets of the engine's layer in a box around White Sulphur Springs: $engine_streets"
+echo "Search it: ZELPASSWORD=... $build/bin/zellayer -i port:$engine_port search streets" \
+  "-110.95 46.50 -110.80 46.61 --columns FULLNAME,ZIPL"
 if [ "$once" = 1 ]; then
   exit 0
 fi
