@@ -19,7 +19,10 @@ class GRaster;
 // The raster sums areas inside a pixel before the rule is applied: where
 // pieces overlap inside one pixel (the inner corner of a sharp join, a line
 // crossing itself) their areas add, so such a pixel is a little darker than
-// the exact union would make it.
+// the exact union would make it. So that lines of many points to the pixel
+// (coastlines at small scales) neither pile up such overlaps nor pay for
+// turns nobody sees, a point within a twentieth of a pixel of the line kept
+// in its place is left out.
 class GStroke {
   public:
     enum Cap { CAP_BUTT, CAP_ROUND, CAP_SQUARE };
@@ -55,8 +58,9 @@ class GStroke {
     int m_maxSteps = 4;          // steps of a full turn, a bound
 
     GRaster* m_raster = nullptr;
-    double m_cx = 0, m_cy = 0;  // the outline's current point
-    double m_sx = 0, m_sy = 0;  // and its start
-    std::vector<double> m_pts;  // a contour's points, x, y pairs
-    std::vector<double> m_dirs; // its segments' unit directions
+    double m_cx = 0, m_cy = 0;     // the outline's current point
+    double m_sx = 0, m_sy = 0;     // and its start
+    std::vector<double> m_pts;     // a contour's points, x, y pairs
+    std::vector<double> m_dirs;    // its segments' unit directions
+    std::vector<double> m_leftOut; // points left out since the last kept one
 };

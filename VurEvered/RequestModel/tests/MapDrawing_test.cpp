@@ -217,8 +217,8 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
         middling += d > 8 && d <= 64 ? 1 : 0;
     }
     const int pixels = img.width * img.height;
-    EXPECT_LE(far, pixels * 15 / 1000);
-    EXPECT_LE(middling, pixels * 3 / 1000);
+    EXPECT_LE(far, pixels * 15 / 1000) << middling << " pixels differ by 9 to 64";
+    EXPECT_LE(middling, pixels * 3 / 1000) << far << " pixels differ by more than 64";
 }
 
 TEST_F(MapDrawing, ZoomedInRiversAppear) {
