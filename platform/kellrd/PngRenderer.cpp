@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -185,10 +186,30 @@ const size_t kWholeImageMax = size_t(16) << 20;
 // Scratch buffers larger than this are given back after each image.
 const size_t kKeptScratchMax = size_t(8) << 20;
 
+// A byte buffer that grows without clearing what it gets.
+struct RdBytes {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    uint8_t* get(size_t n) {
+        if (n > capacity) {
+            bytes.reset(new uint8_t[n]);
+            capacity = n;
+        }
+        return bytes.get();
+    }
+    void trim(size_t keep) {
+        if (capacity > keep) {
+            bytes.reset();
+            capacity = 0;
+        }
+    }
+};
+
 // What each thread keeps from image to image: the filtered rows, the
 // compressed stream, row buffers and one compressor a level.
 struct RdPngScratch {
-    std::vector<uint8_t> raw, packed, cur, prev, trial;
+    RdBytes raw, packed;
+    std::vector<uint8_t> cur, prev, trial;
     libdeflate_compressor* compressors[10] = {};
     RdPngScratch() = default;
     RdPngScratch(const RdPngScratch&) = delete;
@@ -204,9 +225,10 @@ struct RdPngScratch {
         return compressors[level];
     }
     void trim() {
-        for (std::vector<uint8_t>* v : {&raw, &packed, &trial})
-            if (v->capacity() > kKeptScratchMax)
-                std::vector<uint8_t>().swap(*v);
+        raw.trim(kKeptScratchMax);
+        packed.trim(kKeptScratchMax);
+        if (trial.capacity() > kKeptScratchMax)
+            std::vector<uint8_t>().swap(trial);
     }
 };
 
@@ -328,17 +350,16 @@ bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
     const size_t blocks = size_t((h + step - 1) / step);
     size_t sizes[2] = {0, 0};
     for (int adaptive = 0; adaptive < 2; ++adaptive) {
-        s.raw.resize(blocks * block * line);
-        uint8_t* out = s.raw.data();
+        uint8_t* const raw = s.raw.get(blocks * block * line);
+        uint8_t* out = raw;
         for (int y = 0; y < h; y += step) {
             const int end = std::min(h, y + block);
             rdPngFilterRows(w, plan, s, y, end, adaptive != 0, out);
             out += size_t(end - y) * line;
         }
-        const size_t used = size_t(out - s.raw.data());
-        s.packed.resize(libdeflate_zlib_compress_bound(c, used));
-        sizes[adaptive] =
-            libdeflate_zlib_compress(c, s.raw.data(), used, s.packed.data(), s.packed.size());
+        const size_t used = size_t(out - raw);
+        const size_t bound = libdeflate_zlib_compress_bound(c, used);
+        sizes[adaptive] = libdeflate_zlib_compress(c, raw, used, s.packed.get(bound), bound);
     }
     return sizes[1] != 0 && sizes[1] < sizes[0];
 }
@@ -382,11 +403,12 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std
         ~Trim() { s.trim(); }
     } trim{s};
     const bool adaptive = rdPngAdaptive(w, plan, s, c);
-    s.raw.resize(size_t(h) * line);
-    rdPngFilterRows(w, plan, s, 0, h, adaptive, s.raw.data());
-    s.packed.resize(libdeflate_zlib_compress_bound(c, s.raw.size()));
-    const size_t packed =
-        libdeflate_zlib_compress(c, s.raw.data(), s.raw.size(), s.packed.data(), s.packed.size());
+    const size_t rawSize = size_t(h) * line;
+    uint8_t* const raw = s.raw.get(rawSize);
+    rdPngFilterRows(w, plan, s, 0, h, adaptive, raw);
+    const size_t bound = libdeflate_zlib_compress_bound(c, rawSize);
+    uint8_t* const stream = s.packed.get(bound);
+    const size_t packed = libdeflate_zlib_compress(c, raw, rawSize, stream, bound);
     if (packed == 0)
         return 0;
     static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -406,7 +428,7 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std
         if (!plan.alphas.empty())
             rdPngChunk(out, "tRNS", plan.alphas.data(), plan.alphas.size());
     }
-    rdPngChunk(out, "IDAT", s.packed.data(), packed);
+    rdPngChunk(out, "IDAT", stream, packed);
     rdPngChunk(out, "IEND", nullptr, 0);
     return out.fail() ? 0 : 1;
 }
