@@ -44,6 +44,7 @@ class GStroke {
     void point(double x, double y);
     void contour(bool closed);
     void join(double px, double py, size_t a, size_t b, bool left);
+    bool meet(size_t a, size_t b, bool left, double& mx, double& my) const;
     void arc(double px, double py, double ax, double ay, double bx, double by);
     void cap(double px, double py, double ax, double ay);
     void from(double x, double y);
@@ -62,5 +63,6 @@ class GStroke {
     double m_sx = 0, m_sy = 0;     // and its start
     std::vector<double> m_pts;     // a contour's points, x, y pairs
     std::vector<double> m_dirs;    // its segments' unit directions
+    std::vector<double> m_lens;    // and lengths
     std::vector<double> m_leftOut; // points left out since the last kept one
 };

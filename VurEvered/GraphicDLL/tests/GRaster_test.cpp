@@ -469,16 +469,13 @@ TEST(GStroke, DenseLinesKeepTheirShape) {
             stroke(ours, *p, st);
             const Mask ref = cairoDraw(*p, 130, 120, false, &st);
             const double a = double(ours.total()), b = double(ref.total());
-            EXPECT_NEAR(a, b, 0.02 * b) << width << " "
-                                        << (p == &ring   ? "ring"
-                                            : p == &wave ? "wave"
-                                                         : "spikes");
-            EXPECT_LE(farApart(ours, ref), 2) << width << " "
-                                              << (p == &ring   ? "ring"
-                                                  : p == &wave ? "wave"
-                                                               : "spikes");
-            if (p == &spikes)
-                for (double x = 20; x < 110; x += 15)
-                    EXPECT_GT(ours.at(int(x + 0.5), 57), 64) << width << " " << x;
+            const char* what = p == &ring ? "ring" : p == &wave ? "wave" : "spikes";
+            EXPECT_NEAR(a, b, 0.02 * b) << width << " " << what;
+            EXPECT_LE(farApart(ours, ref), 2) << width << " " << what;
+            if (p != &spikes)
+                continue;
+            for (double x = 20; x < 110; x += 15) {
+                EXPECT_GT(ours.at(int(x + 0.5), 57), 64) << width << " " << x;
+            }
         }
 }
