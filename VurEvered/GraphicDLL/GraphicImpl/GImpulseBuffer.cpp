@@ -212,11 +212,13 @@ void GImpulseBuffer::erase(const GColor& color) {
         return;
     if (m_depth == 32) {
         const uint8_t px[4] = {color.red, color.green, color.blue, 0};
-        for (int y = 0; y < m_height; ++y) {
-            unsigned char* row = m_pixels + size_t(y) * m_bytesPerRow;
-            for (int x = 0; x < m_width; ++x)
-                std::memcpy(row + 4 * x, px, 4);
-        }
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        // One row filled a word at a time, the others copied from it.
+        uint32_t* first = reinterpret_cast<uint32_t*>(m_pixels);
+        std::fill_n(first, size_t(m_width), word);
+        for (int y = 1; y < m_height; ++y)
+            std::memcpy(m_pixels + size_t(y) * m_bytesPerRow, m_pixels, size_t(m_width) * 4);
     } else if (m_depth == 8) {
         const unsigned idx = m_kitTable->colorToIndex(color.red, color.green, color.blue);
         std::memset(m_pixels, int(idx), size_t(getSize()));
