@@ -15,28 +15,6 @@ const double kNearlyStraight = 0.05;
 // The inner side of a join runs through the vertex unless the triangle that
 // saves is smaller than half this (square pixels).
 const double kThinInner = 0.02;
-// A point of a line within this distance of the line kept in its place is
-// left out (pixels): dense lines (a coastline of many points to the pixel)
-// cost their visible turns only.
-const double kLeaveOut = 0.05;
-// At most this many points in a row are left out for one line kept.
-const size_t kMaxLeftOut = 32;
-
-// Whether (qx, qy) lies within the distance whose square is tol2 of the
-// segment from (ax, ay) to (px, py).
-inline bool nearSegment(double ax, double ay, double px, double py, double qx, double qy,
-                        double tol2) {
-    const double vx = px - ax, vy = py - ay, wx = qx - ax, wy = qy - ay;
-    const double vv = vx * vx + vy * vy, t = wx * vx + wy * vy;
-    if (t <= 0)
-        return wx * wx + wy * wy <= tol2;
-    if (t >= vv) {
-        const double dx = qx - px, dy = qy - py;
-        return dx * dx + dy * dy <= tol2;
-    }
-    const double c = vx * wy - vy * wx;
-    return c * c <= tol2 * vv;
-}
 } // namespace
 
 void GStroke::setStyle(double width, Cap cap, Join join, double miterLimit) {
@@ -132,29 +110,21 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
 
 // Repeated points are one; points with bad coordinates are left out. The
 // last point of the contour so far is tentative: a new point takes its place
-// when it, and every point it replaced since the last kept one, lies within
-// kLeaveOut of the line from that kept point to the new one.
+// when the leave-out allows (a line of many points to the pixel costs its
+// visible turns only).
 void GStroke::point(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const size_t n = m_pts.size();
     if (n >= 2 && m_pts[n - 2] == x && m_pts[n - 1] == y)
         return;
-    if (n >= 4 && m_leftOut.size() < 2 * kMaxLeftOut) {
-        const double tol2 = kLeaveOut * kLeaveOut;
-        const double ax = m_pts[n - 4], ay = m_pts[n - 3];
-        bool near = nearSegment(ax, ay, x, y, m_pts[n - 2], m_pts[n - 1], tol2);
-        for (size_t i = 0; near && i < m_leftOut.size(); i += 2)
-            near = nearSegment(ax, ay, x, y, m_leftOut[i], m_leftOut[i + 1], tol2);
-        if (near) {
-            m_leftOut.push_back(m_pts[n - 2]);
-            m_leftOut.push_back(m_pts[n - 1]);
-            m_pts[n - 2] = x;
-            m_pts[n - 1] = y;
-            return;
-        }
+    if (n >= 4 &&
+        m_leaveOut.replaces(m_pts[n - 4], m_pts[n - 3], m_pts[n - 2], m_pts[n - 1], x, y)) {
+        m_pts[n - 2] = x;
+        m_pts[n - 1] = y;
+        return;
     }
-    m_leftOut.clear();
+    m_leaveOut.reset();
     m_pts.push_back(x);
     m_pts.push_back(y);
 }

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "GRaster.h"
+
 class GPath;
-class GRaster;
 
 // Antialiased strokes as outlines for GRaster's non-zero rule. Each contour
 // of a path becomes one closed outline: the left sides of its segments
@@ -21,8 +22,7 @@ class GRaster;
 // crossing itself) their areas add, so such a pixel is a little darker than
 // the exact union would make it. So that lines of many points to the pixel
 // (coastlines at small scales) neither pile up such overlaps nor pay for
-// turns nobody sees, a point within a twentieth of a pixel of the line kept
-// in its place is left out.
+// turns nobody sees, points are left out as GLeaveOut allows.
 class GStroke {
   public:
     enum Cap { CAP_BUTT, CAP_ROUND, CAP_SQUARE };
@@ -59,10 +59,10 @@ class GStroke {
     int m_maxSteps = 4;          // steps of a full turn, a bound
 
     GRaster* m_raster = nullptr;
-    double m_cx = 0, m_cy = 0;     // the outline's current point
-    double m_sx = 0, m_sy = 0;     // and its start
-    std::vector<double> m_pts;     // a contour's points, x, y pairs
-    std::vector<double> m_dirs;    // its segments' unit directions
-    std::vector<double> m_lens;    // and lengths
-    std::vector<double> m_leftOut; // points left out since the last kept one
+    double m_cx = 0, m_cy = 0;  // the outline's current point
+    double m_sx = 0, m_sy = 0;  // and its start
+    std::vector<double> m_pts;  // a contour's points, x, y pairs
+    std::vector<double> m_dirs; // its segments' unit directions
+    std::vector<double> m_lens; // and lengths
+    GLeaveOut m_leaveOut;
 };

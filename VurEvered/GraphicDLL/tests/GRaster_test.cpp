@@ -479,3 +479,42 @@ TEST(GStroke, DenseLinesKeepTheirShape) {
             }
         }
 }
+
+// A filled outline of many points to the pixel (a ring of 5,000 points with
+// a jitter of a fiftieth of a pixel) and one with needles a third of a pixel
+// wide drawn by a few points each: points that do not change the outline
+// are left out, the needles are kept. Both match cairo's fill within 1% of
+// the total, no pixel far apart.
+TEST(GRaster, DenseOutlinesKeepTheirShape) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    std::vector<double> ring, needles;
+    for (int i = 0; i < 5000; ++i) {
+        const double a = 2 * M_PI * i / 5000;
+        ring.push_back(60 + 45 * std::cos(a) + jitter(rng));
+        ring.push_back(60 + 45 * std::sin(a) + jitter(rng));
+    }
+    needles = {10, 60, 10, 80};
+    for (double x = 15; x < 110; x += 10)
+        needles.insert(needles.end(), {x, 80, x + 0.15, 95, x + 0.3, 80});
+    needles.insert(needles.end(), {115, 80, 115, 60});
+    for (const auto* xy : {&ring, &needles}) {
+        const GPath p = polygon(*xy);
+        Mask ours(130, 120);
+        fill(ours, p);
+        const Mask ref = cairoFill(p, 130, 120);
+        const double a = double(ours.total()), b = double(ref.total());
+        EXPECT_NEAR(a, b, 0.01 * b) << (xy == &ring ? "ring" : "needles");
+        EXPECT_EQ(farApart(ours, ref), 0) << (xy == &ring ? "ring" : "needles");
+        if (xy != &needles)
+            continue;
+        long oursNeedles = 0, refNeedles = 0; // the rows of the needles alone
+        for (int y = 81; y < 95; ++y)
+            for (int x = 0; x < 130; ++x) {
+                oursNeedles += ours.at(x, y);
+                refNeedles += ref.at(x, y);
+            }
+        EXPECT_GT(refNeedles, 10 * 255);
+        EXPECT_NEAR(double(oursNeedles), double(refNeedles), 0.05 * refNeedles);
+    }
+}
