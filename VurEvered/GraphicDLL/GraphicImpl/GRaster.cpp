@@ -168,9 +168,13 @@ void GRaster::addLine(double x0, double y0, double x1, double y1) {
     x1 -= m_box.x0;
     y0 -= m_box.y0;
     y1 -= m_box.y0;
+    const double w = m_w, h = m_h;
+    if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
+        cell(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
+        return;
+    }
     if (!(y0 != y1) || !std::isfinite(x0 + x1 + y0 + y1))
         return; // horizontal edges (and NaN) add nothing
-    const double h = m_h;
     if ((y0 <= 0 && y1 <= 0) || (y0 >= h && y1 >= h))
         return;
     // Cut to the rows of the box.
