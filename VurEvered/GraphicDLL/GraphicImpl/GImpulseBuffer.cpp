@@ -484,6 +484,18 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     const int lo = std::max(x0, std::max(0, view.x0)),
               hi = std::min(x1, std::min(m_width, view.x1));
     uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+    if (m_depth == 32 && color.alpha == 255) {
+        // Opaque colour: fully covered pixels simply take it.
+        const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+        for (int x = lo; x < hi; ++x) {
+            const unsigned cv = cov[x - x0];
+            if (cv == 255)
+                std::memcpy(row + 4 * size_t(x), px, 4);
+            else if (cv)
+                compose(row, x, color.red, color.green, color.blue, cv);
+        }
+        return;
+    }
     for (int x = lo; x < hi; ++x) {
         const unsigned cv = cov[x - x0];
         if (!cv)
