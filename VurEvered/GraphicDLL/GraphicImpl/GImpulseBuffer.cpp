@@ -506,6 +506,23 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     }
 }
 
+bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
+    if (view.mask || !m_coverBox.empty())
+        return false;
+    struct Blend {
+        GImpulseBuffer* buffer;
+        GColor color;
+        const GView* view;
+    } blend{this, color, &view};
+    raster().finish(
+        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
+            const Blend& b = *static_cast<Blend*>(ctx);
+            b.buffer->blendSpan(y, x0, x1, cov, b.color, *b.view);
+        },
+        &blend, false);
+    return true;
+}
+
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {
     if (m_coverBox.empty() || !m_coverSurface)
         return;

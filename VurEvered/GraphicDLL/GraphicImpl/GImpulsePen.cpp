@@ -247,21 +247,8 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
         GRaster& raster = buffer->raster();
         raster.begin(box);
         stroke.add(raster, path, nOps, shift, shift);
-        if (view && !view->mask && buffer->coverageBox().empty()) {
-            // Nothing else in the coverage: each row blended as it comes.
-            struct Line {
-                GImpulseBuffer* buffer;
-                GColor color;
-                const GView* view;
-            } line{buffer, color8(), view};
-            raster.finish(
-                [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
-                    const Line& l = *static_cast<Line*>(ctx);
-                    l.buffer->blendSpan(y, x0, x1, cov, l.color, *l.view);
-                },
-                &line, false);
+        if (view && buffer->blendRaster(color8(), *view))
             return;
-        }
         const GBox touched = raster.finish(mask, buffer->coverageStride(), false);
         buffer->coverageWritten();
         buffer->addCoverageBox(touched);
