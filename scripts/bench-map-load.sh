@@ -14,7 +14,9 @@
 # (400 requests per run by default, after 20 not counted; WORKERS sets the
 # workers of both servers, 8 by default; CLIENTS the client counts, "1 8" by
 # default; ORU_RUN_NO_BUILD=1 skips building the optimised tree;
-# ORU_SHARED_DATA names the shared data, ../shared/data by default.)
+# ORU_SHARED_DATA names the shared data, ../shared/data by default;
+# FAIR_SHARES=0 leaves the host's session at the scheduler weight of one
+# session, see below.)
 #
 # kellhost answers a GET_IMAGE with the image's URL after writing the PNG to
 # its output folder; MapServer answers with the PNG itself.
@@ -69,7 +71,15 @@ sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$work/host/images|" \
   -e "s|@URL@|http://127.0.0.1/output|" "$world/world-service.xml" > "$work/host/world-service.xml"
 (cd "$work/host" && "$build/bin/kellhost" --config host.xml --admin world-service.xml \
   > add-service.txt 2>&1) || { cat "$work/host/add-service.txt"; exit 1; }
-(cd "$work/host" && exec "$build/bin/kellhost" --config host.xml --port-file ports \
+# In a session of its own, as a daemon runs. With the scheduler's automatic
+# groups (sched_autogroup_enabled) each session shares the processors as
+# one, and spawn-fcgi below starts every MapServer worker in a session of its
+# own: on a busy machine n busy MapServer workers weigh as n sessions and the
+# host's n busy threads as one. So that both sides weigh the same, each run
+# gives the host's session the weight of as many sessions as it has busy
+# workers (its group's nice value; the weight grows about 1.25 times a step);
+# FAIR_SHARES=0 leaves it at one session's.
+(cd "$work/host" && exec setsid "$build/bin/kellhost" --config host.xml --port-file ports \
   > kellhost.out 2>&1) &
 hostpid=$!
 pids+=("$hostpid")
@@ -129,14 +139,27 @@ hostport="$(awk '{print $1; exit}' "$work/host/ports")"
 
 # --- the clients ----------------------------------------------------------------
 python3 - "$requests" "$hostport" "$nginxport" "$world/world-request.xml" "$hostpid" \
-  "$work/ms/nginx.pid" "$clients" "$workers" "$work/ms/spawn-fcgi.pid" <<'PY'
-import http.client, os, sys, threading, time
+  "$work/ms/nginx.pid" "$clients" "$workers" "$work/ms/spawn-fcgi.pid" "${FAIR_SHARES:-1}" <<'PY'
+import http.client, math, os, sys, threading, time
 
 requests, hostport, msport = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 body = open(sys.argv[4], 'rb').read()
 hostpid, nginxpidfile = int(sys.argv[5]), sys.argv[6]
 clients = [int(c) for c in sys.argv[7].split()]
 workers, fcgipidfile = sys.argv[8], sys.argv[9]
+fair = sys.argv[10] != '0' and open('/proc/sys/kernel/sched_autogroup_enabled').read().strip() == '1'
+
+def weigh_host(busy):
+    # The host's session weighs as `busy` sessions (see the script's note).
+    if not fair:
+        return ''
+    nice = -min(19, round(math.log(max(1, busy)) / math.log(1.25)))
+    try:
+        with open('/proc/%d/autogroup' % hostpid, 'w') as f:
+            f.write(str(nice))
+        return ' (host session nice %d)' % nice
+    except OSError:
+        return ''
 tick = os.sysconf('SC_CLK_TCK')
 
 def kell(conn):
@@ -242,8 +265,9 @@ print('| clients | MapServer maps/s (median, p99 ms; errors; cores) '
 print('|---|---|---|---|')
 for n in clients:
     m = run(msport, mapserver, n, ms_pids)
+    weighed = weigh_host(min(n, int(workers)))
     k = run(hostport, kell, n, host_pids)
     cell = lambda r: '%.1f (%.1f, %.1f ms; %d; %.1f)' % (r[0], r[1], r[2], r[3], r[4])
-    print('| %d | %s | %s | %.2f |' % (n, cell(m), cell(k), k[0] / m[0]), flush=True)
+    print('| %d%s | %s | %s | %.2f |' % (n, weighed, cell(m), cell(k), k[0] / m[0]), flush=True)
 print('load after: %s' % open('/proc/loadavg').read().strip())
 PY

@@ -571,12 +571,12 @@ IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* input, double accu
             pg ? TOruRef<IOruPolyline>() : oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE);
         if (!pg && !pl)
             return shape.take();
+        // Generalizing brings the envelopes up to date.
         if (accuracy > 0) {
             if (pg)
                 pg->generalize(accuracy);
             else
                 pl->generalize(accuracy);
-            shape->updateEnvelope();
         }
     }
     // A line or area generalized to a point is passed over, never handed

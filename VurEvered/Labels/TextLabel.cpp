@@ -238,8 +238,12 @@ void TextLabel::draw(COruUString& text, IOruObject*) {
         m_font->setFontColor(m_backColor);
         const double off[8][2] = {{-s, s}, {s, s}, {-s, -s}, {s, -s},
                                   {-s, 0}, {s, 0}, {0, -s},  {0, s}};
-        for (const auto& o : off)
-            g->drawText(x + o[0], y + o[1], t, a);
+        double copies[16];
+        for (int i = 0; i < 8; ++i) {
+            copies[2 * i] = x + off[i][0];
+            copies[2 * i + 1] = y + off[i][1];
+        }
+        g->drawTextCopies(copies, 8, t, a);
         m_font->setFontColor(m_fontColor);
         g->drawText(x, y, t, a);
         m_font->setFontEffect(effect);

@@ -1,6 +1,7 @@
 #include "Display.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "BufferManager.h"
 #include "GIGraphic.h"
@@ -168,6 +169,13 @@ void Display::layBufferOver(int index, const GColor& background) {
                 const unsigned a = p[3];
                 if (a == 255)
                     continue;
+                if (a == 0) {
+                    p[0] = uint8_t(under[0]);
+                    p[1] = uint8_t(under[1]);
+                    p[2] = uint8_t(under[2]);
+                    p[3] = 255;
+                    continue;
+                }
                 for (int c = 0; c < 3; ++c)
                     p[c] =
                         static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);

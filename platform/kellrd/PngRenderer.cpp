@@ -5,15 +5,26 @@
 // Unless a level is set, deflate runs at level 1: maps are mostly flat
 // colour, and the fast levels cost a fraction of the default's time for a
 // file a few per cent larger. The row filters of a true-colour image are
-// chosen on measurement: a sample of its rows is written with no filter and
-// with libpng's adaptive filters, and the smaller wins (flat-colour maps
-// compress better unfiltered, photographs filtered).
+// chosen on measurement: a sample of its rows is compressed with no filter
+// and with adaptive filters (each row the filter whose bytes sum smallest),
+// and the smaller wins (flat-colour maps compress better unfiltered,
+// photographs filtered).
+//
+// Images up to kWholeImageMax filtered bytes are filtered into one buffer
+// and compressed at once by libdeflate (about twice zlib's speed at its
+// fast levels, and smaller); the chunks are written here. Larger images go
+// through libpng a row at a time, so their memory stays bounded.
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include "OruImageWriters.h"
@@ -167,12 +178,272 @@ int rdPngFilters(const PngRenderer::Impl& w, RdPngPlan& plan, int level) {
     return plain <= filtered ? PNG_FILTER_NONE : PNG_ALL_FILTERS;
 }
 
+// --- whole images through libdeflate ---------------------------------------
+
+// Filtered bytes (rows and their filter bytes) up to which an image is
+// compressed at once.
+const size_t kWholeImageMax = size_t(16) << 20;
+// Scratch buffers larger than this are given back after each image.
+const size_t kKeptScratchMax = size_t(8) << 20;
+
+// A byte buffer that grows without clearing what it gets.
+struct RdBytes {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    uint8_t* get(size_t n) {
+        if (n > capacity) {
+            bytes.reset(new uint8_t[n]);
+            capacity = n;
+        }
+        return bytes.get();
+    }
+    void trim(size_t keep) {
+        if (capacity > keep) {
+            bytes.reset();
+            capacity = 0;
+        }
+    }
+};
+
+// What each thread keeps from image to image: the filtered rows, the
+// compressed stream, row buffers and one compressor a level.
+struct RdPngScratch {
+    RdBytes raw, packed;
+    std::vector<uint8_t> cur, prev, trial;
+    libdeflate_compressor* compressors[10] = {};
+    RdPngScratch() = default;
+    RdPngScratch(const RdPngScratch&) = delete;
+    RdPngScratch& operator=(const RdPngScratch&) = delete;
+    ~RdPngScratch() {
+        for (libdeflate_compressor* c : compressors)
+            if (c)
+                libdeflate_free_compressor(c);
+    }
+    libdeflate_compressor* compressor(int level) {
+        if (!compressors[level])
+            compressors[level] = libdeflate_alloc_compressor(level);
+        return compressors[level];
+    }
+    void trim() {
+        raw.trim(kKeptScratchMax);
+        packed.trim(kKeptScratchMax);
+        if (trial.capacity() > kKeptScratchMax)
+            std::vector<uint8_t>().swap(trial);
+    }
+};
+
+inline int rdPaeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+}
+
+// Row `cur` (n bytes, bpp bytes a pixel) under filter t (0 none, 1 sub, 2
+// up, 3 average, 4 Paeth) against the row above, `prev` (zeros for the
+// first row), into out (n bytes).
+void rdFilterRow(int t, const uint8_t* cur, const uint8_t* prev, int bpp, size_t n, uint8_t* out) {
+    const size_t b = size_t(bpp);
+    switch (t) {
+    case 1:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] - (i >= b ? cur[i - b] : 0));
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] - prev[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] - ((i >= b ? cur[i - b] : 0) + prev[i]) / 2);
+        break;
+    case 4:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] -
+                             rdPaeth(i >= b ? cur[i - b] : 0, prev[i], i >= b ? prev[i - b] : 0));
+        break;
+    default:
+        std::memcpy(out, cur, n);
+        break;
+    }
+}
+
+// The filter byte and filtered row at out (1 + n bytes): none, or with
+// `adaptive` the filter whose bytes, taken as signed, sum smallest.
+void rdPutRow(bool adaptive, const uint8_t* cur, const uint8_t* prev, int bpp, size_t n,
+              uint8_t* out, std::vector<uint8_t>& trial) {
+    if (!adaptive) {
+        out[0] = 0;
+        std::memcpy(out + 1, cur, n);
+        return;
+    }
+    trial.resize(n);
+    uint64_t best = UINT64_MAX;
+    for (int t = 0; t < 5; ++t) {
+        uint8_t* dst = t == 0 ? out + 1 : trial.data();
+        rdFilterRow(t, cur, prev, bpp, n, dst);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < n; ++i)
+            sum += uint64_t(dst[i] < 128 ? dst[i] : 256 - dst[i]);
+        if (sum < best) {
+            best = sum;
+            out[0] = uint8_t(t);
+            if (t != 0)
+                std::memcpy(out + 1, dst, n);
+        }
+        if (t == 0 && sum == 0)
+            break;
+    }
+}
+
+// The bytes of one image row as the PNG holds them (before filtering).
+const uint8_t* rdPngRow(const PngRenderer::Impl& w, RdPngPlan& plan, int y, uint8_t* buffer) {
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE)
+        return plan.palette.row(y);
+    if (plan.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        w.source.rowRGBA(y, buffer);
+    else
+        w.source.rowRGB(y, buffer);
+    return buffer;
+}
+
+// Filters rows [y0, y1) (each against the row above it) into out, which
+// holds (y1 - y0) * (1 + rowBytes) bytes.
+void rdPngFilterRows(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s, int y0, int y1,
+                     bool adaptive, uint8_t* out) {
+    const size_t n = size_t(plan.rowBytes);
+    const int bpp = plan.colorType == PNG_COLOR_TYPE_PALETTE     ? 1
+                    : plan.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                 : 3;
+    s.cur.resize(n);
+    s.prev.assign(n, 0);
+    const uint8_t* prev = s.prev.data();
+    if (adaptive && y0 > 0)
+        prev = rdPngRow(w, plan, y0 - 1, s.prev.data());
+    for (int y = y0; y < y1; ++y) {
+        if (!adaptive && plan.colorType != PNG_COLOR_TYPE_PALETTE) {
+            out[0] = 0; // unfiltered: the row is made in place
+            rdPngRow(w, plan, y, out + 1);
+            out += 1 + n;
+            continue;
+        }
+        const uint8_t* cur = rdPngRow(w, plan, y, s.cur.data());
+        rdPutRow(adaptive, cur, prev, bpp, n, out, s.trial);
+        out += 1 + n;
+        if (adaptive && cur == s.cur.data()) {
+            s.cur.swap(s.prev);
+            prev = s.prev.data();
+        } else {
+            prev = cur;
+        }
+    }
+}
+
+// Whether a true-colour image compresses better with adaptive filters, from
+// a sample of 4-row blocks (about a sixteenth of the image).
+bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
+                   libdeflate_compressor* c) {
+    const int block = 4, step = 64, h = w.source.height();
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE)
+        return false;
+    if (h < 2 * step)
+        return true;
+    const size_t line = 1 + size_t(plan.rowBytes);
+    const size_t blocks = size_t((h + step - 1) / step);
+    size_t sizes[2] = {0, 0};
+    for (int adaptive = 0; adaptive < 2; ++adaptive) {
+        uint8_t* const raw = s.raw.get(blocks * block * line);
+        uint8_t* out = raw;
+        for (int y = 0; y < h; y += step) {
+            const int end = std::min(h, y + block);
+            rdPngFilterRows(w, plan, s, y, end, adaptive != 0, out);
+            out += size_t(end - y) * line;
+        }
+        const size_t used = size_t(out - raw);
+        const size_t bound = libdeflate_zlib_compress_bound(c, used);
+        sizes[adaptive] = libdeflate_zlib_compress(c, raw, used, s.packed.get(bound), bound);
+    }
+    return sizes[1] != 0 && sizes[1] < sizes[0];
+}
+
+void rdPut32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// One chunk: its length, type, data and check.
+void rdPngChunk(std::ostream& out, const char* type, const uint8_t* data, size_t n) {
+    uint8_t head[8], tail[4];
+    rdPut32(head, uint32_t(n));
+    std::memcpy(head + 4, type, 4);
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (n)
+        crc = libdeflate_crc32(crc, data, n);
+    rdPut32(tail, crc);
+    out.write(reinterpret_cast<const char*>(head), 8);
+    if (n)
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(n));
+    out.write(reinterpret_cast<const char*>(tail), 4);
+}
+
+// The image compressed at once. -1 when it is too large for that (or its
+// scratch cannot be had), else whether it was written.
+int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std::ostream& out) {
+    const int h = w.source.height();
+    const size_t line = 1 + size_t(plan.rowBytes);
+    if (line > kWholeImageMax / size_t(h))
+        return -1;
+    static thread_local RdPngScratch scratch;
+    RdPngScratch& s = scratch;
+    libdeflate_compressor* c = s.compressor(level);
+    if (!c)
+        return -1;
+    struct Trim {
+        RdPngScratch& s;
+        ~Trim() { s.trim(); }
+    } trim{s};
+    const bool adaptive = rdPngAdaptive(w, plan, s, c);
+    const size_t rawSize = size_t(h) * line;
+    uint8_t* const raw = s.raw.get(rawSize);
+    rdPngFilterRows(w, plan, s, 0, h, adaptive, raw);
+    const size_t bound = libdeflate_zlib_compress_bound(c, rawSize);
+    uint8_t* const stream = s.packed.get(bound);
+    const size_t packed = libdeflate_zlib_compress(c, raw, rawSize, stream, bound);
+    if (packed == 0)
+        return 0;
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    uint8_t ihdr[13];
+    rdPut32(ihdr, uint32_t(w.source.width()));
+    rdPut32(ihdr + 4, uint32_t(h));
+    ihdr[8] = 8;
+    ihdr[9] = uint8_t(plan.colorType);
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    out.write(reinterpret_cast<const char*>(signature), 8);
+    rdPngChunk(out, "IHDR", ihdr, sizeof ihdr);
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<uint8_t> colors;
+        for (const png_color& e : plan.colors)
+            colors.insert(colors.end(), {e.red, e.green, e.blue});
+        rdPngChunk(out, "PLTE", colors.data(), colors.size());
+        if (!plan.alphas.empty())
+            rdPngChunk(out, "tRNS", plan.alphas.data(), plan.alphas.size());
+    }
+    rdPngChunk(out, "IDAT", stream, packed);
+    rdPngChunk(out, "IEND", nullptr, 0);
+    return out.fail() ? 0 : 1;
+}
+
 bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out) {
     RdPngSink sink{&out};
     const int level = w.compression >= 0 && w.compression <= 9 ? w.compression : kDefaultLevel;
-    const int filters = rdPngFilters(w, plan, level);
-    if (!rdPngWrite(w, plan, level, filters, rdPngWriteData, &sink))
+    const int whole = rdPngEncodeWhole(w, plan, level, out);
+    if (whole == 0)
         return false;
+    if (whole < 0) {
+        const int filters = rdPngFilters(w, plan, level);
+        if (!rdPngWrite(w, plan, level, filters, rdPngWriteData, &sink))
+            return false;
+    }
     try {
         out.flush();
     } catch (...) {

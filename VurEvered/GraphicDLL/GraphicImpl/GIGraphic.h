@@ -76,6 +76,13 @@ class GIGraphic : public CRefCnt {
     virtual void drawPie(double x1, double y1, double x2, double y2, double a1, double a2) = 0;
     virtual void drawText(GPoint& p, const UChar* text, double angle) = 0;
     virtual void drawText(double x, double y, const UChar* text, double angle) = 0;
+    // The same text at n points (x, y pairs, as drawText takes them), as n
+    // calls of drawText; a graphic may draw the copies in one pass where
+    // that gives the same pixels (halos of opaque text).
+    virtual void drawTextCopies(const double* xy, int n, const UChar* text, double angle) {
+        for (int i = 0; xy && i < n; ++i)
+            drawText(xy[2 * i], xy[2 * i + 1], text, angle);
+    }
     virtual void drawSpline(GPoint* points, int n) = 0;
     virtual void drawSplineArea(GPoint* points, int n) = 0;
     virtual void drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias,

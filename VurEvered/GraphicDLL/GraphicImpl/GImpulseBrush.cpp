@@ -215,21 +215,8 @@ void GImpulseBrush::fillSolid(GImpulseBuffer* buffer, const GView& view, const G
         GRaster& raster = buffer->raster();
         raster.begin(box);
         raster.addPath(path);
-        if (!view.mask && buffer->coverageBox().empty()) {
-            // Nothing else in the coverage: each row blended as it comes.
-            struct Fill {
-                GImpulseBuffer* buffer;
-                GColor color;
-                const GView* view;
-            } fill{buffer, m_solid.to8(), &view};
-            raster.finish(
-                [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
-                    const Fill& f = *static_cast<Fill*>(ctx);
-                    f.buffer->blendSpan(y, x0, x1, cov, f.color, *f.view);
-                },
-                &fill, false);
+        if (buffer->blendRaster(m_solid.to8(), view))
             return;
-        }
         const GBox touched = raster.finish(mask, buffer->coverageStride(), false);
         buffer->coverageWritten();
         buffer->addCoverageBox(touched);

@@ -212,11 +212,13 @@ void GImpulseBuffer::erase(const GColor& color) {
         return;
     if (m_depth == 32) {
         const uint8_t px[4] = {color.red, color.green, color.blue, 0};
-        for (int y = 0; y < m_height; ++y) {
-            unsigned char* row = m_pixels + size_t(y) * m_bytesPerRow;
-            for (int x = 0; x < m_width; ++x)
-                std::memcpy(row + 4 * x, px, 4);
-        }
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        // One row filled a word at a time, the others copied from it.
+        uint32_t* first = reinterpret_cast<uint32_t*>(m_pixels);
+        std::fill_n(first, size_t(m_width), word);
+        for (int y = 1; y < m_height; ++y)
+            std::memcpy(m_pixels + size_t(y) * m_bytesPerRow, m_pixels, size_t(m_width) * 4);
     } else if (m_depth == 8) {
         const unsigned idx = m_kitTable->colorToIndex(color.red, color.green, color.blue);
         std::memset(m_pixels, int(idx), size_t(getSize()));
@@ -482,6 +484,18 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     const int lo = std::max(x0, std::max(0, view.x0)),
               hi = std::min(x1, std::min(m_width, view.x1));
     uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+    if (m_depth == 32 && color.alpha == 255) {
+        // Opaque colour: fully covered pixels simply take it.
+        const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+        for (int x = lo; x < hi; ++x) {
+            const unsigned cv = cov[x - x0];
+            if (cv == 255)
+                std::memcpy(row + 4 * size_t(x), px, 4);
+            else if (cv)
+                compose(row, x, color.red, color.green, color.blue, cv);
+        }
+        return;
+    }
     for (int x = lo; x < hi; ++x) {
         const unsigned cv = cov[x - x0];
         if (!cv)
@@ -490,6 +504,23 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
         if (a)
             compose(row, x, color.red, color.green, color.blue, a);
     }
+}
+
+bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
+    if (view.mask || !m_coverBox.empty())
+        return false;
+    struct Blend {
+        GImpulseBuffer* buffer;
+        GColor color;
+        const GView* view;
+    } blend{this, color, &view};
+    raster().finish(
+        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
+            const Blend& b = *static_cast<Blend*>(ctx);
+            b.buffer->blendSpan(y, x0, x1, cov, b.color, *b.view);
+        },
+        &blend, false);
+    return true;
 }
 
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {

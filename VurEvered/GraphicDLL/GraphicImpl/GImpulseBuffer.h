@@ -91,6 +91,11 @@ class GImpulseBuffer : public GIBuffer {
     // coverage holding only this run, for views without a mask.
     void blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
                    const GView& view);
+    // Finishes the shape in raster() (non-zero rule) by blending `color`
+    // through its coverage row by row as it is scan-converted, when that is
+    // what blendCoverage would give: the view has no mask and nothing else
+    // is in the coverage. False (the shape left in the raster) otherwise.
+    bool blendRaster(const GColor& color, const GView& view);
 
     // A context on a scratch mask covering `box` (device coordinates as for
     // coverage(); cleared, antialiased): draw one shape into it, then

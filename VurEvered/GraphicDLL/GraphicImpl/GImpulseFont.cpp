@@ -485,9 +485,16 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
 
 void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y,
                             const UChar* text, double angle) {
-    if (!m_fontId || !buffer || !text || !*text || view.empty() || !std::isfinite(x) ||
-        !std::isfinite(y) || !std::isfinite(angle))
+    const double xy[2] = {x, y};
+    DrawTextCopies(buffer, view, xy, 1, text, angle);
+}
+
+void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, const double* xy,
+                                  int n, const UChar* text, double angle) {
+    if (!m_fontId || !buffer || !xy || n <= 0 || !text || !*text || view.empty() ||
+        !std::isfinite(angle))
         return;
+    double x = 0, y = 0; // the copy being drawn
     const std::string utf8 = toUtf8(text);
     // No lock: the buffer is the caller's, the faces are the thread's own.
     const hsGTextFace f = face();
@@ -572,6 +579,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
                 return true;
             }
         }
+        const bool alone = buffer->coverageBox().empty();
         cairo_t* mc = measureContext();
         cairo_translate(mc, x, y);
         cairo_rotate(mc, angle * 3.141592653589793 / 180.0);
@@ -636,10 +644,11 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         }
         cairo_new_path(mc);
         cairo_glyph_free(glyphs);
-        // Kept when the whole text lies inside the buffer (nothing cut off).
+        // Kept when the whole text lies inside the buffer (nothing cut off)
+        // and the coverage held nothing else (no other copy of a halo).
         m_sharpText.key.clear();
         const GBox all = buffer->coverageBox();
-        if (!key.empty() && !all.empty() && all.x0 > 0 && all.y0 > 0 &&
+        if (!key.empty() && alone && !all.empty() && all.x0 > 0 && all.y0 > 0 &&
             all.x1 < buffer->getWidth() && all.y1 < buffer->getHeight()) {
             SharpText& t = m_sharpText;
             t.x0 = all.x0 - int(ix);
@@ -657,46 +666,70 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         return true;
     };
 
-    if (m_effect == 2 && m_shadowColor.alpha >= 256) {
-        const double off = m_shadowSizeRelative ? m_shadowOffset * size : m_shadowOffset;
+    // Copies of opaque text drawn without antialiasing or effects are
+    // two-level masks of one colour: blending their union once gives the
+    // pixels blending each gives (a halo costs one blend, not eight).
+    const GColor colour = m_color.to8();
+    if (n > 1 && !aa && m_effect == 0 && colour.alpha == 255) {
+        bool drawn = false;
+        for (int i = 0; i < n; ++i) {
+            x = xy[2 * i];
+            y = xy[2 * i + 1];
+            if (std::isfinite(x) && std::isfinite(y) && sharp(0, 0))
+                drawn = true;
+        }
+        if (drawn)
+            buffer->blendCoverage(colour, view);
+        else
+            buffer->clearCoverage();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        x = xy[2 * i];
+        y = xy[2 * i + 1];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        if (m_effect == 2 && m_shadowColor.alpha >= 256) {
+            const double off = m_shadowSizeRelative ? m_shadowOffset * size : m_shadowOffset;
+            cairo_t* cr = buffer->coverage(aa);
+            if (!aa ? sharp(off, off) : (cr && place(cr, off, off, aa))) {
+                if (aa)
+                    paint(cr, 0);
+                const double blur = m_shadowSizeRelative ? m_shadowBlur * size : m_shadowBlur;
+                buffer->blurCoverage(int(std::lround(blur)));
+                buffer->blendCoverage(m_shadowColor.to8(), view);
+            } else {
+                buffer->clearCoverage();
+            }
+        }
+        if (m_effect == 1 && m_glowWidth > 0 && m_glowColor.alpha > 255) {
+            const double solid = m_glowFrameWidth / 2 + m_glowRadius;
+            const double soft = m_glowFrameWidth / 2 + m_glowWidth;
+            cairo_t* cr = buffer->coverage(true);
+            if (cr && place(cr, 0, 0, true)) {
+                paint(cr, std::min(2 * (solid + soft / 2), 1e4));
+                buffer->blurCoverage(int(std::lround(std::min(soft / 6, 64.0))));
+                buffer->blendCoverage(m_glowColor.to8(), view);
+            } else {
+                buffer->clearCoverage();
+            }
+        }
         cairo_t* cr = buffer->coverage(aa);
-        if (!aa ? sharp(off, off) : (cr && place(cr, off, off, aa))) {
+        if (!aa ? sharp(0, 0) : (cr && place(cr, 0, 0, aa))) {
             if (aa)
                 paint(cr, 0);
-            const double blur = m_shadowSizeRelative ? m_shadowBlur * size : m_shadowBlur;
-            buffer->blurCoverage(int(std::lround(blur)));
-            buffer->blendCoverage(m_shadowColor.to8(), view);
+            buffer->blendCoverage(m_color.to8(), view);
         } else {
             buffer->clearCoverage();
         }
-    }
-    if (m_effect == 1 && m_glowWidth > 0 && m_glowColor.alpha > 255) {
-        const double solid = m_glowFrameWidth / 2 + m_glowRadius;
-        const double soft = m_glowFrameWidth / 2 + m_glowWidth;
-        cairo_t* cr = buffer->coverage(true);
-        if (cr && place(cr, 0, 0, true)) {
-            paint(cr, std::min(2 * (solid + soft / 2), 1e4));
-            buffer->blurCoverage(int(std::lround(std::min(soft / 6, 64.0))));
-            buffer->blendCoverage(m_glowColor.to8(), view);
-        } else {
-            buffer->clearCoverage();
-        }
-    }
-    cairo_t* cr = buffer->coverage(aa);
-    if (!aa ? sharp(0, 0) : (cr && place(cr, 0, 0, aa))) {
-        if (aa)
-            paint(cr, 0);
-        buffer->blendCoverage(m_color.to8(), view);
-    } else {
-        buffer->clearCoverage();
-    }
-    if (m_effect == 1 && m_glowFrameWidth > 0) {
-        cr = buffer->coverage(true);
-        if (cr && place(cr, 0, 0, true)) {
-            cairo_set_line_width(cr, m_glowFrameWidth);
-            buffer->addCoverageBox(deviceBox(cr, m_glowFrameWidth / 2, 2));
-            cairo_stroke(cr);
-            buffer->blendCoverage(m_glowFrameColor.to8(), view);
+        if (m_effect == 1 && m_glowFrameWidth > 0) {
+            cr = buffer->coverage(true);
+            if (cr && place(cr, 0, 0, true)) {
+                cairo_set_line_width(cr, m_glowFrameWidth);
+                buffer->addCoverageBox(deviceBox(cr, m_glowFrameWidth / 2, 2));
+                cairo_stroke(cr);
+                buffer->blendCoverage(m_glowFrameColor.to8(), view);
+            }
         }
     }
 }

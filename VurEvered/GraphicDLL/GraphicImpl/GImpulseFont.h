@@ -50,6 +50,9 @@ class GImpulseFont : public GIFont {
     // `angle` degrees as cairo rotates (y down).
     void DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y, const UChar* text,
                   double angle);
+    // The same text at n device points (x, y pairs), as n calls of DrawText.
+    void DrawTextCopies(GImpulseBuffer* buffer, const GView& view, const double* xy, int n,
+                        const UChar* text, double angle);
     void flushCache() {}
 
     unsigned long fontId() const { return m_fontId; }

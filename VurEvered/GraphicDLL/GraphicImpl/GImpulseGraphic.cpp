@@ -574,23 +574,38 @@ void GImpulseGraphic::drawText(GPoint& p, const UChar* text, double angle) {
 }
 
 void GImpulseGraphic::drawText(double x, double y, const UChar* text, double angle) {
-    if (!m_buffer || !m_font || !text)
+    const double xy[2] = {x, y};
+    drawTextCopies(xy, 1, text, angle);
+}
+
+void GImpulseGraphic::drawTextCopies(const double* xy, int n, const UChar* text, double angle) {
+    if (!m_buffer || !m_font || !text || !xy || n <= 0)
         return;
-    double dx, dy, theta;
-    if (!toDevice(x, y, dx, dy))
-        return;
-    if (m_mappingMode == MM_MAP && m_extent.IsSet()) {
-        // The text runs along the device image of its map direction, so the
-        // same angle turns text the same way in both modes.
-        const double a = angle * kPi / 180;
-        double ex, ey;
-        if (!toDevice(x + std::cos(a), y + std::sin(a), ex, ey))
-            return;
-        theta = std::atan2(ey - dy, ex - dx) * 180 / kPi;
-    } else {
-        theta = -angle;
+    // The device points of the copies that have one, and the device angle
+    // found at the first (the same everywhere: the mapping is affine).
+    m_textPoints.clear();
+    double theta = -angle;
+    for (int i = 0; i < n; ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        double dx, dy;
+        if (!toDevice(x, y, dx, dy))
+            continue;
+        if (m_textPoints.empty() && m_mappingMode == MM_MAP && m_extent.IsSet()) {
+            // The text runs along the device image of its map direction, so
+            // the same angle turns text the same way in both modes.
+            const double a = angle * kPi / 180;
+            double ex, ey;
+            if (!toDevice(x + std::cos(a), y + std::sin(a), ex, ey))
+                return;
+            theta = std::atan2(ey - dy, ex - dx) * 180 / kPi;
+        }
+        m_textPoints.push_back(dx);
+        m_textPoints.push_back(dy);
     }
-    m_font->DrawText(m_buffer, view(), dx, dy, text, theta);
+    if (m_textPoints.empty())
+        return;
+    m_font->DrawTextCopies(m_buffer, view(), m_textPoints.data(), int(m_textPoints.size() / 2),
+                           text, theta);
 }
 
 void GImpulseGraphic::bezierChain(GPath& path, const double* xy, int n) const {

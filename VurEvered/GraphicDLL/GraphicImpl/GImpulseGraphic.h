@@ -76,6 +76,7 @@ class GImpulseGraphic : public GIGraphic {
     void drawPie(double x1, double y1, double x2, double y2, double a1, double a2) override;
     void drawText(GPoint& p, const UChar* text, double angle) override;
     void drawText(double x, double y, const UChar* text, double angle) override;
+    void drawTextCopies(const double* xy, int n, const UChar* text, double angle) override;
     void drawSpline(GPoint* points, int n) override;
     void drawSplineArea(GPoint* points, int n) override;
     void drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias, bool filter,
@@ -115,6 +116,7 @@ class GImpulseGraphic : public GIGraphic {
     cairo_surface_t* m_clipMask = nullptr;
     bool m_clipDirty = true;
 
-    GPath m_path;             // scratch shape
-    std::vector<double> m_xy; // scratch device points
+    GPath m_path;                     // scratch shape
+    std::vector<double> m_xy;         // scratch device points
+    std::vector<double> m_textPoints; // device points of text copies
 };

@@ -148,7 +148,8 @@ void GImpulsePen::hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, doub
     buffer->addCoverageBox(box);
 }
 
-void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops) {
+void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops,
+                             const GView* view) {
     const double w = strokeWidth();
     const bool aa = (m_attrFlags & 1) != 0;
     const size_t nOps = std::min(ops, path.opCount());
@@ -246,6 +247,8 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
         GRaster& raster = buffer->raster();
         raster.begin(box);
         stroke.add(raster, path, nOps, shift, shift);
+        if (view && buffer->blendRaster(color8(), *view))
+            return;
         const GBox touched = raster.finish(mask, buffer->coverageStride(), false);
         buffer->coverageWritten();
         buffer->addCoverageBox(touched);
@@ -309,9 +312,12 @@ void GImpulsePen::flushPattern(GImpulseBuffer* buffer, const GView& view) {
         }
         m_dots.clear();
     }
-    buffer->blendCoverage(GColor(uint8_t(m_color.alpha >> 8), uint8_t(m_color.red >> 8),
-                                 uint8_t(m_color.green >> 8), uint8_t(m_color.blue >> 8)),
-                          view);
+    buffer->blendCoverage(color8(), view);
+}
+
+GColor GImpulsePen::color8() const {
+    return GColor(uint8_t(m_color.alpha >> 8), uint8_t(m_color.red >> 8),
+                  uint8_t(m_color.green >> 8), uint8_t(m_color.blue >> 8));
 }
 
 void GImpulsePen::pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2,
@@ -381,7 +387,7 @@ void GImpulsePen::DrawLineSeg(GImpulseBuffer* buffer, const GView& view, double 
         path.clear();
         path.moveTo(x1, y1);
         path.lineTo(x2, y2);
-        strokeInto(buffer, path);
+        strokeInto(buffer, path, SIZE_MAX, &view);
         flushPattern(buffer, view);
         return;
     }
@@ -401,7 +407,7 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
         path.moveTo(xy[0], xy[1]);
         for (int i = 1; i < n; ++i)
             path.lineTo(xy[2 * i], xy[2 * i + 1]);
-        strokeInto(buffer, path);
+        strokeInto(buffer, path, SIZE_MAX, &view);
         flushPattern(buffer, view);
         return;
     }
@@ -418,7 +424,7 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
 
 void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, const GPath& rect) {
     if (m_type == PT_SOLID) {
-        strokeInto(buffer, rect);
+        strokeInto(buffer, rect, SIZE_MAX, &view);
         flushPattern(buffer, view);
         return;
     }
@@ -447,7 +453,7 @@ void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const G
         return;
     m_style.SetFlags(m_style.GetFlags() | hsGStyle::kClosed);
     if (m_type == PT_SOLID) {
-        strokeInto(buffer, rings);
+        strokeInto(buffer, rings, SIZE_MAX, &view);
         flushPattern(buffer, view);
     } else if (dashed()) {
         rings.firstContour(m_contour);
@@ -477,7 +483,7 @@ void GImpulsePen::strokeClosed(GImpulseBuffer* buffer, const GView& view, const 
     // (or left out, for a type that has no pattern).
     const unsigned long flags = m_style.GetFlags();
     m_style.SetFlags(flags | hsGStyle::kClosed);
-    strokeInto(buffer, path, ops);
+    strokeInto(buffer, path, ops, &view);
     flushPattern(buffer, view);
     m_style.SetFlags(flags);
 }
@@ -496,7 +502,7 @@ void GImpulsePen::DrawArc(GImpulseBuffer* buffer, const GView& view, const GPath
     const size_t n = wedge.opCount();
     if (n < 3)
         return;
-    strokeInto(buffer, wedge, n - 2);
+    strokeInto(buffer, wedge, n - 2, &view);
     flushPattern(buffer, view);
 }
 

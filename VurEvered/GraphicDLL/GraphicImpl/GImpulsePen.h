@@ -73,12 +73,17 @@ class GImpulsePen : public GIPen {
     double strokeWidth() const;
     // Strokes the path (its first `ops` operations) into the coverage (no
     // blending).
-    void strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops = SIZE_MAX);
+    // Strokes the path's first `ops` operations into the buffer's coverage;
+    // given a view, an antialiased stroke alone in the coverage is blended
+    // row by row as it is scan-converted instead.
+    void strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops = SIZE_MAX,
+                    const GView* view = nullptr);
     // Solid stroke of a cubic path, closed for the call.
     void strokeClosed(GImpulseBuffer* buffer, const GView& view, const GPath& path, size_t ops);
     void hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2, double y2);
     void pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2, DashState& st);
     void flushPattern(GImpulseBuffer* buffer, const GView& view);
+    GColor color8() const;
     // A segment clipped to the buffer; false when nothing of it is inside.
     bool clip(GImpulseBuffer* buffer, double& x1, double& y1, double& x2, double& y2) const;
 

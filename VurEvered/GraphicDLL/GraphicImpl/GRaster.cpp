@@ -11,7 +11,41 @@ namespace {
 const double kFlatness = 0.1;
 // A cubic is cut into at most this many lines.
 const int kMaxCurveSteps = 512;
+// Points of a line within this distance (pixels) of the line kept in their
+// place are left out, at most this many in a row.
+const double kLeaveOut = 0.05;
+const size_t kMaxLeftOut = 32;
+
+// Whether (qx, qy) lies within the distance whose square is tol2 of the
+// segment from (ax, ay) to (px, py).
+inline bool nearSegment(double ax, double ay, double px, double py, double qx, double qy,
+                        double tol2) {
+    const double vx = px - ax, vy = py - ay, wx = qx - ax, wy = qy - ay;
+    const double vv = vx * vx + vy * vy, t = wx * vx + wy * vy;
+    if (t <= 0)
+        return wx * wx + wy * wy <= tol2;
+    if (t >= vv) {
+        const double dx = qx - px, dy = qy - py;
+        return dx * dx + dy * dy <= tol2;
+    }
+    const double c = vx * wy - vy * wx;
+    return c * c <= tol2 * vv;
+}
 } // namespace
+
+bool GLeaveOut::replaces(double ax, double ay, double cx, double cy, double px, double py) {
+    if (m_left.size() >= 2 * kMaxLeftOut)
+        return false;
+    const double tol2 = kLeaveOut * kLeaveOut;
+    if (!nearSegment(ax, ay, px, py, cx, cy, tol2))
+        return false;
+    for (size_t i = 0; i < m_left.size(); i += 2)
+        if (!nearSegment(ax, ay, px, py, m_left[i], m_left[i + 1], tol2))
+            return false;
+    m_left.push_back(cx);
+    m_left.push_back(cy);
+    return true;
+}
 
 void GRaster::begin(const GBox& box) {
     m_box = box;
@@ -31,51 +65,70 @@ void GRaster::begin(const GBox& box) {
 void GRaster::addPath(const GPath& path) {
     const std::vector<uint8_t>& ops = path.ops();
     const double* p = path.points().data();
-    double sx = 0, sy = 0, cx = 0, cy = 0;
-    bool open = false;
+    // (sx, sy) starts the contour, (ax, ay) ends the edges added so far and
+    // (cx, cy) is the end of the path so far; when `pending`, the line from
+    // a to c is tentative (its end may be left out).
+    double sx = 0, sy = 0, ax = 0, ay = 0, cx = 0, cy = 0;
+    bool open = false, pending = false;
+    auto settle = [&]() {
+        if (pending)
+            addLine(ax, ay, cx, cy);
+        pending = false;
+        ax = cx;
+        ay = cy;
+    };
+    auto start = [&]() {
+        if (!open) {
+            sx = ax = cx;
+            sy = ay = cy;
+            open = true;
+        }
+    };
+    auto closeContour = [&]() {
+        settle();
+        if (open)
+            addLine(cx, cy, sx, sy);
+    };
     for (uint8_t op : ops) {
         switch (op) {
         case GPath::MOVE:
-            if (open)
-                addLine(cx, cy, sx, sy);
-            sx = cx = p[0];
-            sy = cy = p[1];
+            closeContour();
+            sx = ax = cx = p[0];
+            sy = ay = cy = p[1];
             open = true;
             p += 2;
             break;
         case GPath::LINE:
-            if (!open) {
-                sx = cx;
-                sy = cy;
-                open = true;
+            start();
+            if (pending && m_leaveOut.replaces(ax, ay, cx, cy, p[0], p[1])) {
+                cx = p[0];
+                cy = p[1];
+            } else {
+                settle();
+                m_leaveOut.reset();
+                cx = p[0];
+                cy = p[1];
+                pending = true;
             }
-            addLine(cx, cy, p[0], p[1]);
-            cx = p[0];
-            cy = p[1];
             p += 2;
             break;
         case GPath::CURVE:
-            if (!open) {
-                sx = cx;
-                sy = cy;
-                open = true;
-            }
+            start();
+            settle();
             addCurve(cx, cy, p);
-            cx = p[4];
-            cy = p[5];
+            ax = cx = p[4];
+            ay = cy = p[5];
             p += 6;
             break;
         default:
-            if (open)
-                addLine(cx, cy, sx, sy);
-            cx = sx;
-            cy = sy;
+            closeContour();
+            ax = cx = sx;
+            ay = cy = sy;
             open = false;
             break;
         }
     }
-    if (open)
-        addLine(cx, cy, sx, sy);
+    closeContour();
 }
 
 int GRaster::curveSteps(double x0, double y0, const double* c) {
@@ -115,9 +168,13 @@ void GRaster::addLine(double x0, double y0, double x1, double y1) {
     x1 -= m_box.x0;
     y0 -= m_box.y0;
     y1 -= m_box.y0;
+    const double w = m_w, h = m_h;
+    if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
+        cell(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
+        return;
+    }
     if (!(y0 != y1) || !std::isfinite(x0 + x1 + y0 + y1))
         return; // horizontal edges (and NaN) add nothing
-    const double h = m_h;
     if ((y0 <= 0 && y1 <= 0) || (y0 >= h && y1 >= h))
         return;
     // Cut to the rows of the box.

@@ -7,6 +7,22 @@
 
 class GPath;
 
+// Points of a line left out where they do not change it: after a kept
+// point a, a tentative point c gives way to the next point p when c, and
+// every point it replaced since a, lies within a twentieth of a pixel of
+// the segment from a to p (at most 32 in a row). Lines of many points to the
+// pixel (coastlines at small scales) then cost their visible turns only.
+class GLeaveOut {
+  public:
+    // Whether p may replace c after a; c is then counted as left out.
+    bool replaces(double ax, double ay, double cx, double cy, double px, double py);
+    // A point was kept: the run of points left out starts anew.
+    void reset() { m_left.clear(); }
+
+  private:
+    std::vector<double> m_left; // points left out since the last kept one
+};
+
 // Antialiased scan conversion by exact area. Each edge adds, to the cells of
 // the rows it crosses, the signed area it leaves to its right; a running sum
 // along a row then gives, for every pixel, the winding number integrated over
@@ -24,8 +40,8 @@ class GRaster {
   public:
     // Starts a shape whose coverage is wanted inside box (device pixels).
     void begin(const GBox& box);
-    // Adds a path's contours (curves flattened within 0.1 pixel); each
-    // contour is closed.
+    // Adds a path's contours (curves flattened within 0.1 pixel, points of
+    // lines left out as GLeaveOut allows); each contour is closed.
     void addPath(const GPath& path);
     // Adds one edge.
     void addLine(double x0, double y0, double x1, double y1);
@@ -60,4 +76,5 @@ class GRaster {
     std::vector<int> m_rowLo;     // first touched cell of each row
     std::vector<int> m_rowHi;     // one past the last
     std::vector<uint8_t> m_cover; // one row's coverage
+    GLeaveOut m_leaveOut;
 };

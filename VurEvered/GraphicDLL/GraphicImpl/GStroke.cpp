@@ -108,13 +108,23 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
     m_raster = nullptr;
 }
 
-// Repeated points are one; points with bad coordinates are left out.
+// Repeated points are one; points with bad coordinates are left out. The
+// last point of the contour so far is tentative: a new point takes its place
+// when the leave-out allows (a line of many points to the pixel costs its
+// visible turns only).
 void GStroke::point(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const size_t n = m_pts.size();
     if (n >= 2 && m_pts[n - 2] == x && m_pts[n - 1] == y)
         return;
+    if (n >= 4 &&
+        m_leaveOut.replaces(m_pts[n - 4], m_pts[n - 3], m_pts[n - 2], m_pts[n - 1], x, y)) {
+        m_pts[n - 2] = x;
+        m_pts[n - 1] = y;
+        return;
+    }
+    m_leaveOut.reset();
     m_pts.push_back(x);
     m_pts.push_back(y);
 }
@@ -150,9 +160,10 @@ void GStroke::contour(bool closed) {
         }
         return;
     }
-    // The segments' directions, once for both sides.
+    // The segments' directions and lengths, once for both sides.
     const size_t segs = closed ? n : n - 1;
     m_dirs.resize(2 * segs);
+    m_lens.resize(segs);
     double* D = m_dirs.data();
     for (size_t i = 0; i < segs; ++i) {
         const size_t j = i + 1 < n ? i + 1 : 0;
@@ -160,6 +171,7 @@ void GStroke::contour(bool closed) {
         const double len = std::sqrt(dx * dx + dy * dy);
         D[2 * i] = dx / len;
         D[2 * i + 1] = dy / len;
+        m_lens[i] = len;
     }
     // The side of segment i at point k, on the left (s = 1) or the right
     // (s = -1).
@@ -167,25 +179,32 @@ void GStroke::contour(bool closed) {
         x = P[2 * k] - s * h * D[2 * i + 1];
         y = P[2 * k + 1] + s * h * D[2 * i];
     };
+    // The corner at point k of segment a and the next, b, on one side: to
+    // the point where the two sides meet when that is the outline there,
+    // else to the end of the side walked so far and round the join.
+    auto corner = [&](size_t k, size_t a, size_t b, bool left) {
+        double mx, my;
+        if (meet(a, b, left, mx, my)) {
+            to(P[2 * k] + mx, P[2 * k + 1] + my);
+            return;
+        }
+        double x, y;
+        side(k, left ? a : b, left ? 1 : -1, x, y);
+        to(x, y);
+        join(P[2 * k], P[2 * k + 1], a, b, left);
+    };
     double x, y;
     if (closed) {
         // Two loops: the left sides forward, the right sides backward.
         side(0, 0, 1, x, y);
         from(x, y);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t j = i + 1 < n ? i + 1 : 0;
-            side(j, i, 1, x, y);
-            to(x, y);
-            join(P[2 * j], P[2 * j + 1], i, j, true);
-        }
+        for (size_t i = 0; i < n; ++i)
+            corner(i + 1 < n ? i + 1 : 0, i, i + 1 < n ? i + 1 : 0, true);
         to(m_sx, m_sy);
         side(0, n - 1, -1, x, y);
         from(x, y);
-        for (size_t i = n; i-- > 0;) {
-            side(i, i, -1, x, y);
-            to(x, y);
-            join(P[2 * i], P[2 * i + 1], i > 0 ? i - 1 : n - 1, i, false);
-        }
+        for (size_t i = n; i-- > 0;)
+            corner(i, i > 0 ? i - 1 : n - 1, i, false);
         to(m_sx, m_sy);
         return;
     }
@@ -199,20 +218,46 @@ void GStroke::contour(bool closed) {
     side(0, 0, -1, x, y);
     from(x, y);
     cap(P[0], P[1], x - P[0], y - P[1]);
-    for (size_t i = 0; i < segs; ++i) {
-        side(i + 1, i, 1, x, y);
-        to(x, y);
-        if (i + 1 < segs)
-            join(P[2 * i + 2], P[2 * i + 3], i, i + 1, true);
-    }
+    for (size_t i = 0; i + 1 < segs; ++i)
+        corner(i + 1, i, i + 1, true);
+    side(n - 1, segs - 1, 1, x, y);
+    to(x, y);
     cap(P[2 * n - 2], P[2 * n - 1], x - P[2 * n - 2], y - P[2 * n - 1]);
-    for (size_t i = segs; i-- > 0;) {
-        side(i, i, -1, x, y);
-        to(x, y);
-        if (i > 0)
-            join(P[2 * i], P[2 * i + 1], i - 1, i, false);
-    }
+    for (size_t i = segs; i-- > 1;)
+        corner(i, i - 1, i, false);
+    side(0, 0, -1, x, y);
+    to(x, y);
     to(m_sx, m_sy);
+}
+
+// Whether the sides of segment a and the next, b, on one side simply meet
+// at their crossing, (mx, my) from the vertex: on the inner side of a turn
+// when the crossing lies within half of each segment (the sides cut each
+// other off exactly there), on the outer side under miter joins drawn as
+// miters and under round joins nearly straight (the miter then leaves the
+// arc by less than a hundredth of a pixel).
+bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
+    const double h = m_h;
+    const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
+    const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
+    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
+    const double k = 1 + dot;
+    if (!(k > 1e-9))
+        return false;
+    const bool inner = left ? cross > 0 : cross <= 0;
+    if (inner) {
+        if (h * std::fabs(cross) > 0.5 * std::min(m_lens[a], m_lens[b]) * k)
+            return false;
+    } else if (m_join == JOIN_MITER) {
+        if (2 > m_miter * m_miter * k)
+            return false;
+    } else if (m_join != JOIN_ROUND || h * (1 - dot) >= kNearlyStraight) {
+        return false;
+    }
+    const double s = left ? h / k : -h / k;
+    mx = -(ady + bdy) * s;
+    my = (adx + bdx) * s;
+    return true;
 }
 
 // The join at (px, py) of segment a and the next, b, on one side: from a's

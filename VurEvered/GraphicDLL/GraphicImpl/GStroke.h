@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "GRaster.h"
+
 class GPath;
-class GRaster;
 
 // Antialiased strokes as outlines for GRaster's non-zero rule. Each contour
 // of a path becomes one closed outline: the left sides of its segments
@@ -19,7 +20,9 @@ class GRaster;
 // The raster sums areas inside a pixel before the rule is applied: where
 // pieces overlap inside one pixel (the inner corner of a sharp join, a line
 // crossing itself) their areas add, so such a pixel is a little darker than
-// the exact union would make it.
+// the exact union would make it. So that lines of many points to the pixel
+// (coastlines at small scales) neither pile up such overlaps nor pay for
+// turns nobody sees, points are left out as GLeaveOut allows.
 class GStroke {
   public:
     enum Cap { CAP_BUTT, CAP_ROUND, CAP_SQUARE };
@@ -41,6 +44,7 @@ class GStroke {
     void point(double x, double y);
     void contour(bool closed);
     void join(double px, double py, size_t a, size_t b, bool left);
+    bool meet(size_t a, size_t b, bool left, double& mx, double& my) const;
     void arc(double px, double py, double ax, double ay, double bx, double by);
     void cap(double px, double py, double ax, double ay);
     void from(double x, double y);
@@ -59,4 +63,6 @@ class GStroke {
     double m_sx = 0, m_sy = 0;  // and its start
     std::vector<double> m_pts;  // a contour's points, x, y pairs
     std::vector<double> m_dirs; // its segments' unit directions
+    std::vector<double> m_lens; // and lengths
+    GLeaveOut m_leaveOut;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +428,57 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
         EXPECT_GT(together[size_t(t)].inked, 100) << t;
         EXPECT_EQ(together[size_t(t)].width, alone[size_t(t)].width) << t;
         EXPECT_TRUE(together[size_t(t)].pixels == alone[size_t(t)].pixels) << t;
+    }
+}
+
+// The copies of a halo drawn in one pass give the pixels of drawing each:
+// opaque text without antialiasing (one blend of the copies' union; copies
+// a pixel and a pixel and a half apart, the latter at other fractions of a
+// pixel, so that a copy is drawn while others are in the coverage and only
+// its own glyphs may be kept for the text after it), copies cut by the
+// buffer's edge, and half transparent or antialiased text (each copy
+// blended on its own), turned and not.
+TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
+    struct Case {
+        uint8_t alpha;
+        unsigned style;
+        double x, y, angle, step;
+    } cases[] = {
+        {255, 0, 20.3, 30.6, 0, 1}, {255, 0, 20.3, 30.6, 0, 1.5},
+        {255, 0, -3.4, 8.2, 0, 1},  {255, 0, 85.2, 3.1, 25, 1},
+        {140, 0, 20.3, 30.6, 0, 1}, {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Scene one(120, 60), copies(120, 60);
+        TOruRef<GImpulseFont> f(font());
+        ASSERT_TRUE(f->setFont(u"DejaVu Sans", 14, c.style, ES_NONE));
+        double xy[16];
+        const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1},
+                                  {-1, 0}, {1, 0}, {0, -1},  {0, 1}};
+        for (int i = 0; i < 8; ++i) {
+            xy[2 * i] = c.x + off[i][0] * c.step;
+            xy[2 * i + 1] = c.y + off[i][1] * c.step;
+        }
+        GColor halo(c.alpha, 255, 230, 40), ink(255, 20, 20, 120);
+        for (Scene* s : {&one, &copies}) {
+            s->g->setFont(f.get());
+            f->setFontColor(halo);
+            if (s == &one) {
+                for (int i = 0; i < 8; ++i)
+                    s->g->drawText(xy[2 * i], xy[2 * i + 1], u"Halo Wg", c.angle);
+            } else {
+                s->g->drawTextCopies(xy, 8, u"Halo Wg", c.angle);
+            }
+            f->setFontColor(ink);
+            s->g->drawText(c.x, c.y, u"Halo Wg", c.angle);
+        }
+        int differ = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                differ += std::memcmp(one.px(x, y), copies.px(x, y), 4) != 0;
+        EXPECT_EQ(differ, 0) << c.x << "," << c.y << " alpha " << int(c.alpha) << " style "
+                             << c.style;
+        EXPECT_GT(copies.countNonWhite(), 100) << c.x << "," << c.y;
     }
 }
 

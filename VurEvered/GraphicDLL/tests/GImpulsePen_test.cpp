@@ -231,6 +231,45 @@ struct DirectShapes {
 
 } // namespace
 
+// Antialiased solid lines alone are blended row by row as they are
+// scan-converted; the same lines through the coverage mask (a view with a
+// mask lets every pixel through) give the very same pixels: half
+// transparent and opaque, thin and wide, crossing themselves and the
+// buffer's edges, inside a view smaller than the buffer and not.
+TEST(GImpulsePen, AntialiasedLinesBlendedAsTheyComeMatchTheMask) {
+    const double line[] = {-5, 12, 20.3, 48.7, 33.5, 3.2, 58.6, 40.1, 10.2, 30.4, 70, 22};
+    const std::vector<uint8_t> open(60 * 60, 255);
+    for (const int width : {1, 3})
+        for (const uint8_t alpha : {uint8_t(255), uint8_t(140)})
+            for (const bool cut : {false, true}) {
+                DirectShapes direct, masked;
+                GColor colour(alpha, 200, 40, 90);
+                for (DirectShapes* d : {&direct, &masked}) {
+                    d->pen->setType(PT_SOLID, colour, width, true, 4);
+                    if (cut) {
+                        d->view.x0 = 7;
+                        d->view.y0 = 5;
+                        d->view.x1 = 51;
+                        d->view.y1 = 47;
+                    }
+                }
+                masked.view.mask = open.data();
+                masked.view.stride = 60;
+                direct.pen->DrawLine(direct.buffer, direct.view, line, 6);
+                masked.pen->DrawLine(masked.buffer, masked.view, line, 6);
+                int differ = 0, drawn = 0;
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 60; ++x) {
+                        const unsigned char* a = direct.s.px(x, y);
+                        const unsigned char* b = masked.s.px(x, y);
+                        differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
+                        drawn += !direct.s.isWhite(x, y);
+                    }
+                EXPECT_EQ(differ, 0) << width << " " << int(alpha) << " " << cut;
+                EXPECT_GT(drawn, 60 * width) << width << " " << int(alpha) << " " << cut;
+            }
+}
+
 // The arc is stroked without the lines to the centre; the pie strokes the
 // closed wedge and the brush fills it.
 TEST(GImpulsePenShapes, ArcStrokesTheArcAloneAndPieTheWedge) {

@@ -422,3 +422,99 @@ TEST(GStroke, CutAtEverySideOfTheBox) {
     EXPECT_EQ(farApart(a, b), 0);
     EXPECT_NEAR(a.total(), b.total(), 0.01 * b.total());
 }
+
+// Lines of many points to the pixel (a coastline at a small scale): a ring
+// and a wavy line whose points lie a twentieth of a pixel apart with a
+// jitter of a fiftieth, and a thin line with spikes a pixel wide and three
+// high drawn by a few points each. Points that do not change the line are
+// left out, those that do are kept: the strokes match cairo's within 2% of
+// the total with no pixel far apart (the overlapping pieces of every tiny
+// segment made such lines half as dark again), and every spike keeps its
+// tip.
+TEST(GStroke, DenseLinesKeepTheirShape) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    GPath ring, wave, spikes;
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double x = 60 + 45 * std::cos(a) + jitter(rng),
+                     y = 60 + 45 * std::sin(a) + jitter(rng);
+        if (i == 0)
+            ring.moveTo(x, y);
+        else
+            ring.lineTo(x, y);
+    }
+    ring.close();
+    for (int i = 0; i <= 2400; ++i) {
+        const double x = 5 + i * 0.05, y = 60 + 30 * std::sin(x / 9) + jitter(rng);
+        if (i == 0)
+            wave.moveTo(x, y);
+        else
+            wave.lineTo(x, y);
+    }
+    spikes.moveTo(10, 60.5);
+    for (double x = 20; x < 110; x += 15) {
+        spikes.lineTo(x, 60.5);
+        spikes.lineTo(x + 0.5, 57.5);
+        spikes.lineTo(x + 1, 60.5);
+    }
+    spikes.lineTo(120, 60.5);
+    for (const double width : {1.0, 2.5})
+        for (const GPath* p : {&ring, &wave, &spikes}) {
+            if (p == &spikes && width > 1)
+                continue; // sharp inner corners: see LikeCairoUnderEveryCapJoinAndWidth
+            const CairoStroke st{width, GStroke::CAP_BUTT, GStroke::JOIN_ROUND, 4};
+            Mask ours(130, 120);
+            stroke(ours, *p, st);
+            const Mask ref = cairoDraw(*p, 130, 120, false, &st);
+            const double a = double(ours.total()), b = double(ref.total());
+            const char* what = p == &ring ? "ring" : p == &wave ? "wave" : "spikes";
+            EXPECT_NEAR(a, b, 0.02 * b) << width << " " << what;
+            EXPECT_LE(farApart(ours, ref), 2) << width << " " << what;
+            if (p != &spikes)
+                continue;
+            for (double x = 20; x < 110; x += 15) {
+                EXPECT_GT(ours.at(int(x + 0.5), 57), 64) << width << " " << x;
+            }
+        }
+}
+
+// A filled outline of many points to the pixel (a ring of 5,000 points with
+// a jitter of a fiftieth of a pixel) and one with needles a third of a pixel
+// wide drawn by a few points each: points that do not change the outline
+// are left out, the needles are kept. Both match cairo's fill within 1% of
+// the total, no pixel far apart.
+TEST(GRaster, DenseOutlinesKeepTheirShape) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    std::vector<double> ring, needles;
+    for (int i = 0; i < 5000; ++i) {
+        const double a = 2 * M_PI * i / 5000;
+        ring.push_back(60 + 45 * std::cos(a) + jitter(rng));
+        ring.push_back(60 + 45 * std::sin(a) + jitter(rng));
+    }
+    needles = {10, 60, 10, 80};
+    for (double x = 15; x < 110; x += 10)
+        needles.insert(needles.end(), {x, 80, x + 0.15, 95, x + 0.3, 80});
+    needles.insert(needles.end(), {115, 80, 115, 60});
+    for (const auto* xy : {&ring, &needles}) {
+        const GPath p = polygon(*xy);
+        Mask ours(130, 120);
+        fill(ours, p);
+        const Mask ref = cairoFill(p, 130, 120);
+        const double a = double(ours.total()), b = double(ref.total());
+        EXPECT_NEAR(a, b, 0.01 * b) << (xy == &ring ? "ring" : "needles");
+        EXPECT_EQ(farApart(ours, ref), 0) << (xy == &ring ? "ring" : "needles");
+        if (xy != &needles)
+            continue;
+        long oursNeedles = 0, refNeedles = 0; // the rows of the needles alone
+        for (int y = 81; y < 95; ++y)
+            for (int x = 0; x < 130; ++x) {
+                oursNeedles += ours.at(x, y);
+                refNeedles += ref.at(x, y);
+            }
+        EXPECT_GT(refNeedles, 10 * 255);
+        EXPECT_NEAR(double(oursNeedles), double(refNeedles), 0.05 * refNeedles);
+    }
+}

@@ -194,7 +194,8 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
     // their outline in each pixel (where cairo sampled rows), and where
     // pieces of one line overlap inside a pixel (short zigzags of rivers
     // and borders) their areas add: 0.3% of the pixels may differ by 9 to
-    // 64 (679 of 259,200 measured, most by 9 to 32).
+    // 64 (679 of 259,200 measured; 341 since lines leave out points within
+    // a twentieth of a pixel and their sides meet at inner corners).
     // MAPDRAWING_REGENERATE=1 writes the current drawing as the reference.
     const std::string reference = mapFixtures() + "/world-720x360-reference.png";
     std::string body;
@@ -217,8 +218,8 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
         middling += d > 8 && d <= 64 ? 1 : 0;
     }
     const int pixels = img.width * img.height;
-    EXPECT_LE(far, pixels * 15 / 1000);
-    EXPECT_LE(middling, pixels * 3 / 1000);
+    EXPECT_LE(far, pixels * 15 / 1000) << middling << " pixels differ by 9 to 64";
+    EXPECT_LE(middling, pixels * 3 / 1000) << far << " pixels differ by more than 64";
 }
 
 TEST_F(MapDrawing, ZoomedInRiversAppear) {

@@ -256,6 +256,57 @@ TEST(PngRendererTest, DefaultsKeepEveryPixelOfMapsAndNoise) {
     }
 }
 
+// Every form of PNG decodes to the pixels drawn: a smooth picture (adaptive
+// filters win: every filter type is used), the same with a transparent
+// colour (four bytes a pixel), a palette image of few colours, and a map too
+// large to be compressed at once (written a row at a time).
+TEST(PngRendererTest, EveryFormDecodesToThePixelsDrawn) {
+    Canvas smooth(300, 260, 0, 0, 0);
+    for (int y = 0; y < smooth.h; ++y)
+        for (int x = 0; x < smooth.w; ++x)
+            smooth.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
+                       uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    Canvas keyed = smooth;
+    keyed.fill(100, 100, 140, 130, 1, 2, 3);
+    Canvas few(200, 150, 255, 255, 255);
+    few.fill(20, 20, 120, 90, 200, 0, 0);
+    few.fill(60, 50, 180, 140, 0, 90, 200);
+    Canvas large(2400, 2400, 190, 215, 240);
+    for (int y = 0; y < large.h; y += 7)
+        large.fill(0, y, large.w, y + 1, uint8_t(y % 256), 120, 90);
+    struct Case {
+        const char* what;
+        const Canvas* c;
+        int trans, transColor, bits, kind;
+    } cases[] = {
+        {"smooth", &smooth, 0, 0, 24, PNG_COLOR_TYPE_RGB},
+        {"keyed", &keyed, 1, packed(1, 2, 3), 24, PNG_COLOR_TYPE_RGB_ALPHA},
+        {"few colours", &few, 0, 0, 8, PNG_COLOR_TYPE_PALETTE},
+        {"large", &large, 0, 0, 24, PNG_COLOR_TYPE_RGB},
+    };
+    for (const Case& k : cases) {
+        PngRenderer w(k.c->px.data(), k.c->w, k.c->h, 32, k.trans, k.transColor, nullptr, k.bits);
+        const std::string file = writeAll(w);
+        RdDecoded d = rdDecodePng(file);
+        ASSERT_TRUE(d.ok) << k.what;
+        EXPECT_EQ(d.kind, k.kind) << k.what;
+        ASSERT_EQ(d.width, k.c->w) << k.what;
+        ASSERT_EQ(d.height, k.c->h) << k.what;
+        int wrong = 0;
+        for (int y = 0; y < k.c->h; ++y)
+            for (int x = 0; x < k.c->w; ++x) {
+                const uint8_t* want = &k.c->px[(size_t(y) * k.c->w + x) * 4];
+                const uint8_t* got = d.at(x, y);
+                const bool cut = k.trans && want[0] == 1 && want[1] == 2 && want[2] == 3;
+                if (cut ? got[3] != 0
+                        : got[0] != want[0] || got[1] != want[1] || got[2] != want[2] ||
+                              got[3] != 255)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << k.what;
+    }
+}
+
 TEST(JpegRendererTest, WritesJfifCloseToTheMap) {
     Canvas c(64, 48, 255, 255, 255);
     c.fill(0, 0, 32, 48, 30, 60, 200);
