@@ -519,6 +519,83 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     ZE_reginfo_free(r);
 }
 
+// A table registered, listed, altered and unregistered through the client:
+// the list equals the registry's own rows (hidden ones left out) after
+// each step.
+TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_reg_more"));
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_REG_MORE'"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_reg_more (oid NUMBER(10) NOT NULL, label VARCHAR2(20))"), 0);
+    // The fixture's row took its number outside the server's numbering.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    // The client's list and the registry's rows, by table name.
+    auto listed = [&] {
+        ZE_REGINFO** list = nullptr;
+        LONG n = -1;
+        EXPECT_EQ(ZE_registration_get_info_list(c_, &list, &n), 0);
+        std::set<std::u16string> names;
+        for (LONG i = 0; i < n; ++i) {
+            WCHAR t[226] = {0};
+            EXPECT_EQ(ZE_reginfo_get_table_nameW(list[i], t), 0);
+            names.insert(t);
+        }
+        ZE_registration_free_info_list(n, list);
+        return names;
+    };
+    auto registry = [] {
+        std::set<std::u16string> names;
+        const std::string rows =
+            insttest::one("SELECT string_agg(owner || '.' || table_name, ',') FROM "
+                          "zel.table_registry WHERE (object_flags::integer & 2048) = 0");
+        std::u16string cur;
+        for (char ch : rows + ",") {
+            if (ch == ',') {
+                if (!cur.empty())
+                    names.insert(cur);
+                cur.clear();
+            } else {
+                cur += static_cast<char16_t>(ch);
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+
+    ZE_REGINFO* r = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&r), 0);
+    ASSERT_EQ(ZE_reginfo_set_table_nameW(r, u"CL_REG_MORE"), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(r, u"OID", ZE_REGINFO_ROWID_BY_USER), 0);
+    ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"more rows"), 0);
+    EXPECT_EQ(ZE_registration_create(c_, r), 0);
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 1u);
+
+    // Read back, altered, read back again.
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", r), 0);
+    WCHAR text[226] = {0};
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(r, text), 0);
+    EXPECT_EQ(std::u16string(text), u"more rows");
+    ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"other rows"), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, r), 0);
+    ZE_REGINFO* back = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&back), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", back), 0);
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(back, text), 0);
+    EXPECT_EQ(std::u16string(text), u"other rows");
+    EXPECT_EQ(insttest::one("SELECT description FROM zel.table_registry WHERE table_name = "
+                            "'CL_REG_MORE'"),
+              "other rows");
+
+    ASSERT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), 0);
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), -220);
+    ZE_reginfo_free(back);
+    ZE_reginfo_free(r);
+}
+
 // A keyset table of the connection: made once (a second create answers
 // the same name), keyset ids handed out in turn, a query keeps the rows
 // whose id is among one keyset's values, a keyset deleted leaves the
