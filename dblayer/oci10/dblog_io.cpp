@@ -5,6 +5,7 @@
 #include "dblog_io.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -2037,4 +2038,127 @@ int DB_log_end(_DB_ConnectionRecord* conn) {
     delete s;
     conn->log_system = nullptr;
     return 0;
+}
+
+// ---- Row ids by UUID ------------------------------------------------------------------------
+
+namespace {
+
+std::u16string trimmed(const std::u16string& s) {
+    size_t n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return s.substr(0, n);
+}
+
+// The rows of one batch of UUIDs: their ids, and each UUID that has a row
+// marked found.
+int uuidBatch(_DB_ConnectionRecord* conn, const std::u16string& select,
+              const std::vector<std::u16string>& batch, std::vector<LONG>* ids,
+              std::vector<bool>* found) {
+    std::u16string sql = select + u" IN (";
+    for (size_t i = 0; i < batch.size(); ++i)
+        sql += F(i == 0 ? ":u%d" : ",:u%d", {static_cast<int>(i)});
+    sql += u")";
+    Stmt st(conn, static_cast<int>(batch.size()), 2);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    std::vector<TextBind> binds;
+    binds.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        binds.emplace_back(batch[i]);
+        char name[16];
+        std::snprintf(name, sizeof name, ":u%d", static_cast<int>(i));
+        if (binds.back().bind(&st.sda, name) != 0)
+            return st.fail(-1);
+    }
+    int32_t id = 0;
+    WCHAR value[64] = {0};
+    int16_t inds[2] = {0, 0};
+    if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, &inds[0], nullptr, nullptr) !=
+            0 ||
+        db_sda_define_by_pos(&st.sda, 2, value, sizeof value, oradrv::ext::STR, &inds[1], nullptr,
+                             nullptr) != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    while (rc == 0) {
+        if (inds[0] != -1 && inds[1] != -1) {
+            value[63] = 0;
+            ids->push_back(id);
+            const std::u16string v = trimmed(value);
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (trimmed(batch[i]) == v)
+                    (*found)[i] = true;
+        }
+        rc = db_sda_fetch(&st.sda, 1);
+    }
+    return rc == 1403 ? 0 : st.fail(rc);
+}
+
+} // namespace
+
+int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                  const WCHAR* column, const WCHAR* const* values, LONG count,
+                                  ULONG* bits, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!reg || !column || !values || !bits || !record)
+        return ZE_INVALID_POINTER;
+    if (count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    rc = DB_check_identifier(conn, column);
+    if (rc != 0)
+        return rc;
+    if ((reg->flags & 0x1) == 0 || reg->rowid_column[0] == 0)
+        return ZE_NO_ROW_ID_COLUMN;
+    try {
+        const std::u16string table = F("%U.%U", {fixed(reg->owner, 32), fixed(reg->table, 160)});
+        // The ids go into a temporary log file of the table.
+        _ZE_LogFile r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.tag, "LoG", 4);
+        rc = DB_log_make_name(conn, r.logfile_name);
+        if (rc != 0)
+            return rc;
+        put(r.table_name, ZE_LOGFILE_NAME_UNITS, table);
+        r.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+        LONG fd = 0;
+        rc = DB_log_open(conn, &r, 3, &fd);
+        if (rc != 0)
+            return rc;
+        const std::u16string select =
+            F("SELECT %U, %U FROM %U WHERE %U",
+              {fixed(reg->rowid_column, 32), fixed(column, 32), table, fixed(column, 32)});
+        const size_t words = (static_cast<size_t>(count) + 31) / 32;
+        std::fill(bits, bits + words, 0u);
+        for (LONG at = 0; at < count && rc == 0; at += DB_LOG_BATCH) {
+            const LONG n = std::min<LONG>(DB_LOG_BATCH, count - at);
+            std::vector<std::u16string> batch;
+            for (LONG i = 0; i < n; ++i)
+                batch.push_back(values[at + i] ? fixed(values[at + i], 40) : std::u16string());
+            std::vector<LONG> ids;
+            std::vector<bool> found(static_cast<size_t>(n), false);
+            rc = uuidBatch(conn, select, batch, &ids, &found);
+            if (rc == 0 && !ids.empty())
+                rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+            for (LONG i = 0; i < n && rc == 0; ++i)
+                if (!found[static_cast<size_t>(i)])
+                    bits[(at + i) / 32] |= 1u << ((at + i) % 32);
+        }
+        int closed = DB_log_close(conn, fd);
+        if (rc == 0)
+            rc = closed;
+        if (rc == 0)
+            rc = DB_log_get_by_name(conn, r.logfile_name, record);
+        if (rc != 0) {
+            ZE_ERRORW kept = conn->xerr;
+            DB_log_delete(conn, r.logfile_name);
+            conn->xerr = kept;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }

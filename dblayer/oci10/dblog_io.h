@@ -116,6 +116,14 @@ int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* 
 // Deletes the owner's data rows that no log file names.
 int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner);
 
+// The rows of the registered table whose `column` holds one of the count
+// UUIDs: their ids in a new temporary log file (its record in record), and
+// a bit per UUID without a row (bits: (count + 31) / 32 words, bit i % 32 of
+// word i / 32). -186 for a table without a row-id column.
+int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const struct _ZE_Registration* reg,
+                                  const WCHAR* column, const WCHAR* const* values, LONG count,
+                                  ULONG* bits, _ZE_LogFile* record);
+
 // The condition that keeps the rows whose `column` is among the log file's
 // ids ("<column> IN (SELECT zel_row_id FROM <data table> WHERE
 // logfile_data_id = <id>)"): a new text the caller frees with free().
