@@ -414,6 +414,69 @@ TEST(DbKeyset, ATableOfTheConnectionKeepsItsKeysetsApart) {
     EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
 }
 
+// Keyset tables are named by the connection's engine id, so that two
+// connections never share one; a user who cannot make the table gets one
+// from the engine's package in the engine owner's schema.
+TEST(DbKeyset, EachConnectionHasItsOwnTableMadeByTheUserOrThePackage) {
+    ORA_NEED_PG();
+    startWithout({"TABLE zel.keyset_7001", "TABLE zel.keyset_7002", "VIEW bob.keyset_7002",
+                  "TABLE bob.keyset_7002"});
+    ASSERT_TRUE(raw("CREATE SCHEMA IF NOT EXISTS bob AUTHORIZATION bob"));
+    // bob's own name is taken by something that is no keyset table.
+    ASSERT_TRUE(raw("CREATE VIEW bob.keyset_7002 AS SELECT 1 AS x"));
+    // The engine owner's package makes tables in its schema with the rights
+    // the site gives it (here: the caller's).
+    ASSERT_TRUE(raw("GRANT CREATE ON SCHEMA zel TO bob"));
+    const struct {
+        const char* user;
+        int32_t zel_id;
+        const char16_t* name;
+        const char* table; // as the test reads it
+    } cases[] = {{"zel", 7001, u"keyset_7001", "zel.keyset_7001"},
+                 {"bob", 7002, u"ZEL.keyset_7002", "zel.keyset_7002"}};
+    LogLayer first;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.user);
+        LogLayer own;
+        LogLayer& c = k.zel_id == 7001 ? first : own;
+        ASSERT_TRUE(connectAs(c, k.user));
+        ZES_wstrcpy(c->instance_owner, u"ZEL");
+        c->zel_id = k.zel_id;
+        WCHAR name[226] = {0};
+        ASSERT_EQ(DB_keysettable_create(c.get(), name), 0);
+        EXPECT_EQ(dbtest::S(name), k.name);
+        LONG a = 0, b = 0;
+        ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &a), 0);
+        ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &b), 0);
+        const std::string t = oradrv::toUtf8(dbtest::S(name));
+        ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (" +
+                         std::to_string(a) + ", 10)")
+                            .c_str()),
+                  0);
+        ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (" +
+                         std::to_string(b) + ", 20)")
+                            .c_str()),
+                  0);
+        ASSERT_EQ(DB_keysettable_delete_keyset(c.get(), a), 0);
+        EXPECT_EQ(
+            one((std::string("SELECT string_agg(long_val::text, ',') FROM ") + k.table).c_str()),
+            "20");
+        if (k.zel_id == 7002) {
+            // The first connection's table is still its own.
+            EXPECT_EQ(one("SELECT count(*) FROM zel.keyset_7001"), "1");
+            ASSERT_EQ(DB_keysettable_remove(c.get(), name), 0);
+            EXPECT_EQ(one("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                          "'zel' AND table_name = 'keyset_7002'"),
+                      "0");
+        }
+    }
+    WCHAR name[226] = {0};
+    ASSERT_EQ(DB_keysettable_create(first.get(), name), 0);
+    ASSERT_EQ(DB_keysettable_remove(first.get(), name), 0);
+    ASSERT_TRUE(raw("DROP VIEW bob.keyset_7002"));
+    ASSERT_TRUE(raw("REVOKE CREATE ON SCHEMA zel FROM bob"));
+}
+
 namespace {
 
 std::string count(const std::string& sql) {
