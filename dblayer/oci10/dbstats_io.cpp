@@ -12,8 +12,11 @@
 #include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
+#include "dbname.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords.h"
@@ -407,4 +410,74 @@ void DB_stats_free(ZE_STATS* stats) {
         return;
     freeList(stats->distinct);
     stats->distinct = nullptr;
+}
+
+// ---- Emptying a layer's spatial column ---------------------------------------------------
+
+namespace {
+
+enum { kNullCommitInterval = 10000 };
+
+// Empties the column in runs of the key's values, a commit after each, so
+// that a large table is not held in one transaction.
+int nullInRuns(_DB_ConnectionRecord* conn, const std::u16string& table, const std::u16string& key,
+               const std::u16string& column, const std::u16string& where) {
+    Sda max_key(conn, 1);
+    int rc = db_sda_prepare_stmt(&max_key.sda, F("SELECT max(%U) FROM %U", {key, table}).c_str());
+    int32_t top = 0;
+    int16_t ind = 0;
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&max_key.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr,
+                                  nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&max_key.sda, 1);
+    if (rc == 1403 || (rc == 0 && ind == -1))
+        return 0;
+    if (rc != 0)
+        return statsCode(conn, &max_key.sda, rc);
+    const std::u16string filter = where.empty() ? std::u16string() : F("(%U) AND ", {where});
+    for (int64_t start = 0, end = kNullCommitInterval + 1; start < top;
+         start = end - 1, end += kNullCommitInterval) {
+        const std::u16string sql = F("update %U set %U = NULL  WHERE %U%U > %d  AND %U < %d",
+                                     {table, column, filter, key, static_cast<long long>(start),
+                                      key, static_cast<long long>(end)});
+        int oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+        if (oracle == 0 && db_transaction_commit(conn) != 0)
+            oracle = -1;
+        if (oracle != 0) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "DB_layer_null_spatial_column() Error executing SQL (%d).\n", oracle);
+            return ZE_DBMS_ERROR;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const _ZE_Registration* registration, const WCHAR* where) {
+    if (!conn || !layer || !registration)
+        return ZE_INVALID_POINTER;
+    db_clear_zel_error(conn);
+    try {
+        // Shapes in a spatial type are keyed by the row id, others by the
+        // feature id in the column itself.
+        const bool spatial_type = (layer->eflags & (0x8000000u | 0x4000000u | 0x800000u)) != 0;
+        const std::u16string key =
+            spatial_type ? std::u16string(registration->rowid_column) : layer->spatial_column;
+        if (key.empty())
+            return ZE_INVALID_PARAM_VALUE;
+        const std::u16string w = trimmedWhere(where);
+        int rc = nullInRuns(conn, std::u16string(layer->owner) + u"." + layer->table, key,
+                            layer->spatial_column, w);
+        if (rc == 0 && (registration->flags & 0x8) != 0) {
+            WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+            db_make_adds_table_name(registration->id, layer->owner, adds);
+            rc = nullInRuns(conn, adds, key, layer->spatial_column, w);
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }

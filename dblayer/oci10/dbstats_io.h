@@ -13,7 +13,9 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
 struct _ZE_LogFile;
+struct _ZE_Registration;
 struct ZE_SQL_CONSTRUCTW;
 
 // What to compute.
@@ -63,3 +65,11 @@ int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR*
                                         LONG max_distinct, LONG* size, ZE_STATS* stats);
 // Frees the distinct list of a result and clears it.
 void DB_stats_free(ZE_STATS* stats);
+
+// Empties the layer's spatial column in the business table (and the adds
+// table of a multiversioned registration), in runs of 10,000 key values
+// with a commit after each (the key: the row-id column for shapes in a DBMS
+// spatial type, else the spatial column); where (may be null) keeps rows.
+// A failure part-way leaves the runs before it emptied: -51.
+int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const _ZE_Registration* registration, const WCHAR* where);

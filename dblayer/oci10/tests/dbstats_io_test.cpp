@@ -15,10 +15,12 @@
 #include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dbregistry_io.h"
+#include "dbs_registry.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
 #include "dbstats_io.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelrecords.h"
 #include "zelwstr.h"
 
@@ -251,4 +253,41 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
         DB_table_calculate_stats_by_logfile(c.get(), u"N38", 0x1f, &some.c, &r, &r, 0, &size, &got),
         -66);
     ASSERT_EQ(DB_log_delete(c.get(), u"ST_SOME"), 0);
+}
+
+// A layer's spatial column emptied in runs: every row's (or, under a where
+// clause, the kept rows') shape reference goes, across run boundaries.
+TEST(ColumnStats, ASpatialColumnIsEmptiedInRunsOfKeys) {
+    ORA_NEED_PG();
+    StatsLayer c;
+    ASSERT_TRUE(connectAs(c, "zel"));
+    // Rows whose shape reference stays: those of kinds 0 and 2, then none.
+    int others = 0;
+    for (int i = 1; i <= 25000; ++i)
+        others += i % 3 != 1;
+    const struct {
+        const char16_t* where;
+        std::string left;
+    } cases[] = {{u"KIND = 1", std::to_string(others)}, {nullptr, "0"}};
+    startWithout({"TABLE zel.st_shapes"});
+    ASSERT_TRUE(raw("CREATE TABLE zel.st_shapes (objectid integer, kind integer, shape integer)"));
+    ASSERT_TRUE(
+        raw("INSERT INTO zel.st_shapes SELECT i, i % 3, i FROM generate_series(1, 25000) i"));
+    ASSERT_TRUE(raw("GRANT ALL ON zel.st_shapes TO zel"));
+    _ZE_LayerRecord layer{};
+    ZES_wstrcpy(layer.owner, u"ZEL");
+    ZES_wstrcpy(layer.table, u"ST_SHAPES");
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    layer.eflags = 0x1000000; // binary storage: keyed by the feature id
+    _ZE_Registration reg{};
+    reg.id = 1;
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    for (const auto& k : cases) {
+        ASSERT_EQ(DB_layer_null_spatial_column(c.get(), &layer, &reg, k.where), 0);
+        EXPECT_EQ(one("SELECT count(*) FROM zel.st_shapes WHERE shape IS NOT NULL"), k.left);
+        EXPECT_EQ(one("SELECT count(*) FROM zel.st_shapes WHERE shape IS NOT NULL AND kind = 1"),
+                  "0");
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.st_shapes"), "25000");
+    ASSERT_TRUE(raw("DROP TABLE zel.st_shapes"));
 }
