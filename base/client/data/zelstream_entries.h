@@ -109,4 +109,9 @@ ZEL_TRACED_ENTRY(int, ZE_stream_set_shape, ZE_stream_set_shape_API, "ZE_stream_s
 ZEL_TRACED_ENTRY(int, ZE_stream_bind_input_columnW, ZE_stream_bind_input_columnW_API, "ZE_stream_bind_input_column", (ZE_STREAM stream, SHORT column, void* data, SHORT* indicator), (stream, column, data, indicator), (ZT(stream, "stream", stream, "A/"), ZT(short, "column", &column, "V/"), ZT(void, "data", data, "V/"), ZT(short, "*indicator", indicator, "V/")))
 ZEL_ENTRY(int, ZE_stream_bind_input_column, (ZE_STREAM stream, SHORT column, void* data, SHORT* indicator), (stream, column, data, indicator))
 
+// The client memory of large-object values.
+ZEL_TRACED_ENTRY(void, ZE_blob_free, ZE_blob_free_API, "ZE_blob_free", (ZE_BLOB_INFO* blob), (blob), (ZT(blob_info, "blob", blob, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_clob_freeW, ZE_clob_freeW_API, "ZE_clob_free", (ZE_CLOB_INFO* clob), (clob), (ZT(clob_info, "clob", clob, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_nclob_free, ZE_nclob_free_API, "ZE_nclob_free", (ZE_NCLOB_INFO* nclob), (nclob), (ZT(nclob_info, "nclob", nclob, "A/")))
+
 // clang-format on

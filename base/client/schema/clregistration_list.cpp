@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cltable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -202,32 +203,7 @@ int ZE_registration_get_dependent_tablesW_API(ZE_CONNECTION c, const WCHAR* tabl
     return rlCall(
         c, ZEL_CMD_RegistrationGetDependentTab, 0,
         [&](ZES_CHANNEL* ch) { return CH_write_string(ch, table) == 0; },
-        [&](ZES_CHANNEL* ch) -> int {
-            LONG n = 0;
-            if (CH_read_long(ch, &n) != 0)
-                return ZE_NET_FAILURE;
-            if (n <= 0)
-                return 0;
-            // Every name takes at least its length word on the wire.
-            if (static_cast<size_t>(n) > CH_get_wire_limit(ch) / 4)
-                return ZE_NET_FAILURE;
-            auto** names =
-                static_cast<WCHAR**>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
-            if (names == nullptr)
-                return ZE_OUT_OF_CLMEM;
-            for (LONG i = 0; i < n; ++i) {
-                int rc = CH_read_dynamic_string(ch, &names[i]);
-                if (rc != 0) {
-                    for (LONG k = 0; k < i; ++k)
-                        ZES_free(names[k]);
-                    ZES_free(names);
-                    return rc == -999 ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
-                }
-            }
-            *table_list = names;
-            *table_count = n;
-            return 0;
-        });
+        [&](ZES_CHANNEL* ch) { return ztable::readNames(ch, table_count, table_list); });
 }
 
 void ZE_registration_free_dependent_tablesW_API(WCHAR** table_list, LONG* table_count) {

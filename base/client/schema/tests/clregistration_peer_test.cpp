@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "SchemaPeerConn.h"
+#include "zelalloc.h"
 #include "zelcommands.h"
 #include "zelrecords_io.h"
 #include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace {
 
@@ -288,4 +291,80 @@ TEST(ClRegistrationPeer, DescriptionsReadBackWhatWasSet) {
         EXPECT_EQ(S(text), k.want);
     }
     ZE_reginfo_free(r);
+}
+
+// Row-id ranges: the request in the server's order, the range granted
+// handed out, a range larger than asked for refused; large-object values
+// freed twice harmlessly.
+TEST(ClTableIdsPeer, RangesCrossInOrderAndLargeValuesFreeOnce) {
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 500);
+        CH_write_long(p.pair.server, 20);
+        p.endReply();
+        LONG start = 0, count = 0;
+        EXPECT_EQ(ZE_table_get_idsW(p.c, u"ZEL.ROADS", 25, &start, &count), 0);
+        EXPECT_EQ(p.command(), ZEL_CMD_RowIdsGetRangeByName);
+        EXPECT_EQ(p.text(), u"ZEL.ROADS");
+        LONG asked = 0;
+        EXPECT_EQ(CH_read_long(p.pair.server, &asked), 0);
+        EXPECT_EQ(asked, 25);
+        EXPECT_EQ(start, 500);
+        EXPECT_EQ(count, 20);
+    }
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 1);
+        CH_write_long(p.pair.server, 26);
+        p.endReply();
+        LONG start = -1, count = -1;
+        EXPECT_EQ(ZE_table_get_idsW(p.c, u"ROADS", 25, &start, &count), ZE_NET_FAILURE);
+        EXPECT_EQ(start, -1);
+    }
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        p.endReply();
+        EXPECT_EQ(ZE_table_return_idsW(p.c, u"ROADS", 0, 1), 0);
+        EXPECT_EQ(p.command(), ZEL_CMD_RowIdsReturnRangeByName);
+        EXPECT_EQ(p.text(), u"ROADS");
+        LONG start = -1, count = -1;
+        EXPECT_EQ(CH_read_long(p.pair.server, &start), 0);
+        EXPECT_EQ(CH_read_long(p.pair.server, &count), 0);
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(count, 1);
+    }
+    {
+        PeerConn p;
+        LONG start = 0, count = 0;
+        const struct {
+            const char* what;
+            int got, want;
+        } refused[] = {
+            {"no ids", ZE_table_get_idsW(p.c, u"ROADS", 0, &start, &count), -66},
+            {"empty table", ZE_table_get_idsW(p.c, u"", 5, &start, &count), -66},
+            {"no table", ZE_table_get_idsW(p.c, nullptr, 5, &start, &count), -65},
+            {"no output", ZE_table_get_idsW(p.c, u"ROADS", 5, nullptr, &count), -65},
+            {"negative start", ZE_table_return_idsW(p.c, u"ROADS", -1, 5), -66},
+            {"nothing returned", ZE_table_return_idsW(p.c, u"ROADS", 1, 0), -66},
+        };
+        for (const auto& k : refused)
+            EXPECT_EQ(k.got, k.want) << k.what;
+        CH_flush(p.pair.client);
+        shutdown(p.pair.fds[0], SHUT_WR);
+        LONG op = 0;
+        EXPECT_NE(CH_read_command(p.pair.server, &op), 0); // nothing was sent
+    }
+    ZE_BLOB_INFO blob{16, static_cast<CHAR*>(ZES_malloc(16))};
+    ZE_blob_free(&blob);
+    EXPECT_EQ(blob.blob_buffer, nullptr);
+    EXPECT_EQ(blob.blob_length, 0);
+    ZE_blob_free(&blob);
+    ZE_CLOB_INFO clob{8, static_cast<WCHAR*>(ZES_malloc(8))};
+    ZE_clob_freeW(&clob);
+    ZE_clob_freeW(&clob);
+    EXPECT_EQ(clob.clob_buffer, nullptr);
+    ZE_nclob_free(nullptr);
 }
