@@ -61,12 +61,9 @@ void fixture(StatsLayer& c) {
         ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
     }
     // Layers are looked up (statistics of a spatial column are refused).
-    if (one("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'zel' AND "
-            "table_name = 'layers'") != "1") {
-        startWithout({"TABLE zel.spatial_references"});
-        ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
-        ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
-    }
+    startWithout({"TABLE zel.layers", "TABLE zel.spatial_references"});
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(as(c, "CREATE TABLE st_rows (id NUMBER(38) NOT NULL, n38 NUMBER(38), n10 "
                     "NUMBER(10), f NUMBER(10,2), s VARCHAR2(20), d DATE)"),
               0);
