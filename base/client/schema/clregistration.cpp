@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "clregistration_int.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -32,15 +33,13 @@ enum {
 const char kRgTag[4] = {'R', 'e', 'G', 0};
 const char kRgFreed[4] = {'g', 'E', 'r', 0};
 
-int rgOk(const ZE_REGINFO* r) {
-    return r != nullptr && std::memcmp(r->tag, kRgTag, 4) == 0 ? 0 : kRgNotInitialised;
-}
+using zreg::ok;
 
 // The checks of a getter: an open connection, a live record, an output.
 int rgGetter(const ZE_REGINFO* r, const void* out) {
     int rc = ZES_any_connections();
     if (rc == 0)
-        rc = rgOk(r);
+        rc = ok(r);
     if (rc != 0)
         return rc;
     return out == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0;
@@ -55,9 +54,32 @@ void rgCopy(WCHAR* out, const WCHAR* field, size_t units) {
     out[n] = 0;
 }
 
-// A table name: null -65; empty, longer than 159 characters or blanks only
-// -37.
-int rgTableName(const WCHAR* table) {
+// Reads a registration into the caller's record after a zero status; the
+// tag stays live.
+template <class Write>
+int rgRead(ZE_CONNECTION c, LONG opcode, ZE_REGINFO* out, int check, Write write) {
+    return zreg::call(c, opcode, check, write, [&](ZES_CHANNEL* ch) {
+        ZE_REGINFO r;
+        std::memset(&r, 0, sizeof r);
+        if (CH_read_registration(ch, &r) != 0)
+            return static_cast<int>(ZE_NET_FAILURE);
+        r.table[kRgTableUnits - 1] = 0;
+        r.owner[31] = r.database[31] = r.rowid_column[31] = 0;
+        std::memcpy(out, &r, sizeof r);
+        std::memcpy(out->tag, kRgTag, 4);
+        return 0;
+    });
+}
+
+} // namespace
+
+namespace zreg {
+
+int ok(const ZE_REGINFO* r) {
+    return r != nullptr && std::memcmp(r->tag, kRgTag, 4) == 0 ? 0 : kRgNotInitialised;
+}
+
+int tableName(const WCHAR* table) {
     if (table == nullptr)
         return ZE_INVALID_POINTER;
     size_t n = 0;
@@ -67,40 +89,7 @@ int rgTableName(const WCHAR* table) {
     return n == 0 || n >= kRgTableUnits || blank ? static_cast<int>(ZE_TABLE_NOEXIST) : 0;
 }
 
-// Reads a registration into the caller's record after a zero status; the
-// tag stays live.
-template <class Write>
-int rgRead(ZE_CONNECTION c, LONG opcode, ZE_REGINFO* out, int check, Write write) {
-    int rc = ZES_connection_ok(c);
-    if (rc != 0)
-        return rc;
-    ZES_clear_connection_error(c);
-    rc = check;
-    if (rc == 0)
-        rc = ZES_srvr_command(c->channel, opcode);
-    if (rc == 0 && !write(c->channel))
-        rc = ZE_NET_FAILURE;
-    LONG status = 0;
-    if (rc == 0 && CH_read_long(c->channel, &status) != 0)
-        rc = ZE_NET_FAILURE;
-    if (rc == 0 && status != 0)
-        rc = status;
-    if (rc == 0) {
-        ZE_REGINFO r;
-        std::memset(&r, 0, sizeof r);
-        if (CH_read_registration(c->channel, &r) != 0) {
-            rc = ZE_NET_FAILURE;
-        } else {
-            r.table[kRgTableUnits - 1] = 0;
-            r.owner[31] = r.database[31] = r.rowid_column[31] = 0;
-            std::memcpy(out, &r, sizeof r);
-            std::memcpy(out->tag, kRgTag, 4);
-        }
-    }
-    return ZES_connection_return(c, rc, 1);
-}
-
-} // namespace
+} // namespace zreg
 
 // ---- Descriptions ----------------------------------------------------------------------
 
@@ -127,9 +116,9 @@ void ZE_reginfo_free_API(ZE_REGINFO* reginfo) {
 }
 
 int ZE_reginfo_duplicate_API(const ZE_REGINFO* src, ZE_REGINFO* tgt) {
-    int rc = rgOk(src);
+    int rc = ok(src);
     if (rc == 0)
-        rc = rgOk(tgt);
+        rc = ok(tgt);
     if (rc == 0)
         std::memmove(tgt, src, sizeof *tgt);
     return rc;
@@ -192,15 +181,15 @@ int ZE_reginfo_get_descriptionW_API(const ZE_REGINFO* r, WCHAR* description) {
 }
 
 int ZE_reginfo_has_layer_API(const ZE_REGINFO* r) {
-    return rgOk(r) == 0 ? static_cast<int>(r->flags & kRgLayer) : 0;
+    return ok(r) == 0 ? static_cast<int>(r->flags & kRgLayer) : 0;
 }
 
 int ZE_reginfo_is_multiversion_API(const ZE_REGINFO* r) {
-    return rgOk(r) == 0 ? static_cast<int>(r->flags & kRgMultiversion) : 0;
+    return ok(r) == 0 ? static_cast<int>(r->flags & kRgMultiversion) : 0;
 }
 
 int ZE_reginfo_is_view_API(const ZE_REGINFO* r) {
-    return rgOk(r) == 0 ? static_cast<int>(r->flags & kRgView) : 0;
+    return ok(r) == 0 ? static_cast<int>(r->flags & kRgView) : 0;
 }
 
 // The remaining fields and flags.
@@ -396,7 +385,7 @@ int ZE_reginfo_set_load_mode_API(ZE_REGINFO* r, LONG on) {
 
 namespace {
 int rgBit(const ZE_REGINFO* r, LONG bit) {
-    return rgOk(r) == 0 ? static_cast<int>(r->flags & bit) : 0;
+    return ok(r) == 0 ? static_cast<int>(r->flags & bit) : 0;
 }
 } // namespace
 
@@ -434,7 +423,7 @@ int ZE_reginfo_is_history_API(const ZE_REGINFO* r) {
 // ---- Registrations read from the server ---------------------------------------------------
 
 int ZE_registration_get_info_by_id_API(ZE_CONNECTION c, LONG reg_id, ZE_REGINFO* reginfo) {
-    int check = rgOk(reginfo);
+    int check = ok(reginfo);
     if (check == 0 && reg_id <= 0)
         check = kRgInvalidId;
     return rgRead(c, ZEL_CMD_RegistrationGetById, reginfo, check,
@@ -442,9 +431,9 @@ int ZE_registration_get_info_by_id_API(ZE_CONNECTION c, LONG reg_id, ZE_REGINFO*
 }
 
 int ZE_registration_get_infoW_API(ZE_CONNECTION c, const WCHAR* table, ZE_REGINFO* reginfo) {
-    int check = rgOk(reginfo);
+    int check = ok(reginfo);
     if (check == 0)
-        check = rgTableName(table);
+        check = zreg::tableName(table);
     return rgRead(c, ZEL_CMD_RegistrationGetByName, reginfo, check,
                   [&](ZES_CHANNEL* ch) { return CH_write_string(ch, table) == 0; });
 }

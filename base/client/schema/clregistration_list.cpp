@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clregistration_int.h"
 #include "cltable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -18,7 +19,6 @@
 namespace {
 
 enum {
-    kRlNotInitialised = -189,
     kRlInvalidId = -219,
     kRlInvalidState = -181,
     kRlBadRange = -398,
@@ -28,45 +28,6 @@ enum {
     kRlTableUnits = 160,
     kRlMultiversion = 0x8,
 };
-
-int rlOk(const ZE_REGINFO* r) {
-    return r != nullptr && std::memcmp(r->tag, "ReG", 4) == 0 ? 0 : kRlNotInitialised;
-}
-
-// A table name: null -65; empty, longer than 159 characters or blanks only
-// -37.
-int rlTableName(const WCHAR* table) {
-    if (table == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = 0;
-    bool blank = true;
-    for (; table[n] != 0 && n < kRlTableUnits; ++n)
-        blank = blank && table[n] == u' ';
-    return n == 0 || n >= kRlTableUnits || blank ? static_cast<int>(ZE_TABLE_NOEXIST) : 0;
-}
-
-// One exchange: the checks' result, the opcode, the arguments, the status
-// and (on 0) the results, all under the connection's lock.
-template <class Write, class Read>
-int rlCall(ZE_CONNECTION c, LONG opcode, int check, Write write, Read read) {
-    int rc = ZES_connection_ok(c);
-    if (rc != 0)
-        return rc;
-    ZES_clear_connection_error(c);
-    rc = check;
-    if (rc == 0)
-        rc = ZES_srvr_command(c->channel, opcode);
-    if (rc == 0 && !write(c->channel))
-        rc = ZE_NET_FAILURE;
-    LONG status = 0;
-    if (rc == 0 && CH_read_long(c->channel, &status) != 0)
-        rc = ZE_NET_FAILURE;
-    if (rc == 0)
-        rc = status;
-    if (rc == 0)
-        rc = read(c->channel);
-    return ZES_connection_return(c, rc, 1);
-}
 
 // A registration list: the count, then the list with its own count, into
 // one block of pointers (rounded up to an even number) and records. A count
@@ -124,30 +85,30 @@ int rlListStart(ZE_REGINFO*** list, LONG* count) {
 } // namespace
 
 int ZE_registration_create_API(ZE_CONNECTION c, const ZE_REGINFO* reginfo) {
-    int check = rlOk(reginfo);
+    int check = zreg::ok(reginfo);
     if (check == 0)
         check = ZES_verify_registration(reginfo);
-    return rlCall(
+    return zreg::call(
         c, ZEL_CMD_RegistrationCreate, check,
         [&](ZES_CHANNEL* ch) { return CH_write_registration(ch, reginfo) == 0; },
         [](ZES_CHANNEL*) { return 0; });
 }
 
 int ZE_registration_alter_API(ZE_CONNECTION c, const ZE_REGINFO* reginfo) {
-    int check = rlOk(reginfo);
+    int check = zreg::ok(reginfo);
     if (check == 0)
         check = ZES_verify_registration(reginfo);
     if (check == 0 && reginfo->id <= 0)
         check = kRlInvalidId;
-    return rlCall(
+    return zreg::call(
         c, ZEL_CMD_RegistrationAlter, check,
         [&](ZES_CHANNEL* ch) { return CH_write_registration(ch, reginfo) == 0; },
         [](ZES_CHANNEL*) { return 0; });
 }
 
 int ZE_registration_deleteW_API(ZE_CONNECTION c, const WCHAR* table_name) {
-    return rlCall(
-        c, ZEL_CMD_RegistrationDelete, rlTableName(table_name),
+    return zreg::call(
+        c, ZEL_CMD_RegistrationDelete, zreg::tableName(table_name),
         [&](ZES_CHANNEL* ch) { return CH_write_string(ch, table_name) == 0; },
         [](ZES_CHANNEL*) { return 0; });
 }
@@ -157,7 +118,7 @@ int ZE_registration_get_info_list_API(ZE_CONNECTION c, ZE_REGINFO*** reg_list_ad
     int check = rlListStart(reg_list_addr, count_addr);
     if (check != 0)
         return check;
-    return rlCall(
+    return zreg::call(
         c, ZEL_CMD_RegistrationGetList, 0, [](ZES_CHANNEL*) { return true; },
         [&](ZES_CHANNEL* ch) { return rlReadList(ch, reg_list_addr, count_addr); });
 }
@@ -173,7 +134,7 @@ int ZE_registration_get_difference_list64_API(ZE_CONNECTION c, ZE_INT64 state1_i
     const bool wide = c != nullptr && c->server_release.release > 92003;
     if (check == 0 && !wide && (state1_id > 2147483647 || state2_id > 2147483647))
         check = kRlBadRange;
-    return rlCall(
+    return zreg::call(
         c, ZEL_CMD_RegistrationGetDiffList, check,
         [&](ZES_CHANNEL* ch) {
             if (wide)
@@ -200,7 +161,7 @@ int ZE_registration_get_dependent_tablesW_API(ZE_CONNECTION c, const WCHAR* tabl
         return ZE_INVALID_POINTER;
     *table_list = nullptr;
     *table_count = 0;
-    return rlCall(
+    return zreg::call(
         c, ZEL_CMD_RegistrationGetDependentTab, 0,
         [&](ZES_CHANNEL* ch) { return CH_write_string(ch, table) == 0; },
         [&](ZES_CHANNEL* ch) { return ztable::readNames(ch, table_count, table_list); });
@@ -235,13 +196,13 @@ int ZE_registration_make_single_versionW_API(ZE_CONNECTION c, const WCHAR* versi
         return rc;
     rc = ZE_registration_get_infoW(c, table_name, reg);
     if (rc == 0)
-        rc = rlOk(reg);
+        rc = zreg::ok(reg);
     if (rc == 0)
         rc = ZES_verify_registration(reg);
     if (rc == 0 && reg->id <= 0)
         rc = kRlInvalidId;
     if (rc == 0)
-        rc = rlCall(
+        rc = zreg::call(
             c, ZEL_CMD_RegistrationMakeSingleVersion, 0,
             [&](ZES_CHANNEL* ch) {
                 return CH_write_string(ch, version_name) == 0 &&
