@@ -2162,3 +2162,54 @@ int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const _ZE_Registra
         return ZE_OUT_OF_SVMEM;
     }
 }
+
+// ---- By data id, and every buffer written ---------------------------------------------------
+
+int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!record || data_id <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (!e->available && e->record.logfile_data_id == data_id) {
+            *record = e->record;
+            return 0;
+        }
+    try {
+        std::vector<_ZE_LogFile> rows;
+        rc = queryRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr,
+                       &rows);
+        if (rc == ZE_TABLE_NOEXIST) {
+            db_clear_zel_error(conn);
+            return ZE_LOG_NOT_FOUND;
+        }
+        if (rc != 0)
+            return rc;
+        if (rows.empty())
+            return ZE_LOG_NOT_FOUND;
+        fillRegistrations(conn, &rows);
+        *record = rows.front();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_log_flush_buffers(_DB_ConnectionRecord* conn) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    try {
+        int first = 0;
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+            if (e->open && !e->available && e->mode != 0) {
+                rc = flushBoth(conn, e);
+                if (first == 0)
+                    first = rc;
+            }
+        return first;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}

@@ -113,6 +113,11 @@ int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const W
 // caller checked), the descriptor's pending ids written first.
 int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
                             const WCHAR* from_text, const WCHAR* where_text);
+// The record of the log file with that data id: first the connection's
+// own, else the current user's; -66 for a data id not above 0, -43.
+int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile* record);
+// Writes the pending ids of every open writing descriptor: the first error.
+int db_log_flush_buffers(_DB_ConnectionRecord* conn);
 // Deletes the owner's data rows that no log file names.
 int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner);
 

@@ -569,6 +569,21 @@ TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     EXPECT_EQ(dbtest::S(t6.logfile_data_table), u"ZEL_logdata9021_1");
     EXPECT_EQ(idsOf(c, u"T6"), s6);
 
+    // By data id, the connection's own first; pending ids written on demand.
+    _ZE_LogFile by_id{};
+    ASSERT_EQ(db_log_get_by_data_id(c.get(), t6.logfile_data_id, &by_id), 0);
+    EXPECT_EQ(dbtest::S(by_id.logfile_name), u"ZEL.T6");
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), 0, &by_id), -66);
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), 99999999, &by_id), -43);
+    _ZE_LogFile w = record(u"T6", false);
+    LONG fd = 0, more[2] = {21, 22};
+    ASSERT_EQ(DB_log_open(c.get(), &w, 2, &fd), 0);
+    ASSERT_EQ(DB_log_add_id_list(c.get(), fd, more, 2), 0);
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), std::to_string(s6.size()));
+    ASSERT_EQ(db_log_flush_buffers(c.get()), 0);
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), std::to_string(s6.size() + 2));
+    ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+
     // Made persistent, a session log file moves into the shared table.
     _ZE_LogFile t4{};
     ASSERT_EQ(DB_log_get_by_name(c.get(), u"T4", &t4), 0);
