@@ -683,7 +683,11 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
                             "'CL_REG_MORE'"),
               "other rows");
 
-    ASSERT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), 0);
+    // Through the narrow forms.
+    ASSERT_EQ(ZE_registration_get_info(c_, "CL_REG_MORE", back), 0);
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(back, text), 0);
+    EXPECT_EQ(std::u16string(text), u"other rows");
+    ASSERT_EQ(ZE_registration_delete(c_, "CL_REG_MORE"), 0);
     EXPECT_EQ(listed(), registry());
     EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
     EXPECT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), -220);

@@ -63,4 +63,11 @@ ZEL_TRACED_ENTRY(int, ZE_registration_get_dependent_tablesW, ZE_registration_get
 ZEL_TRACED_ENTRY(void, ZE_registration_free_dependent_tablesW, ZE_registration_free_dependent_tablesW_API, "ZE_registration_free_dependent_tables", (WCHAR** table_list, LONG* table_count), (table_list, table_count), (ZT_OPAQUE("LONG", "table_count", table_count, "A/"), ZT_OPAQUE("STRING", "table_list", table_list, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_registration_make_single_versionW, ZE_registration_make_single_versionW_API, "ZE_registration_make_single_version", (ZE_CONNECTION handle, const WCHAR* version_name, const WCHAR* table_name), (handle, version_name, table_name), (ZT(connection, "handle", handle, "A/")))
 
+// Narrow forms through the connection's code page
+ZEL_ENTRY(int, ZE_registration_get_info, (ZE_CONNECTION connection, const CHAR* table, ZE_REGINFO* reginfo), (connection, table, reginfo))
+ZEL_ENTRY(int, ZE_registration_delete, (ZE_CONNECTION connection, const CHAR* table_name), (connection, table_name))
+ZEL_ENTRY(int, ZE_registration_make_single_version, (ZE_CONNECTION connection, const CHAR* version_name, const CHAR* table_name), (connection, version_name, table_name))
+ZEL_ENTRY(int, ZE_registration_get_dependent_tables, (ZE_CONNECTION connection, const CHAR* table, CHAR*** table_list, LONG* table_count), (connection, table, table_list, table_count))
+ZEL_ENTRY(void, ZE_registration_free_dependent_tables, (CHAR** table_list, LONG* table_count), (table_list, table_count))
+
 // clang-format on

@@ -19,7 +19,9 @@ enum {
 };
 
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelregistration_entries.h"
+#undef ZEL_ENTRY
 #undef ZEL_TRACED_ENTRY
 
 // Untraced public calls: the application id of a description, and the

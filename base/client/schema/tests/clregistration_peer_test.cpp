@@ -190,6 +190,24 @@ TEST(ClRegistrationPeer, DependentTablesComeAsSentOrNotAtAll) {
         ZE_registration_free_dependent_tablesW(list, &n);
         EXPECT_EQ(n, 0);
     }
+    // The narrow form: the same names through the connection's code page.
+    PeerConn p;
+    CH_write_long(p.pair.server, 0);
+    CH_write_long(p.pair.server, 2);
+    CH_write_dynamic_string(p.pair.server, u"ZEL.A");
+    CH_write_dynamic_string(p.pair.server, u"ZEL.B");
+    p.endReply();
+    CHAR** list = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZE_registration_get_dependent_tables(p.c, "ZEL.ROADS", &list, &n), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_RegistrationGetDependentTab);
+    EXPECT_EQ(p.text(), u"ZEL.ROADS");
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(list[0], "ZEL.A");
+    EXPECT_STREQ(list[1], "ZEL.B");
+    ZE_registration_free_dependent_tables(list, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(ZE_registration_delete(p.c, nullptr), -65);
 }
 
 // Descriptions: every field and flag as set, the refusals of each setter.
