@@ -449,6 +449,20 @@ LogEntry* listedEntry(_DB_ConnectionRecord* conn, const LogName& n) {
     return nullptr;
 }
 
+// The rows of an owner's log-file table a clause selects: -43 when there
+// are none (or no table).
+int someRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std::u16string& where,
+             const std::u16string* bind, std::vector<_ZE_LogFile>* rows) {
+    int rc = queryRows(conn, owner, where, bind, rows);
+    if (rc == ZE_TABLE_NOEXIST) {
+        db_clear_zel_error(conn);
+        return ZE_LOG_NOT_FOUND;
+    }
+    if (rc != 0)
+        return rc;
+    return rows->empty() ? ZE_LOG_NOT_FOUND : 0;
+}
+
 int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     if (LogEntry* e = listedEntry(conn, n)) {
         *out = e->record;
@@ -456,15 +470,9 @@ int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     }
     const std::u16string full = fullName(n);
     std::vector<_ZE_LogFile> rows;
-    int rc = queryRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
-    if (rc == ZE_TABLE_NOEXIST) {
-        db_clear_zel_error(conn);
-        return ZE_LOG_NOT_FOUND;
-    }
+    int rc = someRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
     if (rc != 0)
         return rc;
-    if (rows.empty())
-        return ZE_LOG_NOT_FOUND;
     // A deleted log file whose row and table wait for reuse is gone.
     for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
         if (e->available && e->record.logfile_id == rows.front().logfile_id &&
@@ -2178,16 +2186,10 @@ int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile*
         }
     try {
         std::vector<_ZE_LogFile> rows;
-        rc = queryRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr,
-                       &rows);
-        if (rc == ZE_TABLE_NOEXIST) {
-            db_clear_zel_error(conn);
-            return ZE_LOG_NOT_FOUND;
-        }
+        rc = someRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr,
+                      &rows);
         if (rc != 0)
             return rc;
-        if (rows.empty())
-            return ZE_LOG_NOT_FOUND;
         fillRegistrations(conn, &rows);
         *record = rows.front();
         return 0;

@@ -4,11 +4,17 @@
 // connection's list of open log files (descriptors) with their id buffers;
 // and the operations on whole log files (count, combine, copy, sort, grant).
 //
-// Every log file's ids live in its owner's shared data table: a connection
-// makes no session, stand-alone or pool tables of its own. A temporary log
-// file carries its connection's session tag; the end of the connection
-// deletes its own temporary log files, and a later connection of the same
-// user purges those of sessions that are gone.
+// A log file's ids live in its owner's shared data table, or, for a
+// temporary log file of the connection's own user, in a table that is cheap
+// to empty: the connection's session table, a stand-alone table of its own,
+// or a table borrowed from the instance's pool (dblog_io_tables.cpp; the
+// server configuration chooses, and with MAXSTANDALONELOGS and
+// ALLOWSESSIONLOGFILE 0 every log file stays in the shared table). A row
+// without the stand-alone or session flag reads from the shared table, as
+// rows always did. A temporary log file carries its connection's session
+// tag; the end of the connection deletes its own temporary log files (and
+// drops their tables, gives pool tables back emptied), and a later
+// connection of the same user purges those of sessions that are gone.
 //
 // Every function returns 0 or a negative engine code and -44 while the log
 // system of the connection is not initialised (DB_log_init).
