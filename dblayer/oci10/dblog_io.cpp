@@ -2186,10 +2186,14 @@ int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile*
         }
     try {
         std::vector<_ZE_LogFile> rows;
-        rc = someRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr,
-                      &rows);
+        rc =
+            someRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr, &rows);
         if (rc != 0)
             return rc;
+        // A deleted log file whose row and table wait for reuse is gone.
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+            if (e->available && e->record.logfile_id == rows.front().logfile_id)
+                return ZE_LOG_NOT_FOUND;
         fillRegistrations(conn, &rows);
         *record = rows.front();
         return 0;

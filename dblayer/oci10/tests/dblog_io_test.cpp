@@ -560,6 +560,8 @@ TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     ASSERT_EQ(DB_log_get_by_name(c.get(), u"T1", &t1), 0);
     ASSERT_EQ(DB_log_delete(c.get(), u"T1"), 0);
     EXPECT_EQ(DB_log_get_by_name(c.get(), u"T1", &t1), -43);
+    _ZE_LogFile gone{};
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), t1.logfile_data_id, &gone), -43);
     EXPECT_EQ(count("zel.zel_logdata9021_1"), "0");
     const std::set<LONG> s6 = range(10, 20);
     fillSet(c, u"T6", s6);
