@@ -11,6 +11,7 @@
 #include "dblog_io.h"
 #include "dbmisc_io.h"
 #include "svr_insert.h"
+#include "svr_registry.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
@@ -450,4 +451,74 @@ int log_system_start(srvr_info* h) {
 void log_system_end(srvr_info* h) {
     if (h->dbConnection != nullptr)
         DB_log_end(h->dbConnection);
+}
+
+// ---- Row ids by UUID ------------------------------------------------------------------------
+
+// 256 QueryRowidByUuid: stream id, table, UUID column, count n and n UUIDs;
+// the rows found go into a new temporary log file, whose record is answered
+// with a bit per UUID that has no row. The UUIDs are read one by one (a
+// count the wire could not carry ends the connection before anything is
+// allocated).
+namespace {
+// Answers a refusal; its code is the handler's result.
+int refuse(ZES_CHANNEL* ch, int rc) {
+    clntret(ch, rc);
+    return rc;
+}
+} // namespace
+
+int SV_stream_query_rowid_by_uuid(srvr_info* h) {
+    ZES_CHANNEL* ch = h->channel;
+    LONG id = 0, n = 0;
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN] = {0}, column[ZE_MAX_COLUMN_LEN + 1] = {0};
+    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, ZE_MAX_TABLE_NAME_LEN) != 0 ||
+        CH_read_string(ch, column, ZE_MAX_COLUMN_LEN + 1) != 0 || CH_read_long(ch, &n) != 0)
+        return refuse(ch, ZE_NET_FAILURE);
+    if (n < 0 || static_cast<size_t>(n) > CH_get_wire_limit(ch) / 4)
+        return refuse(ch, ZE_NET_FAILURE);
+    std::vector<std::vector<WCHAR>> values;
+    std::vector<const WCHAR*> pointers;
+    try {
+        for (LONG i = 0; i < n; ++i) {
+            values.emplace_back(40, 0);
+            if (CH_read_string(ch, values.back().data(), 40) != 0)
+                return refuse(ch, ZE_NET_FAILURE);
+        }
+        for (const auto& v : values)
+            pointers.push_back(v.data());
+    } catch (const std::bad_alloc&) {
+        return refuse(ch, ZE_OUT_OF_SVMEM);
+    }
+    if (h->readOnly)
+        return refuse(ch, h->readOnlyStatus);
+    std::vector<ULONG> bits;
+    try {
+        bits.assign((static_cast<size_t>(n) + 31) / 32, 0);
+    } catch (const std::bad_alloc&) {
+        return refuse(ch, ZE_OUT_OF_SVMEM);
+    }
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, h, &stream);
+    if (rc != 0)
+        return refuse(ch, rc);
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    rc = registration_get_by_name(registry_of(h), table, &reg);
+    _ZE_LogFile record;
+    std::memset(&record, 0, sizeof record);
+    if (rc == 0) {
+        rc = DB_stream_query_rowid_by_uuid(h->dbConnection, &reg, column, pointers.data(), n,
+                                           bits.data(), &record);
+        if (rc != 0)
+            stream->streamError = DB_instance_get_xerr(h->dbConnection);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_logfile(ch, &record) != 0)
+        return ZE_NET_FAILURE;
+    for (ULONG word : bits)
+        if (CH_write_long(ch, static_cast<LONG>(word)) != 0)
+            return ZE_NET_FAILURE;
+    return 0;
 }

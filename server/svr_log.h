@@ -44,6 +44,9 @@ int SV_log_delete_id_list(srvr_info* handle);   // 159 LogDeleteIdList
 int SV_log_grant_access(srvr_info* handle);     // 192 LogGrantAccess
 int SV_log_revoke_access(srvr_info* handle);    // 193 LogRevokeAccess
 
+// Row ids by UUID into a new log file.
+int SV_stream_query_rowid_by_uuid(srvr_info* handle); // 256 QueryRowidByUuid
+
 // Keyset tables of the connection.
 int SV_keysettable_create(srvr_info* handle);           // 272 KeysettableCreate
 int SV_keysettable_remove(srvr_info* handle);           // 273 KeysettableRemove

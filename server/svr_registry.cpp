@@ -1131,6 +1131,12 @@ int SV_registration_get_list(srvr_info* handle) {
     } free_list{count, list};
     if (clntret(handle->channel, rc) != 0 || rc != 0)
         return rc;
+    // The count, then (when there are any) the list, which carries the
+    // count again: the client sizes its block from the first.
+    if (CH_write_long(handle->channel, count) != 0)
+        return ZE_NET_FAILURE;
+    if (count <= 0)
+        return 0;
     return CH_write_registration_list(handle->channel, list, count) != 0 ? ZE_NET_FAILURE : 0;
 }
 

@@ -390,5 +390,10 @@ struct _DB_ConnectionRecord {
     struct dblog::LogSystem* log_system; // DB_log_init; freed by DB_log_end
     int32_t keyset_next_id;         // next keyset id of the keyset table (dbkeyset_io); 0 without
     int32_t registry_conflict_memo; // 0 unknown, 1 no check needed, 2 check needed
+
+    // ---- The keyset table as made (dbkeyset_io): its name, qualified with
+    //      the engine owner when the engine's package made it ----
+    WCHAR keyset_table_name[DB_NAME_UNITS * 2 + 2];
+    int32_t keyset_by_package;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

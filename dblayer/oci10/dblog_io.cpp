@@ -5,6 +5,7 @@
 #include "dblog_io.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -64,13 +65,6 @@ int ddlCode(int oracle) {
     default:
         return oracle < 0 && oracle > -1000 ? oracle : ZE_DBMS_ERROR;
     }
-}
-
-// Commits unless a user transaction is open.
-int commitUnlessUser(_DB_ConnectionRecord* conn) {
-    if (conn->user_transaction)
-        return 0;
-    return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }
 
 // A statement run once without binds: 0 or the engine code; a DBMS
@@ -340,17 +334,20 @@ int ensureSystemTables(_DB_ConnectionRecord* conn, const std::u16string& owner) 
 // ---- Rows of the log-file table -------------------------------------------------------
 
 // The rows of an owner's log-file table (with the clause and its one text
-// bind, when given) as records.
+// bind, when given) as records; without data columns the rows of log files
+// in session or stand-alone tables are left out.
 int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std::u16string& where,
-              const std::u16string* name_bind, std::vector<_ZE_LogFile>* out) {
+              const std::u16string* name_bind, std::vector<_ZE_LogFile>* out,
+              bool with_data = true) {
     out->clear();
     std::u16string sql = F("SELECT logfile_name, logfile_id, logfile_data_id, registration_id, "
-                           "flags, session_tag, column_name FROM %U",
+                           "flags, session_tag, column_name, logfile_data_owner, "
+                           "logfile_data_table FROM %U",
                            {logfilesTable(owner)});
     if (!where.empty())
         sql = F("%U WHERE %U", {sql, where});
     sql += u" ORDER BY logfile_id";
-    Stmt st(conn, name_bind ? 1 : 0, 7);
+    Stmt st(conn, name_bind ? 1 : 0, 9);
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return st.fail(rc);
@@ -359,8 +356,10 @@ int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
         return st.fail(-1);
     WCHAR name[kNameUnits + 1];
     WCHAR column[ZE_LOGFILE_COLUMN_UNITS];
+    WCHAR data_owner[ZE_LOGFILE_DB_UNITS];
+    WCHAR data_table[ZE_LOGFILE_NAME_UNITS];
     int32_t ints[5] = {};
-    int16_t inds[7] = {};
+    int16_t inds[9] = {};
     int bad = db_sda_define_by_pos(&st.sda, 1, name, sizeof name, oradrv::ext::STR, &inds[0],
                                    nullptr, nullptr);
     for (int i = 0; i < 5 && bad == 0; ++i)
@@ -369,6 +368,12 @@ int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
     if (bad == 0)
         bad = db_sda_define_by_pos(&st.sda, 7, column, sizeof column, oradrv::ext::STR, &inds[6],
                                    nullptr, nullptr);
+    if (bad == 0)
+        bad = db_sda_define_by_pos(&st.sda, 8, data_owner, sizeof data_owner, oradrv::ext::STR,
+                                   &inds[7], nullptr, nullptr);
+    if (bad == 0)
+        bad = db_sda_define_by_pos(&st.sda, 9, data_table, sizeof data_table, oradrv::ext::STR,
+                                   &inds[8], nullptr, nullptr);
     if (bad != 0)
         return st.fail(-1);
     rc = db_sda_execute_and_fetch(&st.sda, 1);
@@ -387,9 +392,21 @@ int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
             column[ZE_LOGFILE_COLUMN_UNITS - 1] = 0;
             put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS, column);
         }
-        put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, owner);
-        put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
-        out->push_back(r);
+        const bool own_table = (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
+        if (own_table && inds[7] != -1 && inds[8] != -1) {
+            data_owner[ZE_LOGFILE_DB_UNITS - 1] = 0;
+            data_table[ZE_LOGFILE_NAME_UNITS - 1] = 0;
+            put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, data_owner);
+            put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, data_table);
+        } else {
+            // Rows written before log files had tables of their own, and
+            // every row of the shared table.
+            r.flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+            put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, owner);
+            put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+        }
+        if (with_data || !own_table)
+            out->push_back(r);
         rc = db_sda_fetch(&st.sda, 1);
     }
     if (rc != 1403)
@@ -423,17 +440,44 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
     }
 }
 
-int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
-    std::vector<_ZE_LogFile> rows;
-    int rc = queryRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
+// The connection's entry of a log file (not available), or null.
+LogEntry* listedEntry(_DB_ConnectionRecord* conn, const LogName& n) {
+    const std::u16string full = fullName(n);
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (!e->available && fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) == full)
+            return e;
+    return nullptr;
+}
+
+// The rows of an owner's log-file table a clause selects: -43 when there
+// are none (or no table).
+int someRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std::u16string& where,
+             const std::u16string* bind, std::vector<_ZE_LogFile>* rows) {
+    int rc = queryRows(conn, owner, where, bind, rows);
     if (rc == ZE_TABLE_NOEXIST) {
         db_clear_zel_error(conn);
         return ZE_LOG_NOT_FOUND;
     }
     if (rc != 0)
         return rc;
-    if (rows.empty())
-        return ZE_LOG_NOT_FOUND;
+    return rows->empty() ? ZE_LOG_NOT_FOUND : 0;
+}
+
+int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
+    if (LogEntry* e = listedEntry(conn, n)) {
+        *out = e->record;
+        return 0;
+    }
+    const std::u16string full = fullName(n);
+    std::vector<_ZE_LogFile> rows;
+    int rc = someRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
+    if (rc != 0)
+        return rc;
+    // A deleted log file whose row and table wait for reuse is gone.
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (e->available && e->record.logfile_id == rows.front().logfile_id &&
+            fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) == full)
+            return ZE_LOG_NOT_FOUND;
     fillRegistrations(conn, &rows);
     *out = rows.front();
     return 0;
@@ -454,24 +498,30 @@ int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
     LogSystem* sys = systemOf(conn);
     int32_t session = (r->flags & DB_LOG_FLAG_PERSISTENT) ? 0 : sys->session_tag;
     int32_t reg_id = r->registration_id;
-    int32_t flags =
-        r->flags & ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
-    Stmt st(conn, 7, 0);
+    int32_t flags = r->flags & ~DB_LOG_FLAG_FULL_NAME;
+    const bool own_table = (flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
+    Stmt st(conn, 9, 0);
     const std::u16string sql =
         F("INSERT INTO %U (logfile_name,logfile_id,logfile_data_id,registration_id,flags,"
           "session_tag,column_name,logfile_data_db,logfile_data_owner,logfile_data_table) VALUES "
-          "(:name,:id,:data_id,:reg_id,:flags,:ses_tag, :col_name, NULL, NULL, NULL)",
+          "(:name,:id,:data_id,:reg_id,:flags,:ses_tag, :col_name, NULL, :data_owner, "
+          ":data_table)",
           {logfilesTable(n.owner)});
     rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return st.fail(rc);
     TextBind name(n.name);
     TextBind column(fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+    TextBind data_owner(own_table ? fixed(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS)
+                                  : std::u16string());
+    TextBind data_table(own_table ? fixed(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS)
+                                  : std::u16string());
     int32_t data_id = id;
     if (name.bind(&st.sda, ":name") != 0 || bindInt(&st.sda, ":id", &id) != 0 ||
         bindInt(&st.sda, ":data_id", &data_id) != 0 || bindInt(&st.sda, ":reg_id", &reg_id) != 0 ||
         bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":ses_tag", &session) != 0 ||
-        column.bind(&st.sda, ":col_name") != 0)
+        column.bind(&st.sda, ":col_name") != 0 || data_owner.bind(&st.sda, ":data_owner") != 0 ||
+        data_table.bind(&st.sda, ":data_table") != 0)
         return st.fail(-1);
     rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
     if (rc != 0) {
@@ -488,23 +538,34 @@ int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
     r->logfile_data_id = id;
     r->session_tag = static_cast<ULONG>(session);
     r->flags = flags;
-    r->logfile_pool_id = 0;
     std::memset(r->logfile_data_db, 0, sizeof r->logfile_data_db);
-    put(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS, n.owner);
-    put(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+    if (!own_table) {
+        r->logfile_pool_id = 0;
+        put(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS, n.owner);
+        put(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+    }
     return 0;
 }
 
-int deleteData(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t data_id) {
-    int rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d", {dataTable(owner), data_id}));
+// Deletes a log file's ids from its table.
+int deleteData(_DB_ConnectionRecord* conn, const _ZE_LogFile& r) {
+    if (conn->user_transaction)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "\nS_delete_logfile_data_table_by_id() USER Transaction Logfile Delete - "
+                         "No Commit on Delete\n");
+    int rc = run(conn, F("DELETE FROM %U%U", {dataTableOf(r), dataIdTerm(r, " WHERE ")}));
     return rc == 0 ? commitUnlessUser(conn) : rc;
 }
 
-// Empties a log file: immediate delete mode deletes its rows; deferred mode
-// gives it a new data id and leaves the old rows for the orphan purge.
+// Empties a log file: one in a table of its own empties that table (or its
+// rows of the session table); in the shared table, immediate delete mode
+// deletes its rows and deferred mode gives it a new data id, leaving the old
+// rows for the orphan purge.
 int truncateLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
+    if (r->flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION))
+        return emptyOwnData(conn, *r);
     if (r->flags & DB_LOG_FLAG_DELETE_IMMEDIATE)
-        return deleteData(conn, n.owner, r->logfile_data_id);
+        return deleteData(conn, *r);
     int32_t id = 0;
     int rc = nextLogId(conn, n.owner, &id);
     if (rc != 0)
@@ -557,11 +618,12 @@ int flushAdds(_DB_ConnectionRecord* conn, LogEntry* e) {
         return 0;
     // One array insert of the pending ids: the driver sends its rows in one
     // round trip, where a FORALL block would run row by row on the server.
-    const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
     Stmt st(conn, 1, 0);
     const std::u16string sql =
-        F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
-          {dataTable(owner), e->record.logfile_data_id});
+        hasDataId(e->record)
+            ? F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
+                {dataTableOf(e->record), e->record.logfile_data_id})
+            : F("INSERT INTO %U (zel_row_id) VALUES (:zel_row_id) ", {dataTableOf(e->record)});
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0) {
         e->last_error = st.fail(rc);
@@ -599,10 +661,11 @@ int flushDeletes(_DB_ConnectionRecord* conn, LogEntry* e) {
     for (int32_t id : e->pending)
         list += F("%d,", {id});
     list.pop_back();
-    const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
     e->pending.clear();
-    int rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d AND zel_row_id IN (%U)",
-                         {dataTable(owner), e->record.logfile_data_id, list}));
+    int rc =
+        run(conn, F("DELETE FROM %U WHERE %Uzel_row_id IN (%U)",
+                    {dataTableOf(e->record),
+                     dataIdTerm(e->record, "") + (hasDataId(e->record) ? u" AND " : u""), list}));
     if (rc == 0)
         rc = commitUnlessUser(conn);
     e->last_error = rc;
@@ -629,15 +692,176 @@ int flushWritersOf(_DB_ConnectionRecord* conn, int32_t logfile_id, const std::u1
     return 0;
 }
 
-int countData(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t data_id,
-              LONG* count) {
+int countData(_DB_ConnectionRecord* conn, const _ZE_LogFile& r, LONG* count) {
     int32_t n = 0;
-    int rc = queryInt(conn,
-                      F("SELECT count(DISTINCT zel_row_id) FROM  %U WHERE logfile_data_id = :id",
-                        {dataTable(owner)}),
-                      ":id", data_id, &n);
+    int rc = hasDataId(r)
+                 ? queryInt(conn,
+                            F("SELECT count(DISTINCT zel_row_id) FROM  %U WHERE logfile_data_id = "
+                              ":id",
+                              {dataTableOf(r)}),
+                            ":id", r.logfile_data_id, &n)
+                 : queryInt(conn, F("SELECT count(DISTINCT zel_row_id) FROM  %U", {dataTableOf(r)}),
+                            nullptr, 0, &n);
     *count = rc == 0 ? n : 0;
     return rc;
+}
+
+// ---- Entries of temporary log files in tables of their own -----------------------------------
+
+// A new entry (closed, not available) that marks a temporary log file of
+// this connection.
+int keepEntry(_DB_ConnectionRecord* conn, const _ZE_LogFile& r) {
+    LogSystem* s = systemOf(conn);
+    LogEntry* e = new LogEntry();
+    e->number = ++s->entry_counter;
+    e->record = r;
+    e->mode = 1;
+    e->next = s->head;
+    s->head = e;
+    return 0;
+}
+
+// The available entry a new temporary log file takes over: the first of
+// its name, else the last that is not a session entry, else the first.
+LogEntry* takeAvailable(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
+    const std::u16string full = fullName(n);
+    LogEntry *named = nullptr, *last_own = nullptr, *first = nullptr;
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next) {
+        if (!e->available)
+            continue;
+        if (!first)
+            first = e;
+        if (!named && fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) == full)
+            named = e;
+        if ((e->record.flags & DB_LOG_FLAG_SESSION) == 0)
+            last_own = e;
+    }
+    LogEntry* e = named ? named : last_own ? last_own : first;
+    if (!e)
+        return nullptr;
+    const _ZE_LogFile& old = e->record;
+    r->logfile_id = old.logfile_id;
+    r->logfile_data_id = old.logfile_id;
+    r->session_tag = old.session_tag;
+    r->logfile_pool_id = old.logfile_pool_id;
+    std::memcpy(r->logfile_data_db, old.logfile_data_db, sizeof r->logfile_data_db);
+    std::memcpy(r->logfile_data_owner, old.logfile_data_owner, sizeof r->logfile_data_owner);
+    std::memcpy(r->logfile_data_table, old.logfile_data_table, sizeof r->logfile_data_table);
+    r->flags = (old.flags & ~DB_LOG_TARGET_BITS) | (r->flags & DB_LOG_TARGET_BITS);
+    return e;
+}
+
+// The entry taken over becomes the new log file's: its row renamed (and
+// pointed at the new target) when it has one.
+int reuseEntry(_DB_ConnectionRecord* conn, const LogName& n, LogEntry* e, _ZE_LogFile* r) {
+    e->available = false;
+    e->open = false;
+    put(r->logfile_name, ZE_LOGFILE_NAME_UNITS, fullName(n));
+    std::memcpy(r->tag, "LoG", 4);
+    if (r->logfile_pool_id <= 0) {
+        TextBind name(n.name);
+        int32_t id = r->logfile_id, reg = r->registration_id, flags = r->flags;
+        Stmt st(conn, 4, 0);
+        int rc = db_sda_prepare_stmt(&st.sda, F("UPDATE %U SET logfile_name = :logfile_name, "
+                                                "registration_id = :reg_id, flags = :flags WHERE "
+                                                "logfile_id = :log_id ",
+                                                {logfilesTable(n.owner)})
+                                                  .c_str());
+        if (rc != 0)
+            return st.fail(rc);
+        if (name.bind(&st.sda, ":logfile_name") != 0 || bindInt(&st.sda, ":reg_id", &reg) != 0 ||
+            bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":log_id", &id) != 0)
+            return st.fail(-1);
+        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0)
+            return st.fail(rc);
+        if (st.sda.rpc < 1)
+            return ZE_LOG_NOT_FOUND;
+        rc = commitUnlessUser(conn);
+        if (rc != 0)
+            return rc;
+    }
+    e->record = *r;
+    return 0;
+}
+
+int deleteRow(_DB_ConnectionRecord* conn, const LogName& n);
+
+// Before a log file is registered under a name, an available entry of that
+// name goes with its row and its table.
+int removeAvailable(_DB_ConnectionRecord* conn, const LogName& n) {
+    const std::u16string full = fullName(n);
+    LogEntry* e = systemOf(conn)->head;
+    while (e && !(e->available && fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) == full))
+        e = e->next;
+    if (!e)
+        return 0;
+    const _ZE_LogFile r = e->record;
+    int rc = 0;
+    if ((r.flags & DB_LOG_FLAG_SESSION) && r.logfile_pool_id <= 0)
+        rc = emptyOwnData(conn, r);
+    if (rc == 0 && r.logfile_pool_id <= 0)
+        rc = deleteRow(conn, n);
+    if (rc == ZE_LOG_NOT_FOUND) {
+        db_clear_zel_error(conn);
+        rc = 0;
+    }
+    unlink(conn, e);
+    if (rc == 0)
+        rc = giveBackTables(conn, r, true);
+    return rc == 0 ? commitUnlessUser(conn) : rc;
+}
+
+int insertIds(_DB_ConnectionRecord* conn, const _ZE_LogFile& to, const std::u16string& ids);
+
+// A temporary log file in a table of its own made persistent: its ids
+// move into its owner's shared table, its row follows (a pool table's log
+// file is registered now, under a new id), and its table is given back.
+int makePersistent(_DB_ConnectionRecord* conn, const LogName& n, const _ZE_LogFile& current,
+                   int32_t new_flags) {
+    _ZE_LogFile moved = current;
+    moved.flags =
+        new_flags & ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+    moved.logfile_pool_id = 0;
+    moved.session_tag = 0;
+    put(moved.logfile_data_owner, ZE_LOGFILE_DB_UNITS, n.owner);
+    put(moved.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+    int rc = ensureSystemTables(conn, n.owner);
+    if (rc != 0)
+        return rc;
+    if (current.logfile_pool_id > 0) {
+        rc = registerRow(conn, n, &moved);
+    } else {
+        rc = run(conn, F("UPDATE %U SET flags = %d, session_tag = 0, logfile_data_owner = NULL, "
+                         "logfile_data_table = NULL WHERE logfile_id = %d",
+                         {logfilesTable(n.owner), moved.flags, current.logfile_id}));
+        if (rc == 0 && conn->ddl_row_count < 1)
+            rc = ZE_LOG_NOT_FOUND;
+    }
+    if (rc == 0)
+        rc = insertIds(conn, moved, idsOf(current));
+    if (rc != 0)
+        return rc;
+    // The old table: the log file's rows of the session table, or its whole
+    // table.
+    if (current.flags & DB_LOG_FLAG_SESSION)
+        rc = emptyOwnData(conn, current);
+    else if (current.logfile_pool_id > 0)
+        rc = truncatePoolTable(conn, current.logfile_pool_id);
+    LogSystem* s = systemOf(conn);
+    for (LogEntry* e = s->head; e;) {
+        LogEntry* next = e->next;
+        if (!e->available && e->record.logfile_id == current.logfile_id &&
+            sameOwner(e->record, fixed(current.logfile_data_owner, ZE_LOGFILE_DB_UNITS))) {
+            e->record = moved;
+            if (!e->open)
+                unlink(conn, e);
+        }
+        e = next;
+    }
+    if (rc == 0)
+        rc = giveBackTables(conn, current, true);
+    return rc == 0 ? commitUnlessUser(conn) : rc;
 }
 
 // ---- Creation and deletion ------------------------------------------------------------------
@@ -673,7 +897,34 @@ int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
         return ZE_NO_ROW_ID_COLUMN;
     if ((r->flags & DB_LOG_FLAG_COLUMN) && r->spatial_column[0] == 0)
         return ZE_INVALID_PARAM_VALUE;
-    int rc = ensureSystemTables(conn, n.owner);
+    // Where the ids go: a temporary log file of the connection's own user
+    // takes over a deleted one's entry and table, or gets a table of its
+    // own; every other log file keeps them in its owner's shared table.
+    LogSystem* s = systemOf(conn);
+    r->flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+    const bool temporary_own =
+        (r->flags & DB_LOG_FLAG_PERSISTENT) == 0 && n.owner == currentUser(conn);
+    bool shared = true;
+    int rc = 0;
+    if (temporary_own) {
+        if (LogEntry* e = takeAvailable(conn, n, r))
+            return reuseEntry(conn, n, e, r);
+        rc = chooseDataTable(conn, r, &shared);
+        if (rc != 0)
+            return rc;
+    }
+    if (!shared && r->logfile_pool_id > 0) {
+        // A pool table's log file is known to this connection alone.
+        r->logfile_id = r->logfile_data_id = --s->temp_id;
+        r->session_tag = static_cast<ULONG>(s->session_tag);
+        put(r->logfile_name, ZE_LOGFILE_NAME_UNITS, fullName(n));
+        std::memcpy(r->tag, "LoG", 4);
+        return keepEntry(conn, *r);
+    }
+    rc = removeAvailable(conn, n);
+    if (rc != 0)
+        return rc;
+    rc = ensureSystemTables(conn, n.owner);
     if (rc != 0)
         return rc;
     rc = registerRow(conn, n, r);
@@ -687,17 +938,14 @@ int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
     if (rc != 0)
         return rc;
     std::memcpy(r->tag, "LoG", 4);
-    return 0;
+    return shared ? 0 : keepEntry(conn, *r);
 }
 
-int deleteLog(_DB_ConnectionRecord* conn, const LogName& n) {
-    _ZE_LogFile r;
-    int rc = readByName(conn, n, &r);
-    if (rc != 0)
-        return rc;
+// Deletes the row of a log file by name: -43 when there is none.
+int deleteRow(_DB_ConnectionRecord* conn, const LogName& n) {
     TextBind name(n.name);
     Stmt st(conn, 1, 0);
-    rc = db_sda_prepare_stmt(
+    int rc = db_sda_prepare_stmt(
         &st.sda,
         F("DELETE FROM %U WHERE logfile_name = :log_name ", {logfilesTable(n.owner)}).c_str());
     if (rc != 0)
@@ -707,10 +955,39 @@ int deleteLog(_DB_ConnectionRecord* conn, const LogName& n) {
     rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
     if (rc != 0)
         return st.fail(rc);
-    if (st.sda.rpc < 1)
-        return ZE_LOG_NOT_FOUND;
+    return st.sda.rpc < 1 ? ZE_LOG_NOT_FOUND : 0;
+}
+
+int deleteLog(_DB_ConnectionRecord* conn, const LogName& n) {
+    // A temporary log file in a table of its own: its entry stays, emptied
+    // and available to the connection's next temporary log file, unless it
+    // holds a pool table that no other log file needs.
+    if (LogEntry* e = listedEntry(conn, n)) {
+        if (e->record.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) {
+            e->available = true;
+            e->open = false;
+            int rc = emptyOwnData(conn, e->record);
+            if (rc != 0)
+                return rc;
+            if (e->record.logfile_pool_id > 0 && sessionLogCount(conn) == 0 &&
+                !conn->hold_log_pool_tables) {
+                rc = giveBackTables(conn, e->record, false);
+                if (rc != 0)
+                    return rc;
+                unlink(conn, e);
+            }
+            return 0;
+        }
+    }
+    _ZE_LogFile r;
+    int rc = readByName(conn, n, &r);
+    if (rc != 0)
+        return rc;
+    rc = deleteRow(conn, n);
+    if (rc != 0)
+        return rc;
     if (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE)
-        return deleteData(conn, n.owner, r.logfile_data_id);
+        return deleteData(conn, r);
     return commitUnlessUser(conn);
 }
 
@@ -725,13 +1002,21 @@ _ZE_LogFile derivedRecord(const _ZE_LogFile& from, const LogName& name) {
     return r;
 }
 
-int copyData(_DB_ConnectionRecord* conn, const _ZE_LogFile& from, const LogName& from_name,
-             const _ZE_LogFile& to, const LogName& to_name) {
-    int rc = run(conn, F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT DISTINCT %d, "
-                         "zel_row_id FROM %U WHERE logfile_data_id = %d",
-                         {dataTable(to_name.owner), to.logfile_data_id, dataTable(from_name.owner),
-                          from.logfile_data_id}));
+// Writes the ids a query answers (one column zel_row_id) into a log file.
+int insertIds(_DB_ConnectionRecord* conn, const _ZE_LogFile& to, const std::u16string& ids) {
+    const std::u16string sql =
+        hasDataId(to) ? F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT DISTINCT %d, "
+                          "ids_.zel_row_id FROM (%U) ids_",
+                          {dataTableOf(to), to.logfile_data_id, ids})
+                      : F("INSERT INTO %U ( zel_row_id) SELECT DISTINCT ids_.zel_row_id FROM (%U) "
+                          "ids_",
+                          {dataTableOf(to), ids});
+    int rc = run(conn, sql);
     return rc == 0 ? commitUnlessUser(conn) : rc;
+}
+
+int copyData(_DB_ConnectionRecord* conn, const _ZE_LogFile& from, const _ZE_LogFile& to) {
+    return insertIds(conn, to, idsOf(from));
 }
 
 // The guard of every public function: the log system and the connection's
@@ -898,14 +1183,29 @@ int listLogs(_DB_ConnectionRecord* conn, const WCHAR* owner, LONG registration, 
         std::vector<_ZE_LogFile> rows;
         const std::u16string where =
             registration > 0 ? F("registration_id = %d", {registration}) : std::u16string();
-        rc = queryRows(conn, o, where, nullptr, &rows);
+        rc = queryRows(conn, o, where, nullptr, &rows, false);
         if (rc == ZE_TABLE_NOEXIST) {
             db_clear_zel_error(conn);
-            return 0;
-        }
-        if (rc != 0)
+            rows.clear();
+        } else if (rc != 0) {
             return rc;
+        }
         fillRegistrations(conn, &rows);
+        // Then the connection's own temporary log files in tables of their
+        // own, once each.
+        const std::u16string prefix = o + u".";
+        std::vector<int32_t> seen;
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next) {
+            const _ZE_LogFile& r = e->record;
+            if (e->available || (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) == 0 ||
+                (registration > 0 && r.registration_id != registration) ||
+                fixed(r.logfile_name, ZE_LOGFILE_NAME_UNITS).compare(0, prefix.size(), prefix) !=
+                    0 ||
+                std::find(seen.begin(), seen.end(), r.logfile_id) != seen.end())
+                continue;
+            seen.push_back(r.logfile_id);
+            rows.push_back(r);
+        }
         return listOut(rows, list, count);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
@@ -982,6 +1282,26 @@ int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
         int rc = readByName(conn, n, &current);
         if (rc != 0)
             return rc;
+        const int32_t own = DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION;
+        if (current.flags & own) {
+            if (record->flags & DB_LOG_FLAG_PERSISTENT)
+                return makePersistent(conn, n, current, record->flags);
+            // It stays where it is: only its other flags change.
+            const int32_t kept =
+                (record->flags & ~(own | DB_LOG_FLAG_FULL_NAME)) | (current.flags & own);
+            if (current.logfile_pool_id <= 0) {
+                rc = run(conn, F("UPDATE %U SET flags = %d WHERE logfile_id = %d",
+                                 {logfilesTable(n.owner), kept, current.logfile_id}));
+                if (rc == 0)
+                    rc = commitUnlessUser(conn);
+                if (rc != 0)
+                    return rc;
+            }
+            for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+                if (e->record.logfile_id == current.logfile_id && !e->available)
+                    e->record.flags = kept;
+            return 0;
+        }
         const int32_t flags =
             record->flags & ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
         // A persistent log file belongs to no session; a temporary one to
@@ -1066,10 +1386,16 @@ int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG
         // One writer per log file in a connection; a reader first sees the
         // writer's pending ids.
         LogSystem* s = systemOf(conn);
+        const std::u16string full = fullName(n);
+        LogEntry* cached = nullptr;
         for (LogEntry* e = s->head; e; e = e->next) {
-            if (!e->open || e->available || e->record.logfile_id != record->logfile_id ||
-                !sameOwner(e->record, n.owner))
+            if (e->available || e->record.logfile_id != record->logfile_id ||
+                fixed(e->record.logfile_name, ZE_LOGFILE_NAME_UNITS) != full)
                 continue;
+            if (!e->open) {
+                cached = cached ? cached : e;
+                continue;
+            }
             if (e->mode != 0 && mode != 0)
                 return ZE_LOG_WRITER_EXISTS;
             if (e->mode != 0) {
@@ -1077,6 +1403,22 @@ int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG
                 if (rc != 0)
                     return rc;
             }
+        }
+        if (cached) {
+            // The connection's own temporary log file: its entry is the
+            // descriptor.
+            cached->record = *record;
+            cached->mode = mode;
+            cached->open = true;
+            cached->pending.clear();
+            cached->delete_pending = false;
+            cached->running = 0;
+            cached->last_error = 0;
+            cached->read_open = false;
+            cached->fetched.clear();
+            cached->read_at = 0;
+            *fdes = cached->number;
+            return 0;
         }
         LogEntry* e = new LogEntry();
         e->number = ++s->entry_counter;
@@ -1161,12 +1503,10 @@ int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fdes, LONG capacity, LON
     try {
         if (!e->read_open) {
             // The ids are read once, in order, and handed out in batches.
-            const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
             Stmt st(conn, 0, 1);
             rc = db_sda_prepare_stmt(&st.sda,
-                                     F("SELECT DISTINCT zel_row_id FROM %U WHERE logfile_data_id = "
-                                       "%d ORDER BY zel_row_id",
-                                       {dataTable(owner), e->record.logfile_data_id})
+                                     F("SELECT DISTINCT zel_row_id FROM %U%U ORDER BY zel_row_id",
+                                       {dataTableOf(e->record), dataIdTerm(e->record, " WHERE ")})
                                          .c_str());
             if (rc != 0)
                 return e->last_error = st.fail(rc);
@@ -1212,6 +1552,20 @@ int DB_log_close(_DB_ConnectionRecord* conn, LONG fdes) {
     if (!e)
         return ZE_LOG_BAD_DESCRIPTOR;
     rc = e->mode != 0 ? flushBoth(conn, e) : 0;
+    // The only entry of a log file in a table of its own stays, closed, as
+    // the connection's mark of its temporary log file.
+    bool other = false;
+    for (LogEntry* o = systemOf(conn)->head; o && !other; o = o->next)
+        other = o != e && !o->available && o->record.logfile_id == e->record.logfile_id &&
+                sameOwner(o->record, fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS));
+    if (!other && (e->record.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION))) {
+        e->open = false;
+        e->pending.clear();
+        e->fetched.clear();
+        e->fetched.shrink_to_fit();
+        e->read_open = false;
+        return rc;
+    }
     unlink(conn, e);
     return rc;
 }
@@ -1246,7 +1600,15 @@ int DB_log_count(_DB_ConnectionRecord* conn, const _ZE_LogFile* record, LONG* co
         rc = flushWritersOf(conn, record->logfile_id, n.owner);
         if (rc != 0)
             return rc;
-        return countData(conn, n.owner, record->logfile_data_id, count);
+        // The stored record says where the ids are (the caller's may be
+        // a copy made before they moved).
+        _ZE_LogFile stored;
+        rc = readByName(conn, n, &stored);
+        if (rc != 0)
+            return rc;
+        if (stored.logfile_id != record->logfile_id)
+            stored = *record;
+        return countData(conn, stored, count);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -1286,50 +1648,37 @@ int combine(_DB_ConnectionRecord* conn, const LogName& n1, const LogName& n2, co
     rc = createLog(conn, result, &r);
     if (rc != 0)
         return rc;
-    const std::u16string rt = dataTable(result.owner);
-    const std::u16string t1 = dataTable(n1.owner);
-    const std::u16string t2 = dataTable(n2.owner);
-    const int32_t rid = r.logfile_data_id, id1 = a.logfile_data_id, id2 = b.logfile_data_id;
-    std::u16string sql;
+    // The ids of each input as a query on its own table, whichever kind.
+    const std::u16string ids1 = idsOf(a), ids2 = idsOf(b);
+    std::u16string ids;
     switch (operation) {
     case 1:
-        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT DISTINCT %d, a.zel_row_id "
-                "FROM %U a, %U b WHERE a.logfile_data_id = %d AND b.logfile_data_id = %d AND "
-                "a.zel_row_id = b.zel_row_id",
-                {rt, rid, t1, t2, id1, id2});
+        ids = F("SELECT LF1.zel_row_id FROM (%U) LF1 WHERE LF1.zel_row_id IN (%U)", {ids1, ids2});
         break;
     case 2:
-        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) SELECT %d, zel_row_id FROM %U "
-                "WHERE logfile_data_id = %d UNION SELECT %d, zel_row_id FROM %U WHERE "
-                "logfile_data_id = %d",
-                {rt, rid, t1, id1, rid, t2, id2});
+        ids = F("%U UNION %U", {ids1, ids2});
         break;
     case 3:
     case 4: {
-        const char* diff = "SELECT %d, zel_row_id FROM %U LF1 WHERE NOT EXISTS (SELECT * FROM %U "
-                           "LF2 WHERE logfile_data_id = %d AND LF1.zel_row_id = LF2.zel_row_id) "
-                           "AND logfile_data_id = %d";
-        sql = F("INSERT INTO %U ( logfile_data_id, zel_row_id) ", {rt}) +
-              F(diff, {rid, t1, t2, id2, id1});
+        const char* diff = "SELECT LF1.zel_row_id FROM (%U) LF1 WHERE LF1.zel_row_id NOT IN (%U)";
+        ids = F(diff, {ids1, ids2});
         if (operation == 4)
-            sql += u" UNION " + F(diff, {rid, t2, t1, id1, id2});
+            ids = F("%U UNION %U", {ids, F(diff, {ids2, ids1})});
         break;
     }
     default:
         rc = ZE_INVALID_PARAM_VALUE;
     }
     if (rc == 0)
-        rc = run(conn, sql);
+        rc = insertIds(conn, r, ids);
     if (rc == 0)
-        rc = commitUnlessUser(conn);
-    if (rc == 0)
-        rc = countData(conn, result.owner, rid, count);
+        rc = countData(conn, r, count);
     if (rc == 0 && (over1 || over2)) {
         const LogName& target = over1 ? n1 : n2;
         _ZE_LogFile& t = over1 ? a : b;
         rc = truncateLog(conn, target, &t);
         if (rc == 0)
-            rc = copyData(conn, r, result, t, target);
+            rc = copyData(conn, r, t);
     }
     if (rc != 0 || over1 || over2) {
         int kept = rc;
@@ -1405,7 +1754,7 @@ int DB_log_copy(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* ta
         rc = createLog(conn, nt, &r);
         if (rc != 0)
             return rc;
-        rc = copyData(conn, s, ns, r, nt);
+        rc = copyData(conn, s, r);
         if (rc != 0) {
             deleteLog(conn, nt);
             return rc;
@@ -1436,17 +1785,27 @@ int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count) {
             return rc;
         if (isOpen(conn, n))
             return ZE_LOG_OPEN;
-        // Every repeated id but the first moves to data id -1, left to the
-        // orphan purge.
-        const std::u16string t = dataTable(n.owner);
-        rc = run(conn, F("UPDATE %U LF1_ SET logfile_data_id = -1 WHERE LF1_.logfile_data_id = %d "
-                         "AND LF1_.rowid > ( SELECT MIN(LF2_.rowid) FROM %U LF2_ WHERE "
-                         "LF2_.logfile_data_id = %d AND LF2_.zel_row_id = LF1_.zel_row_id )",
-                         {t, r.logfile_data_id, t, r.logfile_data_id}));
+        const std::u16string t = dataTableOf(r);
+        if (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) {
+            // A table of the connection's own: the repeated ids go.
+            rc = run(conn, F("DELETE FROM %U LF1_ WHERE %ULF1_.rowid > ( SELECT "
+                             "MIN(LF2_.rowid) FROM %U LF2_ WHERE %ULF2_.zel_row_id = "
+                             "LF1_.zel_row_id )",
+                             {t, dataIdTerm(r, "LF1_.") + (hasDataId(r) ? u" AND " : u""), t,
+                              dataIdTerm(r, "LF2_.") + (hasDataId(r) ? u" AND " : u"")}));
+        } else {
+            // Every repeated id but the first moves to data id -1, left to
+            // the orphan purge.
+            rc = run(conn,
+                     F("UPDATE %U LF1_ SET logfile_data_id = -1 WHERE LF1_.logfile_data_id = %d "
+                       "AND LF1_.rowid > ( SELECT MIN(LF2_.rowid) FROM %U LF2_ WHERE "
+                       "LF2_.logfile_data_id = %d AND LF2_.zel_row_id = LF1_.zel_row_id )",
+                       {t, r.logfile_data_id, t, r.logfile_data_id}));
+        }
         if (rc == 0)
             rc = commitUnlessUser(conn);
         if (rc == 0)
-            rc = countData(conn, n.owner, r.logfile_data_id, count);
+            rc = countData(conn, r, count);
         return rc;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
@@ -1514,10 +1873,12 @@ int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* 
         rc = flushBoth(conn, e);
         if (rc != 0)
             return rc;
-        const std::u16string owner = fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
-        std::u16string sql = F("INSERT INTO %U (logfile_data_id, zel_row_id) SELECT DISTINCT %d, "
-                               "%U FROM %U",
-                               {dataTable(owner), e->record.logfile_data_id, id_column, from_text});
+        std::u16string sql =
+            hasDataId(e->record)
+                ? F("INSERT INTO %U (logfile_data_id, zel_row_id) SELECT DISTINCT %d, %U FROM %U",
+                    {dataTableOf(e->record), e->record.logfile_data_id, id_column, from_text})
+                : F("INSERT INTO %U (zel_row_id) SELECT DISTINCT %U FROM %U",
+                    {dataTableOf(e->record), id_column, from_text});
         if (where_text && where_text[0])
             sql = F("%U WHERE %U", {sql, where_text});
         if (conn->user_transaction)
@@ -1542,16 +1903,16 @@ int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* r
         return ZE_INVALID_POINTER;
     *condition = nullptr;
     try {
-        std::u16string owner = fixed(record->logfile_data_owner, ZE_LOGFILE_DB_UNITS);
-        if (owner.empty()) {
+        _ZE_LogFile r = *record;
+        if (fixed(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS).empty()) {
             LogName n;
             int rc = parseName(conn, record->logfile_name, std::u16string(), &n);
             if (rc != 0)
                 return rc;
-            owner = n.owner;
+            put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, n.owner);
+            r.flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION);
         }
-        const std::u16string t = F("%U IN (SELECT zel_row_id FROM %U WHERE logfile_data_id = %d)",
-                                   {column, dataTable(owner), record->logfile_data_id});
+        const std::u16string t = F("%U IN (%U)", {column, idsOf(r)});
         WCHAR* out = static_cast<WCHAR*>(std::malloc((t.size() + 1) * sizeof(WCHAR)));
         if (!out)
             return ZE_OUT_OF_SVMEM;
@@ -1610,15 +1971,26 @@ int purgeTemporary(_DB_ConnectionRecord* conn, const std::u16string& user) {
     if (rc != 0)
         return rc;
     const bool can_ask = conn->server_link.CB_proc_info_get_by_id != nullptr;
+    std::vector<int32_t> sessions_dropped;
     for (const _ZE_LogFile& r : rows) {
         const int32_t tag = static_cast<int32_t>(r.session_tag);
         if (tag != s->session_tag && (!can_ask || sessionAlive(conn, tag)))
             continue;
         rc = run(conn,
                  F("DELETE FROM %U WHERE logfile_id = %d ", {logfilesTable(user), r.logfile_id}));
-        if (rc == 0 && (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE))
+        if (rc == 0 && (r.flags & DB_LOG_FLAG_STANDALONE)) {
+            rc = dropOwnTable(conn, dataTableOf(r));
+        } else if (rc == 0 && (r.flags & DB_LOG_FLAG_SESSION)) {
+            // Each ended session's table goes once.
+            if (std::find(sessions_dropped.begin(), sessions_dropped.end(), tag) ==
+                sessions_dropped.end()) {
+                sessions_dropped.push_back(tag);
+                rc = dropOwnTable(conn, dataTableOf(r));
+            }
+        } else if (rc == 0 && (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE)) {
             rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d",
                              {dataTable(user), r.logfile_data_id}));
+        }
         if (rc != 0 && rc != ZE_LOG_NOT_FOUND)
             return rc;
     }
@@ -1643,6 +2015,25 @@ int DB_log_end(_DB_ConnectionRecord* conn) {
                 purgeTemporary(conn, user);
                 db_log_purge_deleted_data(conn, user.c_str());
             }
+            // Pool tables held go back to the pool, emptied (a session
+            // pool table once).
+            bool session_returned = false;
+            for (LogEntry* e = s->head; e; e = e->next) {
+                const _ZE_LogFile& r = e->record;
+                if (r.logfile_pool_id <= 0)
+                    continue;
+                if ((r.flags & DB_LOG_FLAG_SESSION) && session_returned)
+                    continue;
+                session_returned = session_returned || (r.flags & DB_LOG_FLAG_SESSION);
+                int rc = truncatePoolTable(conn, r.logfile_pool_id);
+                if (rc == 0)
+                    rc = releasePoolTable(conn, r.logfile_pool_id);
+                if (rc != 0)
+                    ZES_print_zelerr(conn->error_log, 0,
+                                     "Error release logfile pool table %d (%d).\n",
+                                     static_cast<int>(r.logfile_pool_id), rc);
+            }
+            commitUnlessUser(conn);
         } catch (const std::bad_alloc&) {
         }
         db_clear_zel_error(conn);
@@ -1655,4 +2046,176 @@ int DB_log_end(_DB_ConnectionRecord* conn) {
     delete s;
     conn->log_system = nullptr;
     return 0;
+}
+
+// ---- Row ids by UUID ------------------------------------------------------------------------
+
+namespace {
+
+std::u16string trimmed(const std::u16string& s) {
+    size_t n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return s.substr(0, n);
+}
+
+// The rows of one batch of UUIDs: their ids, and each UUID that has a row
+// marked found.
+int uuidBatch(_DB_ConnectionRecord* conn, const std::u16string& select,
+              const std::vector<std::u16string>& batch, std::vector<LONG>* ids,
+              std::vector<bool>* found) {
+    std::u16string sql = select + u" IN (";
+    for (size_t i = 0; i < batch.size(); ++i)
+        sql += F(i == 0 ? ":u%d" : ",:u%d", {static_cast<int>(i)});
+    sql += u")";
+    Stmt st(conn, static_cast<int>(batch.size()), 2);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return st.fail(rc);
+    std::vector<TextBind> binds;
+    binds.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        binds.emplace_back(batch[i]);
+        char name[16];
+        std::snprintf(name, sizeof name, ":u%d", static_cast<int>(i));
+        if (binds.back().bind(&st.sda, name) != 0)
+            return st.fail(-1);
+    }
+    int32_t id = 0;
+    WCHAR value[64] = {0};
+    int16_t inds[2] = {0, 0};
+    if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, &inds[0], nullptr, nullptr) !=
+            0 ||
+        db_sda_define_by_pos(&st.sda, 2, value, sizeof value, oradrv::ext::STR, &inds[1], nullptr,
+                             nullptr) != 0)
+        return st.fail(-1);
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    while (rc == 0) {
+        if (inds[0] != -1 && inds[1] != -1) {
+            value[63] = 0;
+            ids->push_back(id);
+            const std::u16string v = trimmed(value);
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (trimmed(batch[i]) == v)
+                    (*found)[i] = true;
+        }
+        rc = db_sda_fetch(&st.sda, 1);
+    }
+    return rc == 1403 ? 0 : st.fail(rc);
+}
+
+} // namespace
+
+int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                  const WCHAR* column, const WCHAR* const* values, LONG count,
+                                  ULONG* bits, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!reg || !column || !values || !bits || !record)
+        return ZE_INVALID_POINTER;
+    if (count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    rc = DB_check_identifier(conn, column);
+    if (rc != 0)
+        return rc;
+    if ((reg->flags & 0x1) == 0 || reg->rowid_column[0] == 0)
+        return ZE_NO_ROW_ID_COLUMN;
+    try {
+        const std::u16string table = F("%U.%U", {fixed(reg->owner, 32), fixed(reg->table, 160)});
+        // The ids go into a temporary log file of the table.
+        _ZE_LogFile r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.tag, "LoG", 4);
+        rc = DB_log_make_name(conn, r.logfile_name);
+        if (rc != 0)
+            return rc;
+        put(r.table_name, ZE_LOGFILE_NAME_UNITS, table);
+        r.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+        LONG fd = 0;
+        rc = DB_log_open(conn, &r, 3, &fd);
+        if (rc != 0)
+            return rc;
+        const std::u16string select =
+            F("SELECT %U, %U FROM %U WHERE %U",
+              {fixed(reg->rowid_column, 32), fixed(column, 32), table, fixed(column, 32)});
+        const size_t words = (static_cast<size_t>(count) + 31) / 32;
+        std::fill(bits, bits + words, 0u);
+        for (LONG at = 0; at < count && rc == 0; at += DB_LOG_BATCH) {
+            const LONG n = std::min<LONG>(DB_LOG_BATCH, count - at);
+            std::vector<std::u16string> batch;
+            for (LONG i = 0; i < n; ++i)
+                batch.push_back(values[at + i] ? fixed(values[at + i], 40) : std::u16string());
+            std::vector<LONG> ids;
+            std::vector<bool> found(static_cast<size_t>(n), false);
+            rc = uuidBatch(conn, select, batch, &ids, &found);
+            if (rc == 0 && !ids.empty())
+                rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+            for (LONG i = 0; i < n && rc == 0; ++i)
+                if (!found[static_cast<size_t>(i)])
+                    bits[(at + i) / 32] |= 1u << ((at + i) % 32);
+        }
+        int closed = DB_log_close(conn, fd);
+        if (rc == 0)
+            rc = closed;
+        if (rc == 0)
+            rc = DB_log_get_by_name(conn, r.logfile_name, record);
+        if (rc != 0) {
+            ZE_ERRORW kept = conn->xerr;
+            DB_log_delete(conn, r.logfile_name);
+            conn->xerr = kept;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- By data id, and every buffer written ---------------------------------------------------
+
+int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile* record) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    if (!record || data_id <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+        if (!e->available && e->record.logfile_data_id == data_id) {
+            *record = e->record;
+            return 0;
+        }
+    try {
+        std::vector<_ZE_LogFile> rows;
+        rc =
+            someRows(conn, currentUser(conn), F("logfile_data_id = %d", {data_id}), nullptr, &rows);
+        if (rc != 0)
+            return rc;
+        // A deleted log file whose row and table wait for reuse is gone.
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+            if (e->available && e->record.logfile_id == rows.front().logfile_id)
+                return ZE_LOG_NOT_FOUND;
+        fillRegistrations(conn, &rows);
+        *record = rows.front();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_log_flush_buffers(_DB_ConnectionRecord* conn) {
+    int rc = enter(conn);
+    if (rc != 0)
+        return rc;
+    try {
+        int first = 0;
+        for (LogEntry* e = systemOf(conn)->head; e; e = e->next)
+            if (e->open && !e->available && e->mode != 0) {
+                rc = flushBoth(conn, e);
+                if (first == 0)
+                    first = rc;
+            }
+        return first;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }

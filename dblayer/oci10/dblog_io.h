@@ -4,11 +4,17 @@
 // connection's list of open log files (descriptors) with their id buffers;
 // and the operations on whole log files (count, combine, copy, sort, grant).
 //
-// Every log file's ids live in its owner's shared data table: a connection
-// makes no session, stand-alone or pool tables of its own. A temporary log
-// file carries its connection's session tag; the end of the connection
-// deletes its own temporary log files, and a later connection of the same
-// user purges those of sessions that are gone.
+// A log file's ids live in its owner's shared data table, or, for a
+// temporary log file of the connection's own user, in a table that is cheap
+// to empty: the connection's session table, a stand-alone table of its own,
+// or a table borrowed from the instance's pool (dblog_io_tables.cpp; the
+// server configuration chooses, and with MAXSTANDALONELOGS and
+// ALLOWSESSIONLOGFILE 0 every log file stays in the shared table). A row
+// without the stand-alone or session flag reads from the shared table, as
+// rows always did. A temporary log file carries its connection's session
+// tag; the end of the connection deletes its own temporary log files (and
+// drops their tables, gives pool tables back emptied), and a later
+// connection of the same user purges those of sessions that are gone.
 //
 // Every function returns 0 or a negative engine code and -44 while the log
 // system of the connection is not initialised (DB_log_init).
@@ -113,8 +119,21 @@ int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const W
 // caller checked), the descriptor's pending ids written first.
 int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
                             const WCHAR* from_text, const WCHAR* where_text);
+// The record of the log file with that data id: first the connection's
+// own, else the current user's; -66 for a data id not above 0, -43.
+int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile* record);
+// Writes the pending ids of every open writing descriptor: the first error.
+int db_log_flush_buffers(_DB_ConnectionRecord* conn);
 // Deletes the owner's data rows that no log file names.
 int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner);
+
+// The rows of the registered table whose `column` holds one of the count
+// UUIDs: their ids in a new temporary log file (its record in record), and
+// a bit per UUID without a row (bits: (count + 31) / 32 words, bit i % 32 of
+// word i / 32). -186 for a table without a row-id column.
+int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const struct _ZE_Registration* reg,
+                                  const WCHAR* column, const WCHAR* const* values, LONG count,
+                                  ULONG* bits, _ZE_LogFile* record);
 
 // The condition that keeps the rows whose `column` is among the log file's
 // ids ("<column> IN (SELECT zel_row_id FROM <data table> WHERE

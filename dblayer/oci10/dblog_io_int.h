@@ -52,6 +52,14 @@ struct LogSystem {
     int32_t temp_id = 0;
     int32_t tables_checked = 0;
     LogEntry* head = nullptr;
+    // Session, stand-alone and pool tables of the connection's own
+    // temporary log files.
+    int32_t standalone_in_use = 0; // stand-alone tables (or pool tables as such) held
+    int32_t standalone_number = 0; // number of the last stand-alone table made
+    int32_t session_in_use = 0;    // the session table (or its pool table) is in use
+    int32_t session_pool_id = 0;   // pool table serving as the session table
+    int64_t pool_retry_time = 0;   // last unsuccessful pool request
+    int64_t orphan_check_time = 0; // last pool request that asked for the orphan check
 };
 
 // An owner (upper-cased unless it was quoted) and a name.
@@ -82,6 +90,43 @@ bool sameOwner(const _ZE_LogFile& r, const std::u16string& owner);
 std::u16string logfilesTable(const std::u16string& owner);
 std::u16string dataTable(const std::u16string& owner);
 std::u16string fullName(const LogName& n);
+// ---- Data tables (dblog_io_tables.cpp) ------------------------------------------
+
+// The table that holds a log file's ids: its own (stand-alone, session or
+// pool) table qualified with its data owner, else its owner's shared table.
+std::u16string dataTableOf(const _ZE_LogFile& r);
+// The table has the column logfile_data_id (every table but a stand-alone
+// table of its own).
+bool hasDataId(const _ZE_LogFile& r);
+// "SELECT zel_row_id FROM <table> [WHERE logfile_data_id = <id>]".
+std::u16string idsOf(const _ZE_LogFile& r);
+// "[<lead>logfile_data_id = <id>]": the data-id condition of the record's
+// table, empty for a table without the column.
+std::u16string dataIdTerm(const _ZE_LogFile& r, const char* lead);
+// The engine id that names the connection's own tables.
+int32_t engineId(_DB_ConnectionRecord* conn);
+// Chooses where a new temporary log file of the connection's own user keeps
+// its ids: a pool table, a stand-alone or the session table (flags and data
+// table set in the record), or *shared when its owner's shared table.
+int chooseDataTable(_DB_ConnectionRecord* conn, _ZE_LogFile* r, bool* shared);
+// Empties the log file's own table (or its rows in the session table).
+int emptyOwnData(_DB_ConnectionRecord* conn, const _ZE_LogFile& r);
+// Session log files of the list that are not available (counted up to 2).
+int sessionLogCount(_DB_ConnectionRecord* conn);
+// Gives a pool table back to the pool.
+int releasePoolTable(_DB_ConnectionRecord* conn, int32_t pool_id);
+// Empties a pool table through the pool's package.
+int truncatePoolTable(_DB_ConnectionRecord* conn, int32_t pool_id);
+// Drops a table of the connection's own ("table not found" accepted).
+int dropOwnTable(_DB_ConnectionRecord* conn, const std::u16string& table);
+// Frees what an entry that leaves the list holds: its pool table when no
+// other session log file uses it, or its stand-alone table's count.
+int giveBackTables(_DB_ConnectionRecord* conn, const _ZE_LogFile& r, bool drop_standalone);
+// Commits unless a user transaction is open.
+int commitUnlessUser(_DB_ConnectionRecord* conn);
+// A statement run once without binds: 0 or the engine code.
+int runOnce(_DB_ConnectionRecord* conn, const std::u16string& sql);
+
 int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* table, _ZE_Registration* reg);
 int registrationById(_DB_ConnectionRecord* conn, int32_t id, _ZE_Registration* reg);
 

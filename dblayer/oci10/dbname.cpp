@@ -241,7 +241,13 @@ void db_make_logpool_table_name(_DB_ConnectionRecord* conn, int pool, WCHAR* out
 }
 
 void db_make_keyset_table_name(_DB_ConnectionRecord* conn, const WCHAR* owner, WCHAR* out) {
-    dbnObject(out, owner, true, "keyset_%d", conn != nullptr ? conn->session_id : 0);
+    // The table made for the connection, else the name by its engine id.
+    if (conn != nullptr && dbnEmpty(owner) && conn->keyset_table_name[0] != 0) {
+        dbnCopy(out, DB_NAME_OUT_UNITS, std::u16string(conn->keyset_table_name));
+        return;
+    }
+    const int id = conn == nullptr ? 0 : conn->zel_id > 0 ? conn->zel_id : conn->session_id;
+    dbnObject(out, owner, true, "keyset_%d", id);
 }
 
 // ---- Further names -------------------------------------------------------------------

@@ -30,21 +30,3 @@ int db_set_log_svrconfig(_DB_ConnectionRecord* conn) {
     db_transaction_commit(conn);
     return 0;
 }
-
-int db_update_logfile_pool(_DB_ConnectionRecord* conn, int32_t pool_size) {
-    WCHAR table[DB_NAME_OUT_UNITS] = {0};
-    db_make_logfile_pool_table_name(conn, table);
-    int32_t in_pool = 0;
-    int rc = dbadm::queryInt(conn, sqlf("SELECT COUNT(*) FROM %U", table), &in_pool);
-    if (rc == -37)
-        return -37;
-    if (rc != 0)
-        return rc;
-    if (pool_size <= 0 && in_pool == 0)
-        return 0;
-    dbadm::logf(conn,
-                "The log-file pool of %U cannot hold %d tables: this release keeps log files "
-                "without a pool.\n",
-                table, static_cast<int>(pool_size));
-    return -1;
-}

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -398,6 +400,14 @@ TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
         s.str(name);
         EXPECT_EQ(s.status(), 0);
     }
+    // A count of UUIDs the wire could not carry is refused before anything
+    // is read or allocated for it.
+    s.op(ZEL_CMD_QueryRowidByUuid);
+    s.lng(1);
+    s.str(u"CL_LOG_ROWS");
+    s.str(u"UID");
+    s.lng(0x7fffffff);
+    EXPECT_EQ(s.status(), ZE_NET_FAILURE);
 }
 
 // The road of a program that counts rows through a temporary log file: a
@@ -482,6 +492,91 @@ TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
+// Rows found by UUID land in a new log file, with a bit for each UUID
+// without a row; the narrow log-file query then gives exactly those rows.
+TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
+    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.cl_log_rows ADD uid varchar(38)"));
+    ASSERT_TRUE(insttest::raw("UPDATE zel.cl_log_rows SET uid = '{' || lpad(id::text, 8, '0') || "
+                              "'-0000-0000-0000-000000000000}'"));
+    auto uuid = [](LONG id) {
+        char text[64];
+        std::snprintf(text, sizeof text, "{%08ld-0000-0000-0000-000000000000}",
+                      static_cast<long>(id));
+        return std::u16string(text, text + std::strlen(text));
+    };
+    // 45 UUIDs: rows 3, 6, ... and ids beyond the table; one asked twice.
+    std::vector<std::u16string> asked;
+    std::set<LONG> want;
+    std::vector<bool> absent;
+    for (LONG i = 1; i <= 44; ++i) {
+        const LONG id = i % 4 == 0 ? 1000 + i : 3 * i;
+        asked.push_back(uuid(id));
+        absent.push_back(id > 400);
+        if (id <= 400)
+            want.insert(id);
+    }
+    asked.push_back(uuid(3));
+    absent.push_back(false);
+    std::vector<const WCHAR*> values;
+    for (const auto& a : asked)
+        values.push_back(a.c_str());
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ULONG bits[2] = {0xffffffffu, 0xffffffffu};
+    ASSERT_EQ(ZE_stream_query_rowid_by_uuidW(s, u"CL_LOG_ROWS", u"UID", values.data(),
+                                             static_cast<LONG>(values.size()), bits, l),
+              0);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ((bits[i / 32] >> (i % 32)) & 1u, absent[i] ? 1u : 0u) << i;
+    EXPECT_EQ(bits[1] >> (asked.size() - 32), 0u); // no bit beyond the last UUID
+    WCHAR name[226] = {0};
+    ASSERT_EQ(ZE_loginfo_get_nameW(l, name), 0);
+    EXPECT_EQ(idsOf(name), want);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // The narrow query of that log file's rows.
+    char narrow[226] = {0};
+    for (size_t i = 0; name[i] != 0 && i < 225; ++i)
+        narrow[i] = static_cast<char>(name[i]);
+    const CHAR* cols[] = {"ID"};
+    CHAR t0[] = "CL_LOG_ROWS";
+    CHAR* tables[] = {t0};
+    ZE_SQL_CONSTRUCT construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_query_logfile(s, narrow, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    std::set<LONG> rows;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        rows.insert(id);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Refusals before anything is sent, and the server's own.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* empty[] = {u""};
+    EXPECT_EQ(ZE_stream_query_rowid_by_uuidW(s, u"CL_LOG_ROWS", u"UID", values.data(), 0, bits, l),
+              -66);
+    EXPECT_EQ(ZE_stream_query_rowid_by_uuidW(s, u"CL_LOG_ROWS", u"UID", empty, 1, bits, l), -66);
+    EXPECT_EQ(
+        ZE_stream_query_rowid_by_uuidW(s, u"CL_LOG_ROWS", u"UID", values.data(), 1, bits, nullptr),
+        -249);
+    // A column that is not one identifier never reaches a statement.
+    EXPECT_EQ(ZE_stream_query_rowid_by_uuidW(s, u"CL_LOG_ROWS", u"UID; DROP TABLE X", values.data(),
+                                             1, bits, l),
+              -322);
+    EXPECT_EQ(ZE_stream_query_logfile(s, nullptr, 1, cols, &construct), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_loginfo_free(l);
+}
+
 // A log file's table is found through its registration; the client reads
 // that registration by name and by id, as a data source finds a table's
 // row-id column.
@@ -516,6 +611,87 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     EXPECT_EQ(ZE_registration_get_infoW(c_, u"CL_LOG_NO_SUCH", again), -220);
     EXPECT_EQ(ZE_reginfo_get_rowid_columnW(r, column, nullptr), -65);
     ZE_reginfo_free(again);
+    ZE_reginfo_free(r);
+}
+
+// A table registered, listed, altered and unregistered through the client:
+// the list equals the registry's own rows (hidden ones left out) after
+// each step.
+TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_reg_more"));
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_REG_MORE'"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_reg_more (oid NUMBER(10) NOT NULL, label VARCHAR2(20))"), 0);
+    // The fixture's row took its number outside the server's numbering.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    // The client's list and the registry's rows, by table name.
+    auto listed = [&] {
+        ZE_REGINFO** list = nullptr;
+        LONG n = -1;
+        EXPECT_EQ(ZE_registration_get_info_list(c_, &list, &n), 0);
+        std::set<std::u16string> names;
+        for (LONG i = 0; i < n; ++i) {
+            WCHAR t[226] = {0};
+            EXPECT_EQ(ZE_reginfo_get_table_nameW(list[i], t), 0);
+            names.insert(t);
+        }
+        ZE_registration_free_info_list(n, list);
+        return names;
+    };
+    auto registry = [] {
+        std::set<std::u16string> names;
+        const std::string rows =
+            insttest::one("SELECT string_agg(owner || '.' || table_name, ',') FROM "
+                          "zel.table_registry WHERE (object_flags::integer & 2048) = 0");
+        std::u16string cur;
+        for (char ch : rows + ",") {
+            if (ch == ',') {
+                if (!cur.empty())
+                    names.insert(cur);
+                cur.clear();
+            } else {
+                cur += static_cast<char16_t>(ch);
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+
+    ZE_REGINFO* r = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&r), 0);
+    ASSERT_EQ(ZE_reginfo_set_table_nameW(r, u"CL_REG_MORE"), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(r, u"OID", ZE_REGINFO_ROWID_BY_USER), 0);
+    ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"more rows"), 0);
+    EXPECT_EQ(ZE_registration_create(c_, r), 0);
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 1u);
+
+    // Read back, altered, read back again.
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", r), 0);
+    WCHAR text[226] = {0};
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(r, text), 0);
+    EXPECT_EQ(std::u16string(text), u"more rows");
+    ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"other rows"), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, r), 0);
+    ZE_REGINFO* back = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&back), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", back), 0);
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(back, text), 0);
+    EXPECT_EQ(std::u16string(text), u"other rows");
+    EXPECT_EQ(insttest::one("SELECT description FROM zel.table_registry WHERE table_name = "
+                            "'CL_REG_MORE'"),
+              "other rows");
+
+    // Through the narrow forms.
+    ASSERT_EQ(ZE_registration_get_info(c_, "CL_REG_MORE", back), 0);
+    ASSERT_EQ(ZE_reginfo_get_descriptionW(back, text), 0);
+    EXPECT_EQ(std::u16string(text), u"other rows");
+    ASSERT_EQ(ZE_registration_delete(c_, "CL_REG_MORE"), 0);
+    EXPECT_EQ(listed(), registry());
+    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), -220);
+    ZE_reginfo_free(back);
     ZE_reginfo_free(r);
 }
 

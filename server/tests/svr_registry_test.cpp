@@ -95,7 +95,12 @@ struct Client {
         std::vector<_ZE_Registration> got(4096);
         LONG n = 0;
         if (rc == 0) {
-            EXPECT_EQ(CH_read_registration_list(s.client, got.data(), 4096, &n), 0);
+            // The count, then the list with its own count.
+            LONG announced = -1;
+            EXPECT_EQ(CH_read_long(s.client, &announced), 0);
+            if (announced > 0)
+                EXPECT_EQ(CH_read_registration_list(s.client, got.data(), 4096, &n), 0);
+            EXPECT_EQ(n, announced > 0 ? announced : 0);
         }
         got.resize(n);
         std::vector<std::u16string> names;

@@ -794,10 +794,17 @@ struct ZqWideTexts {
 
 } // namespace
 
-int ZE_stream_query(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
-                    const ZE_SQL_CONSTRUCT* construct) {
+namespace {
+
+// A narrow query, of a log file's rows when logfile is given (its name
+// widened to at most 256 characters).
+int zqNarrowQuery(ZE_STREAM s, const CHAR* logfile, SHORT num_attributes, const CHAR** columns,
+                  const ZE_SQL_CONSTRUCT* construct) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
+        return rc;
+    ZqWideTexts log;
+    if (logfile != nullptr && (rc = log.widen(s->connection, &logfile, 1, 256)) != 0)
         return rc;
     if (num_attributes < 1 || num_attributes > kMaxQueryColumns)
         return ZE_INVALID_PARAM_VALUE;
@@ -818,7 +825,26 @@ int ZE_stream_query(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
     ZE_SQL_CONSTRUCTW wide{construct->num_tables, const_cast<WCHAR**>(tables.pointers.data()),
                            construct->where != nullptr ? const_cast<WCHAR*>(where.pointers[0])
                                                        : nullptr};
+    if (logfile != nullptr)
+        return ZE_stream_query_logfileW(s, log.pointers[0], num_attributes, cols.pointers.data(),
+                                        &wide);
     return ZE_stream_queryW(s, num_attributes, cols.pointers.data(), &wide);
+}
+
+} // namespace
+
+int ZE_stream_query(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
+                    const ZE_SQL_CONSTRUCT* construct) {
+    return zqNarrowQuery(s, nullptr, num_attributes, columns, construct);
+}
+
+int ZE_stream_query_logfile(ZE_STREAM s, const CHAR* logfile, SHORT num_attributes,
+                            const CHAR** columns, const ZE_SQL_CONSTRUCT* construct) {
+    if (logfile == nullptr) {
+        int rc = ZES_stream_okA(s);
+        return rc != 0 ? rc : static_cast<int>(ZE_INVALID_POINTER);
+    }
+    return zqNarrowQuery(s, logfile, num_attributes, columns, construct);
 }
 
 int ZE_stream_prepare_sql(ZE_STREAM s, const CHAR* sql_stmt) {

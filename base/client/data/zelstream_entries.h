@@ -34,6 +34,8 @@ ZEL_ENTRY(int, ZE_stream_set_state, (ZE_STREAM stream, LONG source_id, LONG diff
 ZEL_TRACED_ENTRY(int, ZE_stream_set_output_coordref, ZE_stream_set_output_coordref_API, "ZE_stream_set_output_coordref", (ZE_STREAM stream, ZE_COORDREF coordref, struct pe_object* geogtran), (stream, coordref, geogtran), (ZT(stream, "stream", stream, "A/"), ZT(coordref, "coordref", coordref, "V/"), ZT_OPAQUE("PE_GEOGTRAN", "geogtran", geogtran, "V/")))
 // Log files on streams
 ZEL_TRACED_ENTRY(int, ZE_stream_query_logfileW, ZE_stream_query_logfileW_API, "ZE_stream_query_logfile", (ZE_STREAM stream, const WCHAR* logfile, SHORT num_attributes, const WCHAR** columns, const ZE_SQL_CONSTRUCTW* construct), (stream, logfile, num_attributes, columns, construct), (ZT(stream, "stream", stream, "A/"), ZT(string, "logfile", logfile, "V/"), ZT(short, "num_attributes", &num_attributes, "V/"), ZT_NAMES("columns", "columns[%d]", num_attributes, columns, "V/"), ZT(sql_construct, "construct", construct, "V/")))
+ZEL_ENTRY(int, ZE_stream_query_logfile, (ZE_STREAM stream, const CHAR* logfile, SHORT num_attributes, const CHAR** columns, const ZE_SQL_CONSTRUCT* construct), (stream, logfile, num_attributes, columns, construct))
+ZEL_TRACED_ENTRY(int, ZE_stream_query_rowid_by_uuidW, ZE_stream_query_rowid_by_uuidW_API, "ZE_stream_query_rowid_by_uuid", (ZE_STREAM stream, const WCHAR* table, const WCHAR* uuid_column, const WCHAR** uuid_array, LONG num_uuids, ULONG* not_found_bit_array, ZE_LOGINFO log_info), (stream, table, uuid_column, uuid_array, num_uuids, not_found_bit_array, log_info), (ZT(stream, "stream", stream, "A/"), ZT(string, "table", table, "V/"), ZT(string, "uuid_column", uuid_column, "V/"), ZT_NAMES("num_uuids", "uuid_array[%d]", num_uuids, uuid_array, "V/"), ZT_OPAQUE("ULONG", "not_found_bit_array", not_found_bit_array, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_stream_set_logfile, ZE_stream_set_logfile_API, "ZE_stream_set_logfile", (ZE_STREAM stream, LONG fdes, BOOL logfile_only), (stream, fdes, logfile_only), (ZT(stream, "stream", stream, "A/"), ZT(log, "fdes", &fdes, "V/"), ZT(bool, "logfile_only", &logfile_only, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_stream_execute, ZE_stream_execute_API, "ZE_stream_execute", (ZE_STREAM stream), (stream), (ZT(stream, "stream", stream, "AV/")))
 
@@ -106,5 +108,10 @@ ZEL_TRACED_ENTRY(int, ZE_stream_set_xml, ZE_stream_set_xml_API, "ZE_stream_set_x
 ZEL_TRACED_ENTRY(int, ZE_stream_set_shape, ZE_stream_set_shape_API, "ZE_stream_set_shape", (ZE_STREAM stream, SHORT column, const _ZE_ShapeRecord* shape), (stream, column, shape), (ZT(stream, "stream", stream, "A/"), ZT(short, "column", &column, "V/"), ZT(shape, "shape", shape, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_stream_bind_input_columnW, ZE_stream_bind_input_columnW_API, "ZE_stream_bind_input_column", (ZE_STREAM stream, SHORT column, void* data, SHORT* indicator), (stream, column, data, indicator), (ZT(stream, "stream", stream, "A/"), ZT(short, "column", &column, "V/"), ZT(void, "data", data, "V/"), ZT(short, "*indicator", indicator, "V/")))
 ZEL_ENTRY(int, ZE_stream_bind_input_column, (ZE_STREAM stream, SHORT column, void* data, SHORT* indicator), (stream, column, data, indicator))
+
+// The client memory of large-object values.
+ZEL_TRACED_ENTRY(void, ZE_blob_free, ZE_blob_free_API, "ZE_blob_free", (ZE_BLOB_INFO* blob), (blob), (ZT(blob_info, "blob", blob, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_clob_freeW, ZE_clob_freeW_API, "ZE_clob_free", (ZE_CLOB_INFO* clob), (clob), (ZT(clob_info, "clob", clob, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_nclob_free, ZE_nclob_free_API, "ZE_nclob_free", (ZE_NCLOB_INFO* nclob), (nclob), (ZT(nclob_info, "nclob", nclob, "A/")))
 
 // clang-format on

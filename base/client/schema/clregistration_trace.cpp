@@ -4,5 +4,7 @@
 #include "zelregistrationapi.h"
 
 #define ZEL_TRACED_ENTRY ZEL_DEFINE_TRACED_ENTRY
+#define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelregistration_entries.h"
+#undef ZEL_ENTRY
 #undef ZEL_TRACED_ENTRY

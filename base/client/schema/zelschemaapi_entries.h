@@ -534,3 +534,18 @@ ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHA
           (column, description))
 ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
           (column, table_name))
+
+// Ranges of row ids of a table.
+ZEL_TRACED_ENTRY(int, ZE_table_get_idsW, ZE_table_get_idsW_API, "ZE_table_get_ids",
+                 (ZE_CONNECTION connection, const WCHAR* table, LONG num_ids, LONG* start_id,
+                  LONG* id_count),
+                 (connection, table, num_ids, start_id, id_count),
+                 (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "num_ids", &num_ids, "V/"), ZT_OK(long, "start_id", start_id, "A/v"),
+                  ZT_OK(long, "id_count", id_count, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_return_idsW, ZE_table_return_idsW_API, "ZE_table_return_ids",
+                 (ZE_CONNECTION connection, const WCHAR* table, LONG start_id, LONG ids_returned),
+                 (connection, table, start_id, ids_returned),
+                 (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "start_id", &start_id, "V/"),
+                  ZT(long, "ids_returned", &ids_returned, "V/")))

@@ -19,6 +19,7 @@
 #include "dbregistry_io.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
+#include "dbtable_util.h"
 #include "zelwstr.h"
 
 using namespace insttest;
@@ -112,99 +113,142 @@ LONG countOf(LogLayer& c, const char16_t* name) {
 
 } // namespace
 
+// Where a connection keeps its temporary log files: its server
+// configuration, with a pool of log-file tables of the instance.
+struct Placement {
+    const char* what;
+    int32_t standalone, session, pool;
+};
+const Placement kPlacements[] = {
+    {"shared table only", 0, 0, 0},
+    {"stand-alone tables, then the session table", 2, 1, 0},
+    {"the session table", 0, 1, 0},
+    {"pool tables", 1, 1, 3},
+};
+
+// The pool: its catalogue, `size` tables and the live servers' rows.
+void pool(LogLayer& c, int32_t size) {
+    startWithout({"TABLE zel.zel_logfile_pool", "TABLE zel.process_information",
+                  "TABLE zel.zel_logpool_1", "TABLE zel.zel_logpool_2", "TABLE zel.zel_logpool_3",
+                  "TABLE zel.zel_logpool_5"});
+    if (size <= 0)
+        return;
+    ASSERT_TRUE(raw("CREATE TABLE zel.process_information (zel_id integer NOT NULL)"));
+    ASSERT_TRUE(
+        raw("INSERT INTO zel.process_information VALUES (" + std::to_string(c->zel_id) + ")"));
+    ASSERT_TRUE(raw("CREATE TABLE zel.zel_logfile_pool (table_id integer PRIMARY KEY, zel_id "
+                    "integer)"));
+    ASSERT_TRUE(raw("GRANT ALL ON zel.zel_logfile_pool, zel.process_information TO zel"));
+    ASSERT_EQ(db_update_logfile_pool(c.get(), size), 0);
+}
+
+bool openPlaced(LogLayer& c, const Placement& p) {
+    if (!open(c))
+        return false;
+    c->max_standalone_logs = p.standalone;
+    c->allow_session_log_file = p.session;
+    c->logfile_pool_size = p.pool;
+    c->zel_id = 9000 + p.standalone * 10 + p.session;
+    return DB_log_init(c.get()) == 0;
+}
+
 TEST(DbLog, AFileFilledCombinedAndReadBackEqualsAPlainSet) {
     ORA_NEED_PG();
-    LogLayer c;
-    ASSERT_TRUE(open(c));
-    fixture(c);
-    ASSERT_FALSE(HasFatalFailure());
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.what);
+        LogLayer c;
+        ASSERT_TRUE(openPlaced(c, p));
+        fixture(c);
+        pool(c, p.pool);
+        ASSERT_FALSE(HasFatalFailure());
 
-    // 250 ids (with repeats, 0 and negatives, which are skipped) and 180
-    // others overlapping them.
-    std::vector<LONG> a, b;
-    std::set<LONG> sa, sb;
-    for (LONG i = 0; i < 250; ++i) {
-        a.push_back(1 + (i * 7) % 300);
-        sa.insert(a.back());
-    }
-    a.push_back(0);
-    a.push_back(-5);
-    a.push_back(a.front());
-    for (LONG i = 0; i < 180; ++i) {
-        b.push_back(150 + i);
-        sb.insert(b.back());
-    }
-    fill(c, u"LF_A", true, a);
-    fill(c, u"zel.lf_b", false, b);
-    EXPECT_EQ(idsOf(c, u"LF_A"), sa);
-    EXPECT_EQ(idsOf(c, u"ZEL.LF_B", 250), sb);
-    EXPECT_EQ(countOf(c, u"LF_A"), static_cast<LONG>(sa.size()));
-
-    // The stored records: owner, target, persistence, session.
-    _ZE_LogFile ra{}, rb{};
-    ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL|LF_A", &ra), 0);
-    ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL:LF_B", &rb), 0);
-    EXPECT_EQ(dbtest::S(ra.logfile_name), u"ZEL.LF_A");
-    EXPECT_EQ(dbtest::S(ra.table_name), u"ZEL.LF_ROWS");
-    EXPECT_EQ(ra.flags & DB_LOG_FLAG_PERSISTENT, DB_LOG_FLAG_PERSISTENT);
-    EXPECT_EQ(ra.session_tag, 0u);
-    EXPECT_NE(rb.session_tag, 0u);
-    EXPECT_EQ(ra.registration_id, rb.registration_id);
-    EXPECT_GT(ra.registration_id, 0);
-
-    const struct {
-        LONG op;
-        const char16_t* name;
-    } ops[] = {{1, u"LF_AND"}, {2, u"LF_OR"}, {3, u"LF_MINUS"}, {4, u"LF_XOR"}};
-    for (const auto& o : ops) {
-        SCOPED_TRACE(o.op);
-        std::set<LONG> want;
-        for (LONG id = 1; id <= 400; ++id) {
-            bool x = sa.count(id) != 0, y = sb.count(id) != 0;
-            if ((o.op == 1 && x && y) || (o.op == 2 && (x || y)) || (o.op == 3 && x && !y) ||
-                (o.op == 4 && x != y))
-                want.insert(id);
+        // 250 ids (with repeats, 0 and negatives, which are skipped) and 180
+        // others overlapping them.
+        std::vector<LONG> a, b;
+        std::set<LONG> sa, sb;
+        for (LONG i = 0; i < 250; ++i) {
+            a.push_back(1 + (i * 7) % 300);
+            sa.insert(a.back());
         }
-        LONG n = -1;
-        ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", o.name, o.op, &n), 0);
-        EXPECT_EQ(n, static_cast<LONG>(want.size()));
-        EXPECT_EQ(idsOf(c, o.name), want);
+        a.push_back(0);
+        a.push_back(-5);
+        a.push_back(a.front());
+        for (LONG i = 0; i < 180; ++i) {
+            b.push_back(150 + i);
+            sb.insert(b.back());
+        }
+        fill(c, u"LF_A", true, a);
+        fill(c, u"zel.lf_b", false, b);
+        EXPECT_EQ(idsOf(c, u"LF_A"), sa);
+        EXPECT_EQ(idsOf(c, u"ZEL.LF_B", 250), sb);
+        EXPECT_EQ(countOf(c, u"LF_A"), static_cast<LONG>(sa.size()));
+
+        // The stored records: owner, target, persistence, session.
+        _ZE_LogFile ra{}, rb{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL|LF_A", &ra), 0);
+        ASSERT_EQ(DB_log_get_by_name(c.get(), u"ZEL:LF_B", &rb), 0);
+        EXPECT_EQ(dbtest::S(ra.logfile_name), u"ZEL.LF_A");
+        EXPECT_EQ(dbtest::S(ra.table_name), u"ZEL.LF_ROWS");
+        EXPECT_EQ(ra.flags & DB_LOG_FLAG_PERSISTENT, DB_LOG_FLAG_PERSISTENT);
+        EXPECT_EQ(ra.session_tag, 0u);
+        EXPECT_NE(rb.session_tag, 0u);
+        EXPECT_EQ(ra.registration_id, rb.registration_id);
+        EXPECT_GT(ra.registration_id, 0);
+
+        const struct {
+            LONG op;
+            const char16_t* name;
+        } ops[] = {{1, u"LF_AND"}, {2, u"LF_OR"}, {3, u"LF_MINUS"}, {4, u"LF_XOR"}};
+        for (const auto& o : ops) {
+            SCOPED_TRACE(o.op);
+            std::set<LONG> want;
+            for (LONG id = 1; id <= 400; ++id) {
+                bool x = sa.count(id) != 0, y = sb.count(id) != 0;
+                if ((o.op == 1 && x && y) || (o.op == 2 && (x || y)) || (o.op == 3 && x && !y) ||
+                    (o.op == 4 && x != y))
+                    want.insert(id);
+            }
+            LONG n = -1;
+            ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", o.name, o.op, &n), 0);
+            EXPECT_EQ(n, static_cast<LONG>(want.size()));
+            EXPECT_EQ(idsOf(c, o.name), want);
+        }
+        // A result that names an input replaces it and leaves nothing else.
+        LONG n = 0;
+        ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_A", 1, &n), 0);
+        EXPECT_EQ(idsOf(c, u"LF_A"), idsOf(c, u"LF_AND"));
+        EXPECT_EQ(one("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name LIKE 'XX%'"), "0");
+        // Unknown operations and existing results change nothing.
+        EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_NEW", 5, &n), -66);
+        EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_OR", 2, &n), -252);
+        EXPECT_EQ(DB_log_get_by_name(c.get(), u"LF_NEW", &ra), -43);
+
+        // Copy, sort, listings.
+        ASSERT_EQ(DB_log_copy(c.get(), u"LF_OR", u"LF_COPY"), 0);
+        EXPECT_EQ(idsOf(c, u"LF_COPY"), idsOf(c, u"LF_OR"));
+        _ZE_LogFile* list = nullptr;
+        LONG count = 0;
+        ASSERT_EQ(DB_log_get_by_owner(c.get(), nullptr, &list, &count), 0);
+        std::set<std::u16string> names;
+        for (LONG i = 0; i < count; ++i)
+            names.insert(dbtest::S(list[i].logfile_name));
+        DB_log_free_list(list);
+        EXPECT_EQ(names,
+                  (std::set<std::u16string>{u"ZEL.LF_A", u"ZEL.LF_B", u"ZEL.LF_AND", u"ZEL.LF_OR",
+                                            u"ZEL.LF_MINUS", u"ZEL.LF_XOR", u"ZEL.LF_COPY"}));
+        ASSERT_EQ(DB_log_get_by_table(c.get(), u"", u"LF_ROWS", &list, &count), 0);
+        EXPECT_EQ(count, 7);
+        DB_log_free_list(list);
+
+        // Deleting one removes its row and (immediate mode) its ids.
+        ASSERT_EQ(DB_log_get_by_name(c.get(), u"LF_COPY", &ra), 0);
+        ASSERT_EQ(DB_log_delete(c.get(), u"LF_COPY"), 0);
+        EXPECT_EQ(DB_log_delete(c.get(), u"LF_COPY"), -43);
+        EXPECT_EQ(one(("SELECT count(*) FROM zel.zel_logfile_data WHERE logfile_data_id = " +
+                       std::to_string(ra.logfile_data_id))
+                          .c_str()),
+                  "0");
     }
-    // A result that names an input replaces it and leaves nothing else.
-    LONG n = 0;
-    ASSERT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_A", 1, &n), 0);
-    EXPECT_EQ(idsOf(c, u"LF_A"), idsOf(c, u"LF_AND"));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name LIKE 'XX%'"), "0");
-    // Unknown operations and existing results change nothing.
-    EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_NEW", 5, &n), -66);
-    EXPECT_EQ(DB_log_combine(c.get(), u"LF_A", u"LF_B", u"LF_OR", 2, &n), -252);
-    EXPECT_EQ(DB_log_get_by_name(c.get(), u"LF_NEW", &ra), -43);
-
-    // Copy, sort, listings.
-    ASSERT_EQ(DB_log_copy(c.get(), u"LF_OR", u"LF_COPY"), 0);
-    EXPECT_EQ(idsOf(c, u"LF_COPY"), idsOf(c, u"LF_OR"));
-    _ZE_LogFile* list = nullptr;
-    LONG count = 0;
-    ASSERT_EQ(DB_log_get_by_owner(c.get(), nullptr, &list, &count), 0);
-    std::set<std::u16string> names;
-    for (LONG i = 0; i < count; ++i)
-        names.insert(dbtest::S(list[i].logfile_name));
-    DB_log_free_list(list);
-    EXPECT_EQ(names,
-              (std::set<std::u16string>{u"ZEL.LF_A", u"ZEL.LF_B", u"ZEL.LF_AND", u"ZEL.LF_OR",
-                                        u"ZEL.LF_MINUS", u"ZEL.LF_XOR", u"ZEL.LF_COPY"}));
-    ASSERT_EQ(DB_log_get_by_table(c.get(), u"", u"LF_ROWS", &list, &count), 0);
-    EXPECT_EQ(count, 7);
-    DB_log_free_list(list);
-
-    // Deleting one removes its row and (immediate mode) its ids.
-    ASSERT_EQ(DB_log_get_by_name(c.get(), u"LF_COPY", &ra), 0);
-    ASSERT_EQ(DB_log_delete(c.get(), u"LF_COPY"), 0);
-    EXPECT_EQ(DB_log_delete(c.get(), u"LF_COPY"), -43);
-    EXPECT_EQ(one(("SELECT count(*) FROM zel.zel_logfile_data WHERE logfile_data_id = " +
-                   std::to_string(ra.logfile_data_id))
-                      .c_str()),
-              "0");
 }
 
 TEST(DbLog, DescriptorsKeepTheirRules) {
@@ -368,4 +412,284 @@ TEST(DbKeyset, ATableOfTheConnectionKeepsItsKeysetsApart) {
     EXPECT_EQ(DB_keysettable_remove(c.get(), u"keyset_0; DROP TABLE x"), -66);
     ASSERT_EQ(DB_keysettable_remove(c.get(), name), 0);
     EXPECT_EQ(DB_keysettable_get_keyset_id(c.get(), &id), -113);
+}
+
+// Keyset tables are named by the connection's engine id, so that two
+// connections never share one; a user who cannot make the table gets one
+// from the engine's package in the engine owner's schema.
+TEST(DbKeyset, EachConnectionHasItsOwnTableMadeByTheUserOrThePackage) {
+    ORA_NEED_PG();
+    startWithout({"TABLE zel.keyset_7001", "TABLE zel.keyset_7002", "VIEW bob.keyset_7002",
+                  "TABLE bob.keyset_7002"});
+    ASSERT_TRUE(raw("CREATE SCHEMA IF NOT EXISTS bob AUTHORIZATION bob"));
+    // bob's own name is taken by something that is no keyset table.
+    ASSERT_TRUE(raw("CREATE VIEW bob.keyset_7002 AS SELECT 1 AS x"));
+    // The engine owner's package makes tables in its schema with the rights
+    // the site gives it (here: the caller's).
+    ASSERT_TRUE(raw("GRANT CREATE ON SCHEMA zel TO bob"));
+    const struct {
+        const char* user;
+        int32_t zel_id;
+        const char16_t* name;
+        const char* table; // as the test reads it
+    } cases[] = {{"zel", 7001, u"keyset_7001", "zel.keyset_7001"},
+                 {"bob", 7002, u"ZEL.keyset_7002", "zel.keyset_7002"}};
+    LogLayer first;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.user);
+        LogLayer own;
+        LogLayer& c = k.zel_id == 7001 ? first : own;
+        ASSERT_TRUE(connectAs(c, k.user));
+        ZES_wstrcpy(c->instance_owner, u"ZEL");
+        c->zel_id = k.zel_id;
+        WCHAR name[226] = {0};
+        ASSERT_EQ(DB_keysettable_create(c.get(), name), 0);
+        EXPECT_EQ(dbtest::S(name), k.name);
+        LONG a = 0, b = 0;
+        ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &a), 0);
+        ASSERT_EQ(DB_keysettable_get_keyset_id(c.get(), &b), 0);
+        const std::string t = oradrv::toUtf8(dbtest::S(name));
+        ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (" +
+                         std::to_string(a) + ", 10)")
+                            .c_str()),
+                  0);
+        ASSERT_EQ(as(c, ("INSERT INTO " + t + " (KEYSET_ID, LONG_VAL) VALUES (" +
+                         std::to_string(b) + ", 20)")
+                            .c_str()),
+                  0);
+        ASSERT_EQ(DB_keysettable_delete_keyset(c.get(), a), 0);
+        EXPECT_EQ(
+            one((std::string("SELECT string_agg(long_val::text, ',') FROM ") + k.table).c_str()),
+            "20");
+        if (k.zel_id == 7002) {
+            // The first connection's table is still its own.
+            EXPECT_EQ(one("SELECT count(*) FROM zel.keyset_7001"), "1");
+            ASSERT_EQ(DB_keysettable_remove(c.get(), name), 0);
+            EXPECT_EQ(one("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                          "'zel' AND table_name = 'keyset_7002'"),
+                      "0");
+        }
+    }
+    WCHAR name[226] = {0};
+    ASSERT_EQ(DB_keysettable_create(first.get(), name), 0);
+    ASSERT_EQ(DB_keysettable_remove(first.get(), name), 0);
+    ASSERT_TRUE(raw("DROP VIEW bob.keyset_7002"));
+    ASSERT_TRUE(raw("REVOKE CREATE ON SCHEMA zel FROM bob"));
+}
+
+namespace {
+
+std::string count(const std::string& sql) {
+    return one(("SELECT count(*) FROM " + sql).c_str());
+}
+
+bool tableExists(const char* name) {
+    return one((std::string("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                            "'zel' AND table_name = '") +
+                name + "'")
+                   .c_str()) == "1";
+}
+
+std::set<LONG> range(LONG from, LONG to, LONG step = 1) {
+    std::set<LONG> out;
+    for (LONG i = from; i <= to; i += step)
+        out.insert(i);
+    return out;
+}
+
+void fillSet(LogLayer& c, const char16_t* name, const std::set<LONG>& ids) {
+    fill(c, name, false, std::vector<LONG>(ids.begin(), ids.end()));
+}
+
+} // namespace
+
+TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 2, 1, 0}));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<LONG> s1 = range(1, 250), s2 = range(100, 300, 3), s3 = range(200, 400, 2),
+                         s4 = range(1, 400, 7);
+    fillSet(c, u"T1", s1);
+    fillSet(c, u"T2", s2);
+    fillSet(c, u"T3", s3);
+    fillSet(c, u"T4", s4);
+
+    // Where each went, and the ids in its table.
+    const struct {
+        const char16_t* name;
+        LONG flag;
+        const char16_t* table;
+    } placed[] = {{u"T1", DB_LOG_FLAG_STANDALONE, u"ZEL_logdata9021_1"},
+                  {u"T2", DB_LOG_FLAG_STANDALONE, u"ZEL_logdata9021_2"},
+                  {u"T3", DB_LOG_FLAG_SESSION, u"ZEL.ZEL_session_9021"},
+                  {u"T4", DB_LOG_FLAG_SESSION, u"ZEL.ZEL_session_9021"}};
+    for (const auto& p : placed) {
+        _ZE_LogFile r{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), p.name, &r), 0);
+        EXPECT_EQ(r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION), p.flag);
+        EXPECT_EQ(dbtest::S(r.logfile_data_table), p.table);
+        EXPECT_EQ(r.logfile_pool_id, 0);
+    }
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), std::to_string(s1.size()));
+    EXPECT_EQ(count("zel.zel_session_9021"), std::to_string(s3.size() + s4.size()));
+    EXPECT_EQ(count("zel.zel_logfile_data"), "0");
+    EXPECT_EQ(idsOf(c, u"T1"), s1);
+    EXPECT_EQ(idsOf(c, u"T3"), s3);
+    EXPECT_EQ(countOf(c, u"T4"), static_cast<LONG>(s4.size()));
+
+    // Sets across a stand-alone and a session table.
+    LONG n = 0;
+    ASSERT_EQ(DB_log_combine(c.get(), u"T1", u"T3", u"T5", 3, &n), 0);
+    std::set<LONG> s5;
+    for (LONG id : s1)
+        if (!s3.count(id))
+            s5.insert(id);
+    EXPECT_EQ(n, static_cast<LONG>(s5.size()));
+    EXPECT_EQ(idsOf(c, u"T5"), s5);
+
+    // One session log file of several goes with its rows only.
+    ASSERT_EQ(DB_log_delete(c.get(), u"T3"), 0);
+    EXPECT_EQ(idsOf(c, u"T4"), s4);
+    EXPECT_EQ(count("zel.zel_session_9021"), std::to_string(s4.size() + s5.size()));
+
+    // A deleted stand-alone log file is gone; its table and id serve the
+    // next one.
+    _ZE_LogFile t1{};
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"T1", &t1), 0);
+    ASSERT_EQ(DB_log_delete(c.get(), u"T1"), 0);
+    EXPECT_EQ(DB_log_get_by_name(c.get(), u"T1", &t1), -43);
+    _ZE_LogFile gone{};
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), t1.logfile_data_id, &gone), -43);
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), "0");
+    const std::set<LONG> s6 = range(10, 20);
+    fillSet(c, u"T6", s6);
+    _ZE_LogFile t6{};
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"T6", &t6), 0);
+    EXPECT_EQ(t6.logfile_id, t1.logfile_id);
+    EXPECT_EQ(dbtest::S(t6.logfile_data_table), u"ZEL_logdata9021_1");
+    EXPECT_EQ(idsOf(c, u"T6"), s6);
+
+    // By data id, the connection's own first; pending ids written on demand.
+    _ZE_LogFile by_id{};
+    ASSERT_EQ(db_log_get_by_data_id(c.get(), t6.logfile_data_id, &by_id), 0);
+    EXPECT_EQ(dbtest::S(by_id.logfile_name), u"ZEL.T6");
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), 0, &by_id), -66);
+    EXPECT_EQ(db_log_get_by_data_id(c.get(), 99999999, &by_id), -43);
+    _ZE_LogFile w = record(u"T6", false);
+    LONG fd = 0, more[2] = {21, 22};
+    ASSERT_EQ(DB_log_open(c.get(), &w, 2, &fd), 0);
+    ASSERT_EQ(DB_log_add_id_list(c.get(), fd, more, 2), 0);
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), std::to_string(s6.size()));
+    ASSERT_EQ(db_log_flush_buffers(c.get()), 0);
+    EXPECT_EQ(count("zel.zel_logdata9021_1"), std::to_string(s6.size() + 2));
+    ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+
+    // Made persistent, a session log file moves into the shared table.
+    _ZE_LogFile t4{};
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"T4", &t4), 0);
+    t4.flags |= DB_LOG_FLAG_PERSISTENT;
+    ASSERT_EQ(DB_log_alter(c.get(), &t4), 0);
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"T4", &t4), 0);
+    EXPECT_EQ(t4.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION), 0);
+    EXPECT_EQ(idsOf(c, u"T4"), s4);
+    EXPECT_EQ(count("zel.zel_logfile_data"), std::to_string(s4.size()));
+    EXPECT_EQ(count("zel.zel_session_9021"), std::to_string(s5.size()));
+
+    // The listing: the shared table's rows and the connection's own.
+    _ZE_LogFile* list = nullptr;
+    LONG listed = 0;
+    ASSERT_EQ(DB_log_get_by_owner(c.get(), nullptr, &list, &listed), 0);
+    std::set<std::u16string> names;
+    for (LONG i = 0; i < listed; ++i)
+        names.insert(dbtest::S(list[i].logfile_name));
+    DB_log_free_list(list);
+    EXPECT_EQ(names, (std::set<std::u16string>{u"ZEL.T2", u"ZEL.T4", u"ZEL.T5", u"ZEL.T6"}));
+
+    // The end of the connection takes its tables and temporary rows.
+    ASSERT_EQ(DB_log_end(c.get()), 0);
+    for (const char* t : {"zel_logdata9021_1", "zel_logdata9021_2", "zel_session_9021"})
+        EXPECT_FALSE(tableExists(t)) << t;
+    EXPECT_EQ(one("SELECT string_agg(logfile_name, ',') FROM zel.zel_logfiles"), "T4");
+}
+
+TEST(DbLog, PoolTablesAreBorrowedEmptiedAndGivenBack) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 1, 1, 3}));
+    fixture(c);
+    pool(c, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(one("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
+                  "table_id) FROM zel.zel_logfile_pool"),
+              "1:0,2:0,3:0");
+    const std::set<LONG> s1 = range(1, 250), s2 = range(5, 105), s3 = range(50, 60);
+    fillSet(c, u"P1", s1);
+    fillSet(c, u"P2", s2);
+    fillSet(c, u"P3", s3);
+    const struct {
+        const char16_t* name;
+        LONG flag, pool;
+    } placed[] = {{u"P1", DB_LOG_FLAG_STANDALONE, 1},
+                  {u"P2", DB_LOG_FLAG_SESSION, 2},
+                  {u"P3", DB_LOG_FLAG_SESSION, 2}};
+    for (const auto& p : placed) {
+        _ZE_LogFile r{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), p.name, &r), 0);
+        EXPECT_EQ(r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION), p.flag);
+        EXPECT_EQ(r.logfile_pool_id, p.pool);
+        EXPECT_GT(r.logfile_id, 2147483600); // known to this connection alone
+    }
+    EXPECT_EQ(one("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
+                  "table_id) FROM zel.zel_logfile_pool"),
+              "1:9011,2:9011,3:0");
+    EXPECT_EQ(count("zel.zel_logpool_1"), std::to_string(s1.size()));
+    EXPECT_EQ(idsOf(c, u"P1"), s1);
+    EXPECT_EQ(idsOf(c, u"P2"), s2);
+    EXPECT_EQ(idsOf(c, u"P3"), s3);
+    EXPECT_FALSE(tableExists("zel_logfiles")); // nothing registered
+
+    // Emptied by the pool's package when deleted.
+    ASSERT_EQ(DB_log_delete(c.get(), u"P1"), 0);
+    EXPECT_EQ(count("zel.zel_logpool_1"), "0");
+
+    // A pool log file made persistent is registered with its ids.
+    _ZE_LogFile p2{};
+    ASSERT_EQ(DB_log_get_by_name(c.get(), u"P2", &p2), 0);
+    p2.flags |= DB_LOG_FLAG_PERSISTENT;
+    ASSERT_EQ(DB_log_alter(c.get(), &p2), 0);
+    EXPECT_EQ(count("zel.zel_logfiles"), "1");
+    EXPECT_EQ(idsOf(c, u"P2"), s2);
+    EXPECT_EQ(idsOf(c, u"P3"), s3);
+
+    // The end gives every pool table back, emptied.
+    ASSERT_EQ(DB_log_end(c.get()), 0);
+    EXPECT_EQ(one("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
+                  "table_id) FROM zel.zel_logfile_pool"),
+              "1:0,2:0,3:0");
+    EXPECT_EQ(count("zel.zel_logpool_2"), "0");
+
+    // Upkeep to size 3: a free table 5 goes, one a live server holds stays.
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held);
+        ASSERT_TRUE(raw("CREATE TABLE IF NOT EXISTS zel.zel_logpool_5 (logfile_data_id integer, "
+                        "zel_row_id integer)"));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_logfile_pool WHERE table_id = 5"));
+        ASSERT_TRUE(raw(held ? "INSERT INTO zel.zel_logfile_pool VALUES (5, 77)"
+                             : "INSERT INTO zel.zel_logfile_pool VALUES (5, NULL)"));
+        ASSERT_TRUE(raw(held ? "INSERT INTO zel.process_information VALUES (77)"
+                             : "DELETE FROM zel.process_information"));
+        ASSERT_TRUE(raw("DROP TABLE zel.zel_logpool_2"));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_logfile_pool WHERE table_id = 2"));
+        LogLayer d;
+        ASSERT_TRUE(open(d));
+        ASSERT_EQ(db_update_logfile_pool(d.get(), 3), 0);
+        EXPECT_EQ(tableExists("zel_logpool_5"), held);
+        EXPECT_TRUE(tableExists("zel_logpool_2"));
+        EXPECT_EQ(one("SELECT string_agg(table_id::text, ',' ORDER BY table_id) FROM "
+                      "zel.zel_logfile_pool"),
+                  held ? "1,2,3,5" : "1,2,3");
+    }
+    pool(c, 0);
 }

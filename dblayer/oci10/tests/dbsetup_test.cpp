@@ -105,9 +105,18 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
               "TLMINTERVAL=5");
     EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 0), 0);
     EXPECT_EQ(DB_instance_logfile_pool_tables_create(c.get(), storage.p, 0), 0);
-    // A pool of log-file tables is not kept by this release: refused, not
-    // reported as made.
-    EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 4), -1);
+    // A pool of four log-file tables is made, and taken back to none.
+    EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 4), 0);
+    EXPECT_EQ(one("SELECT string_agg(table_id::text, ',' ORDER BY table_id) FROM "
+                  "zel.zel_logfile_pool"),
+              "1,2,3,4");
+    EXPECT_EQ(one("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'zel' "
+                  "AND table_name LIKE 'zel_logpool_%'"),
+              "4");
+    EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 0), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'zel' "
+                  "AND table_name LIKE 'zel_logpool_%'"),
+              "0");
 
     // A registry that cannot be filled from the registrations is not left
     // behind half made.

@@ -316,3 +316,9 @@ BEGIN
                             CASE WHEN enable THEN 'ENABLE' ELSE 'DISABLE' END, f.trg);
 END
 $$;
+
+-- ROWIDTOCHAR(ROWID): the text of a row id (a ctid here), as a row-id
+-- column holds it.
+CREATE FUNCTION oracompat.rowidtochar(r tid) RETURNS text
+LANGUAGE sql IMMUTABLE AS 'SELECT r::text';
+GRANT EXECUTE ON FUNCTION oracompat.rowidtochar(tid) TO PUBLIC;

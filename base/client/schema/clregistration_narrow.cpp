@@ -1,0 +1,102 @@
+// The narrow registration calls: each converts its texts through the
+// connection's code page, calls the traced UTF-16 call and converts what it
+// hands back.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpgcnv.h"
+#include "zelalloc.h"
+#include "zelerror.h"
+#include "zelregistrationapi.h"
+
+namespace {
+
+enum { kRnTableUnits = 226, kRnVersionUnits = 65 };
+
+int rnCode(int rc) {
+    return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
+}
+
+// A text converted into units units (the terminator included): 0 or the
+// conversion's code; a null text -65.
+int rnWiden(ZE_CONNECTION c, const CHAR* text, int units, std::vector<WCHAR>* out) {
+    if (text == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = ZES_connection_okA(c);
+    if (rc != 0)
+        return rc;
+    out->assign(static_cast<size_t>(units) + 1, 0);
+    return rnCode(ZES_toWChars(out->data(), text, &c->converter, units, nullptr));
+}
+
+} // namespace
+
+int ZE_registration_get_info(ZE_CONNECTION c, const CHAR* table, ZE_REGINFO* reginfo) {
+    std::vector<WCHAR> t;
+    int rc = rnWiden(c, table, kRnTableUnits, &t);
+    return rc != 0 ? rc : ZE_registration_get_infoW(c, t.data(), reginfo);
+}
+
+int ZE_registration_delete(ZE_CONNECTION c, const CHAR* table_name) {
+    std::vector<WCHAR> t;
+    int rc = rnWiden(c, table_name, kRnTableUnits, &t);
+    return rc != 0 ? rc : ZE_registration_deleteW(c, t.data());
+}
+
+int ZE_registration_make_single_version(ZE_CONNECTION c, const CHAR* version_name,
+                                        const CHAR* table_name) {
+    std::vector<WCHAR> v, t;
+    int rc = rnWiden(c, version_name, kRnVersionUnits, &v);
+    if (rc == 0)
+        rc = rnWiden(c, table_name, kRnTableUnits, &t);
+    return rc != 0 ? rc : ZE_registration_make_single_versionW(c, v.data(), t.data());
+}
+
+int ZE_registration_get_dependent_tables(ZE_CONNECTION c, const CHAR* table, CHAR*** table_list,
+                                         LONG* table_count) {
+    if (table_list == nullptr || table_count == nullptr)
+        return ZE_INVALID_POINTER;
+    *table_list = nullptr;
+    *table_count = 0;
+    std::vector<WCHAR> t;
+    int rc = rnWiden(c, table, kRnTableUnits, &t);
+    WCHAR** wide = nullptr;
+    LONG n = 0;
+    if (rc == 0)
+        rc = ZE_registration_get_dependent_tablesW(c, t.data(), &wide, &n);
+    if (rc != 0 || n <= 0)
+        return rc;
+    // A new array of narrow names; the wide list is released.
+    const LONG total = n;
+    auto** names = static_cast<CHAR**>(ZES_calloc(static_cast<size_t>(total) + 1, sizeof(CHAR*)));
+    if (names == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    for (LONG i = 0; rc == 0 && i < total; ++i) {
+        const size_t room = std::char_traits<char16_t>::length(wide[i]) * 4 + 1;
+        names[i] = static_cast<CHAR*>(ZES_malloc(room));
+        rc = names[i] == nullptr ? static_cast<int>(ZE_OUT_OF_CLMEM)
+                                 : rnCode(ZES_fromWChars(names[i], wide[i], &c->converter,
+                                                         static_cast<int>(room), nullptr));
+    }
+    ZE_registration_free_dependent_tablesW(wide, &n);
+    if (rc != 0) {
+        LONG made = total;
+        ZE_registration_free_dependent_tables(names, &made);
+        return rc;
+    }
+    *table_list = names;
+    *table_count = total;
+    return 0;
+}
+
+void ZE_registration_free_dependent_tables(CHAR** table_list, LONG* table_count) {
+    if (table_count == nullptr)
+        return;
+    if (*table_count > 0 && table_list != nullptr) {
+        for (LONG i = 0; i < *table_count; ++i)
+            ZES_free(table_list[i]);
+        ZES_free(table_list);
+    }
+    *table_count = 0;
+}
