@@ -98,8 +98,9 @@ struct Client {
             // The count, then the list with its own count.
             LONG announced = -1;
             EXPECT_EQ(CH_read_long(s.client, &announced), 0);
-            if (announced > 0)
+            if (announced > 0) {
                 EXPECT_EQ(CH_read_registration_list(s.client, got.data(), 4096, &n), 0);
+            }
             EXPECT_EQ(n, announced > 0 ? announced : 0);
         }
         got.resize(n);
