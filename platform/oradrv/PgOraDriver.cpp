@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "KeptLongValues.h"
 #include "OraDriver.h"
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
@@ -558,6 +559,9 @@ class PgStmt final : public StmtCore {
     // (with ORA-1410) for a row id that is none.
     bool sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent);
     void deallocate();
+    // A read of one long value by its row id answered from the session's
+    // kept results (KeptLongValues.h); false when they do not hold it.
+    bool answerFromKept(const std::vector<Param>& row, ResultSet& rs);
 
     // False (with ORA-3114) when the session is gone or was opened again
     // since the statement was prepared on the server.
@@ -648,6 +652,7 @@ class PgSession final : public OraSession {
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         ++gen_;
+        longs_.forget();
         inTxn_ = false;
         stmtsInTxn_ = 0;
         lost_ = false;
@@ -776,6 +781,8 @@ class PgSession final : public OraSession {
         return kSuccess;
     }
     void countStmt() { ++stmtsInTxn_; }
+    // The long values of the latest results (any change forgets them).
+    KeptLongValues& longs() { return longs_; }
     void noTxn() { inTxn_ = false; }
     // A BEGIN that went in a pipeline: the transaction is open.
     void began() {
@@ -880,6 +887,7 @@ class PgSession final : public OraSession {
     // A written LOB goes back to its row (a temporary LOB or one that was
     // never fetched has none). The row id follows the row's new version.
     int store(OraLob& lob) {
+        longs_.forget();
         if (lob.temporary || lob.table == 0 || lob.column <= 0)
             return kSuccess;
         if (!alive())
@@ -946,6 +954,7 @@ class PgSession final : public OraSession {
 
     int endTxn(const char* sql) {
         err_ = {};
+        longs_.forget();
         if (!alive())
             return kError;
         if (!inTxn_)
@@ -967,6 +976,7 @@ class PgSession final : public OraSession {
     std::set<std::string> temps_;    // the session's temporary tables
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
+    KeptLongValues longs_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
     unsigned ddlCount_ = 0;
@@ -1259,7 +1269,48 @@ void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
             for (int i = 0; i < n; ++i)
                 rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
     }
+    // The long values of a table's column, beside the row ids of the same
+    // table, are kept for reads by row id.
+    PGresult* first = results.size() == 1 && tr_.tablesOnce ? results.front() : nullptr;
+    std::vector<size_t> longCols;
+    for (size_t c = 0; first && c < rs.cols.size(); ++c)
+        if ((rs.cols[c].type == 24 || rs.cols[c].type == 8) && c < rs.originTable.size() &&
+            rs.originTable[c] != 0 && rs.originColumn[c] > 0)
+            longCols.push_back(c);
     rs.source = std::make_shared<PgRows>(std::move(results), rs.kinds);
+    for (size_t c : longCols)
+        for (int k = 0; k < nf; ++k)
+            if (PQftable(first, k) == rs.originTable[c] && PQftablecol(first, k) == -1) {
+                session_.longs().keep(rs.source, rs.originTable[c], rs.originColumn[c], c,
+                                      static_cast<size_t>(k));
+                break;
+            }
+}
+
+bool PgStmt::answerFromKept(const std::vector<Param>& row, ResultSet& rs) {
+    const bool kept = serverPrepared_ && connGen_ == session_.generation() &&
+                      described_.ddl == session_.ddlCount() && described_.sig.size() == 1 &&
+                      described_.cols.size() == 1;
+    if (!kept || row.size() != 1 || row[0].null || described_.sig[0].table == InvalidOid ||
+        described_.sig[0].column <= 0)
+        return false;
+    std::string rowId;
+    if (!rowIdText(row[0].data, rowId))
+        return false;
+    std::shared_ptr<const RowSource> rows;
+    size_t r = 0, c = 0;
+    if (!session_.longs().find(described_.sig[0].table,
+                               static_cast<int16_t>(described_.sig[0].column), rowId, rows, r, c))
+        return false;
+    rs.cols = described_.cols;
+    rs.kinds = described_.kinds;
+    rs.originTable = described_.originTable;
+    rs.originColumn = described_.originColumn;
+    rs.rowsPerIter.push_back(1);
+    rs.source = std::make_shared<OneCellRows>(std::move(rows), r, c);
+    if (session_.inTxn())
+        session_.countStmt();
+    return true;
 }
 
 int PgStmt::describeOnly(ResultSet& rs) {
@@ -1307,6 +1358,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         return kSuccess;
     case RunAs::Ddl: {
         session_.ranDdl();
+        session_.longs().forget();
         // Oracle commits before DDL and after it, whether it succeeds or not.
         if (session_.inTxn() && session_.commit() != kSuccess)
             return (err_ = session_.err(), kError);
@@ -1363,6 +1415,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     case RunAs::Block:
         break;
     }
+    // Whatever else than a query may change what the kept results hold.
+    if (tr_.runAs != RunAs::Statement || tr_.stmtType != sqlcompat::kStmtSelect)
+        session_.longs().forget();
     // An autonomous block leaves the session's transaction alone.
     const bool own = tr_.runAs == RunAs::Block && tr_.autonomous;
 
@@ -1510,6 +1565,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     const bool prepare = !serverPrepared_ || preparedText_ != text || preparedTypes_ != types;
     if (prepare)
         deallocate();
+    else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
+             answerFromKept(params[0], rs))
+        return kSuccess;
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
     // [COMMIT]. A failing command makes the server skip the rest.

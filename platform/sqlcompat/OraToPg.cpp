@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "PlsqlBlock.h"
 #include "SqlTokens.h"
@@ -1203,6 +1204,68 @@ bool translateTail(const Edit& e, Translation& out) {
     return true;
 }
 
+namespace {
+
+// SELECT c FROM [owner.]t WHERE ROWID = :r, and nothing more.
+bool rowIdReadForm(const std::vector<Token>& t) {
+    auto name = [&](size_t i) {
+        return i < t.size() && (t[i].kind == TokKind::QuotedIdent ||
+                                (t[i].kind == TokKind::Word && !isWord(t[i], "ROWID") &&
+                                 !isWord(t[i], "ROWNUM") && !isWord(t[i], "FROM")));
+    };
+    if (t.size() < 8 || !isWord(t[0], "SELECT") || !name(1) || !isWord(t[2], "FROM") || !name(3))
+        return false;
+    size_t i = 4;
+    if (sym(t[i], ".")) {
+        if (!name(i + 1))
+            return false;
+        i += 2;
+    }
+    return t.size() == i + 4 && isWord(t[i], "WHERE") && isWord(t[i + 1], "ROWID") &&
+           sym(t[i + 2], "=") && t[i + 3].kind == TokKind::Bind;
+}
+
+// No table named twice after FROM or JOIN, or after a comma of a FROM list
+// (owners left aside), at any depth.
+bool tablesNamedOnce(const std::vector<Token>& t) {
+    std::set<std::string> seen;
+    std::vector<bool> inFrom{false}; // per parenthesis depth
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (sym(k, "(")) {
+            inFrom.push_back(false);
+            continue;
+        }
+        if (sym(k, ")")) {
+            if (inFrom.size() > 1)
+                inFrom.pop_back();
+            continue;
+        }
+        if (isWord(k, "FROM"))
+            inFrom.back() = true;
+        else if (isWord(k, "WHERE") || isWord(k, "GROUP") || isWord(k, "ORDER") ||
+                 isWord(k, "CONNECT") || isWord(k, "START") || isWord(k, "HAVING") ||
+                 isWord(k, "UNION") || isWord(k, "MINUS") || isWord(k, "INTERSECT"))
+            inFrom.back() = false;
+        const bool names = isWord(k, "FROM") || isWord(k, "JOIN") || (inFrom.back() && sym(k, ","));
+        if (!names || i + 1 >= t.size())
+            continue;
+        size_t n = i + 1;
+        if (t[n].kind != TokKind::Word && t[n].kind != TokKind::QuotedIdent)
+            continue;
+        if (n + 2 < t.size() && sym(t[n + 1], ".") &&
+            (t[n + 2].kind == TokKind::Word || t[n + 2].kind == TokKind::QuotedIdent))
+            n += 2;
+        const std::string name =
+            t[n].kind == TokKind::QuotedIdent ? t[n].text : upperText(t[n].text);
+        if (!seen.insert(name).second)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool translateOracle(std::string_view sql, Translation& out, std::string& error) {
     out = Translation{};
     std::vector<Token> all;
@@ -1228,6 +1291,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "an empty statement", error);
 
     out.stmtType = oracleStmtType(sql);
+    out.rowIdRead = out.stmtType == kStmtSelect && rowIdReadForm(e.toks);
+    out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
     bool ddl = false, tableDdl = false, sequenceDdl = false;
     if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
         BlockRegistry& r = registry();

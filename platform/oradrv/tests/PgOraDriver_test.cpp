@@ -1742,3 +1742,154 @@ TEST(PgOraDriver, FetchesInBlocksReturnEveryRowOnceInOrder) {
         EXPECT_EQ(q->rowCount(), kRows);
     }
 }
+
+namespace {
+
+// A statement that reads one long value by the row id bound to :r (a
+// define wide enough for any value here), prepared once and run again.
+struct RowIdRead {
+    std::unique_ptr<OraStatement> q;
+    char row[40] = {};
+    std::vector<char> buf = std::vector<char>(20000);
+    uint16_t len = 0;
+    int16_t ind = 0;
+    RowIdRead(OraSession& s, const char* sql) : q(s.newStatement()) {
+        EXPECT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+        q->bindByName(":r", bindOf(row, sizeof row, ext::STR));
+        q->define(1, defineOf(buf.data(), static_cast<int32_t>(buf.size()), ext::LBI, &len, &ind));
+    }
+    // The status, and the bytes (or "NULL", or the error).
+    std::pair<int, std::string> operator()(const char* rowId) {
+        std::snprintf(row, sizeof row, "%s", rowId);
+        const int st = q->execute(1, ExecMode::Default);
+        if (st != kSuccess)
+            return {st, q->error().text};
+        return {st, ind == -1 ? std::string("NULL") : std::string(buf.data(), len)};
+    }
+};
+
+std::string hexText(const std::string& bytes) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+// A long value cut to its define is read whole by the row's id, as the
+// search does; the driver may answer that read from the rows it fetched.
+// Whatever happens between the fetch and the read, the read gives what the
+// same read gives from the server (a text of another form, which the driver
+// always sends), except that a row another session changed is read as the
+// fetch saw it.
+TEST(PgOraDriver, ALongValueCutByItsDefineReadsWholeByItsRowId) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE lvk (id NUMBER(10), val LONG RAW)"), 0);
+    auto valueOf = [](int id, size_t size) {
+        std::string v(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            v[i] = static_cast<char>((i * 13 + size_t(id) * 7) & 0xFF);
+        return v;
+    };
+    const std::vector<std::string> stored = {valueOf(1, 5000), valueOf(2, 7000), valueOf(3, 40)};
+    auto reload = [&] {
+        ASSERT_EQ(run(*s, "DELETE FROM lvk"), 0);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            std::string ins = "INSERT INTO lvk VALUES (" + std::to_string(i + 1) + ", HEXTORAW('" +
+                              hexText(stored[i]) + "'))";
+            ASSERT_EQ(run(*s, ins.c_str()), 0);
+        }
+        ASSERT_EQ(s->commit(), kSuccess);
+    };
+    const std::string changed = valueOf(9, 6000);
+    const std::string update =
+        "UPDATE lvk SET val = HEXTORAW('" + hexText(changed) + "') WHERE id = 2";
+    struct Case {
+        const char* name;
+        const char* query; // the value and the row id of rows 1, 2, 3
+        const char* between;
+        bool otherSession; // `between` runs in another session and commits
+        bool asFetched;    // the read gives the fetched value, not the server's
+        int shift;         // row r of the query holds the value of row r + shift
+    };
+    const Case cases[] = {
+        {"nothing between", "SELECT val, ROWID FROM lvk ORDER BY id", "", false, false, 0},
+        {"an update by the session", "SELECT val, ROWID FROM lvk ORDER BY id", update.c_str(),
+         false, false, 0},
+        {"an update undone", "SELECT val, ROWID FROM lvk ORDER BY id", "rollback", false, false, 0},
+        {"a committed update", "SELECT val, ROWID FROM lvk ORDER BY id", "commit", false, false, 0},
+        {"the table joined with itself",
+         "SELECT a.val, b.ROWID FROM lvk a, lvk b WHERE a.id = b.id + 1 OR (a.id = 1 AND b.id = "
+         "3) ORDER BY b.id",
+         "", false, false, 1},
+        {"an update by another session", "SELECT val, ROWID FROM lvk ORDER BY id", update.c_str(),
+         true, true, 0},
+    };
+    // The read the driver may answer from the rows it fetched, and the same
+    // read in a form it always sends to the server.
+    RowIdRead read(*s, "SELECT val FROM lvk WHERE ROWID = :r");
+    RowIdRead serverRead(*s, "SELECT val FROM lvk WHERE ROWID = :r AND 1 = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reload();
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view(c.query)), kSuccess) << q->error().text;
+        char vals[3][64];
+        uint16_t lens[3] = {}, codes[3] = {};
+        int16_t inds[3] = {};
+        char rowIds[3][40] = {};
+        DefineSpec dv = defineOf(vals, 64, ext::LBI, lens, inds);
+        dv.rcode = codes;
+        q->define(1, dv);
+        q->define(2, defineOf(rowIds, 40, ext::STR));
+        // Success with information: values were cut.
+        ASSERT_EQ(q->execute(3, ExecMode::Default), kSuccessWithInfo) << q->error().text;
+        ASSERT_EQ(q->rowCount(), 3u);
+        // Row r holds the value of row r + shift (the joined table's rows
+        // are another row's); cut to the define, as a search's slot cuts a
+        // long feature. Its row id reads row r's own value whole.
+        std::vector<std::string> fetchedWhole(3);
+        for (int r = 0; r < 3; ++r) {
+            const std::string& own = stored[size_t(r + c.shift) % 3];
+            EXPECT_EQ(codes[r], own.size() > 64 ? 1406 : 0) << r;
+            EXPECT_EQ(std::string(vals[r], std::min<size_t>(own.size(), 64)), own.substr(0, 64))
+                << r;
+            fetchedWhole[r] = read(rowIds[r]).second;
+            EXPECT_TRUE(fetchedWhole[r] == stored[size_t(r)]) << r;
+        }
+        // The reads again, after what happens between.
+        if (c.otherSession) {
+            auto other = s->secondSession(5000);
+            ASSERT_TRUE(other);
+            ASSERT_EQ(run(*other, c.between), 0);
+            ASSERT_EQ(other->commit(), kSuccess);
+        } else if (std::strcmp(c.between, "rollback") == 0) {
+            ASSERT_EQ(run(*s, update.c_str()), 0);
+            ASSERT_EQ(s->rollback(), kSuccess);
+        } else if (std::strcmp(c.between, "commit") == 0) {
+            ASSERT_EQ(run(*s, update.c_str()), 0);
+            ASSERT_EQ(s->commit(), kSuccess);
+        } else if (*c.between) {
+            ASSERT_EQ(run(*s, c.between), 0);
+        }
+        for (int r = 0; r < 3; ++r) {
+            const auto got = read(rowIds[r]);
+            const auto server = serverRead(rowIds[r]);
+            if (c.asFetched) {
+                EXPECT_EQ(got.first, kSuccess) << r;
+                EXPECT_TRUE(got.second == fetchedWhole[r]) << r;
+            } else {
+                EXPECT_EQ(got.first, server.first) << r;
+                EXPECT_TRUE(got.second == server.second)
+                    << r << ": " << got.second.size() << " bytes, the server "
+                    << server.second.size();
+            }
+        }
+        ASSERT_EQ(s->commit(), kSuccess);
+    }
+}

@@ -215,6 +215,38 @@ TEST(OraToPg, AnExceptionsTableIsKeptForTheDriver) {
     }
 }
 
+// What the driver learns of a query: a read of one column by a row id
+// alone, and no table named twice (a row id and another column of one
+// table belong to the same row).
+TEST(OraToPg, ReadsByRowIdAndTablesNamedOnce) {
+    struct Case {
+        const char* oracle;
+        bool rowIdRead, tablesOnce;
+    } cases[] = {
+        {"SELECT points FROM ZEL.F12 WHERE rowid = :row_id", true, true},
+        {"select \"Points\" from f1 where ROWID=:1", true, true},
+        {"SELECT points FROM F1 WHERE ROWID = :r AND 1 = 1", false, true},
+        {"SELECT points, fid FROM F1 WHERE ROWID = :r", false, true},
+        {"SELECT points FROM F1 WHERE ROWID = :r FOR UPDATE", false, true},
+        {"SELECT points FROM F1 WHERE fid = :r", false, true},
+        {"UPDATE F1 SET points = NULL WHERE ROWID = :r", false, false},
+        {"SELECT S_.eminx, SHAPE.points, SHAPE.rowid FROM (SELECT DISTINCT sp_fid, eminx FROM "
+         "ZEL.S1 SP_ WHERE SP_.gx >= :1) S_, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         false, true},
+        {"SELECT a.val, b.ROWID FROM lvk a, lvk b WHERE a.id = b.id", false, false},
+        {"SELECT a.val, b.ROWID FROM zel.lvk a JOIN lvk b ON a.id = b.id", false, false},
+        {"SELECT val FROM t WHERE id IN (SELECT id FROM t WHERE x = 1)", false, false},
+        {"SELECT val FROM t UNION SELECT val FROM u", false, true},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.rowIdRead, c.rowIdRead) << c.oracle;
+        EXPECT_EQ(t.tablesOnce, c.tablesOnce) << c.oracle;
+    }
+}
+
 TEST(OraToPg, StorageOnlyDdlDoesNothing) {
     for (const char* noop :
          {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",
