@@ -417,12 +417,12 @@ int S_set_grid_envps(_DB_StreamRecord* s) {
             const int64_t* r = st->ranges[k];
             const int64_t v[4] = {r[0], r[2], r[1], r[3]};
             for (int i = 0; i < 4; ++i)
-                db_int64_to_varnumber(v[i], c->binds[4 * k + i]);
+                c->binds[4 * k + i] = v[i];
         }
         const int64_t* e = s->search_bounds;
         const int64_t v[4] = {e[2], e[3], e[0], e[1]};
         for (int i = 0; i < 4; ++i)
-            db_int64_to_varnumber(v[i], c->binds[4 * levels + i]);
+            c->binds[4 * levels + i] = v[i];
     }
     return 0;
 }
@@ -442,7 +442,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     for (int i = 0; i < c->bind_count && rc == 0; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, ":%d", (i + 1) & 0xff);
-        rc = db_sda_bind_by_name(sda, name, c->binds[i], kVarnumBytes, ext::VNU, nullptr, nullptr);
+        rc = db_sda_bind_by_name(sda, name, &c->binds[i], 8, ext::INT, nullptr, nullptr);
     }
     if (rc != 0) {
         dberr(s->conn, db_sda_oci_error(sda));
@@ -455,9 +455,9 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     const int32_t slot = c->slot_bytes;
     if (type == kPlanJSF) {
         for (int i = 0; i < 4 && rc == 0; ++i)
-            rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot,
-                                            kVarnumBytes, ext::VNU, c->envelope_inds + i * c->rows,
-                                            nullptr, 4 * kVarnumSlot, nullptr);
+            rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
+                                            ext::INT, c->envelope_inds + i * c->rows, nullptr,
+                                            4 * kVarnumSlot, nullptr);
         if (rc == 0)
             rc = db_sda_define_array_by_pos(sda, p + 5, c->fids, 4, ext::INT, c->inds, nullptr, 4,
                                             nullptr);
@@ -644,8 +644,7 @@ int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* o
     out->id = c->fids[row];
     const uint8_t* e = c->envelopes + size_t(row) * 4 * kVarnumSlot;
     for (int i = 0; i < 4; ++i)
-        if (!db_varnumber_to_int64(e + i * kVarnumSlot, &out->envelope[i]))
-            return DB_SEARCH_COORD_RANGE;
+        std::memcpy(&out->envelope[i], e + i * kVarnumSlot, 8);
     return 0;
 }
 

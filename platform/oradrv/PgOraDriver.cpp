@@ -19,6 +19,7 @@
 #include "OraDriver.h"
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
+#include "PgBinaryValues.h"
 #include "SqlTokens.h"
 
 namespace oradrv {
@@ -114,10 +115,15 @@ class PgRows final : public RowSource {
             return;
         const char* v = PQgetvalue(res, row, col);
         const size_t n = static_cast<size_t>(PQgetlength(res, row, col));
-        if (kinds_[c] == ColKind::Bytes)
+        if (PQfformat(res, col) == 1) {
+            // Only types binaryReadable() takes are asked for in binary.
+            if (!binaryValue(PQftype(res, col), v, n, out.data))
+                out.data.assign(v, n);
+        } else if (kinds_[c] == ColKind::Bytes) {
             hexDecode(v, n, out.data);
-        else
+        } else {
             out.data.assign(v, n);
+        }
         // Oracle has no empty strings.
         if (out.data.empty() && kinds_[c] == ColKind::Text)
             out.null = true;
@@ -574,6 +580,7 @@ class PgStmt final : public StmtCore {
     bool serverPrepared_ = false;
     std::string preparedText_;
     std::vector<Oid> preparedTypes_;
+    int resultFormat_ = 0; // of the rows of the execution being sent: 1 binary
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
     // The last description of a result of the prepared statement, kept for
@@ -1029,6 +1036,8 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
                 d.type = 112, d.size = 4000, d.csform = 2;
             else if (ti.name == "long")
                 d.type = 8, d.csform = 1;
+            else if (ti.name == "integer64")
+                d.type = 2, d.size = 22, d.precision = 38, d.scale = 0, kind = ColKind::Number;
             else if (ti.name.compare(0, 7, "float_b") == 0) {
                 d.type = 2, d.size = 22, kind = ColKind::Number;
                 d.precision = static_cast<int16_t>(std::atoi(ti.name.c_str() + 7));
@@ -1262,12 +1271,18 @@ void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
     describeColumns(results.front(), rs);
     const int nf = PQnfields(results.front());
     const bool rowIds = static_cast<size_t>(nf) > rs.cols.size();
+    std::string rowId;
     for (PGresult* r : results) {
         const int n = PQntuples(r);
         rs.rowsPerIter.push_back(static_cast<uint32_t>(n));
-        if (rowIds)
-            for (int i = 0; i < n; ++i)
-                rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
+        for (int i = 0; rowIds && i < n; ++i) {
+            const char* v = PQgetvalue(r, i, nf - 1);
+            if (PQfformat(r, nf - 1) == 1 &&
+                binaryValue(PQftype(r, nf - 1), v, size_t(PQgetlength(r, i, nf - 1)), rowId))
+                rs.rowIds.push_back(rowId);
+            else
+                rs.rowIds.emplace_back(v);
+        }
     }
     // The long values of a table's column, beside the row ids of the same
     // table, are kept for reads by row id.
@@ -1568,6 +1583,17 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
              answerFromKept(params[0], rs))
         return kSuccess;
+    // A query described before whose every column's type has a binary form
+    // the driver reads asks for its rows in binary (a prepared statement's
+    // result types never change: the server refuses to run it otherwise).
+    resultFormat_ = 0;
+    if (query && !prepare && connGen_ == session_.generation() &&
+        described_.ddl == session_.ddlCount() && !described_.sig.empty()) {
+        resultFormat_ = 1;
+        for (const ColumnSig& k : described_.sig)
+            if (!binaryReadable(k.type))
+                resultFormat_ = 0;
+    }
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
     // [COMMIT]. A failing command makes the server skip the rest.
@@ -1734,7 +1760,7 @@ bool PgStmt::sendRow(const std::vector<Param>& row, const std::vector<Oid>& type
     }
     sent = PQsendQueryPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
                                np ? vals.data() : nullptr, np ? lens.data() : nullptr,
-                               np ? fmts.data() : nullptr, 0) == 1;
+                               np ? fmts.data() : nullptr, resultFormat_) == 1;
     return true;
 }
 

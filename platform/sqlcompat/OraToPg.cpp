@@ -145,7 +145,9 @@ size_t storageClause(const Edit& e, size_t i) {
 
 // Oracle column types in CREATE TABLE and ALTER TABLE; true when the word at
 // i was a type (and was rewritten).
-bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) {
+// `wide`: the table is one whose INTEGER values are 64-bit integers (see
+// layerGridTable), kept as such.
+bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql, bool wide = false) {
     const Token& t = e.toks[i];
     if (t.kind != TokKind::Word || i == 0)
         return false;
@@ -159,7 +161,7 @@ bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) 
         return true;
     }
     if (isWord(t, "INTEGER") || isWord(t, "INT") || isWord(t, "SMALLINT")) {
-        e.setText(i, "numeric(38,0)");
+        e.setText(i, wide ? "oracompat.integer64" : "numeric(38,0)");
         return true;
     }
     if (isWord(t, "FLOAT")) {
@@ -1206,6 +1208,27 @@ bool translateTail(const Edit& e, Translation& out) {
 
 namespace {
 
+// The grid table of a layer ([owner.]S<n>) named at i: every INTEGER of
+// its (feature ids, grid cells, envelopes in system units) is a 64-bit
+// integer, only the layer's own statements read it, and no key refers to
+// it. It is kept as 64-bit integers, which compare and sort faster than
+// numeric, and describes as NUMBER(38,0) still. (The feature table F<n> is
+// not: business tables' keys refer to its ids, and a key needs the same
+// type on both sides.)
+bool layerGridTable(const Edit& e, size_t i) {
+    if (e.symbol(i + 1, "."))
+        i += 2;
+    if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+        return false;
+    const std::string& n = e.toks[i].text;
+    if (n.size() < 2 || (n[0] != 'S' && n[0] != 's'))
+        return false;
+    for (size_t c = 1; c < n.size(); ++c)
+        if (!std::isdigit(static_cast<unsigned char>(n[c])))
+            return false;
+    return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
+}
+
 // SELECT c FROM [owner.]t WHERE ROWID = :r, and nothing more.
 bool rowIdReadForm(const std::vector<Token>& t) {
     auto name = [&](size_t i) {
@@ -1293,7 +1316,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     out.stmtType = oracleStmtType(sql);
     out.rowIdRead = out.stmtType == kStmtSelect && rowIdReadForm(e.toks);
     out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
-    bool ddl = false, tableDdl = false, sequenceDdl = false;
+    bool ddl = false, tableDdl = false, sequenceDdl = false, wideIntegers = false;
     if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
         BlockRegistry& r = registry();
         std::lock_guard<std::mutex> lock(r.mu);
@@ -1594,6 +1617,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
         }
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
+        wideIntegers = tableDdl && layerGridTable(e, k + 1);
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 2; i < e.size(); ++i) {
@@ -1708,7 +1732,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
             if (tableDdl) {
                 std::string typeErr;
-                if (mapColumnType(e, i, typeErr, sql)) {
+                if (mapColumnType(e, i, typeErr, sql, wideIntegers)) {
                     if (!typeErr.empty()) {
                         error = typeErr;
                         return false;

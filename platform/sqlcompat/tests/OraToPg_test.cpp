@@ -247,6 +247,33 @@ TEST(OraToPg, ReadsByRowIdAndTablesNamedOnce) {
     }
 }
 
+// A layer's grid table keeps its integers as 64-bit integers; every other
+// table's INTEGER is NUMBER(38,0).
+TEST(OraToPg, TheGridTableKeepsItsIntegersAs64Bit) {
+    struct Case {
+        const char* oracle;
+        const char* type; // the type the first column gets
+    } cases[] = {
+        {"CREATE TABLE S12 (sp_fid INTEGER NOT NULL, gx INTEGER NOT NULL)", "oracompat.integer64"},
+        {"CREATE TABLE zel.s3 (sp_fid INTEGER NOT NULL) PCTFREE 0", "oracompat.integer64"},
+        {"ALTER TABLE S3 ADD (extra SMALLINT)", "oracompat.integer64"},
+        {"CREATE TABLE F12 (fid INTEGER NOT NULL)", "numeric(38,0)"},
+        {"CREATE TABLE roads (shape INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE S12X (a INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE SS1 (a INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE S (a INTEGER)", "numeric(38,0)"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_NE(t.text.find(c.type), std::string::npos) << c.oracle << " -> " << t.text;
+        if (std::string(c.type) != "numeric(38,0)") {
+            EXPECT_EQ(t.text.find("numeric"), std::string::npos) << t.text;
+        }
+    }
+}
+
 TEST(OraToPg, StorageOnlyDdlDoesNothing) {
     for (const char* noop :
          {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",
