@@ -4,14 +4,14 @@
 
 namespace oradrv {
 
-void KeptLongValues::keep(std::shared_ptr<const RowSource> rows, uint32_t table, int16_t column,
-                          size_t col, size_t rowIdCol) {
+void KeptLongValues::keep(const std::shared_ptr<const RowSource>& rows, uint32_t table,
+                          int16_t column, size_t col, size_t rowIdCol) {
     if (!rows || rows->size() == 0)
         return;
     if (sources_.size() >= kSources)
         sources_.erase(sources_.begin());
     Source s;
-    s.rows = std::move(rows);
+    s.rows = rows;
     s.table = table;
     s.column = column;
     s.col = col;
@@ -26,12 +26,15 @@ bool KeptLongValues::find(uint32_t table, int16_t column, const std::string& row
         Source& s = *it;
         if (s.table != table || s.column != column)
             continue;
+        std::shared_ptr<const RowSource> held = s.rows.lock();
+        if (!held)
+            continue; // its statement has let the rows go
         if (!s.indexed) {
             Cell c;
-            const size_t n = s.rows->size();
+            const size_t n = held->size();
             s.byRowId.reserve(n);
             for (size_t r = 0; r < n; ++r) {
-                s.rows->cell(r, s.rowIdCol, c);
+                held->cell(r, s.rowIdCol, c);
                 if (!c.null)
                     s.byRowId.emplace(c.data, r);
             }
@@ -40,7 +43,7 @@ bool KeptLongValues::find(uint32_t table, int16_t column, const std::string& row
         auto hit = s.byRowId.find(rowId);
         if (hit == s.byRowId.end())
             continue;
-        rows = s.rows;
+        rows = std::move(held);
         row = hit->second;
         col = s.col;
         return true;

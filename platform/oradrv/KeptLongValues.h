@@ -7,9 +7,11 @@
 // reads the whole value by the row's id, which the driver already holds.
 //
 // A source is one result with a long column of a table and the row-id
-// column (ctid) of the same table. The latest few sources are kept; any
-// change the session makes (data, definitions, the end of its transaction)
-// forgets them all. One session's, on its thread.
+// column (ctid) of the same table, looked at while the statement that
+// fetched it still holds it (a result is never kept alive for this). The
+// latest few sources are kept; any change the session makes (data,
+// definitions, the end of its transaction) forgets them all. One session's,
+// on its thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +30,10 @@ class KeptLongValues {
     static constexpr size_t kSources = 4;
 
     // Keeps column `col` of rows (table column `column` of table `table`),
-    // whose rows' ids are in column `rowIdCol`.
-    void keep(std::shared_ptr<const RowSource> rows, uint32_t table, int16_t column, size_t col,
-              size_t rowIdCol);
+    // whose rows' ids are in column `rowIdCol`, for as long as its statement
+    // holds the rows.
+    void keep(const std::shared_ptr<const RowSource>& rows, uint32_t table, int16_t column,
+              size_t col, size_t rowIdCol);
     // Where table.column of the row whose id is rowId ("(block,item)") is
     // kept: the rows, the row and the column; false when it is not.
     bool find(uint32_t table, int16_t column, const std::string& rowId,
@@ -39,7 +42,7 @@ class KeptLongValues {
 
   private:
     struct Source {
-        std::shared_ptr<const RowSource> rows;
+        std::weak_ptr<const RowSource> rows;
         uint32_t table = 0;
         int16_t column = 0;
         size_t col = 0, rowIdCol = 0;
