@@ -110,10 +110,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (storage & (0x4000000 | 0x8000000 | 0x800000))
         return DB_SEARCH_INVALID_STORAGE;
     // The attribute statement is left out when the shape column is the one
-    // and only result column.
+    // and only result column and no where clause keeps business rows out
+    // (with one, the rows it keeps decide which features are found).
     const _ZE_QueryInfo* q = s->queryinfo;
-    const bool shapeOnly =
-        q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) && !s->state_select;
+    bool where = false;
+    for (const WCHAR* w = s->where; w && *w && !where; ++w)
+        where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
+    const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
+                           !s->state_select && !where;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
