@@ -346,9 +346,11 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     const int type = st->query_type;
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
-    if (type != kPlanJSF && type != kPlanPoints)
-        return type == kPlanJSFA || type == kPlanPointsJSFA ? DB_SEARCH_NOT_SUPPORTED
-                                                            : DB_SEARCH_INVALID_QUERY_TYPE;
+    if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints)
+        return type == kPlanPointsJSFA ? DB_SEARCH_NOT_SUPPORTED : DB_SEARCH_INVALID_QUERY_TYPE;
+    // The candidates and their features; with an attribute constraint
+    // (JSFA) only those of the business rows the query's condition keeps.
+    const bool features = type == kPlanJSF || type == kPlanJSFA;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
@@ -374,7 +376,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     // From clause.
     if (rc == 0)
         rc = add(sql, " FROM ");
-    if (rc == 0 && type == kPlanJSF) {
+    if (rc == 0 && features) {
         rc = db_gen_spatial_sqlstmt(s, sql, 0);
         if (rc == 0)
             rc = line(sql, sqlf(" S_, %U %U ", feature, col));
@@ -385,10 +387,22 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     if (rc == 0)
         rc = add(sql, " WHERE ");
     if (rc == 0)
-        rc = type == kPlanJSF ? line(sql, sqlf("S_.sp_fid = %U.fid", col))
-                              : gridPredicate(sql, levelCount(layer), &st->own.bind_count);
+        rc = features ? line(sql, sqlf("S_.sp_fid = %U.fid", col))
+                      : gridPredicate(sql, levelCount(layer), &st->own.bind_count);
+    // The attribute constraint first: the ids of the business rows that the
+    // query's own condition keeps, in the scope of the query's own tables
+    // (their column names never meet the grid's or the features').
+    if (rc == 0 && type == kPlanJSFA) {
+        rc = line(sql, sqlf(" AND S_.sp_fid IN (SELECT %U ", col));
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, s->from_text);
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, s->where_text);
+        if (rc == 0)
+            rc = add(sql, ")");
+    }
     // Grid order.
-    if (rc == 0 && byGrid(s) && type == kPlanJSF) {
+    if (rc == 0 && byGrid(s) && features) {
         rc = line(sql, u" AND s_.rn =1 ");
         if (rc == 0)
             rc = line(sql, u"  order by s_.gx, s_.gy ");
@@ -453,7 +467,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     // Defines.
     const int type = c->query_type;
     const int32_t slot = c->slot_bytes;
-    if (type == kPlanJSF) {
+    if (type == kPlanJSF || type == kPlanJSFA) {
         for (int i = 0; i < 4 && rc == 0; ++i)
             rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
                                             ext::INT, c->envelope_inds + i * c->rows, nullptr,

@@ -269,6 +269,27 @@ TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
         EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
         db_release_SQLstring(l.c.get(), sql);
     }
+    // With an attribute constraint (JSFA) the candidates are only those of
+    // the business rows that the query's own condition keeps, in the scope
+    // of the query's own table.
+    {
+        l.layer->grid[1] = l.layer->grid[2] = 0;
+        db_stream_search(st.s)->query_type = 4;
+        std::u16string from = u"FROM ZEL.ROADS", where = u" WHERE (NAME = 'f1')";
+        WCHAR* savedFrom = st.s->from_text;
+        WCHAR* savedWhere = st.s->where_text;
+        st.s->from_text = from.data();
+        st.s->where_text = where.data();
+        SQLStringBuilder* sql = nullptr;
+        ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
+        EXPECT_EQ(S_build_spatial_query(st.s, sql), 0);
+        EXPECT_EQ(std::u16string(sql->text),
+                  std::u16string(cases[0].text) +
+                      u" AND S_.sp_fid IN (SELECT SHAPE FROM ZEL.ROADS WHERE (NAME = 'f1'))");
+        db_release_SQLstring(l.c.get(), sql);
+        st.s->from_text = savedFrom;
+        st.s->where_text = savedWhere;
+    }
     st.s->layer = nullptr;
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
