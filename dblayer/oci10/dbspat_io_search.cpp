@@ -23,7 +23,7 @@ int db_search_prepare_list(_DB_StreamRecord* stream); // dbsrch_io.cpp
 namespace {
 
 constexpr int kFinished = DB_SEARCH_FINISHED;
-constexpr int kPlanJSF = 3, kPlanPoints = 6;
+constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6;
 
 // The column names the shape column answers to: the layer's spatial
 // column, bare or after its table (or owner and table).
@@ -110,10 +110,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (storage & (0x4000000 | 0x8000000 | 0x800000))
         return DB_SEARCH_INVALID_STORAGE;
     // The attribute statement is left out when the shape column is the one
-    // and only result column.
+    // and only result column and no where clause keeps business rows out
+    // (with one, the rows it keeps decide which features are found).
     const _ZE_QueryInfo* q = s->queryinfo;
-    const bool shapeOnly =
-        q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) && !s->state_select;
+    bool where = false;
+    for (const WCHAR* w = s->where; w && *w && !where; ++w)
+        where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
+    const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
+                           !s->state_select && !where;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -121,9 +125,12 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (!shapeOnly && (rc = db_search_attr_check(s)) != 0)
         return rc;
     db_cache_spatial_initialize(conn, s);
-    s->attribute_constraint = 0;
+    // A where clause is an attribute constraint: it is applied first, in
+    // the search statement, and the spatial test then meets only the
+    // features of the rows it keeps (JSFA).
+    s->attribute_constraint = st->with_attributes && where ? 1 : 0;
     const int plan = db_set_query_plan(s);
-    if (plan != kPlanJSF && plan != kPlanPoints)
+    if (plan != kPlanJSF && plan != kPlanPoints && !(plan == kPlanJSFA && st->with_attributes))
         return DB_SEARCH_NOT_SUPPORTED;
     // Business rows of a layer of single points searched in its grid table:
     // not built yet.
@@ -141,6 +148,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         rc = db_init_spatial_query(s);
     if (rc == 0)
         rc = db_search_prepare_list(s);
+    // The business rows of every search come by id list through the
+    // attribute fetch, as JSF's do; a JSFA search differs in its statement
+    // alone (the condition applied first), so its rows take JSF's road.
+    if (s->query_plan == kPlanJSFA)
+        s->query_plan = kPlanJSF;
     if (rc == 0 && st->with_attributes)
         rc = db_search_attr_prepare(s);
     if (rc != 0 && s->xerr.zel_error == 0) {

@@ -349,9 +349,11 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     const int type = st->query_type;
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
-    if (type != kPlanJSF && type != kPlanPoints)
-        return type == kPlanJSFA || type == kPlanPointsJSFA ? DB_SEARCH_NOT_SUPPORTED
-                                                            : DB_SEARCH_INVALID_QUERY_TYPE;
+    if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints)
+        return type == kPlanPointsJSFA ? DB_SEARCH_NOT_SUPPORTED : DB_SEARCH_INVALID_QUERY_TYPE;
+    // The candidates and their features; with an attribute constraint
+    // (JSFA) only those of the business rows the query's condition keeps.
+    const bool features = type == kPlanJSF || type == kPlanJSFA;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
@@ -377,7 +379,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     // From clause.
     if (rc == 0)
         rc = add(sql, " FROM ");
-    if (rc == 0 && type == kPlanJSF) {
+    if (rc == 0 && features) {
         rc = db_gen_spatial_sqlstmt(s, sql, 0);
         if (rc == 0)
             rc = line(sql, sqlf(" S_, %U %U ", feature, col));
@@ -388,10 +390,22 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     if (rc == 0)
         rc = add(sql, " WHERE ");
     if (rc == 0)
-        rc = type == kPlanJSF ? line(sql, sqlf("S_.sp_fid = %U.fid", col))
-                              : gridPredicate(sql, levelCount(layer), &st->own.bind_count);
+        rc = features ? line(sql, sqlf("S_.sp_fid = %U.fid", col))
+                      : gridPredicate(sql, levelCount(layer), &st->own.bind_count);
+    // The attribute constraint first: the ids of the business rows that the
+    // query's own condition keeps, in the scope of the query's own tables
+    // (their column names never meet the grid's or the features').
+    if (rc == 0 && type == kPlanJSFA) {
+        rc = line(sql, sqlf(" AND S_.sp_fid IN (SELECT %U ", col));
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, s->from_text);
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, s->where_text);
+        if (rc == 0)
+            rc = add(sql, ")");
+    }
     // Grid order.
-    if (rc == 0 && byGrid(s) && type == kPlanJSF) {
+    if (rc == 0 && byGrid(s) && features) {
         rc = line(sql, u" AND s_.rn =1 ");
         if (rc == 0)
             rc = line(sql, u"  order by s_.gx, s_.gy ");
@@ -420,12 +434,12 @@ int S_set_grid_envps(_DB_StreamRecord* s) {
             const int64_t* r = st->ranges[k];
             const int64_t v[4] = {r[0], r[2], r[1], r[3]};
             for (int i = 0; i < 4; ++i)
-                db_int64_to_varnumber(v[i], c->binds[4 * k + i]);
+                c->binds[4 * k + i] = v[i];
         }
         const int64_t* e = s->search_bounds;
         const int64_t v[4] = {e[2], e[3], e[0], e[1]};
         for (int i = 0; i < 4; ++i)
-            db_int64_to_varnumber(v[i], c->binds[4 * levels + i]);
+            c->binds[4 * levels + i] = v[i];
     }
     return 0;
 }
@@ -445,7 +459,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     for (int i = 0; i < c->bind_count && rc == 0; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, ":%d", (i + 1) & 0xff);
-        rc = db_sda_bind_by_name(sda, name, c->binds[i], kVarnumBytes, ext::VNU, nullptr, nullptr);
+        rc = db_sda_bind_by_name(sda, name, &c->binds[i], 8, ext::INT, nullptr, nullptr);
     }
     if (rc != 0) {
         dberr(s->conn, db_sda_oci_error(sda));
@@ -456,11 +470,11 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     // Defines.
     const int type = c->query_type;
     const int32_t slot = c->slot_bytes;
-    if (type == kPlanJSF) {
+    if (type == kPlanJSF || type == kPlanJSFA) {
         for (int i = 0; i < 4 && rc == 0; ++i)
-            rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot,
-                                            kVarnumBytes, ext::VNU, c->envelope_inds + i * c->rows,
-                                            nullptr, 4 * kVarnumSlot, nullptr);
+            rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
+                                            ext::INT, c->envelope_inds + i * c->rows, nullptr,
+                                            4 * kVarnumSlot, nullptr);
         if (rc == 0)
             rc = db_sda_define_array_by_pos(sda, p + 5, c->fids, 4, ext::INT, c->inds, nullptr, 4,
                                             nullptr);
@@ -647,8 +661,7 @@ int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* o
     out->id = c->fids[row];
     const uint8_t* e = c->envelopes + size_t(row) * 4 * kVarnumSlot;
     for (int i = 0; i < 4; ++i)
-        if (!db_varnumber_to_int64(e + i * kVarnumSlot, &out->envelope[i]))
-            return DB_SEARCH_COORD_RANGE;
+        std::memcpy(&out->envelope[i], e + i * kVarnumSlot, 8);
     return 0;
 }
 

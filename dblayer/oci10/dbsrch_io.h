@@ -58,13 +58,14 @@ struct DB_SearchCursor {
     int32_t bind_count; // levels × 4 + 4
     // Bind values: level k's range at 4k (minimum column, maximum column,
     // minimum row, maximum row), then maximum x, maximum y, minimum x,
-    // minimum y of the search envelope.
-    uint8_t binds[DB_SEARCH_MAX_BINDS][24];
+    // minimum y of the search envelope; 64-bit integers, as the grid
+    // table's columns hold them.
+    int64_t binds[DB_SEARCH_MAX_BINDS];
     // Fetch arrays.
     int32_t rows;       // rows per fetch
     int32_t slot_bytes; // points bytes per row
     unsigned char* block;
-    uint8_t* envelopes; // rows × 4 VARNUM (24 bytes each)
+    uint8_t* envelopes; // rows × 4 slots of 24 bytes, each a 64-bit integer
     int16_t* envelope_inds;
     // The feature columns, laid out as a stream's feature array (the copy
     // of a row into the current shape reads them there).

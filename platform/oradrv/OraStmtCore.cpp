@@ -3,7 +3,9 @@
 #include "SqlTokens.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -779,6 +781,40 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     }
     case ext::INT:
     case ext::UIN: {
+        // A whole number within the define's range (what integer and
+        // numeric columns mostly hold), read exactly at once.
+        const char* b = c.data.data();
+        const char* e = b + c.data.size();
+        if (s.type == ext::UIN && s.size == 8) {
+            // Past a long double's rounding at the top of the range.
+            uint64_t u = 0;
+            const auto got = std::from_chars(b, e, u);
+            if (b != e && got.ec == std::errc() && got.ptr == e) {
+                std::memcpy(v, &u, 8);
+                return setOk(8);
+            }
+        } else if (s.size == 1 || s.size == 2 || s.size == 4 || s.size == 8) {
+            int64_t w = 0;
+            const auto got = std::from_chars(b, e, w);
+            const bool uns = s.type == ext::UIN;
+            const int bits = s.size * 8;
+            const int64_t lo = uns ? 0 : bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
+            const int64_t hi = bits == 64 ? INT64_MAX
+                               : uns      ? (int64_t(1) << bits) - 1
+                                          : (int64_t(1) << (bits - 1)) - 1;
+            if (b != e && got.ec == std::errc() && got.ptr == e && w >= lo && w <= hi) {
+                const int8_t i8 = static_cast<int8_t>(w);
+                const int16_t i16 = static_cast<int16_t>(w);
+                const int32_t i32 = static_cast<int32_t>(w);
+                std::memcpy(v,
+                            s.size == 1   ? static_cast<const void*>(&i8)
+                            : s.size == 2 ? static_cast<const void*>(&i16)
+                            : s.size == 4 ? static_cast<const void*>(&i32)
+                                          : static_cast<const void*>(&w),
+                            static_cast<size_t>(s.size));
+                return setOk(static_cast<size_t>(s.size));
+            }
+        }
         std::string t = numberText();
         char* end = nullptr;
         long double x = std::strtold(t.c_str(), &end);

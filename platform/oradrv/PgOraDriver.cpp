@@ -15,9 +15,11 @@
 #include <map>
 #include <set>
 
+#include "KeptLongValues.h"
 #include "OraDriver.h"
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
+#include "PgBinaryValues.h"
 #include "SqlTokens.h"
 
 namespace oradrv {
@@ -113,10 +115,15 @@ class PgRows final : public RowSource {
             return;
         const char* v = PQgetvalue(res, row, col);
         const size_t n = static_cast<size_t>(PQgetlength(res, row, col));
-        if (kinds_[c] == ColKind::Bytes)
+        if (PQfformat(res, col) == 1) {
+            // Only types binaryReadable() takes are asked for in binary.
+            if (!binaryValue(PQftype(res, col), v, n, out.data))
+                out.data.assign(v, n);
+        } else if (kinds_[c] == ColKind::Bytes) {
             hexDecode(v, n, out.data);
-        else
+        } else {
             out.data.assign(v, n);
+        }
         // Oracle has no empty strings.
         if (out.data.empty() && kinds_[c] == ColKind::Text)
             out.null = true;
@@ -558,6 +565,9 @@ class PgStmt final : public StmtCore {
     // (with ORA-1410) for a row id that is none.
     bool sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent);
     void deallocate();
+    // A read of one long value by its row id answered from the session's
+    // kept results (KeptLongValues.h); false when they do not hold it.
+    bool answerFromKept(const std::vector<Param>& row, ResultSet& rs);
 
     // False (with ORA-3114) when the session is gone or was opened again
     // since the statement was prepared on the server.
@@ -570,6 +580,7 @@ class PgStmt final : public StmtCore {
     bool serverPrepared_ = false;
     std::string preparedText_;
     std::vector<Oid> preparedTypes_;
+    int resultFormat_ = 0; // of the rows of the execution being sent: 1 binary
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
     // The last description of a result of the prepared statement, kept for
@@ -648,6 +659,7 @@ class PgSession final : public OraSession {
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         ++gen_;
+        longs_.forget();
         inTxn_ = false;
         stmtsInTxn_ = 0;
         lost_ = false;
@@ -776,6 +788,8 @@ class PgSession final : public OraSession {
         return kSuccess;
     }
     void countStmt() { ++stmtsInTxn_; }
+    // The long values of the latest results (any change forgets them).
+    KeptLongValues& longs() { return longs_; }
     void noTxn() { inTxn_ = false; }
     // A BEGIN that went in a pipeline: the transaction is open.
     void began() {
@@ -880,6 +894,7 @@ class PgSession final : public OraSession {
     // A written LOB goes back to its row (a temporary LOB or one that was
     // never fetched has none). The row id follows the row's new version.
     int store(OraLob& lob) {
+        longs_.forget();
         if (lob.temporary || lob.table == 0 || lob.column <= 0)
             return kSuccess;
         if (!alive())
@@ -946,6 +961,7 @@ class PgSession final : public OraSession {
 
     int endTxn(const char* sql) {
         err_ = {};
+        longs_.forget();
         if (!alive())
             return kError;
         if (!inTxn_)
@@ -967,6 +983,7 @@ class PgSession final : public OraSession {
     std::set<std::string> temps_;    // the session's temporary tables
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
+    KeptLongValues longs_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
     unsigned ddlCount_ = 0;
@@ -1019,6 +1036,8 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
                 d.type = 112, d.size = 4000, d.csform = 2;
             else if (ti.name == "long")
                 d.type = 8, d.csform = 1;
+            else if (ti.name == "integer64")
+                d.type = 2, d.size = 22, d.precision = 38, d.scale = 0, kind = ColKind::Number;
             else if (ti.name.compare(0, 7, "float_b") == 0) {
                 d.type = 2, d.size = 22, kind = ColKind::Number;
                 d.precision = static_cast<int16_t>(std::atoi(ti.name.c_str() + 7));
@@ -1252,14 +1271,61 @@ void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
     describeColumns(results.front(), rs);
     const int nf = PQnfields(results.front());
     const bool rowIds = static_cast<size_t>(nf) > rs.cols.size();
+    std::string rowId;
     for (PGresult* r : results) {
         const int n = PQntuples(r);
         rs.rowsPerIter.push_back(static_cast<uint32_t>(n));
-        if (rowIds)
-            for (int i = 0; i < n; ++i)
-                rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
+        for (int i = 0; rowIds && i < n; ++i) {
+            const char* v = PQgetvalue(r, i, nf - 1);
+            if (PQfformat(r, nf - 1) == 1 &&
+                binaryValue(PQftype(r, nf - 1), v, size_t(PQgetlength(r, i, nf - 1)), rowId))
+                rs.rowIds.push_back(rowId);
+            else
+                rs.rowIds.emplace_back(v);
+        }
     }
+    // The long values of a table's column, beside the row ids of the same
+    // table, are kept for reads by row id.
+    PGresult* first = results.size() == 1 && tr_.tablesOnce ? results.front() : nullptr;
+    std::vector<size_t> longCols;
+    for (size_t c = 0; first && c < rs.cols.size(); ++c)
+        if ((rs.cols[c].type == 24 || rs.cols[c].type == 8) && c < rs.originTable.size() &&
+            rs.originTable[c] != 0 && rs.originColumn[c] > 0)
+            longCols.push_back(c);
     rs.source = std::make_shared<PgRows>(std::move(results), rs.kinds);
+    for (size_t c : longCols)
+        for (int k = 0; k < nf; ++k)
+            if (PQftable(first, k) == rs.originTable[c] && PQftablecol(first, k) == -1) {
+                session_.longs().keep(rs.source, rs.originTable[c], rs.originColumn[c], c,
+                                      static_cast<size_t>(k));
+                break;
+            }
+}
+
+bool PgStmt::answerFromKept(const std::vector<Param>& row, ResultSet& rs) {
+    const bool kept = serverPrepared_ && connGen_ == session_.generation() &&
+                      described_.ddl == session_.ddlCount() && described_.sig.size() == 1 &&
+                      described_.cols.size() == 1;
+    if (!kept || row.size() != 1 || row[0].null || described_.sig[0].table == InvalidOid ||
+        described_.sig[0].column <= 0)
+        return false;
+    std::string rowId;
+    if (!rowIdText(row[0].data, rowId))
+        return false;
+    std::shared_ptr<const RowSource> rows;
+    size_t r = 0, c = 0;
+    if (!session_.longs().find(described_.sig[0].table,
+                               static_cast<int16_t>(described_.sig[0].column), rowId, rows, r, c))
+        return false;
+    rs.cols = described_.cols;
+    rs.kinds = described_.kinds;
+    rs.originTable = described_.originTable;
+    rs.originColumn = described_.originColumn;
+    rs.rowsPerIter.push_back(1);
+    rs.source = std::make_shared<OneCellRows>(std::move(rows), r, c);
+    if (session_.inTxn())
+        session_.countStmt();
+    return true;
 }
 
 int PgStmt::describeOnly(ResultSet& rs) {
@@ -1307,6 +1373,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         return kSuccess;
     case RunAs::Ddl: {
         session_.ranDdl();
+        session_.longs().forget();
         // Oracle commits before DDL and after it, whether it succeeds or not.
         if (session_.inTxn() && session_.commit() != kSuccess)
             return (err_ = session_.err(), kError);
@@ -1363,6 +1430,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     case RunAs::Block:
         break;
     }
+    // Whatever else than a query may change what the kept results hold.
+    if (tr_.runAs != RunAs::Statement || tr_.stmtType != sqlcompat::kStmtSelect)
+        session_.longs().forget();
     // An autonomous block leaves the session's transaction alone.
     const bool own = tr_.runAs == RunAs::Block && tr_.autonomous;
 
@@ -1510,6 +1580,20 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     const bool prepare = !serverPrepared_ || preparedText_ != text || preparedTypes_ != types;
     if (prepare)
         deallocate();
+    else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
+             answerFromKept(params[0], rs))
+        return kSuccess;
+    // A query described before whose every column's type has a binary form
+    // the driver reads asks for its rows in binary (a prepared statement's
+    // result types never change: the server refuses to run it otherwise).
+    resultFormat_ = 0;
+    if (query && !prepare && connGen_ == session_.generation() &&
+        described_.ddl == session_.ddlCount() && !described_.sig.empty()) {
+        resultFormat_ = 1;
+        for (const ColumnSig& k : described_.sig)
+            if (!binaryReadable(k.type))
+                resultFormat_ = 0;
+    }
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
     // [COMMIT]. A failing command makes the server skip the rest.
@@ -1676,7 +1760,7 @@ bool PgStmt::sendRow(const std::vector<Param>& row, const std::vector<Oid>& type
     }
     sent = PQsendQueryPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
                                np ? vals.data() : nullptr, np ? lens.data() : nullptr,
-                               np ? fmts.data() : nullptr, 0) == 1;
+                               np ? fmts.data() : nullptr, resultFormat_) == 1;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "PlsqlBlock.h"
 #include "SqlTokens.h"
@@ -144,7 +145,9 @@ size_t storageClause(const Edit& e, size_t i) {
 
 // Oracle column types in CREATE TABLE and ALTER TABLE; true when the word at
 // i was a type (and was rewritten).
-bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) {
+// `wide`: the table is one whose INTEGER values are 64-bit integers (see
+// layerGridTable), kept as such.
+bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql, bool wide = false) {
     const Token& t = e.toks[i];
     if (t.kind != TokKind::Word || i == 0)
         return false;
@@ -158,7 +161,7 @@ bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) 
         return true;
     }
     if (isWord(t, "INTEGER") || isWord(t, "INT") || isWord(t, "SMALLINT")) {
-        e.setText(i, "numeric(38,0)");
+        e.setText(i, wide ? "oracompat.integer64" : "numeric(38,0)");
         return true;
     }
     if (isWord(t, "FLOAT")) {
@@ -1203,6 +1206,89 @@ bool translateTail(const Edit& e, Translation& out) {
     return true;
 }
 
+namespace {
+
+// The grid table of a layer ([owner.]S<n>) named at i: every INTEGER of
+// its (feature ids, grid cells, envelopes in system units) is a 64-bit
+// integer, only the layer's own statements read it, and no key refers to
+// it. It is kept as 64-bit integers, which compare and sort faster than
+// numeric, and describes as NUMBER(38,0) still. (The feature table F<n> is
+// not: business tables' keys refer to its ids, and a key needs the same
+// type on both sides.)
+bool layerGridTable(const Edit& e, size_t i) {
+    if (e.symbol(i + 1, "."))
+        i += 2;
+    if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+        return false;
+    const std::string& n = e.toks[i].text;
+    if (n.size() < 2 || (n[0] != 'S' && n[0] != 's'))
+        return false;
+    for (size_t c = 1; c < n.size(); ++c)
+        if (!std::isdigit(static_cast<unsigned char>(n[c])))
+            return false;
+    return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
+}
+
+// SELECT c FROM [owner.]t WHERE ROWID = :r, and nothing more.
+bool rowIdReadForm(const std::vector<Token>& t) {
+    auto name = [&](size_t i) {
+        return i < t.size() && (t[i].kind == TokKind::QuotedIdent ||
+                                (t[i].kind == TokKind::Word && !isWord(t[i], "ROWID") &&
+                                 !isWord(t[i], "ROWNUM") && !isWord(t[i], "FROM")));
+    };
+    if (t.size() < 8 || !isWord(t[0], "SELECT") || !name(1) || !isWord(t[2], "FROM") || !name(3))
+        return false;
+    size_t i = 4;
+    if (sym(t[i], ".")) {
+        if (!name(i + 1))
+            return false;
+        i += 2;
+    }
+    return t.size() == i + 4 && isWord(t[i], "WHERE") && isWord(t[i + 1], "ROWID") &&
+           sym(t[i + 2], "=") && t[i + 3].kind == TokKind::Bind;
+}
+
+// No table named twice after FROM or JOIN, or after a comma of a FROM list
+// (owners left aside), at any depth.
+bool tablesNamedOnce(const std::vector<Token>& t) {
+    std::set<std::string> seen;
+    std::vector<bool> inFrom{false}; // per parenthesis depth
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (sym(k, "(")) {
+            inFrom.push_back(false);
+            continue;
+        }
+        if (sym(k, ")")) {
+            if (inFrom.size() > 1)
+                inFrom.pop_back();
+            continue;
+        }
+        if (isWord(k, "FROM"))
+            inFrom.back() = true;
+        else if (isWord(k, "WHERE") || isWord(k, "GROUP") || isWord(k, "ORDER") ||
+                 isWord(k, "CONNECT") || isWord(k, "START") || isWord(k, "HAVING") ||
+                 isWord(k, "UNION") || isWord(k, "MINUS") || isWord(k, "INTERSECT"))
+            inFrom.back() = false;
+        const bool names = isWord(k, "FROM") || isWord(k, "JOIN") || (inFrom.back() && sym(k, ","));
+        if (!names || i + 1 >= t.size())
+            continue;
+        size_t n = i + 1;
+        if (t[n].kind != TokKind::Word && t[n].kind != TokKind::QuotedIdent)
+            continue;
+        if (n + 2 < t.size() && sym(t[n + 1], ".") &&
+            (t[n + 2].kind == TokKind::Word || t[n + 2].kind == TokKind::QuotedIdent))
+            n += 2;
+        const std::string name =
+            t[n].kind == TokKind::QuotedIdent ? t[n].text : upperText(t[n].text);
+        if (!seen.insert(name).second)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool translateOracle(std::string_view sql, Translation& out, std::string& error) {
     out = Translation{};
     std::vector<Token> all;
@@ -1228,7 +1314,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "an empty statement", error);
 
     out.stmtType = oracleStmtType(sql);
-    bool ddl = false, tableDdl = false, sequenceDdl = false;
+    out.rowIdRead = out.stmtType == kStmtSelect && rowIdReadForm(e.toks);
+    out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
+    bool ddl = false, tableDdl = false, sequenceDdl = false, wideIntegers = false;
     if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
         BlockRegistry& r = registry();
         std::lock_guard<std::mutex> lock(r.mu);
@@ -1529,6 +1617,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
         }
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
+        wideIntegers = tableDdl && layerGridTable(e, k + 1);
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 2; i < e.size(); ++i) {
@@ -1643,7 +1732,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
             if (tableDdl) {
                 std::string typeErr;
-                if (mapColumnType(e, i, typeErr, sql)) {
+                if (mapColumnType(e, i, typeErr, sql, wideIntegers)) {
                     if (!typeErr.empty()) {
                         error = typeErr;
                         return false;

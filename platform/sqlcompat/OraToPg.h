@@ -65,6 +65,13 @@ struct Translation {
     // exceptions table it names, which the driver fills with the rows that
     // keep the constraint from being added.
     std::string exceptionsInto;
+    // A query of one column of one table by a row id alone ("SELECT c FROM
+    // t WHERE ROWID = :r"): a driver that still holds the whole value from
+    // an earlier fetch of that row may answer it from there.
+    bool rowIdRead = false;
+    // A query whose FROM clauses name no table twice: a row id and another
+    // column of one table in its result belong to the same row.
+    bool tablesOnce = false;
 };
 
 // Translates one Oracle statement. False with a message holding the text

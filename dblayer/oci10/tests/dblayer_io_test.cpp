@@ -56,8 +56,9 @@ const char* const kFeatColumns =
     "precision,emaxx:double precision,emaxy:double precision,eminz:double precision,emaxz:double "
     "precision,min_measure:double precision,max_measure:double precision,area:double "
     "precision,len:double precision,points:bytea";
-const char* const kSpixColumns = "sp_fid:numeric,gx:numeric,gy:numeric,eminx:numeric,"
-                                 "eminy:numeric,emaxx:numeric,emaxy:numeric";
+// The grid table's integers are kept as 64-bit integers on the stand-in.
+const char* const kSpixColumns = "sp_fid:bigint,gx:bigint,gy:bigint,eminx:bigint,"
+                                 "eminy:bigint,emaxx:bigint,emaxy:bigint";
 
 } // namespace
 

@@ -269,6 +269,27 @@ TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
         EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
         db_release_SQLstring(l.c.get(), sql);
     }
+    // With an attribute constraint (JSFA) the candidates are only those of
+    // the business rows that the query's own condition keeps, in the scope
+    // of the query's own table.
+    {
+        l.layer->grid[1] = l.layer->grid[2] = 0;
+        db_stream_search(st.s)->query_type = 4;
+        std::u16string from = u"FROM ZEL.ROADS", where = u" WHERE (NAME = 'f1')";
+        WCHAR* savedFrom = st.s->from_text;
+        WCHAR* savedWhere = st.s->where_text;
+        st.s->from_text = from.data();
+        st.s->where_text = where.data();
+        SQLStringBuilder* sql = nullptr;
+        ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
+        EXPECT_EQ(S_build_spatial_query(st.s, sql), 0);
+        EXPECT_EQ(std::u16string(sql->text),
+                  std::u16string(cases[0].text) +
+                      u" AND S_.sp_fid IN (SELECT SHAPE FROM ZEL.ROADS WHERE (NAME = 'f1'))");
+        db_release_SQLstring(l.c.get(), sql);
+        st.s->from_text = savedFrom;
+        st.s->where_text = savedWhere;
+    }
     st.s->layer = nullptr;
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
@@ -489,6 +510,70 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
         }
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
+}
+
+// A query of the shape column alone still answers to its where clause:
+// the features found are those of the business rows the clause keeps, as
+// a brute-force test joined with the rows finds them.
+TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
+    ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{l.c.get()};
+    SG_COORDREF ref = l.layer->coordref;
+    const Filter f(ref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    struct Case {
+        const char* where; // "" for none
+        int digit;         // ids whose 7-fold ends in it; -1 every id
+    } cases[] = {{"", -1}, {"MOD(SHAPE * 7, 10) = 3", 3}, {"SHAPE < 0", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::set<int32_t> expected = bruteForce(l, f, SM_AI, true, nullptr);
+        for (auto it = expected.begin(); it != expected.end();)
+            it = c.digit >= 0 && (7 * *it) % 10 != c.digit ? expected.erase(it) : std::next(it);
+        SearchStream st(l.c.get());
+        if (*c.where)
+            st.info.construct->where =
+                ZES_wstrdup(std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
+        // Set up and described, as the server sets a query up.
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+        ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        ZES_free(defs);
+        ASSERT_EQ(
+            DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_AI, true), f.envelope, 0), 0);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+        std::set<int32_t> found;
+        int rc = 0;
+        for (;;) {
+            void* values[1] = {shape};
+            SHORT ind[1] = {0};
+            LONG row = 0;
+            rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, &row);
+            if (rc != 0)
+                break;
+            EXPECT_EQ(ind[0], 2);
+            // Rows of business rows carry their shape in the value; the
+            // shape column alone is the search's feature.
+            const ZE_SHAPE got = *c.where ? shape : db_stream_search_feature(st.s);
+            EXPECT_TRUE(found.insert(int32_t(got->fid)).second) << "twice: " << got->fid;
+        }
+        ZES_shape_free(shape);
+        DB_stream_close(st.s, 1, 0);
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(idsText(found), idsText(expected));
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
 // The filter tests on their own: what the envelope decides, a relation the

@@ -14,6 +14,9 @@ CREATE DOMAIN oracompat.float_b63 AS float8;
 CREATE DOMAIN oracompat.float_b53 AS float8;
 CREATE DOMAIN oracompat.float_b49 AS float8;
 CREATE DOMAIN oracompat.float_b24 AS float8;
+-- INTEGER of the tables whose integers are all 64-bit (a layer's grid
+-- table): NUMBER(38,0) to Oracle's eye.
+CREATE DOMAIN oracompat.integer64 AS bigint;
 
 -- Functions compiled from PL/SQL blocks by the driver.
 CREATE SCHEMA IF NOT EXISTS plsql_blocks;

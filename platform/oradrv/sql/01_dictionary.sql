@@ -35,6 +35,7 @@ LANGUAGE sql STABLE AS $$
     WHEN n.nspname = 'oracompat' AND ty.typname IN ('raw', 'blob', 'clob', 'nclob', 'long')
       THEN pg_catalog.upper(ty.typname::text)
     WHEN n.nspname = 'oracompat' AND ty.typname LIKE 'float_b%' THEN 'FLOAT'
+    WHEN n.nspname = 'oracompat' AND ty.typname = 'integer64' THEN 'NUMBER'
     WHEN ty.typname IN ('varchar2', 'nvarchar2') THEN pg_catalog.upper(ty.typname::text)
     WHEN ty.typname IN ('numeric', 'int2', 'int4', 'int8', 'oid') THEN 'NUMBER'
     WHEN ty.typname IN ('float4', 'float8') THEN 'FLOAT'
@@ -64,6 +65,7 @@ CREATE FUNCTION oracompat.ora_type_precision(t oid, m integer) RETURNS integer
 LANGUAGE sql STABLE AS $$
   SELECT CASE
     WHEN ty.typname = 'numeric' AND m >= 4 THEN ((m - 4) >> 16) & 65535
+    WHEN ty.typname = 'integer64' THEN 38
     WHEN ty.typname LIKE 'float_b%' THEN pg_catalog.substr(ty.typname::text, 8)::integer
     WHEN ty.typname IN ('float4', 'float8') THEN 126
   END
@@ -72,7 +74,8 @@ $$;
 
 CREATE FUNCTION oracompat.ora_type_scale(t oid, m integer) RETURNS integer
 LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN ty.typname = 'numeric' AND m >= 4 THEN (m - 4) & 65535 END
+  SELECT CASE WHEN ty.typname = 'numeric' AND m >= 4 THEN (m - 4) & 65535
+              WHEN ty.typname = 'integer64' THEN 0 END
   FROM pg_catalog.pg_type ty WHERE ty.oid = t
 $$;
 

@@ -1,6 +1,7 @@
 // The driver's own behaviour on the scripted fake, and injected faults.
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -264,4 +265,97 @@ TEST(FakeOraDriver, RecordsPreparedTextsForTheCorpus) {
                     "SELECT corpus_a FROM corpus_t12 WHERE n = 1\n/\n"
                     "#k DELETE FROM CORPUS_T WHERE NAME = '?' / AND 0 = 0\n"
                     "DELETE FROM corpus_t WHERE name = 'x'\n /\nAND 1 = 1\n/\n");
+}
+
+// A number column defined as an integer of each width, signed and not: a
+// whole number in range is read exactly, a fraction rounded half away from
+// zero, and one out of range or no number at all refused (ORA-1455,
+// ORA-1722), whichever way the text is written.
+TEST(FakeOraDriver, NumbersIntoIntegersOfEveryWidth) {
+    struct Case {
+        const char* text;
+        int size;
+        bool uns;
+        int status;       // 0, or the Oracle number of the refusal
+        long double want; // the value read
+    } cases[] = {
+        {"0", 1, false, 0, 0},
+        {"127", 1, false, 0, 127},
+        {"-128", 1, false, 0, -128},
+        {"128", 1, false, 1455, 0},
+        {"-129", 1, false, 1455, 0},
+        {"255", 1, true, 0, 255},
+        {"256", 1, true, 1455, 0},
+        {"-1", 1, true, 1455, 0},
+        {"32767", 2, false, 0, 32767},
+        {"-32769", 2, false, 1455, 0},
+        {"65535", 2, true, 0, 65535},
+        {"2147483647", 4, false, 0, 2147483647.0L},
+        {"-2147483648", 4, false, 0, -2147483648.0L},
+        {"2147483648", 4, false, 1455, 0},
+        {"4294967295", 4, true, 0, 4294967295.0L},
+        {"9223372036854775807", 8, false, 0, 9223372036854775807.0L},
+        {"-9223372036854775808", 8, false, 0, -9223372036854775808.0L},
+        {"9223372036854775808", 8, false, 1455, 0},
+        {"18446744073709551615", 8, true, 0, 18446744073709551615.0L},
+        {"-1", 8, true, 1455, 0},
+        {"1.5", 4, false, 0, 2},
+        {"-2.5", 4, false, 0, -3},
+        {"2.4999", 2, false, 0, 2},
+        {"1e3", 4, false, 0, 1000},
+        {"127.4", 1, false, 0, 127},
+        {"127.5", 1, false, 1455, 0},
+        {"abc", 4, false, 1722, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " into " + std::to_string(c.size) +
+                     (c.uns ? " unsigned" : " signed"));
+        auto s = openFake();
+        FakeRule r;
+        r.contains = "FROM nums";
+        r.columns = {"N"};
+        r.rows.push_back({c.text});
+        s->expect(r);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT n FROM nums")), kSuccess);
+        unsigned char buf[8] = {};
+        DefineSpec d;
+        d.value = buf;
+        d.size = c.size;
+        d.type = c.uns ? ext::UIN : ext::INT;
+        ASSERT_EQ(st->define(1, d), kSuccess);
+        const int rc = st->execute(1, ExecMode::Default);
+        if (c.status != 0) {
+            EXPECT_EQ(rc, kError);
+            EXPECT_EQ(st->error().code, c.status);
+            continue;
+        }
+        ASSERT_EQ(rc, kSuccess) << st->error().text;
+        long double got = 0;
+        switch (c.size) {
+        case 1:
+            got = c.uns ? (long double)*reinterpret_cast<uint8_t*>(buf)
+                        : (long double)*reinterpret_cast<int8_t*>(buf);
+            break;
+        case 2: {
+            uint16_t u;
+            std::memcpy(&u, buf, 2);
+            got = c.uns ? (long double)u : (long double)int16_t(u);
+            break;
+        }
+        case 4: {
+            uint32_t u;
+            std::memcpy(&u, buf, 4);
+            got = c.uns ? (long double)u : (long double)int32_t(u);
+            break;
+        }
+        default: {
+            uint64_t u;
+            std::memcpy(&u, buf, 8);
+            got = c.uns ? (long double)u : (long double)int64_t(u);
+            break;
+        }
+        }
+        EXPECT_EQ(got, c.want);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
+#include "PgBinaryValues.h"
 #include "PgTestDb.h"
 
 using namespace oradrv;
@@ -1741,4 +1742,316 @@ TEST(PgOraDriver, FetchesInBlocksReturnEveryRowOnceInOrder) {
         EXPECT_EQ(q->fetch(block), kNoData);
         EXPECT_EQ(q->rowCount(), kRows);
     }
+}
+
+namespace {
+
+// A statement that reads one long value by the row id bound to :r (a
+// define wide enough for any value here), prepared once and run again.
+struct RowIdRead {
+    std::unique_ptr<OraStatement> q;
+    char row[40] = {};
+    std::vector<char> buf = std::vector<char>(20000);
+    uint16_t len = 0;
+    int16_t ind = 0;
+    RowIdRead(OraSession& s, const char* sql) : q(s.newStatement()) {
+        EXPECT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+        q->bindByName(":r", bindOf(row, sizeof row, ext::STR));
+        q->define(1, defineOf(buf.data(), static_cast<int32_t>(buf.size()), ext::LBI, &len, &ind));
+    }
+    // The status, and the bytes (or "NULL", or the error).
+    std::pair<int, std::string> operator()(const char* rowId) {
+        std::snprintf(row, sizeof row, "%s", rowId);
+        const int st = q->execute(1, ExecMode::Default);
+        if (st != kSuccess)
+            return {st, q->error().text};
+        return {st, ind == -1 ? std::string("NULL") : std::string(buf.data(), len)};
+    }
+};
+
+std::string hexText(const std::string& bytes) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+// A long value cut to its define is read whole by the row's id, as the
+// search does; the driver may answer that read from the rows it fetched.
+// Whatever happens between the fetch and the read, the read gives what the
+// same read gives from the server (a text of another form, which the driver
+// always sends), except that a row another session changed is read as the
+// fetch saw it.
+TEST(PgOraDriver, ALongValueCutByItsDefineReadsWholeByItsRowId) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE lvk (id NUMBER(10), val LONG RAW)"), 0);
+    auto valueOf = [](int id, size_t size) {
+        std::string v(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            v[i] = static_cast<char>((i * 13 + size_t(id) * 7) & 0xFF);
+        return v;
+    };
+    const std::vector<std::string> stored = {valueOf(1, 5000), valueOf(2, 7000), valueOf(3, 40)};
+    auto reload = [&] {
+        ASSERT_EQ(run(*s, "DELETE FROM lvk"), 0);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            std::string ins = "INSERT INTO lvk VALUES (" + std::to_string(i + 1) + ", HEXTORAW('" +
+                              hexText(stored[i]) + "'))";
+            ASSERT_EQ(run(*s, ins.c_str()), 0);
+        }
+        ASSERT_EQ(s->commit(), kSuccess);
+    };
+    const std::string changed = valueOf(9, 6000);
+    const std::string update =
+        "UPDATE lvk SET val = HEXTORAW('" + hexText(changed) + "') WHERE id = 2";
+    struct Case {
+        const char* name;
+        const char* query; // the value and the row id of rows 1, 2, 3
+        const char* between;
+        bool otherSession; // `between` runs in another session and commits
+        bool asFetched;    // the read gives the fetched value, not the server's
+        int shift;         // row r of the query holds the value of row r + shift
+    };
+    const Case cases[] = {
+        {"nothing between", "SELECT val, ROWID FROM lvk ORDER BY id", "", false, false, 0},
+        {"an update by the session", "SELECT val, ROWID FROM lvk ORDER BY id", update.c_str(),
+         false, false, 0},
+        {"an update undone", "SELECT val, ROWID FROM lvk ORDER BY id", "rollback", false, false, 0},
+        {"a committed update", "SELECT val, ROWID FROM lvk ORDER BY id", "commit", false, false, 0},
+        {"the table joined with itself",
+         "SELECT a.val, b.ROWID FROM lvk a, lvk b WHERE a.id = b.id + 1 OR (a.id = 1 AND b.id = "
+         "3) ORDER BY b.id",
+         "", false, false, 1},
+        {"an update by another session", "SELECT val, ROWID FROM lvk ORDER BY id", update.c_str(),
+         true, true, 0},
+    };
+    // The read the driver may answer from the rows it fetched, and the same
+    // read in a form it always sends to the server.
+    RowIdRead read(*s, "SELECT val FROM lvk WHERE ROWID = :r");
+    RowIdRead serverRead(*s, "SELECT val FROM lvk WHERE ROWID = :r AND 1 = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reload();
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view(c.query)), kSuccess) << q->error().text;
+        char vals[3][64];
+        uint16_t lens[3] = {}, codes[3] = {};
+        int16_t inds[3] = {};
+        char rowIds[3][40] = {};
+        DefineSpec dv = defineOf(vals, 64, ext::LBI, lens, inds);
+        dv.rcode = codes;
+        q->define(1, dv);
+        q->define(2, defineOf(rowIds, 40, ext::STR));
+        // Success with information: values were cut.
+        ASSERT_EQ(q->execute(3, ExecMode::Default), kSuccessWithInfo) << q->error().text;
+        ASSERT_EQ(q->rowCount(), 3u);
+        // Row r holds the value of row r + shift (the joined table's rows
+        // are another row's); cut to the define, as a search's slot cuts a
+        // long feature. Its row id reads row r's own value whole.
+        std::vector<std::string> fetchedWhole(3);
+        for (int r = 0; r < 3; ++r) {
+            const std::string& own = stored[size_t(r + c.shift) % 3];
+            EXPECT_EQ(codes[r], own.size() > 64 ? 1406 : 0) << r;
+            EXPECT_EQ(std::string(vals[r], std::min<size_t>(own.size(), 64)), own.substr(0, 64))
+                << r;
+            fetchedWhole[r] = read(rowIds[r]).second;
+            EXPECT_TRUE(fetchedWhole[r] == stored[size_t(r)]) << r;
+        }
+        // The reads again, after what happens between.
+        if (c.otherSession) {
+            auto other = s->secondSession(5000);
+            ASSERT_TRUE(other);
+            ASSERT_EQ(run(*other, c.between), 0);
+            ASSERT_EQ(other->commit(), kSuccess);
+        } else if (std::strcmp(c.between, "rollback") == 0) {
+            ASSERT_EQ(run(*s, update.c_str()), 0);
+            ASSERT_EQ(s->rollback(), kSuccess);
+        } else if (std::strcmp(c.between, "commit") == 0) {
+            ASSERT_EQ(run(*s, update.c_str()), 0);
+            ASSERT_EQ(s->commit(), kSuccess);
+        } else if (*c.between) {
+            ASSERT_EQ(run(*s, c.between), 0);
+        }
+        for (int r = 0; r < 3; ++r) {
+            const auto got = read(rowIds[r]);
+            const auto server = serverRead(rowIds[r]);
+            if (c.asFetched) {
+                EXPECT_EQ(got.first, kSuccess) << r;
+                EXPECT_TRUE(got.second == fetchedWhole[r]) << r;
+            } else {
+                EXPECT_EQ(got.first, server.first) << r;
+                EXPECT_TRUE(got.second == server.second)
+                    << r << ": " << got.second.size() << " bytes, the server "
+                    << server.second.size();
+            }
+        }
+        ASSERT_EQ(s->commit(), kSuccess);
+    }
+}
+
+// A layer's grid table keeps its INTEGER columns as 64-bit integers; to the
+// caller it answers as a table of NUMBER(38,0) columns does: its
+// description, its dictionary rows and the values written through every
+// numeric bind, read back through every define.
+TEST(PgOraDriver, AGridTableAnswersAsItsNumberColumnsWould) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE S91 (sp_fid INTEGER NOT NULL, gx SMALLINT)"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE g91 (sp_fid INTEGER NOT NULL, gx SMALLINT)"), 0);
+    std::vector<ColumnDesc> grid, plain;
+    ASSERT_EQ(s->describeTable("POSTGRES", "S91", grid), kSuccess) << s->error().text;
+    ASSERT_EQ(s->describeTable("POSTGRES", "G91", plain), kSuccess) << s->error().text;
+    ASSERT_EQ(grid.size(), plain.size());
+    for (size_t i = 0; i < grid.size(); ++i) {
+        EXPECT_EQ(grid[i].type, plain[i].type) << i;
+        EXPECT_EQ(grid[i].size, plain[i].size) << i;
+        EXPECT_EQ(grid[i].precision, plain[i].precision) << i;
+        EXPECT_EQ(grid[i].scale, plain[i].scale) << i;
+        EXPECT_EQ(grid[i].nullable, plain[i].nullable) << i;
+    }
+    for (const char* column : {"SP_FID", "GX"}) {
+        std::string q = std::string("SELECT count(*) FROM user_tab_columns a, user_tab_columns b "
+                                    "WHERE a.table_name = 'S91' AND b.table_name = 'G91' AND "
+                                    "a.column_name = '") +
+                        column +
+                        "' AND b.column_name = a.column_name AND a.data_type = b.data_type AND "
+                        "a.data_precision = b.data_precision AND a.data_scale = b.data_scale";
+        EXPECT_EQ(scalar(*s, q.c_str()), 1) << column;
+    }
+    // Values through INT (8 bytes) and NUMBER binds, read back both ways:
+    // a fraction is rounded as NUMBER(38,0) rounds it.
+    struct Case {
+        int64_t asInt;      // bound as a 64-bit integer
+        const char* asText; // bound as a NUMBER (VARNUM), from this text
+        int64_t stored;     // what both read back
+    } cases[] = {
+        {0, "0", 0},
+        {-1, "-1", -1},
+        {4611686018427387904LL, "4611686018427387904", 4611686018427387904LL},
+        {-9223372036854775807LL, "-9223372036854775807", -9223372036854775807LL},
+        {2, "1.5", 2},
+        {-2, "-1.5", -2},
+    };
+    for (const char* table : {"S91", "g91"}) {
+        SCOPED_TRACE(table);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.asText);
+            for (int way = 0; way < 2; ++way) {
+                ASSERT_EQ(run(*s, (std::string("DELETE FROM ") + table).c_str()), 0);
+                auto ins = s->newStatement();
+                ASSERT_EQ(ins->prepare(std::string("INSERT INTO ") + table + " VALUES (:v, 1)"),
+                          kSuccess);
+                int64_t v = c.asInt;
+                uint8_t num[22] = {};
+                size_t len = 0;
+                ASSERT_TRUE(numberFromText(c.asText, num + 1, len));
+                num[0] = static_cast<uint8_t>(len);
+                ASSERT_EQ(ins->bindByName(":v", way == 0 ? bindOf(&v, 8, ext::INT)
+                                                         : bindOf(num, 22, ext::VNU)),
+                          kSuccess);
+                ASSERT_EQ(ins->execute(1, ExecMode::Default), kSuccess) << ins->error().text;
+                auto q = s->newStatement();
+                ASSERT_EQ(q->prepare(std::string("SELECT sp_fid, sp_fid FROM ") + table +
+                                     " WHERE sp_fid >= :lo AND sp_fid <= :hi"),
+                          kSuccess);
+                int64_t lo = c.stored, hi = c.stored, got = 0;
+                uint8_t gotNum[22] = {};
+                q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+                q->bindByName(":hi", bindOf(&hi, 8, ext::INT));
+                q->define(1, defineOf(&got, 8, ext::INT));
+                q->define(2, defineOf(gotNum, 22, ext::VNU));
+                ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+                EXPECT_EQ(got, c.stored);
+                EXPECT_EQ(numberToText(gotNum + 1, gotNum[0]), std::to_string(c.stored));
+            }
+        }
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+}
+
+// Rows received in binary read as the same values the text form gives:
+// each value's binary form, read by the driver, equals the server's own
+// text of it (bytea: the bytes its hex text holds). Bytes that are no value
+// of the type are refused.
+TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
+    ORA_NEED_PG();
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* c = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    const char* const cases[] = {
+        "0::numeric",
+        "0.000::numeric",
+        "-0.5::numeric",
+        "1.10::numeric",
+        "0.0001::numeric",
+        "10000::numeric",
+        "99990000::numeric",
+        "123456789.987654321::numeric",
+        "0.00000000000000000001::numeric",
+        "'-99999999999999999999999999999999999999'::numeric(38,0)",
+        "123.456e10::numeric",
+        "(2::numeric / 3)",
+        "'NaN'::numeric",
+        "'Infinity'::numeric",
+        "'-Infinity'::numeric",
+        "1.5::numeric(38,0)",
+        "(-32768)::int2",
+        "32767::int2",
+        "(-2147483648)::int4",
+        "(-9223372036854775808)::int8",
+        "9223372036854775807::int8",
+        "4294967295::oid",
+        "'(0,1)'::tid",
+        "'(4294967295,65535)'::tid",
+        "'\\x'::bytea",
+        "'\\x00ff7f80'::bytea",
+        "'1'::oracompat.integer64",
+        "decode(repeat('ab', 5000), 'hex')::oracompat.long_raw",
+    };
+    for (const char* expr : cases) {
+        SCOPED_TRACE(expr);
+        const std::string sql = std::string("SELECT ") + expr;
+        PGresult* text = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PGresult* bin = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        ASSERT_EQ(PQresultStatus(text), PGRES_TUPLES_OK) << PQerrorMessage(c);
+        ASSERT_EQ(PQresultStatus(bin), PGRES_TUPLES_OK) << PQerrorMessage(c);
+        const unsigned type = PQftype(bin, 0);
+        ASSERT_TRUE(binaryReadable(type)) << type;
+        std::string want = PQgetvalue(text, 0, 0);
+        if (type == 17) {
+            // The hex text's bytes.
+            std::string bytes;
+            for (size_t i = 2; i + 1 < want.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(want.substr(i, 2), nullptr, 16));
+            want = bytes;
+        }
+        std::string got;
+        const char* v = PQgetvalue(bin, 0, 0);
+        const size_t n = static_cast<size_t>(PQgetlength(bin, 0, 0));
+        ASSERT_TRUE(binaryValue(type, v, n, got));
+        EXPECT_TRUE(got == want) << got << " / " << want;
+        // Cut short or grown by a byte, a fixed-size or counted value is none.
+        if (type != 17 && n > 0) {
+            std::string shorter(v, n - 1), longer = std::string(v, n) + '\0';
+            EXPECT_FALSE(binaryValue(type, shorter.data(), shorter.size(), got));
+            EXPECT_FALSE(binaryValue(type, longer.data(), longer.size(), got));
+        }
+        PQclear(text);
+        PQclear(bin);
+    }
+    // A numeric digit past 9999, and a sign that is none.
+    const char badDigit[] = {0, 1, 0, 0, 0, 0, 0, 0, 0x27, 0x10};
+    const char badSign[] = {0, 1, 0, 0, 0x12, 0x34, 0, 0, 0, 1};
+    std::string got;
+    EXPECT_FALSE(binaryValue(1700, badDigit, sizeof badDigit, got));
+    EXPECT_FALSE(binaryValue(1700, badSign, sizeof badSign, got));
+    EXPECT_FALSE(binaryReadable(25)); // text, float, dates: asked for as text
+    EXPECT_FALSE(binaryReadable(701));
+    PQfinish(c);
 }

@@ -215,6 +215,65 @@ TEST(OraToPg, AnExceptionsTableIsKeptForTheDriver) {
     }
 }
 
+// What the driver learns of a query: a read of one column by a row id
+// alone, and no table named twice (a row id and another column of one
+// table belong to the same row).
+TEST(OraToPg, ReadsByRowIdAndTablesNamedOnce) {
+    struct Case {
+        const char* oracle;
+        bool rowIdRead, tablesOnce;
+    } cases[] = {
+        {"SELECT points FROM ZEL.F12 WHERE rowid = :row_id", true, true},
+        {"select \"Points\" from f1 where ROWID=:1", true, true},
+        {"SELECT points FROM F1 WHERE ROWID = :r AND 1 = 1", false, true},
+        {"SELECT points, fid FROM F1 WHERE ROWID = :r", false, true},
+        {"SELECT points FROM F1 WHERE ROWID = :r FOR UPDATE", false, true},
+        {"SELECT points FROM F1 WHERE fid = :r", false, true},
+        {"UPDATE F1 SET points = NULL WHERE ROWID = :r", false, false},
+        {"SELECT S_.eminx, SHAPE.points, SHAPE.rowid FROM (SELECT DISTINCT sp_fid, eminx FROM "
+         "ZEL.S1 SP_ WHERE SP_.gx >= :1) S_, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         false, true},
+        {"SELECT a.val, b.ROWID FROM lvk a, lvk b WHERE a.id = b.id", false, false},
+        {"SELECT a.val, b.ROWID FROM zel.lvk a JOIN lvk b ON a.id = b.id", false, false},
+        {"SELECT val FROM t WHERE id IN (SELECT id FROM t WHERE x = 1)", false, false},
+        {"SELECT val FROM t UNION SELECT val FROM u", false, true},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.rowIdRead, c.rowIdRead) << c.oracle;
+        EXPECT_EQ(t.tablesOnce, c.tablesOnce) << c.oracle;
+    }
+}
+
+// A layer's grid table keeps its integers as 64-bit integers; every other
+// table's INTEGER is NUMBER(38,0).
+TEST(OraToPg, TheGridTableKeepsItsIntegersAs64Bit) {
+    struct Case {
+        const char* oracle;
+        const char* type; // the type the first column gets
+    } cases[] = {
+        {"CREATE TABLE S12 (sp_fid INTEGER NOT NULL, gx INTEGER NOT NULL)", "oracompat.integer64"},
+        {"CREATE TABLE zel.s3 (sp_fid INTEGER NOT NULL) PCTFREE 0", "oracompat.integer64"},
+        {"ALTER TABLE S3 ADD (extra SMALLINT)", "oracompat.integer64"},
+        {"CREATE TABLE F12 (fid INTEGER NOT NULL)", "numeric(38,0)"},
+        {"CREATE TABLE roads (shape INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE S12X (a INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE SS1 (a INTEGER)", "numeric(38,0)"},
+        {"CREATE TABLE S (a INTEGER)", "numeric(38,0)"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_NE(t.text.find(c.type), std::string::npos) << c.oracle << " -> " << t.text;
+        if (std::string(c.type) != "numeric(38,0)") {
+            EXPECT_EQ(t.text.find("numeric"), std::string::npos) << t.text;
+        }
+    }
+}
+
 TEST(OraToPg, StorageOnlyDdlDoesNothing) {
     for (const char* noop :
          {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",

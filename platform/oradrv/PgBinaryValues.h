@@ -1,0 +1,22 @@
+#pragma once
+
+// Values of a result received in PostgreSQL's binary form, turned into what
+// the text form of the same value gives the driver: the text the server's
+// output function writes (integers, numeric, row ids) or the bytes
+// themselves (bytea, whose text form is hex). A query whose every column is
+// of such a type is asked for binary results: no hex to encode and decode,
+// half the bytes of its long values on the wire.
+
+#include <cstddef>
+#include <string>
+
+namespace oradrv {
+
+// True for the (base) types whose binary form binaryValue reads.
+bool binaryReadable(unsigned typeOid);
+
+// The value of type typeOid in binary form (n bytes at v) as its text form
+// would give it; false when the bytes are not a value of that type.
+bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out);
+
+} // namespace oradrv
