@@ -21,6 +21,7 @@
 #include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
+#include "svr_rowids.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "zelalloc.h"
@@ -1080,6 +1081,11 @@ SV_HANDLES(KeysettableCreate, SV_keysettable_create)
 SV_HANDLES(KeysettableRemove, SV_keysettable_remove)
 SV_HANDLES(KeysettableDeleteKeyset, SV_keysettable_delete_keyset_id)
 SV_HANDLES(KeysettableGetKeysetID, SV_keysettable_get_keyset_id)
+// Row-id ranges, binary conversion, statistics through streams (svr_rowids.cpp)
+SV_HANDLES(RowIdsGetRange, SV_rowids_get_range)
+SV_HANDLES(RowIdsReturnRange, SV_rowids_return_range)
+SV_HANDLES(RowIdsGetRangeByName, SV_rowids_get_range_by_name)
+SV_HANDLES(RowIdsReturnRangeByName, SV_rowids_return_range_by_name)
 #undef SV_HANDLES
 
 } // namespace

@@ -382,6 +382,21 @@ ZEL_TRACED_ENTRY(int, ZE_table_parse_qualified_nameW, ZE_table_parse_qualified_n
                   ZT_OK(string, "table", table, "A/v"), ZT_OK(string, "column", column, "A/v"),
                   ZT(bool, "iscolumn", &iscolumn, "V/")))
 
+// ---- Row-id ranges of a registered table.
+ZEL_TRACED_ENTRY(int, ZE_table_get_idsW, ZE_table_get_idsW_API, "ZE_table_get_ids",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG num_ids, LONG* start_id,
+                  LONG* id_count),
+                 (handle, table, num_ids, start_id, id_count),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "num_ids", &num_ids, "V/"), ZT_OK(long, "start_id", start_id, "A/v"),
+                  ZT_OK(long, "id_count", id_count, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_return_idsW, ZE_table_return_idsW_API, "ZE_table_return_ids",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG start_id, LONG ids_returned),
+                 (handle, table, start_id, ids_returned),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "start_id", &start_id, "V/"),
+                  ZT(long, "ids_returned", &ids_returned, "V/")))
+
 // ---- Narrow table calls in the connection's code page.
 ZEL_ENTRY(int, ZE_table_create,
           (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
@@ -419,6 +434,12 @@ ZEL_ENTRY(int, ZE_table_add_uuid_column,
           (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
 ZEL_ENTRY(int, ZE_table_populate_uuid_column,
           (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
+ZEL_ENTRY(int, ZE_table_get_ids,
+          (ZE_CONNECTION handle, const CHAR* table, LONG num_ids, LONG* start_id, LONG* id_count),
+          (handle, table, num_ids, start_id, id_count))
+ZEL_ENTRY(int, ZE_table_return_ids,
+          (ZE_CONNECTION handle, const CHAR* table, LONG start_id, LONG ids_returned),
+          (handle, table, start_id, ids_returned))
 ZEL_ENTRY(int, ZE_table_rename, (ZE_CONNECTION handle, const CHAR* old_name, const CHAR* new_name),
           (handle, old_name, new_name))
 ZEL_ENTRY(int, ZE_table_grant_access,
