@@ -24,6 +24,7 @@
 #include "svr_rowids.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
+#include "svr_stream_stats.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -1086,6 +1087,9 @@ SV_HANDLES(RowIdsGetRange, SV_rowids_get_range)
 SV_HANDLES(RowIdsReturnRange, SV_rowids_return_range)
 SV_HANDLES(RowIdsGetRangeByName, SV_rowids_get_range_by_name)
 SV_HANDLES(RowIdsReturnRangeByName, SV_rowids_return_range_by_name)
+SV_HANDLES(GetEnvelopeByLog, SV_get_envelope_by_log)
+SV_HANDLES(StreamCalcLayerEnvelope, SV_stream_calculate_layer_envelope)
+SV_HANDLES(StreamCalcLayerStats, SV_stream_calculate_layer_stats)
 #undef SV_HANDLES
 
 } // namespace

@@ -24,5 +24,8 @@ void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out);
 // The registration of a table, zeroed for an unregistered one.
 int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
 bool inverted(const ZE_ENVELOPE& e);
+// A construct's texts take their place in a statement: its tables and
+// where clause checked before any SQL runs (null passes): 0 or -42.
+int checkConstruct(const ZE_SQL_CONSTRUCTW* construct);
 
 } // namespace svlayer

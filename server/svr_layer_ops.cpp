@@ -10,6 +10,7 @@
 #include "dblayer_io_mode.h"
 #include "dblayer_io_user.h"
 #include "dbname.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
@@ -103,6 +104,19 @@ int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg)
 
 bool inverted(const ZE_ENVELOPE& e) {
     return !(e.minx <= e.maxx) || !(e.miny <= e.maxy);
+}
+
+int checkConstruct(const ZE_SQL_CONSTRUCTW* construct) {
+    constexpr int kSqlSyntax = -42;
+    if (construct == nullptr)
+        return 0;
+    for (LONG i = 0; i < construct->num_tables; ++i)
+        if (construct->tables == nullptr || construct->tables[i] == nullptr ||
+            db_check_query_table(construct->tables[i]) != 0)
+            return kSqlSyntax;
+    if (construct->where != nullptr && db_check_user_clause(construct->where) != 0)
+        return kSqlSyntax;
+    return 0;
 }
 
 } // namespace svlayer

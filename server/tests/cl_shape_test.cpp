@@ -3,7 +3,9 @@
 // feature table holds compared with the shapefile, the shapes read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,8 +14,10 @@
 #include "ShapefileTestData.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
+#include "zelstorage.h"
 #include "zelstreamapi.h"
 
 namespace clshape {
@@ -219,6 +223,187 @@ TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0], "1|0");
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "0");
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// What a selection of streets should summarise to, from the shapefile.
+struct Summary {
+    long count = 0;
+    long min_fid = 0, max_fid = 0, min_points = 0, max_points = 0;
+    double env[4] = {1e300, 1e300, -1e300, -1e300};
+};
+
+// The envelope and statistics of what a log file, a where clause or both
+// select: over the log file through the connection, and through a stream's
+// query description; each equal to the brute-force summary of the streets
+// the selection names in the shapefile. The stream is closed afterwards and
+// takes its next query.
+TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
+    load(0, streets_.size(), true);
+    // Street id -> feature id.
+    std::vector<long> fidOf(streets_.size() + 1, 0);
+    for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_streets")) {
+        long id = 0, fid = 0;
+        ASSERT_EQ(std::sscanf(r.c_str(), "%ld|%ld", &id, &fid), 2);
+        fidOf[static_cast<size_t>(id)] = fid;
+    }
+    auto summary = [&](bool (*in)(long)) {
+        Summary s;
+        for (long id = 1; id <= static_cast<long>(streets_.size()); ++id) {
+            if (!in(id))
+                continue;
+            const shptest::Shape& street = streets_[static_cast<size_t>(id - 1)];
+            const long fid = fidOf[static_cast<size_t>(id)];
+            const long n = static_cast<long>(street.points.size());
+            s.min_fid = s.count == 0 ? fid : std::min(s.min_fid, fid);
+            s.max_fid = s.count == 0 ? fid : std::max(s.max_fid, fid);
+            s.min_points = s.count == 0 ? n : std::min(s.min_points, n);
+            s.max_points = s.count == 0 ? n : std::max(s.max_points, n);
+            for (int k = 0; k < 2; ++k) {
+                s.env[k] = std::min(s.env[k], street.env[k]);
+                s.env[k + 2] = std::max(s.env[k + 2], street.env[k + 2]);
+            }
+            ++s.count;
+        }
+        return s;
+    };
+
+    // A log file of the layer with the feature ids of every third street.
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ASSERT_EQ(ZE_loginfo_set_nameW(l, u"CL_STREETS_THIRDS"), 0);
+    ASSERT_EQ(ZE_loginfo_set_target_objectW(l, 2, kTable, kColumn), 0);
+    ZE_log_deleteW(c_, u"CL_STREETS_THIRDS");
+    ZE_LOG fd = 0;
+    ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+    std::vector<LONG> thirds;
+    for (long id = 3; id <= static_cast<long>(streets_.size()); id += 3)
+        thirds.push_back(static_cast<LONG>(fidOf[static_cast<size_t>(id)]));
+    ASSERT_EQ(ZE_log_add_id_list(c_, fd, static_cast<LONG>(thirds.size()), thirds.data()), 0);
+    ASSERT_EQ(ZE_log_close(c_, fd), 0);
+    ZE_loginfo_free(l);
+
+    struct Case {
+        const char* what;
+        const char16_t* log;
+        const char16_t* where;
+        bool (*in)(long);
+    };
+    const Case cases[] = {
+        {"the log file", u"CL_STREETS_THIRDS", nullptr, [](long id) { return id % 3 == 0; }},
+        {"the log file and a where clause", u"CL_STREETS_THIRDS", u"ID <= 300",
+         [](long id) { return id % 3 == 0 && id <= 300; }},
+        {"a where clause", nullptr, u"ID > 500", [](long id) { return id > 500; }},
+        {"the whole layer", nullptr, nullptr, [](long) { return true; }},
+    };
+    WCHAR t0[] = u"CL_STREETS";
+    WCHAR* tables[] = {t0};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (const Case& k : cases) {
+        const Summary want = summary(k.in);
+        ASSERT_GT(want.count, 0) << k.what;
+        auto sameEnvelope = [&](const ZE_ENVELOPE& e, const char* road) {
+            EXPECT_NEAR(e.minx, want.env[0], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.miny, want.env[1], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.maxx, want.env[2], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.maxy, want.env[3], 1e-6) << k.what << ", " << road;
+        };
+        std::u16string where = k.where != nullptr ? k.where : u"";
+        ZE_ENVELOPE e{};
+        LFLOAT minz = -1, maxz = -1;
+        if (k.log != nullptr) {
+            ZE_SQL_CONSTRUCTW construct{k.where != nullptr ? 1 : 0, tables,
+                                        k.where != nullptr ? &where[0] : nullptr};
+            ASSERT_EQ(ZE_log_calculate_extentW(c_, k.log, &e, &minz, &maxz, &construct), 0)
+                << k.what;
+            sameEnvelope(e, "log-file extent");
+        }
+        ZE_QUERYINFO q = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+        ASSERT_EQ(ZE_queryinfo_set_tablesW(q, 1, tables, nullptr), 0);
+        if (k.where != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_where_clauseW(q, k.where), 0);
+        }
+        if (k.log != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_logfileW(q, k.log), 0);
+        }
+        e = ZE_ENVELOPE{};
+        ASSERT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &minz, &maxz), 0) << k.what;
+        sameEnvelope(e, "stream extent");
+        ZE_LAYER_STATS stats{};
+        ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0) << k.what;
+        EXPECT_EQ(stats.counts[10], want.count) << k.what;
+        EXPECT_EQ(stats.extremes[0], want.min_fid) << k.what;
+        EXPECT_EQ(stats.extremes[1], want.max_fid) << k.what;
+        EXPECT_EQ(stats.extremes[2], want.min_points) << k.what;
+        EXPECT_EQ(stats.extremes[3], want.max_points) << k.what;
+        sameEnvelope(stats.envelope, "stream statistics");
+        ZE_queryinfo_free(q);
+    }
+
+    // The stream was closed after each summary: it runs a query next.
+    const WCHAR* cols[] = {u"ID"};
+    ZE_SQL_CONSTRUCTW all{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &all), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    long fetched = 0;
+    while (ZE_stream_fetch(s) == 0)
+        ++fetched;
+    EXPECT_EQ(fetched, static_cast<long>(streets_.size()));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_STREETS_THIRDS"), 0);
+}
+
+// Descriptions and log files that name no layer, or too much, are refused
+// with their codes; texts that would leave their place in the statement
+// never reach it.
+TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
+    ASSERT_EQ(run(u"CREATE TABLE cl_streets_plain (id NUMBER(10))"), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> tables;
+        const char16_t* where;
+        int code;
+    };
+    const Case cases[] = {
+        {"a table without a layer", {u"CL_STREETS_PLAIN"}, nullptr, -20},
+        {"a table that is not there", {u"CL_NO_SUCH_TABLE"}, nullptr, -20},
+        {"a where clause that ends the statement", {u"CL_STREETS"}, u"1 = 1; DROP TABLE x", -42},
+        {"a table text with a statement", {u"CL_STREETS; DELETE FROM x"}, nullptr, -42},
+    };
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (const Case& k : cases) {
+        std::vector<std::u16string> names = k.tables;
+        std::vector<WCHAR*> tables;
+        for (std::u16string& n : names)
+            tables.push_back(&n[0]);
+        ZE_QUERYINFO q = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+        ASSERT_EQ(
+            ZE_queryinfo_set_tablesW(q, static_cast<LONG>(tables.size()), tables.data(), nullptr),
+            0);
+        if (k.where != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_where_clauseW(q, k.where), 0);
+        }
+        ZE_ENVELOPE e{};
+        LFLOAT z = 0, m = 0;
+        EXPECT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &z, &m), k.code) << k.what;
+        ZE_LAYER_STATS stats{};
+        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), k.code) << k.what;
+        ZE_queryinfo_free(q);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_ENVELOPE e{};
+    LFLOAT z = 0, m = 0;
+    EXPECT_EQ(ZE_log_calculate_extentW(c_, u"CL_NO_SUCH_LOG", &e, &z, &m, nullptr), -43);
+    EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
+    // The layer's rows are all still there.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");
 }
 
 } // namespace clshape
