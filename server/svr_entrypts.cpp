@@ -25,6 +25,7 @@
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_stream_stats.h"
+#include "svr_vlbtable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -1090,6 +1091,8 @@ SV_HANDLES(RowIdsReturnRangeByName, SV_rowids_return_range_by_name)
 SV_HANDLES(GetEnvelopeByLog, SV_get_envelope_by_log)
 SV_HANDLES(StreamCalcLayerEnvelope, SV_stream_calculate_layer_envelope)
 SV_HANDLES(StreamCalcLayerStats, SV_stream_calculate_layer_stats)
+SV_HANDLES(VLBTableGetTimestamp, SV_vlbtable_get_timestamp)
+SV_HANDLES(VLBTableGetTimestampList, SV_vlbtable_get_timestamp_list)
 #undef SV_HANDLES
 
 } // namespace
