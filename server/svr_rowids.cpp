@@ -1,4 +1,5 @@
-// Row-id ranges of registered tables. An inserting stream of the client
+// Row-id ranges of registered tables, and the conversion of long binary
+// storage. An inserting stream of the client
 // reserves the ids of a table's engine-kept row-id column in blocks that
 // grow as the stream goes on; a program reserves and returns ranges of a
 // table by name. The shared state draws them from the table's row-id
@@ -8,9 +9,14 @@
 
 #include <cstring>
 
+#include "dbconvert.h"
+#include "dbget_layer.h"
 #include "dbinstance_io.h"
+#include "dbname.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_layer.h"
+#include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -177,4 +183,111 @@ int SV_rowids_return_range_by_name(srvr_info* handle) {
     if (rc == 0)
         rc = svReturn(handle, reg.id, static_cast<ULONG>(first), count);
     return clntret(ch, rc);
+}
+
+// ---- Binary conversion --------------------------------------------------------------
+
+namespace {
+
+enum : LONG { kSchemaRestriction = 512 };
+constexpr ULONG kStorageBits = DB_LAYER_STORAGE_BINARY | DB_LAYER_STORAGE_BLOB;
+
+int svConvertOption(LONG option) {
+    return option == 1 || option == 2 ? 0 : static_cast<int>(ZE_INVALID_PARAM_VALUE);
+}
+
+} // namespace
+
+int convert_binary_layer(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG option) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = svConvertOption(option);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* found = nullptr;
+    if ((rc = svlayer::findLayer(handle, table, column, &found)) != 0)
+        return rc;
+    // The cache entry may be read again while the definition changes.
+    _ZE_LayerRecord layer = *found;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    WCHAR name[DB_NAME_OUT_UNITS];
+    svlayer::qualifiedName(handle, layer, name);
+    if ((rc = svRegistered(handle, name, &reg)) != 0)
+        return rc;
+    if ((rc = stream_check_active_table(handle, reg.id)) != 0)
+        return rc;
+    if (handle->sharedState != nullptr &&
+        (rc = SM_lock_add(handle->sharedState, layer.layer_id, 1, nullptr)) != 0) {
+        svlayer::keepCode(handle, rc);
+        svlayer::rollback(handle);
+        return rc;
+    }
+    LONG storage = 0, attributes = 0, features = 0;
+    rc = DB_convert_binary_layer(handle->dbConnection, &layer, option, &storage, &reg, &attributes,
+                                 &features);
+    if (rc == DB_CONVERT_NOTHING_FOUND) {
+        rc = 0; // every column already has the wanted form
+    } else if (rc != 0) {
+        svlayer::keepXerr(handle, rc);
+    } else if (features == 1) {
+        // The storage kind is the engine's own: written with the definition
+        // as it is (an alteration keeps the stored kind).
+        layer.eflags = (layer.eflags & ~kStorageBits) | static_cast<ULONG>(storage);
+        rc = svlayer::start(handle);
+        if (rc == 0)
+            rc = Tovren_Layer_Update_Def(handle, &layer);
+        if (rc == 0)
+            rc = svlayer::commit(handle);
+        else
+            svlayer::rollback(handle);
+    }
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, layer.layer_id);
+    return rc;
+}
+
+int convert_binary_table(srvr_info* handle, const WCHAR* table, LONG option) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = svConvertOption(option);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if ((rc = svRegistered(handle, table, &reg)) != 0)
+        return rc;
+    if (operation_restricted(handle, &reg, kSchemaRestriction))
+        return SV_OPERATION_RESTRICTED;
+    LONG previous = -1, locked = 0;
+    if ((rc = S_lock_table(handle, &reg, &previous, &locked)) != 0) {
+        svlayer::keepCode(handle, rc);
+        return rc;
+    }
+    rc = DB_convert_binary_table(handle->dbConnection, table, option, &reg);
+    if (rc != 0)
+        svlayer::keepXerr(handle, rc);
+    S_unlock_table(handle, &reg, previous);
+    return rc;
+}
+
+int SV_convert_binary_layer(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableUnits], column[kTableUnits];
+    LONG option = 0;
+    if (CH_read_string(ch, table, kTableUnits) != 0 ||
+        CH_read_string(ch, column, kTableUnits) != 0 || CH_read_long(ch, &option) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    const int rc = convert_binary_layer(handle, table, column, option);
+    return CH_write_long(ch, rc) == 0 ? rc : ZE_NET_FAILURE;
+}
+
+int SV_convert_binary_table(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableUnits];
+    LONG option = 0;
+    if (CH_read_string(ch, table, kTableUnits) != 0 || CH_read_long(ch, &option) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    const int rc = convert_binary_table(handle, table, option);
+    return CH_write_long(ch, rc) == 0 ? rc : ZE_NET_FAILURE;
 }

@@ -12,6 +12,7 @@
 
 #include "ClStreamFixture.h"
 #include "ShapefileTestData.h"
+#include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zellogapi.h"
@@ -106,6 +107,38 @@ class ClShape : public ClStreamFixture {
         ASSERT_EQ(ZE_stream_free(s), 0);
     }
 
+    // A query of the table reads streets [0, count) back, each street's
+    // shape equal to the one loaded.
+    void expectReadBack(size_t count) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        ZE_SHAPE back = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
+        std::vector<bool> seen(count, false);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ASSERT_GE(id, 1);
+            ASSERT_LE(id, static_cast<LONG>(count));
+            ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
+            ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
+            EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
+            ZE_shape_free(want);
+            seen[static_cast<size_t>(id - 1)] = true;
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_shape_free(back);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    }
+
     std::vector<shptest::Shape> streets_;
     ZE_COORDREF ref_ = nullptr;
     LONG layerId_ = 0;
@@ -142,35 +175,8 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(e[k], want.env[k], 1e-6) << "street " << i << " bound " << k;
     }
-    // Read back through a query stream: every street's shape equals the
-    // one loaded.
-    ZE_STREAM q = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
-    const WCHAR* cols[] = {u"ID", kColumn};
-    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
-    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-    ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
-    ASSERT_EQ(ZE_stream_execute(q), 0);
-    ZE_SHAPE back = nullptr;
-    ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
-    std::vector<bool> seen(streets_.size(), false);
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(q)) == 0) {
-        LONG id = 0;
-        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
-        ASSERT_GE(id, 1);
-        ASSERT_LE(id, static_cast<LONG>(streets_.size()));
-        ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
-        ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
-        EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
-        ZE_shape_free(want);
-        seen[static_cast<size_t>(id - 1)] = true;
-    }
-    EXPECT_EQ(rc, ZE_FINISHED);
-    ZE_shape_free(back);
-    EXPECT_EQ(ZE_stream_free(q), 0);
-    for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    // Read back through a query stream.
+    expectReadBack(streets_.size());
     // Grid rows for every feature.
     EXPECT_EQ(
         zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
@@ -404,6 +410,49 @@ TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
     EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
     // The layer's rows are all still there.
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// A binary layer's features converted to LOB storage and back: the layer's
+// storage kind and its feature table's points column follow, every street
+// reads back equal; converting what is already converted changes nothing;
+// tables without long binary columns convert to nothing.
+TEST_F(ClShape, ALayersStorageConvertsToLobsAndBackWithItsShapes) {
+    load(0, 120, true);
+    auto storage = [&] {
+        ZE_LAYERINFO l = nullptr;
+        EXPECT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+        LONG kind = 0;
+        EXPECT_EQ(ZE_layerinfo_get_storage_type(l, &kind), 0);
+        ZE_layerinfo_free(l);
+        return kind;
+    };
+    const std::string points = "SELECT domain_name FROM information_schema.columns WHERE "
+                               "table_schema = 'zel' AND table_name = 'f" +
+                               std::to_string(layerId_) + "' AND column_name = 'points'";
+    ASSERT_EQ(storage(), 0x1000000);
+    ASSERT_EQ(zelclient::rows(points), std::vector<std::string>{"long_raw"});
+    struct Step {
+        LONG option;
+        LONG kind;
+        const char* domain;
+    };
+    for (const Step& k : {Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
+                          Step{2, 0x1000000, "long_raw"}}) {
+        ASSERT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, k.option), 0) << k.option;
+        EXPECT_EQ(storage(), k.kind) << k.option;
+        EXPECT_EQ(zelclient::rows(points), std::vector<std::string>{k.domain});
+        expectReadBack(120);
+    }
+    EXPECT_EQ(ZES_convert_binary_table(c_, kTable, 1), 0);
+    EXPECT_EQ(ZES_convert_binary_table(c_, u"CL_NO_SUCH_TABLE", 1), -220);
+    EXPECT_EQ(ZES_convert_binary_layer(c_, u"CL_NO_SUCH_TABLE", kColumn, 1), -20);
+    EXPECT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, 3), -66);
+    EXPECT_EQ(storage(), 0x1000000);
 }
 
 } // namespace clshape

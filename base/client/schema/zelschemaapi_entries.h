@@ -22,6 +22,23 @@ ZEL_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
           (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
           (column, table, column_name))
 
+// Narrow forms of the XML tag and index descriptions in the process's
+// default code page: a tag name of 1 to 255 bytes (256 back), an index name
+// of 1 to 31 (65 back, "owner.name"), descriptions of 0 to 63 (64 back; a
+// null description sets an empty one). The setters need an open connection.
+ZEL_ENTRY(int, ZE_xmltaginfo_get_name, (ZE_XMLTAGINFO tag, CHAR* name), (tag, name))
+ZEL_ENTRY(int, ZE_xmltaginfo_set_name, (ZE_XMLTAGINFO tag, const CHAR* name), (tag, name))
+ZEL_ENTRY(int, ZE_xmltaginfo_get_description, (ZE_XMLTAGINFO tag, CHAR* description),
+          (tag, description))
+ZEL_ENTRY(int, ZE_xmltaginfo_set_description, (ZE_XMLTAGINFO tag, const CHAR* description),
+          (tag, description))
+ZEL_ENTRY(int, ZE_xmlindexinfo_get_name, (ZE_XMLINDEXINFO index, CHAR* name), (index, name))
+ZEL_ENTRY(int, ZE_xmlindexinfo_set_name, (ZE_XMLINDEXINFO index, const CHAR* name), (index, name))
+ZEL_ENTRY(int, ZE_xmlindexinfo_get_description, (ZE_XMLINDEXINFO index, CHAR* description),
+          (index, description))
+ZEL_ENTRY(int, ZE_xmlindexinfo_set_description, (ZE_XMLINDEXINFO index, const CHAR* description),
+          (index, description))
+
 // Frees the narrow index definitions of the describe call (implemented over
 // ZE_table_free_index_descriptionsA_API).
 ZEL_ENTRY(void, ZE_table_free_index_descriptions, (LONG count, ZE_INDEX_DEF* defs), (count, defs))
