@@ -628,9 +628,13 @@ namespace {
 TEST(XmlDescriptionNarrow, TextsRoundTripAndLengthsAreChecked) {
     ZE_XMLTAGINFO tag = nullptr;
     ZE_XMLINDEXINFO index = nullptr;
-    ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
-    ASSERT_EQ(ZE_xmlindexinfo_create(&index), 0);
+    {
+        SchemaTestConn first;
+        ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
+        ASSERT_EQ(ZE_xmlindexinfo_create(&index), 0);
+    }
     EXPECT_EQ(ZE_xmltaginfo_set_name(tag, "/doc/a"), -5) << "no connection open";
+    EXPECT_EQ(ZE_xmlindexinfo_set_description(index, "d"), -5) << "no connection open";
     SchemaTestConn conn;
     struct Field {
         const char* what;
