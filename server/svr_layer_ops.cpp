@@ -21,6 +21,7 @@
 #include "svr_registry.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
+#include "zelchanl.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -117,6 +118,23 @@ int checkConstruct(const ZE_SQL_CONSTRUCTW* construct) {
     if (construct->where != nullptr && db_check_user_clause(construct->where) != 0)
         return kSqlSyntax;
     return 0;
+}
+
+OwnedConstruct::OwnedConstruct() {
+    std::memset(&c, 0, sizeof c);
+}
+
+OwnedConstruct::~OwnedConstruct() {
+    CH_free_construct(&c);
+}
+
+bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT first, LFLOAT second) {
+    if (clntret(ch, rc) != 0)
+        return false;
+    if (rc != 0)
+        return true;
+    const LFLOAT out[6] = {envelope[0], envelope[1], envelope[2], envelope[3], first, second};
+    return CH_write_lfloat_array(ch, out, 6) == 0;
 }
 
 } // namespace svlayer

@@ -234,53 +234,51 @@ int stream_calculate_layer_stats(_SV_StreamRecord* stream, _ZE_QueryInfo* q,
 int SV_get_envelope_by_log(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR logname[kLogUnits];
-    ZE_SQL_CONSTRUCTW construct;
-    std::memset(&construct, 0, sizeof construct);
-    struct Free {
-        ZE_SQL_CONSTRUCTW* c;
-        ~Free() { CH_free_construct(c); }
-    } free_construct{&construct};
-    if (CH_read_string(ch, logname, kLogUnits) != 0 || CH_read_construct(ch, &construct) != 0)
+    OwnedConstruct construct;
+    if (CH_read_string(ch, logname, kLogUnits) != 0 || CH_read_construct(ch, &construct.c) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     LFLOAT e[4] = {0, 0, 0, 0}, minz = 0, maxz = 0;
-    int rc = log_calculate_envelope(handle, logname, &construct, e, &minz, &maxz);
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    const LFLOAT out[6] = {e[0], e[1], e[2], e[3], minz, maxz};
-    return CH_write_lfloat_array(ch, out, 6) == 0 ? 0 : ZE_NET_FAILURE;
+    int rc = log_calculate_envelope(handle, logname, &construct.c, e, &minz, &maxz);
+    return sendEnvelope(ch, rc, e, minz, maxz) ? rc : ZE_NET_FAILURE;
 }
 
-int SV_stream_calculate_layer_envelope(srvr_info* handle) {
+namespace {
+
+// A statistic through a stream: the request read, computed by compute,
+// answered by send; the stream is closed after an answer that went out.
+template <class Compute, class Send>
+int svStreamStatistic(srvr_info* handle, Compute compute, Send send) {
     SvStatsDescription q;
     _SV_StreamRecord* stream = nullptr;
     int rc = svReadStatsRequest(handle, &stream, &q.info);
     if (rc != 0)
         return rc;
-    LFLOAT e[4] = {0, 0, 0, 0}, z = 0, m = 0;
-    rc = stream_calculate_layer_envelope(stream, &q.info, e, &z, &m);
-    ZES_CHANNEL* ch = handle->channel;
-    if (clntret(ch, rc) != 0)
+    rc = compute(stream, &q.info);
+    if (!send(handle->channel, rc))
         return ZE_NET_FAILURE;
-    if (rc == 0) {
-        const LFLOAT out[6] = {e[0], e[1], e[2], e[3], z, m};
-        if (CH_write_lfloat_array(ch, out, 6) != 0)
-            return ZE_NET_FAILURE;
-    }
     return stream_close(stream, 0);
+}
+
+} // namespace
+
+int SV_stream_calculate_layer_envelope(srvr_info* handle) {
+    LFLOAT e[4] = {0, 0, 0, 0}, z = 0, m = 0;
+    return svStreamStatistic(
+        handle,
+        [&](_SV_StreamRecord* s, _ZE_QueryInfo* q) {
+            return stream_calculate_layer_envelope(s, q, e, &z, &m);
+        },
+        [&](ZES_CHANNEL* ch, int rc) { return sendEnvelope(ch, rc, e, z, m); });
 }
 
 int SV_stream_calculate_layer_stats(srvr_info* handle) {
-    SvStatsDescription q;
-    _SV_StreamRecord* stream = nullptr;
-    int rc = svReadStatsRequest(handle, &stream, &q.info);
-    if (rc != 0)
-        return rc;
     ZE_LAYER_STATS stats;
-    rc = stream_calculate_layer_stats(stream, &q.info, &stats);
-    ZES_CHANNEL* ch = handle->channel;
-    if (clntret(ch, rc) != 0)
-        return ZE_NET_FAILURE;
-    if (rc == 0 && CH_write_ze_layer_stats(ch, &stats) != 0)
-        return ZE_NET_FAILURE;
-    return stream_close(stream, 0);
+    return svStreamStatistic(
+        handle,
+        [&](_SV_StreamRecord* s, _ZE_QueryInfo* q) {
+            return stream_calculate_layer_stats(s, q, &stats);
+        },
+        [&](ZES_CHANNEL* ch, int rc) {
+            return clntret(ch, rc) == 0 && (rc != 0 || CH_write_ze_layer_stats(ch, &stats) == 0);
+        });
 }

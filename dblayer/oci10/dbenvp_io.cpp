@@ -444,18 +444,13 @@ int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* laye
     if (!conn || !layer || !log || !envelope || !zmin || !zmax)
         return ZE_INVALID_POINTER;
     try {
-        db_clear_zel_error(conn);
         start(envelope, zmin, zmax);
-        if (const int rc = engineLayer(conn, layer))
-            return rc;
-        if (state)
-            return DB_ENVELOPE_UNSUPPORTED; // versions are not served yet
         DB_LogConstruct joined;
         if (const int rc = db_layer_log_construct(conn, layer, log, construct, &joined))
             return rc;
         ZE_SQL_CONSTRUCTW c;
         joined.fill(&c);
-        return aggregate(conn, statement(conn, layer, &c), envelope, zmin, zmax);
+        return DB_layer_calculate_envelope(conn, layer, &c, state, 0, envelope, zmin, zmax);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
