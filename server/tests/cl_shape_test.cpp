@@ -456,3 +456,45 @@ TEST_F(ClShape, ALayersStorageConvertsToLobsAndBackWithItsShapes) {
 }
 
 } // namespace clshape
+
+namespace clshape {
+
+// Streets written through variables bound by reference: one shape object
+// and one id, both changed before each execution, the row NULL by its
+// indicator for one street; every street reads back equal to the one the
+// variables held at its execution. A dead shape object cannot be bound.
+TEST_F(ClShape, ShapesBoundByReferenceAreReadAtEachExecution) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+    _ZE_ShapeRecord dead{};
+    SHORT id_ind = 2, shape_ind = 2;
+    EXPECT_EQ(ZE_stream_bind_input_columnW(s, 2, &dead, &shape_ind), -134);
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &id, &id_ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 2, shape, &shape_ind), 0);
+    EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), -32) << "a bound column is not set by value";
+    const size_t count = 150;
+    for (size_t i = 0; i < count; ++i) {
+        ZE_SHAPE street = shapeOf(streets_[i]);
+        ASSERT_EQ(ZE_shape_duplicate(street, shape), 0);
+        ZE_shape_free(street);
+        id = static_cast<LONG>(i + 1);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+    }
+    // A last row whose shape is NULL by its indicator.
+    id = 10000;
+    shape_ind = 1;
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0],
+              std::to_string(count + 1) + "|" + std::to_string(count));
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_streets WHERE id = 10000"));
+    expectReadBack(count);
+}
+
+} // namespace clshape
