@@ -3,6 +3,7 @@
 #include "dbenvp_io.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dbadm_util.h"
@@ -400,19 +401,25 @@ int db_layer_log_construct(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* la
                            DB_LogConstruct* out) {
     if (!conn || !layer || !log || !out)
         return ZE_INVALID_POINTER;
-    // The log file names its table by registration, a layer's log file
-    // also its spatial column (and the layer, once known).
-    _ZE_Registration reg;
+    // A layer's log file names its layer (or, before the layer was known,
+    // its spatial column) and holds feature ids; a table's log file names
+    // the table by registration and holds its row ids.
     const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
-    if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
-        return rc;
-    if (log->registration_id != 0 && reg.id != log->registration_id)
+    const bool of_layer = (log->flags & DB_LOG_FLAG_LAYER) != 0;
+    if (of_layer &&
+        (log->layer_id != 0 ? log->layer_id != layer->layer_id
+                            : ZES_wstrcasecmp(log->spatial_column, layer->spatial_column) != 0))
         return ZE_INVALID_PARAM_VALUE;
-    std::u16string column;
-    if ((log->flags & DB_LOG_FLAG_LAYER) != 0) {
-        if (log->layer_id != 0 ? log->layer_id != layer->layer_id
-                               : ZES_wstrcasecmp(log->spatial_column, layer->spatial_column) != 0)
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (!of_layer || log->registration_id != 0) {
+        if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
+            return rc;
+        if (reg.id != log->registration_id)
             return ZE_INVALID_PARAM_VALUE;
+    }
+    std::u16string column;
+    if (of_layer) {
         column = sqlf("%U.fid", layer->spatial_column);
     } else {
         if (reg.rowid_column[0] == 0 || db_check_query_name(reg.rowid_column, 1) != 0)
