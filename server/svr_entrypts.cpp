@@ -21,8 +21,11 @@
 #include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
+#include "svr_rowids.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
+#include "svr_stream_stats.h"
+#include "svr_vlbtable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -1081,6 +1084,18 @@ SV_HANDLES(KeysettableCreate, SV_keysettable_create)
 SV_HANDLES(KeysettableRemove, SV_keysettable_remove)
 SV_HANDLES(KeysettableDeleteKeyset, SV_keysettable_delete_keyset_id)
 SV_HANDLES(KeysettableGetKeysetID, SV_keysettable_get_keyset_id)
+// Row-id ranges, binary conversion, statistics through streams (svr_rowids.cpp)
+SV_HANDLES(RowIdsGetRange, SV_rowids_get_range)
+SV_HANDLES(RowIdsReturnRange, SV_rowids_return_range)
+SV_HANDLES(RowIdsGetRangeByName, SV_rowids_get_range_by_name)
+SV_HANDLES(RowIdsReturnRangeByName, SV_rowids_return_range_by_name)
+SV_HANDLES(ConvertBinaryLayer, SV_convert_binary_layer)
+SV_HANDLES(ConvertBinaryTable, SV_convert_binary_table)
+SV_HANDLES(GetEnvelopeByLog, SV_get_envelope_by_log)
+SV_HANDLES(StreamCalcLayerEnvelope, SV_stream_calculate_layer_envelope)
+SV_HANDLES(StreamCalcLayerStats, SV_stream_calculate_layer_stats)
+SV_HANDLES(VLBTableGetTimestamp, SV_vlbtable_get_timestamp)
+SV_HANDLES(VLBTableGetTimestampList, SV_vlbtable_get_timestamp_list)
 #undef SV_HANDLES
 
 } // namespace

@@ -82,6 +82,11 @@ struct _SV_StreamRecord {
 
     // ---- Spatial constraints (svr_query.cpp) ----
     LONG calcMasks; // SetSpatialConstraints: a result word asked for each filter
+
+    // ---- Row-id blocks of an inserting stream (svr_rowids.cpp) ----
+    LONG rowidBlock;   // the block the last request got, 0 none yet
+    LONG rowidLargest; // the largest block of buffered writes, 0 not set
+    LONG rowidFirst;   // the first block after the single first id, 0 not set
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its
@@ -159,6 +164,10 @@ struct srvr_info {
 
     // The opcode being served.
     LONG opcode;
+
+    // ---- Row-id blocks handed to inserting streams (svr_rowids.cpp) ----
+    LONG largeIdBlock; // "LARGEIDBLOCK": largest block of a buffered stream, 0 derived
+    LONG smallIdBlock; // "SMALLIDBLOCK": first block, 0 for 16
 };
 
 // A handler of one opcode: reads its request, runs its operation, answers.

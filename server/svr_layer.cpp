@@ -8,6 +8,7 @@
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_layer.h"
+#include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -282,22 +283,14 @@ int SV_layer_calculate_envelope(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     LONG use_index = 0;
-    ZE_SQL_CONSTRUCTW construct;
-    std::memset(&construct, 0, sizeof construct);
-    struct Free {
-        ZE_SQL_CONSTRUCTW* c;
-        ~Free() { CH_free_construct(c); }
-    } free_construct{&construct};
+    svlayer::OwnedConstruct construct;
     if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &use_index) != 0 ||
-        CH_read_construct(ch, &construct) != 0)
+        CH_read_construct(ch, &construct.c) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     LFLOAT e[4] = {0, 0, 0, 0}, minz = 0, maxz = 0;
     int rc =
-        layer_calculate_envelope(handle, table, column, use_index, &construct, e, &minz, &maxz);
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    const LFLOAT out[6] = {e[0], e[1], e[2], e[3], minz, maxz};
-    return CH_write_lfloat_array(ch, out, 6) == 0 ? 0 : ZE_NET_FAILURE;
+        layer_calculate_envelope(handle, table, column, use_index, &construct.c, e, &minz, &maxz);
+    return svlayer::sendEnvelope(ch, rc, e, minz, maxz) ? rc : ZE_NET_FAILURE;
 }
 
 int SV_layer_shape_attr_name_resolve(srvr_info* handle) {

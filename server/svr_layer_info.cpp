@@ -438,11 +438,6 @@ int layer_si_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* colu
 
 // ---- Envelopes --------------------------------------------------------------------------
 
-namespace {
-// A client text that cannot enter a statement.
-constexpr int kSqlSyntax = -42;
-} // namespace
-
 int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                              LONG use_index, const ZE_SQL_CONSTRUCTW* construct, LFLOAT envelope[4],
                              LFLOAT* minz, LFLOAT* maxz) {
@@ -451,16 +446,8 @@ int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR*
     int rc = findLayer(handle, table, column, &layer);
     if (rc != 0)
         return rc;
-    // The construct's texts take their place in the statement: checked
-    // before any SQL runs.
-    if (construct != nullptr) {
-        for (LONG i = 0; i < construct->num_tables; ++i)
-            if (construct->tables == nullptr || construct->tables[i] == nullptr ||
-                db_check_query_table(construct->tables[i]) != 0)
-                return kSqlSyntax;
-        if (construct->where != nullptr && db_check_user_clause(construct->where) != 0)
-            return kSqlSyntax;
-    }
+    if ((rc = checkConstruct(construct)) != 0)
+        return rc;
     const bool whole = construct == nullptr || construct->num_tables <= 0;
     rc = DB_layer_calculate_envelope(handle->dbConnection, layer, whole ? nullptr : construct,
                                      nullptr, use_index != 0 ? 1 : 0, envelope, minz, maxz);

@@ -4,6 +4,7 @@
 #include "svr_layer.h"
 
 struct _ZE_Registration;
+struct ZES_CHANNEL;
 
 namespace svlayer {
 
@@ -24,5 +25,19 @@ void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out);
 // The registration of a table, zeroed for an unregistered one.
 int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
 bool inverted(const ZE_ENVELOPE& e);
+// A construct's texts take their place in a statement: its tables and
+// where clause checked before any SQL runs (null passes): 0 or -42.
+int checkConstruct(const ZE_SQL_CONSTRUCTW* construct);
+// A construct read from the channel, released on every way out.
+struct OwnedConstruct {
+    ZE_SQL_CONSTRUCTW c;
+    OwnedConstruct();
+    ~OwnedConstruct();
+    OwnedConstruct(const OwnedConstruct&) = delete;
+    OwnedConstruct& operator=(const OwnedConstruct&) = delete;
+};
+// The status, then on 0 the envelope and the two further values: true
+// when everything went out.
+bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT first, LFLOAT second);
 
 } // namespace svlayer

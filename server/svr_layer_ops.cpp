@@ -10,6 +10,7 @@
 #include "dblayer_io_mode.h"
 #include "dblayer_io_user.h"
 #include "dbname.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
@@ -20,6 +21,7 @@
 #include "svr_registry.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
+#include "zelchanl.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -103,6 +105,36 @@ int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg)
 
 bool inverted(const ZE_ENVELOPE& e) {
     return !(e.minx <= e.maxx) || !(e.miny <= e.maxy);
+}
+
+int checkConstruct(const ZE_SQL_CONSTRUCTW* construct) {
+    constexpr int kSqlSyntax = -42;
+    if (construct == nullptr)
+        return 0;
+    for (LONG i = 0; i < construct->num_tables; ++i)
+        if (construct->tables == nullptr || construct->tables[i] == nullptr ||
+            db_check_query_table(construct->tables[i]) != 0)
+            return kSqlSyntax;
+    if (construct->where != nullptr && db_check_user_clause(construct->where) != 0)
+        return kSqlSyntax;
+    return 0;
+}
+
+OwnedConstruct::OwnedConstruct() {
+    std::memset(&c, 0, sizeof c);
+}
+
+OwnedConstruct::~OwnedConstruct() {
+    CH_free_construct(&c);
+}
+
+bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT first, LFLOAT second) {
+    if (clntret(ch, rc) != 0)
+        return false;
+    if (rc != 0)
+        return true;
+    const LFLOAT out[6] = {envelope[0], envelope[1], envelope[2], envelope[3], first, second};
+    return CH_write_lfloat_array(ch, out, 6) == 0;
 }
 
 } // namespace svlayer

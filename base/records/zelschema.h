@@ -364,6 +364,18 @@ int ZES_initialize_rasbandinfo(ZE_RASBANDINFO* band);
 // Tag check of a raster attribute record ("AtR").
 int ZES_rasterattr_ok(const ZE_RASTERATTR* attr);
 
+// ---- Data-model table timestamps: a table's modification count ---------------------------
+enum { ZE_VLBTABLE_NAME_LEN = 160 };
+struct ZE_VLBTABLE_TIMESTAMP {
+    WCHAR table_name[ZE_VLBTABLE_NAME_LEN];
+    ULONG last_modified_count;
+};
+// The narrow form: the name in a code page (164 bytes in all).
+struct ZE_VLBTABLE_TIMESTAMPA {
+    CHAR table_name[ZE_VLBTABLE_NAME_LEN];
+    ULONG last_modified_count;
+};
+
 // ---- Record checks -----------------------------------------------------------------------
 
 // -65 null; -227 raster column id not positive; -243 when the update mask

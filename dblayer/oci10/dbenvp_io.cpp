@@ -2,6 +2,8 @@
 
 #include "dbenvp_io.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dbadm_util.h"
@@ -9,13 +11,17 @@
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_io.h"
+#include "dblog_io.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
+#include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords.h"
@@ -384,16 +390,77 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
     }
 }
 
+void DB_LogConstruct::fill(ZE_SQL_CONSTRUCTW* c) {
+    c->num_tables = static_cast<LONG>(tables.size());
+    c->tables = tables.empty() ? nullptr : tables.data();
+    c->where = &where[0];
+}
+
+int db_layer_log_construct(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           const _ZE_LogFile* log, const ZE_SQL_CONSTRUCTW* construct,
+                           DB_LogConstruct* out) {
+    if (!conn || !layer || !log || !out)
+        return ZE_INVALID_POINTER;
+    // A layer's log file names its layer (or, before the layer was known,
+    // its spatial column) and holds feature ids; a table's log file names
+    // the table by registration and holds its row ids.
+    const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+    const bool of_layer = (log->flags & DB_LOG_FLAG_LAYER) != 0;
+    if (of_layer &&
+        (log->layer_id != 0 ? log->layer_id != layer->layer_id
+                            : ZES_wstrcasecmp(log->spatial_column, layer->spatial_column) != 0))
+        return ZE_INVALID_PARAM_VALUE;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (!of_layer || log->registration_id != 0) {
+        if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
+            return rc;
+        if (reg.id != log->registration_id)
+            return ZE_INVALID_PARAM_VALUE;
+    }
+    std::u16string column;
+    if (of_layer) {
+        column = sqlf("%U.fid", layer->spatial_column);
+    } else {
+        if (reg.rowid_column[0] == 0 || db_check_query_name(reg.rowid_column, 1) != 0)
+            return ZE_INVALID_PARAM_VALUE;
+        column = table + u"." + reg.rowid_column;
+    }
+    WCHAR* condition = nullptr;
+    int rc = db_log_make_query_condition(conn, log, column.c_str(), &condition);
+    if (rc != 0)
+        return rc;
+    struct Free {
+        WCHAR* p;
+        ~Free() { std::free(p); }
+    } owned{condition};
+    const WCHAR* where = construct ? construct->where : nullptr;
+    while (where && *where == u' ')
+        ++where;
+    out->where =
+        where && *where ? sqlf("(%U) AND %U", where, condition) : std::u16string(condition);
+    out->tables.clear();
+    for (int i = 0; construct && construct->tables && i < construct->num_tables; ++i)
+        out->tables.push_back(construct->tables[i]);
+    return 0;
+}
+
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                double envelope[4], double* zmin, double* zmax) {
-    (void)construct;
-    (void)state;
     if (!conn || !layer || !log || !envelope || !zmin || !zmax)
         return ZE_INVALID_POINTER;
-    db_clear_zel_error(conn);
-    start(envelope, zmin, zmax);
-    return DB_ENVELOPE_UNSUPPORTED; // log files are not kept yet
+    try {
+        start(envelope, zmin, zmax);
+        DB_LogConstruct joined;
+        if (const int rc = db_layer_log_construct(conn, layer, log, construct, &joined))
+            return rc;
+        ZE_SQL_CONSTRUCTW c;
+        joined.fill(&c);
+        return DB_layer_calculate_envelope(conn, layer, &c, state, 0, envelope, zmin, zmax);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }
 
 int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zeltypes.h"
 
@@ -67,8 +68,26 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
 // start values are the caller's): 0, -51, -12.
 int S_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
                                double* zmin, double* zmax);
-// The envelope of a log file's features: log files are not kept yet
-// (-210, the start values set); -65 without a log file.
+// The envelope of the features whose ids a log file holds, among those
+// the construct selects (null: the whole layer). A state selection is not
+// served yet (-210). 0, -65 without a log file, -66 for a log file of
+// another layer or table, -196, -51, -12.
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                double envelope[4], double* zmin, double* zmax);
+
+// A construct whose where clause also keeps only the rows a log file holds:
+// a log file of the layer holds feature ids (compared with the feature
+// table's fid), a log file of its business table row ids (compared with the
+// table's registered row-id column). Lives as long as the caller's
+// construct; 0, -66 for a log file of another layer or table, the
+// registry's failure, -12.
+struct DB_LogConstruct {
+    std::u16string where;
+    std::vector<WCHAR*> tables; // the caller's texts
+    // The construct over these texts into *c.
+    void fill(ZE_SQL_CONSTRUCTW* c);
+};
+int db_layer_log_construct(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           const _ZE_LogFile* log, const ZE_SQL_CONSTRUCTW* construct,
+                           DB_LogConstruct* out);

@@ -148,9 +148,17 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
         if (rc != 0)
             return rc;
-        // Versions and log files are not served yet.
-        if ((layer->eflags & kSpatialTypeFlags) || state || log)
+        // Versions are not served yet.
+        if ((layer->eflags & kSpatialTypeFlags) || state)
             return DB_LAYER_UNSUPPORTED;
+        DB_LogConstruct joined;
+        ZE_SQL_CONSTRUCTW with_log;
+        if (log) {
+            if ((rc = db_layer_log_construct(conn, layer, log, construct, &joined)) != 0)
+                return rc;
+            joined.fill(&with_log);
+            construct = &with_log;
+        }
         const std::u16string sql = statsStatement(layer, construct);
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;

@@ -3,17 +3,22 @@
 // feature table holds compared with the shapefile, the shapes read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ClStreamFixture.h"
 #include "ShapefileTestData.h"
+#include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
+#include "zelstorage.h"
 #include "zelstreamapi.h"
 
 namespace clshape {
@@ -102,6 +107,38 @@ class ClShape : public ClStreamFixture {
         ASSERT_EQ(ZE_stream_free(s), 0);
     }
 
+    // A query of the table reads streets [0, count) back, each street's
+    // shape equal to the one loaded.
+    void expectReadBack(size_t count) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        ZE_SHAPE back = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
+        std::vector<bool> seen(count, false);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ASSERT_GE(id, 1);
+            ASSERT_LE(id, static_cast<LONG>(count));
+            ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
+            ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
+            EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
+            ZE_shape_free(want);
+            seen[static_cast<size_t>(id - 1)] = true;
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_shape_free(back);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    }
+
     std::vector<shptest::Shape> streets_;
     ZE_COORDREF ref_ = nullptr;
     LONG layerId_ = 0;
@@ -138,35 +175,8 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(e[k], want.env[k], 1e-6) << "street " << i << " bound " << k;
     }
-    // Read back through a query stream: every street's shape equals the
-    // one loaded.
-    ZE_STREAM q = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
-    const WCHAR* cols[] = {u"ID", kColumn};
-    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
-    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-    ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
-    ASSERT_EQ(ZE_stream_execute(q), 0);
-    ZE_SHAPE back = nullptr;
-    ASSERT_EQ(ZE_shape_create(ref_, &back), 0);
-    std::vector<bool> seen(streets_.size(), false);
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(q)) == 0) {
-        LONG id = 0;
-        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
-        ASSERT_GE(id, 1);
-        ASSERT_LE(id, static_cast<LONG>(streets_.size()));
-        ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "street " << id;
-        ZE_SHAPE want = shapeOf(streets_[static_cast<size_t>(id - 1)]);
-        EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "street " << id;
-        ZE_shape_free(want);
-        seen[static_cast<size_t>(id - 1)] = true;
-    }
-    EXPECT_EQ(rc, ZE_FINISHED);
-    ZE_shape_free(back);
-    EXPECT_EQ(ZE_stream_free(q), 0);
-    for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    // Read back through a query stream.
+    expectReadBack(streets_.size());
     // Grid rows for every feature.
     EXPECT_EQ(
         zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
@@ -219,6 +229,272 @@ TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0], "1|0");
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "0");
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// What a selection of streets should summarise to, from the shapefile.
+struct Summary {
+    long count = 0;
+    long min_fid = 0, max_fid = 0, min_points = 0, max_points = 0;
+    double env[4] = {1e300, 1e300, -1e300, -1e300};
+};
+
+// The envelope and statistics of what a log file, a where clause or both
+// select: over the log file through the connection, and through a stream's
+// query description; each equal to the brute-force summary of the streets
+// the selection names in the shapefile. The stream is closed afterwards and
+// takes its next query.
+TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
+    load(0, streets_.size(), true);
+    // Street id -> feature id.
+    std::vector<long> fidOf(streets_.size() + 1, 0);
+    for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_streets")) {
+        long id = 0, fid = 0;
+        ASSERT_EQ(std::sscanf(r.c_str(), "%ld|%ld", &id, &fid), 2);
+        fidOf[static_cast<size_t>(id)] = fid;
+    }
+    auto summary = [&](bool (*in)(long)) {
+        Summary s;
+        for (long id = 1; id <= static_cast<long>(streets_.size()); ++id) {
+            if (!in(id))
+                continue;
+            const shptest::Shape& street = streets_[static_cast<size_t>(id - 1)];
+            const long fid = fidOf[static_cast<size_t>(id)];
+            const long n = static_cast<long>(street.points.size());
+            s.min_fid = s.count == 0 ? fid : std::min(s.min_fid, fid);
+            s.max_fid = s.count == 0 ? fid : std::max(s.max_fid, fid);
+            s.min_points = s.count == 0 ? n : std::min(s.min_points, n);
+            s.max_points = s.count == 0 ? n : std::max(s.max_points, n);
+            for (int k = 0; k < 2; ++k) {
+                s.env[k] = std::min(s.env[k], street.env[k]);
+                s.env[k + 2] = std::max(s.env[k + 2], street.env[k + 2]);
+            }
+            ++s.count;
+        }
+        return s;
+    };
+
+    // A log file of the layer with the feature ids of every third street.
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ASSERT_EQ(ZE_loginfo_set_nameW(l, u"CL_STREETS_THIRDS"), 0);
+    ASSERT_EQ(ZE_loginfo_set_target_objectW(l, 2, kTable, kColumn), 0);
+    ZE_log_deleteW(c_, u"CL_STREETS_THIRDS");
+    ZE_LOG fd = 0;
+    ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+    std::vector<LONG> thirds;
+    for (long id = 3; id <= static_cast<long>(streets_.size()); id += 3)
+        thirds.push_back(static_cast<LONG>(fidOf[static_cast<size_t>(id)]));
+    ASSERT_EQ(ZE_log_add_id_list(c_, fd, static_cast<LONG>(thirds.size()), thirds.data()), 0);
+    ASSERT_EQ(ZE_log_close(c_, fd), 0);
+    ZE_loginfo_free(l);
+
+    struct Case {
+        const char* what;
+        const char16_t* log;
+        const char16_t* where;
+        bool (*in)(long);
+    };
+    const Case cases[] = {
+        {"the log file", u"CL_STREETS_THIRDS", nullptr, [](long id) { return id % 3 == 0; }},
+        {"the log file and a where clause", u"CL_STREETS_THIRDS", u"ID <= 300",
+         [](long id) { return id % 3 == 0 && id <= 300; }},
+        {"a where clause", nullptr, u"ID > 500", [](long id) { return id > 500; }},
+        {"the whole layer", nullptr, nullptr, [](long) { return true; }},
+    };
+    WCHAR t0[] = u"CL_STREETS";
+    WCHAR* tables[] = {t0};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (const Case& k : cases) {
+        const Summary want = summary(k.in);
+        ASSERT_GT(want.count, 0) << k.what;
+        auto sameEnvelope = [&](const ZE_ENVELOPE& e, const char* road) {
+            EXPECT_NEAR(e.minx, want.env[0], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.miny, want.env[1], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.maxx, want.env[2], 1e-6) << k.what << ", " << road;
+            EXPECT_NEAR(e.maxy, want.env[3], 1e-6) << k.what << ", " << road;
+        };
+        std::u16string where = k.where != nullptr ? k.where : u"";
+        ZE_ENVELOPE e{};
+        LFLOAT minz = -1, maxz = -1;
+        if (k.log != nullptr) {
+            ZE_SQL_CONSTRUCTW construct{k.where != nullptr ? 1 : 0, tables,
+                                        k.where != nullptr ? &where[0] : nullptr};
+            ASSERT_EQ(ZE_log_calculate_extentW(c_, k.log, &e, &minz, &maxz, &construct), 0)
+                << k.what;
+            sameEnvelope(e, "log-file extent");
+        }
+        ZE_QUERYINFO q = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+        ASSERT_EQ(ZE_queryinfo_set_tablesW(q, 1, tables, nullptr), 0);
+        if (k.where != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_where_clauseW(q, k.where), 0);
+        }
+        if (k.log != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_logfileW(q, k.log), 0);
+        }
+        e = ZE_ENVELOPE{};
+        ASSERT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &minz, &maxz), 0) << k.what;
+        sameEnvelope(e, "stream extent");
+        ZE_LAYER_STATS stats{};
+        ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0) << k.what;
+        EXPECT_EQ(stats.counts[10], want.count) << k.what;
+        EXPECT_EQ(stats.extremes[0], want.min_fid) << k.what;
+        EXPECT_EQ(stats.extremes[1], want.max_fid) << k.what;
+        EXPECT_EQ(stats.extremes[2], want.min_points) << k.what;
+        EXPECT_EQ(stats.extremes[3], want.max_points) << k.what;
+        sameEnvelope(stats.envelope, "stream statistics");
+        ZE_queryinfo_free(q);
+    }
+
+    // The stream was closed after each summary: it runs a query next.
+    const WCHAR* cols[] = {u"ID"};
+    ZE_SQL_CONSTRUCTW all{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &all), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    long fetched = 0;
+    while (ZE_stream_fetch(s) == 0)
+        ++fetched;
+    EXPECT_EQ(fetched, static_cast<long>(streets_.size()));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, u"CL_STREETS_THIRDS"), 0);
+}
+
+// Descriptions and log files that name no layer, or too much, are refused
+// with their codes; texts that would leave their place in the statement
+// never reach it.
+TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
+    ASSERT_EQ(run(u"CREATE TABLE cl_streets_plain (id NUMBER(10))"), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> tables;
+        const char16_t* where;
+        int code;
+    };
+    const Case cases[] = {
+        {"a table without a layer", {u"CL_STREETS_PLAIN"}, nullptr, -20},
+        {"a table that is not there", {u"CL_NO_SUCH_TABLE"}, nullptr, -20},
+        {"a where clause that ends the statement", {u"CL_STREETS"}, u"1 = 1; DROP TABLE x", -42},
+        {"a table text with a statement", {u"CL_STREETS; DELETE FROM x"}, nullptr, -42},
+    };
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (const Case& k : cases) {
+        std::vector<std::u16string> names = k.tables;
+        std::vector<WCHAR*> tables;
+        for (std::u16string& n : names)
+            tables.push_back(&n[0]);
+        ZE_QUERYINFO q = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+        ASSERT_EQ(
+            ZE_queryinfo_set_tablesW(q, static_cast<LONG>(tables.size()), tables.data(), nullptr),
+            0);
+        if (k.where != nullptr) {
+            ASSERT_EQ(ZE_queryinfo_set_where_clauseW(q, k.where), 0);
+        }
+        ZE_ENVELOPE e{};
+        LFLOAT z = 0, m = 0;
+        EXPECT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &z, &m), k.code) << k.what;
+        ZE_LAYER_STATS stats{};
+        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), k.code) << k.what;
+        ZE_queryinfo_free(q);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_ENVELOPE e{};
+    LFLOAT z = 0, m = 0;
+    EXPECT_EQ(ZE_log_calculate_extentW(c_, u"CL_NO_SUCH_LOG", &e, &z, &m, nullptr), -43);
+    EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
+    // The layer's rows are all still there.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// A binary layer's features converted to LOB storage and back: the layer's
+// storage kind and its feature table's points column follow, every street
+// reads back equal; converting what is already converted changes nothing;
+// tables without long binary columns convert to nothing.
+TEST_F(ClShape, ALayersStorageConvertsToLobsAndBackWithItsShapes) {
+    load(0, 120, true);
+    auto storage = [&] {
+        ZE_LAYERINFO l = nullptr;
+        EXPECT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+        LONG kind = 0;
+        EXPECT_EQ(ZE_layerinfo_get_storage_type(l, &kind), 0);
+        ZE_layerinfo_free(l);
+        return kind;
+    };
+    const std::string points = "SELECT domain_name FROM information_schema.columns WHERE "
+                               "table_schema = 'zel' AND table_name = 'f" +
+                               std::to_string(layerId_) + "' AND column_name = 'points'";
+    ASSERT_EQ(storage(), 0x1000000);
+    ASSERT_EQ(zelclient::rows(points), std::vector<std::string>{"long_raw"});
+    struct Step {
+        LONG option;
+        LONG kind;
+        const char* domain;
+    };
+    for (const Step& k : {Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
+                          Step{2, 0x1000000, "long_raw"}}) {
+        ASSERT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, k.option), 0) << k.option;
+        EXPECT_EQ(storage(), k.kind) << k.option;
+        EXPECT_EQ(zelclient::rows(points), std::vector<std::string>{k.domain});
+        expectReadBack(120);
+    }
+    EXPECT_EQ(ZES_convert_binary_table(c_, kTable, 1), 0);
+    EXPECT_EQ(ZES_convert_binary_table(c_, u"CL_NO_SUCH_TABLE", 1), -220);
+    EXPECT_EQ(ZES_convert_binary_layer(c_, u"CL_NO_SUCH_TABLE", kColumn, 1), -20);
+    EXPECT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, 3), -66);
+    EXPECT_EQ(storage(), 0x1000000);
+}
+
+} // namespace clshape
+
+namespace clshape {
+
+// Streets written through variables bound by reference: one shape object
+// and one id, both changed before each execution, the row NULL by its
+// indicator for one street; every street reads back equal to the one the
+// variables held at its execution. A dead shape object cannot be bound.
+TEST_F(ClShape, ShapesBoundByReferenceAreReadAtEachExecution) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+    _ZE_ShapeRecord dead{};
+    SHORT id_ind = 2, shape_ind = 2;
+    EXPECT_EQ(ZE_stream_bind_input_columnW(s, 2, &dead, &shape_ind), -134);
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &id, &id_ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 2, shape, &shape_ind), 0);
+    EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), -32) << "a bound column is not set by value";
+    const size_t count = 150;
+    for (size_t i = 0; i < count; ++i) {
+        ZE_SHAPE street = shapeOf(streets_[i]);
+        ASSERT_EQ(ZE_shape_duplicate(street, shape), 0);
+        ZE_shape_free(street);
+        id = static_cast<LONG>(i + 1);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+    }
+    // A last row whose shape is NULL by its indicator.
+    id = 10000;
+    shape_ind = 1;
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0],
+              std::to_string(count + 1) + "|" + std::to_string(count));
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_streets WHERE id = 10000"));
+    expectReadBack(count);
 }
 
 } // namespace clshape

@@ -184,9 +184,14 @@ int exBoundValue(ZE_STREAM s, SHORT col, const ZES_COLUMN_BIND& b) {
     case ZE_RASTER_TYPE:
         return s->buffered_write ? static_cast<int>(ZE_INVALID_STREAM_TYPE)
                                  : static_cast<int>(ZE_SERVER_NOT_SUPPORTED);
-    case ZE_SHAPE_TYPE:
-        // Shape columns are not served on this road.
-        return ZE_SERVER_NOT_SUPPORTED;
+    case ZE_SHAPE_TYPE: {
+        // The caller's shape as it is now, compressed into the column's
+        // storage, which the row sends.
+        int rc = ZES_process_input_shape(s, col, static_cast<const _ZE_ShapeRecord*>(b.data));
+        if (rc == 0)
+            s->row.values[col] = st;
+        return rc;
+    }
     default:
         return 0;
     }

@@ -211,6 +211,10 @@ int svBind(ZE_STREAM s, SHORT column, void* data, SHORT* indicator, BOOL narrow)
     if (indicator == nullptr)
         return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
     const SHORT col = static_cast<SHORT>(column - 1);
+    // A shape column is bound to a live shape object, read at each execution.
+    if (s->row.column_defs[col].zel_type == ZE_SHAPE_TYPE && data != nullptr &&
+        !static_cast<const _ZE_ShapeRecord*>(data)->active)
+        return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
     ZES_COLUMN_BIND& bind = s->bind_info[col];
     if (bind.state == ZE_BIND_TOUCHED)
         return ZES_stream_return(s, ZE_BIND_TYPE_MISMATCH, 1);

@@ -402,3 +402,22 @@ int ZE_table_parse_qualified_name(ZE_CONNECTION r, const CHAR* qualified_name, C
     }
     return 0;
 }
+
+int ZE_table_get_ids(ZE_CONNECTION r, const CHAR* table, LONG num_ids, LONG* start_id,
+                     LONG* id_count) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) {
+                         if (num_ids <= 0)
+                             return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+                         return ZE_table_get_idsW(r, t, num_ids, start_id, id_count);
+                     });
+}
+
+int ZE_table_return_ids(ZE_CONNECTION r, const CHAR* table, LONG start_id, LONG ids_returned) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) {
+                         if (start_id < 0 || ids_returned <= 0)
+                             return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+                         return ZE_table_return_idsW(r, t, start_id, ids_returned);
+                     });
+}

@@ -22,6 +22,23 @@ ZEL_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
           (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
           (column, table, column_name))
 
+// Narrow forms of the XML tag and index descriptions in the process's
+// default code page: a tag name of 1 to 255 bytes (256 back), an index name
+// of 1 to 31 (65 back, "owner.name"), descriptions of 0 to 63 (64 back; a
+// null description sets an empty one). The setters need an open connection.
+ZEL_ENTRY(int, ZE_xmltaginfo_get_name, (ZE_XMLTAGINFO tag, CHAR* name), (tag, name))
+ZEL_ENTRY(int, ZE_xmltaginfo_set_name, (ZE_XMLTAGINFO tag, const CHAR* name), (tag, name))
+ZEL_ENTRY(int, ZE_xmltaginfo_get_description, (ZE_XMLTAGINFO tag, CHAR* description),
+          (tag, description))
+ZEL_ENTRY(int, ZE_xmltaginfo_set_description, (ZE_XMLTAGINFO tag, const CHAR* description),
+          (tag, description))
+ZEL_ENTRY(int, ZE_xmlindexinfo_get_name, (ZE_XMLINDEXINFO index, CHAR* name), (index, name))
+ZEL_ENTRY(int, ZE_xmlindexinfo_set_name, (ZE_XMLINDEXINFO index, const CHAR* name), (index, name))
+ZEL_ENTRY(int, ZE_xmlindexinfo_get_description, (ZE_XMLINDEXINFO index, CHAR* description),
+          (index, description))
+ZEL_ENTRY(int, ZE_xmlindexinfo_set_description, (ZE_XMLINDEXINFO index, const CHAR* description),
+          (index, description))
+
 // Frees the narrow index definitions of the describe call (implemented over
 // ZE_table_free_index_descriptionsA_API).
 ZEL_ENTRY(void, ZE_table_free_index_descriptions, (LONG count, ZE_INDEX_DEF* defs), (count, defs))
@@ -382,6 +399,21 @@ ZEL_TRACED_ENTRY(int, ZE_table_parse_qualified_nameW, ZE_table_parse_qualified_n
                   ZT_OK(string, "table", table, "A/v"), ZT_OK(string, "column", column, "A/v"),
                   ZT(bool, "iscolumn", &iscolumn, "V/")))
 
+// ---- Row-id ranges of a registered table.
+ZEL_TRACED_ENTRY(int, ZE_table_get_idsW, ZE_table_get_idsW_API, "ZE_table_get_ids",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG num_ids, LONG* start_id,
+                  LONG* id_count),
+                 (handle, table, num_ids, start_id, id_count),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "num_ids", &num_ids, "V/"), ZT_OK(long, "start_id", start_id, "A/v"),
+                  ZT_OK(long, "id_count", id_count, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_return_idsW, ZE_table_return_idsW_API, "ZE_table_return_ids",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG start_id, LONG ids_returned),
+                 (handle, table, start_id, ids_returned),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "start_id", &start_id, "V/"),
+                  ZT(long, "ids_returned", &ids_returned, "V/")))
+
 // ---- Narrow table calls in the connection's code page.
 ZEL_ENTRY(int, ZE_table_create,
           (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
@@ -419,6 +451,12 @@ ZEL_ENTRY(int, ZE_table_add_uuid_column,
           (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
 ZEL_ENTRY(int, ZE_table_populate_uuid_column,
           (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
+ZEL_ENTRY(int, ZE_table_get_ids,
+          (ZE_CONNECTION handle, const CHAR* table, LONG num_ids, LONG* start_id, LONG* id_count),
+          (handle, table, num_ids, start_id, id_count))
+ZEL_ENTRY(int, ZE_table_return_ids,
+          (ZE_CONNECTION handle, const CHAR* table, LONG start_id, LONG ids_returned),
+          (handle, table, start_id, ids_returned))
 ZEL_ENTRY(int, ZE_table_rename, (ZE_CONNECTION handle, const CHAR* old_name, const CHAR* new_name),
           (handle, old_name, new_name))
 ZEL_ENTRY(int, ZE_table_grant_access,
@@ -535,17 +573,3 @@ ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHA
 ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
           (column, table_name))
 
-// Ranges of row ids of a table.
-ZEL_TRACED_ENTRY(int, ZE_table_get_idsW, ZE_table_get_idsW_API, "ZE_table_get_ids",
-                 (ZE_CONNECTION connection, const WCHAR* table, LONG num_ids, LONG* start_id,
-                  LONG* id_count),
-                 (connection, table, num_ids, start_id, id_count),
-                 (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"),
-                  ZT(long, "num_ids", &num_ids, "V/"), ZT_OK(long, "start_id", start_id, "A/v"),
-                  ZT_OK(long, "id_count", id_count, "A/v")))
-ZEL_TRACED_ENTRY(int, ZE_table_return_idsW, ZE_table_return_idsW_API, "ZE_table_return_ids",
-                 (ZE_CONNECTION connection, const WCHAR* table, LONG start_id, LONG ids_returned),
-                 (connection, table, start_id, ids_returned),
-                 (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"),
-                  ZT(long, "start_id", &start_id, "V/"),
-                  ZT(long, "ids_returned", &ids_returned, "V/")))

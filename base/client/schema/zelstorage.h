@@ -8,6 +8,7 @@
 #include "zelconn.h"
 #include "zeldata.h"
 #include "zeldbtune.h"
+#include "zelschema.h"
 #include "zelstream.h"
 
 // Result codes of these calls.

@@ -253,3 +253,29 @@ ZEL_TRACED_ENTRY(int, ZE_stream_calculate_layer_extent, ZE_stream_calculate_laye
                   ZT_OPAQUE("ZE_QUERYINFO", "query_info", query_info, "A/"),
                   ZT_OK(envelope, "e", e, "A/v"), ZT_OK(lfloat, "minz", minz, "A/v"),
                   ZT_OK(lfloat, "maxz", maxz, "A/v")))
+
+// ---- Data-model table timestamps (servers above release 90000); the calls
+// keep the connection's last error. A list is one allocation.
+ZEL_TRACED_ENTRY(int, ZE_vlbtable_get_timestampW, ZE_vlbtable_get_timestampW_API,
+                 "ZE_vlbtable_get_timestamp",
+                 (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMP* timestamp), (handle, timestamp),
+                 (ZT_RUN(vlbtable_timestamp_list, "timestamp", timestamp, 1, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_vlbtable_get_timestamp_listW, ZE_vlbtable_get_timestamp_listW_API,
+                 "ZE_vlbtable_get_timestamp_list",
+                 (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMP** timestamps, LONG* num_timestamps),
+                 (handle, timestamps, num_timestamps),
+                 (ZT_RUN(vlbtable_timestamp_list, "timestamps",
+                         timestamps != nullptr ? *timestamps : nullptr,
+                         num_timestamps != nullptr ? *num_timestamps : 0, "/v"),
+                  ZT_OK(long, "num_timestamps", num_timestamps, "/v")))
+ZEL_TRACED_ENTRY(void, ZE_vlbtable_free_timestamp_listW, ZE_vlbtable_free_timestamp_listW_API,
+                 "ZE_vlbtable_free_timestamp_list", (ZE_VLBTABLE_TIMESTAMP * timestamps),
+                 (timestamps), (ZT_OPAQUE("ZE_VLBTABLE_TIMESTAMP", "timestamps", timestamps, "A/")))
+// Narrow forms: the name in the connection's code page.
+ZEL_ENTRY(int, ZE_vlbtable_get_timestamp, (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA* timestamp),
+          (handle, timestamp))
+ZEL_ENTRY(int, ZE_vlbtable_get_timestamp_list,
+          (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA** timestamps, LONG* num_timestamps),
+          (handle, timestamps, num_timestamps))
+ZEL_ENTRY(void, ZE_vlbtable_free_timestamp_list, (ZE_VLBTABLE_TIMESTAMPA * timestamps),
+          (timestamps))

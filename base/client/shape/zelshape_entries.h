@@ -487,38 +487,80 @@ ZEL_TRACED_ENTRY(int, ZE_shape_set_cad, ZE_shape_set_cad_API, "ZE_shape_set_cad"
 ZEL_TRACED_ENTRY(BOOL, ZE_shape_has_cad, ZE_shape_has_cad_API, "ZE_shape_has_cad", (ZE_SHAPE shape),
                  (shape), (ZT(shape, "shape", shape, "A/")))
 
-// Annotations
-ZEL_API_ENTRY(int, ZE_anno_create, (ZE_ANNO * anno), (anno))
+// Annotations (the free call writes no trace)
+ZEL_TRACED_ENTRY(int, ZE_anno_create, ZE_anno_create_API, "ZE_anno_create", (ZE_ANNO * anno),
+                 (anno),
+                 (ZT_OPAQUE("ZE_ANNO", "anno", anno, "A/"), ZT_NEW(anno, "*anno", anno, "/av")))
 ZEL_API_ENTRY(void, ZE_anno_free, (ZE_ANNO anno), (anno))
-ZEL_API_ENTRY(int, ZE_anno_duplicate, (ZE_ANNO src_anno, ZE_ANNO tgt_anno), (src_anno, tgt_anno))
-ZEL_API_ENTRY(int, ZE_anno_get_text_size, (ZE_ANNO anno, LFLOAT* height, LFLOAT* gap_ratio),
-              (anno, height, gap_ratio))
-ZEL_API_ENTRY(int, ZE_anno_set_text_size, (ZE_ANNO anno, LFLOAT height, LFLOAT gap_ratio),
-              (anno, height, gap_ratio))
-ZEL_API_ENTRY(int, ZE_anno_get_justification, (ZE_ANNO anno, LONG* justification),
-              (anno, justification))
-ZEL_API_ENTRY(int, ZE_anno_set_justification, (ZE_ANNO anno, LONG justification),
-              (anno, justification))
-ZEL_API_ENTRY(int, ZE_anno_get_level, (ZE_ANNO anno, LONG* level), (anno, level))
-ZEL_API_ENTRY(int, ZE_anno_set_level, (ZE_ANNO anno, LONG level), (anno, level))
-ZEL_API_ENTRY(int, ZE_anno_get_offset, (ZE_ANNO anno, LFLOAT* x_offset, LFLOAT* y_offset),
-              (anno, x_offset, y_offset))
-ZEL_API_ENTRY(int, ZE_anno_set_offset, (ZE_ANNO anno, LFLOAT x_offset, LFLOAT y_offset),
-              (anno, x_offset, y_offset))
-ZEL_API_ENTRY(int, ZE_anno_get_symbol, (ZE_ANNO anno, LONG* symbol), (anno, symbol))
-ZEL_API_ENTRY(int, ZE_anno_set_symbol, (ZE_ANNO anno, LONG symbol), (anno, symbol))
-ZEL_API_ENTRY(int, ZE_anno_get_leader, (ZE_ANNO anno, ZE_SHAPE leader), (anno, leader))
-ZEL_API_ENTRY(int, ZE_anno_set_leader, (ZE_ANNO anno, ZE_SHAPE leader), (anno, leader))
-ZEL_API_ENTRY(int, ZE_anno_get_placement, (ZE_ANNO anno, ZE_SHAPE placement), (anno, placement))
-ZEL_API_ENTRY(int, ZE_anno_set_placement, (ZE_ANNO anno, ZE_SHAPE placement), (anno, placement))
+ZEL_TRACED_ENTRY(int, ZE_anno_duplicate, ZE_anno_duplicate_API, "ZE_anno_duplicate",
+                 (ZE_ANNO src_anno, ZE_ANNO tgt_anno), (src_anno, tgt_anno),
+                 (ZT(anno, "src_anno", src_anno, "AV/"), ZT(anno, "tgt_anno", tgt_anno, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_text_size, ZE_anno_get_text_size_API, "ZE_anno_get_text_size",
+                 (ZE_ANNO anno, LFLOAT* height, LFLOAT* gap_ratio), (anno, height, gap_ratio),
+                 (ZT(anno, "anno", anno, "A/"), ZT(lfloat, "height", height, "A/v"),
+                  ZT(lfloat, "gap_ratio", gap_ratio, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_text_size, ZE_anno_set_text_size_API, "ZE_anno_set_text_size",
+                 (ZE_ANNO anno, LFLOAT height, LFLOAT gap_ratio), (anno, height, gap_ratio),
+                 (ZT(anno, "anno", anno, "A/"), ZT(lfloat, "height", &height, "V/"),
+                  ZT(lfloat, "gap_ratio", &gap_ratio, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_justification, ZE_anno_get_justification_API,
+                 "ZE_anno_get_justification", (ZE_ANNO anno, LONG* justification),
+                 (anno, justification),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "justification", justification, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_justification, ZE_anno_set_justification_API,
+                 "ZE_anno_set_justification", (ZE_ANNO anno, LONG justification),
+                 (anno, justification),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "justification", &justification, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_level, ZE_anno_get_level_API, "ZE_anno_get_level",
+                 (ZE_ANNO anno, LONG* level), (anno, level),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "level", level, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_level, ZE_anno_set_level_API, "ZE_anno_set_level",
+                 (ZE_ANNO anno, LONG level), (anno, level),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "level", &level, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_offset, ZE_anno_get_offset_API, "ZE_anno_get_offset",
+                 (ZE_ANNO anno, LFLOAT* x_offset, LFLOAT* y_offset), (anno, x_offset, y_offset),
+                 (ZT(anno, "anno", anno, "A/"), ZT(lfloat, "x_offset", x_offset, "A/v"),
+                  ZT(lfloat, "y_offset", y_offset, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_offset, ZE_anno_set_offset_API, "ZE_anno_set_offset",
+                 (ZE_ANNO anno, LFLOAT x_offset, LFLOAT y_offset), (anno, x_offset, y_offset),
+                 (ZT(anno, "anno", anno, "A/"), ZT(lfloat, "x_offset", &x_offset, "V/"),
+                  ZT(lfloat, "y_offset", &y_offset, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_symbol, ZE_anno_get_symbol_API, "ZE_anno_get_symbol",
+                 (ZE_ANNO anno, LONG* symbol), (anno, symbol),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "symbol", symbol, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_symbol, ZE_anno_set_symbol_API, "ZE_anno_set_symbol",
+                 (ZE_ANNO anno, LONG symbol), (anno, symbol),
+                 (ZT(anno, "anno", anno, "A/"), ZT(long, "symbol", &symbol, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_leader, ZE_anno_get_leader_API, "ZE_anno_get_leader",
+                 (ZE_ANNO anno, ZE_SHAPE leader), (anno, leader),
+                 (ZT(anno, "anno", anno, "A/"), ZT(shape, "leader", leader, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_leader, ZE_anno_set_leader_API, "ZE_anno_set_leader",
+                 (ZE_ANNO anno, ZE_SHAPE leader), (anno, leader),
+                 (ZT(anno, "anno", anno, "A/"), ZT(shape, "leader", leader, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_placement, ZE_anno_get_placement_API, "ZE_anno_get_placement",
+                 (ZE_ANNO anno, ZE_SHAPE placement), (anno, placement),
+                 (ZT(anno, "anno", anno, "A/"), ZT(shape, "placement", placement, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_placement, ZE_anno_set_placement_API, "ZE_anno_set_placement",
+                 (ZE_ANNO anno, ZE_SHAPE placement), (anno, placement),
+                 (ZT(anno, "anno", anno, "A/"), ZT(shape, "placement", placement, "A/")))
 // text: room for ZE_ANNO_TEXT_LEN units.
-ZEL_API_ENTRY(int, ZE_anno_get_textW, (ZE_ANNO anno, WCHAR* text), (anno, text))
-ZEL_API_ENTRY(int, ZE_anno_set_textW, (ZE_ANNO anno, const WCHAR* text), (anno, text))
-ZEL_API_ENTRY(int, ZE_anno_set_alignment, (ZE_ANNO annotation, LONG alignment),
-              (annotation, alignment))
-ZEL_API_ENTRY(int, ZE_anno_get_alignment, (ZE_ANNO annotation, LONG* alignment),
-              (annotation, alignment))
+ZEL_TRACED_ENTRY(int, ZE_anno_get_textW, ZE_anno_get_textW_API, "ZE_anno_get_text",
+                 (ZE_ANNO anno, WCHAR* text), (anno, text),
+                 (ZT(anno, "anno", anno, "A/"), ZT_OK(string, "text", text, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_textW, ZE_anno_set_textW_API, "ZE_anno_set_text",
+                 (ZE_ANNO anno, const WCHAR* text), (anno, text),
+                 (ZT(anno, "anno", anno, "A/"), ZT(string, "text", text, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_anno_set_alignment, ZE_anno_set_alignment_API, "ZE_anno_set_alignment",
+                 (ZE_ANNO annotation, LONG alignment), (annotation, alignment),
+                 (ZT(anno, "annotation", annotation, "A/"),
+                  ZT(long, "alignment", &alignment, "V/")))
+// The alignment prints by its address after the call.
+ZEL_TRACED_ENTRY(int, ZE_anno_get_alignment, ZE_anno_get_alignment_API, "ZE_anno_get_alignment",
+                 (ZE_ANNO annotation, LONG* alignment), (annotation, alignment),
+                 (ZT(anno, "annotation", annotation, "A/"),
+                  ZT(long, "alignment", alignment, "A/a")))
 
-// CAD data
-ZEL_API_ENTRY(int, ZE_cad_create, (ZE_CAD * cad), (cad))
+// CAD data (the free call writes no trace)
+ZEL_TRACED_ENTRY(int, ZE_cad_create, ZE_cad_create_API, "ZE_cad_create", (ZE_CAD * cad), (cad),
+                 (ZT_OPAQUE("ZE_CAD", "cad", cad, "A/"), ZT_NEW(cad, "*cad", cad, "/av")))
 ZEL_API_ENTRY(void, ZE_cad_free, (ZE_CAD cad), (cad))

@@ -156,6 +156,7 @@ struct ZE_DBTUNEKEYWORD;
 struct _ZE_TransformInfo;
 struct ZE_SPATIALREFINFO;
 struct ZE_DBTUNEPARAM;
+struct ZE_VLBTABLE_TIMESTAMP;
 
 void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
 void ZES_apitrace_short(const char* label, const SHORT* value, int io);
@@ -210,6 +211,10 @@ void ZES_apitrace_dbtune_keywordInfoList(const char* label, const ZE_DBTUNEKEYWO
                                          LONG count, int io);
 void ZES_apitrace_dbtune_paramInfoList(const char* label, const ZE_DBTUNEPARAM* first, LONG count,
                                        int io);
+
+// A run of count data-model table timestamps, walked from the first.
+void ZES_apitrace_vlbtable_timestamp_list(const char* label, const ZE_VLBTABLE_TIMESTAMP* first,
+                                          LONG count, int io);
 
 // A spatial reference record: its fields and its coordinate reference.
 void ZES_apitrace_spatialref(const char* label, const ZE_SPATIALREFINFO* value, int io);

@@ -3,6 +3,7 @@
 #include "cltrace_print.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
+#include "zelschema.h"
 
 namespace {
 
@@ -89,4 +90,15 @@ void ZES_apitrace_layer_locks(const char* label, const ZE_LAYER_LOCKS* l, int io
 void ZES_apitrace_byte(const char* label, const unsigned char* value, int io) {
     ULONG wide = value != nullptr ? *value : 0;
     ZES_apitrace_ulong(label, value != nullptr ? &wide : nullptr, io);
+}
+
+void ZES_apitrace_vlbtable_timestamp_list(const char* label, const ZE_VLBTABLE_TIMESTAMP* first,
+                                          LONG count, int io) {
+    if (!ZES_trace_head(label, "ZE_VLBTABLE_TIMESTAMP", first, io, true))
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        ZES_trace_slot_field(24, 23, "table_name:", first[i].table_name, ZE_VLBTABLE_NAME_LEN);
+        ZES_trace_field(24, 23, "last_modified_count:", "%u",
+                        static_cast<unsigned>(first[i].last_modified_count));
+    }
 }

@@ -11,6 +11,7 @@
 #include "LayerTestEnv.h"
 #include "dbenvp_io.h"
 #include "dblayer_io.h"
+#include "dblog_io.h"
 #include "dbstream.h"
 #include "zeldata.h"
 #include "zelerror.h"
@@ -211,10 +212,13 @@ TEST(LayerEnvelope, EveryFormEqualsTheSqlAggregateOverItsRows) {
     }
 
     Env none;
+    // A log file of another layer is refused, the start values set.
     _ZE_LogFile log{};
+    log.flags = DB_LOG_FLAG_LAYER;
+    log.layer_id = layer->layer_id + 1000;
     EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, &log, nullptr, nullptr, none.e, &none.zmin,
                                          &none.zmax),
-              -210);
+              ZE_INVALID_PARAM_VALUE);
     EXPECT_EQ(none.e[0], 9223372036854775808.0);
     EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, nullptr, nullptr, nullptr, none.e,
                                          &none.zmin, &none.zmax),

@@ -10,6 +10,7 @@
 
 #include "LayerTestEnv.h"
 #include "dblayer_io_stats.h"
+#include "dblog_io.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
@@ -176,9 +177,12 @@ TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
         expectFigures(s, std::string("(SELECT * FROM ") + k.rows + ") q");
     }
     ZE_LAYER_STATS s;
+    // A log file of another layer is refused.
     _ZE_LogFile log{};
+    log.flags = DB_LOG_FLAG_LAYER;
+    log.layer_id = 1001;
     EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, nullptr, &log, &s),
-              DB_LAYER_UNSUPPORTED);
+              ZE_INVALID_PARAM_VALUE);
     EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr,
                                             reinterpret_cast<_DB_StateSelect*>(&log), nullptr, &s),
               DB_LAYER_UNSUPPORTED);

@@ -345,13 +345,14 @@ TEST(ClTableIdsPeer, RangesCrossInOrderAndLargeValuesFreeOnce) {
         PeerConn p;
         CH_write_long(p.pair.server, 0);
         p.endReply();
-        EXPECT_EQ(ZE_table_return_idsW(p.c, u"ROADS", 0, 1), 0);
+        EXPECT_EQ(ZE_table_return_idsW(p.c, u"ROADS", 7, 1), 0);
         EXPECT_EQ(p.command(), ZEL_CMD_RowIdsReturnRangeByName);
         EXPECT_EQ(p.text(), u"ROADS");
+        // The count, then the first id, as a stream's unused ids go back.
         LONG start = -1, count = -1;
-        EXPECT_EQ(CH_read_long(p.pair.server, &start), 0);
         EXPECT_EQ(CH_read_long(p.pair.server, &count), 0);
-        EXPECT_EQ(start, 0);
+        EXPECT_EQ(CH_read_long(p.pair.server, &start), 0);
+        EXPECT_EQ(start, 7);
         EXPECT_EQ(count, 1);
     }
     {

@@ -3,6 +3,7 @@
 // caller's envelope and Z range, refusals send nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -179,4 +180,74 @@ TEST(ClExtentPeer, RefusalsSendNothing) {
             ZE_layer_calculate_extentW(p.c, u"T", u"S", 1, &e, nullptr, nullptr, &empty_where), 0);
         EXPECT_EQ(p.command(), ZEL_CMD_LayerGetEnvelope);
     }
+}
+
+// The data-model table timestamps against a crafted peer: the list as
+// answered; a count the peer does not back with records, or a negative
+// one, fails with -10 and hands nothing out (allocating only for records
+// that arrived); a refusal leaves the caller's list as it was; a server of
+// release 90000 is not asked.
+TEST(ClTimestampPeer, ListsAreReadAsTheyArriveAndHostileCountsRefused) {
+    struct Case {
+        const char* what;
+        LONG status, count;
+        int records;
+        int code;
+    };
+    const Case cases[] = {
+        {"three tables", 0, 3, 3, 0},
+        {"none", 0, 0, 0, 0},
+        {"refused", -37, 0, 0, -37},
+        {"a count far beyond the records", 0, 0x7fffffff, 2, ZE_NET_FAILURE},
+        {"a negative count", 0, -4, 0, ZE_NET_FAILURE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p;
+        CH_write_long(p.pair.server, k.status);
+        if (k.status == 0)
+            CH_write_long(p.pair.server, k.count);
+        for (int i = 0; i < k.records; ++i) {
+            const std::u16string name = u"VLB_T" + std::u16string(1, u'0' + i);
+            CH_write_string(p.pair.server, name.c_str());
+            CH_write_ulong(p.pair.server, static_cast<ULONG>(100 + i));
+        }
+        p.endReply();
+        ZE_VLBTABLE_TIMESTAMP mine{};
+        ZE_VLBTABLE_TIMESTAMP* list = &mine;
+        LONG n = -1;
+        EXPECT_EQ(ZE_vlbtable_get_timestamp_listW(p.c, &list, &n), k.code);
+        EXPECT_EQ(p.command(), ZEL_CMD_VLBTableGetTimestampList);
+        if (k.code == 0 && k.count > 0) {
+            ASSERT_EQ(n, k.count);
+            EXPECT_EQ(std::u16string(list[2].table_name), u"VLB_T2");
+            EXPECT_EQ(list[2].last_modified_count, 102u);
+            ZE_vlbtable_free_timestamp_listW(list);
+        } else if (k.code == ZE_NET_FAILURE) {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_EQ(n, 0);
+        } else {
+            EXPECT_EQ(list, &mine);
+        }
+    }
+    // One table's count, and the release gate.
+    PeerConn p;
+    CH_write_long(p.pair.server, 0);
+    CH_write_ulong(p.pair.server, 4000000000u);
+    p.endReply();
+    ZE_VLBTABLE_TIMESTAMP one{};
+    std::memcpy(one.table_name, u"VLB_ONE", 8 * sizeof(WCHAR));
+    ASSERT_EQ(ZE_vlbtable_get_timestampW(p.c, &one), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_VLBTableGetTimestamp);
+    EXPECT_EQ(p.text(), u"VLB_ONE");
+    EXPECT_EQ(one.last_modified_count, 4000000000u);
+    PeerConn old(90000);
+    answer(old, -200, 0);
+    ZE_VLBTABLE_TIMESTAMP* list = nullptr;
+    LONG n = 0;
+    EXPECT_EQ(ZE_vlbtable_get_timestampW(old.c, &one), ZE_IOMGR_NOT_AVAILABLE);
+    EXPECT_EQ(ZE_vlbtable_get_timestamp_listW(old.c, &list, &n), ZE_IOMGR_NOT_AVAILABLE);
+    ZE_ENVELOPE e{};
+    EXPECT_EQ(ZE_log_calculate_extentW(old.c, u"LOG_1", &e, nullptr, nullptr, nullptr), -200);
+    EXPECT_EQ(old.command(), ZEL_CMD_GetEnvelopeByLog) << "nothing sent before";
 }

@@ -619,3 +619,77 @@ TEST(XmlColumnWire, HostilePeers) {
 }
 
 } // namespace
+
+namespace {
+
+// The narrow accessors of the XML tag and index descriptions: each length
+// at its bounds set or refused, what was set read back through the narrow
+// and the UTF-16 getters alike; a null description sets an empty one.
+TEST(XmlDescriptionNarrow, TextsRoundTripAndLengthsAreChecked) {
+    ZE_XMLTAGINFO tag = nullptr;
+    ZE_XMLINDEXINFO index = nullptr;
+    {
+        SchemaTestConn first;
+        ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
+        ASSERT_EQ(ZE_xmlindexinfo_create(&index), 0);
+    }
+    EXPECT_EQ(ZE_xmltaginfo_set_name(tag, "/doc/a"), -5) << "no connection open";
+    EXPECT_EQ(ZE_xmlindexinfo_set_description(index, "d"), -5) << "no connection open";
+    SchemaTestConn conn;
+    struct Field {
+        const char* what;
+        std::function<int(const CHAR*)> set;
+        std::function<int(CHAR*)> get;
+        std::function<int(WCHAR*)> getW;
+        size_t min, max;
+        bool null_is_empty;
+    };
+    const Field fields[] = {
+        {"tag name", [&](const CHAR* t) { return ZE_xmltaginfo_set_name(tag, t); },
+         [&](CHAR* t) { return ZE_xmltaginfo_get_name(tag, t); },
+         [&](WCHAR* t) { return ZE_xmltaginfo_get_nameW(tag, t); }, 1, 255, false},
+        {"tag description", [&](const CHAR* t) { return ZE_xmltaginfo_set_description(tag, t); },
+         [&](CHAR* t) { return ZE_xmltaginfo_get_description(tag, t); },
+         [&](WCHAR* t) { return ZE_xmltaginfo_get_descriptionW(tag, t); }, 0, 63, true},
+        {"index name", [&](const CHAR* t) { return ZE_xmlindexinfo_set_name(index, t); },
+         [&](CHAR* t) { return ZE_xmlindexinfo_get_name(index, t); },
+         [&](WCHAR* t) { return ZE_xmlindexinfo_get_nameW(index, t); }, 1, 31, false},
+        {"index description",
+         [&](const CHAR* t) { return ZE_xmlindexinfo_set_description(index, t); },
+         [&](CHAR* t) { return ZE_xmlindexinfo_get_description(index, t); },
+         [&](WCHAR* t) { return ZE_xmlindexinfo_get_descriptionW(index, t); }, 0, 63, true},
+    };
+    for (const Field& f : fields) {
+        for (size_t n : {f.min, f.max, f.max + 1}) {
+            const std::string text(n, 'q');
+            const int want = n <= f.max && n >= f.min ? 0 : -66;
+            ASSERT_EQ(f.set(text.c_str()), want) << f.what << " of " << n;
+            if (want != 0)
+                continue;
+            CHAR back[300] = {0};
+            WCHAR wide[300] = {0};
+            ASSERT_EQ(f.get(back), 0) << f.what;
+            ASSERT_EQ(f.getW(wide), 0) << f.what;
+            EXPECT_EQ(std::string(back), text) << f.what;
+            EXPECT_EQ(std::u16string(wide), std::u16string(text.begin(), text.end())) << f.what;
+        }
+        EXPECT_EQ(f.get(nullptr), -65) << f.what;
+        ASSERT_EQ(f.set("x"), 0);
+        if (f.null_is_empty) {
+            ASSERT_EQ(f.set(nullptr), 0) << f.what;
+            CHAR back[8] = {'z', 0};
+            ASSERT_EQ(f.get(back), 0);
+            EXPECT_STREQ(back, "") << f.what;
+        } else {
+            EXPECT_EQ(f.set(nullptr), -65) << f.what;
+        }
+    }
+    // A record that is not live is refused by the UTF-16 accessor.
+    CHAR back[300];
+    EXPECT_NE(ZE_xmltaginfo_get_name(nullptr, back), 0);
+    EXPECT_NE(ZE_xmlindexinfo_set_name(nullptr, "i"), 0);
+    ZE_xmltaginfo_free(tag);
+    ZE_xmlindexinfo_free(index);
+}
+
+} // namespace

@@ -657,3 +657,53 @@ TEST_F(ZelShapeTest, ShapeCallsAreTracedAndMakeTheirGeometry) {
         << calls[5].lines;
     EXPECT_EQ(calls[6].lines, ztLine("Input Address:", "ZE_SHAPE shape ADDR"));
 }
+
+// Annotation and CAD calls traced under their names (the W forms without
+// the W), the free calls writing nothing; a new annotation prints after its
+// create by address and in full; the alignment's getter prints its output
+// by address alone.
+TEST_F(ZelShapeTest, AnnotationAndCadCallsAreTracedUnderTheirNames) {
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/annos").c_str(), "CV"), 0);
+    ZE_ANNO anno = nullptr;
+    ASSERT_EQ(ZE_anno_create(&anno), 0);
+    ASSERT_EQ(ZE_anno_set_textW(anno, u"Main Street"), 0);
+    ASSERT_EQ(ZE_anno_set_text_size(anno, 12.5, 0.25), 0);
+    LFLOAT height = 0, gap = 0;
+    ASSERT_EQ(ZE_anno_get_text_size(anno, &height, &gap), 0);
+    LONG alignment = -1;
+    ASSERT_EQ(ZE_anno_get_alignment(anno, &alignment), 0);
+    ZE_anno_free(anno);
+    ZE_CAD cad = nullptr;
+    ASSERT_EQ(ZE_cad_create(&cad), 0);
+    ZE_cad_free(cad);
+    ZE_trace_off();
+
+    EXPECT_DOUBLE_EQ(height, 12.5);
+    EXPECT_DOUBLE_EQ(gap, 0.25);
+    const std::vector<ZtCall> calls = ztCalls(ztFile(dir.path() + "/annos.001"));
+    std::vector<std::string> names;
+    for (const ZtCall& c : calls)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_anno_create", "ZE_anno_set_text",
+                                               "ZE_anno_set_text_size", "ZE_anno_get_text_size",
+                                               "ZE_anno_get_alignment", "ZE_cad_create"}));
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[0].lines.find(ztLine("Input Address:", "ZE_ANNO anno ADDR") +
+                                  ztLine("Output Address:", "ZE_ANNO *anno ADDR") +
+                                  ztLine("Output Value:", "ZE_ANNO *anno")),
+              0u)
+        << calls[0].lines;
+    EXPECT_NE(calls[1].lines.find(ztLine("Input Value:", "STRING text 'Main Street'")),
+              std::string::npos)
+        << calls[1].lines;
+    EXPECT_NE(calls[3].lines.find(ztLine("Output Value:", "LFLOAT height 12.50000")),
+              std::string::npos)
+        << calls[3].lines;
+    EXPECT_NE(calls[4].lines.find(ztLine("Output Address:", "LONG alignment ADDR")),
+              std::string::npos)
+        << calls[4].lines;
+    EXPECT_EQ(calls[4].lines.find("Output Value:"), std::string::npos) << calls[4].lines;
+    EXPECT_NE(calls[5].lines.find(ztLine("Output Value:", "ZE_CAD *cad")), std::string::npos)
+        << calls[5].lines;
+}

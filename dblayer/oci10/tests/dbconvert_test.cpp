@@ -7,7 +7,7 @@
 #include <string>
 
 #include "LayerTestEnv.h"
-#include "dbconvert_io.h"
+#include "dbconvert.h"
 #include "dboci.h"
 #include "zellayer.h"
 
@@ -69,11 +69,11 @@ TEST(BinaryConversion, ALayerAndATableKeepEveryValueInTheirNewColumns) {
     reg.id = 1;
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"ROADS");
-    ULONG storage = 0;
-    int attributes = 0, features = 0;
-    ASSERT_EQ(DB_convert_binary_layer(c.get(), &layer, 1, &storage, reg, &attributes, &features),
+    LONG storage = 0;
+    LONG attributes = 0, features = 0;
+    ASSERT_EQ(DB_convert_binary_layer(c.get(), &layer, 1, &storage, &reg, &attributes, &features),
               0);
-    EXPECT_EQ(storage, 0x10000000u);
+    EXPECT_EQ(storage, 0x10000000);
     EXPECT_EQ(attributes, 1);
     EXPECT_EQ(features, 1);
     EXPECT_EQ(typeOf(c, u"F1", u"POINTS"), 113);
@@ -87,11 +87,11 @@ TEST(BinaryConversion, ALayerAndATableKeepEveryValueInTheirNewColumns) {
     // Nothing is left to convert.
     layer.eflags = 0x10000000 | 0x4;
     attributes = features = 0;
-    EXPECT_EQ(DB_convert_binary_layer(c.get(), &layer, 1, &storage, reg, &attributes, &features),
+    EXPECT_EQ(DB_convert_binary_layer(c.get(), &layer, 1, &storage, &reg, &attributes, &features),
               -308);
 
-    // A table without a layer, and back: its BLOB column becomes LONG RAW
-    // again with the same bytes; a feature table is not converted back.
+    // A table without a layer; and the layer back: its feature table's
+    // points become LONG RAW again with the same bytes.
     startWithout({"TABLE zel.cv_docs"});
     ASSERT_EQ(as(c, "CREATE TABLE cv_docs (id INTEGER, body LONG RAW)"), 0);
     ASSERT_TRUE(raw("INSERT INTO zel.cv_docs SELECT i, decode(repeat('ff00', i * 7), 'hex') FROM "
@@ -101,9 +101,13 @@ TEST(BinaryConversion, ALayerAndATableKeepEveryValueInTheirNewColumns) {
     docs.id = 2;
     ZES_wstrcpy(docs.owner, u"ZEL");
     ZES_wstrcpy(docs.table, u"CV_DOCS");
-    ASSERT_EQ(DB_convert_binary_table(c.get(), nullptr, 1, docs), 0);
+    ASSERT_EQ(DB_convert_binary_table(c.get(), nullptr, 1, &docs), 0);
     EXPECT_EQ(typeOf(c, u"CV_DOCS", u"BODY"), 113);
     EXPECT_EQ(digests("zel.cv_docs", "id", "body"), bodies);
-    EXPECT_EQ(DB_convert_binary_layer(c.get(), &layer, 2, &storage, reg, &attributes, &features),
-              -196);
+    attributes = features = 0;
+    EXPECT_EQ(DB_convert_binary_layer(c.get(), &layer, 2, &storage, &reg, &attributes, &features),
+              0);
+    EXPECT_EQ(features, 1);
+    EXPECT_EQ(typeOf(c, u"F1", u"POINTS"), 24);
+    EXPECT_EQ(digests("zel.f1", "fid", "points"), points);
 }
