@@ -97,11 +97,12 @@ zellayer load "$here/ORUFrameworks/KellINS/tests/fixtures/meagher_streets.shp" s
 engine_streets="$(zellayer search streets -110.95 46.50 -110.80 46.61 --columns FULLNAME 2>/dev/null |
   wc -l)"
 # The sample map drawn from the engine's layers (the engine data source
-# reads the instance named here; the password is the host's, not the
-# file's).
-sed -e "s|@SERVER@|localhost|" -e "s|@INSTANCE@|port:$engine_port|" -e "s|@USER@|zel|" \
+# reads the instance named here). The file holds the instance's password:
+# it is made readable by this user alone, and the host never shows it.
+(umask 077 && sed -e "s|@SERVER@|localhost|" -e "s|@INSTANCE@|port:$engine_port|" \
+  -e "s|@USER@|zel|" -e "s|@PASSWORD@|$engine_password|" \
   -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
-  scripts/sample/world-engine-service.xml > "$run/world-engine-service.xml"
+  scripts/sample/world-engine-service.xml > "$run/world-engine-service.xml")
 
 cd "$run"
 # The sample service, added through the host's command line (kept as a
@@ -113,6 +114,8 @@ cd "$run"
 sed -e 's|name="world"|name="world-features"|' world-service.xml > world-features.xml
 "$build/bin/kellhost" --config host.xml --admin --component FeatureServer world-features.xml \
   > add-features.txt 2>&1 || { cat add-features.txt; exit 1; }
+"$build/bin/kellhost" --config host.xml --admin world-engine-service.xml > add-engine.txt 2>&1 || {
+  cat add-engine.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
 hostpid=$!
 for _ in $(seq 1 300); do
@@ -128,6 +131,14 @@ echo "$response"
 image="$(echo "$response" | sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
 if [ -z "$image" ] || [ ! -f "$run/images/$image" ]; then
   echo "No map was drawn (see $run/kellhost.log)." >&2
+  exit 1
+fi
+engine_response="$(curl -s --data-binary @"$here/scripts/sample/get-image.xml" \
+  "$url/velxml?ServiceName=world-engine")"
+engine_image="$(echo "$engine_response" | sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
+if [ -z "$engine_image" ] || [ ! -f "$run/images/$engine_image" ]; then
+  echo "$engine_response"
+  echo "No map was drawn from the engine (see $run/kellhost.log)." >&2
   exit 1
 fi
 features="$(curl -s --data-binary @"$here/scripts/sample/get-features.xml" \
@@ -151,6 +162,7 @@ found="$(echo "$geocode" | grep -o 'FIELDVALUE valuestring="[^"]*"' | sed -n 2p 
 echo
 echo "The map: $run/images/$image"
 echo "The host serves it at $url/output/$image"
+echo "The same map drawn from the engine's layers: $run/images/$engine_image"
 echo "250 Main St, 59053 from the geocoding service: $found at $point"
 echo "Geocoding requests: $url/velxml?ServiceName=streets"
 echo "African countries from the feature service: $count"

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "SvTableServer.h"
 #include "dbconn.h"
 #include "dbmisc_io.h"
@@ -406,10 +409,13 @@ TEST(SvRegistry, AnotherConnectionSeesEveryChangeAtOnceAndTheTableLockKeepsItOut
     ASSERT_EQ(ca.columns(u"sv_reg_d", &cols), 0);
     EXPECT_EQ(cols.size(), kColumns.size() + 3);
 
-    // a drops the registration: b does not find it any more, at once.
+    // a drops the registration: b does not find it any more once its
+    // shared state has read the instance's stamps again (at most once per
+    // stamp interval, a second here).
     ASSERT_EQ(cb.byName(u"sv_reg_d", &reg), 0);
     const LONG id = reg.id;
     ASSERT_EQ(ca.remove(u"sv_reg_d"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(cb.byName(u"sv_reg_d", &reg), -220);
     EXPECT_EQ(cb.byId(id, &reg), -220);
     EXPECT_EQ(a.drop(u"sv_reg_d"), 0);

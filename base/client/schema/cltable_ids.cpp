@@ -2,8 +2,8 @@
 // inserts itself reserves a range of the table's engine-kept row ids and
 // gives back what it did not use.
 #include "cltable.h"
-#include "zelcommands.h"
 #include "zelalloc.h"
+#include "zelcommands.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
 

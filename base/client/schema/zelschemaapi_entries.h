@@ -572,4 +572,3 @@ ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHA
           (column, description))
 ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
           (column, table_name))
-

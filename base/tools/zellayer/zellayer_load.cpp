@@ -19,6 +19,7 @@
 #include "zelcoordref.h"
 #include "zellayer_int.h"
 #include "zellayerapi.h"
+#include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
 #include "zelstorage.h"
@@ -110,7 +111,8 @@ class Loader {
             return EXIT_FAILED;
         if (!createTable())
             return EXIT_FAILED;
-        if (!createLayer() || !setLoadMode(true) || !loadRows() || !setLoadMode(false)) {
+        if (!registerRowId() || !createLayer() || !setLoadMode(true) || !loadRows() ||
+            !setLoadMode(false)) {
             undo();
             return EXIT_FAILED;
         }
@@ -243,6 +245,22 @@ class Loader {
         if (rc != 0)
             return failCode("cannot create the table " + o_.table, rc);
         tableMade_ = true;
+        return true;
+    }
+
+    // The id column becomes the table's registered row id, kept by the
+    // user: readers of the layer find its rows by it.
+    bool registerRowId() {
+        ZE_REGINFO* r = nullptr;
+        int rc = ZE_reginfo_create(&r);
+        if (rc == 0 && (rc = ZE_registration_get_infoW(c_, name_.table.c_str(), r)) == 0 &&
+            (rc = ZE_reginfo_set_rowid_columnW(r, wide(o_.idColumn).c_str(),
+                                               ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER)) == 0)
+            rc = ZE_registration_alter(c_, r);
+        if (r != nullptr)
+            ZE_reginfo_free(r);
+        if (rc != 0)
+            return failCode("cannot register " + o_.idColumn + " as the row id of " + o_.table, rc);
         return true;
     }
 

@@ -9,6 +9,7 @@
 #include "LayerTestEnv.h"
 #include "dbconvert.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "zellayer.h"
 
 using namespace insttest;

@@ -273,12 +273,25 @@ TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
         EXPECT_NE(zellayer::narrow(text).find(k.coordsys), std::string::npos)
             << zellayer::narrow(text);
 
+        // The id column is the table's registered row id, kept by the user.
+        {
+            ZE_REGINFO* reg = nullptr;
+            ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+            EXPECT_EQ(ZE_registration_get_infoW(c_, table.c_str(), reg), 0);
+            WCHAR column[ZE_MAX_COLUMN_LEN] = {};
+            LONG kind = 0;
+            EXPECT_EQ(ZE_reginfo_get_rowid_columnW(reg, column, &kind), 0);
+            ZE_reginfo_free(reg);
+            EXPECT_EQ(std::u16string(column), u"OBJECTID");
+            EXPECT_EQ(kind, ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER);
+        }
+
         // The description lists the id column and every dBASE field.
         {
             std::ostringstream out, e;
             EXPECT_EQ(zellayer::describe(tool_, k.table, "SHAPE", out, e), zellayer::EXIT_DONE)
                 << e.str();
-            EXPECT_NE(out.str().find("column:      OBJECTID int32(10) not null\n"),
+            EXPECT_NE(out.str().find("column:      OBJECTID int32(10) not null row id\n"),
                       std::string::npos)
                 << out.str();
             EXPECT_NE(out.str().find("stored as:   64-bit units of 1/"), std::string::npos)
