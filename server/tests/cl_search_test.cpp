@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -46,24 +47,6 @@ struct Loaded {
     }
 };
 
-// The library shape of a shapefile record in `ref` (null when the library
-// refuses it).
-SG_SHAPE libraryShape(const shptest::Shape& r, SG_COORDREF ref) {
-    SG_SHAPE g = nullptr;
-    if (SgShapeCreate(ref, &g) != 0)
-        return nullptr;
-    const int rc =
-        r.type == 5 ? SgShapeGeneratePolygon(int32_t(r.points.size()), int32_t(r.parts.size()),
-                                             r.parts.data(), r.points.data(), nullptr, nullptr, g)
-                    : SgShapeGenerateLine(int32_t(r.points.size()), int32_t(r.parts.size()),
-                                          r.parts.data(), r.points.data(), nullptr, nullptr, g);
-    if (rc != 0) {
-        SgShapeFree(g);
-        return nullptr;
-    }
-    return g;
-}
-
 // One filter of a search: the client's shape and the library's copy of it.
 struct Filter {
     const char* what;
@@ -78,7 +61,7 @@ struct Filter {
 // refuses stays null (and is not loaded).
 void buildShapes(const std::vector<shptest::Shape>& records, SG_COORDREF ref, Loaded* l) {
     for (const shptest::Shape& r : records) {
-        SG_SHAPE g = libraryShape(r, ref);
+        SG_SHAPE g = srchtest::libraryShape(r, ref);
         std::vector<int64_t> e(4, 0);
         if (g != nullptr) {
             EXPECT_EQ(SgsNvelop(g, e.data()), 0);
@@ -130,12 +113,9 @@ std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
     return ids;
 }
 
-std::string idsText(const std::set<LONG>& ids) {
-    std::string t;
-    for (LONG i : ids)
-        t += std::to_string(i) + " ";
-    return t;
-}
+const char16_t* const kStreets = u"cl_search_streets";
+const char16_t* const kCountries = u"cl_search_countries";
+const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
 
 class ClSearch : public ClStreamFixture {
   protected:
@@ -181,6 +161,24 @@ class ClSearch : public ClStreamFixture {
         ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
                                   upper + "'"));
+    }
+
+    // The coordinate reference of every layer here: degrees, a millionth of
+    // a degree the unit.
+    void useDegrees() {
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    }
+
+    // The census streets' layer and their library shapes, loaded through
+    // one insert stream unless `empty`.
+    void streetsLayer(const std::vector<shptest::Shape>& streets, Loaded* l, bool empty = false) {
+        ASSERT_NO_FATAL_FAILURE(useDegrees());
+        buildShapes(streets, ref_, l);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+        if (!empty) {
+            ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, *l, 0, streets.size()));
+        }
     }
 
     // The shapes [from, to) of `l` through one buffered insert stream of
@@ -265,16 +263,23 @@ class ClSearch : public ClStreamFixture {
         return out;
     }
 
-    // The ids and shapes a search hands out on connection `c`: with
-    // `with_ids` the query reads the id column beside the shape, else the
-    // shape alone (its id found by its feature id). 0 or the first failure
-    // in *rc; a row seen twice fails the test.
+    // What a search's query reads: the id column and the shape column, the
+    // shape column alone (the row's id found by its feature id), or the id
+    // column alone (the filters on the shape column all the same).
+    enum class Read { IdsAndShapes, Shapes, Ids };
+    static const char* readName(Read r) {
+        return r == Read::IdsAndShapes ? "ids and shapes" : r == Read::Shapes ? "shapes" : "ids";
+    }
+
+    // The ids and shapes (null when not read) a search hands out on
+    // connection `c`. 0 or the first failure in *rc; a row seen twice fails
+    // the test.
     std::map<LONG, ZE_SHAPE> search(ZE_CONNECTION c, const char16_t* table,
-                                    const std::vector<ZE_FILTER>& filters, SHORT order,
-                                    bool with_ids, int* rc) {
+                                    const std::vector<ZE_FILTER>& filters, SHORT order, Read read,
+                                    int* rc) {
         std::map<LONG, ZE_SHAPE> got;
         std::map<LONG, LONG> idOfFid;
-        if (!with_ids)
+        if (read == Read::Shapes)
             for (const std::string& r :
                  zelclient::rows("SELECT shape, id FROM zel." + narrow(table))) {
                 long fid = 0, id = 0;
@@ -284,23 +289,29 @@ class ClSearch : public ClStreamFixture {
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(c, &q);
         const WCHAR* both[] = {u"ID", kColumn};
-        const WCHAR* alone[] = {kColumn};
+        const WCHAR* shapes[] = {kColumn};
+        const WCHAR* ids[] = {u"ID"};
         WCHAR* tables[] = {const_cast<WCHAR*>(table)};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
         if (*rc == 0)
-            *rc = ZE_stream_queryW(q, with_ids ? 2 : 1, with_ids ? both : alone, &construct);
+            *rc = ZE_stream_queryW(q, read == Read::IdsAndShapes ? 2 : 1,
+                                   read == Read::IdsAndShapes ? both
+                                   : read == Read::Shapes     ? shapes
+                                                              : ids,
+                                   &construct);
         if (*rc == 0)
             *rc = ZE_stream_set_spatial_constraintsW(q, order, filters.size() > 1 ? 1 : 0,
                                                      SHORT(filters.size()), filters.data());
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
-        const SHORT shapeColumn = with_ids ? 2 : 1;
         while (*rc == 0 && (*rc = ZE_stream_fetch(q)) == 0) {
             ZE_SHAPE s = nullptr;
-            EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
-            EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
+            if (read != Read::Ids) {
+                EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, read == Read::Shapes ? 1 : 2, s), 0);
+            }
             LONG id = 0;
-            if (with_ids) {
+            if (read != Read::Shapes) {
                 EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
             } else {
                 const LONG fid = LONG(s->fid);
@@ -345,28 +356,30 @@ class ClSearch : public ClStreamFixture {
             const std::set<LONG> want = bruteForce(l, plain);
             const std::vector<ZE_FILTER> recs = records(table, set);
             for (SHORT order : {SHORT(2), SHORT(1), SHORT(3)}) {
-                for (bool with_ids : {true, false}) {
-                    if (order != 2 && !with_ids)
+                for (Read read : {Read::IdsAndShapes, Read::Shapes, Read::Ids}) {
+                    if (order != 2 && read != Read::IdsAndShapes)
                         continue;
                     int rc = 0;
-                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, with_ids, &rc);
+                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, read, &rc);
                     const bool refused = !anyTrue && order == 2;
                     EXPECT_EQ(rc, refused ? ZE_INVALID_SPATIAL_FILTERS : 0)
                         << what << " order " << order;
                     std::set<LONG> ids;
                     for (auto& [id, s] : got) {
                         ids.insert(id);
-                        if (id >= 1 && size_t(id) <= l.shapes.size()) {
+                        if (s != nullptr && id >= 1 && size_t(id) <= l.shapes.size()) {
                             ZE_SHAPE loaded = nullptr;
                             EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
                             EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
                             EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << what << " row " << id;
                             ZE_shape_free(loaded);
                         }
-                        ZE_shape_free(s);
+                        if (s != nullptr)
+                            ZE_shape_free(s);
                     }
-                    EXPECT_EQ(idsText(ids), idsText(refused ? std::set<LONG>() : want))
-                        << what << " order " << order << (with_ids ? " with ids" : " shapes");
+                    EXPECT_EQ(srchtest::idsText(ids),
+                              srchtest::idsText(refused ? std::set<LONG>() : want))
+                        << what << " order " << order << " reading " << readName(read);
                 }
             }
         }
@@ -394,10 +407,6 @@ struct Extent {
     }
 };
 
-const char16_t* const kStreets = u"cl_search_streets";
-const char16_t* const kCountries = u"cl_search_countries";
-const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
-
 std::vector<shptest::Shape> streetRecords() {
     return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
 }
@@ -407,12 +416,8 @@ std::vector<shptest::Shape> streetRecords() {
 TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> streets = streetRecords();
     ASSERT_EQ(streets.size(), 666u);
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
     const Extent x(streets);
     const ZE_ENVELOPE middle = x.part(0.3, 0.3, 0.6, 0.6), corner = x.part(0, 0, 0.4, 0.4);
     const ZE_ENVELOPE apart = x.part(1.1, 1.1, 1.2, 1.2);
@@ -455,7 +460,8 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     };
     for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}}) {
         int rc = 0;
-        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, {r.f}), 2, true, &rc);
+        std::map<LONG, ZE_SHAPE> got =
+            search(c_, kStreets, records(kStreets, {r.f}), 2, Read::IdsAndShapes, &rc);
         EXPECT_EQ(rc, r.code) << r.f->what;
         EXPECT_TRUE(got.empty()) << r.f->what;
     }
@@ -468,8 +474,7 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> countries = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GT(countries.size(), 150u);
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(useDegrees());
     Loaded l;
     buildShapes(countries, ref_, &l);
     const size_t built = size_t(
@@ -504,12 +509,8 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
 // its new grid with the same answers; once deleted, a search of it fails.
 TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
     const std::vector<shptest::Shape> streets = streetRecords();
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
     const Extent x(streets);
     filters_.reserve(8);
     const std::vector<std::vector<const Filter*>> sets = {
@@ -548,7 +549,8 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
 
     ASSERT_EQ(ZE_layer_deleteW(c_, kStreets, kColumn), 0);
     int rc = 0;
-    std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, sets[0]), 2, true, &rc);
+    std::map<LONG, ZE_SHAPE> got =
+        search(c_, kStreets, records(kStreets, sets[0]), 2, Read::IdsAndShapes, &rc);
     EXPECT_NE(rc, 0);
     EXPECT_TRUE(got.empty());
 }
@@ -559,11 +561,8 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
 // before the search ended.
 TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
     const std::vector<shptest::Shape> streets = streetRecords();
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l, true));
     const Extent x(streets);
     filters_.reserve(4);
     const std::vector<const Filter*> set = {
@@ -587,20 +586,22 @@ TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
     do {
         const size_t before = committed;
         int rc = 0;
-        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, true, &rc);
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, Read::Ids, &rc);
         const size_t after = std::min(streets.size(), committed + batch);
         EXPECT_EQ(rc, 0) << "search " << searches;
         std::set<LONG> ids;
         for (auto& [id, s] : got) {
             ids.insert(id);
-            ZE_shape_free(s);
+            if (s != nullptr)
+                ZE_shape_free(s);
         }
         const std::set<LONG> least = bruteForce(l, plain, before);
         const std::set<LONG> most = bruteForce(l, plain, after);
         EXPECT_TRUE(std::includes(ids.begin(), ids.end(), least.begin(), least.end()))
-            << "search " << searches << " missed rows committed before it: " << idsText(ids);
+            << "search " << searches
+            << " missed rows committed before it: " << srchtest::idsText(ids);
         EXPECT_TRUE(std::includes(most.begin(), most.end(), ids.begin(), ids.end()))
-            << "search " << searches << " found rows not loaded: " << idsText(ids);
+            << "search " << searches << " found rows not loaded: " << srchtest::idsText(ids);
         ++searches;
     } while (committed < streets.size());
     load_thread.join();
