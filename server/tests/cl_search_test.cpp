@@ -610,4 +610,63 @@ TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
     ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {set}));
 }
 
+// Shapes changed through update streams (by row id, by a row id the
+// program sets for each row, and by a condition) are found where they are
+// now: every search equals the brute force over the changed shapes.
+TEST_F(ClSearch, ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    // Rows 1 to 30 take the shapes of rows 301 to 330: row 1 by set-row,
+    // 2 to 29 by update-row, 30 by a condition.
+    const size_t moved = 30, from = 300;
+    auto shapeOf = [&](size_t i) {
+        ZE_SHAPE z = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &z), 0);
+        EXPECT_EQ(ZES_shape_from_sg(l.shapes[i], z), 0);
+        return z;
+    };
+    const WCHAR* cols[] = {kColumn};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ZE_SHAPE z = shapeOf(from);
+    ASSERT_EQ(ZE_stream_set_rowW(s, kStreets, 1, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_shape_free(z);
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_stream_update_rowW(s, kStreets, &id, 1, cols), 0);
+    for (size_t i = 1; i + 1 < moved; ++i) {
+        id = LONG(i + 1);
+        z = shapeOf(from + i);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+        ZE_shape_free(z);
+    }
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    const std::u16string where = u"ID = " + zelclient::wide(std::to_string(moved));
+    ASSERT_EQ(ZE_stream_update_tableW(s, kStreets, 1, cols, where.c_str()), 0);
+    z = shapeOf(from + moved - 1);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_shape_free(z);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    for (size_t i = 0; i < moved; ++i) {
+        SgShapeFree(l.shapes[i]);
+        l.shapes[i] = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &l.shapes[i]), 0);
+        ASSERT_EQ(SgShapeDuplicate(l.shapes[from + i], l.shapes[i]), 0);
+        l.envelopes[i] = l.envelopes[from + i];
+    }
+    const Extent x(streets);
+    filters_.reserve(8);
+    ASSERT_NO_FATAL_FAILURE(
+        expectSearches(kStreets, l,
+                       {{&box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6))},
+                        {&box("corner", SM_ENVP, true, x.part(0, 0, 0.4, 0.4))},
+                        {&copyOf("street 301", SM_IDENTICAL, true, l.shapes[from])},
+                        {&byId("row 1", SM_IDENTICAL, true, 1, l.shapes[from])}}));
+}
+
 } // namespace clsearch
