@@ -443,28 +443,37 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     sets.push_back({&box("apart", SM_SC, true, apart), &box("middle", SM_SC, true, middle)});
     ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
 
-    // Filters the server refuses: another coordinate reference, a row that
-    // does not exist, a shape without points.
+    // Filters the server refuses (another coordinate reference, a row that
+    // does not exist), and a shape without points, which no row meets.
     ZE_COORDREF other = nullptr;
     ASSERT_EQ(ZE_coordref_create(&other), 0);
     ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
-    ZE_SHAPE foreign = nullptr;
+    ZE_SHAPE foreign = nullptr, nil = nullptr;
     ASSERT_EQ(ZE_shape_create(other, &foreign), 0);
     ASSERT_EQ(ZE_shape_generate_rectangle(&middle, foreign), 0);
+    ASSERT_EQ(ZE_shape_create(ref_, &nil), 0);
     Filter missing{"no row", SM_AI, true};
     missing.id = 9999;
-    Filter alien{"other reference", SM_AI, true, foreign};
+    const Filter alien{"other reference", SM_AI, true, foreign};
+    const Filter empty{"no points", SM_AI, true, nil};
     struct Refusal {
         const Filter* f;
         int code;
     };
-    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}}) {
+    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}, Refusal{&empty, 0}}) {
         int rc = 0;
         std::map<LONG, ZE_SHAPE> got =
             search(c_, kStreets, records(kStreets, {r.f}), 2, Read::IdsAndShapes, &rc);
         EXPECT_EQ(rc, r.code) << r.f->what;
         EXPECT_TRUE(got.empty()) << r.f->what;
     }
+    // Filters on a stream that has no query have no layer to search.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const std::vector<ZE_FILTER> one = records(kStreets, {sets[0][0]});
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, one.data()), -66);
+    ASSERT_EQ(ZE_stream_free(q), 0);
+    ZE_shape_free(nil);
     ZE_shape_free(foreign);
     ZE_coordref_free(other);
 }
