@@ -548,6 +548,33 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
         SCOPED_TRACE("grid " + std::to_string(g.size));
         ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
     }
+    // A stream searched with result words, closed with a reset and defined
+    // again without filters reads every row.
+    {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const std::vector<ZE_FILTER> two = records(kStreets, {sets[0][0], sets[1][0]});
+        size_t rows[2] = {0, 0};
+        for (size_t pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+            if (pass == 0) {
+                ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, TRUE, 2, two.data()), 0);
+            }
+            ASSERT_EQ(ZE_stream_execute(q), 0);
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(q)) == 0)
+                ++rows[pass];
+            EXPECT_EQ(rc, ZE_FINISHED) << "pass " << pass;
+            ASSERT_EQ(ZE_stream_close(q, TRUE), 0);
+        }
+        std::vector<Filter> plain = {*sets[0][0], *sets[1][0]};
+        EXPECT_EQ(rows[0], bruteForce(l, plain).size());
+        EXPECT_EQ(rows[1], streets.size());
+        ASSERT_EQ(ZE_stream_free(q), 0);
+    }
     // Locked for writing by another connection, the layer is still read.
     ZE_CONNECTION d = connect();
     ASSERT_NE(d, nullptr);
