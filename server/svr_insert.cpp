@@ -402,10 +402,9 @@ int convertLongs(_SV_StreamRecord* stream, STREAM_ROW* row, SHORT from) {
     return 0;
 }
 
-// The shapes of a row as they came in compressed form, rebuilt into
-// points, envelope, area and length for the feature writer: 0, or the
-// failure of a buffer that does not hold what it announces.
-int shapesOfRow(STREAM_ROW* row) {
+} // namespace
+
+int S_shapes_of_row(STREAM_ROW* row) {
     for (SHORT i = 0; i < row->num_columns; ++i) {
         if (row->column_defs[i].zel_type != ZE_SHAPE_TYPE || row->indicators[i] != 2)
             continue;
@@ -418,8 +417,6 @@ int shapesOfRow(STREAM_ROW* row) {
     }
     return 0;
 }
-
-} // namespace
 
 int S_execute_insert_update(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG* has_long,
                             LONG* has_xml, LONG* has_raster) {
@@ -595,7 +592,7 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     if (has_raster)
         rc = kInvalidParam;
     if (rc == 0)
-        rc = shapesOfRow(row);
+        rc = S_shapes_of_row(row);
     if (rc == 0)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values, 0,
                                             stream->autoLog);
@@ -629,7 +626,7 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
         return kInvalidParam;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
-    int rc = *row_ok == 1 ? shapesOfRow(row) : 0;
+    int rc = *row_ok == 1 ? S_shapes_of_row(row) : 0;
     if (rc == 0 && *row_ok == 1)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values,
                                             array_mode, stream->autoLog);

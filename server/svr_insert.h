@@ -114,6 +114,10 @@ void S_edit_clear_row(SvEditStream* e);
 // with the rest of the request dropped; -12 when they cannot be held, after
 // they were read and dropped; -10.
 int S_read_row_id_list(ZES_CHANNEL* channel, LONG n, LONG max_count, LONG** ids);
+// The shapes of a row as they came in compressed form, rebuilt into
+// points, envelope, area and length for the feature writer: 0, or the
+// failure of a buffer that does not hold what it announces.
+int S_shapes_of_row(STREAM_ROW* row);
 // Reads and drops whatever of a request is waiting on the channel (the rest
 // of a request that cannot be read), so that it is not taken for commands.
 void S_drop_request(ZES_CHANNEL* channel);

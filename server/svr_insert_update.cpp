@@ -4,7 +4,8 @@
 // The plain road: a table that is not multiversion, or one edited with no
 // state set on the stream. Multiversion tables edited in a state and tables
 // with row locks are refused (-83) until their bookkeeping is served here;
-// shape, raster and XML columns are refused by the database layer's set-up.
+// raster and XML columns are refused by the database layer's set-up; shapes
+// are rebuilt from their compressed form for the layer's feature writer.
 
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,9 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
         return kInvalidParam;
     const _ZE_Registration& reg = e->registration;
     int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
+    const int rc = S_shapes_of_row(&e->row);
+    if (rc != 0)
+        return rc;
     return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
                                         by_row_id, reg.rowid_column, stream->autoLog);
 }
@@ -345,7 +349,7 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         rc = parameters;
     else if (has_raster)
         rc = kNotServed; // rasters are not written on this road
-    else
+    else if ((rc = S_shapes_of_row(&e->row)) == 0)
         rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
                                             stream->autoLog);
     if (has_long || has_xml)

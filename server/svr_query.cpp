@@ -379,7 +379,9 @@ int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT coun
                 return rc;
             *layer = db->layer;
         }
-        if (*layer == nullptr || named == nullptr || named->layer_id != (*layer)->layer_id)
+        if (*layer == nullptr)
+            return SV_STREAM_NOT_DEFINED;
+        if (named == nullptr || named->layer_id != (*layer)->layer_id)
             return kOneSpatialColumn;
     }
     return *layer != nullptr ? 0 : static_cast<int>(SV_STREAM_NOT_DEFINED);

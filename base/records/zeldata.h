@@ -287,6 +287,12 @@ struct ZE_FILTER {
 // Frees an array of filters that the channel read (the block and the shapes
 // the reader made).
 void ZES_filter_array_free(ZE_FILTER* filters, LONG count);
+// The readers' block of filters, grown as filters arrive: room filters,
+// then a text slot of ZE_FILTER_CBM_SLOT bytes per filter. Grow doubles the
+// room (at least 8, at most `most`), moving the filters and their texts;
+// 0, -999, or -66 when the room is already `most`.
+int ZES_filter_block_grow(ZE_FILTER** filters, SHORT* room, SHORT most);
+char* ZES_filter_slot(ZE_FILTER* filters, SHORT room, SHORT i);
 
 // Codes of the search envelope of spatial filters.
 enum {

@@ -1,6 +1,7 @@
 // The channel forms of the data-access records (zeldatawire.h): filter
 // arrays, query descriptions, log files and locators in the current image
 // and in the older peers' forms, the older shape form and 3-D points.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -378,17 +379,19 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
     const size_t each = sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT;
     if (!cdCountFits(ch, n, each))
         return SO_fail(so);
-    // One block: the filters, then a text slot per filter.
-    unsigned char* block = static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(n), each));
-    if (block == nullptr)
-        return ZE_INTERNAL_NOMEM;
-    ZE_FILTER* filters = reinterpret_cast<ZE_FILTER*>(block);
-    char* slots = reinterpret_cast<char*>(block + sizeof(ZE_FILTER) * static_cast<size_t>(n));
-    *out = filters;
-    *count = n;
+    // The block grows with the filters that arrive (a count the peer does
+    // not send takes no room); *out and *count always describe it.
+    SHORT room = 0;
+    ZE_FILTER* filters = nullptr;
     int size = cdFilterImageSize(form);
     unsigned char b[ZES_FILTER_IMAGE];
     for (SHORT i = 0; i < n; ++i) {
+        if (i == room) {
+            if (ZES_filter_block_grow(&filters, &room, n) != 0)
+                return ZE_INTERNAL_NOMEM;
+            *out = filters;
+            *count = room;
+        }
         std::memset(b, 0, sizeof b);
         if (cdGet(so, b, static_cast<size_t>(size)) != 0)
             return -1;
@@ -399,7 +402,7 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
         if (f.filter_type != ZE_SHAPE_FILTER && f.filter_type != ZE_ID_FILTER)
             return SO_fail(so);
         if (form != CD_FILTER_30 && f.method == SM_CBM) {
-            char* slot = slots + ZE_FILTER_CBM_SLOT * static_cast<size_t>(i);
+            char* slot = ZES_filter_slot(filters, room, i);
             if (SO_read_astring(so, slot, ZE_FILTER_CBM_SLOT) != 0)
                 return SO_fail(so);
             f.cbm_object_code = slot;
@@ -432,6 +435,32 @@ CdFilterForm cdOlderFilterForm(ZES_CHANNEL* ch) {
 }
 
 } // namespace
+
+char* ZES_filter_slot(ZE_FILTER* filters, SHORT room, SHORT i) {
+    return reinterpret_cast<char*>(filters + room) + ZE_FILTER_CBM_SLOT * static_cast<size_t>(i);
+}
+
+int ZES_filter_block_grow(ZE_FILTER** filters, SHORT* room, SHORT most) {
+    const SHORT was = *room;
+    const SHORT want = static_cast<SHORT>(std::min<int>(most, was < 8 ? 8 : 2 * was));
+    if (want <= was)
+        return ZE_INVALID_PARAM_VALUE;
+    auto* block = static_cast<ZE_FILTER*>(
+        ZES_calloc(static_cast<size_t>(want), sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT));
+    if (block == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    for (SHORT k = 0; k < was; ++k) {
+        block[k] = (*filters)[k];
+        std::memcpy(ZES_filter_slot(block, want, k), ZES_filter_slot(*filters, was, k),
+                    ZE_FILTER_CBM_SLOT);
+        if (block[k].cbm_object_code != nullptr)
+            block[k].cbm_object_code = ZES_filter_slot(block, want, k);
+    }
+    ZES_free(*filters);
+    *filters = block;
+    *room = want;
+    return 0;
+}
 
 void ZES_filter_array_free(ZE_FILTER* filters, LONG count) {
     if (filters == nullptr)

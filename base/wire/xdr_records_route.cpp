@@ -657,15 +657,17 @@ int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) 
         const size_t each = sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT;
         if (static_cast<uint64_t>(n) * each > XDR_get_wire_limit(x))
             return -1;
-        // One block: the filters, then a text slot per filter.
-        auto* block = static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(n), each));
-        if (block == nullptr)
-            return static_cast<int>(ZE_INTERNAL_NOMEM);
-        auto* filters = reinterpret_cast<ZE_FILTER*>(block);
-        char* slots = reinterpret_cast<char*>(block + sizeof(ZE_FILTER) * static_cast<size_t>(n));
-        *out = filters;
-        *count = n;
+        // The block grows with the filters that arrive (a count the peer
+        // does not send takes no room); *out and *count always describe it.
+        SHORT room = 0;
+        ZE_FILTER* filters = nullptr;
         for (SHORT i = 0; i < n; ++i) {
+            if (i == room) {
+                if (ZES_filter_block_grow(&filters, &room, n) != 0)
+                    return static_cast<int>(ZE_INTERNAL_NOMEM);
+                *out = filters;
+                *count = room;
+            }
             ZE_FILTER& f = filters[i];
             if (!xrrText(x, f.table, ZE_FILTER_TABLE_UNITS) ||
                 !xrrText(x, f.column, ZE_FILTER_COLUMN_UNITS) || !xrrLong(x, &f.filter_type))
@@ -694,7 +696,7 @@ int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) 
                 return -1;
             f.truth = truth;
             if (f.method == SM_CBM) {
-                char* slot = slots + ZE_FILTER_CBM_SLOT * static_cast<size_t>(i);
+                char* slot = ZES_filter_slot(filters, room, i);
                 if (!xdr_string(x, &slot, ZE_FILTER_CBM_SLOT - 1))
                     return -1;
                 f.cbm_object_code = slot;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -46,24 +47,6 @@ struct Loaded {
     }
 };
 
-// The library shape of a shapefile record in `ref` (null when the library
-// refuses it).
-SG_SHAPE libraryShape(const shptest::Shape& r, SG_COORDREF ref) {
-    SG_SHAPE g = nullptr;
-    if (SgShapeCreate(ref, &g) != 0)
-        return nullptr;
-    const int rc =
-        r.type == 5 ? SgShapeGeneratePolygon(int32_t(r.points.size()), int32_t(r.parts.size()),
-                                             r.parts.data(), r.points.data(), nullptr, nullptr, g)
-                    : SgShapeGenerateLine(int32_t(r.points.size()), int32_t(r.parts.size()),
-                                          r.parts.data(), r.points.data(), nullptr, nullptr, g);
-    if (rc != 0) {
-        SgShapeFree(g);
-        return nullptr;
-    }
-    return g;
-}
-
 // One filter of a search: the client's shape and the library's copy of it.
 struct Filter {
     const char* what;
@@ -78,7 +61,7 @@ struct Filter {
 // refuses stays null (and is not loaded).
 void buildShapes(const std::vector<shptest::Shape>& records, SG_COORDREF ref, Loaded* l) {
     for (const shptest::Shape& r : records) {
-        SG_SHAPE g = libraryShape(r, ref);
+        SG_SHAPE g = srchtest::libraryShape(r, ref);
         std::vector<int64_t> e(4, 0);
         if (g != nullptr) {
             EXPECT_EQ(SgsNvelop(g, e.data()), 0);
@@ -130,12 +113,9 @@ std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
     return ids;
 }
 
-std::string idsText(const std::set<LONG>& ids) {
-    std::string t;
-    for (LONG i : ids)
-        t += std::to_string(i) + " ";
-    return t;
-}
+const char16_t* const kStreets = u"cl_search_streets";
+const char16_t* const kCountries = u"cl_search_countries";
+const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
 
 class ClSearch : public ClStreamFixture {
   protected:
@@ -181,6 +161,24 @@ class ClSearch : public ClStreamFixture {
         ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
                                   upper + "'"));
+    }
+
+    // The coordinate reference of every layer here: degrees, a millionth of
+    // a degree the unit.
+    void useDegrees() {
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    }
+
+    // The census streets' layer and their library shapes, loaded through
+    // one insert stream unless `empty`.
+    void streetsLayer(const std::vector<shptest::Shape>& streets, Loaded* l, bool empty = false) {
+        ASSERT_NO_FATAL_FAILURE(useDegrees());
+        buildShapes(streets, ref_, l);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+        if (!empty) {
+            ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, *l, 0, streets.size()));
+        }
     }
 
     // The shapes [from, to) of `l` through one buffered insert stream of
@@ -265,16 +263,23 @@ class ClSearch : public ClStreamFixture {
         return out;
     }
 
-    // The ids and shapes a search hands out on connection `c`: with
-    // `with_ids` the query reads the id column beside the shape, else the
-    // shape alone (its id found by its feature id). 0 or the first failure
-    // in *rc; a row seen twice fails the test.
+    // What a search's query reads: the id column and the shape column, the
+    // shape column alone (the row's id found by its feature id), or the id
+    // column alone (the filters on the shape column all the same).
+    enum class Read { IdsAndShapes, Shapes, Ids };
+    static const char* readName(Read r) {
+        return r == Read::IdsAndShapes ? "ids and shapes" : r == Read::Shapes ? "shapes" : "ids";
+    }
+
+    // The ids and shapes (null when not read) a search hands out on
+    // connection `c`. 0 or the first failure in *rc; a row seen twice fails
+    // the test.
     std::map<LONG, ZE_SHAPE> search(ZE_CONNECTION c, const char16_t* table,
-                                    const std::vector<ZE_FILTER>& filters, SHORT order,
-                                    bool with_ids, int* rc) {
+                                    const std::vector<ZE_FILTER>& filters, SHORT order, Read read,
+                                    int* rc) {
         std::map<LONG, ZE_SHAPE> got;
         std::map<LONG, LONG> idOfFid;
-        if (!with_ids)
+        if (read == Read::Shapes)
             for (const std::string& r :
                  zelclient::rows("SELECT shape, id FROM zel." + narrow(table))) {
                 long fid = 0, id = 0;
@@ -284,23 +289,29 @@ class ClSearch : public ClStreamFixture {
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(c, &q);
         const WCHAR* both[] = {u"ID", kColumn};
-        const WCHAR* alone[] = {kColumn};
+        const WCHAR* shapes[] = {kColumn};
+        const WCHAR* ids[] = {u"ID"};
         WCHAR* tables[] = {const_cast<WCHAR*>(table)};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
         if (*rc == 0)
-            *rc = ZE_stream_queryW(q, with_ids ? 2 : 1, with_ids ? both : alone, &construct);
+            *rc = ZE_stream_queryW(q, read == Read::IdsAndShapes ? 2 : 1,
+                                   read == Read::IdsAndShapes ? both
+                                   : read == Read::Shapes     ? shapes
+                                                              : ids,
+                                   &construct);
         if (*rc == 0)
             *rc = ZE_stream_set_spatial_constraintsW(q, order, filters.size() > 1 ? 1 : 0,
                                                      SHORT(filters.size()), filters.data());
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
-        const SHORT shapeColumn = with_ids ? 2 : 1;
         while (*rc == 0 && (*rc = ZE_stream_fetch(q)) == 0) {
             ZE_SHAPE s = nullptr;
-            EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
-            EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
+            if (read != Read::Ids) {
+                EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, read == Read::Shapes ? 1 : 2, s), 0);
+            }
             LONG id = 0;
-            if (with_ids) {
+            if (read != Read::Shapes) {
                 EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
             } else {
                 const LONG fid = LONG(s->fid);
@@ -345,28 +356,30 @@ class ClSearch : public ClStreamFixture {
             const std::set<LONG> want = bruteForce(l, plain);
             const std::vector<ZE_FILTER> recs = records(table, set);
             for (SHORT order : {SHORT(2), SHORT(1), SHORT(3)}) {
-                for (bool with_ids : {true, false}) {
-                    if (order != 2 && !with_ids)
+                for (Read read : {Read::IdsAndShapes, Read::Shapes, Read::Ids}) {
+                    if (order != 2 && read != Read::IdsAndShapes)
                         continue;
                     int rc = 0;
-                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, with_ids, &rc);
+                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, read, &rc);
                     const bool refused = !anyTrue && order == 2;
                     EXPECT_EQ(rc, refused ? ZE_INVALID_SPATIAL_FILTERS : 0)
                         << what << " order " << order;
                     std::set<LONG> ids;
                     for (auto& [id, s] : got) {
                         ids.insert(id);
-                        if (id >= 1 && size_t(id) <= l.shapes.size()) {
+                        if (s != nullptr && id >= 1 && size_t(id) <= l.shapes.size()) {
                             ZE_SHAPE loaded = nullptr;
                             EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
                             EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
                             EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << what << " row " << id;
                             ZE_shape_free(loaded);
                         }
-                        ZE_shape_free(s);
+                        if (s != nullptr)
+                            ZE_shape_free(s);
                     }
-                    EXPECT_EQ(idsText(ids), idsText(refused ? std::set<LONG>() : want))
-                        << what << " order " << order << (with_ids ? " with ids" : " shapes");
+                    EXPECT_EQ(srchtest::idsText(ids),
+                              srchtest::idsText(refused ? std::set<LONG>() : want))
+                        << what << " order " << order << " reading " << readName(read);
                 }
             }
         }
@@ -394,10 +407,6 @@ struct Extent {
     }
 };
 
-const char16_t* const kStreets = u"cl_search_streets";
-const char16_t* const kCountries = u"cl_search_countries";
-const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
-
 std::vector<shptest::Shape> streetRecords() {
     return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
 }
@@ -407,12 +416,8 @@ std::vector<shptest::Shape> streetRecords() {
 TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> streets = streetRecords();
     ASSERT_EQ(streets.size(), 666u);
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
     const Extent x(streets);
     const ZE_ENVELOPE middle = x.part(0.3, 0.3, 0.6, 0.6), corner = x.part(0, 0, 0.4, 0.4);
     const ZE_ENVELOPE apart = x.part(1.1, 1.1, 1.2, 1.2);
@@ -438,27 +443,37 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     sets.push_back({&box("apart", SM_SC, true, apart), &box("middle", SM_SC, true, middle)});
     ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
 
-    // Filters the server refuses: another coordinate reference, a row that
-    // does not exist, a shape without points.
+    // Filters the server refuses (another coordinate reference, a row that
+    // does not exist), and a shape without points, which no row meets.
     ZE_COORDREF other = nullptr;
     ASSERT_EQ(ZE_coordref_create(&other), 0);
     ASSERT_EQ(ZE_coordref_set_xy(other, -200, -200, 1000), 0);
-    ZE_SHAPE foreign = nullptr;
+    ZE_SHAPE foreign = nullptr, nil = nullptr;
     ASSERT_EQ(ZE_shape_create(other, &foreign), 0);
     ASSERT_EQ(ZE_shape_generate_rectangle(&middle, foreign), 0);
+    ASSERT_EQ(ZE_shape_create(ref_, &nil), 0);
     Filter missing{"no row", SM_AI, true};
     missing.id = 9999;
-    Filter alien{"other reference", SM_AI, true, foreign};
+    const Filter alien{"other reference", SM_AI, true, foreign};
+    const Filter empty{"no points", SM_AI, true, nil};
     struct Refusal {
         const Filter* f;
         int code;
     };
-    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}}) {
+    for (const Refusal& r : {Refusal{&alien, -138}, Refusal{&missing, -22}, Refusal{&empty, 0}}) {
         int rc = 0;
-        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, {r.f}), 2, true, &rc);
+        std::map<LONG, ZE_SHAPE> got =
+            search(c_, kStreets, records(kStreets, {r.f}), 2, Read::IdsAndShapes, &rc);
         EXPECT_EQ(rc, r.code) << r.f->what;
         EXPECT_TRUE(got.empty()) << r.f->what;
     }
+    // Filters on a stream that has no query have no layer to search.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const std::vector<ZE_FILTER> one = records(kStreets, {sets[0][0]});
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, one.data()), -66);
+    ASSERT_EQ(ZE_stream_free(q), 0);
+    ZE_shape_free(nil);
     ZE_shape_free(foreign);
     ZE_coordref_free(other);
 }
@@ -468,8 +483,7 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> countries = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GT(countries.size(), 150u);
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(useDegrees());
     Loaded l;
     buildShapes(countries, ref_, &l);
     const size_t built = size_t(
@@ -504,12 +518,8 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
 // its new grid with the same answers; once deleted, a search of it fails.
 TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
     const std::vector<shptest::Shape> streets = streetRecords();
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, streets.size()));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
     const Extent x(streets);
     filters_.reserve(8);
     const std::vector<std::vector<const Filter*>> sets = {
@@ -538,6 +548,33 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
         SCOPED_TRACE("grid " + std::to_string(g.size));
         ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
     }
+    // A stream searched with result words, closed with a reset and defined
+    // again without filters reads every row.
+    {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const std::vector<ZE_FILTER> two = records(kStreets, {sets[0][0], sets[1][0]});
+        size_t rows[2] = {0, 0};
+        for (size_t pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+            if (pass == 0) {
+                ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, TRUE, 2, two.data()), 0);
+            }
+            ASSERT_EQ(ZE_stream_execute(q), 0);
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(q)) == 0)
+                ++rows[pass];
+            EXPECT_EQ(rc, ZE_FINISHED) << "pass " << pass;
+            ASSERT_EQ(ZE_stream_close(q, TRUE), 0);
+        }
+        std::vector<Filter> plain = {*sets[0][0], *sets[1][0]};
+        EXPECT_EQ(rows[0], bruteForce(l, plain).size());
+        EXPECT_EQ(rows[1], streets.size());
+        ASSERT_EQ(ZE_stream_free(q), 0);
+    }
     // Locked for writing by another connection, the layer is still read.
     ZE_CONNECTION d = connect();
     ASSERT_NE(d, nullptr);
@@ -548,7 +585,8 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
 
     ASSERT_EQ(ZE_layer_deleteW(c_, kStreets, kColumn), 0);
     int rc = 0;
-    std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, records(kStreets, sets[0]), 2, true, &rc);
+    std::map<LONG, ZE_SHAPE> got =
+        search(c_, kStreets, records(kStreets, sets[0]), 2, Read::IdsAndShapes, &rc);
     EXPECT_NE(rc, 0);
     EXPECT_TRUE(got.empty());
 }
@@ -559,11 +597,8 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
 // before the search ended.
 TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
     const std::vector<shptest::Shape> streets = streetRecords();
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
     Loaded l;
-    buildShapes(streets, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l, true));
     const Extent x(streets);
     filters_.reserve(4);
     const std::vector<const Filter*> set = {
@@ -587,26 +622,87 @@ TEST_F(ClSearch, ASearchBesideALoadSeesWholeCommittedBatches) {
     do {
         const size_t before = committed;
         int rc = 0;
-        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, true, &rc);
+        std::map<LONG, ZE_SHAPE> got = search(c_, kStreets, recs, 2, Read::Ids, &rc);
         const size_t after = std::min(streets.size(), committed + batch);
         EXPECT_EQ(rc, 0) << "search " << searches;
         std::set<LONG> ids;
         for (auto& [id, s] : got) {
             ids.insert(id);
-            ZE_shape_free(s);
+            if (s != nullptr)
+                ZE_shape_free(s);
         }
         const std::set<LONG> least = bruteForce(l, plain, before);
         const std::set<LONG> most = bruteForce(l, plain, after);
         EXPECT_TRUE(std::includes(ids.begin(), ids.end(), least.begin(), least.end()))
-            << "search " << searches << " missed rows committed before it: " << idsText(ids);
+            << "search " << searches
+            << " missed rows committed before it: " << srchtest::idsText(ids);
         EXPECT_TRUE(std::includes(most.begin(), most.end(), ids.begin(), ids.end()))
-            << "search " << searches << " found rows not loaded: " << idsText(ids);
+            << "search " << searches << " found rows not loaded: " << srchtest::idsText(ids);
         ++searches;
     } while (committed < streets.size());
     load_thread.join();
     ZE_connection_free(loader);
     EXPECT_GT(searches, 1);
     ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, {set}));
+}
+
+// Shapes changed through update streams (by row id, by a row id the
+// program sets for each row, and by a condition) are found where they are
+// now: every search equals the brute force over the changed shapes.
+TEST_F(ClSearch, ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    // Rows 1 to 30 take the shapes of rows 301 to 330: row 1 by set-row,
+    // 2 to 29 by update-row, 30 by a condition.
+    const size_t moved = 30, from = 300;
+    auto shapeOf = [&](size_t i) {
+        ZE_SHAPE z = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &z), 0);
+        EXPECT_EQ(ZES_shape_from_sg(l.shapes[i], z), 0);
+        return z;
+    };
+    const WCHAR* cols[] = {kColumn};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ZE_SHAPE z = shapeOf(from);
+    ASSERT_EQ(ZE_stream_set_rowW(s, kStreets, 1, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_shape_free(z);
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_stream_update_rowW(s, kStreets, &id, 1, cols), 0);
+    for (size_t i = 1; i + 1 < moved; ++i) {
+        id = LONG(i + 1);
+        z = shapeOf(from + i);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+        ZE_shape_free(z);
+    }
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    const std::u16string where = u"ID = " + zelclient::wide(std::to_string(moved));
+    ASSERT_EQ(ZE_stream_update_tableW(s, kStreets, 1, cols, where.c_str()), 0);
+    z = shapeOf(from + moved - 1);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, z), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_shape_free(z);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    for (size_t i = 0; i < moved; ++i) {
+        SgShapeFree(l.shapes[i]);
+        l.shapes[i] = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &l.shapes[i]), 0);
+        ASSERT_EQ(SgShapeDuplicate(l.shapes[from + i], l.shapes[i]), 0);
+        l.envelopes[i] = l.envelopes[from + i];
+    }
+    const Extent x(streets);
+    filters_.reserve(8);
+    ASSERT_NO_FATAL_FAILURE(
+        expectSearches(kStreets, l,
+                       {{&box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6))},
+                        {&box("corner", SM_ENVP, true, x.part(0, 0, 0.4, 0.4))},
+                        {&copyOf("street 301", SM_IDENTICAL, true, l.shapes[from])},
+                        {&byId("row 1", SM_IDENTICAL, true, 1, l.shapes[from])}}));
 }
 
 } // namespace clsearch

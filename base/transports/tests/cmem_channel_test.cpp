@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -501,25 +502,37 @@ ZE_SHAPE cmcLine() {
     return s;
 }
 
+// More filters than a reader's first room, every other one by shape with a
+// comparison text of its own.
+enum { kCmcFilters = 21 };
 struct CmcFilters {
-    ZE_FILTER f[2] = {};
-    char cbm[8] = "T*F**";
+    ZE_FILTER f[kCmcFilters] = {};
+    char cbm[kCmcFilters][8] = {};
     CmcFilters() {
-        for (ZE_FILTER& x : f) {
+        for (int k = 0; k < kCmcFilters; ++k) {
+            ZE_FILTER& x = f[k];
             std::memcpy(x.table, u"ROADS", 12);
             std::memcpy(x.column, u"SHAPE", 12);
+            if (k % 2 == 0) {
+                x.filter_type = ZE_ID_FILTER;
+                x.id = 42 + k;
+                std::memcpy(x.id_table, u"TOWNS", 12);
+                x.method = SM_AI;
+                x.truth = 1;
+            } else {
+                x.filter_type = ZE_SHAPE_FILTER;
+                x.shape = cmcLine();
+                x.method = SM_CBM;
+                std::snprintf(cbm[k], sizeof cbm[k], "T*F*%02d", k);
+                x.cbm_object_code = cbm[k];
+            }
         }
-        f[0].filter_type = ZE_ID_FILTER;
-        f[0].id = 42;
-        std::memcpy(f[0].id_table, u"TOWNS", 12);
-        f[0].method = SM_AI;
-        f[0].truth = 1;
-        f[1].filter_type = ZE_SHAPE_FILTER;
-        f[1].shape = cmcLine();
-        f[1].method = SM_CBM;
-        f[1].cbm_object_code = cbm;
     }
-    ~CmcFilters() { ZES_shape_free(f[1].shape); }
+    ~CmcFilters() {
+        for (ZE_FILTER& x : f)
+            if (x.filter_type == ZE_SHAPE_FILTER)
+                ZES_shape_free(x.shape);
+    }
     CmcFilters(const CmcFilters&) = delete;
     CmcFilters& operator=(const CmcFilters&) = delete;
 };
@@ -620,7 +633,7 @@ std::vector<CmcKind> cmcDataKinds() {
     k.push_back({"filter arrays and shapes",
                  [](ZES_CHANNEL* w) {
                      CmcFilters f;
-                     return CH_write_filter_array(w, 2, f.f) | CH_writef(w, f.f[1].shape);
+                     return CH_write_filter_array(w, kCmcFilters, f.f) | CH_writef(w, f.f[1].shape);
                  },
                  [](ZES_CHANNEL* r, ZES_CHANNEL* w) {
                      SHORT n = 0;

@@ -1037,6 +1037,17 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
              ZES_filter_array_free(f, n);
              return rc;
          }},
+        {"more filters counted than sent",
+         {0x7fff, 0, 0, 2, 7, 0, 5, 1},
+         [](ZES_CHANNEL* r) {
+             SHORT n = 0;
+             ZE_FILTER* f = nullptr;
+             int rc = CH_read_filter_array(r, &n, &f);
+             // Room for the filters that came, not for the count.
+             EXPECT_LE(n, 8);
+             ZES_filter_array_free(f, n);
+             return rc;
+         }},
         {"filter of an unknown type",
          {1, 0, 0, 9},
          [](ZES_CHANNEL* r) {

@@ -1,0 +1,302 @@
+// A layer loaded and searched through the client library's public calls
+// beside PostGIS on the same cluster. The census streets of a county are
+// loaded into a layer through an insert stream with shapes (ZE_ calls over
+// the listener and a server process) and into PostGIS with ogr2ogr (a
+// GiST index, as it makes by default); then 1,000 random boxes, from a few
+// streets to a tenth of the county, are searched through a query stream
+// with a box filter (ZE_stream_set_spatial_constraintsW, features with a
+// point in common) and through libpq (geom && box AND ST_Intersects, one
+// prepared statement). The ids of every box are checked equal; the best of
+// the runs of each side and their ratios are printed.
+//
+// Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
+// env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
+// ORU_SHARED_DATA=../shared/data zel_search_bench [runs]
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PgTestDb.h"
+#include "SearchTestEnv.h"
+#include "ShapefileTestData.h"
+#include "ZelClientEnv.h"
+#include "zelcoordref.h"
+#include "zeldata.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char16_t* const kTable = u"bench_streets";
+const char16_t* const kColumn = u"shape";
+
+// The listener, stopped on every way out (its servers with it).
+std::unique_ptr<zelclient::ListenerRun> listener;
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "zel_search_bench: %s\n", what.c_str());
+    listener.reset();
+    std::exit(1);
+}
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The census streets with their index file, which ogr2ogr reads.
+std::string streetsFile() {
+    return shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp");
+}
+
+// The table and its layer, empty (three grid levels, as the layer tests'
+// streets).
+void makeLayer(ZE_CONNECTION c, ZE_COORDREF ref) {
+    ZE_layer_deleteW(c, kTable, kColumn);
+    ZE_table_deleteW(c, kTable);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    if (ZE_table_createW(c, kTable, 1, defs, nullptr) != 0)
+        die("table not created");
+    ZE_LAYERINFO l = nullptr;
+    ZE_layerinfo_create(ref, &l);
+    const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
+    ZE_layerinfo_set_spatial_columnW(l, kTable, kColumn);
+    ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000);
+    ZE_layerinfo_set_storage_type(l, 0x1000000);
+    ZE_layerinfo_set_grid_sizes(l, 0.004, 0.05, 0.5);
+    ZE_layerinfo_set_envelope(l, &montana);
+    const int rc = ZE_layer_create(c, l, 0, 0);
+    ZE_layerinfo_free(l);
+    if (rc != 0)
+        die("layer not created: " + std::to_string(rc));
+}
+
+// The streets through one buffered insert stream, as a loader writes them:
+// street i gets id i + 1.
+void loadLayer(ZE_CONNECTION c, ZE_COORDREF ref, const std::vector<shptest::Shape>& streets) {
+    ZE_STREAM s = nullptr;
+    const WCHAR* cols[] = {u"ID", kColumn};
+    if (ZE_stream_create(c, &s) != 0 || ZE_stream_insert_tableW(s, kTable, 2, cols) != 0 ||
+        ZE_stream_set_write_mode(s, TRUE) != 0)
+        die("no insert stream");
+    ZE_SHAPE shape = nullptr;
+    ZE_shape_create(ref, &shape);
+    std::vector<ZE_POINT> pts;
+    std::vector<LONG> parts;
+    for (size_t i = 0; i < streets.size(); ++i) {
+        pts.clear();
+        for (const SG_POINT& p : streets[i].points)
+            pts.push_back(ZE_POINT{p.x, p.y});
+        parts.assign(streets[i].parts.begin(), streets[i].parts.end());
+        LONG id = static_cast<LONG>(i + 1);
+        if (ZE_shape_generate_line(LONG(pts.size()), LONG(parts.size()), parts.data(), pts.data(),
+                                   nullptr, nullptr, shape) != 0 ||
+            ZE_stream_set_integer(s, 1, &id) != 0 || ZE_stream_set_shape(s, 2, shape) != 0 ||
+            ZE_stream_execute(s) != 0)
+            die("street " + std::to_string(i) + " not written");
+    }
+    if (ZE_stream_flush_buffered_writes(s) != 0)
+        die("buffered streets not written");
+    ZE_shape_free(shape);
+    ZE_stream_free(s);
+}
+
+// The streets into PostGIS with ogr2ogr (its ids are the file's order).
+void loadPostgis() {
+    const oratest::PgTestDb& db = oratest::PgTestDb::get();
+    const std::string cmd = "ogr2ogr -f PostgreSQL \"PG:host=" + db.host +
+                            " dbname=" + db.database +
+                            " user=postgres\" -overwrite -nln bench_streets_pg -nlt "
+                            "PROMOTE_TO_MULTI -lco SPATIAL_INDEX=GIST " +
+                            streetsFile() + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        die("ogr2ogr failed: " + cmd);
+}
+
+PGresult* exec(PGconn* pg, const std::string& sql) {
+    PGresult* r = PQexec(pg, sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        die(sql.substr(0, 80) + ": " + PQerrorMessage(pg));
+    return r;
+}
+
+// Random boxes inside the streets' extent, their sides from 1/200 to about
+// a third of the extent's.
+std::vector<ZE_ENVELOPE> randomBoxes(const std::vector<shptest::Shape>& streets, int count) {
+    double e[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const shptest::Shape& s : streets)
+        for (int i = 0; i < 4; ++i)
+            e[i] = i < 2 ? std::min(e[i], s.env[i]) : std::max(e[i], s.env[i]);
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<ZE_ENVELOPE> boxes;
+    for (int i = 0; i < count; ++i) {
+        const double side =
+            std::exp(std::log(0.005) + unit(rng) * (std::log(0.32) - std::log(0.005)));
+        const double w = (e[2] - e[0]) * side, h = (e[3] - e[1]) * side;
+        const double x = e[0] + unit(rng) * (e[2] - e[0] - w),
+                     y = e[1] + unit(rng) * (e[3] - e[1] - h);
+        boxes.push_back(ZE_ENVELOPE{x, y, x + w, y + h});
+    }
+    return boxes;
+}
+
+// The ids of the streets one box meets, through a query stream of the id
+// column with the box as its filter.
+std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box) {
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, kTable, std::char_traits<char16_t>::length(kTable));
+    std::char_traits<char16_t>::copy(f.column, kColumn,
+                                     std::char_traits<char16_t>::length(kColumn));
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = box;
+    f.method = SM_CP;
+    f.truth = TRUE;
+    int rc = ZE_stream_queryW(s, 1, cols, &construct);
+    if (rc == 0)
+        rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
+    if (rc == 0)
+        rc = ZE_stream_execute(s);
+    std::set<LONG> ids;
+    while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        ZE_stream_get_integer(s, 1, &id);
+        ids.insert(id);
+    }
+    if (rc != ZE_FINISHED)
+        die("layer search failed: " + std::to_string(rc));
+    ZE_stream_close(s, TRUE);
+    return ids;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (!oratest::PgTestDb::get().ok)
+        die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
+    svtest::installOnce();
+    insttest::raw("DELETE FROM zel.process_information");
+    const std::vector<shptest::Shape> streets = shptest::readShapes(streetsFile());
+    if (streets.empty())
+        die("no streets in " + streetsFile());
+    listener = std::make_unique<zelclient::ListenerRun>();
+    zelclient::Connected a = zelclient::connectThrough(*listener, zelclient::Road::Tcp, u"zel",
+                                                       insttest::passwordOf("zel"));
+    if (a.rc != 0)
+        die("no connection: " + std::to_string(a.rc));
+    ZE_CONNECTION c = a.c;
+    ZE_COORDREF ref = nullptr;
+    ZE_coordref_create(&ref);
+    ZE_coordref_set_xy(ref, -400, -400, 1000000);
+
+    PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                          oratest::PgTestDb::get().database.c_str());
+    PQclear(exec(pg, "CREATE EXTENSION IF NOT EXISTS postgis"));
+
+    // Loading.
+    double bestLoad = 1e300, bestOgr = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        makeLayer(c, ref);
+        Clock::time_point t0 = Clock::now();
+        loadLayer(c, ref, streets);
+        bestLoad = std::min(bestLoad, msSince(t0));
+        t0 = Clock::now();
+        loadPostgis();
+        bestOgr = std::min(bestOgr, msSince(t0));
+    }
+    std::printf("load   %4zu streets: ZE_ insert stream %8.1f ms, ogr2ogr %8.1f ms, ratio %.2f\n",
+                streets.size(), bestLoad, bestOgr, bestLoad / bestOgr);
+
+    // Searching.
+    PGresult* srid = exec(pg, "SELECT Find_SRID('public', 'bench_streets_pg', 'wkb_geometry')");
+    const std::string sridText = PQgetvalue(srid, 0, 0);
+    PQclear(srid);
+    PGresult* prep = PQprepare(
+        pg, "search",
+        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && ST_MakeEnvelope($1, $2, $3, "
+         "$4, " +
+         sridText + ") AND ST_Intersects(wkb_geometry, ST_MakeEnvelope($1, $2, $3, $4, " +
+         sridText + "))")
+            .c_str(),
+        4, nullptr);
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        die(std::string("prepare: ") + PQerrorMessage(pg));
+    PQclear(prep);
+    const std::vector<ZE_ENVELOPE> boxes = randomBoxes(streets, 1000);
+    std::vector<ZE_SHAPE> shapes;
+    for (const ZE_ENVELOPE& b : boxes) {
+        ZE_SHAPE s = nullptr;
+        ZE_shape_create(ref, &s);
+        if (ZE_shape_generate_rectangle(&b, s) != 0)
+            die("no box shape");
+        shapes.push_back(s);
+    }
+    std::vector<std::set<LONG>> engine(boxes.size()), postgis(boxes.size());
+    double bestEngine = 1e300, bestPostgis = 1e300;
+    ZE_STREAM s = nullptr;
+    if (ZE_stream_create(c, &s) != 0)
+        die("no query stream");
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point t0 = Clock::now();
+        for (size_t i = 0; i < boxes.size(); ++i)
+            engine[i] = searchLayer(s, shapes[i]);
+        bestEngine = std::min(bestEngine, msSince(t0));
+        t0 = Clock::now();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            char v[4][32];
+            const double b[4] = {boxes[i].minx, boxes[i].miny, boxes[i].maxx, boxes[i].maxy};
+            const char* params[4];
+            for (int k = 0; k < 4; ++k) {
+                std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
+                params[k] = v[k];
+            }
+            PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+            postgis[i].clear();
+            for (int k = 0; k < PQntuples(r); ++k)
+                postgis[i].insert(std::atoi(PQgetvalue(r, k, 0)));
+            PQclear(r);
+        }
+        bestPostgis = std::min(bestPostgis, msSince(t0));
+    }
+    size_t found = 0;
+    for (const auto& ids : engine)
+        found += ids.size();
+    std::printf("search 1000 boxes, %zu found: ZE_ query streams %8.1f ms, PostGIS %8.1f ms, "
+                "ratio %.2f\n",
+                found, bestEngine, bestPostgis, bestEngine / bestPostgis);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (engine[i] != postgis[i])
+            die("box " + std::to_string(i) + " differs: engine " + srchtest::idsText(engine[i]) +
+                "/ PostGIS " + srchtest::idsText(postgis[i]));
+    ZE_stream_free(s);
+    for (ZE_SHAPE b : shapes)
+        ZE_shape_free(b);
+    PQclear(exec(pg, "DROP TABLE bench_streets_pg"));
+    PQfinish(pg);
+    ZE_layer_deleteW(c, kTable, kColumn);
+    ZE_table_deleteW(c, kTable);
+    ZE_coordref_free(ref);
+    ZE_connection_free(c);
+    listener.reset();
+    return 0;
+}
