@@ -149,6 +149,29 @@ std::string streetsLayer(const std::string& id, const std::string& dataset,
 const char* const kLineRenderer =
     "<SIMPLERENDERER><SIMPLELINESYMBOL color=\"0,0,0\" width=\"1\" /></SIMPLERENDERER>";
 
+// The pixels, band after band, of the PNG a GET_IMAGE answer names (empty
+// when there is none).
+std::vector<unsigned char> pngPixels(const std::string& body, const TempDir& dir) {
+    const std::string url = attr(body, "url", body.find("<OUTPUT"));
+    if (url.empty())
+        return {};
+    const std::string file = dir.file("output/" + url.substr(url.rfind('/') + 1));
+    GDALAllRegister();
+    GDALDatasetH png = GDALOpen(file.c_str(), GA_ReadOnly);
+    if (!png)
+        return {};
+    const int w = GDALGetRasterXSize(png), h = GDALGetRasterYSize(png);
+    const int bands = GDALGetRasterCount(png);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * bands);
+    for (int b = 0; b < bands; ++b)
+        if (GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, w, h,
+                         pixels.data() + static_cast<size_t>(b) * w * h, w, h, GDT_Byte, 0,
+                         0) != CE_None)
+            pixels.clear();
+    GDALClose(png);
+    return pixels;
+}
+
 } // namespace
 
 class ZelHost : public ::testing::Test {
@@ -313,19 +336,24 @@ TEST_F(ZelHost, FeaturesAreOgrinfosFeatures) {
 }
 
 // The map of the engine layer is the map of the shapefile layer of the same
-// data drawn with the same symbol, pixel for pixel.
+// data drawn with the same renderer, pixel for pixel: one symbol for every
+// street, and symbols and labels chosen by the street's values (the
+// renderer's plain field names reach the engine's table-qualified ones).
 TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
-    for (const auto& [name, layer] :
-         {std::make_pair(std::string("mshp"),
-                         streetsLayer("s", "tl_2024_30059_addrfeat", "shp", kLineRenderer)),
-          std::make_pair(std::string("mzel"),
-                         streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer))}) {
-        Answer added = addService("ImageServer", name,
-                                  "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
-                                      "\" url=\"http://127.0.0.1/output\" />",
-                                  layer);
-        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    }
+    const struct {
+        const char* what;
+        std::string renderer;
+    } renderers[] = {
+        {"one symbol", kLineRenderer},
+        {"values and labels",
+         "<GROUPRENDERER><VALUEMAPRENDERER lookupfield=\"ROAD_MTFCC\">"
+         "<EXACT value=\"S1200\"><SIMPLELINESYMBOL color=\"200,0,0\" width=\"3\" /></EXACT>"
+         "<EXACT value=\"S1400\"><SIMPLELINESYMBOL color=\"0,0,200\" width=\"1\" /></EXACT>"
+         "<OTHER><SIMPLELINESYMBOL color=\"0,150,0\" width=\"2\" /></OTHER>"
+         "</VALUEMAPRENDERER><SIMPLELABELRENDERER field=\"FULLNAME\">"
+         "<TEXTSYMBOL font=\"DejaVu Sans\" fontsize=\"9\" fontcolor=\"0,0,0\" />"
+         "</SIMPLELABELRENDERER></GROUPRENDERER>"},
+    };
     const struct {
         const char* what;
         const char* envelope;
@@ -333,48 +361,50 @@ TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
         {"the county", kCounty},
         {"a town", "<ENVELOPE minx=\"-111.05\" miny=\"46.5\" maxx=\"-110.85\" maxy=\"46.65\" />"},
     };
-    for (const auto& v : views) {
-        SCOPED_TRACE(v.what);
-        std::vector<std::vector<unsigned char>> images;
-        for (const char* service : {"mshp", "mzel"}) {
-            Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
-                                        "<IMAGESIZE width=\"500\" height=\"400\" />"
-                                        "</PROPERTIES></GET_IMAGE></REQUEST>");
-            const std::string url = attr(a.body, "url", a.body.find("<OUTPUT"));
-            ASSERT_FALSE(url.empty()) << a.body;
-            const std::string file = dir.file("output/" + url.substr(url.rfind('/') + 1));
-            GDALAllRegister();
-            GDALDatasetH png = GDALOpen(file.c_str(), GA_ReadOnly);
-            ASSERT_NE(png, nullptr) << file;
-            const int w = GDALGetRasterXSize(png), h = GDALGetRasterYSize(png);
-            const int bands = GDALGetRasterCount(png);
-            ASSERT_EQ(w, 500);
-            ASSERT_EQ(h, 400);
-            std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * bands);
-            for (int b = 0; b < bands; ++b)
-                ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, w, h,
-                                       pixels.data() + static_cast<size_t>(b) * w * h, w, h,
-                                       GDT_Byte, 0, 0),
-                          CE_None);
-            GDALClose(png);
-            images.push_back(pixels);
+    int n = 0;
+    for (const auto& r : renderers) {
+        SCOPED_TRACE(r.what);
+        const std::string shp = "mshp" + std::to_string(n), zel = "mzel" + std::to_string(n);
+        ++n;
+        for (const auto& [name, layer] :
+             {std::make_pair(shp, streetsLayer("s", "tl_2024_30059_addrfeat", "shp", r.renderer)),
+              std::make_pair(zel, streetsLayer("s", "KZ_STREETS", "engine", r.renderer))}) {
+            Answer added = addService("ImageServer", name,
+                                      "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                                          "\" url=\"http://127.0.0.1/output\" />",
+                                      layer);
+            ASSERT_TRUE(has(added.body, "<OK")) << added.body;
         }
-        ASSERT_EQ(images[0].size(), images[1].size());
-        // Lines blended where they cross may come out one unit apart: the
-        // engine hands its rows out in its spatial search's order, and its
-        // coordinates are the shapefile's to its resolution of 1e-6, within
-        // 1e-14. Every byte is within one unit; nothing is missing or added.
-        size_t differ = 0, inked = 0;
-        int worst = 0;
-        for (size_t i = 0; i < images[0].size(); ++i) {
-            const int d = std::abs(int(images[0][i]) - int(images[1][i]));
-            worst = std::max(worst, d);
-            differ += d != 0;
-            inked += images[0][i] != images[0][0];
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.what);
+            std::vector<std::vector<unsigned char>> images;
+            for (const std::string& service : {shp, zel}) {
+                Answer a =
+                    ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
+                                     "<IMAGESIZE width=\"500\" height=\"400\" />"
+                                     "</PROPERTIES></GET_IMAGE></REQUEST>");
+                images.push_back(pngPixels(a.body, dir));
+                ASSERT_EQ(images.back().size() % (500 * 400), 0u) << a.body;
+                ASSERT_FALSE(images.back().empty()) << a.body;
+            }
+            ASSERT_EQ(images[0].size(), images[1].size());
+            // Lines blended where they cross may come out one unit apart:
+            // the engine hands its rows out in its spatial search's order,
+            // and its coordinates are the shapefile's to its resolution of
+            // 1e-6, within 1e-14. Every byte is within one unit; nothing is
+            // missing or added.
+            size_t differ = 0, inked = 0;
+            int worst = 0;
+            for (size_t i = 0; i < images[0].size(); ++i) {
+                const int d = std::abs(int(images[0][i]) - int(images[1][i]));
+                worst = std::max(worst, d);
+                differ += d != 0;
+                inked += images[0][i] != images[0][0];
+            }
+            EXPECT_GT(inked, 500u) << "the streets are drawn";
+            EXPECT_LE(worst, 1);
+            EXPECT_LE(differ, inked / 20) << "bytes one unit apart";
         }
-        EXPECT_GT(inked, 500u) << "the streets are drawn";
-        EXPECT_LE(worst, 1);
-        EXPECT_LE(differ, inked / 20) << "bytes one unit apart";
     }
 }
 
