@@ -409,51 +409,73 @@ TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
 }
 
 // GET_EXTRACT of the engine layer gives a zip whose shapefile GDAL reads
-// with the streets of the request's extent, their values and lines.
+// with the streets of the request's extent, their values and lines; the
+// layer's extract extension names the file and renames a field by its
+// plain name (the engine's fields are qualified with their table's).
 TEST_F(ZelHost, TheExtractOfTheEngineLayerHoldsItsStreets) {
-    Answer added =
-        addService("ExtractServer", "xstreets",
-                   "<ZIP path=\"" + dir.file("output") + "\" url=\"http://127.0.0.1/output\" />",
-                   streetsLayer("zel", "KZ_STREETS", "engine"));
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    const struct {
+        const char* what;
+        const char* extension;
+        const char* file;
+        const char* street; // the field of FULLNAME in the archive
+    } cases[] = {
+        {"as stored", "", "zel", "FULLNAME"},
+        {"an output file with an alias",
+         "<EXTENSION type=\"extract\"><EXTRACTPARAMS><OUTPUTFILE file=\"roads\">"
+         "<OUTPUTFIELD name=\"FULLNAME\" alias=\"STREET\" /></OUTPUTFILE></EXTRACTPARAMS>"
+         "</EXTENSION>",
+         "roads", "STREET"},
+    };
     const double box[4] = {-111.1, 46.3, -110.5, 46.8};
-    char envelope[256];
-    std::snprintf(envelope, sizeof envelope,
-                  "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
-                  box[0], box[1], box[2], box[3]);
-    Answer a = ask("xstreets", std::string("<REQUEST><GET_EXTRACT><PROPERTIES>") + envelope +
-                                   "</PROPERTIES></GET_EXTRACT></REQUEST>");
-    ASSERT_TRUE(has(a.body, "<EXTRACT>")) << a.body;
-    const std::string archive = attr(a.body, "file");
-    ASSERT_FALSE(archive.empty()) << a.body;
     const std::map<long, OgrStreet> want = ogrRead(streetsFile(), "", box);
     ASSERT_FALSE(want.empty());
-    // The archive holds the attributes, not the engine's row ids: each of
-    // its streets is found among the reference's by its line and values
-    // (some segments share their line under two names).
-    const std::map<long, OgrStreet> got = ogrRead("/vsizip/" + archive + "/zel.shp", "", nullptr);
-    EXPECT_EQ(got.size(), want.size());
-    auto value = [](const OgrStreet& s, const char* name) {
-        auto it = s.fields.find(name);
-        return it == s.fields.end() ? std::string() : it->second;
-    };
-    std::set<long> matched;
-    for (const auto& [record, street] : got) {
-        long found = -1;
-        for (const auto& [id, reference] : want) {
-            bool same = !matched.count(id) && sameParts(street.parts, reference.parts);
-            for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"})
-                same = same && value(street, name) == value(reference, name);
-            if (same) {
-                found = id;
-                break;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string service = "xstreets" + std::to_string(n++);
+        Answer added = addService("ExtractServer", service,
+                                  "<ZIP path=\"" + dir.file("output") +
+                                      "\" url=\"http://127.0.0.1/output\" />",
+                                  streetsLayer("zel", "KZ_STREETS", "engine", c.extension));
+        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+        char envelope[256];
+        std::snprintf(envelope, sizeof envelope,
+                      "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
+                      box[0], box[1], box[2], box[3]);
+        Answer a = ask(service, std::string("<REQUEST><GET_EXTRACT><PROPERTIES>") + envelope +
+                                    "</PROPERTIES></GET_EXTRACT></REQUEST>");
+        ASSERT_TRUE(has(a.body, "<EXTRACT>")) << a.body;
+        const std::string archive = attr(a.body, "file");
+        ASSERT_FALSE(archive.empty()) << a.body;
+        // The archive holds the attributes, not the engine's row ids: each
+        // of its streets is found among the reference's by its line and
+        // values (some segments share their line under two names).
+        const std::map<long, OgrStreet> got =
+            ogrRead("/vsizip/" + archive + "/" + c.file + ".shp", "", nullptr);
+        EXPECT_EQ(got.size(), want.size());
+        auto value = [](const OgrStreet& s, const std::string& name) {
+            auto it = s.fields.find(name);
+            return it == s.fields.end() ? std::string() : it->second;
+        };
+        std::set<long> matched;
+        for (const auto& [record, street] : got) {
+            long found = -1;
+            for (const auto& [id, reference] : want) {
+                bool same = !matched.count(id) && sameParts(street.parts, reference.parts) &&
+                            value(street, c.street) == value(reference, "FULLNAME");
+                for (const char* name : {"ZIPL", "ROAD_MTFCC"})
+                    same = same && value(street, name) == value(reference, name);
+                if (same) {
+                    found = id;
+                    break;
+                }
             }
+            EXPECT_GE(found, 0) << "street " << record << " of the archive ("
+                                << value(street, c.street) << ") is not one of the extent's";
+            matched.insert(found);
         }
-        EXPECT_GE(found, 0) << "street " << record << " of the archive ("
-                            << value(street, "FULLNAME") << ") is not one of the extent's";
-        matched.insert(found);
+        EXPECT_EQ(matched.size(), want.size());
     }
-    EXPECT_EQ(matched.size(), want.size());
 }
 
 // A lost engine connection (its server ended) is answered with an error;
