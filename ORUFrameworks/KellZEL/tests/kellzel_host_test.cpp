@@ -558,3 +558,33 @@ TEST_F(ZelHost, PasswordsStayAndWorkspacesAreTheServicesOwn) {
     for (const std::string& b : bodies)
         EXPECT_FALSE(has(b, password)) << b;
 }
+
+// Rasters are not served from engine instances: an image layer over the
+// engine workspace is refused by the workspace's name in the log, and the
+// service draws its other layers as a service without it.
+TEST_F(ZelHost, AnImageLayerOverTheEngineIsRefusedByName) {
+    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                              "\" url=\"http://127.0.0.1/output\" />";
+    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
+    Answer added = addService("ImageServer", "mixed", image,
+                              "<LAYER type=\"image\" name=\"Relief\" id=\"relief\"><DATASET "
+                              "name=\"KZ_RELIEF\" workspace=\"engine\" /></LAYER>" +
+                                  streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    added = addService("ImageServer", "plain", image, streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    std::vector<std::vector<unsigned char>> images;
+    for (const char* service : {"mixed", "plain"}) {
+        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
+                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
+        images.push_back(pngPixels(a.body, dir));
+        ASSERT_FALSE(images.back().empty()) << a.body;
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the streets alone are drawn";
+    EXPECT_NE(std::count(images[0].begin(), images[0].end(), 0), 0) << "the streets are drawn";
+    host.stop();
+    up = false;
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(has(log, "The engine workspace engine cannot serve rasters here.")) << log;
+}
