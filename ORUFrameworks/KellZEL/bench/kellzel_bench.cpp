@@ -35,12 +35,11 @@
 #include <string>
 #include <vector>
 
-#include <libpq-fe.h>
-
 #include "HostTestKit.h"
 #include "ZelTestInstance.h"
 
 using namespace hosttest;
+using zeltest::xmlEscape;
 
 namespace {
 
@@ -50,21 +49,6 @@ const int kWidth = 800, kHeight = 600;
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 // The map's renderer: streets by road kind, labelled by name.
@@ -123,52 +107,27 @@ int run(const std::vector<std::string>& argv, const std::string& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool sql(PGconn* c, const std::string& text) {
-    PGresult* r = PQexec(c, text.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        std::fprintf(stderr, "%s: %s", text.c_str(), PQerrorMessage(c));
-    PQclear(r);
-    return ok;
-}
-
-PGconn* superuser(const std::string& socket, const std::string& database) {
-    const char* keys[] = {"host", "dbname", "user", nullptr};
-    const char* vals[] = {socket.c_str(), database.c_str(), "postgres", nullptr};
-    PGconn* c = PQconnectdbParams(keys, vals, 0);
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    return c;
-}
-
-// The PostGIS database of the run, dropped at its end.
+// The PostGIS database of the run, on the instance's cluster, dropped at
+// its end.
 struct PostGis {
-    std::string socket, database;
+    const zeltest::Instance& instance;
+    std::string database;
     bool made = false;
     bool make(const std::string& shapefile, const std::string& log) {
-        PGconn* c = superuser(socket, "postgres");
-        made = PQstatus(c) == CONNECTION_OK && sql(c, "DROP DATABASE IF EXISTS " + database) &&
-               sql(c, "CREATE DATABASE " + database);
-        PQfinish(c);
-        if (!made)
-            return false;
-        c = superuser(socket, database);
-        const bool extension = sql(c, "CREATE EXTENSION postgis");
-        PQfinish(c);
-        return extension && run({"ogr2ogr", "-f", "PostgreSQL", "PG:" + connection(), shapefile,
-                                 "-nln", "streets", "-lco", "GEOMETRY_NAME=geom", "-lco",
-                                 "SPATIAL_INDEX=GIST", "-nlt", "PROMOTE_TO_MULTI"},
-                                log) == 0;
+        made = instance.run("DROP DATABASE IF EXISTS " + database, "postgres") &&
+               instance.run("CREATE DATABASE " + database, "postgres");
+        return made && instance.run("CREATE EXTENSION postgis", database) &&
+               run({"ogr2ogr", "-f", "PostgreSQL", "PG:" + connection(), shapefile, "-nln",
+                    "streets", "-lco", "GEOMETRY_NAME=geom", "-lco", "SPATIAL_INDEX=GIST", "-nlt",
+                    "PROMOTE_TO_MULTI"},
+                   log) == 0;
     }
     std::string connection() const {
-        return "host=" + socket + " dbname=" + database + " user=postgres";
+        return "host=" + instance.socket() + " dbname=" + database + " user=postgres";
     }
     ~PostGis() {
-        if (!made)
-            return;
-        PGconn* c = superuser(socket, "postgres");
-        sql(c, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
-        PQfinish(c);
+        if (made)
+            instance.run("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", "postgres");
     }
 };
 
@@ -207,12 +166,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     zeltest::loadStreets(u"KZ_BENCH");
     const std::string shapefile = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
-    PostGis postgis;
-    const char* socket = std::getenv("ORU_PG_SOCKET");
-    postgis.socket = socket && *socket       ? socket
-                     : std::getenv("PGHOST") ? std::getenv("PGHOST")
-                                             : "";
-    postgis.database = "b_kellzel_pg_" + std::to_string(static_cast<long>(getpid()));
+    PostGis postgis{instance, "b_kellzel_pg_" + std::to_string(static_cast<long>(getpid()))};
     if (!postgis.make(shapefile, log)) {
         std::fprintf(stderr, "PostGIS not made:\n%s\n", dir.read("programs.log").c_str());
         return 1;

@@ -24,6 +24,7 @@
 #include "ZelTestInstance.h"
 
 using namespace hosttest;
+using zeltest::xmlEscape;
 
 namespace {
 
@@ -41,23 +42,6 @@ std::string attr(const std::string& body, const std::string& name, size_t from =
         return std::string();
     at += key.size();
     return body.substr(at, body.find('"', at) - at);
-}
-
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 struct OgrStreet {
