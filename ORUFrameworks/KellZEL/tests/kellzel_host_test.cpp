@@ -572,3 +572,60 @@ TEST_F(ZelHost, AnImageLayerOverTheEngineIsRefusedByName) {
     const std::string log = dir.read("kellhost.log");
     EXPECT_TRUE(has(log, "The engine workspace engine cannot serve rasters here.")) << log;
 }
+
+// The service information of an engine layer names its fields with their
+// table, as its features carry them, with the types and sizes the
+// shapefile's fields have; a stored query of the layer names the shape
+// field "#SHAPE#" and the other fields with the table. Over the shapefile
+// the same extension keeps its plain names.
+TEST_F(ZelHost, ServiceInformationNamesTheEngineTablesFields) {
+    const std::string extension =
+        "<EXTENSION type=\"storedquery\"><STOREDQUERIES><STOREDQUERY name=\"byname\">"
+        "<QUERY subfields=\"SHAPE FULLNAME\" where=\"FULLNAME = [n]\" />"
+        "<SQVAR name=\"n\" position=\"1\"><FIELD name=\"FULLNAME\" type=\"12\" /></SQVAR>"
+        "</STOREDQUERY></STOREDQUERIES></EXTENSION>";
+    const struct {
+        const char* service;
+        const char* dataset;
+        const char* workspace;
+        const char* prefix;
+        const char* subfields;
+    } layers[] = {
+        {"fshp", "tl_2024_30059_addrfeat", "shp", "", "SHAPE FULLNAME"},
+        {"fzel", "KZ_STREETS", "engine", "KZ_STREETS.", "#SHAPE# KZ_STREETS.FULLNAME"},
+    };
+    std::map<std::string, std::string> info;
+    for (const auto& l : layers) {
+        Answer added = addService("FeatureServer", l.service, "",
+                                  streetsLayer("zel", l.dataset, l.workspace, extension));
+        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+        info[l.service] = ask(l.service, "<REQUEST><GET_SERVICE_INFO /></REQUEST>").body;
+    }
+    // A field's type and size in a service's information, "" when absent.
+    auto field = [](const std::string& body, const std::string& name) {
+        const size_t at = body.find("<FIELD name=\"" + name + "\"");
+        if (at == std::string::npos || at > body.find("</FCLASS>"))
+            return std::string();
+        return attr(body, "type", at) + "/" + attr(body, "size", at);
+    };
+    for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"}) {
+        const std::string reference = field(info["fshp"], name);
+        EXPECT_FALSE(reference.empty()) << name;
+        EXPECT_EQ(field(info["fzel"], std::string("KZ_STREETS.") + name), reference) << name;
+        EXPECT_EQ(field(info["fzel"], name), "") << name << " without its table";
+    }
+    EXPECT_FALSE(field(info["fzel"], "#SHAPE#").empty()) << info["fzel"];
+    for (const auto& l : layers) {
+        SCOPED_TRACE(l.service);
+        const std::string& body = info[l.service];
+        EXPECT_TRUE(has(body, std::string("<QUERY subfields=\"") + l.subfields + "\"")) << body;
+        // The variable's field, after its SQVAR (the class's fields give
+        // their sizes).
+        const size_t variable = body.find("<SQVAR name=\"n\"");
+        EXPECT_NE(body.find(std::string("<FIELD name=\"") + l.prefix + "FULLNAME\" type=\"12\" />",
+                            variable == std::string::npos ? body.size() : variable),
+                  std::string::npos)
+            << body;
+        EXPECT_FALSE(has(body, zeltest::Instance::get().password())) << body;
+    }
+}
