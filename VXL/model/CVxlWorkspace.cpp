@@ -162,6 +162,16 @@ bool CVxlWorkspace::read(IVxlObject* element) {
     CVxlAttrImpl* nodeName = ws->getNodeName();
     m_tagName = nodeName ? nodeName->getString() : COruUString();
     m_node = ws->getNode();
+    // An engine workspace that names no index directory has none: the
+    // element reports "/tmp" for it, and geocoding indexes are never read
+    // from a directory that every user of the machine may write.
+    if (m_tagName.isEqualTo(COruUString(u"ZELWORKSPACE"))) {
+        auto* element = m_node && m_node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE
+                            ? static_cast<xercesc::DOMElement*>(m_node)
+                            : nullptr;
+        if (!element || !element->hasAttribute(reinterpret_cast<const XMLCh*>(u"geoindexdir")))
+            m_geoIndexDir.remove();
+    }
 
     // The text written back is the element's own, which leaves passwords
     // empty. A user name must not be written either: then the text is made

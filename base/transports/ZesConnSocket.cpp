@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -204,6 +205,8 @@ int ZesConnSocket::accept(int seconds, LONG clientPid) {
         pending.swap(still);
         if (chosen >= 0) {
             dropAll();
+            int one = 1;
+            setsockopt(chosen, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             return chosen;
         }
 

@@ -280,14 +280,31 @@ std::vector<std::string> Instance::rows(const std::string& sql) const {
     return out;
 }
 
-bool Instance::run(const std::string& sql) const {
-    PGconn* c = admin(m_socket, m_database);
+bool Instance::run(const std::string& sql, const std::string& database) const {
+    PGconn* c = admin(m_socket, database.empty() ? m_database : database);
     std::string why;
     const bool ok = exec(c, sql, why);
     PQfinish(c);
     if (!ok)
         ADD_FAILURE() << why;
     return ok;
+}
+
+std::string xmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
 }
 
 int Instance::killServers() const {

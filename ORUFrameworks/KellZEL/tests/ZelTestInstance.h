@@ -35,9 +35,12 @@ class Instance {
     ZE_CONNECTION connect() const;
     // Rows of a query as the cluster's superuser, columns joined by "|".
     std::vector<std::string> rows(const std::string& sql) const;
-    // Runs a statement as the cluster's superuser; false (and a test
-    // failure) when it fails.
-    bool run(const std::string& sql) const;
+    // Runs a statement as the cluster's superuser, in the instance's
+    // database or in the one named; false (and a test failure) when it
+    // fails.
+    bool run(const std::string& sql, const std::string& database = "") const;
+    // The directory of the cluster's socket.
+    const std::string& socket() const { return m_socket; }
     // Ends every server process the listener started (a lost connection).
     int killServers() const;
     const std::string& home() const { return m_home; }
@@ -53,6 +56,9 @@ class Instance {
     std::string m_socket, m_database, m_home, m_port;
     pid_t m_listener = -1;
 };
+
+// The text as an XML attribute value.
+std::string xmlEscape(const std::string& s);
 
 // The street segments of the county's address features as the loader
 // reads them from the shapefile: attributes and line parts.

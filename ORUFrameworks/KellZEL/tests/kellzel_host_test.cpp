@@ -24,6 +24,7 @@
 #include "ZelTestInstance.h"
 
 using namespace hosttest;
+using zeltest::xmlEscape;
 
 namespace {
 
@@ -41,23 +42,6 @@ std::string attr(const std::string& body, const std::string& name, size_t from =
         return std::string();
     at += key.size();
     return body.substr(at, body.find('"', at) - at);
-}
-
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 struct OgrStreet {
@@ -148,6 +132,29 @@ std::string streetsLayer(const std::string& id, const std::string& dataset,
 
 const char* const kLineRenderer =
     "<SIMPLERENDERER><SIMPLELINESYMBOL color=\"0,0,0\" width=\"1\" /></SIMPLERENDERER>";
+
+// The pixels, band after band, of the PNG a GET_IMAGE answer names (empty
+// when there is none).
+std::vector<unsigned char> pngPixels(const std::string& body, const TempDir& dir) {
+    const std::string url = attr(body, "url", body.find("<OUTPUT"));
+    if (url.empty())
+        return {};
+    const std::string file = dir.file("output/" + url.substr(url.rfind('/') + 1));
+    GDALAllRegister();
+    GDALDatasetH png = GDALOpen(file.c_str(), GA_ReadOnly);
+    if (!png)
+        return {};
+    const int w = GDALGetRasterXSize(png), h = GDALGetRasterYSize(png);
+    const int bands = GDALGetRasterCount(png);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * bands);
+    for (int b = 0; b < bands; ++b)
+        if (GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, w, h,
+                         pixels.data() + static_cast<size_t>(b) * w * h, w, h, GDT_Byte, 0,
+                         0) != CE_None)
+            pixels.clear();
+    GDALClose(png);
+    return pixels;
+}
 
 } // namespace
 
@@ -313,19 +320,24 @@ TEST_F(ZelHost, FeaturesAreOgrinfosFeatures) {
 }
 
 // The map of the engine layer is the map of the shapefile layer of the same
-// data drawn with the same symbol, pixel for pixel.
+// data drawn with the same renderer, pixel for pixel: one symbol for every
+// street, and symbols and labels chosen by the street's values (the
+// renderer's plain field names reach the engine's table-qualified ones).
 TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
-    for (const auto& [name, layer] :
-         {std::make_pair(std::string("mshp"),
-                         streetsLayer("s", "tl_2024_30059_addrfeat", "shp", kLineRenderer)),
-          std::make_pair(std::string("mzel"),
-                         streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer))}) {
-        Answer added = addService("ImageServer", name,
-                                  "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
-                                      "\" url=\"http://127.0.0.1/output\" />",
-                                  layer);
-        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    }
+    const struct {
+        const char* what;
+        std::string renderer;
+    } renderers[] = {
+        {"one symbol", kLineRenderer},
+        {"values and labels",
+         "<GROUPRENDERER><VALUEMAPRENDERER lookupfield=\"ROAD_MTFCC\">"
+         "<EXACT value=\"S1200\"><SIMPLELINESYMBOL color=\"200,0,0\" width=\"3\" /></EXACT>"
+         "<EXACT value=\"S1400\"><SIMPLELINESYMBOL color=\"0,0,200\" width=\"1\" /></EXACT>"
+         "<OTHER><SIMPLELINESYMBOL color=\"0,150,0\" width=\"2\" /></OTHER>"
+         "</VALUEMAPRENDERER><SIMPLELABELRENDERER field=\"FULLNAME\">"
+         "<TEXTSYMBOL font=\"DejaVu Sans\" fontsize=\"9\" fontcolor=\"0,0,0\" />"
+         "</SIMPLELABELRENDERER></GROUPRENDERER>"},
+    };
     const struct {
         const char* what;
         const char* envelope;
@@ -333,103 +345,126 @@ TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
         {"the county", kCounty},
         {"a town", "<ENVELOPE minx=\"-111.05\" miny=\"46.5\" maxx=\"-110.85\" maxy=\"46.65\" />"},
     };
-    for (const auto& v : views) {
-        SCOPED_TRACE(v.what);
-        std::vector<std::vector<unsigned char>> images;
-        for (const char* service : {"mshp", "mzel"}) {
-            Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
-                                        "<IMAGESIZE width=\"500\" height=\"400\" />"
-                                        "</PROPERTIES></GET_IMAGE></REQUEST>");
-            const std::string url = attr(a.body, "url", a.body.find("<OUTPUT"));
-            ASSERT_FALSE(url.empty()) << a.body;
-            const std::string file = dir.file("output/" + url.substr(url.rfind('/') + 1));
-            GDALAllRegister();
-            GDALDatasetH png = GDALOpen(file.c_str(), GA_ReadOnly);
-            ASSERT_NE(png, nullptr) << file;
-            const int w = GDALGetRasterXSize(png), h = GDALGetRasterYSize(png);
-            const int bands = GDALGetRasterCount(png);
-            ASSERT_EQ(w, 500);
-            ASSERT_EQ(h, 400);
-            std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * bands);
-            for (int b = 0; b < bands; ++b)
-                ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, w, h,
-                                       pixels.data() + static_cast<size_t>(b) * w * h, w, h,
-                                       GDT_Byte, 0, 0),
-                          CE_None);
-            GDALClose(png);
-            images.push_back(pixels);
+    int n = 0;
+    for (const auto& r : renderers) {
+        SCOPED_TRACE(r.what);
+        const std::string shp = "mshp" + std::to_string(n), zel = "mzel" + std::to_string(n);
+        ++n;
+        for (const auto& [name, layer] :
+             {std::make_pair(shp, streetsLayer("s", "tl_2024_30059_addrfeat", "shp", r.renderer)),
+              std::make_pair(zel, streetsLayer("s", "KZ_STREETS", "engine", r.renderer))}) {
+            Answer added = addService("ImageServer", name,
+                                      "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                                          "\" url=\"http://127.0.0.1/output\" />",
+                                      layer);
+            ASSERT_TRUE(has(added.body, "<OK")) << added.body;
         }
-        ASSERT_EQ(images[0].size(), images[1].size());
-        // Lines blended where they cross may come out a little apart: the
-        // engine hands its rows out in its spatial search's order, and its
-        // coordinates are the shapefile's to its resolution of 1e-6, within
-        // 1e-14, which can tip the drawing's choices made at a threshold
-        // (a point left out of a dense line, sides meeting at their
-        // crossing) for a few pixels. Nothing is missing or added: every
-        // byte is within 16 units, and all but one in a hundred drawn
-        // bytes within one.
-        size_t differ = 0, inked = 0, far = 0;
-        int worst = 0;
-        for (size_t i = 0; i < images[0].size(); ++i) {
-            const int d = std::abs(int(images[0][i]) - int(images[1][i]));
-            worst = std::max(worst, d);
-            differ += d != 0;
-            far += d > 1;
-            inked += images[0][i] != images[0][0];
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.what);
+            std::vector<std::vector<unsigned char>> images;
+            for (const std::string& service : {shp, zel}) {
+                Answer a =
+                    ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
+                                     "<IMAGESIZE width=\"500\" height=\"400\" />"
+                                     "</PROPERTIES></GET_IMAGE></REQUEST>");
+                images.push_back(pngPixels(a.body, dir));
+                ASSERT_EQ(images.back().size() % (500 * 400), 0u) << a.body;
+                ASSERT_FALSE(images.back().empty()) << a.body;
+            }
+            ASSERT_EQ(images[0].size(), images[1].size());
+            // Lines blended where they cross may come out a little apart:
+            // the engine hands its rows out in its spatial search's order,
+            // and its coordinates are the shapefile's to its resolution of
+            // 1e-6, within 1e-14, which can tip the drawing's choices made
+            // at a threshold (a point left out of a dense line, sides
+            // meeting at their crossing) for a few pixels. Nothing is
+            // missing or added: every byte is within 16 units, and all but
+            // one in a hundred drawn bytes within one.
+            size_t differ = 0, inked = 0, far = 0;
+            int worst = 0;
+            for (size_t i = 0; i < images[0].size(); ++i) {
+                const int d = std::abs(int(images[0][i]) - int(images[1][i]));
+                worst = std::max(worst, d);
+                differ += d != 0;
+                far += d > 1;
+                inked += images[0][i] != images[0][0];
+            }
+            EXPECT_GT(inked, 500u) << "the streets are drawn";
+            EXPECT_LE(worst, 16);
+            EXPECT_LE(far, inked / 100) << "bytes more than one unit apart";
+            EXPECT_LE(differ, inked / 20) << "bytes apart";
         }
-        EXPECT_GT(inked, 500u) << "the streets are drawn";
-        EXPECT_LE(worst, 16);
-        EXPECT_LE(far, inked / 100) << "bytes more than one unit apart";
-        EXPECT_LE(differ, inked / 20) << "bytes apart";
     }
 }
 
 // GET_EXTRACT of the engine layer gives a zip whose shapefile GDAL reads
-// with the streets of the request's extent, their values and lines.
+// with the streets of the request's extent, their values and lines; the
+// layer's extract extension names the file and renames a field by its
+// plain name (the engine's fields are qualified with their table's).
 TEST_F(ZelHost, TheExtractOfTheEngineLayerHoldsItsStreets) {
-    Answer added =
-        addService("ExtractServer", "xstreets",
-                   "<ZIP path=\"" + dir.file("output") + "\" url=\"http://127.0.0.1/output\" />",
-                   streetsLayer("zel", "KZ_STREETS", "engine"));
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    const struct {
+        const char* what;
+        const char* extension;
+        const char* file;
+        const char* street; // the field of FULLNAME in the archive
+    } cases[] = {
+        {"as stored", "", "zel", "FULLNAME"},
+        {"an output file with an alias",
+         "<EXTENSION type=\"extract\"><EXTRACTPARAMS><OUTPUTFILE file=\"roads\">"
+         "<OUTPUTFIELD name=\"FULLNAME\" alias=\"STREET\" /></OUTPUTFILE></EXTRACTPARAMS>"
+         "</EXTENSION>",
+         "roads", "STREET"},
+    };
     const double box[4] = {-111.1, 46.3, -110.5, 46.8};
-    char envelope[256];
-    std::snprintf(envelope, sizeof envelope,
-                  "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
-                  box[0], box[1], box[2], box[3]);
-    Answer a = ask("xstreets", std::string("<REQUEST><GET_EXTRACT><PROPERTIES>") + envelope +
-                                   "</PROPERTIES></GET_EXTRACT></REQUEST>");
-    ASSERT_TRUE(has(a.body, "<EXTRACT>")) << a.body;
-    const std::string archive = attr(a.body, "file");
-    ASSERT_FALSE(archive.empty()) << a.body;
     const std::map<long, OgrStreet> want = ogrRead(streetsFile(), "", box);
     ASSERT_FALSE(want.empty());
-    // The archive holds the attributes, not the engine's row ids: each of
-    // its streets is found among the reference's by its line and values
-    // (some segments share their line under two names).
-    const std::map<long, OgrStreet> got = ogrRead("/vsizip/" + archive + "/zel.shp", "", nullptr);
-    EXPECT_EQ(got.size(), want.size());
-    auto value = [](const OgrStreet& s, const char* name) {
-        auto it = s.fields.find(name);
-        return it == s.fields.end() ? std::string() : it->second;
-    };
-    std::set<long> matched;
-    for (const auto& [record, street] : got) {
-        long found = -1;
-        for (const auto& [id, reference] : want) {
-            bool same = !matched.count(id) && sameParts(street.parts, reference.parts);
-            for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"})
-                same = same && value(street, name) == value(reference, name);
-            if (same) {
-                found = id;
-                break;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string service = "xstreets" + std::to_string(n++);
+        Answer added = addService("ExtractServer", service,
+                                  "<ZIP path=\"" + dir.file("output") +
+                                      "\" url=\"http://127.0.0.1/output\" />",
+                                  streetsLayer("zel", "KZ_STREETS", "engine", c.extension));
+        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+        char envelope[256];
+        std::snprintf(envelope, sizeof envelope,
+                      "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
+                      box[0], box[1], box[2], box[3]);
+        Answer a = ask(service, std::string("<REQUEST><GET_EXTRACT><PROPERTIES>") + envelope +
+                                    "</PROPERTIES></GET_EXTRACT></REQUEST>");
+        ASSERT_TRUE(has(a.body, "<EXTRACT>")) << a.body;
+        const std::string archive = attr(a.body, "file");
+        ASSERT_FALSE(archive.empty()) << a.body;
+        // The archive holds the attributes, not the engine's row ids: each
+        // of its streets is found among the reference's by its line and
+        // values (some segments share their line under two names).
+        const std::map<long, OgrStreet> got =
+            ogrRead("/vsizip/" + archive + "/" + c.file + ".shp", "", nullptr);
+        EXPECT_EQ(got.size(), want.size());
+        auto value = [](const OgrStreet& s, const std::string& name) {
+            auto it = s.fields.find(name);
+            return it == s.fields.end() ? std::string() : it->second;
+        };
+        std::set<long> matched;
+        for (const auto& [record, street] : got) {
+            long found = -1;
+            for (const auto& [id, reference] : want) {
+                bool same = !matched.count(id) && sameParts(street.parts, reference.parts) &&
+                            value(street, c.street) == value(reference, "FULLNAME");
+                for (const char* name : {"ZIPL", "ROAD_MTFCC"})
+                    same = same && value(street, name) == value(reference, name);
+                if (same) {
+                    found = id;
+                    break;
+                }
             }
+            EXPECT_GE(found, 0) << "street " << record << " of the archive ("
+                                << value(street, c.street) << ") is not one of the extent's";
+            matched.insert(found);
         }
-        EXPECT_GE(found, 0) << "street " << record << " of the archive ("
-                            << value(street, "FULLNAME") << ") is not one of the extent's";
-        matched.insert(found);
+        EXPECT_EQ(matched.size(), want.size());
     }
-    EXPECT_EQ(matched.size(), want.size());
 }
 
 // A lost engine connection (its server ended) is answered with an error;
@@ -511,4 +546,91 @@ TEST_F(ZelHost, PasswordsStayAndWorkspacesAreTheServicesOwn) {
     EXPECT_TRUE(has(bodies.back(), "does not allow")) << bodies.back();
     for (const std::string& b : bodies)
         EXPECT_FALSE(has(b, password)) << b;
+}
+
+// Rasters are not served from engine instances: an image layer over the
+// engine workspace is refused by the workspace's name in the log, and the
+// service draws its other layers as a service without it.
+TEST_F(ZelHost, AnImageLayerOverTheEngineIsRefusedByName) {
+    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                              "\" url=\"http://127.0.0.1/output\" />";
+    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
+    Answer added = addService("ImageServer", "mixed", image,
+                              "<LAYER type=\"image\" name=\"Relief\" id=\"relief\"><DATASET "
+                              "name=\"KZ_RELIEF\" workspace=\"engine\" /></LAYER>" +
+                                  streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    added = addService("ImageServer", "plain", image, streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    std::vector<std::vector<unsigned char>> images;
+    for (const char* service : {"mixed", "plain"}) {
+        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
+                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
+        images.push_back(pngPixels(a.body, dir));
+        ASSERT_FALSE(images.back().empty()) << a.body;
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the streets alone are drawn";
+    EXPECT_NE(std::count(images[0].begin(), images[0].end(), 0), 0) << "the streets are drawn";
+    host.stop();
+    up = false;
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(has(log, "The engine workspace engine cannot serve rasters here.")) << log;
+}
+
+// The service information of an engine layer names its fields with their
+// table, as its features carry them, with the types and sizes the
+// shapefile's fields have; a stored query of the layer names the shape
+// field "#SHAPE#" and the other fields with the table. Over the shapefile
+// the same extension keeps its plain names.
+TEST_F(ZelHost, ServiceInformationNamesTheEngineTablesFields) {
+    const std::string extension =
+        "<EXTENSION type=\"storedquery\"><STOREDQUERIES><STOREDQUERY name=\"byname\">"
+        "<QUERY subfields=\"SHAPE FULLNAME\" where=\"FULLNAME = [n]\" />"
+        "<SQVAR name=\"n\" position=\"1\"><FIELD name=\"FULLNAME\" type=\"12\" /></SQVAR>"
+        "</STOREDQUERY></STOREDQUERIES></EXTENSION>";
+    const struct {
+        const char* service;
+        const char* dataset;
+        const char* workspace;
+        const char* prefix;
+        const char* subfields;
+    } layers[] = {
+        {"fshp", "tl_2024_30059_addrfeat", "shp", "", "SHAPE FULLNAME"},
+        {"fzel", "KZ_STREETS", "engine", "KZ_STREETS.", "#SHAPE# KZ_STREETS.FULLNAME"},
+    };
+    std::map<std::string, std::string> info;
+    for (const auto& l : layers) {
+        Answer added = addService("FeatureServer", l.service, "",
+                                  streetsLayer("zel", l.dataset, l.workspace, extension));
+        ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+        info[l.service] = ask(l.service, "<REQUEST><GET_SERVICE_INFO /></REQUEST>").body;
+    }
+    // A field's type and size in a service's information, "" when absent.
+    auto field = [](const std::string& body, const std::string& name) {
+        const size_t at = body.find("<FIELD name=\"" + name + "\"");
+        if (at == std::string::npos || at > body.find("</FCLASS>"))
+            return std::string();
+        return attr(body, "type", at) + "/" + attr(body, "size", at);
+    };
+    for (const char* name : {"FULLNAME", "ZIPL", "ROAD_MTFCC"}) {
+        const std::string reference = field(info["fshp"], name);
+        EXPECT_FALSE(reference.empty()) << name;
+        EXPECT_EQ(field(info["fzel"], std::string("KZ_STREETS.") + name), reference) << name;
+        EXPECT_EQ(field(info["fzel"], name), "") << name << " without its table";
+    }
+    EXPECT_FALSE(field(info["fzel"], "#SHAPE#").empty()) << info["fzel"];
+    for (const auto& l : layers) {
+        SCOPED_TRACE(l.service);
+        const std::string& body = info[l.service];
+        EXPECT_TRUE(has(body, std::string("<QUERY subfields=\"") + l.subfields + "\"")) << body;
+        // The variable's field, after its SQVAR (the class's fields give
+        // their sizes).
+        const size_t variable = body.find("<SQVAR name=\"n\"");
+        EXPECT_NE(body.find(std::string("<FIELD name=\"") + l.prefix + "FULLNAME\" type=\"12\" />",
+                            variable == std::string::npos ? body.size() : variable),
+                  std::string::npos)
+            << body;
+        EXPECT_FALSE(has(body, zeltest::Instance::get().password())) << body;
+    }
 }

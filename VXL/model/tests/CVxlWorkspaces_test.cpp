@@ -91,7 +91,8 @@ TEST_F(WorkspacesTest, ReadsEveryWorkspaceOfTheMapInOrder) {
     ASSERT_EQ(list->getCount(), 3);
     const char* names[] = {"shp", "db", "img"};
     const char* tags[] = {"SHAPEWORKSPACE", "ZELWORKSPACE", "IMAGEWORKSPACE"};
-    const char* dirs[] = {"/data/world", "/tmp", "/idx"};
+    // The engine workspace names no index directory: it has none.
+    const char* dirs[] = {"/data/world", "", "/idx"};
     for (int i = 0; i < 3; ++i) {
         TOruRef<CVxlWorkspace> ws(list->getWorkspace(i));
         ASSERT_TRUE(ws);
@@ -113,6 +114,12 @@ TEST_F(WorkspacesTest, GeocodingIndexDirectoryPrefersGeoindexdirThenDirectory) {
         {"<SHAPEWORKSPACE name=\"a\" directory=\"/d\" />", "/d"},
         {"<SHAPEWORKSPACE name=\"a\" geoindexdir=\"\" directory=\"/d\" />", "/d"},
         {"<SHAPEWORKSPACE name=\"a\" />", ""},
+        // An engine workspace's index directory is only the one it names,
+        // never the element's "/tmp" default.
+        {"<ZELWORKSPACE name=\"a\" server=\"s\" instance=\"5151\" />", ""},
+        {"<zelworkspace name=\"a\" server=\"s\" instance=\"5151\" />", ""},
+        {"<ZELWORKSPACE name=\"a\" geoindexdir=\"/g\" />", "/g"},
+        {"<ZELWORKSPACE name=\"a\" geoindexdir=\"/tmp\" />", "/tmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);

@@ -1,6 +1,7 @@
 // Connection creation through the listener or by direct connect, and freeing.
 #include <errno.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -332,6 +333,8 @@ int zcConnectTcp(const std::string& host, int port, int* out) {
             c = connect(fd, a->ai_addr, a->ai_addrlen);
         } while (c != 0 && errno == EINTR);
         if (c == 0) {
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             *out = fd;
             rc = 0;
             break;

@@ -1,0 +1,278 @@
+// The county's streets map drawn from an engine layer, beside MapServer
+// drawing the same map from the same streets in PostGIS on the same
+// cluster, and beside our own map of the shapefile:
+//
+//   engine      kellhost's image service (GET_IMAGE over loopback HTTP) with
+//               the streets loaded into an engine instance of the test
+//               cluster through insert streams;
+//   shapefile   the same service and map over the shapefile;
+//   MapServer   map2img drawing the same map (same extent, size, classes
+//               by road kind, labels by street name) from the streets that
+//               ogr2ogr loaded into a PostGIS database of the same cluster.
+//
+//   kellzel_bench [maps per round [rounds]]
+//
+// (20 maps per round and 5 rounds by default.) Run it with the test
+// cluster's environment (scripts/pg-test-cluster.sh start DIR; source
+// DIR/env). The work of a map spans processes (the host, the engine's
+// server, the database's backend; map2img and its backend), so a map is
+// timed by the wall clock: each round times the maps of the three one after
+// the other, MapServer's as the time of map2img drawing the map n + 1
+// times less its time drawing it once (its start, mapfile and connection
+// are not a map's). The median and best round of each are printed with
+// both ratios (engine / MapServer, engine / shapefile) and the machine's
+// load.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostTestKit.h"
+#include "ZelTestInstance.h"
+
+using namespace hosttest;
+using zeltest::xmlEscape;
+
+namespace {
+
+const double kBox[4] = {-111.42, 46.19, -110.29, 47.0};
+const int kWidth = 800, kHeight = 600;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The map's renderer: streets by road kind, labelled by name.
+const char* const kRenderer =
+    "<GROUPRENDERER><VALUEMAPRENDERER lookupfield=\"ROAD_MTFCC\">"
+    "<EXACT value=\"S1200\"><SIMPLELINESYMBOL color=\"200,0,0\" width=\"3\" /></EXACT>"
+    "<EXACT value=\"S1400\"><SIMPLELINESYMBOL color=\"0,0,200\" width=\"1\" /></EXACT>"
+    "<OTHER><SIMPLELINESYMBOL color=\"0,150,0\" width=\"2\" /></OTHER>"
+    "</VALUEMAPRENDERER><SIMPLELABELRENDERER field=\"FULLNAME\">"
+    "<TEXTSYMBOL font=\"DejaVu Sans\" fontsize=\"7\" fontcolor=\"40,40,40\" />"
+    "</SIMPLELABELRENDERER></GROUPRENDERER>";
+
+// The same map as a mapfile over the PostGIS table (ogr2ogr's lower-case
+// column names).
+std::string mapfile(const std::string& connection, const std::string& fonts) {
+    char extent[160];
+    std::snprintf(extent, sizeof extent, "%.17g %.17g %.17g %.17g", kBox[0], kBox[1], kBox[2],
+                  kBox[3]);
+    return std::string("MAP\n  NAME \"streets\"\n  SIZE ") + std::to_string(kWidth) + " " +
+           std::to_string(kHeight) + "\n  EXTENT " + extent +
+           "\n  UNITS DD\n  IMAGECOLOR 255 255 255\n  IMAGETYPE png\n  FONTSET \"" + fonts +
+           "\"\n  PROJECTION \"init=epsg:4269\" END\n"
+           "  LAYER\n    NAME \"streets\"\n    TYPE LINE\n    STATUS ON\n"
+           "    CONNECTIONTYPE POSTGIS\n    CONNECTION \"" +
+           connection +
+           "\"\n    DATA \"geom from streets using unique ogc_fid using srid=4269\"\n"
+           "    PROCESSING \"CLOSE_CONNECTION=DEFER\"\n"
+           "    PROJECTION \"init=epsg:4269\" END\n"
+           "    CLASSITEM \"road_mtfcc\"\n    LABELITEM \"fullname\"\n"
+           "    CLASS EXPRESSION \"S1200\" STYLE COLOR 200 0 0 WIDTH 3 END\n"
+           "      LABEL TYPE TRUETYPE FONT \"dejavu\" SIZE 7 COLOR 40 40 40 ANGLE FOLLOW END END\n"
+           "    CLASS EXPRESSION \"S1400\" STYLE COLOR 0 0 200 WIDTH 1 END\n"
+           "      LABEL TYPE TRUETYPE FONT \"dejavu\" SIZE 7 COLOR 40 40 40 ANGLE FOLLOW END END\n"
+           "    CLASS STYLE COLOR 0 150 0 WIDTH 2 END\n"
+           "      LABEL TYPE TRUETYPE FONT \"dejavu\" SIZE 7 COLOR 40 40 40 ANGLE FOLLOW END END\n"
+           "  END\nEND\n";
+}
+
+// Runs a program with its arguments, its output to `log`; its exit status.
+int run(const std::vector<std::string>& argv, const std::string& log) {
+    std::fflush(nullptr); // nothing buffered is written twice
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(log.c_str(), "a", stdout) || !freopen(log.c_str(), "a", stderr))
+            _exit(126);
+        std::vector<char*> a;
+        for (const std::string& s : argv)
+            a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The PostGIS database of the run, on the instance's cluster, dropped at
+// its end.
+struct PostGis {
+    const zeltest::Instance& instance;
+    std::string database;
+    bool made = false;
+    bool make(const std::string& shapefile, const std::string& log) {
+        made = instance.run("DROP DATABASE IF EXISTS " + database, "postgres") &&
+               instance.run("CREATE DATABASE " + database, "postgres");
+        return made && instance.run("CREATE EXTENSION postgis", database) &&
+               run({"ogr2ogr", "-f", "PostgreSQL", "PG:" + connection(), shapefile, "-nln",
+                    "streets", "-lco", "GEOMETRY_NAME=geom", "-lco", "SPATIAL_INDEX=GIST", "-nlt",
+                    "PROMOTE_TO_MULTI"},
+                   log) == 0;
+    }
+    std::string connection() const {
+        return "host=" + instance.socket() + " dbname=" + database + " user=postgres";
+    }
+    ~PostGis() {
+        if (made)
+            instance.run("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", "postgres");
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double load() {
+    double l = 0;
+    std::ifstream in("/proc/loadavg");
+    in >> l;
+    return l;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int maps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // The shared data beside the source tree unless ORU_SHARED_DATA names it.
+    setenv("ORU_SHARED_DATA", KZBENCH_SHARED_DATA, 0);
+    setenv("KELLZEL_ENGINE_BIN", KZBENCH_ENGINE_BIN, 0);
+    setenv("KELLHOST", KZBENCH_KELLHOST, 0);
+
+    zeltest::Instance& instance = zeltest::Instance::get();
+    if (!instance.ok()) {
+        std::fprintf(stderr, "no engine instance: %s\n", instance.why().c_str());
+        return 1;
+    }
+    TempDir dir;
+    for (const char* d : {"install", "install/bin", "output", "tmp"})
+        mkdir(dir.file(d).c_str(), 0750);
+    const std::string log = dir.file("programs.log");
+    std::printf("streets loaded into the engine ... ");
+    std::fflush(stdout);
+    zeltest::loadStreets(u"KZ_BENCH");
+    const std::string shapefile = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
+    PostGis postgis{instance, "b_kellzel_pg_" + std::to_string(static_cast<long>(getpid()))};
+    if (!postgis.make(shapefile, log)) {
+        std::fprintf(stderr, "PostGIS not made:\n%s\n", dir.read("programs.log").c_str());
+        return 1;
+    }
+    std::printf("and into PostGIS\n");
+
+    // Our services through the host.
+    dir.write("host.xml",
+              "<KELLHOST>\n  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
+              "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
+              "  <LOG file=\"kellhost.log\" levels=\"3\" />\n"
+              "  <COMPONENT name=\"ImageServer\" library=\"" KZBENCH_MAPSVC "\" workers=\"1\">\n"
+              "    <PARAMETER name=\"legend\" value=\"" KZBENCH_LEGEND "\" />\n"
+              "  </COMPONENT>\n</KELLHOST>\n");
+    HostProcess host;
+    std::fflush(nullptr);
+    if (!host.start(dir.file("host.xml"), dir.path())) {
+        std::fprintf(stderr, "kellhost did not start: %s\n", host.errors().c_str());
+        return 1;
+    }
+    char envelope[256];
+    std::snprintf(envelope, sizeof envelope,
+                  "<ENVELOPE minx=\"%.17g\" miny=\"%.17g\" maxx=\"%.17g\" maxy=\"%.17g\" />",
+                  kBox[0], kBox[1], kBox[2], kBox[3]);
+    const std::string workspaces =
+        "<WORKSPACES><SHAPEWORKSPACE name=\"shp\" directory=\"" + zeltest::streetsDirectory() +
+        "\" /><ZELWORKSPACE name=\"engine\" server=\"localhost\" instance=\"" +
+        instance.instanceName() + "\" user=\"zel\" password=\"" + xmlEscape(instance.password()) +
+        "\" /></WORKSPACES>";
+    const struct {
+        const char* service;
+        const char* dataset;
+        const char* workspace;
+    } services[] = {{"engine", "KZ_BENCH", "engine"},
+                    {"shapefile", "tl_2024_30059_addrfeat", "shp"}};
+    for (const auto& s : services) {
+        Answer added = host.post(
+            "/admin?Component=ImageServer",
+            velxml(std::string("<ADMIN><ADDSERVICE name=\"") + s.service +
+                   "\"><IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                   "\" url=\"http://127.0.0.1/output\" /><CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" "
+                   "/></ENVIRONMENT><MAP><PROPERTIES>" +
+                   envelope + "<BACKGROUND color=\"255,255,255\" /></PROPERTIES>" + workspaces +
+                   "<LAYER type=\"featureclass\" name=\"Streets\" id=\"s\"><DATASET name=\"" +
+                   s.dataset + "\" type=\"line\" workspace=\"" + s.workspace + "\" />" + kRenderer +
+                   "</LAYER></MAP></CONFIG></ADDSERVICE></ADMIN>"),
+            {}, host.adminPort());
+        if (added.body.find("<OK") == std::string::npos) {
+            std::fprintf(stderr, "service %s not added: %s\n", s.service, added.body.c_str());
+            return 1;
+        }
+    }
+    const std::string request =
+        velxml(std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + envelope + "<IMAGESIZE width=\"" +
+               std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+               "\" /></PROPERTIES></GET_IMAGE></REQUEST>");
+    auto ours = [&](const char* service) {
+        const double start = now();
+        for (int i = 0; i < maps; ++i) {
+            Answer a = host.post(std::string("/velxml?ServiceName=") + service, request);
+            if (a.body.find("<OUTPUT") == std::string::npos) {
+                std::fprintf(stderr, "%s: no map: %s\n", service, a.body.c_str());
+                std::exit(1);
+            }
+        }
+        return (now() - start) / maps;
+    };
+
+    // MapServer's map.
+    dir.write("fonts.txt", "dejavu /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n");
+    dir.write("streets.map", mapfile(postgis.connection(), dir.file("fonts.txt")));
+    auto theirs = [&](int count) {
+        const double start = now();
+        if (run({"map2img", "-m", dir.file("streets.map"), "-o", dir.file("output/ms.png"), "-c",
+                 std::to_string(count)},
+                log) != 0) {
+            std::fprintf(stderr, "map2img failed (see %s)\n", log.c_str());
+            std::exit(1);
+        }
+        return now() - start;
+    };
+
+    // One map of each first: connections made, caches warm.
+    ours("engine");
+    ours("shapefile");
+    theirs(1);
+    std::vector<double> engine, shp, mapserver;
+    for (int r = 0; r < rounds; ++r) {
+        engine.push_back(ours("engine"));
+        shp.push_back(ours("shapefile"));
+        mapserver.push_back(std::max(0.0, (theirs(maps + 1) - theirs(1)) / maps));
+        std::printf("round %d: engine %.2f ms, shapefile %.2f ms, MapServer/PostGIS %.2f ms "
+                    "per map (load %.1f)\n",
+                    r + 1, engine.back() * 1e3, shp.back() * 1e3, mapserver.back() * 1e3, load());
+    }
+    const double e = median(engine), s = median(shp), m = median(mapserver);
+    std::printf("\n%d rounds of %d maps of %dx%d, median (best) ms per map:\n", rounds, maps,
+                kWidth, kHeight);
+    std::printf("  engine layer           %8.2f (%.2f)\n", e * 1e3,
+                *std::min_element(engine.begin(), engine.end()) * 1e3);
+    std::printf("  shapefile layer        %8.2f (%.2f)\n", s * 1e3,
+                *std::min_element(shp.begin(), shp.end()) * 1e3);
+    std::printf("  MapServer over PostGIS %8.2f (%.2f)\n", m * 1e3,
+                *std::min_element(mapserver.begin(), mapserver.end()) * 1e3);
+    std::printf("engine / MapServer over PostGIS: %.2f\n", m > 0 ? e / m : 0.0);
+    std::printf("engine / shapefile:              %.2f\n", s > 0 ? e / s : 0.0);
+    host.stop();
+    return 0;
+}
