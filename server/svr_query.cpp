@@ -245,24 +245,6 @@ SvQueryState* definedQuery(_SV_StreamRecord* stream) {
                : nullptr;
 }
 
-// The table name without an alias after it (blanks inside double quotes
-// belong to the name): false when it does not fit `units`.
-bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
-    size_t n = 0;
-    bool quoted = false;
-    for (; table[n] != 0; ++n) {
-        if (table[n] == u'"')
-            quoted = !quoted;
-        else if (!quoted && (table[n] == u' ' || table[n] == u'\t' || table[n] == u'\n'))
-            break;
-    }
-    if (n >= units)
-        return false;
-    std::memcpy(out, table, n * sizeof(WCHAR));
-    out[n] = 0;
-    return true;
-}
-
 // Log-file queries: the rows of the query whose row ids (or, for a layer
 // target, feature ids) the log file holds. The log file's target must be
 // the query's first table; its condition is joined to the query's where
@@ -490,6 +472,22 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
 }
 
 } // namespace
+
+bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
+    size_t n = 0;
+    bool quoted = false;
+    for (; table[n] != 0; ++n) {
+        if (table[n] == u'"')
+            quoted = !quoted;
+        else if (!quoted && (table[n] == u' ' || table[n] == u'\t' || table[n] == u'\n'))
+            break;
+    }
+    if (n >= units)
+        return false;
+    std::memcpy(out, table, n * sizeof(WCHAR));
+    out[n] = 0;
+    return true;
+}
 
 // ---- Operations --------------------------------------------------------------------
 

@@ -21,6 +21,8 @@
 // thread.
 #pragma once
 
+#include <cstddef>
+
 #include "svr_info.h"
 #include "zeltypes.h"
 
@@ -97,3 +99,7 @@ int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // The result description of a defined query: its column definitions. 0, or
 // -10 when a write failed.
 int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
+
+// The table name without an alias after it (blanks inside double quotes
+// belong to the name): false when it does not fit `units`.
+bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units);

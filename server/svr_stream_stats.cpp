@@ -15,6 +15,7 @@
 #include "dbtrans_io.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
+#include "svr_query.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
@@ -42,23 +43,6 @@ struct SvStatsDescription {
     SvStatsDescription& operator=(const SvStatsDescription&) = delete;
 };
 
-// A table text without its alias: false when it does not fit.
-bool svPlainTable(const WCHAR* table, WCHAR* out, size_t units) {
-    size_t n = 0;
-    bool quoted = false;
-    for (; table[n] != 0; ++n) {
-        if (table[n] == u'"')
-            quoted = !quoted;
-        else if (!quoted && (table[n] == u' ' || table[n] == u'\t' || table[n] == u'\n'))
-            break;
-    }
-    if (n >= units)
-        return false;
-    std::memcpy(out, table, n * sizeof(WCHAR));
-    out[n] = 0;
-    return true;
-}
-
 void svStreamCode(_SV_StreamRecord* stream, int code) {
     std::memset(&stream->streamError, 0, sizeof stream->streamError);
     stream->streamError.zel_error = code;
@@ -79,7 +63,7 @@ int svLayerOfTables(_SV_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* tables, L
     *layer_id = 0;
     for (LONG i = 0; i < tables->num_tables; ++i) {
         WCHAR name[kTableUnits];
-        if (!svPlainTable(tables->tables[i], name, kTableUnits))
+        if (!tableWithoutAlias(tables->tables[i], name, kTableUnits))
             return ZE_INVALID_PARAM_VALUE;
         _ZE_LayerRecord* layer = nullptr;
         int rc = DB_layer_get_info_by_table_name(h->dbConnection, nullptr, name, nullptr,

@@ -154,7 +154,11 @@ void clearRegistrations(SharedStateHandle* h) {
 }
 
 // Reads the stamps when due and drops the registrations when their stamp
-// moved: the getter's stamp.
+// moved: the getter's stamp. Stamps are whole seconds of the clock of the
+// connection that made the change (connections' clocks may be a second
+// apart): a second change within the second of the first leaves the stamp
+// as it was, so while the stamp is that recent the registrations are read
+// again at each reading of the stamps.
 int32_t readStamp(SharedStateHandle* h, int index) {
     if (std::getenv("ZELNOFLAGGING") != nullptr)
         return now();
@@ -162,7 +166,10 @@ int32_t readStamp(SharedStateHandle* h, int index) {
         now() - h->last_stamp_read >= h->tlm_interval) {
         int32_t stamps[DB_TLM_COUNT];
         if (DBS_table_time_last_modified_get(h->connection, stamps) == 0) {
-            if (stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
+            LONG dbNow = 0;
+            const bool recent = DB_dbms_current_time(h->connection, &dbNow) != 0 ||
+                                stamps[DB_TLM_TABLE_REGISTRY] >= dbNow - 2;
+            if (recent || stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
                 clearRegistrations(h);
             std::memcpy(h->tlm_stamps, stamps, sizeof stamps);
             h->last_stamp_read = now();

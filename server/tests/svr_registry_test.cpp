@@ -410,14 +410,20 @@ TEST(SvRegistry, AnotherConnectionSeesEveryChangeAtOnceAndTheTableLockKeepsItOut
     EXPECT_EQ(cols.size(), kColumns.size() + 3);
 
     // a drops the registration: b does not find it any more once its
-    // shared state has read the instance's stamps again (at most once per
-    // stamp interval, a second here).
+    // shared state has read the instance's stamps again and its own cache
+    // is older than the stamp by the clocks' second (within a few seconds).
     ASSERT_EQ(cb.byName(u"sv_reg_d", &reg), 0);
     const LONG id = reg.id;
     ASSERT_EQ(ca.remove(u"sv_reg_d"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(cb.byName(u"sv_reg_d", &reg), -220);
-    EXPECT_EQ(cb.byId(id, &reg), -220);
+    int byName = 0, byId = 0;
+    for (int i = 0; i < 50 && (byName != -220 || byId != -220); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        byName = cb.byName(u"sv_reg_d", &reg);
+        byId = cb.byId(id, &reg);
+    }
+    EXPECT_EQ(byName, -220);
+    EXPECT_EQ(byId, -220);
     EXPECT_EQ(a.drop(u"sv_reg_d"), 0);
     EXPECT_EQ(a.shutdown(), SV_EXIT_SHUTDOWN);
     EXPECT_EQ(b.shutdown(), SV_EXIT_SHUTDOWN);
