@@ -167,7 +167,10 @@ int32_t readStamp(SharedStateHandle* h, int index) {
         int32_t stamps[DB_TLM_COUNT];
         if (DBS_table_time_last_modified_get(h->connection, stamps) == 0) {
             LONG dbNow = 0;
-            const bool recent = DB_dbms_current_time(h->connection, &dbNow) != 0 ||
+            // Without a stamp (none written, or none could be read) nothing
+            // tells whether the registrations moved: they are read again.
+            const bool recent = stamps[DB_TLM_TABLE_REGISTRY] == 0 ||
+                                DB_dbms_current_time(h->connection, &dbNow) != 0 ||
                                 stamps[DB_TLM_TABLE_REGISTRY] >= dbNow - 2;
             if (recent || stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
                 clearRegistrations(h);
