@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,4 +366,25 @@ void veloru_clrFilenameExtension(COruUString& path) {
     int32_t dot = extensionDot(path);
     if (dot >= 0)
         static_cast<icu::UnicodeString&>(path).truncate(dot);
+}
+
+int veloru_readSecretFileLine(const char* path, std::string& line) {
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return ORU_SECRET_CANNOT_OPEN;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return ORU_SECRET_NOT_PRIVATE;
+    }
+    char buffer[1024];
+    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n < 0)
+        return ORU_SECRET_CANNOT_READ;
+    std::string text(buffer, static_cast<size_t>(n));
+    const size_t end = text.find_first_of("\r\n");
+    line = end == std::string::npos ? text : text.substr(0, end);
+    return 0;
 }

@@ -6,6 +6,8 @@
 // POSIX functions (0 or a value, -1 and errno); nothing is reported through
 // the error handler.
 
+#include <string>
+
 class COruUString;
 
 // Size of the caller's buffer for a path's file-system form (1023 bytes of
@@ -64,3 +66,14 @@ void veloru_getFilenameExtension(const COruUString& path, COruUString& extension
 void veloru_setFilenameExtension(COruUString& path, const COruUString& extension);
 void veloru_setFilenameExtension(COruUString& path, const char* extension);
 void veloru_clrFilenameExtension(COruUString& path);
+
+// The first line (without its end) of a secret file, such as a password
+// file: a plain file of this process's user that no one else may read or
+// write, opened without following a link. The path is given as the system
+// takes it. Returns 0, or one of the codes below (`line` then unchanged).
+enum {
+    ORU_SECRET_CANNOT_OPEN = -1,
+    ORU_SECRET_NOT_PRIVATE = -2,
+    ORU_SECRET_CANNOT_READ = -3,
+};
+int veloru_readSecretFileLine(const char* path, std::string& line);

@@ -22,6 +22,7 @@
 #include "OruObjectImpl.h"
 #include "PasswordScrambler.h"
 #include "gcxml.h"
+#include "kellfilertns.h"
 #include "kellutil.h"
 
 namespace {
@@ -41,29 +42,10 @@ void lwMessage(const char* key, const std::string& a, const std::string* b = nul
 
 // The first line of a file that only its owner may read or write.
 bool lwReadSecretFile(const std::string& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = "msgPWDFILE";
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "msgPWDFILEMODE";
-        return false;
-    }
-    char buffer[1024];
-    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (n < 0) {
-        error = "msgPWDFILE";
-        return false;
-    }
-    std::string text(buffer, static_cast<std::size_t>(n));
-    std::size_t end = text.find_first_of("\r\n");
-    out = end == std::string::npos ? text : text.substr(0, end);
-    return true;
+    const int rc = veloru_readSecretFileLine(path.c_str(), out);
+    if (rc != 0)
+        error = rc == ORU_SECRET_NOT_PRIVATE ? "msgPWDFILEMODE" : "msgPWDFILE";
+    return rc == 0;
 }
 
 } // namespace

@@ -152,6 +152,33 @@ TEST_F(FileRtnsTest, CurrentDirectoryFollowsTheCodepage) {
     EXPECT_EQ(veloru_setCWD(before), 0);
 }
 
+// A secret file is read only when it is a plain file of this user that no
+// one else may read or write, and never through a link.
+TEST_F(FileRtnsTest, SecretFilesAreReadOnlyWhenPrivate) {
+    const std::string secret = dir + "/secret", open = dir + "/open", link = dir + "/link";
+    std::ofstream(secret) << "first line\r\nsecond\n";
+    std::ofstream(open) << "x\n";
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string path;
+        int rc;
+        const char* line;
+    } cases[] = {
+        {secret, 0, "first line"},
+        {open, ORU_SECRET_NOT_PRIVATE, "kept"},
+        {dir, ORU_SECRET_NOT_PRIVATE, "kept"},
+        {link, ORU_SECRET_CANNOT_OPEN, "kept"},
+        {dir + "/missing", ORU_SECRET_CANNOT_OPEN, "kept"},
+    };
+    for (const Case& c : cases) {
+        std::string line = "kept";
+        EXPECT_EQ(veloru_readSecretFileLine(c.path.c_str(), line), c.rc) << c.path;
+        EXPECT_EQ(line, c.line) << c.path;
+    }
+}
+
 TEST(FileRtnsNames, IsPathAbsolute) {
     struct Case {
         const char* path;

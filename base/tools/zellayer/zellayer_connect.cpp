@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "COruUString.h"
+#include "kellfilertns.h"
 #include "zelconn.h"
 #include "zelconninfo.h"
 #include "zelcreate.h"
@@ -22,31 +23,21 @@ namespace {
 
 // The first line of a file that only its owner may read or write.
 bool readSecretFile(const std::string& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = "the password file " + path + " cannot be opened";
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & 077) != 0) {
-        ::close(fd);
+    switch (veloru_readSecretFileLine(path.c_str(), out)) {
+    case 0:
+        return true;
+    case ORU_SECRET_NOT_PRIVATE:
         error = "the password file " + path +
                 " must be a plain file of your own that no one else may read or write "
                 "(chmod 600)";
         return false;
-    }
-    char buffer[1024];
-    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (n < 0) {
+    case ORU_SECRET_CANNOT_READ:
         error = "the password file " + path + " cannot be read";
         return false;
+    default:
+        error = "the password file " + path + " cannot be opened";
+        return false;
     }
-    std::string text(buffer, static_cast<size_t>(n));
-    size_t end = text.find_first_of("\r\n");
-    out = end == std::string::npos ? text : text.substr(0, end);
-    return true;
 }
 
 // "host:port" as a server and the listener's TCP service; anything else
