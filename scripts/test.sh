@@ -27,4 +27,11 @@ trap 'bash "$here/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
 bash scripts/pg-test-cluster.sh start "$pgdir"
 source "$pgdir/env" # ORU_PG_SOCKET, PGHOST, PGSERVICEFILE, ORA_TEST_ALIAS, ORA_TEST_*_PASSWORD
 cd "$build"
-ctest -j "$jobs" --output-on-failure --timeout 600
+ctest -j "$jobs" --output-on-failure --timeout 600 || {
+  rc=$?
+  # The failing tests' own lines at the end, where a cut log still shows them.
+  echo "==== failures, as the tests printed them ===="
+  grep -a -E -A8 ': Failure$|^\[  FAILED  \]|ERROR: AddressSanitizer|runtime error:|Test timeout' \
+    Testing/Temporary/LastTest.log | tail -n 150 || true
+  exit "$rc"
+}

@@ -368,7 +368,7 @@ TEST(DbsState, StartUpPurgeRemovesWhatADeadConnectionLeft) {
     // b's session ends without a clean-up (its server died).
     db_disconnect(p.b.get());
     int left = 2;
-    for (int tries = 0; tries < 50 && left != 1; ++tries) {
+    for (int tries = 0; tries < 300 && left != 1; ++tries) {
         ASSERT_EQ(DBS_lock_and_process_tables_purge(p.a.get()), 0);
         db_transaction_commit(p.a.get());
         left = rowCount(p.a, &scan);

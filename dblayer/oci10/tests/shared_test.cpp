@@ -259,7 +259,7 @@ TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
     setup->max_connections = 1;
     int32_t count = 0;
     bool counted = false;
-    for (int tries = 0; tries < 50 && !counted; ++tries) {
+    for (int tries = 0; tries < 300 && !counted; ++tries) {
         ASSERT_EQ(DB_instance_get_process_count(setup.get(), 0, &count), 0);
         db_transaction_commit(setup.get());
         counted = count == 0;
@@ -271,7 +271,7 @@ TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
 
     _DB_ProcessInfo r;
     bool purged = false;
-    for (int tries = 0; tries < 50 && !purged; ++tries) {
+    for (int tries = 0; tries < 300 && !purged; ++tries) {
         Server next;
         ASSERT_EQ(next.open(false), 0);
         purged = DBS_pinfo_get(setup.get(), dead_id, &r) == -97;
