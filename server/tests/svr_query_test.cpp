@@ -197,7 +197,10 @@ std::string tableRow(int i) {
            amount + "|" + (i % 11 == 0 ? "NULL" : "row " + std::to_string(i * 3));
 }
 
+// Made in the installed instance's schema: an install after it would drop
+// it with the schema.
 void makeRowsTable() {
+    svtest::installOnce();
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_rows");
     ASSERT_TRUE(insttest::raw(
         "CREATE TABLE zel.sv_query_rows (id numeric(10) NOT NULL, "
