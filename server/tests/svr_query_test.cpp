@@ -337,6 +337,7 @@ TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
 // without a row is -22, an unregistered table -220.
 TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
     SV_NEED_ROLE_PASSWORDS();
+    svtest::installOnce();
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_fetch");
     ASSERT_TRUE(insttest::raw("CREATE TABLE zel.sv_query_fetch (objectid numeric(10) NOT NULL, "
                               "name varchar(40), body oracompat.blob)"));
