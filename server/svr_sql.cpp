@@ -533,6 +533,46 @@ int S_put_blobs_in_chunks(_SV_StreamRecord* stream) {
     return 0;
 }
 
+namespace {
+
+// Whether the client has already asked for the next buffer: the buffer then
+// goes out as soon as it holds its minimum (MINBUFSIZE bytes or
+// MINBUFOBJECTS rows). Each question is a system call on the socket, and a
+// question per row made thousands a second while a layer was served; so
+// the socket is asked only once the buffer holds its minimum (before, the
+// answer changes nothing), then again only after each further eighth of
+// the room above the minimum (at most 8 KB), and no more once the client
+// is known to wait.
+class ClientWaiting {
+  public:
+    ClientWaiting(ZES_CHANNEL* channel, SB_BUFFER b, bool first)
+        : channel_(channel), b_(b), waiting_(first) {
+        LONG maxSize = 0;
+        SB_info(b, &minSize_, &maxSize, &minObjects_, nullptr);
+        step_ = (maxSize - minSize_) / 8;
+        step_ = step_ < 1 ? 1 : step_ > kLargestStep ? kLargestStep : step_;
+    }
+    int flag() {
+        if (waiting_)
+            return 1;
+        const LONG used = SB_get_bytes_used(b_);
+        if ((used <= minSize_ && SB_get_object_count(b_) < minObjects_) || used < askAt_)
+            return 0;
+        askAt_ = used + step_;
+        waiting_ = CH_data_waiting(channel_) > 0;
+        return waiting_ ? 1 : 0;
+    }
+
+  private:
+    enum : LONG { kLargestStep = 8192 };
+    ZES_CHANNEL* channel_;
+    SB_BUFFER b_;
+    bool waiting_;
+    LONG minSize_ = 0, minObjects_ = 0, step_ = 1, askAt_ = 0;
+};
+
+} // namespace
+
 int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
     if (!isDefinedQuery(stream) || stream->rowBuffer == nullptr)
         return SV_STREAM_NOT_DEFINED;
@@ -547,8 +587,9 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
     }
     q->carryRow = 0;
     int rc = 0;
+    ClientWaiting client(channel, b, first != 0);
     for (;;) {
-        int waiting = first != 0 ? 1 : (CH_data_waiting(channel) > 0 ? 1 : 0);
+        const int waiting = client.flag();
         if (!carry) {
             rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
                                      q->row.masks, &q->rowId);

@@ -25,7 +25,8 @@ struct ZES_CHANNEL {
     int isclient;
     char clnt_charset[128];
     ZES_CPGCNV* cpg_converter;
-    UConverter* ucnv_handle; // owned
+    UConverter* ucnv_handle;    // owned
+    unsigned long waiting_asks; // CH_data_waiting calls
 };
 
 namespace {
@@ -99,7 +100,14 @@ int CH_flush(ZES_CHANNEL* ch) {
 
 int CH_data_waiting(ZES_CHANNEL* ch) {
     const ZES_TRANSPORT* t = CH_transport(ch);
-    return t == nullptr ? -1 : t->ops->data_waiting(t->self);
+    if (t == nullptr)
+        return -1;
+    ++ch->waiting_asks;
+    return t->ops->data_waiting(t->self);
+}
+
+unsigned long CH_data_waiting_asks(ZES_CHANNEL* ch) {
+    return ch == nullptr ? 0 : ch->waiting_asks;
 }
 
 int CH_CMEM_readjust_chanlsys(ZES_CHANNEL* ch, ZES_CHANNEL* other) {

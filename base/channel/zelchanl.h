@@ -74,6 +74,9 @@ int CH_flush(ZES_CHANNEL* ch);
 // 1 when the peer has sent something not read yet (socket poll, or a
 // posting of the memory peer), 0 when not, -1 on error.
 int CH_data_waiting(ZES_CHANNEL* ch);
+// How many times CH_data_waiting asked the transport (each a system call on
+// a socket).
+unsigned long CH_data_waiting_asks(ZES_CHANNEL* ch);
 void CH_set_release(ZES_CHANNEL* ch, LONG release);
 LONG CH_get_release(ZES_CHANNEL* ch);
 void CH_set_client_or_server(ZES_CHANNEL* ch, int client);

@@ -59,22 +59,39 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
             dberr(conn, db_sda_oci_error(&st.sda));
             return ZE_DBMS_ERROR;
         }
-        rc = db_sda_execute_and_fetch(&st.sda, kRows);
-        if (rc == ZE_DBMS_ERROR || rc == -409) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return rc;
-        }
         for (int i = 0; i < DB_TLM_COUNT; ++i)
             stamps_out[i] = 0;
-        if (rc != 0 && rc != 1403 && rc != 1406)
+        // Every row is read, block by block: the table may hold rows of
+        // other tables, and the rows come in no set order (an updated row
+        // can come last).
+        rc = db_sda_execute_and_fetch(&st.sda, kRows);
+        if (rc == ZE_TABLE_NOEXIST)
             return 0; // no table: no stamps
-        int rows = db_sda_get_rpc(&st.sda);
-        for (int r = 0; r < rows && r < kRows; ++r) {
-            if (name_ind[r] == -1 || date_ind[r] == -1)
-                continue;
-            for (int i = 0; i < DB_TLM_COUNT; ++i)
-                if (std::u16string(names[r]) == kNames[i])
-                    stamps_out[i] = toSeconds(dates[r]);
+        int32_t seen = 0;
+        for (;;) {
+            if (rc != 0 && rc != 1403) {
+                // A failed execution is recorded already; a failed fetch is
+                // the database's error.
+                if (rc > 0) {
+                    dberr(conn, db_sda_oci_error(&st.sda));
+                    rc = ZE_DBMS_ERROR;
+                }
+                for (int i = 0; i < DB_TLM_COUNT; ++i)
+                    stamps_out[i] = 0;
+                return rc;
+            }
+            const int32_t got = db_sda_get_rpc(&st.sda) - seen;
+            for (int32_t r = 0; r < got && r < kRows; ++r) {
+                if (name_ind[r] == -1 || date_ind[r] == -1)
+                    continue;
+                for (int i = 0; i < DB_TLM_COUNT; ++i)
+                    if (std::u16string(names[r]) == kNames[i])
+                        stamps_out[i] = toSeconds(dates[r]);
+            }
+            seen += got;
+            if (rc == 1403 || got < kRows)
+                break;
+            rc = db_sda_fetch(&st.sda, kRows);
         }
         return 0;
     } catch (const std::bad_alloc&) {

@@ -102,11 +102,11 @@ TEST(SvInstance, WrongPasswordIsRefusedAndLeavesNothingOpen) {
 TEST(SvInstance, SharedStateAddsTheProcessRowThatTheEndTakesAway) {
     SV_NEED_ROLES();
     SessionsBack back;
+    // The installed instance's own server-state tables (rows written into
+    // them here would stay beside the instance's for the tests after).
+    svtest::installOnce();
     Handle owner;
     ASSERT_EQ(openAs(owner.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
-    for (const char* t : dbtest::kServerStateTables)
-        db_execute_ddlsql(owner.h->dbConnection, W(t).c_str(), 1, 0);
-    ASSERT_EQ(db_transaction_commit(owner.h->dbConnection), 0);
 
     // A server in a client's thread: its end takes its process row away (a
     // server process leaves it to the purge of the next start).

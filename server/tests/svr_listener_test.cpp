@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,61 @@ TEST_P(SvListener, ConnectReadsTheServerAndFreeEndsIt) {
     EXPECT_TRUE(eventually([&] { return !alive(server); }));
     EXPECT_TRUE(processRows().empty());
     EXPECT_TRUE(listener().servers().empty());
+}
+
+// The context switches of a process's threads so far: a thread that waits
+// in a system call and is not woken makes none; one that polls makes one
+// at every wait or is taken off its processor now and then.
+long switchesOf(pid_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(task.c_str());
+    if (d == nullptr)
+        return -1;
+    long total = 0;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream in(task + "/" + e->d_name + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    closedir(d);
+    return total;
+}
+
+// The system call a process's main thread waits in, by number; -1 when it
+// runs, -2 when that cannot be read.
+long waitingIn(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first))
+        return -2;
+    return first == "running" ? -1 : std::stol(first);
+}
+
+// A server between two requests waits in its read of the client's socket,
+// and makes no system call while the client says nothing.
+TEST_P(SvListener, AnIdleServerWaitsInItsReadAndMakesNoSystemCalls) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(a.rc, 0) << a.err.zel_error << " " << a.err.ext_error;
+    const pid_t server = a.c->server_pid;
+    ServerFacts f = readFacts(a.c);
+    EXPECT_EQ(f.user, u"ZEL");
+    if (waitingIn(server) != -2)
+        EXPECT_TRUE(eventually([&] { return waitingIn(server) == SYS_read; }));
+    const long before = switchesOf(server);
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(switchesOf(server) - before, 2);
+    if (waitingIn(server) != -2)
+        EXPECT_EQ(waitingIn(server), SYS_read);
+    // It still answers, and ends when freed.
+    EXPECT_EQ(readFacts(a.c).user, u"ZEL");
+    EXPECT_EQ(ZE_connection_free(a.c), 0);
+    EXPECT_TRUE(eventually([&] { return !alive(server); }));
 }
 
 // Two connections of one client at once, each with its own server and row.

@@ -197,7 +197,10 @@ std::string tableRow(int i) {
            amount + "|" + (i % 11 == 0 ? "NULL" : "row " + std::to_string(i * 3));
 }
 
+// Made in the installed instance's schema: an install after it would drop
+// it with the schema.
 void makeRowsTable() {
+    svtest::installOnce();
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_rows");
     ASSERT_TRUE(insttest::raw(
         "CREATE TABLE zel.sv_query_rows (id numeric(10) NOT NULL, "
@@ -334,6 +337,7 @@ TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
 // without a row is -22, an unregistered table -220.
 TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
     SV_NEED_ROLE_PASSWORDS();
+    svtest::installOnce();
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_fetch");
     ASSERT_TRUE(insttest::raw("CREATE TABLE zel.sv_query_fetch (objectid numeric(10) NOT NULL, "
                               "name varchar(40), body oracompat.blob)"));

@@ -433,3 +433,81 @@ TEST(SvSql, FreeStatementWithoutRowsRunsAndIsCommitted) {
     EXPECT_EQ(insttest::one("SELECT name FROM zel.sv_sql_rows WHERE id = 7"), "changed");
     EXPECT_EQ(insttest::one("SELECT count(*) FROM zel.sv_sql_rows WHERE name = 'changed'"), "1");
 }
+
+// A stream's buffers are filled while the client reads the one before: the
+// client is asked whether it already waits for the next only a few times a
+// buffer (each question a system call: a question per row made thousands a
+// second while a layer was served). A client that does not wait gets full
+// buffers; one that waits gets the next buffer as soon as it holds its
+// minimum. Every row arrives, in order.
+TEST(SvSql, AWaitingClientIsNoticedWithAFewQuestionsABuffer) {
+    SV_NEED_ROLES();
+    svtest::installOnce();
+    const LONG kMax = 16384, kMin = kMax / 4; // the server's buffer sizes
+    Server s(kMax);
+    ASSERT_EQ(s.opened, 0);
+    s.ddl(u"DROP TABLE sv_sql_many", 0);
+    ASSERT_EQ(s.ddl(u"CREATE TABLE sv_sql_many (id NUMBER(10) NOT NULL, name VARCHAR2(60))"), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.sv_sql_many SELECT i, rpad('row-' || i, 40, '.') "
+                              "FROM generate_series(1, 5000) i"));
+    std::string want;
+    for (int i = 1; i <= 5000; ++i) {
+        std::string name = "row-" + std::to_string(i);
+        want += std::to_string(i) + ":" + name + std::string(40 - name.size(), '.') + ",";
+    }
+
+    _SV_StreamRecord* st = s.stream();
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(prepare_sql(st, u"SELECT ID, NAME FROM SV_SQL_MANY ORDER BY ID"), 0);
+    ASSERT_EQ(execute_stream(s.h->channel, st), 0);
+    EXPECT_EQ(readStatus(s.pair.client), 0);
+    Reader r(s.pair.client, st->query->row);
+    std::string got;
+    int buffers = 0, total = 0;
+    const unsigned long asked = CH_data_waiting_asks(s.h->channel);
+    std::vector<LONG> sizes;
+    for (;;) {
+        // Before the fifth buffer is sent the client has already asked for
+        // the sixth (its request waits on the socket).
+        const bool asking = buffers == 4;
+        if (asking) {
+            ASSERT_EQ(CH_write_command(s.pair.client, ZEL_CMD_NextBuffer), 0);
+            ASSERT_EQ(CH_flush(s.pair.client), 0);
+        }
+        auto server = std::async(std::launch::async, [&] { return next_buffer(s.h->channel, st); });
+        int n = 0;
+        ASSERT_EQ(r.buffer(got, &n), 0);
+        EXPECT_EQ(server.get(), 0);
+        if (asking) {
+            LONG opcode = 0;
+            EXPECT_EQ(CH_read_command(s.h->channel, &opcode), 0);
+            EXPECT_EQ(opcode, ZEL_CMD_NextBuffer);
+        }
+        sizes.push_back(SB_get_bytes_used(r.b));
+        buffers += 1;
+        total += n;
+        if (SB_is_last(r.b))
+            break;
+        ASSERT_LT(buffers, 1000);
+    }
+    const unsigned long asks = CH_data_waiting_asks(s.h->channel) - asked;
+    EXPECT_EQ(total, 5000);
+    EXPECT_EQ(got, want);
+    ASSERT_GT(buffers, 10);
+    // At most one question at the minimum and one after each eighth of the
+    // room above it, for every buffer after the first.
+    EXPECT_LE(asks, static_cast<unsigned long>(9 * buffers));
+    EXPECT_GT(asks, 0u);
+    // The first buffer and the one filled while the client waited hold
+    // their minimum and one row more at most; the others are full but for
+    // less than a row.
+    const LONG row = 64;
+    for (int i = 0; i + 1 < buffers; ++i) {
+        SCOPED_TRACE("buffer " + std::to_string(i));
+        EXPECT_GT(sizes[size_t(i)], kMin);
+        if (i == 0 || i == 5)
+            EXPECT_LE(sizes[size_t(i)], kMin + row);
+        else
+            EXPECT_GT(sizes[size_t(i)], kMax - row);
+    }
+}

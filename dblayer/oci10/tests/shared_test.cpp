@@ -393,6 +393,57 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     EXPECT_LE(std::abs(flagless - static_cast<int32_t>(time(nullptr))), 2);
 }
 
+// Every row of the stamp table is read, however many rows of other tables
+// it holds and wherever a changed row comes: the registry's stamp, set last
+// (its new row version comes after every other row), reaches the server,
+// and a registration it had cached is read again.
+TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
+    for (int i = 0; i < 20; ++i) {
+        const std::string row =
+            "INSERT INTO zel_tables_modified VALUES ('OTHER_" + std::to_string(i) + "',SYSDATE)";
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(row.c_str()).c_str(), 1, 0), 0) << row;
+    }
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", 1700000000), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.TABLE_REGISTRY", 1700000100),
+              0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+
+    int32_t stamps[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(stamps[DB_TLM_LAYERS], 1700000000);
+    EXPECT_EQ(stamps[DB_TLM_TABLE_REGISTRY], 1700000100);
+    EXPECT_GT(stamps[DB_TLM_XML_COLUMNS], 1700000100);
+    EXPECT_EQ(stamps[DB_TLM_ARCHIVES], 0); // no row
+
+    Server a;
+    ASSERT_EQ(a.open(true, 0, 0), 0);
+    EXPECT_EQ(SM_registration_time_last_modified(a.h, 0), 1700000100);
+    _ZE_Registration reg;
+    ASSERT_EQ(SM_shared_registration_get(a.h, 1, &reg), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.TABLE_REGISTRY", 1700000200),
+              0);
+    ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                u"UPDATE table_registry SET description = 'moved' WHERE "
+                                u"registration_id = 1",
+                                1, 0),
+              0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    EXPECT_EQ(SM_registration_time_last_modified(a.h, 0), 1700000200);
+    ASSERT_EQ(SM_shared_registration_get(a.h, 1, &reg), 0);
+    EXPECT_EQ(dbtest::S(reg.description), u"moved");
+
+    // Without the table there are no stamps; that is no failure.
+    ASSERT_EQ(db_execute_ddlsql(setup.get(), u"DROP TABLE zel_tables_modified", 1, 0), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    for (int32_t s : stamps)
+        EXPECT_EQ(s, 0);
+}
+
 TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     ORA_NEED_PG();
     LayerConn setup;
