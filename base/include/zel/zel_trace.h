@@ -1,0 +1,16 @@
+// The call trace: the switches that write every traced entry's call, its
+// arguments and its result to a file. The trace also starts from the
+// environment (ZELTRACELOC, ZELTRACEMODE) when a connection is made while
+// it is off.
+#ifndef ZEL_ZEL_TRACE_H
+#define ZEL_ZEL_TRACE_H
+
+#include "zeltypes.h"
+
+ZEL_BEGIN_DECLS
+#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
+#include "zeltrace_entries.h"
+#undef ZEL_ENTRY
+ZEL_END_DECLS
+
+#endif
