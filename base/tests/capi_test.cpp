@@ -98,7 +98,7 @@ TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
             EXPECT_STREQ(throughConnection, mine);
         }
     }
-    int refused[6] = {1, 1, 1, 1, 1, 1};
+    int refused[7] = {1, 1, 1, 1, 1, 1, 1};
     c.refusals(refused);
     // Nothing is connected in the C program's library.
     EXPECT_EQ(refused[0], ZE_NOT_STARTED);
@@ -107,4 +107,5 @@ TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
     EXPECT_EQ(refused[3], ZE_INVALID_CONNECTION);
     EXPECT_EQ(refused[4], ZE_INVALID_CONNECTION);
     EXPECT_EQ(refused[5], -216); // the trace is off
+    EXPECT_EQ(refused[6], ZE_NOT_STARTED);
 }

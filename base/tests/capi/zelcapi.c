@@ -42,12 +42,13 @@ __attribute__((visibility("default"))) int zelcapi_connection_error_text(LONG co
     return ZE_connection_get_error_string(NULL, code, text);
 }
 
-/* Calls the library refuses: a coordinate reference and an SQL construct
- * while no connection is open in it, calls on a null connection; the
+/* Calls the library refuses: a coordinate reference, an SQL construct and
+ * a shape while no connection is open in it, calls on a null connection; the
  * results in that order. Freeing a null point table does nothing. */
 __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
     ZE_COORDREF coordref = NULL;
     ZE_SQL_CONSTRUCT* construct = NULL;
+    ZE_SHAPE shape = NULL;
     ZE_ERROR error;
     ZE_RELEASE release;
     results[0] = ZE_coordref_create(&coordref);
@@ -56,5 +57,6 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
     results[3] = ZE_connection_get_ext_error(NULL, &error);
     results[4] = ZE_connection_set_concurrency(NULL, ZE_LOCK_POLICY);
     results[5] = ZE_trace_off();
+    results[6] = ZE_shape_create(coordref, &shape);
     ZE_ptable_free(NULL);
 }
