@@ -37,19 +37,14 @@ enum { ZE_DBTUNE_CONFIG_STR_LEN = 2048 };
 // 40 characters (units), freed with ZE_uuidgenerator_free_uuids.
 typedef struct ZES_UUID_GENERATOR* ZE_UUIDGENERATOR;
 
-ZEL_BEGIN_DECLS
-#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_API_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_TRACED_ENTRY ZEL_PUBLIC_TRACED_ENTRY
-#define ZEL_NAME_ENTRY ZEL_PUBLIC_NAME_ENTRY
+// The entries, from their lists.
+#include "zel_declare_begin.h"
+
 #include "zelconn_entries.h"
 #include "zelconninfo_entries.h"
 #include "zelcreate_entries.h"
 #include "zelnames_entries.h"
-#undef ZEL_ENTRY
-#undef ZEL_API_ENTRY
-#undef ZEL_TRACED_ENTRY
-#undef ZEL_NAME_ENTRY
-ZEL_END_DECLS
+
+#include "zel_declare_end.h"
 
 #endif

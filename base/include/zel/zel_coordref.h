@@ -81,16 +81,13 @@ typedef struct ZE_FILTERA ZE_FILTERA;
 typedef LONG (*ZE_STABLE_FUNCTION)(void* argument, ZE_SHAPE shape, LONG user_id, void* associated,
                                    SHORT num_filters, const LONG* masks);
 
-ZEL_BEGIN_DECLS
-#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_API_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_TRACED_ENTRY ZEL_PUBLIC_TRACED_ENTRY
+// The entries, from their lists.
+#include "zel_declare_begin.h"
+
 #include "zelcoordref_entries.h"
 #include "zelsref_entries.h"
 #include "zelstable_entries.h"
-#undef ZEL_ENTRY
-#undef ZEL_API_ENTRY
-#undef ZEL_TRACED_ENTRY
-ZEL_END_DECLS
+
+#include "zel_declare_end.h"
 
 #endif

@@ -73,14 +73,11 @@ enum {
 // Highest negated error code with a text, and the number of warning texts.
 enum { ZE_ERROR_TEXT_COUNT = 452, ZE_WARNING_TEXT_COUNT = 20 };
 
-ZEL_BEGIN_DECLS
-#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_API_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_TRACED_ENTRY ZEL_PUBLIC_TRACED_ENTRY
+// The entries, from their lists.
+#include "zel_declare_begin.h"
+
 #include "zelerror_entries.h"
-#undef ZEL_ENTRY
-#undef ZEL_API_ENTRY
-#undef ZEL_TRACED_ENTRY
-ZEL_END_DECLS
+
+#include "zel_declare_end.h"
 
 #endif

@@ -100,15 +100,12 @@ enum {
     ZE_READ_ONLY_SHAPE = -157,
 };
 
-ZEL_BEGIN_DECLS
-#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_API_ENTRY ZEL_PUBLIC_ENTRY
-#define ZEL_TRACED_ENTRY ZEL_PUBLIC_TRACED_ENTRY
+// The entries, from their lists.
+#include "zel_declare_begin.h"
+
 #include "zelshape_entries.h"
 #include "zelshapeapi_entries.h"
-#undef ZEL_ENTRY
-#undef ZEL_API_ENTRY
-#undef ZEL_TRACED_ENTRY
-ZEL_END_DECLS
+
+#include "zel_declare_end.h"
 
 #endif

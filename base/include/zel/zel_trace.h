@@ -7,10 +7,11 @@
 
 #include "zeltypes.h"
 
-ZEL_BEGIN_DECLS
-#define ZEL_ENTRY ZEL_PUBLIC_ENTRY
+// The entries, from their lists.
+#include "zel_declare_begin.h"
+
 #include "zeltrace_entries.h"
-#undef ZEL_ENTRY
-ZEL_END_DECLS
+
+#include "zel_declare_end.h"
 
 #endif
