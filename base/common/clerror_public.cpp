@@ -3,7 +3,5 @@
 #include "zelerror.h"
 
 #define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
-#define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelerror_entries.h"
-#undef ZEL_ENTRY
 #undef ZEL_API_ENTRY

@@ -21,7 +21,7 @@ const char* ZES_error_text(int code) {
     return text;
 }
 
-int ZE_error_get_string(LONG code, CHAR* text) {
+int ZE_error_get_string_API(LONG code, CHAR* text) {
     if (text == nullptr)
         return ZE_INVALID_POINTER;
     const char* fixed = ZES_error_text(code);

@@ -13,7 +13,10 @@
 // base/client/trace/cltrace.h has them all. Turning an entry from
 // ZEL_API_ENTRY into ZEL_TRACED_ENTRY changes its one line and nothing else.
 //
-// The area's header declares every kind from its list (ZEL_DECLARE_API_ENTRY,
+// An area with a public header in include/zel keeps its lists there; the
+// public header declares the public entries from them with C linkage
+// (zel_declare_begin.h, zel_declare_end.h) and must come first. The area's
+// internal header declares every kind from its list (ZEL_DECLARE_API_ENTRY,
 // ZEL_DECLARE_ENTRY, ZEL_DECLARE_TRACED_ENTRY); the area's *_public.cpp (or
 // *_trace.cpp) defines every ZEL_API_ENTRY with ZEL_DEFINE_API_ENTRY, every
 // ZEL_TRACED_ENTRY with ZEL_DEFINE_TRACED_ENTRY (after including

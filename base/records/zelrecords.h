@@ -10,17 +10,6 @@
 #if __has_include("zelwire.h")
 #include "zelwire.h"
 #else
-struct ZE_ENVELOPE {
-    LFLOAT minx;
-    LFLOAT miny;
-    LFLOAT maxx;
-    LFLOAT maxy;
-};
-struct ZE_SQL_CONSTRUCTW {
-    LONG num_tables;
-    WCHAR** tables;
-    WCHAR* where;
-};
 enum { ZE_MAX_COLUMN_LEN = 32 };
 struct ZE_COLUMN_DEFW {
     WCHAR column_name[ZE_MAX_COLUMN_LEN];
@@ -57,15 +46,6 @@ enum {
     ZE_MAX_TABLE_NAME_LEN = 259, // one table slot of an SQL construct
     ZE_INDEX_NAME_LEN = 160,     // index names: at most 159 characters
     ZE_INDEX_COLUMN_LEN = 33,    // column names of an index definition
-};
-
-// A query's tables and where clause, narrow form (the UTF-16 form is
-// ZE_SQL_CONSTRUCTW). The table array is one block of the pointers and
-// their slots; the where clause belongs to the caller.
-struct ZE_SQL_CONSTRUCT {
-    LONG num_tables;
-    CHAR** tables;
-    CHAR* where;
 };
 
 // Row-id kinds of a column.

@@ -20,45 +20,8 @@
 #include <cstdint>
 
 #include "shapegeom.h"
+#include "zel_shape.h"
 #include "zeltypes.h"
-
-// Entity types.
-enum {
-    ZE_NIL_SHAPE = 0,
-    ZE_POINT_SHAPE = 1,
-    ZE_LINE_SHAPE = 2,
-    ZE_SIMPLE_LINE_SHAPE = 4,
-    ZE_AREA_SHAPE = 8,
-    ZE_MULTI_POINT_SHAPE = 257,
-    ZE_MULTI_LINE_SHAPE = 258,
-    ZE_MULTI_SIMPLE_LINE_SHAPE = 260,
-    ZE_MULTI_AREA_SHAPE = 264,
-};
-
-// Entity flags of a layer (what its features may hold).
-enum {
-    ZE_EFLAG_NIL = 0x1,
-    ZE_EFLAG_POINT = 0x2,
-    ZE_EFLAG_SIMPLE_LINE = 0x4,
-    ZE_EFLAG_LINE = 0x8,
-    ZE_EFLAG_AREA = 0x10,
-    ZE_EFLAG_HIGH_PRECISION = 0x80,
-    ZE_EFLAG_3D = 0x10000,
-    ZE_EFLAG_MULTIPART = 0x40000,
-    ZE_EFLAG_MEASURES = 0x80000,
-    ZE_EFLAG_ANNOTATION = 0x200000,
-    ZE_EFLAG_CAD = 0x400000,
-};
-
-// Result codes of this layer.
-enum {
-    ZE_INVALID_SHAPE = -27,
-    ZE_ANNO_NOT_INIT = -71,
-    ZE_CAD_NOT_INIT = -125,
-    ZE_INVALID_SHAPE_OBJECT = -134,
-    // A compressed feature whose bytes do not describe the shape.
-    ZE_BAD_COMPRESSED_FEATURE = -278,
-};
 
 // Both coordinates of the point that separates two parts.
 const ZE_INT64 ZES_PART_SEPARATOR = INT64_MIN;
@@ -73,7 +36,6 @@ struct ZE_ANNO_ALIGNMENT {
 };
 
 struct _ZE_ShapeRecord;
-typedef _ZE_ShapeRecord* ZE_SHAPE;
 
 enum { ZE_ANNO_TEXT_LEN = 255 };
 struct _ZE_AnnoRecord {
@@ -90,7 +52,6 @@ struct _ZE_AnnoRecord {
     ZE_SHAPE placement;   // owned, or null
     ZE_ANNO_ALIGNMENT* alignment;
 };
-typedef _ZE_AnnoRecord* ZE_ANNO;
 
 struct _ZE_CadRecord {
     char tag[4]; // "CaD" while valid, "dAc" once freed
@@ -98,7 +59,6 @@ struct _ZE_CadRecord {
     LONG capacity;
     unsigned char* data;
 };
-typedef _ZE_CadRecord* ZE_CAD;
 
 struct _ZE_ShapeRecord {
     // The geometry part.

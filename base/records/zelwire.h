@@ -8,32 +8,6 @@
 
 #include "zeltypes.h"
 
-// A point in plane coordinates, and a vertex with its Z value and measure.
-struct ZE_POINT {
-    LFLOAT x;
-    LFLOAT y;
-};
-struct ZE_ZELPOINT {
-    LFLOAT x;
-    LFLOAT y;
-    LFLOAT z;
-    LFLOAT m;
-};
-
-// A rectangle in plane coordinates.
-struct ZE_ENVELOPE {
-    LFLOAT minx;
-    LFLOAT miny;
-    LFLOAT maxx;
-    LFLOAT maxy;
-};
-
-// An SQL construct: the tables of a query and its where clause.
-struct ZE_SQL_CONSTRUCTW {
-    LONG num_tables;
-    WCHAR** tables;
-    WCHAR* where;
-};
 // A column definition (UTF-16 form).
 enum { ZE_MAX_COLUMN_LEN = 32 };
 struct ZE_COLUMN_DEFW {

@@ -12,10 +12,8 @@ template <> struct ZesUntraced<&ZE_connection_createW_API> {
 
 #define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DEFINE_TRACED_ENTRY
-#define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelconn_entries.h"
 #include "zelconninfo_entries.h"
 #include "zelcreate_entries.h"
-#undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
 #undef ZEL_TRACED_ENTRY

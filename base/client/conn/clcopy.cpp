@@ -82,7 +82,7 @@ int ZE_sql_construct_allocW_API(LONG num_tables, ZE_SQL_CONSTRUCTW** construct) 
     return 0;
 }
 
-void ZE_sql_construct_free(ZE_SQL_CONSTRUCT* c) {
+void ZE_sql_construct_free_API(ZE_SQL_CONSTRUCT* c) {
     if (c == nullptr)
         return;
     ZES_free(c->tables);
@@ -579,7 +579,7 @@ int ZE_uuidgenerator_get_uuidsW_API(ZE_UUIDGENERATOR generator, LONG count, WCHA
     return ccUuidList<WCHAR>(generator, count, list);
 }
 
-void ZE_uuidgenerator_free_uuids(CHAR** list, LONG) {
+void ZE_uuidgenerator_free_uuids_API(CHAR** list, LONG) {
     ZES_free(list);
 }
 

@@ -91,7 +91,7 @@ int ZE_connection_get_error_stringW_API(ZE_CONNECTION r, LONG code, WCHAR* text)
     return ZES_connection_return(r, rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc, 1);
 }
 
-int ZE_connection_get_error_string(ZE_CONNECTION r, LONG code, CHAR* text) {
+int ZE_connection_get_error_string_API(ZE_CONNECTION r, LONG code, CHAR* text) {
     if (r == nullptr) {
         if (ZES_clntgetlang() != nullptr)
             return ZE_INVALID_CONNECTION;
@@ -130,7 +130,7 @@ int ZE_connection_get_ext_errorW_API(ZE_CONNECTION r, ZE_ERRORW* error) {
     return ZES_connection_return(r, text, 0);
 }
 
-int ZE_connection_get_ext_error(ZE_CONNECTION r, ZE_ERROR* error) {
+int ZE_connection_get_ext_error_API(ZE_CONNECTION r, ZE_ERROR* error) {
     if (error == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(error, 0, sizeof *error);
@@ -180,7 +180,7 @@ int ZE_stream_get_ext_errorW_API(ZE_STREAM stream, ZE_ERRORW* error) {
     return ZES_stream_return(stream, text, 0);
 }
 
-int ZE_stream_get_ext_error(ZE_STREAM stream, ZE_ERROR* error) {
+int ZE_stream_get_ext_error_API(ZE_STREAM stream, ZE_ERROR* error) {
     if (error == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(error, 0, sizeof *error);

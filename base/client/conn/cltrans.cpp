@@ -242,7 +242,7 @@ int ZES_is_extended_dbms(ZE_CONNECTION r, LONG* extended) {
     return rc;
 }
 
-int ZE_connection_get_releaseW(ZE_CONNECTION r, ZE_RELEASEW* release) {
+int ZE_connection_get_releaseW_API(ZE_CONNECTION r, ZE_RELEASEW* release) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -252,7 +252,7 @@ int ZE_connection_get_releaseW(ZE_CONNECTION r, ZE_RELEASEW* release) {
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_release(ZE_CONNECTION r, ZE_RELEASE* release) {
+int ZE_connection_get_release_API(ZE_CONNECTION r, ZE_RELEASE* release) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -335,7 +335,7 @@ int ZE_connection_get_sql_infoW_API(ZE_CONNECTION r, LONG sql_id, WCHAR* sql_nam
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_sql_info(ZE_CONNECTION r, LONG sql_id, CHAR* sql_name) {
+int ZE_connection_get_sql_info_API(ZE_CONNECTION r, LONG sql_id, CHAR* sql_name) {
     return ctNarrowName(r, sql_name, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_sql_infoW(r, sql_id, w); });
 }
@@ -401,7 +401,7 @@ void ZE_database_free_listW_API(LONG, WCHAR** databases) {
     ZES_free(databases);
 }
 
-void ZE_connection_free_keyword_info(LONG, CHAR** list) {
+void ZE_connection_free_keyword_info_API(LONG, CHAR** list) {
     ZES_free(list);
 }
 
@@ -414,7 +414,7 @@ int ZE_connection_get_server_nameW_API(ZE_CONNECTION r, WCHAR* name) {
     return ZES_connection_return(r, ctWiden(r, name, ZE_NAME_LEN + 1, r->server_name), 1);
 }
 
-int ZE_connection_get_server_name(ZE_CONNECTION r, CHAR* name) {
+int ZE_connection_get_server_name_API(ZE_CONNECTION r, CHAR* name) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -433,7 +433,7 @@ int ZE_connection_get_instance_nameW_API(ZE_CONNECTION r, WCHAR* name) {
     return ZES_connection_return(r, ctWiden(r, name, ZE_INSTANCE_LEN + 1, r->instance_name), 1);
 }
 
-int ZE_connection_get_instance_name(ZE_CONNECTION r, CHAR* name) {
+int ZE_connection_get_instance_name_API(ZE_CONNECTION r, CHAR* name) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -460,7 +460,7 @@ int ZE_connection_get_schema_nameW_API(ZE_CONNECTION r, WCHAR* schema_name) {
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_schema_name(ZE_CONNECTION r, CHAR* schema_name) {
+int ZE_connection_get_schema_name_API(ZE_CONNECTION r, CHAR* schema_name) {
     return ctNarrowName(r, schema_name, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_schema_nameW(r, w); });
 }
@@ -480,7 +480,7 @@ int ZE_connection_get_user_nameW_API(ZE_CONNECTION r, WCHAR* user_name) {
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_user_name(ZE_CONNECTION r, CHAR* user_name) {
+int ZE_connection_get_user_name_API(ZE_CONNECTION r, CHAR* user_name) {
     return ctNarrowName(r, user_name, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_user_nameW(r, w); });
 }
@@ -508,12 +508,12 @@ int ZE_connection_get_zeldba_nameW_API(ZE_CONNECTION r, WCHAR* user_name) {
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_zeldba_name(ZE_CONNECTION r, CHAR* user_name) {
+int ZE_connection_get_zeldba_name_API(ZE_CONNECTION r, CHAR* user_name) {
     return ctNarrowName(r, user_name, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_zeldba_nameW(r, w); });
 }
 
-int ZE_connection_set_application_ids(ZE_CONNECTION r, const LONG* ids, LONG count) {
+int ZE_connection_set_application_ids_API(ZE_CONNECTION r, const LONG* ids, LONG count) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -563,7 +563,7 @@ int ZE_connection_set_propertyW_API(ZE_CONNECTION r, const WCHAR* property, cons
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_set_property(ZE_CONNECTION r, const CHAR* property, const CHAR* value) {
+int ZE_connection_set_property_API(ZE_CONNECTION r, const CHAR* property, const CHAR* value) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -607,8 +607,8 @@ int ZE_connection_import_dbtuneW_API(ZE_CONNECTION r, const WCHAR* dbtune_file, 
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_import_dbtune(ZE_CONNECTION r, const CHAR* dbtune_file, CHAR* keyword,
-                                CHAR* param_name, CHAR* config_str) {
+int ZE_connection_import_dbtune_API(ZE_CONNECTION r, const CHAR* dbtune_file, CHAR* keyword,
+                                    CHAR* param_name, CHAR* config_str) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -650,7 +650,7 @@ int ZE_connection_export_dbtuneW_API(ZE_CONNECTION r, const WCHAR* dbtune_file) 
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_export_dbtune(ZE_CONNECTION r, const CHAR* dbtune_file) {
+int ZE_connection_export_dbtune_API(ZE_CONNECTION r, const CHAR* dbtune_file) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -678,7 +678,7 @@ int ZE_connection_update_table_statsW_API(ZE_CONNECTION r, const WCHAR* option) 
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_update_table_stats(ZE_CONNECTION r, const CHAR* option) {
+int ZE_connection_update_table_stats_API(ZE_CONNECTION r, const CHAR* option) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -851,7 +851,7 @@ int ZE_database_listW_API(ZE_CONNECTION r, LONG* num_databases, WCHAR*** databas
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_database_list(ZE_CONNECTION r, LONG* num_databases, CHAR*** databases) {
+int ZE_database_list_API(ZE_CONNECTION r, LONG* num_databases, CHAR*** databases) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -904,7 +904,7 @@ int ZE_database_useW_API(ZE_CONNECTION r, const WCHAR* database) {
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_database_use(ZE_CONNECTION r, const CHAR* database) {
+int ZE_database_use_API(ZE_CONNECTION r, const CHAR* database) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -962,15 +962,15 @@ int ZE_connection_get_databaseW_API(ZE_CONNECTION r, WCHAR* database) {
 int ZE_connection_get_default_databaseW_API(ZE_CONNECTION r, WCHAR* database) {
     return ctDatabaseName(r, 3, database);
 }
-int ZE_connection_get_admin_database(ZE_CONNECTION r, CHAR* database) {
+int ZE_connection_get_admin_database_API(ZE_CONNECTION r, CHAR* database) {
     return ctNarrowName(r, database, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_admin_databaseW(r, w); });
 }
-int ZE_connection_get_database(ZE_CONNECTION r, CHAR* database) {
+int ZE_connection_get_database_API(ZE_CONNECTION r, CHAR* database) {
     return ctNarrowName(r, database, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_databaseW(r, w); });
 }
-int ZE_connection_get_default_database(ZE_CONNECTION r, CHAR* database) {
+int ZE_connection_get_default_database_API(ZE_CONNECTION r, CHAR* database) {
     return ctNarrowName(r, database, ZE_NAME_LEN,
                         [&](WCHAR* w) { return ZE_connection_get_default_databaseW(r, w); });
 }

@@ -899,9 +899,9 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     return 0;
 }
 
-int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* database,
-                         const CHAR* user, const CHAR* password, ZE_ERROR* error,
-                         ZE_CONNECTION* connection) {
+int ZE_connection_create_API(const CHAR* server, const CHAR* instance, const CHAR* database,
+                             const CHAR* user, const CHAR* password, ZE_ERROR* error,
+                             ZE_CONNECTION* connection) {
     bool none = ZES_any_connections() != 0;
     if (none)
         ZES_InitCpgMutex();

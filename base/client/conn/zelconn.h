@@ -6,25 +6,12 @@
 #include <pthread.h>
 
 #include "cpgcnv.h"
+#include "zel_conn.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelmutex.h"
 #include "zelstream.h"
 #include "zeltypes.h"
-
-enum {
-    ZE_UNPROTECTED_POLICY = 0,
-    ZE_ONE_THREAD_POLICY = 1,
-    ZE_TRYLOCK_POLICY = 2,
-    ZE_LOCK_POLICY = 3,
-};
-
-enum {
-    ZE_NAME_LEN = 32,     // names: 31 characters and a terminator
-    ZE_PASSWORD_LEN = 33, // 32 characters and a terminator
-    ZE_INSTANCE_LEN = 1024,
-    ZE_MAX_INSTANCE_PARAMS = 10,
-};
 
 // Owner record of the one-thread policy.
 struct ZES_THREADLOCK {
@@ -87,7 +74,6 @@ struct _ZE_ClientRecord {
     // The pool of row and raster buffers of the connection's streams.
     ZES_POOL_NODE* buffer_pool;
 };
-typedef _ZE_ClientRecord* ZE_CONNECTION;
 
 int S_InitHandle(ZE_CONNECTION record);
 void S_FreeHandle(ZE_CONNECTION record);

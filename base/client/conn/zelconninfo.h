@@ -18,9 +18,6 @@ int ZES_get_dbms_id(ZE_CONNECTION connection, LONG* kind);
 int ZES_is_extended_dbms(ZE_CONNECTION connection, LONG* extended);
 LONG ZES_dbms_id_of(const char* description);
 
-// ---- Settings.
-enum { ZE_DBTUNE_CONFIG_STR_LEN = 2048 };
-
 // ---- Databases. Lists are one block (ZE_NAME_LEN + 1 units per name),
 
 // ---- Transactions.
@@ -94,15 +91,6 @@ int ZES_verify_allowable_entity(LONG entity, int has_z, int has_m, int has_annot
                                 LONG cad_length, LONG mask);
 // The shape's entity and parts against the allowed mask: 0, -65, -35.
 int ZES_verify_allowable_features(_ZE_ClientRecord* connection, ZE_SHAPE shape, LONG mask);
-
-// ---- UUIDs for clients: lists are one block of count texts of 40
-// characters (units), freed with ZE_uuidgenerator_free_uuids.
-struct ZES_UUID_GENERATOR;
-typedef ZES_UUID_GENERATOR* ZE_UUIDGENERATOR;
-// The name texts the library fills when the first connection is made.
-#define ZEL_NAME_ENTRY(name, units, text) extern ZEL_PUBLIC WCHAR name[units];
-#include "zelnames_entries.h"
-#undef ZEL_NAME_ENTRY
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY

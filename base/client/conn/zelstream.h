@@ -8,7 +8,6 @@
 
 struct _ZE_ClientRecord;
 struct _ZE_StreamRecord;
-typedef _ZE_StreamRecord* ZE_STREAM;
 
 // Stream kinds (the stream's operation).
 enum {

@@ -211,7 +211,7 @@ int ZE_coordref_get_descriptionW_API(ZE_COORDREF r, WCHAR* description) {
         ZES_WCharsFromAChars(description, text, -1);
     return crResult(rc);
 }
-int ZE_coordref_get_description(ZE_COORDREF r, CHAR* description) {
+int ZE_coordref_get_description_API(ZE_COORDREF r, CHAR* description) {
     WCHAR wide[ZE_COORDREF_DESCRIPTION_LEN + 8] = {};
     int rc = ZE_coordref_get_descriptionW(r, wide);
     if (rc == 0) {
@@ -237,7 +237,7 @@ int ZE_coordref_set_by_descriptionW_API(ZE_COORDREF r, const WCHAR* description)
     narrow[n] = '\0';
     return crResult(SgCoordRefSetByDescription(r, narrow));
 }
-int ZE_coordref_set_by_description(ZE_COORDREF r, const CHAR* description) {
+int ZE_coordref_set_by_description_API(ZE_COORDREF r, const CHAR* description) {
     if (description == nullptr)
         return ZE_coordref_set_by_descriptionW(r, nullptr);
     const size_t n = strnlen(description, ZE_COORDREF_DESCRIPTION_LEN);

@@ -620,8 +620,8 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
     }
 }
 
-int ZE_stable_search(ZE_STABLE t, SHORT num_filters, const ZE_FILTERA* filters,
-                     ZE_STABLE_FUNCTION func, void* argument) {
+int ZE_stable_search_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTERA* filters,
+                         ZE_STABLE_FUNCTION func, void* argument) {
     if (num_filters < 0)
         return ZE_INVALID_PARAM_VALUE;
     if (filters == nullptr || func == nullptr)

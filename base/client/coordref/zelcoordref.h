@@ -16,30 +16,13 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_coordref.h"
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zeltypes.h"
 #include "zelwire.h"
-
-struct pe_object;
-
-// Result codes of these calls (texts in the engine's error table).
-enum {
-    ZE_NO_CLUSTER_TOLERANCE_WARNING = -1017,
-    ZE_FUNCTION_SEQUENCE_ERROR = -14,
-    ZE_SHAPE_NOT_FOUND = -22,
-    ZE_INVALID_SYSTEM_UNITS = -123,
-    ZE_PTABLE_LOCKED_TO_THREAD = -115,
-    ZE_PTABLE_IN_USE = -116,
-    ZE_STABLE_LOCKED_TO_THREAD = -117,
-    ZE_STABLE_IN_USE = -118,
-    ZE_SCL_SYNTAX_ERROR = -217,
-};
-
-// Room of a description: 1023 characters and the terminator.
-enum { ZE_COORDREF_DESCRIPTION_LEN = 1024 };
 
 // ---- Coordinate references ----------------------------------------------------------
 
@@ -54,21 +37,7 @@ int ZES_coordref_envelope_to_plane(ZE_COORDREF coordref, const ZE_INT64 system[4
 int ZES_coordref_points_to_system(ZE_COORDREF coordref, LONG count, const ZE_POINT* points,
                                   const LFLOAT* z, ZE_INT64* xy_system, ZE_INT64* z_system);
 
-// ---- Point snapping table -------------------------------------------------------------
-
-struct _ZE_PTableRecord;
-typedef _ZE_PTableRecord* ZE_PTABLE;
-
-struct ZE_SNAPPED_POINT {
-    LFLOAT x;
-    LFLOAT y;
-    LFLOAT z;
-    ULONG mask;
-};
-
-enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
-
-typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
+// ---- Implementations and public entries (zel_coordref.h: the public side) -------------
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY

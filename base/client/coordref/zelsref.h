@@ -9,16 +9,6 @@
 #include "zelcoordref.h"
 #include "zelrecdefs.h"
 
-enum {
-    ZE_SPATIALREFINFO_NOT_INIT = -257,    // not a live record
-    ZE_SPATIALREF_EXISTS = -254,          // an equal entry exists (create reads it)
-    ZE_NO_CLUSTER_TOLERANCE_KEPT = -1017, // warning: the server keeps no cluster tolerances
-    ZE_SPATIALREF_DESCRIPTION_LEN = 64,
-    ZE_SPATIALREF_AUTH_NAME_LEN = 256,
-};
-
-typedef ZE_SPATIALREFINFO* ZE_SPATIALREF;
-
 // 1 for a live record.
 int ZES_spatialrefinfo_is_ok(const ZE_SPATIALREFINFO* info);
 

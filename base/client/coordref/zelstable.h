@@ -8,9 +8,6 @@
 #include "zelcoordref.h"
 #include "zeldataapi.h"
 
-struct _ZE_STableRecord;
-typedef _ZE_STableRecord* ZE_STABLE;
-
 // The narrow form of a spatial filter: texts in the process's code page, no
 // compiled comparison.
 struct ZE_FILTERA {
@@ -24,12 +21,6 @@ struct ZE_FILTERA {
     BOOL truth;
     CHAR* cbm_source; // the comparison text of method 16
 };
-
-// Called for every shape that passes the filters with the table's stored
-// copy (read only), its user id, the caller's pointer and one relation mask
-// per filter; 0 stops the search.
-typedef LONG (*ZE_STABLE_FUNCTION)(void* argument, ZE_SHAPE shape, LONG user_id, void* associated,
-                                   SHORT num_filters, const LONG* masks);
 
 // What the call trace shows of a table, read without its lock (a trace line
 // may be a moment stale, never a wait): its extent in plane coordinates,

@@ -12,59 +12,12 @@
 // no lock and must not be used by two threads at once.
 #pragma once
 
+#include "zel_shape.h"
 #include "zelcheck.h"
 #include "zelentry.h"
 #include "zelshape.h"
 #include "zeltypes.h"
 #include "zelwire.h"
-
-struct pe_object;
-
-// A relation matrix with the types of the two shapes it was found for.
-struct ZE_CBM_INFO {
-    LONG primary_entity_type;
-    LONG secondary_entity_type;
-    LONG mask;
-    LONG sectdims[3][3];
-};
-
-typedef LONG ZE_ROTATION_TYPE;
-enum {
-    ZE_DEFAULT_ROTATION = 0,
-    ZE_LEFT_HAND_ROTATION = 1,
-    ZE_RIGHT_HAND_ROTATION = 2,
-};
-
-typedef LONG ZE_BUILD_MODE;
-enum {
-    ZE_Build_Polygons_From_All_Rings = 0,
-    ZE_Build_CounterClockwise_Polygons = 1,
-    ZE_Build_Polygons_From_CounterClockwise_Rings = 2,
-    ZE_Build_Polygons_From_Clockwise_Rings = 3,
-    ZE_Build_SimpleLines = 4,
-};
-
-// Annotation justifications.
-enum {
-    ZE_ANNO_UPPER_LEFT = 1,
-    ZE_ANNO_UPPER_CENTER = 2,
-    ZE_ANNO_UPPER_RIGHT = 3,
-    ZE_ANNO_CENTER_LEFT = 4,
-    ZE_ANNO_CENTER_CENTER = 5,
-    ZE_ANNO_CENTER_RIGHT = 6,
-    ZE_ANNO_LOWER_LEFT = 7,
-    ZE_ANNO_LOWER_CENTER = 8,
-    ZE_ANNO_LOWER_RIGHT = 9,
-};
-
-// Result codes of shapes, annotations and CAD data.
-enum {
-    ZE_NO_ANNO = -3,
-    ZE_CAD_EXISTS = -84,
-    ZE_NO_CAD = -120,
-    ZE_COORDREFS_INCOMPATIBLE = -138,
-    ZE_READ_ONLY_SHAPE = -157,
-};
 
 // The largest well-known binary or shape binary that the constructors read
 // (they have no size argument: the bytes must hold what they announce).

@@ -41,13 +41,10 @@
 #include <ctime>
 #include <type_traits>
 
+#include "zel_trace.h"
 #include "zelentry.h"
 #include "zelmutex.h"
 #include "zeltypes.h"
-
-#define ZEL_ENTRY ZEL_DECLARE_ENTRY
-#include "zeltrace_entries.h"
-#undef ZEL_ENTRY
 
 struct ZES_CPGCNV;
 

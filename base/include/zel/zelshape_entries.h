@@ -6,10 +6,10 @@
 // implementation (the public name with _API added), and
 //   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
 // for the others, whose public entry passes its arguments unchanged.
-// Binary forms print by address: they carry no terminator. zelshapeapi.h declares
-// the implementations, zelshapepub.h the public entries and
-// clshape_public.cpp defines the entries, all from this one list: define
-// ZEL_API_ENTRY, include this file, undefine it.
+// Binary forms print by address: they carry no terminator. The public header
+// zel_shape.h declares the public entries (C linkage), zelshapeapi.h the
+// implementations and clshape_public.cpp defines the entries, all from this
+// one list: define the forms, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 // Life cycle
@@ -163,7 +163,7 @@ ZEL_TRACED_ENTRY(int, ZE_shape_generate_convex_hull, ZE_shape_generate_convex_hu
                   ZT(shape, "tgt_shape", tgt_shape, "A/v")))
 ZEL_TRACED_ENTRY(
     int, ZE_shape_change_coordref, ZE_shape_change_coordref_API, "ZE_shape_change_coordref",
-    (ZE_SHAPE src_shape, ZE_COORDREF coordref, struct pe_object* geog_tran, ZE_SHAPE tgt_shape),
+    (ZE_SHAPE src_shape, ZE_COORDREF coordref, PE_GEOGTRAN geog_tran, ZE_SHAPE tgt_shape),
     (src_shape, coordref, geog_tran, tgt_shape),
     (ZT(shape, "src_shape", src_shape, "A/"), ZT_OPAQUE("GEOGTRAN", "geog_tran", geog_tran, "A/"),
      ZT(shape, "tgt_shape", tgt_shape, "A/v")))

@@ -1,11 +1,11 @@
-// The public entries of zelcoordref.h, one line each, in the form zelentry.h
-// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation and
-// ZEL_API_ENTRY for an entry implemented under its name with _API added
-// (both made in clcoordref_public.cpp), ZEL_ENTRY for one implemented under
-// its public name (the narrow forms, which call the traced wide ones). zelcoordref.h declares them
-// from this list, exported from the library; the exported-symbol test of the library reads the same
-// list. Define ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine them. (No include guard: it
-// is meant to be read more than once.)
+// The public entries of coordinate references and the point snapping table, one line each, in the
+// form zelentry.h describes: ZEL_TRACED_ENTRY for an entry whose public form writes the call trace
+// around its implementation, ZEL_API_ENTRY for one passing to its implementation (name with _API
+// added); both public forms are made in clcoordref_public.cpp. The public header zel_coordref.h
+// declares the public entries from this list (C linkage), zelcoordref.h also the implementations;
+// the library exports exactly these names, and its exported-symbol test reads the same list. Define
+// the forms, include this file, undefine them. (No include guard: it is meant to be read more than
+// once.)
 
 ZEL_TRACED_ENTRY(int, ZE_coordref_create, ZE_coordref_create_API, "ZE_coordref_create",
                  (ZE_COORDREF * coordref), (coordref),
@@ -20,21 +20,22 @@ ZEL_TRACED_ENTRY(int, ZE_coordref_duplicate, ZE_coordref_duplicate_API, "ZE_coor
 // The systems are handed out as copies the caller deletes (pe_coordsys_del,
 // pe_vertcs_del); the setters copy what they are given (null removes).
 ZEL_TRACED_ENTRY(int, ZE_coordref_get_coordsys, ZE_coordref_get_coordsys_API,
-                 "ZE_coordref_get_coordsys", (ZE_COORDREF coordref, pe_object** cs), (coordref, cs),
+                 "ZE_coordref_get_coordsys", (ZE_COORDREF coordref, PE_COORDSYS* cs),
+                 (coordref, cs),
                  (ZT(coordref, "coordref", coordref, "A/"),
                   ZT_OPAQUE("PE_COORDSYS", "cs", cs, "A/"),
                   ZT_NEW_OPAQUE("PE_COORDSYS", "*cs", cs, "/a")))
 ZEL_TRACED_ENTRY(int, ZE_coordref_set_coordsys, ZE_coordref_set_coordsys_API,
-                 "ZE_coordref_set_coordsys", (ZE_COORDREF coordref, pe_object* cs), (coordref, cs),
+                 "ZE_coordref_set_coordsys", (ZE_COORDREF coordref, PE_COORDSYS cs), (coordref, cs),
                  (ZT(coordref, "coordref", coordref, "A/"),
                   ZT_OPAQUE("PE_COORDSYS", "cs", cs, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_coordref_get_vertcs, ZE_coordref_get_vertcs_API, "ZE_coordref_get_vertcs",
-                 (ZE_COORDREF coordref, pe_object** vcs), (coordref, vcs),
+                 (ZE_COORDREF coordref, PE_VERTCS* vcs), (coordref, vcs),
                  (ZT(coordref, "coordref", coordref, "A/"),
                   ZT_OPAQUE("PE_VERTCS", "vcs", vcs, "A/"),
                   ZT_NEW_OPAQUE("PE_COORDSYS", "*vcs", vcs, "/a")))
 ZEL_TRACED_ENTRY(int, ZE_coordref_set_vertcs, ZE_coordref_set_vertcs_API, "ZE_coordref_set_vertcs",
-                 (ZE_COORDREF coordref, pe_object* vcs), (coordref, vcs),
+                 (ZE_COORDREF coordref, PE_VERTCS vcs), (coordref, vcs),
                  (ZT(coordref, "coordref", coordref, "A/"),
                   ZT_OPAQUE("PE_COORDSYS", "vcs", vcs, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_coordref_get_id, ZE_coordref_get_id_API, "ZE_coordref_get_id",
@@ -167,15 +168,15 @@ ZEL_TRACED_ENTRY(int, ZE_coordref_get_descriptionW, ZE_coordref_get_descriptionW
                  (coordref, description),
                  (ZT(coordref, "coordref", coordref, "A/"),
                   ZT_OK(string, "description", description, "A/v")))
-ZEL_ENTRY(int, ZE_coordref_get_description, (ZE_COORDREF coordref, CHAR* description),
-          (coordref, description))
+ZEL_API_ENTRY(int, ZE_coordref_get_description, (ZE_COORDREF coordref, CHAR* description),
+              (coordref, description))
 ZEL_TRACED_ENTRY(int, ZE_coordref_set_by_descriptionW, ZE_coordref_set_by_descriptionW_API,
                  "ZE_coordref_set_by_description", (ZE_COORDREF coordref, const WCHAR* description),
                  (coordref, description),
                  (ZT(coordref, "coordref", coordref, "A/v"),
                   ZT(string, "description", description, "V/")))
-ZEL_ENTRY(int, ZE_coordref_set_by_description, (ZE_COORDREF coordref, const CHAR* description),
-          (coordref, description))
+ZEL_API_ENTRY(int, ZE_coordref_set_by_description, (ZE_COORDREF coordref, const CHAR* description),
+              (coordref, description))
 ZEL_API_ENTRY(int, ZE_ptable_create,
               (const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table),
               (window, coord_ref, table))

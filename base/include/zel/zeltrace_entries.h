@@ -1,5 +1,6 @@
 // The public entries of the call trace's switches, one line each, in the
-// form zelentry.h describes. cltrace.h declares them from this list,
+// form zelentry.h describes, implemented under their public names. The
+// public header zel_trace.h declares them from this list (C linkage),
 // exported from the library; the exported-symbol test of the library reads
 // the same list. They are never traced themselves.
 // (No include guard: it is meant to be read more than once.)

@@ -1,6 +1,8 @@
-// The public entries of zelshapeapi.h, one line each:
+// The public shape and annotation entries implemented under their public
+// names, one line each:
 //   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// zelshapeapi.h declares them from this list, exported from the library; the
+// The public header zel_shape.h declares them from this list (C linkage),
+// exported from the library; the
 // exported-symbol test of the library reads the same list. Define
 // ZEL_ENTRY, include this file, undefine it.
 // (No include guard: it is meant to be read more than once.)

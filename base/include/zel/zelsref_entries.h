@@ -1,7 +1,11 @@
-// The public entries of zelsref.h, one line each, in the form zelentry.h
-// describes; each writes the call trace around its implementation (made in
-// clcoordref_public.cpp). Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY,
-// include this file, undefine them.
+// The public entries of spatial references, one line each, in the form zelentry.h
+// describes: ZEL_TRACED_ENTRY for an entry whose public form writes the call
+// trace around its implementation, ZEL_API_ENTRY for one passing to its
+// implementation (name with _API added); both public forms are made in
+// clcoordref_public.cpp. The public header zel_coordref.h declares the public entries
+// from this list (C linkage), zelsref.h also the implementations; the
+// library exports exactly these names, and its exported-symbol test reads
+// the same list. Define the forms, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 // ---- Records (client memory only).

@@ -1,7 +1,7 @@
 // The public name texts the library fills when the first connection is made,
 // one line each:
 //   ZEL_NAME_ENTRY(public name, size in UTF-16 units, text)
-// zelconninfo.h declares them, connect.cpp defines and fills them, and the
+// zel_conn.h declares them, connect.cpp defines and fills them, and the
 // exported-symbol test of the library reads the same list.
 // (No include guard: it is meant to be read more than once.)
 

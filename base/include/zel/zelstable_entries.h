@@ -1,10 +1,11 @@
-// The public entries of zelstable.h, one line each, in the form zelentry.h
-// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation
-// (its public entry made in clcoordref_public.cpp), ZEL_ENTRY for one
-// implemented under its public name. zelstable.h declares them from this list,
-// exported from the library; the exported-symbol test of the library reads
-// the same list. Define ZEL_TRACED_ENTRY and ZEL_ENTRY, include this file,
-// undefine them.
+// The public entries of the shape search table, one line each, in the form zelentry.h
+// describes: ZEL_TRACED_ENTRY for an entry whose public form writes the call
+// trace around its implementation, ZEL_API_ENTRY for one passing to its
+// implementation (name with _API added); both public forms are made in
+// clcoordref_public.cpp. The public header zel_coordref.h declares the public entries
+// from this list (C linkage), zelstable.h also the implementations; the
+// library exports exactly these names, and its exported-symbol test reads
+// the same list. Define the forms, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 ZEL_TRACED_ENTRY(int, ZE_stable_create, ZE_stable_create_API, "ZE_stable_create",
@@ -53,7 +54,7 @@ ZEL_TRACED_ENTRY(
      ZT_EACH(filter, "filters[%d]", filters != nullptr ? num_filters : 0, &filters[zt_i], "V/"),
      ZT(func, "func", reinterpret_cast<const void*>(func), "V/"),
      ZT(void, "argument", argument, "V/")))
-ZEL_ENTRY(int, ZE_stable_search,
-          (ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTERA* filters, ZE_STABLE_FUNCTION func,
-           void* argument),
-          (sHandle, num_filters, filters, func, argument))
+ZEL_API_ENTRY(int, ZE_stable_search,
+              (ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTERA* filters,
+               ZE_STABLE_FUNCTION func, void* argument),
+              (sHandle, num_filters, filters, func, argument))
