@@ -97,13 +97,24 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     return out;
 }
 
+namespace {
+// A squared length below which a segment is surely shorter than step (its
+// length, however rounded, stays below step): a margin of a few units in
+// the last place of the square.
+double shorterThan(double step) {
+    return step * step * (1 - 1e-12);
+}
+} // namespace
+
 long densifyCount(const COruPt* points, long n, double step) {
     if (!points || n <= 0)
         return n < 0 ? -1 : n;
     double total = 1.0;
+    const double below = shorterThan(step);
     for (long i = 0; i + 1 < n; ++i) {
-        const double d = std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
-        const double q = std::floor(d / step);
+        const double dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y;
+        // Most segments are far shorter than the step: no length needed.
+        const double q = dx * dx + dy * dy < below ? 0.0 : std::floor(std::hypot(dx, dy) / step);
         // Also refuses NaN and infinite lengths.
         if (!(q <= static_cast<double>(ORU_DENSIFY_MAX_SEGMENT_POINTS)))
             return -1;
@@ -133,12 +144,15 @@ int densifyPoints(const COruPt* points, long& n, double step, COruPt*& out) {
     if (!result)
         return ORU_DENSIFY_REFUSED;
     long w = 0;
+    const double below = shorterThan(step);
     for (long i = 0; i + 1 < n; ++i) {
         const COruPt& p = points[i];
         const COruPt& q = points[i + 1];
         const double dx = q.x - p.x, dy = q.y - p.y;
-        const double d = std::hypot(dx, dy);
         result[w++] = p;
+        if (dx * dx + dy * dy < below)
+            continue;
+        const double d = std::hypot(dx, dy);
         if (d > step) {
             const double f = step / d;
             for (double g = f; g < 1.0 && w < capacity - 1; g += f)

@@ -63,8 +63,9 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
     fy -= ty;
     // Newton's steps go on while they improve the point (near the poles,
     // where the forward conversion flattens, more than the usual few).
-    double residual = std::hypot(fx, fy);
-    const double enough = tol * 1e-4;
+    // Residuals are compared squared.
+    double residual = fx * fx + fy * fy;
+    const double enough = (tol * 1e-4) * (tol * 1e-4);
     for (int iter = 0; iter < 100 && residual > enough; ++iter) {
         // Jacobian by differences taken toward the inside of the domain.
         const double hl = lon > lon0 ? -h : h;
@@ -88,7 +89,7 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
                 continue;
             nx -= tx;
             ny -= ty;
-            const double r = std::hypot(nx, ny);
+            const double r = nx * nx + ny * ny;
             if (r < residual) {
                 lon = nl;
                 lat = np;
@@ -101,7 +102,7 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
         if (!moved)
             break;
     }
-    return residual <= tol;
+    return residual <= tol * tol;
 }
 
 // Wagner VII on the unit sphere is the equatorial Lambert azimuthal
@@ -147,7 +148,7 @@ class Wagner7Start {
         if (!m_ok)
             return false;
         const double X = (x - m_x0) / m_sx, Y = (y - m_y0) / m_sy;
-        const double rho = std::hypot(X, Y);
+        const double rho = std::sqrt(X * X + Y * Y);
         if (!(rho <= 2))
             return false;
         double sinTheta = 0, mu = 0;
