@@ -1,6 +1,7 @@
 #include "pointalgo.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "COruPt.h"
 
@@ -33,6 +34,24 @@ bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
     return (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x) == 0.0;
 }
 
+namespace {
+// std::round (halves away from zero) without the library call, which cost
+// as much as the rest of snapping: below 2^52 truncation and the fraction
+// it leaves are exact; larger values, infinities and NaN are returned as
+// they are, as std::round returns them.
+inline double roundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return v;
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    const double f = v - t;
+    if (f >= 0.5)
+        return t + 1;
+    if (f <= -0.5)
+        return t - 1;
+    return std::copysign(t, v); // -0.4 rounds to -0, as std::round has it
+}
+} // namespace
+
 long snapAndWeed(COruPt* points, long n, double tolerance) {
     if (!(tolerance >= 1e-20) || !points || n <= 0)
         return n < 0 ? 0 : n;
@@ -41,8 +60,8 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     long xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
     for (long i = 0; i < n; ++i) {
         COruPt& p = points[i];
-        p.x = tolerance * std::round(p.x / tolerance);
-        p.y = tolerance * std::round(p.y / tolerance);
+        p.x = tolerance * roundHalfAway(p.x / tolerance);
+        p.y = tolerance * roundHalfAway(p.y / tolerance);
         if (p.x < points[xLow].x)
             xLow = i;
         if (p.x > points[xHigh].x)
