@@ -26,12 +26,19 @@ void getPointBounds(const COruPt* points, long n, COruPt& lowerLeft, COruPt& upp
     }
 }
 
-bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
+namespace {
+// isCollinear, inlined into the weeding loop.
+inline bool collinear(const COruPt& a, const COruPt& b, const COruPt& c) {
     if (a.x == b.x && b.x == c.x)
         return true;
     if (a.y == b.y && b.y == c.y)
         return true;
     return (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x) == 0.0;
+}
+} // namespace
+
+bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
+    return collinear(a, b, c);
 }
 
 namespace {
@@ -86,11 +93,11 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
         const COruPt& b = points[out - 1];
         if (r == a) {
             points[out - 1] = r;
-        } else if (isCollinear(a, b, r)) {
+        } else if (collinear(a, b, r)) {
             bool drop = (i == n - 1);
             if (!drop) {
                 const COruPt& next = points[i + 1];
-                drop = !isCollinear(a, r, next) || isCollinear(a, b, next);
+                drop = !collinear(a, r, next) || collinear(a, b, next);
             }
             if (drop)
                 points[out - 1] = r;
