@@ -238,20 +238,23 @@ TEST(Convert, ForwardOnlyProjectionInvertsUnderOffsetsAndUnits) {
     struct Def {
         double cm, fe, fn;
         const char* unit;
+        const char* angular; // of the geographic system (and the centre's)
     };
-    const Def defs[] = {{0, 0, 0, "UNIT[\"Meter\",1.0]"},
-                        {-73.5, 500000, -2000000, "UNIT[\"Meter\",1.0]"},
-                        {20, 1e6, 3e5, "UNIT[\"Foot_US\",0.3048006096012192]"},
-                        {179, -4e6, 0, "UNIT[\"Kilometer\",1000.0]"}};
+    const char* degree = "UNIT[\"Degree\",0.0174532925199433]";
+    const Def defs[] = {{0, 0, 0, "UNIT[\"Meter\",1.0]", degree},
+                        {-73.5, 500000, -2000000, "UNIT[\"Meter\",1.0]", degree},
+                        {20, 1e6, 3e5, "UNIT[\"Foot_US\",0.3048006096012192]", degree},
+                        {179, -4e6, 0, "UNIT[\"Kilometer\",1000.0]", degree},
+                        {50, 0, 1e5, "UNIT[\"Meter\",1.0]", "UNIT[\"Grad\",0.01570796326794897]"}};
     for (const Def& d : defs) {
         char wkt[1024];
         std::snprintf(wkt, sizeof wkt,
                       "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
                       "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
-                      "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Wagner_VII\"],"
+                      "%s],PROJECTION[\"Wagner_VII\"],"
                       "PARAMETER[\"False_Easting\",%.17g],PARAMETER[\"False_Northing\",%.17g],"
                       "PARAMETER[\"Central_Meridian\",%.17g],%s]",
-                      d.fe, d.fn, d.cm, d.unit);
+                      d.angular, d.fe, d.fn, d.cm, d.unit);
         CsConvert cs(pe_coordsys_from_string(wkt));
         ASSERT_NE(cs, nullptr) << wkt;
         std::vector<double> pts;
