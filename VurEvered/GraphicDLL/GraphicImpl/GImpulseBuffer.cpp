@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -369,9 +370,16 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             return;
         }
         const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
-        p[0] = uint8_t((r * fs + p[0] * fd + sum / 2) / sum);
-        p[1] = uint8_t((g * fs + p[1] * fd + sum / 2) / sum);
-        p[2] = uint8_t((b * fs + p[2] * fd + sum / 2) / sum);
+        // One reciprocal for the three channels. The numerators n stay below
+        // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
+        // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
+        // less than 1 / sum, while n / sum lies at least 1 / sum below the
+        // next whole number: the floors are the same.
+        const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
+        const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
+        p[0] = over(r * fs + p[0] * fd + sum / 2);
+        p[1] = over(g * fs + p[1] * fd + sum / 2);
+        p[2] = over(b * fs + p[2] * fd + sum / 2);
         p[3] = uint8_t((sum + 127) / 255);
         return;
     }
