@@ -1,6 +1,7 @@
 #include "OruApplicators.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "COruCoordSys.h"
@@ -35,12 +36,20 @@ IOruFeatureGeometry* workingCopy(IOruFeatureGeometry* g) {
     return oruQuery<IOruFeatureGeometry>(copy.get(), ORU_IID_FEATUREGEOMETRY).take();
 }
 
-// A temporary WGS 84 system (released by the caller).
+// WGS 84, the way between two projected systems, with a reference for the
+// caller. Each thread makes its own once: making a system takes the
+// process-wide list of systems and writes the system's text, which every
+// feature of a layer between two projected systems paid for, one thread
+// after the other. The steps only read it.
 IOruCoordSys* newWgs84() {
-    TOruRef<COruCoordSys> cs(new COruCoordSys);
-    if (!cs || !cs->setCoordSysID(4326))
-        return nullptr;
-    return cs.take();
+    static thread_local TOruRef<COruCoordSys> kept;
+    if (!kept) {
+        TOruRef<COruCoordSys> cs(new COruCoordSys);
+        if (!cs || !cs->setCoordSysID(4326))
+            return nullptr;
+        kept = std::move(cs);
+    }
+    return oruWithRef(kept.get());
 }
 
 double envelopeWidth(IOruGeometry* g) {

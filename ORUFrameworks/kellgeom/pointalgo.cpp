@@ -1,6 +1,7 @@
 #include "pointalgo.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "COruPt.h"
 
@@ -25,13 +26,38 @@ void getPointBounds(const COruPt* points, long n, COruPt& lowerLeft, COruPt& upp
     }
 }
 
-bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
+namespace {
+// isCollinear, inlined into the weeding loop.
+inline bool collinear(const COruPt& a, const COruPt& b, const COruPt& c) {
     if (a.x == b.x && b.x == c.x)
         return true;
     if (a.y == b.y && b.y == c.y)
         return true;
     return (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x) == 0.0;
 }
+} // namespace
+
+bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
+    return collinear(a, b, c);
+}
+
+namespace {
+// std::round (halves away from zero) without the library call, which cost
+// as much as the rest of snapping: below 2^52 truncation and the fraction
+// it leaves are exact; larger values, infinities and NaN are returned as
+// they are, as std::round returns them.
+inline double roundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return v;
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    const double f = v - t;
+    if (f >= 0.5)
+        return t + 1;
+    if (f <= -0.5)
+        return t - 1;
+    return std::copysign(t, v); // -0.4 rounds to -0, as std::round has it
+}
+} // namespace
 
 long snapAndWeed(COruPt* points, long n, double tolerance) {
     if (!(tolerance >= 1e-20) || !points || n <= 0)
@@ -41,8 +67,8 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     long xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
     for (long i = 0; i < n; ++i) {
         COruPt& p = points[i];
-        p.x = tolerance * std::round(p.x / tolerance);
-        p.y = tolerance * std::round(p.y / tolerance);
+        p.x = tolerance * roundHalfAway(p.x / tolerance);
+        p.y = tolerance * roundHalfAway(p.y / tolerance);
         if (p.x < points[xLow].x)
             xLow = i;
         if (p.x > points[xHigh].x)
@@ -67,11 +93,11 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
         const COruPt& b = points[out - 1];
         if (r == a) {
             points[out - 1] = r;
-        } else if (isCollinear(a, b, r)) {
+        } else if (collinear(a, b, r)) {
             bool drop = (i == n - 1);
             if (!drop) {
                 const COruPt& next = points[i + 1];
-                drop = !isCollinear(a, r, next) || isCollinear(a, b, next);
+                drop = !collinear(a, r, next) || collinear(a, b, next);
             }
             if (drop)
                 points[out - 1] = r;
@@ -97,13 +123,24 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     return out;
 }
 
+namespace {
+// A squared length below which a segment is surely shorter than step (its
+// length, however rounded, stays below step): a margin of a few units in
+// the last place of the square.
+double shorterThan(double step) {
+    return step * step * (1 - 1e-12);
+}
+} // namespace
+
 long densifyCount(const COruPt* points, long n, double step) {
     if (!points || n <= 0)
         return n < 0 ? -1 : n;
     double total = 1.0;
+    const double below = shorterThan(step);
     for (long i = 0; i + 1 < n; ++i) {
-        const double d = std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
-        const double q = std::floor(d / step);
+        const double dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y;
+        // Most segments are far shorter than the step: no length needed.
+        const double q = dx * dx + dy * dy < below ? 0.0 : std::floor(std::hypot(dx, dy) / step);
         // Also refuses NaN and infinite lengths.
         if (!(q <= static_cast<double>(ORU_DENSIFY_MAX_SEGMENT_POINTS)))
             return -1;
@@ -133,12 +170,15 @@ int densifyPoints(const COruPt* points, long& n, double step, COruPt*& out) {
     if (!result)
         return ORU_DENSIFY_REFUSED;
     long w = 0;
+    const double below = shorterThan(step);
     for (long i = 0; i + 1 < n; ++i) {
         const COruPt& p = points[i];
         const COruPt& q = points[i + 1];
         const double dx = q.x - p.x, dy = q.y - p.y;
-        const double d = std::hypot(dx, dy);
         result[w++] = p;
+        if (dx * dx + dy * dy < below)
+            continue;
+        const double d = std::hypot(dx, dy);
         if (d > step) {
             const double f = step / d;
             for (double g = f; g < 1.0 && w < capacity - 1; g += f)

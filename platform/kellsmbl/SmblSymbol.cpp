@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "GIBuffer.h"
 #include "GIGraphic.h"
@@ -77,14 +78,14 @@ bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
             for (long i = 0; i < pl->getCount(); ++i) {
                 TOruRef<IOruPath> path(pl->getPath(i));
                 if (smblCurvePoints(path.get(), pts) && pts.size() > 1)
-                    out.paths.push_back(pts);
+                    out.paths.push_back(std::move(pts));
             }
         } else if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON)) {
             std::vector<GPoint> pts;
             for (long i = 0; i < pg->getCount(); ++i) {
                 TOruRef<IOruRing> ring(pg->getRing(i));
                 if (smblCurvePoints(ring.get(), pts) && pts.size() > 2)
-                    out.rings.push_back(pts);
+                    out.rings.push_back(std::move(pts));
             }
         }
     } catch (...) {

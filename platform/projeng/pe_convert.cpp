@@ -63,8 +63,9 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
     fy -= ty;
     // Newton's steps go on while they improve the point (near the poles,
     // where the forward conversion flattens, more than the usual few).
-    double residual = std::hypot(fx, fy);
-    const double enough = tol * 1e-4;
+    // Residuals are compared squared.
+    double residual = fx * fx + fy * fy;
+    const double enough = (tol * 1e-4) * (tol * 1e-4);
     for (int iter = 0; iter < 100 && residual > enough; ++iter) {
         // Jacobian by differences taken toward the inside of the domain.
         const double hl = lon > lon0 ? -h : h;
@@ -88,7 +89,7 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
                 continue;
             nx -= tx;
             ny -= ty;
-            const double r = std::hypot(nx, ny);
+            const double r = nx * nx + ny * ny;
             if (r < residual) {
                 lon = nl;
                 lat = np;
@@ -101,14 +102,93 @@ bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double
         if (!moved)
             break;
     }
-    return residual <= tol;
+    return residual <= tol * tol;
 }
 
+// Wagner VII on the unit sphere is the equatorial Lambert azimuthal
+// equal-area projection of latitudes squeezed (sin psi = sin 65 deg sin phi)
+// and longitudes divided by three, stretched along each axis; its inverse is
+// closed. The conversion's own scale and offsets (radius, units, false
+// origin) are read off the forward conversion, and the fit is trusted only
+// where it reproduces the forward conversion at two further points: any
+// other projection the engine computes only forward is left to Newton's
+// method from the usual start.
+class Wagner7Start {
+  public:
+    Wagner7Start(PJ* op, double lon0, double unit) : m_unit(unit), m_lon0(lon0) {
+        const double deg = (M_PI / 180.0) / unit; // a degree in the geographic unit
+        double x, y, xe, ye, xn, yn;
+        if (!forwardPoint(op, lon0, 0, m_x0, m_y0) ||
+            !forwardPoint(op, lon0 + 90 * deg, 0, xe, ye) ||
+            !forwardPoint(op, lon0, 45 * deg, xn, yn))
+            return;
+        double ux, uy;
+        unitForward(90 * (M_PI / 180.0), 0, ux, uy);
+        m_sx = (xe - m_x0) / ux;
+        unitForward(0, 45 * (M_PI / 180.0), ux, uy);
+        m_sy = (yn - m_y0) / uy;
+        if (!(std::fabs(m_sx) > 0) || !(std::fabs(m_sy) > 0) || !std::isfinite(m_sx + m_sy))
+            return;
+        const double tol = 1e-9 * std::max(std::fabs(m_sx), std::fabs(m_sy));
+        if (std::fabs(ye - m_y0) > tol || std::fabs(xn - m_x0) > tol)
+            return;
+        for (const double* c : {kCheck[0], kCheck[1]}) {
+            if (!forwardPoint(op, lon0 + c[0] * deg, c[1] * deg, x, y))
+                return;
+            unitForward(c[0] * (M_PI / 180.0), c[1] * (M_PI / 180.0), ux, uy);
+            if (std::fabs(m_x0 + m_sx * ux - x) > tol || std::fabs(m_y0 + m_sy * uy - y) > tol)
+                return;
+        }
+        m_ok = true;
+    }
+
+    // The longitude and latitude (geographic unit) of a projected point;
+    // false outside the projection's image or when the fit failed.
+    bool inverse(double x, double y, double& lon, double& lat) const {
+        if (!m_ok)
+            return false;
+        const double X = (x - m_x0) / m_sx, Y = (y - m_y0) / m_sy;
+        const double rho = std::sqrt(X * X + Y * Y);
+        if (!(rho <= 2))
+            return false;
+        double sinTheta = 0, mu = 0;
+        if (rho > 0) {
+            const double c = 2 * std::asin(0.5 * rho);
+            sinTheta = Y * std::sin(c) / rho;
+            mu = std::atan2(X * std::sin(c), rho * std::cos(c));
+        }
+        const double sinPhi = sinTheta / kSin65;
+        if (!(std::fabs(sinPhi) <= 1 + 1e-12) || !(std::fabs(mu) <= M_PI / 3 + 1e-12))
+            return false;
+        lat = std::asin(std::max(-1.0, std::min(1.0, sinPhi))) / m_unit;
+        lon = m_lon0 + 3 * mu / m_unit;
+        return true;
+    }
+
+  private:
+    static constexpr double kSin65 = 0.90630778703664996;
+    static constexpr double kCheck[2][2] = {{-130, 61}, {47, -23}}; // degrees from the centre
+
+    // The unit-sphere projection of a longitude from the centre and a
+    // latitude (radians).
+    static void unitForward(double dlon, double lat, double& x, double& y) {
+        const double s = kSin65 * std::sin(lat), ct = std::sqrt(1 - s * s), mu = dlon / 3;
+        const double k = std::sqrt(2 / (1 + ct * std::cos(mu)));
+        x = k * ct * std::sin(mu);
+        y = k * s;
+    }
+
+    double m_unit, m_lon0;
+    double m_x0 = 0, m_y0 = 0, m_sx = 0, m_sy = 0;
+    bool m_ok = false;
+};
+
 // The inverse of a projection the engine computes only forward (Wagner VII
-// ...): Newton's method on the forward conversion, from the previous point's
-// solution (the vertices of a feature lie close together), else from the
-// centre of the projection. A point that cannot be brought onto its target
-// (outside the projection's image) becomes (NaN, NaN).
+// ...): Newton's method on the forward conversion, from the closed inverse
+// where one is known (one forward conversion then checks it), else from the
+// previous point's solution (the vertices of a feature lie close together),
+// else from the centre of the projection. A point that cannot be brought onto
+// its target (outside the projection's image) becomes (NaN, NaN).
 int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)[2]) {
     double unit = pcs->geogcs && pcs->geogcs->unit ? pcs->geogcs->unit->value : M_PI / 180.0;
     if (!(unit > 0))
@@ -116,6 +196,7 @@ int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)
     const double half = M_PI / unit; // 180 degrees in the geographic unit
     const double h = 1e-6 * (M_PI / 180.0) / unit;
     const double lon0 = pcs->method.lon0 * (M_PI / 180.0) / unit;
+    const Wagner7Start closed(op, lon0, unit);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     proj_errno_reset(op);
     int converted = 0;
@@ -129,7 +210,13 @@ int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)
         if (!std::isfinite(tx) || !std::isfinite(ty))
             continue;
         double lon = prevLon, lat = prevLat;
-        bool solved = havePrevious && solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+        bool solved =
+            closed.inverse(tx, ty, lon, lat) && solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+        if (!solved) {
+            lon = prevLon;
+            lat = prevLat;
+            solved = havePrevious && solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+        }
         if (!solved) {
             lon = lon0;
             lat = 0;

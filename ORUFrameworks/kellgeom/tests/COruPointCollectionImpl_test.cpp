@@ -1,6 +1,8 @@
 #include "COruPointCollectionImpl.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -26,6 +28,58 @@ struct WeedCase {
     double tolerance;
     std::vector<COruPt> out;
 };
+
+TEST(snapAndWeed, SnapsAsTheLibraryRounds) {
+    // Every coordinate lands where tolerance * std::round(v / tolerance)
+    // puts it, to the bit: halves and the doubles next to them, both signs,
+    // zeros, beyond 2^52, infinities and NaN, and a sweep of random values.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  -1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  4503599627370495.5,
+                                  -4503599627370495.5,
+                                  4503599627370497.0,
+                                  1e300,
+                                  -1e300,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  1e-320,
+                                  -0.4};
+    for (double h = 0.5; h < 1e7; h = h * 3 + 1)
+        for (double v : {h, -h})
+            for (double d : {std::nextafter(v, -inf), v, std::nextafter(v, inf)})
+                values.push_back(d);
+    uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        values.push_back((double(seed % 2000001) - 1000000.0) / 997.0);
+    }
+    for (double tolerance : {1.0, 0.1, 1.0 / 64, 3.7e-5}) {
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            COruPt pts[2] = {{values[i], values[i + 1]}, {values[i + 1], values[i]}};
+            ASSERT_EQ(snapAndWeed(pts, 2, tolerance), 2);
+            for (int k = 0; k < 2; ++k) {
+                const double x = k == 0 ? values[i] : values[i + 1];
+                const double y = k == 0 ? values[i + 1] : values[i];
+                const double wx = tolerance * std::round(x / tolerance);
+                const double wy = tolerance * std::round(y / tolerance);
+                EXPECT_EQ(std::memcmp(&pts[k].x, &wx, sizeof wx), 0) << x << " at " << tolerance;
+                EXPECT_EQ(std::memcmp(&pts[k].y, &wy, sizeof wy), 0) << y << " at " << tolerance;
+            }
+        }
+    }
+}
 
 TEST(snapAndWeed, Table) {
     const WeedCase cases[] = {

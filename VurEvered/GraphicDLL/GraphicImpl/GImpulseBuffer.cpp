@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -369,9 +370,16 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             return;
         }
         const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
-        p[0] = uint8_t((r * fs + p[0] * fd + sum / 2) / sum);
-        p[1] = uint8_t((g * fs + p[1] * fd + sum / 2) / sum);
-        p[2] = uint8_t((b * fs + p[2] * fd + sum / 2) / sum);
+        // One reciprocal for the three channels. The numerators n stay below
+        // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
+        // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
+        // less than 1 / sum, while n / sum lies at least 1 / sum below the
+        // next whole number: the floors are the same.
+        const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
+        const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
+        p[0] = over(r * fs + p[0] * fd + sum / 2);
+        p[1] = over(g * fs + p[1] * fd + sum / 2);
+        p[2] = over(b * fs + p[2] * fd + sum / 2);
         p[3] = uint8_t((sum + 127) / 255);
         return;
     }
@@ -603,6 +611,51 @@ cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
     return m_scratchCr;
 }
 
+namespace {
+// Along each of `lines` lines of `len` pixels (coverage `in`, marks `on`,
+// each addressed by its line's step and its pixel's step): every run of
+// covered pixels with no pixel on by the plain threshold (bit 0), in the run
+// or beside it on the lines before and after, keeps its most covered pixel
+// (bit 1), so that a stroke thinner than a pixel does not vanish.
+void markDropouts(const uint8_t* in, size_t inLine, size_t inStep, uint8_t* on, size_t onLine,
+                  size_t onStep, int lines, int len) {
+    auto anyOn = [&](int from, int to, int l) {
+        const uint8_t* o = on + size_t(l) * onLine;
+        for (int i = std::max(from, 0); i < std::min(to, len); ++i)
+            if (o[size_t(i) * onStep] & 1)
+                return true;
+        return false;
+    };
+    for (int l = 0; l < lines; ++l) {
+        const uint8_t* c = in + size_t(l) * inLine;
+        uint8_t* o = on + size_t(l) * onLine;
+        for (int i = 0; i < len;) {
+            if (!c[size_t(i) * inStep]) {
+                ++i;
+                continue;
+            }
+            int a = i, best = i;
+            bool lit = false;
+            unsigned most = 0;
+            for (; i < len; ++i) {
+                const unsigned v = c[size_t(i) * inStep];
+                if (!v)
+                    break;
+                lit = lit || (o[size_t(i) * onStep] & 1);
+                if (v > most) {
+                    most = v;
+                    best = i;
+                }
+            }
+            if (lit || (l > 0 && anyOn(a - 1, i + 1, l - 1)) ||
+                (l + 1 < lines && anyOn(a - 1, i + 1, l + 1)))
+                continue;
+            o[size_t(best) * onStep] |= 2;
+        }
+    }
+}
+} // namespace
+
 void GImpulseBuffer::mergeSharp() {
     const GBox box = m_scratchBox;
     if (!m_scratchSurface || box.empty() || !coverageData())
@@ -618,42 +671,10 @@ void GImpulseBuffer::mergeSharp() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             at(x, y) = cov(x, y) >= 128 ? 1 : 0;
-    // Dropouts, found on the plain threshold (bit 0), marked in bit 1.
-    auto anyOn = [&](int x0, int x1, int y, bool rows) {
-        for (int i = std::max(x0, 0); i < std::min(x1, rows ? w : h); ++i)
-            if ((rows ? at(i, y) : at(y, i)) & 1)
-                return true;
-        return false;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool rows = pass == 0; // runs along rows, then along columns
-        const int lines = rows ? h : w, len = rows ? w : h;
-        for (int l = 0; l < lines; ++l) {
-            for (int i = 0; i < len;) {
-                if (!(rows ? cov(i, l) : cov(l, i))) {
-                    ++i;
-                    continue;
-                }
-                int a = i, best = i;
-                bool lit = false;
-                unsigned most = 0;
-                for (; i < len; ++i) {
-                    const unsigned c = rows ? cov(i, l) : cov(l, i);
-                    if (!c)
-                        break;
-                    lit = lit || ((rows ? at(i, l) : at(l, i)) & 1);
-                    if (c > most) {
-                        most = c;
-                        best = i;
-                    }
-                }
-                if (lit || (l > 0 && anyOn(a - 1, i + 1, l - 1, rows)) ||
-                    (l + 1 < lines && anyOn(a - 1, i + 1, l + 1, rows)))
-                    continue;
-                (rows ? at(best, l) : at(l, best)) |= 2;
-            }
-        }
-    }
+    // Dropouts, found on the plain threshold (bit 0), marked in bit 1:
+    // runs along rows, then along columns.
+    markDropouts(in, size_t(inStride), 1, on.data(), size_t(w), 1, h, w);
+    markDropouts(in, 1, size_t(inStride), on.data(), 1, size_t(w), w, h);
     uint8_t* out = coverageData();
     const int outStride = coverageStride();
     for (int y = 0; y < h; ++y) {

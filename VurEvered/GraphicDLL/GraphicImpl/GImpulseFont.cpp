@@ -568,11 +568,15 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                     return false;
                 const int stride = buffer->coverageStride();
                 const int W = buffer->getWidth(), H = buffer->getHeight();
-                for (int r = std::max(0, -box.y0); r < t.h && box.y0 + r < H; ++r) {
-                    uint8_t* row = cov + size_t(box.y0 + r) * stride;
-                    const uint8_t* src = &t.mask[size_t(r) * t.w];
-                    for (int c = std::max(0, -box.x0); c < t.w && box.x0 + c < W; ++c)
-                        row[box.x0 + c] = std::max(row[box.x0 + c], src[c]);
+                // The part inside the buffer, row by row (a loop the
+                // compiler runs many pixels at a time).
+                const int r0 = std::max(0, -box.y0), r1 = std::min(t.h, H - box.y0);
+                const int c0 = std::max(0, -box.x0), c1 = std::min(t.w, W - box.x0);
+                for (int r = r0; r < r1; ++r) {
+                    uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
+                    const uint8_t* src = &t.mask[size_t(r) * t.w + size_t(c0)];
+                    for (int c = 0; c < c1 - c0; ++c)
+                        row[c] = std::max(row[c], src[c]);
                 }
                 buffer->coverageWritten();
                 buffer->addCoverageBox(box);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "GColorTable.h"
 #include "GIColorTable.h"
@@ -165,4 +167,39 @@ TEST(GImpulseBuffer, DrawingIntoIndexedBuffers) {
         EXPECT_EQ(in[0], 0) << depth;
         EXPECT_EQ(out[0], 255) << depth;
     }
+}
+
+TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
+    // Every coverage of an opaque colour over every alpha and channel value
+    // of the pixel beneath (three colours): the blend is the rounded
+    // weighted mean, its alpha the union's.
+    GImpulseBuffer b(256, 1, 32);
+    uint8_t* px = b.getPixels();
+    GView view;
+    view.x1 = 256;
+    view.y1 = 1;
+    std::vector<uint8_t> cov(256);
+    int wrong = 0;
+    for (unsigned c : {0u, 131u, 255u}) {
+        for (unsigned a = 1; a < 255; ++a) {
+            std::fill(cov.begin(), cov.end(), uint8_t(a));
+            for (unsigned da = 1; da < 255; ++da) {
+                for (unsigned v = 0; v < 256; ++v) {
+                    uint8_t* p = px + 4 * v;
+                    p[0] = p[1] = p[2] = uint8_t(v);
+                    p[3] = uint8_t(da);
+                }
+                b.blendSpan(0, 0, 256, cov.data(), GColor(255, uint8_t(c), uint8_t(c), uint8_t(c)),
+                            view);
+                const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
+                for (unsigned v = 0; v < 256; ++v) {
+                    const uint8_t* p = px + 4 * v;
+                    const unsigned want = (c * fs + v * fd + sum / 2) / sum;
+                    wrong +=
+                        p[0] != want || p[1] != want || p[2] != want || p[3] != (sum + 127) / 255;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }

@@ -229,3 +229,50 @@ TEST(Convert, ForwardOnlyProjectionInvertsByIteration) {
         EXPECT_FALSE(std::isnan(out[3][0]));
     }
 }
+
+TEST(Convert, ForwardOnlyProjectionInvertsUnderOffsetsAndUnits) {
+    // The way back from Wagner VII starts from its closed inverse, fitted to
+    // the system's radius, unit and false origin: every point of a fine grid
+    // (within a tenth of a degree of the poles, the rim included) comes back to where it
+    // was within a nanodegree, whatever the system around the projection.
+    struct Def {
+        double cm, fe, fn;
+        const char* unit;
+        const char* angular; // of the geographic system (and the centre's)
+    };
+    const char* degree = "UNIT[\"Degree\",0.0174532925199433]";
+    const Def defs[] = {{0, 0, 0, "UNIT[\"Meter\",1.0]", degree},
+                        {-73.5, 500000, -2000000, "UNIT[\"Meter\",1.0]", degree},
+                        {20, 1e6, 3e5, "UNIT[\"Foot_US\",0.3048006096012192]", degree},
+                        {179, -4e6, 0, "UNIT[\"Kilometer\",1000.0]", degree},
+                        {50, 0, 1e5, "UNIT[\"Meter\",1.0]", "UNIT[\"Grad\",0.01570796326794897]"}};
+    for (const Def& d : defs) {
+        char wkt[1024];
+        std::snprintf(wkt, sizeof wkt,
+                      "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                      "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                      "%s],PROJECTION[\"Wagner_VII\"],"
+                      "PARAMETER[\"False_Easting\",%.17g],PARAMETER[\"False_Northing\",%.17g],"
+                      "PARAMETER[\"Central_Meridian\",%.17g],%s]",
+                      d.angular, d.fe, d.fn, d.cm, d.unit);
+        CsConvert cs(pe_coordsys_from_string(wkt));
+        ASSERT_NE(cs, nullptr) << wkt;
+        std::vector<double> pts;
+        for (double lat = -89.9; lat <= 89.95; lat += 1.37)
+            for (double dl = -179.99; dl <= 179.995; dl += 2.11) {
+                pts.push_back(d.cm + dl);
+                pts.push_back(lat);
+            }
+        const std::vector<double> orig = pts;
+        const int n = static_cast<int>(pts.size() / 2);
+        auto* p = reinterpret_cast<double(*)[2]>(pts.data());
+        ASSERT_EQ(pe_geog_to_proj(cs.get(), n, p), n);
+        ASSERT_EQ(pe_proj_to_geog(cs.get(), n, p), n) << wkt;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << d.cm << " " << d.unit << " at " << orig[2 * i]
+                                            << ", " << orig[2 * i + 1]);
+            EXPECT_NEAR(pts[2 * i], orig[2 * i], 1e-9);
+            EXPECT_NEAR(pts[2 * i + 1], orig[2 * i + 1], 1e-9);
+        }
+    }
+}
