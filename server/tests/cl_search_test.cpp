@@ -478,40 +478,69 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     ZE_coordref_free(other);
 }
 
-// The Natural Earth countries (areas) searched by boxes and by countries.
+// The Natural Earth countries (areas) searched by boxes and by countries,
+// stored at a millionth of a degree and on the finest grid that holds the
+// world (a millionth of a millionth).
 TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> countries = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GT(countries.size(), 150u);
-    ASSERT_NO_FATAL_FAILURE(useDegrees());
-    Loaded l;
-    buildShapes(countries, ref_, &l);
-    const size_t built = size_t(
-        std::count_if(l.shapes.begin(), l.shapes.end(), [](SG_SHAPE g) { return g != nullptr; }));
-    EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
-    const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
-    // A country in the middle of the file the library could build.
-    size_t pick = countries.size() / 2;
-    while (l.shapes[pick] == nullptr)
-        ++pick;
-    const LONG pickId = LONG(pick + 1);
-    filters_.reserve(64);
-    std::vector<std::vector<const Filter*>> sets;
-    const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
-                            SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
-    for (LONG m : methods)
-        sets.push_back({&box("europe", m, true, europe)});
-    sets.push_back({&box("ocean", SM_AI, true, ocean)});
-    const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
-    for (LONG m : countryMethods)
-        sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
-    sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
-    sets.push_back({&box("europe", SM_AI, true, europe),
-                    &byId("country", SM_AI, false, pickId, l.shapes[pick])});
-    sets.push_back({&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
-    ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+    // A grid given by its units, or the finest that holds an envelope
+    // (units 0; the loader's way: a millionth of a millionth here).
+    struct Grid {
+        double falseX, falseY, units;
+    };
+    for (const Grid& grid : {Grid{-400, -400, 1e6}, Grid{-600, -500, 0}}) {
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ref_ = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        if (grid.units > 0) {
+            ASSERT_EQ(ZE_coordref_set_xy(ref_, grid.falseX, grid.falseY, grid.units), 0);
+        } else {
+            const ZE_ENVELOPE reach{grid.falseX, grid.falseY, grid.falseX + 1200,
+                                    grid.falseY + 1200};
+            ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref_, &reach), 0);
+        }
+        LFLOAT fx = 0, fy = 0, units = 0;
+        ASSERT_EQ(ZE_coordref_get_xy(ref_, &fx, &fy, &units), 0);
+        SCOPED_TRACE("units " + std::to_string(units));
+        EXPECT_EQ(units, grid.units > 0 ? grid.units : 1e12);
+        Loaded l;
+        buildShapes(countries, ref_, &l);
+        const size_t built = size_t(std::count_if(l.shapes.begin(), l.shapes.end(),
+                                                  [](SG_SHAPE g) { return g != nullptr; }));
+        EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+        const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
+        // A country in the middle of the file the library could build.
+        size_t pick = countries.size() / 2;
+        while (l.shapes[pick] == nullptr)
+            ++pick;
+        const LONG pickId = LONG(pick + 1);
+        for (Filter& f : filters_) {
+            ZE_shape_free(f.shape);
+            SgShapeFree(f.geometry);
+        }
+        filters_.clear();
+        filters_.reserve(64);
+        std::vector<std::vector<const Filter*>> sets;
+        const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
+                                SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
+        for (LONG m : methods)
+            sets.push_back({&box("europe", m, true, europe)});
+        sets.push_back({&box("ocean", SM_AI, true, ocean)});
+        const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
+        for (LONG m : countryMethods)
+            sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
+        sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
+        sets.push_back({&box("europe", SM_AI, true, europe),
+                        &byId("country", SM_AI, false, pickId, l.shapes[pick])});
+        sets.push_back(
+            {&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
+        ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+    }
 }
 
 // A filled layer altered (a coarser grid, a wider envelope) is searched in
