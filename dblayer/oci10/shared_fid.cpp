@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
-#include "dbconn.h"
 #include "dbs_sequence.h"
 #include "shared.h"
 #include "zelerrlog.h"
@@ -84,8 +84,8 @@ int createSequence(SharedStateHandle* h, const WCHAR* name, uint32_t start) {
 void keepBlock(SharedStateHandle* h, int32_t layer_id, const WCHAR* name, uint32_t first,
                bool created, int32_t stamp) {
     int32_t increment = kIncrement;
-    if (!created && (DBS_sequence_get_increment(h->connection, name, &increment) != 0 ||
-                     increment < 1))
+    if (!created &&
+        (DBS_sequence_get_increment(h->connection, name, &increment) != 0 || increment < 1))
         increment = kIncrement;
     SM_FidBlock* b = blockOf(h, layer_id);
     if (b == nullptr) {
@@ -174,8 +174,8 @@ int SM_layer_get_fid_range(SharedStateHandle* h, int32_t layer_id, int32_t count
     return static_cast<int>(id);
 }
 
-int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id,
-                           int (*callback)(void*, int32_t), void* argument) {
+int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id, int (*callback)(void*, int32_t),
+                           void* argument) {
     if (h == nullptr || h->connection == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
     if (blockOf(h, layer_id) != nullptr)
