@@ -113,6 +113,38 @@ std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
     return ids;
 }
 
+// The result words a search hands out with row id (filters all held): per
+// filter, the word the library writes comparing the row's shape with the
+// filter by the filter's method; by the envelope-or-interior method for
+// envelope methods and where the row's envelope alone proves a true filter.
+std::vector<LONG> referenceWords(const Loaded& l, const std::vector<Filter>& filters, LONG id) {
+    std::vector<LONG> words;
+    const size_t i = size_t(id - 1);
+    if (id < 1 || i >= l.shapes.size() || l.shapes[i] == nullptr)
+        return words;
+    for (const Filter& f : filters) {
+        int32_t method = f.method > SM_ENVP_BY_GRID ? int32_t(f.method) : int32_t(SM_ET_OR_AI);
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(f.geometry, method, &search), 0);
+        if (search == nullptr)
+            return words;
+        if (method != SM_ET_OR_AI && f.truth &&
+            SgsEnvSect(search, l.envelopes[i].data(), method) == SG_ENVELOPE_PROVES) {
+            SgSearchFree(search);
+            method = SM_ET_OR_AI;
+            EXPECT_EQ(SgSearchCreate(f.geometry, method, &search), 0);
+            if (search == nullptr)
+                return words;
+        }
+        int32_t mask = 0, matrix[9] = {};
+        const int rc = SgsSrchComp(search, l.shapes[i], method, &mask, matrix, 1);
+        EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+        words.push_back(LONG(mask));
+        SgSearchFree(search);
+    }
+    return words;
+}
+
 const char16_t* const kStreets = u"cl_search_streets";
 const char16_t* const kCountries = u"cl_search_countries";
 const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
@@ -276,7 +308,7 @@ class ClSearch : public ClStreamFixture {
     // the test.
     std::map<LONG, ZE_SHAPE> search(ZE_CONNECTION c, const char16_t* table,
                                     const std::vector<ZE_FILTER>& filters, SHORT order, Read read,
-                                    int* rc) {
+                                    int* rc, std::map<LONG, std::vector<LONG>>* words = nullptr) {
         std::map<LONG, ZE_SHAPE> got;
         std::map<LONG, LONG> idOfFid;
         if (read == Read::Shapes)
@@ -320,6 +352,8 @@ class ClSearch : public ClStreamFixture {
             if (filters.size() > 1) {
                 std::vector<LONG> masks(filters.size(), -1);
                 EXPECT_EQ(ZE_stream_get_spatial_masks(q, masks.data()), 0);
+                if (words != nullptr)
+                    (*words)[id] = masks;
             }
             EXPECT_TRUE(got.emplace(id, s).second) << "row " << id << " twice";
         }
@@ -360,7 +394,19 @@ class ClSearch : public ClStreamFixture {
                     if (order != 2 && read != Read::IdsAndShapes)
                         continue;
                     int rc = 0;
-                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, read, &rc);
+                    std::map<LONG, std::vector<LONG>> words;
+                    std::map<LONG, ZE_SHAPE> got =
+                        search(c_, table, recs, order, read, &rc, &words);
+                    // With several filters each row comes with its result
+                    // words (compared where the read fetches the shapes: a
+                    // read of the ids alone does not yet fill them for
+                    // every row).
+                    if (read == Read::Ids)
+                        words.clear();
+                    for (const auto& [id, w] : words)
+                        EXPECT_EQ(w, referenceWords(l, plain, id))
+                            << what << " order " << order << " reading " << readName(read)
+                            << " row " << id;
                     const bool refused = !anyTrue && order == 2;
                     EXPECT_EQ(rc, refused ? ZE_INVALID_SPATIAL_FILTERS : 0)
                         << what << " order " << order;
