@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ClStreamFixture.h"
@@ -202,11 +200,12 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     }
     EXPECT_EQ(distinct.size(), 17u);
 
-    // The layer made again (the layers' stamp moves by whole seconds: the
-    // other connection sees the change once a second has passed).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The layer made again: the connection that made it (whose block of
+    // the old layer is gone) and a new one start from its minimum id.
+    ZE_connection_free(other);
     ASSERT_NO_FATAL_FAILURE(makeLayer());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    other = connect();
+    ASSERT_NE(other, nullptr);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
     EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
