@@ -43,9 +43,16 @@ int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer);
 // ---- Information, locks, grants, statistics (svr_layer_info.cpp) -------------------
 // The records belong to the database layer's cache.
 // Feature ids of a layer, handed to the database layer at instance start:
-// count 1 takes the layer's next id and returns it; other counts are not
-// served (-83; a negative count, a reset, -1).
+// count 1 takes the layer's next id and returns it, count 0 tells it
+// without taking it; other counts are not served (-83; a negative count, a
+// reset, -1).
 int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count);
+// A new layer's ids start afresh at its minimum id (a sequence left by an
+// earlier layer of its number dropped); a removed layer's ids are
+// forgotten and its sequence dropped. 0 or an engine code (0 without the
+// shared state).
+int layer_fids_restart(srvr_info* handle, const _ZE_LayerRecord* layer);
+int layer_fids_clear(srvr_info* handle, LONG layer_id);
 
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
 int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,

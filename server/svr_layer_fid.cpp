@@ -1,14 +1,17 @@
 // Feature ids of layers: every layer draws its ids from its own database
-// sequence ("owner.I<layer id>"), which every server of the instance shares.
-// A layer whose sequence is missing gets it on its first id, starting after
-// the larger of the largest id its feature table holds and the layer's
-// minimum id less one.
+// sequence ("owner.I<layer id>"), which every server of the instance shares;
+// the instance's shared state hands them out in blocks (shared.h). A server
+// without the shared state draws each id from the sequence. A layer whose
+// sequence is missing gets it on its first id, starting after the larger of
+// the largest id its feature table holds and the layer's minimum id less
+// one.
 #include <cstdint>
 
 #include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dbs_sequence.h"
+#include "shared.h"
 #include "svr_layer.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -38,21 +41,8 @@ int createSequence(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, con
     return rc == DBS_SEQUENCE_EXISTS ? 0 : rc;
 }
 
-} // namespace
-
-int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count) {
-    if (handle == nullptr || handle->dbConnection == nullptr)
-        return ZE_INVALID_POINTER;
-    if (count < 0) {
-        ZES_print_zelerr(&handle->errorLog, 0, "Attempting to reset ids for layer %u.\n",
-                         static_cast<unsigned>(layer_id));
-        return -1;
-    }
-    if (count != 1) {
-        ZES_print_zelerr(&handle->errorLog, 0, "Attempting to obtain %d ids from layer %u.\n",
-                         static_cast<int>(count), static_cast<unsigned>(layer_id));
-        return kNotImplemented;
-    }
+// One id straight from the sequence (a server without the shared state).
+int drawOne(srvr_info* handle, LONG layer_id) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
@@ -74,4 +64,47 @@ int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count) {
     if (id > static_cast<uint32_t>(INT32_MAX))
         return kDbmsError;
     return static_cast<int>(id);
+}
+
+// The last id in use of an empty layer: its minimum id less one.
+int minimumIdOf(void* layer, int32_t) {
+    const ULONG minimum = static_cast<const _ZE_LayerRecord*>(layer)->minimum_id;
+    return minimum > 0 && minimum <= static_cast<ULONG>(INT32_MAX) ? static_cast<int>(minimum - 1)
+                                                                   : 0;
+}
+
+} // namespace
+
+int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count) {
+    if (handle == nullptr || handle->dbConnection == nullptr)
+        return ZE_INVALID_POINTER;
+    if (handle->sharedState != nullptr)
+        return SM_layer_get_fid_range(handle->sharedState, layer_id, count);
+    if (count < 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Attempting to reset ids for layer %u.\n",
+                         static_cast<unsigned>(layer_id));
+        return -1;
+    }
+    if (count != 1) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Attempting to obtain %d ids from layer %u.\n",
+                         static_cast<int>(count), static_cast<unsigned>(layer_id));
+        return kNotImplemented;
+    }
+    return drawOne(handle, layer_id);
+}
+
+int layer_fids_restart(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (handle == nullptr || handle->sharedState == nullptr || layer == nullptr)
+        return 0;
+    const int rc = SM_layer_clear_fids(handle->sharedState, layer->layer_id);
+    if (rc != 0)
+        return rc;
+    return SM_layer_set_fid_start(handle->sharedState, layer->layer_id, &minimumIdOf,
+                                  const_cast<_ZE_LayerRecord*>(layer));
+}
+
+int layer_fids_clear(srvr_info* handle, LONG layer_id) {
+    if (handle == nullptr || handle->sharedState == nullptr)
+        return 0;
+    return SM_layer_clear_fids(handle->sharedState, layer_id);
 }

@@ -162,7 +162,14 @@ int svDefDone(srvr_info* handle, int rc, LONG id) {
 int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
     if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
-    return svDefDone(handle, DB_sp_layers_def_insert(handle->dbConnection, layer), layer->layer_id);
+    const int rc =
+        svDefDone(handle, DB_sp_layers_def_insert(handle->dbConnection, layer), layer->layer_id);
+    if (rc != 0)
+        return rc;
+    // Without its sequence now, the layer's first id makes it.
+    layer_fids_restart(handle, layer);
+    db_remove_cached_layer(handle->dbConnection, layer->layer_id);
+    return 0;
 }
 
 int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
@@ -174,6 +181,7 @@ int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
 int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id) {
     if (handle == nullptr || handle->dbConnection == nullptr)
         return ZE_INVALID_POINTER;
+    layer_fids_clear(handle, layer_id);
     return svDefDone(handle, DB_sp_layers_def_delete(handle->dbConnection, layer_id), layer_id);
 }
 

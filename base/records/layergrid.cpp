@@ -2,6 +2,7 @@
 
 #include "zellayergrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,10 @@ struct _ZE_LayerGridRecord {
     double smallest, largest;
     int32_t degenerate;
     double grid[3];
+    // Points (envelopes without width or height): how many, and the box
+    // round them, for a layer of points alone.
+    uint64_t points;
+    double point_box[4];
 };
 
 namespace {
@@ -77,6 +82,35 @@ void analyse(_ZE_LayerGridRecord* g) {
     } else if (largest > 9 * size) {
         g->grid[1] = largest / 3;
     }
+}
+
+void addPoint(_ZE_LayerGridRecord* g, double x, double y) {
+    double* b = g->point_box;
+    if (g->points++ == 0) {
+        b[0] = b[2] = x;
+        b[1] = b[3] = y;
+        return;
+    }
+    b[0] = std::min(b[0], x);
+    b[1] = std::min(b[1], y);
+    b[2] = std::max(b[2], x);
+    b[3] = std::max(b[3], y);
+}
+
+// The cell of a layer of points alone: a square that holds one point on
+// average over the box round them (a strip's length shared out when they
+// lie on a line); 0 when they all lie on one spot.
+double pointCell(const _ZE_LayerGridRecord* g) {
+    if (g->points == 0)
+        return 0;
+    const double w = g->point_box[2] - g->point_box[0], h = g->point_box[3] - g->point_box[1];
+    const double n = static_cast<double>(g->points);
+    double cell = 0;
+    if (w > 0 && h > 0)
+        cell = std::sqrt(w / n * h);
+    else
+        cell = std::max(w, h) / n;
+    return std::isfinite(cell) && cell > 0 ? cell : 0;
 }
 
 // The smallest multiple of step that value is at most 1.001 times (counted
@@ -170,6 +204,8 @@ int ZES_LayerGrid_apply_envelope(ZE_LAYERGRID grid, const ZE_ENVELOPE* envelope)
     const double size = w > h ? w : h;
     if (!(size > 0) || !std::isfinite(size)) {
         g->degenerate = 1;
+        if (w == 0 && h == 0 && std::isfinite(envelope->minx) && std::isfinite(envelope->miny))
+            addPoint(g, envelope->minx, envelope->miny);
         return 0;
     }
     const double k = 100.0 * std::log(size) + 0.5;
@@ -221,8 +257,13 @@ int ZES_LayerGrid_get_grid_sizes(ZE_LAYERGRID grid, LFLOAT* size1, LFLOAT* size2
     _ZE_LayerGridRecord* g = grid;
     analyse(g);
     double* s = g->grid;
-    if (s[0] == 0 && g->degenerate && g->xy_units > 0)
-        s[0] = 1000 / g->xy_units;
+    if (s[0] == 0 && g->degenerate) {
+        // Points alone: cells of their spread; 1000 system units when
+        // they give none.
+        s[0] = pointCell(g);
+        if (s[0] == 0 && g->xy_units > 0)
+            s[0] = 1000 / g->xy_units;
+    }
     // Two significant digits, rounded up; the upper levels whole multiples.
     if (s[0] > 0) {
         double b = 1;

@@ -114,6 +114,7 @@ void freeHandle(SharedStateHandle* h) {
     freeLists(h);
     freeList(&h->registration_cache);
     freeList(&h->lineage_stamps);
+    SM_fid_blocks_free(h);
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);

@@ -61,6 +61,18 @@ struct SM_LineageStamp {
     SM_LineageStamp* next;
 };
 
+// Feature ids of a layer this server drew from the layer's sequence and has
+// not handed out yet: left ids from next. stamp: the layers' stamp when
+// drawn (a block outlives no change of the layers).
+struct SM_FidBlock {
+    int32_t layer_id;
+    uint32_t next;
+    int32_t left;
+    int32_t increment;
+    int32_t stamp;
+    SM_FidBlock* next_block;
+};
+
 struct SharedStateHandle {
     _DB_ConnectionRecord* connection;
     char lock_file_path[256]; // empty when none was opened
@@ -91,6 +103,8 @@ struct SharedStateHandle {
     int32_t lock_fd; // 0 when none
     int32_t master;
     SM_LineageStamp* lineage_stamps;
+    // Feature-id blocks by layer (shared_fid.cpp).
+    SM_FidBlock* fid_blocks;
 };
 
 // ---- Opening and closing ----------------------------------------------------
@@ -264,6 +278,24 @@ int SM_shared_registration_operate(SharedStateHandle* handle, int32_t registrati
 // sent to the instance.
 int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
                                        uint32_t first, int32_t count);
+
+// ---- Feature ids ----------------------------------------------------------------------
+// count 1: the next feature id of the layer (from this server's block, or a
+// new block drawn from the layer's sequence, which its owner creates when
+// missing); count 0: the next id without taking it; above 1: -83; below 0:
+// -1 (both logged). An id or a negative engine code.
+int SM_layer_get_fid_range(SharedStateHandle* handle, int32_t layer_id, int32_t count);
+// The layer's sequence made when missing, by its owner, starting after
+// callback(argument, layer_id) (the largest id in use, or a negative code
+// that is returned); nothing for a layer this server draws from, for a
+// layer of SQL storage or for another user. 0 or an engine code.
+int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
+                           int (*callback)(void*, int32_t), void* argument);
+// Forgets this server's block of the layer, stamps the layers and, for the
+// layer's owner, drops its sequence. 0 or an engine code.
+int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id);
+// This server's blocks freed (the handle's end).
+void SM_fid_blocks_free(SharedStateHandle* handle);
 
 // ---- Process information ----------------------------------------------------------
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,

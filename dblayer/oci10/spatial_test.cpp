@@ -9,6 +9,7 @@
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelshape.h"
 
 namespace {
@@ -69,6 +70,24 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
             return ZES_map_shape_error_to_zel(rc);
     }
     return ZES_shape_to_sg(feature, set->work);
+}
+
+// A candidate's points are in the system units of the layer it was read
+// from: a feature record that still carries the reference of another layer
+// (a stream's record kept from a search of that layer) takes the layer's,
+// and the work shape made on the old one goes.
+int onLayerReference(_ZE_ShapeRecord* feature, const _ZE_LayerRecord* layer, DB_FilterSet* set) {
+    if (layer == nullptr || layer->coordref == nullptr || feature->coordref == nullptr ||
+        SgCoordRefIsEqual(feature->coordref, layer->coordref))
+        return 0;
+    const int rc = SgCoordRefDuplicate(layer->coordref, feature->coordref);
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    if (set->work != nullptr) {
+        SgShapeFree(set->work);
+        set->work = nullptr;
+    }
+    return 0;
 }
 
 constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
@@ -219,6 +238,8 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
     int32_t matrix[9];
     for (int i = 0; i < count; ++i) {
         _ZE_ShapeRecord* feature = features[i];
+        if (int rc = onLayerReference(feature, layer, set))
+            return rc;
         int32_t* masks = mask_rows[i];
         bool pass = true, shaped = false, unpacked = false;
         int result = 0;

@@ -113,6 +113,38 @@ std::set<LONG> bruteForce(const Loaded& l, const std::vector<Filter>& filters,
     return ids;
 }
 
+// The result words a search hands out with row id (filters all held): per
+// filter, the word the library writes comparing the row's shape with the
+// filter by the filter's method; by the envelope-or-interior method for
+// envelope methods and where the row's envelope alone proves a true filter.
+std::vector<LONG> referenceWords(const Loaded& l, const std::vector<Filter>& filters, LONG id) {
+    std::vector<LONG> words;
+    const size_t i = size_t(id - 1);
+    if (id < 1 || i >= l.shapes.size() || l.shapes[i] == nullptr)
+        return words;
+    for (const Filter& f : filters) {
+        int32_t method = f.method > SM_ENVP_BY_GRID ? int32_t(f.method) : int32_t(SM_ET_OR_AI);
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(f.geometry, method, &search), 0);
+        if (search == nullptr)
+            return words;
+        if (method != SM_ET_OR_AI && f.truth &&
+            SgsEnvSect(search, l.envelopes[i].data(), method) == SG_ENVELOPE_PROVES) {
+            SgSearchFree(search);
+            method = SM_ET_OR_AI;
+            EXPECT_EQ(SgSearchCreate(f.geometry, method, &search), 0);
+            if (search == nullptr)
+                return words;
+        }
+        int32_t mask = 0, matrix[9] = {};
+        const int rc = SgsSrchComp(search, l.shapes[i], method, &mask, matrix, 1);
+        EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+        words.push_back(LONG(mask));
+        SgSearchFree(search);
+    }
+    return words;
+}
+
 const char16_t* const kStreets = u"cl_search_streets";
 const char16_t* const kCountries = u"cl_search_countries";
 const ZE_ENVELOPE kMontana{-116.05, 44.35, -104.04, 49.0};
@@ -276,7 +308,7 @@ class ClSearch : public ClStreamFixture {
     // the test.
     std::map<LONG, ZE_SHAPE> search(ZE_CONNECTION c, const char16_t* table,
                                     const std::vector<ZE_FILTER>& filters, SHORT order, Read read,
-                                    int* rc) {
+                                    int* rc, std::map<LONG, std::vector<LONG>>* words = nullptr) {
         std::map<LONG, ZE_SHAPE> got;
         std::map<LONG, LONG> idOfFid;
         if (read == Read::Shapes)
@@ -320,6 +352,8 @@ class ClSearch : public ClStreamFixture {
             if (filters.size() > 1) {
                 std::vector<LONG> masks(filters.size(), -1);
                 EXPECT_EQ(ZE_stream_get_spatial_masks(q, masks.data()), 0);
+                if (words != nullptr)
+                    (*words)[id] = masks;
             }
             EXPECT_TRUE(got.emplace(id, s).second) << "row " << id << " twice";
         }
@@ -360,7 +394,19 @@ class ClSearch : public ClStreamFixture {
                     if (order != 2 && read != Read::IdsAndShapes)
                         continue;
                     int rc = 0;
-                    std::map<LONG, ZE_SHAPE> got = search(c_, table, recs, order, read, &rc);
+                    std::map<LONG, std::vector<LONG>> words;
+                    std::map<LONG, ZE_SHAPE> got =
+                        search(c_, table, recs, order, read, &rc, &words);
+                    // With several filters each row comes with its result
+                    // words (compared where the read fetches the shapes: a
+                    // read of the ids alone does not yet fill them for
+                    // every row).
+                    if (read == Read::Ids)
+                        words.clear();
+                    for (const auto& [id, w] : words)
+                        EXPECT_EQ(w, referenceWords(l, plain, id))
+                            << what << " order " << order << " reading " << readName(read)
+                            << " row " << id;
                     const bool refused = !anyTrue && order == 2;
                     EXPECT_EQ(rc, refused ? ZE_INVALID_SPATIAL_FILTERS : 0)
                         << what << " order " << order;
@@ -478,40 +524,69 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     ZE_coordref_free(other);
 }
 
-// The Natural Earth countries (areas) searched by boxes and by countries.
+// The Natural Earth countries (areas) searched by boxes and by countries,
+// stored at a millionth of a degree and on the finest grid that holds the
+// world (a millionth of a millionth).
 TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     const std::vector<shptest::Shape> countries = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GT(countries.size(), 150u);
-    ASSERT_NO_FATAL_FAILURE(useDegrees());
-    Loaded l;
-    buildShapes(countries, ref_, &l);
-    const size_t built = size_t(
-        std::count_if(l.shapes.begin(), l.shapes.end(), [](SG_SHAPE g) { return g != nullptr; }));
-    EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
-    const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
-    // A country in the middle of the file the library could build.
-    size_t pick = countries.size() / 2;
-    while (l.shapes[pick] == nullptr)
-        ++pick;
-    const LONG pickId = LONG(pick + 1);
-    filters_.reserve(64);
-    std::vector<std::vector<const Filter*>> sets;
-    const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
-                            SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
-    for (LONG m : methods)
-        sets.push_back({&box("europe", m, true, europe)});
-    sets.push_back({&box("ocean", SM_AI, true, ocean)});
-    const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
-    for (LONG m : countryMethods)
-        sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
-    sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
-    sets.push_back({&box("europe", SM_AI, true, europe),
-                    &byId("country", SM_AI, false, pickId, l.shapes[pick])});
-    sets.push_back({&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
-    ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+    // A grid given by its units, or the finest that holds an envelope
+    // (units 0; the loader's way: a millionth of a millionth here).
+    struct Grid {
+        double falseX, falseY, units;
+    };
+    for (const Grid& grid : {Grid{-400, -400, 1e6}, Grid{-600, -500, 0}}) {
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ref_ = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        if (grid.units > 0) {
+            ASSERT_EQ(ZE_coordref_set_xy(ref_, grid.falseX, grid.falseY, grid.units), 0);
+        } else {
+            const ZE_ENVELOPE reach{grid.falseX, grid.falseY, grid.falseX + 1200,
+                                    grid.falseY + 1200};
+            ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref_, &reach), 0);
+        }
+        LFLOAT fx = 0, fy = 0, units = 0;
+        ASSERT_EQ(ZE_coordref_get_xy(ref_, &fx, &fy, &units), 0);
+        SCOPED_TRACE("units " + std::to_string(units));
+        EXPECT_EQ(units, grid.units > 0 ? grid.units : 1e12);
+        Loaded l;
+        buildShapes(countries, ref_, &l);
+        const size_t built = size_t(std::count_if(l.shapes.begin(), l.shapes.end(),
+                                                  [](SG_SHAPE g) { return g != nullptr; }));
+        EXPECT_GT(built, countries.size() - 5) << "countries the library refuses";
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+        const ZE_ENVELOPE europe{-10, 35, 30, 60}, ocean{-40, -40, -20, -20};
+        // A country in the middle of the file the library could build.
+        size_t pick = countries.size() / 2;
+        while (l.shapes[pick] == nullptr)
+            ++pick;
+        const LONG pickId = LONG(pick + 1);
+        for (Filter& f : filters_) {
+            ZE_shape_free(f.shape);
+            SgShapeFree(f.geometry);
+        }
+        filters_.clear();
+        filters_.reserve(64);
+        std::vector<std::vector<const Filter*>> sets;
+        const LONG methods[] = {SM_ENVP, SM_COMMON, SM_ET_OR_AI, SM_AI,       SM_AI_NO_ET,
+                                SM_PC,   SM_SC,     SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP};
+        for (LONG m : methods)
+            sets.push_back({&box("europe", m, true, europe)});
+        sets.push_back({&box("ocean", SM_AI, true, ocean)});
+        const LONG countryMethods[] = {SM_AI, SM_COMMON, SM_ET_OR_AI, SM_IDENTICAL, SM_PC};
+        for (LONG m : countryMethods)
+            sets.push_back({&byId("country", m, true, pickId, l.shapes[pick])});
+        sets.push_back({&copyOf("country copy", SM_AI, true, l.shapes[pick])});
+        sets.push_back({&box("europe", SM_AI, true, europe),
+                        &byId("country", SM_AI, false, pickId, l.shapes[pick])});
+        sets.push_back(
+            {&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
+        ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+    }
 }
 
 // A filled layer altered (a coarser grid, a wider envelope) is searched in

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,17 @@ class ClShape : public ClStreamFixture {
             return;
         streets_ = shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
         ASSERT_EQ(streets_.size(), 666u);
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        ASSERT_NO_FATAL_FAILURE(makeLayer());
+    }
+
+    // The table (an id column) and its layer of lines, made afresh.
+    void makeLayer() {
         ZE_layer_deleteW(c_, kTable, kColumn);
         ZE_table_deleteW(c_, kTable);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
         ASSERT_EQ(ZE_table_createW(c_, kTable, 1, defs, nullptr), 0);
-        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
         ZE_LAYERINFO l = nullptr;
         ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
         const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
@@ -58,6 +64,7 @@ class ClShape : public ClStreamFixture {
         ZE_layerinfo_get_id(back, &layerId_);
         ZE_layerinfo_free(back);
     }
+
     void TearDown() override {
         if (c_ != nullptr) {
             ZE_layer_deleteW(c_, kTable, kColumn);
@@ -85,9 +92,9 @@ class ClShape : public ClStreamFixture {
 
     // Streets [from, to) written through one insert stream: buffered or one
     // row per command. Street i gets id i + 1.
-    void load(size_t from, size_t to, bool buffered) {
+    void load(size_t from, size_t to, bool buffered, ZE_CONNECTION c = nullptr) {
         ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_create(c != nullptr ? c : c_, &s), 0);
         const WCHAR* cols[] = {u"ID", kColumn};
         ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
         if (buffered) {
@@ -143,6 +150,67 @@ class ClShape : public ClStreamFixture {
     ZE_COORDREF ref_ = nullptr;
     LONG layerId_ = 0;
 };
+
+// Feature ids of a layer that two connections fill in turns: each server
+// hands out the ids of the blocks it drew from the layer's sequence, ten a
+// block (the first connection 1-10, the second 11-20, the first's next
+// 21-30), so no id is taken twice. The layer made again on the table starts
+// at its minimum id again, for either connection.
+TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    auto ids = [](long from, long to) {
+        std::vector<long> out;
+        for (long v = from; v <= to; ++v)
+            out.push_back(v);
+        return out;
+    };
+    // Street i has row id i + 1.
+    auto fidsOf = [&](size_t from, size_t to) {
+        std::vector<long> out;
+        for (const std::string& r :
+             zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id > " + std::to_string(from) +
+                             " AND id <= " + std::to_string(to) + " ORDER BY id"))
+            out.push_back(std::strtol(r.c_str(), nullptr, 10));
+        return out;
+    };
+    struct Turn {
+        bool first; // the fixture's connection, else the other
+        size_t from, to;
+        bool buffered;
+        std::vector<long> want;
+    };
+    std::vector<long> third = ids(4, 10);
+    for (long v : ids(21, 22))
+        third.push_back(v);
+    const Turn turns[] = {
+        {true, 0, 3, false, ids(1, 3)},
+        {false, 100, 103, true, ids(11, 13)},
+        {true, 3, 12, true, third},
+        {false, 103, 105, false, ids(14, 15)},
+    };
+    for (const Turn& t : turns) {
+        ASSERT_NO_FATAL_FAILURE(load(t.from, t.to, t.buffered, t.first ? c_ : other));
+    }
+    std::set<long> distinct;
+    for (const Turn& t : turns) {
+        EXPECT_EQ(fidsOf(t.from, t.to), t.want) << "streets from " << t.from;
+        for (long f : fidsOf(t.from, t.to))
+            distinct.insert(f);
+    }
+    EXPECT_EQ(distinct.size(), 17u);
+
+    // The layer made again: the connection that made it (whose block of
+    // the old layer is gone) and a new one start from its minimum id.
+    ZE_connection_free(other);
+    ASSERT_NO_FATAL_FAILURE(makeLayer());
+    other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
+    ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
+    EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
+    ZE_connection_free(other);
+}
 
 // The streets loaded in both write modes: every business row names its own
 // feature, whose row holds the street's point count and envelope (to the

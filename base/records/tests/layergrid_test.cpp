@@ -99,3 +99,47 @@ TEST(LayerGrid, ARecordThatIsNotAnEstimatorIsRefused) {
     EXPECT_EQ(ZES_LayerGrid_get_grid_sizes(g, nullptr, &b, &c), -65);
     ZES_LayerGrid_free(g);
 }
+
+// Points alone have no size: the first grid size is the side of a square
+// that holds one point on average over the box round them (a line of
+// points shares out its length); points on one spot keep 1000 system units
+// a cell. Whatever the units, a world of points gets cells of degrees.
+TEST(LayerGrid, PointsAloneGetCellsOfTheirSpread) {
+    struct Case {
+        const char* what;
+        double units;
+        std::vector<ZE_ENVELOPE> points;
+        double want;
+    };
+    std::vector<ZE_ENVELOPE> lattice, line, world;
+    for (int i = 0; i < 100; ++i) {
+        const double x = (i % 10) * 100.0, y = (i / 10) * 100.0;
+        lattice.push_back({x, y, x, y});
+    }
+    for (int i = 0; i <= 10; ++i)
+        line.push_back({i * 100.0, 5, i * 100.0, 5});
+    for (int i = 0; i < 243; ++i) {
+        const double x = -180 + (i * 37 % 243) * 360.0 / 242, y = -90 + i * 180.0 / 242;
+        world.push_back({x, y, x, y});
+    }
+    const Case cases[] = {
+        {"100 points over 900 x 900: cells of 90", 1000, lattice, 90},
+        {"11 points along 1000: cells of 91 (rounded up)", 1000, line, 91},
+        {"the same at a millionth of a millionth", 1e12, lattice, 90},
+        {"243 points over the world: sqrt(64800 / 243) = 16.3, rounded up", 1e12, world, 17},
+        {"one spot: 1000 system units", 1000, {{3, 4, 3, 4}, {3, 4, 3, 4}}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ZE_LAYERGRID g = nullptr;
+        ASSERT_EQ(ZES_LayerGrid_create(&g, k.units), 0);
+        for (const ZE_ENVELOPE& e : k.points)
+            ASSERT_EQ(ZES_LayerGrid_apply_envelope(g, &e), 0);
+        double out[3] = {-1, -1, -1};
+        ASSERT_EQ(ZES_LayerGrid_get_grid_sizes(g, &out[0], &out[1], &out[2]), 0);
+        EXPECT_NEAR(out[0], k.want, 1e-9 * k.want);
+        EXPECT_EQ(out[1], 0);
+        EXPECT_EQ(out[2], 0);
+        ZES_LayerGrid_free(g);
+    }
+}

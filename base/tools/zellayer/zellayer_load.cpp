@@ -221,10 +221,9 @@ class Loader {
         ZE_layergrid_free(grid);
         if (rc != 0)
             return failCode("the grid estimator refused the extents", rc);
-        if (r_.grid[0] <= 0 || in_.kind() == ShapefileInput::KIND_POINT) {
-            // Points have no size to measure (the estimator proposes a
-            // grid far below a coordinate's resolution for them): cells of
-            // the extent shared out so that a cell holds a few points.
+        if (r_.grid[0] <= 0) {
+            // Nothing to measure (no record has a shape): cells of the
+            // extent shared out so that a cell holds a few records.
             const double* e = in_.extent();
             const double span = std::max(std::max(e[2] - e[0], e[3] - e[1]), 1.0);
             const double cells = std::ceil(std::sqrt(std::max(in_.recordCount(), 1) / 4.0));

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -502,6 +504,9 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         {0, {-112.3, 45.1, -109.2, 47.9}, "intersect", "ZIPL = '59645'", "ZIPL", "59645"},
         {1, {-10.25, 35.35, 30.15, 60.45}, "envelope", "", "", ""},
         {1, {-30.13, -10.17, -20.11, 0.13}, "envelope", "", "", ""},
+        {1, {-10.25, 35.35, 30.15, 60.45}, "intersect", "", "", ""},
+        {1, {-30.13, -10.17, -20.11, 0.13}, "intersect", "", "", ""},
+        {1, {-20.5, -40.5, 60.5, 40.5}, "intersect", "CONTINENT = 'Africa'", "continent", "Africa"},
         {1, {-20.5, -40.5, 60.5, 40.5}, "envelope", "CONTINENT = 'Africa'", "continent", "Africa"},
     };
     std::vector<std::vector<shptest::Shape>> shapes;
@@ -570,6 +575,85 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         finding += want.empty() ? 0 : 1;
     }
     EXPECT_GE(finding, 6) << "boxes that find something";
+}
+
+// The points of a shapefile of points, in record order (a record without a
+// point reads as NaN).
+std::vector<std::pair<double, double>> readPoints(const std::string& shp) {
+    const std::string b = readFile(shp);
+    std::vector<std::pair<double, double>> out;
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = v << 8 | static_cast<unsigned char>(b[at + k]);
+        return v;
+    };
+    for (size_t at = 100; at + 8 <= b.size();) {
+        const size_t length = size_t(be32(at + 4)) * 2;
+        double x = std::nan(""), y = std::nan("");
+        int32_t type = 0;
+        if (at + 8 + 4 <= b.size())
+            std::memcpy(&type, b.data() + at + 8, 4);
+        if (type == 1 && at + 8 + 20 <= b.size()) {
+            std::memcpy(&x, b.data() + at + 12, 8);
+            std::memcpy(&y, b.data() + at + 20, 8);
+        }
+        out.emplace_back(x, y);
+        at += 8 + length;
+    }
+    return out;
+}
+
+// Point layers (the Natural Earth cities in degrees, the census population
+// centres of Minnesota in metres) get a grid of their spread: about one
+// point a cell over their extent, within the cells a level can number; a
+// box finds the points inside it.
+TEST_F(Zellayer, PointLayersGetAGridOfTheirSpread) {
+    struct File {
+        const char* table;
+        const char* shp;
+    };
+    const File files[] = {
+        {"zl_cities", "natural-earth-geopandas/derived/naturalearth_cities.shp"},
+        {"zl_centres", "mapserver-msautotest/api/mn_population_centers.shp"},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.table);
+        const std::string shp = shptest::sharedData(f.shp);
+        const std::vector<std::pair<double, double>> points = readPoints(shp);
+        ASSERT_GT(points.size(), 200u);
+        std::string err;
+        zellayer::LoadResult r;
+        ASSERT_EQ(load(shp, f.table, err, r), zellayer::EXIT_DONE) << err;
+        double e[4] = {1e300, 1e300, -1e300, -1e300};
+        for (const auto& [x, y] : points) {
+            e[0] = std::min(e[0], x);
+            e[1] = std::min(e[1], y);
+            e[2] = std::max(e[2], x);
+            e[3] = std::max(e[3], y);
+        }
+        const double n = double(points.size());
+        const double cells =
+            std::ceil((e[2] - e[0]) / r.grid[0]) * std::ceil((e[3] - e[1]) / r.grid[0]);
+        EXPECT_GE(cells, n / 4) << "grid " << r.grid[0];
+        EXPECT_LE(cells, 4 * n) << "grid " << r.grid[0];
+        EXPECT_EQ(r.grid[1], 0);
+        EXPECT_EQ(r.grid[2], 0);
+        // A box over the middle of the extent, by either method.
+        const double box[4] = {e[0] + 0.3 * (e[2] - e[0]), e[1] + 0.3 * (e[3] - e[1]),
+                               e[0] + 0.7 * (e[2] - e[0]), e[1] + 0.7 * (e[3] - e[1])};
+        std::vector<long> want;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double x = points[i].first, y = points[i].second;
+            if (x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3])
+                want.push_back(long(i + 1));
+        }
+        EXPECT_GT(want.size(), 10u);
+        for (const char* method : {"envelope", "intersect"}) {
+            std::string lines;
+            EXPECT_EQ(search(f.table, box, lines, {}, method), want) << method;
+        }
+    }
 }
 
 } // namespace zltest

@@ -1,0 +1,225 @@
+// Feature ids of layers (shared.h): every layer draws its ids from its own
+// database sequence ("owner.I<layer id>"), which every server of the
+// instance shares. The sequence steps by a block of ids (10 when made
+// here); the server that draws a value hands out the block from it one id
+// at a time, so that ids stay unique across servers while the database is
+// asked once a block.
+#include <cstdint>
+#include <cstdlib>
+
+#include "dbconn.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dbs_sequence.h"
+#include "shared.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum : int {
+    kNoSuchTable = -37,
+    kDbmsError = -51,
+    kNotImplemented = -83,
+    kIncrement = 10, // of the sequences made here; assumed when unreadable
+};
+
+SM_FidBlock* blockOf(SharedStateHandle* h, int32_t layer_id) {
+    for (SM_FidBlock* b = h->fid_blocks; b != nullptr; b = b->next_block)
+        if (b->layer_id == layer_id)
+            return b;
+    return nullptr;
+}
+
+void forget(SharedStateHandle* h, int32_t layer_id) {
+    for (SM_FidBlock** p = &h->fid_blocks; *p != nullptr; p = &(*p)->next_block) {
+        if ((*p)->layer_id == layer_id) {
+            SM_FidBlock* b = *p;
+            *p = b->next_block;
+            std::free(b);
+            return;
+        }
+    }
+}
+
+bool ownsLayer(SharedStateHandle* h, const _ZE_LayerRecord& layer) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(h->connection, user) != 0)
+        return false;
+    return ZES_wstrcasecmp(user, layer.owner) == 0;
+}
+
+// Layers whose geometry is a spatial SQL type keep no feature ids here.
+bool sqlStorage(const _ZE_LayerRecord& layer) {
+    return (layer.eflags & (ZE_LAYER_STORAGE_SQL | ZE_LAYER_STORAGE_EXTERNAL)) != 0;
+}
+
+// The layer and its sequence's name.
+int layerSequence(SharedStateHandle* h, int32_t layer_id, _ZE_LayerRecord** layer,
+                  WCHAR name[DBS_SEQUENCE_NAME_UNITS]) {
+    int rc = DB_layer_get_info(h->connection, nullptr, layer_id, layer);
+    if (rc != 0)
+        return rc;
+    if (*layer == nullptr)
+        return ZE_LAYER_NOT_FOUND;
+    return DBS_layer_make_sequence_name(h->connection, (*layer)->owner,
+                                        static_cast<uint32_t>(layer_id), name);
+}
+
+// The sequence made starting at start (another server's made at the same
+// time is as good): 0 or an engine code.
+int createSequence(SharedStateHandle* h, const WCHAR* name, uint32_t start) {
+    if (start == 0 || start > static_cast<uint32_t>(INT32_MAX))
+        return kDbmsError;
+    const int rc = DBS_sequence_create(h->connection, name, start, kIncrement, INT32_MAX, 0,
+                                       DBS_SEQUENCE_DEFAULT_CACHE);
+    return rc == DBS_SEQUENCE_EXISTS ? 0 : rc;
+}
+
+// The block drawn at first for the layer kept: the ids after first up to
+// the sequence's step. Without room the id is handed out all the same.
+void keepBlock(SharedStateHandle* h, int32_t layer_id, const WCHAR* name, uint32_t first,
+               bool created, int32_t stamp) {
+    int32_t increment = kIncrement;
+    if (!created &&
+        (DBS_sequence_get_increment(h->connection, name, &increment) != 0 || increment < 1))
+        increment = kIncrement;
+    SM_FidBlock* b = blockOf(h, layer_id);
+    if (b == nullptr) {
+        b = static_cast<SM_FidBlock*>(std::calloc(1, sizeof(SM_FidBlock)));
+        if (b == nullptr)
+            return;
+        b->layer_id = layer_id;
+        b->next_block = h->fid_blocks;
+        h->fid_blocks = b;
+    }
+    b->increment = increment;
+    b->next = first + 1;
+    b->left = increment - 1;
+    // The block ends below the largest id a layer can hold.
+    if (static_cast<uint64_t>(first) + static_cast<uint64_t>(increment) >
+        static_cast<uint64_t>(INT32_MAX))
+        b->left = static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX) - first);
+    b->stamp = stamp;
+}
+
+} // namespace
+
+int SM_layer_get_fid_range(SharedStateHandle* h, int32_t layer_id, int32_t count) {
+    if (h == nullptr || h->connection == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count < 0) {
+        ZES_print_zelerr(h->error_log, 0, "Attempting to reset ids for layer %u.\n",
+                         static_cast<unsigned>(layer_id));
+        return -1;
+    }
+    if (count > 1) {
+        ZES_print_zelerr(h->error_log, 0, "Attempting to obtain %d ids from layer %u.\n",
+                         static_cast<int>(count), static_cast<unsigned>(layer_id));
+        return kNotImplemented;
+    }
+    // A block drawn before the layers last changed may belong to a layer
+    // deleted since (its number given to another): it is given up.
+    const int32_t stamp = SM_layer_get_time_last_modified(h);
+    if (SM_FidBlock* b = blockOf(h, layer_id)) {
+        if (b->stamp != stamp)
+            b->left = 0;
+        if (b->left > 0) {
+            if (count == 0)
+                return static_cast<int>(b->next);
+            --b->left;
+            return static_cast<int>(b->next++);
+        }
+    }
+    _ZE_LayerRecord* layer = nullptr;
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = layerSequence(h, layer_id, &layer, name);
+    if (rc != 0)
+        return rc;
+    uint32_t id = 0;
+    bool created = false;
+    rc = count == 1 ? DBS_sequence_get_nextval(h->connection, name, &id)
+                    : DBS_sequence_get_currval(h->connection, name, &id);
+    if (rc == 0 && count == 0)
+        ++id;
+    if (rc == DBS_SEQUENCE_NOT_FOUND) {
+        if (!ownsLayer(h, *layer)) {
+            ZES_print_zelerr(h->error_log, 0, "No sequence exists for layer %u.\n",
+                             static_cast<unsigned>(layer_id));
+            return kDbmsError;
+        }
+        LONG largest = 0;
+        rc = DB_layer_get_max_fid(h->connection, layer_id, &largest);
+        if (rc != 0)
+            return rc;
+        uint32_t start = static_cast<uint32_t>(largest) + 1;
+        if (layer->minimum_id > start)
+            start = layer->minimum_id;
+        rc = createSequence(h, name, start);
+        created = rc == 0;
+        if (rc == 0)
+            rc = count == 1 ? DBS_sequence_get_nextval(h->connection, name, &id) : 0;
+        if (rc == 0 && count == 0)
+            id = start;
+    }
+    if (rc != 0)
+        return rc == DBS_SEQUENCE_NOT_FOUND ? kDbmsError : rc;
+    if (id == 0 || id > static_cast<uint32_t>(INT32_MAX))
+        return kDbmsError;
+    if (count == 1)
+        keepBlock(h, layer_id, name, id, created, stamp);
+    return static_cast<int>(id);
+}
+
+int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id, int (*callback)(void*, int32_t),
+                           void* argument) {
+    if (h == nullptr || h->connection == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    if (blockOf(h, layer_id) != nullptr)
+        return 0;
+    _ZE_LayerRecord* layer = nullptr;
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = layerSequence(h, layer_id, &layer, name);
+    if (rc != 0)
+        return rc;
+    if (sqlStorage(*layer))
+        return 0;
+    rc = DBS_sequence_exists(h->connection, name);
+    if (rc != DBS_SEQUENCE_NOT_FOUND)
+        return rc;
+    if (!ownsLayer(h, *layer))
+        return 0;
+    const int largest = callback(argument, layer_id);
+    if (largest < 0)
+        return largest;
+    return createSequence(h, name, static_cast<uint32_t>(largest) + 1);
+}
+
+int SM_layer_clear_fids(SharedStateHandle* h, int32_t layer_id) {
+    if (h == nullptr || h->connection == nullptr)
+        return ZE_INVALID_POINTER;
+    forget(h, layer_id);
+    int rc = SM_layer_touch(h, 0);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* layer = nullptr;
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    rc = layerSequence(h, layer_id, &layer, name);
+    if (rc != 0)
+        return rc;
+    if (sqlStorage(*layer) || !ownsLayer(h, *layer))
+        return 0;
+    rc = DBS_sequence_delete(h->connection, name);
+    return rc == kNoSuchTable ? 0 : rc;
+}
+
+void SM_fid_blocks_free(SharedStateHandle* h) {
+    while (h != nullptr && h->fid_blocks != nullptr) {
+        SM_FidBlock* b = h->fid_blocks;
+        h->fid_blocks = b->next_block;
+        std::free(b);
+    }
+}
