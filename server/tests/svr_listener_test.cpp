@@ -177,14 +177,16 @@ TEST_P(SvListener, AnIdleServerWaitsInItsReadAndMakesNoSystemCalls) {
     const pid_t server = a.c->server_pid;
     ServerFacts f = readFacts(a.c);
     EXPECT_EQ(f.user, u"ZEL");
-    if (waitingIn(server) != -2)
+    if (waitingIn(server) != -2) {
         EXPECT_TRUE(eventually([&] { return waitingIn(server) == SYS_read; }));
+    }
     const long before = switchesOf(server);
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LE(switchesOf(server) - before, 2);
-    if (waitingIn(server) != -2)
+    if (waitingIn(server) != -2) {
         EXPECT_EQ(waitingIn(server), SYS_read);
+    }
     // It still answers, and ends when freed.
     EXPECT_EQ(readFacts(a.c).user, u"ZEL");
     EXPECT_EQ(ZE_connection_free(a.c), 0);
