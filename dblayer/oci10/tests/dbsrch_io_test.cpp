@@ -469,6 +469,8 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
         const bool pointsOnly = kind.kinds == kPointsOnly;
         SearchLayer l;
         ASSERT_NO_FATAL_FAILURE(makeLayer(l, kind.storage, kind.grids, *kind.records, kind.kinds));
+        l.c->cache.max_cursors = 100;
+        l.c->max_spatial_cursors_per_layer = 20;
         // The fetch-buffer pools the instance open makes (the attribute
         // rows and their features are fetched through them).
         ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
@@ -499,97 +501,105 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
             std::set<int32_t> expected = bruteForce(l, *f, c.method, true, nullptr);
             for (auto it = expected.begin(); it != expected.end();)
                 it = c.keep(*it) ? std::next(it) : expected.erase(it);
-            SearchStream st(l.c.get());
-            ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
-            st.info.columns = nullptr;
-            ASSERT_EQ(ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS),
-                      0);
-            st.info.num_columns = 3;
-            std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
-            std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
-            std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
-            if (*c.where)
-                st.info.construct->where =
-                    ZES_wstrdup(std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
-            ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-            ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-            SHORT count = 0;
-            ZE_COLUMN_DEFW* defs = nullptr;
-            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-            ASSERT_EQ(count, 3);
-            EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
-            ZES_free(defs);
-            ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
-                                                        f->envelope, c.value),
-                      0);
-            ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
-            // The plan: the business columns in the search row for a where
-            // clause that fits it, by id list otherwise; from the grid
-            // table alone for single points.
-            EXPECT_EQ(st.s->query_plan, (c.joined ? 4 : 3) + (pointsOnly ? 3 : 0));
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
-            SG_SHAPE back = nullptr;
-            ASSERT_EQ(SgShapeCreate(ref, &back), 0);
-            std::set<int32_t> found;
-            int rc = 0;
-            for (;;) {
-                WCHAR name[64] = {0}, addr[64] = {0};
-                void* values[3] = {name, addr, shape};
-                SHORT ind[3] = {0, 0, 0};
-                LONG masks[1] = {-7};
-                LONG row = 0;
-                rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, &row);
-                if (rc != 0)
-                    break;
-                const int32_t fid = int32_t(shape->fid);
-                ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << fid;
-                EXPECT_TRUE(found.insert(fid).second) << "twice: " << fid;
-                EXPECT_EQ(ind[0], 2);
-                EXPECT_EQ(ind[1], fid % 5 == 0 ? 1 : 2) << fid;
-                EXPECT_EQ(ind[2], 2);
-                const std::string n = "f" + std::to_string(fid), a = addrOf(fid);
-                EXPECT_EQ(std::u16string(name), std::u16string(n.begin(), n.end()));
-                if (ind[1] == 2) {
-                    EXPECT_EQ(std::u16string(addr), std::u16string(a.begin(), a.end()));
-                }
-                // The row's shape: the stored feature, uncompressed, is the
-                // shape the layer was loaded with.
-                ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
-                ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
-                EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
-                if (c.value) {
-                    EXPECT_NE(masks[0], -7) << fid; // the row's result word given
-                }
-            }
-            EXPECT_EQ(rc, -4);
-            found_some += expected.empty() ? 0 : 1;
-            EXPECT_EQ(idsText(found), idsText(expected));
-            // The search switched off, the same query hands out every row
-            // of its where clause through its own statement.
-            if (c.filter == 1) {
-                const int64_t off[4] = {1, 1, 0, 0};
-                ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
+            // A query with its business columns in the search statement runs
+            // a second time on the statement the first left in the cache.
+            for (int pass = 0; pass < (c.joined ? 2 : 1); ++pass) {
+                SearchStream st(l.c.get());
+                ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
+                st.info.columns = nullptr;
+                ASSERT_EQ(
+                    ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS), 0);
+                st.info.num_columns = 3;
+                std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
+                std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
+                std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
+                if (*c.where)
+                    st.info.construct->where = ZES_wstrdup(
+                        std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
+                ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+                ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+                SHORT count = 0;
+                ZE_COLUMN_DEFW* defs = nullptr;
+                ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+                ASSERT_EQ(count, 3);
+                EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
+                ZES_free(defs);
+                ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
+                                                            f->envelope, c.value),
+                          0);
+                const auto hits = l.c->cache.spatial_hits;
                 ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
-                int32_t rows = 0;
+                if (pass == 1) {
+                    EXPECT_GT(l.c->cache.spatial_hits, hits); // the kept statement
+                }
+                // The plan: the business columns in the search row for a where
+                // clause that fits it, by id list otherwise; from the grid
+                // table alone for single points.
+                EXPECT_EQ(st.s->query_plan, (c.joined ? 4 : 3) + (pointsOnly ? 3 : 0));
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+                SG_SHAPE back = nullptr;
+                ASSERT_EQ(SgShapeCreate(ref, &back), 0);
+                std::set<int32_t> found;
+                int rc = 0;
                 for (;;) {
-                    WCHAR name[64], addr[64];
+                    WCHAR name[64] = {0}, addr[64] = {0};
                     void* values[3] = {name, addr, shape};
-                    SHORT ind[3];
-                    rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                    SHORT ind[3] = {0, 0, 0};
+                    LONG masks[1] = {-7};
+                    LONG row = 0;
+                    rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, &row);
                     if (rc != 0)
                         break;
-                    ++rows;
+                    const int32_t fid = int32_t(shape->fid);
+                    ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << fid;
+                    EXPECT_TRUE(found.insert(fid).second) << "twice: " << fid;
+                    EXPECT_EQ(ind[0], 2);
+                    EXPECT_EQ(ind[1], fid % 5 == 0 ? 1 : 2) << fid;
+                    EXPECT_EQ(ind[2], 2);
+                    const std::string n = "f" + std::to_string(fid), a = addrOf(fid);
+                    EXPECT_EQ(std::u16string(name), std::u16string(n.begin(), n.end()));
+                    if (ind[1] == 2) {
+                        EXPECT_EQ(std::u16string(addr), std::u16string(a.begin(), a.end()));
+                    }
+                    // The row's shape: the stored feature, uncompressed, is the
+                    // shape the layer was loaded with.
+                    ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
+                    ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
+                    EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
+                    if (c.value) {
+                        EXPECT_NE(masks[0], -7) << fid; // the row's result word given
+                    }
                 }
                 EXPECT_EQ(rc, -4);
-                int32_t all = 0;
-                for (size_t i = 1; i <= l.shapes.size(); ++i)
-                    all += c.keep(int32_t(i)) ? 1 : 0;
-                EXPECT_EQ(rows, all);
+                found_some += expected.empty() ? 0 : 1;
+                EXPECT_EQ(idsText(found), idsText(expected));
+                // The search switched off, the same query hands out every row
+                // of its where clause through its own statement.
+                if (c.filter == 1) {
+                    const int64_t off[4] = {1, 1, 0, 0};
+                    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
+                    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+                    int32_t rows = 0;
+                    for (;;) {
+                        WCHAR name[64], addr[64];
+                        void* values[3] = {name, addr, shape};
+                        SHORT ind[3];
+                        rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                        if (rc != 0)
+                            break;
+                        ++rows;
+                    }
+                    EXPECT_EQ(rc, -4);
+                    int32_t all = 0;
+                    for (size_t i = 1; i <= l.shapes.size(); ++i)
+                        all += c.keep(int32_t(i)) ? 1 : 0;
+                    EXPECT_EQ(rows, all);
+                }
+                SgShapeFree(back);
+                ZES_shape_free(shape);
+                DB_stream_close(st.s, 1, 0);
             }
-            SgShapeFree(back);
-            ZES_shape_free(shape);
-            DB_stream_close(st.s, 1, 0);
         }
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
