@@ -118,6 +118,9 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     const int32_t ids = st->capacity;
     if (ids <= 0)
         return ZE_INVALID_POINTER;
+    // The statement of the search before serves again when its text is the
+    // same (the same query searched with other constraints): no prepare.
+    bool same = st->id_binds == ids && st->id_text && st->id_sda.stmthp;
     if (st->id_binds != ids) {
         std::free(st->id_list);
         st->id_list = static_cast<int32_t*>(std::calloc(size_t(ids), 4));
@@ -132,8 +135,11 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     rc = buildText(s, sql, ids);
     if (rc == 0)
         ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
+    same = same && rc == 0 && ZES_wstrcmp(st->id_text, sql->text) == 0;
     IdStatement statement(s);
-    if (rc == 0) {
+    if (rc == 0 && !same) {
+        std::free(st->id_text);
+        st->id_text = nullptr;
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
         s->sda.nbnd_cols = ids;
@@ -141,19 +147,24 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);
+        if (rc == 0 && !(st->id_text = ZES_wstrdup(sql->text)))
+            rc = ZE_OUT_OF_SVMEM;
     }
     db_release_SQLstring(s->conn, sql);
     if (rc != 0)
         return rc;
-    rc = db_sda_alloc_bind_handles(&s->sda);
+    if (!same)
+        rc = db_sda_alloc_bind_handles(&s->sda);
     char name[24];
-    for (int32_t k = 1; rc == 0 && k <= ids; ++k) {
+    for (int32_t k = 1; rc == 0 && !same && k <= ids; ++k) {
         std::snprintf(name, sizeof name, ":sid%d", static_cast<int>(k));
         rc = db_sda_bind_by_name(&s->sda, name, &st->id_list[k - 1], 4, ext::INT, nullptr, nullptr);
     }
     if (rc != 0) {
         db_stream_err(s, db_sda_oci_error(&s->sda));
         db_sda_free(&s->sda);
+        std::free(st->id_text);
+        st->id_text = nullptr;
         return ZE_DBMS_ERROR;
     }
     // The fetch arrays and defines of the id-list statement; a plain
@@ -215,6 +226,8 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
 
 void db_search_attr_free(DB_SearchState* st) {
     db_sda_free(&st->id_sda);
+    std::free(st->id_text);
+    st->id_text = nullptr;
     std::free(st->id_list);
     st->id_list = nullptr;
     st->id_binds = 0;

@@ -445,15 +445,20 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
             rc = line(sql, sqlf("S_.sp_fid = %U.%U", table.c_str(), col));
         }
     }
-    if (rc == 0 && business && *condition)
-        rc = line(sql, u" AND " + std::u16string(condition));
+    if (rc == 0 && business && *condition) {
+        rc = add(sql, " AND ");
+        if (rc == 0)
+            rc = line(sql, condition);
+    }
     // Order: the statement's by clause (business rows), or the grid's.
     const bool grid = byGrid(s) && features;
     if (rc == 0 && grid)
         rc = line(sql, u" AND s_.rn =1 ");
-    if (rc == 0 && business && *by)
-        rc = line(sql, u" " + std::u16string(by));
-    else if (rc == 0 && grid)
+    if (rc == 0 && business && *by) {
+        rc = add(sql, " ");
+        if (rc == 0)
+            rc = line(sql, by);
+    } else if (rc == 0 && grid)
         rc = line(sql, u"  order by s_.gx, s_.gy ");
     if (rc == 0)
         ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);

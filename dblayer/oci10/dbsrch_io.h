@@ -139,6 +139,7 @@ struct DB_SearchState {
     int32_t id_binds;        // ids bound (the candidate list's capacity)
     int32_t* id_list;        // the bound ids, 0 in unused slots
     DB_SDA_DEF id_sda;       // the statement (stands in for the stream's own while used)
+    WCHAR* id_text;          // its text, while prepared
     // Searches whose statement carries the business columns (types 4 and
     // 7): the rows per fetch (the attribute arrays'), and the batch row
     // whose feature the row handed out gives its shape column (-1 none).

@@ -501,29 +501,35 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
             std::set<int32_t> expected = bruteForce(l, *f, c.method, true, nullptr);
             for (auto it = expected.begin(); it != expected.end();)
                 it = c.keep(*it) ? std::next(it) : expected.erase(it);
-            // A query with its business columns in the search statement runs
-            // a second time on the statement the first left in the cache.
-            for (int pass = 0; pass < (c.joined ? 2 : 1); ++pass) {
-                SearchStream st(l.c.get());
-                ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
-                st.info.columns = nullptr;
-                ASSERT_EQ(
-                    ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS), 0);
-                st.info.num_columns = 3;
-                std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
-                std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
-                std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
-                if (*c.where)
-                    st.info.construct->where = ZES_wstrdup(
-                        std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
-                ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-                ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-                SHORT count = 0;
-                ZE_COLUMN_DEFW* defs = nullptr;
-                ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-                ASSERT_EQ(count, 3);
-                EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
-                ZES_free(defs);
+            // Each query runs a second time, after a plain execution of the
+            // same stream, on the statements the first left: the search
+            // statement in the connection's cache, the id-list statement in
+            // the stream.
+            SearchStream st(l.c.get());
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 0) {
+                    ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
+                    st.info.columns = nullptr;
+                    ASSERT_EQ(
+                        ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS),
+                        0);
+                    st.info.num_columns = 3;
+                    std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
+                    std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
+                    std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
+                    if (*c.where)
+                        st.info.construct->where = ZES_wstrdup(
+                            std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
+                    ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+                    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr),
+                              0);
+                    SHORT count = 0;
+                    ZE_COLUMN_DEFW* defs = nullptr;
+                    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+                    ASSERT_EQ(count, 3);
+                    EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
+                    ZES_free(defs);
+                }
                 ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
                                                             f->envelope, c.value),
                           0);
@@ -576,7 +582,7 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                 EXPECT_EQ(idsText(found), idsText(expected));
                 // The search switched off, the same query hands out every row
                 // of its where clause through its own statement.
-                if (c.filter == 1) {
+                if (c.filter == 1 && pass == 0) {
                     const int64_t off[4] = {1, 1, 0, 0};
                     ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
                     ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
@@ -598,8 +604,8 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                 }
                 SgShapeFree(back);
                 ZES_shape_free(shape);
-                DB_stream_close(st.s, 1, 0);
             }
+            DB_stream_close(st.s, 1, 0);
         }
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
