@@ -188,18 +188,10 @@ int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicato
     if (st->started)
         rc = db_get_search_feature(s, masks);
     while (rc == kFinished) {
-        rc = db_get_spix_fidlist(s);
-        if (rc != 0)
+        rc = db_search_next_list(s);
+        if (rc != 0 && rc != 1)
             return rc;
-        if (st->count == 0) {
-            rc = kFinished;
-            continue;
-        }
-        rc = db_get_fidlist_features(s, nullptr);
-        if (rc != kFinished)
-            return rc;
-        if (st->survivors > 0)
-            rc = db_get_search_feature(s, masks);
+        rc = rc == 0 && st->survivors > 0 ? db_get_search_feature(s, masks) : kFinished;
     }
     if (rc == 0 && indicators)
         indicators[0] = st->feature && st->feature->numofpts > 0 ? 2 : 1;

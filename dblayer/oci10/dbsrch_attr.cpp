@@ -202,20 +202,12 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
                 return rc;
             st->attr_open = 0;
         }
-        // The next batch of candidates, decided by the search, its result
-        // words starting from none.
-        if (st->count > 0 && st->filters.count > 0)
-            std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
-        int rc = db_get_spix_fidlist(s);
+        // The next batch of candidates, decided by the search.
+        const int rc = db_search_next_list(s);
+        if (rc == 1 || (rc == 0 && st->survivors == 0))
+            continue;
         if (rc != 0)
             return rc;
-        if (st->count == 0)
-            continue;
-        rc = db_get_fidlist_features(s, nullptr);
-        if (rc != kFinished)
-            return rc;
-        if (st->survivors == 0)
-            continue;
         fillIds(st);
         // The attribute statement runs again for the new ids at its next fetch.
         s->batch_rows = s->rows_fetched = s->rows_left = s->last_fetch_status = 0;
@@ -322,10 +314,8 @@ int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, i
     for (;;) {
         // The next surviving row of the list: its business values from the
         // batch's arrays, its feature from the same row.
-        while (st->read_position < st->count && st->candidates[st->read_position].id == -1)
-            ++st->read_position;
-        if (st->started && st->read_position < st->count) {
-            const int32_t i = st->read_position++;
+        const int32_t i = st->started ? db_search_next_entry(st) : -1;
+        if (i >= 0) {
             const int32_t row = st->batch_row[i];
             s->batch_rows = row + 1;
             s->rows_left = 1;
@@ -337,23 +327,11 @@ int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, i
             s->rows_left = 0;
             if (rc != 0)
                 return rc == kFinished ? ZE_DBMS_ERROR : rc;
-            const int32_t n = st->filters.count;
-            if (masks && n > 0)
-                std::memcpy(masks, st->mask_rows[i], size_t(n) * 4);
-            if (n > 0)
-                std::memset(st->mask_rows[i], 0, size_t(n) * 4);
-            st->current_fid = st->candidates[i].id;
+            db_search_hand_out(st, i, masks);
             return 0;
         }
-        if (st->count > 0 && st->filters.count > 0)
-            std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
-        int rc = db_get_spix_fidlist(s);
-        if (rc != 0)
-            return rc;
-        if (st->count == 0)
-            continue;
-        rc = db_get_fidlist_features(s, nullptr);
-        if (rc != kFinished)
+        const int rc = db_search_next_list(s);
+        if (rc != 0 && rc != 1)
             return rc;
     }
 }

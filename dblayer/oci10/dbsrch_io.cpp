@@ -897,22 +897,43 @@ int db_get_fidlist_features(_DB_StreamRecord* s, SHORT* indicator) {
     return kFinished;
 }
 
-int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
-    DB_SearchState* st = s->search;
+int db_search_next_entry(DB_SearchState* st) {
     while (st->read_position < st->count && st->candidates[st->read_position].id == -1)
         ++st->read_position;
-    if (st->read_position >= st->count)
+    return st->read_position < st->count ? st->read_position++ : -1;
+}
+
+void db_search_hand_out(DB_SearchState* st, int32_t entry, int32_t masks[]) {
+    const int32_t n = st->filters.count;
+    if (masks && n > 0)
+        std::memcpy(masks, st->mask_rows[entry], size_t(n) * 4);
+    if (n > 0)
+        std::memset(st->mask_rows[entry], 0, size_t(n) * 4);
+    st->current_fid = st->candidates[entry].id;
+}
+
+int db_search_next_list(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
+    if (st->count > 0 && st->filters.count > 0)
+        std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
+    int rc = db_get_spix_fidlist(s);
+    if (rc != 0)
+        return rc;
+    if (st->count == 0)
+        return 1;
+    rc = db_get_fidlist_features(s, nullptr);
+    return rc == kFinished ? 0 : rc;
+}
+
+int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
+    DB_SearchState* st = s->search;
+    const int32_t i = db_search_next_entry(st);
+    if (i < 0)
         return kFinished;
-    const int32_t i = st->read_position++;
     int rc = copyRow(s, st->batch_row[i]);
     if (rc != 0)
         return rc;
-    const int32_t n = st->filters.count;
-    if (masks && n > 0)
-        std::memcpy(masks, st->mask_rows[i], size_t(n) * 4);
-    if (n > 0)
-        std::memset(st->mask_rows[i], 0, size_t(n) * 4);
-    st->current_fid = st->candidates[i].id;
+    db_search_hand_out(st, i, masks);
     return 0;
 }
 

@@ -182,6 +182,16 @@ int db_get_fidlist_features(_DB_StreamRecord* stream, SHORT* indicator);
 // The next surviving feature into the stream's feature record, its result
 // words to masks (when not null): 0, or -4 when the list holds no more.
 int db_get_search_feature(_DB_StreamRecord* stream, int32_t masks[]);
+// The next entry of the list that passed (its index, the read position
+// past it), or -1 at the end of the list.
+int db_search_next_entry(DB_SearchState* search);
+// The entry's result words to masks (when not null), then cleared; its id
+// the current feature id.
+void db_search_hand_out(DB_SearchState* search, int32_t entry, int32_t masks[]);
+// The next candidate list, its features tested, its result words starting
+// from none: 0, 1 for a batch whose candidates all failed the envelope
+// test, -4 when the search is finished, or a negative code.
+int db_search_next_list(_DB_StreamRecord* stream);
 // Clears the stream's search switch (its spatial constraints dropped).
 _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 

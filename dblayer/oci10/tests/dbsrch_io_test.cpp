@@ -612,6 +612,66 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
     EXPECT_GT(found_some, 4 * std::size(cases) / 2); // the cases do find rows
 }
 
+// A query of business columns without the shape column: the names of the
+// rows a brute-force test finds, by id list (JSF) and in the search row
+// (JSFA) alike.
+TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
+    ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{l.c.get()};
+    const Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const struct {
+        const char16_t* where;
+        int plan;
+    } cases[] = {{nullptr, 3}, {u"NAME LIKE 'f1%'", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        std::set<std::u16string> expected;
+        for (int32_t id : bruteForce(l, f, SM_AI, true, nullptr)) {
+            const std::string n = "f" + std::to_string(id);
+            if (!c.where || n[1] == '1')
+                expected.insert(std::u16string(n.begin(), n.end()));
+        }
+        SearchStream st(l.c.get(), u"NAME");
+        if (c.where)
+            st.info.construct->where = ZES_wstrdup(c.where);
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+        ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        ZES_free(defs);
+        ASSERT_EQ(
+            DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_AI, true), f.envelope, 0), 0);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        EXPECT_EQ(st.s->query_plan, c.plan);
+        std::set<std::u16string> found;
+        int rc = 0;
+        for (;;) {
+            WCHAR name[64] = {0};
+            void* values[1] = {name};
+            SHORT ind[1] = {0};
+            rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+            if (rc != 0)
+                break;
+            EXPECT_EQ(ind[0], 2);
+            EXPECT_TRUE(found.insert(name).second);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size();
+        DB_stream_close(st.s, 1, 0);
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
 // A query of the shape column alone still answers to its where clause:
 // the features found are those of the business rows the clause keeps, as
 // a brute-force test joined with the rows finds them.
