@@ -8,8 +8,9 @@
 // ids of every box are checked equal; the best of the runs of each side
 // and their ratio are printed. Then the streets searched for their rows
 // with business columns (name, address and shape), without a where clause
-// and with one on the address, beside PostGIS selecting the same columns
-// of the same rows (binary results).
+// and with one on the address (the business columns in the search row,
+// and by id list), beside PostGIS selecting the same columns of the same
+// rows (binary results).
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS installed; run on demand: zelora_search_bench [runs]
@@ -239,9 +240,12 @@ void compareRows(int runs) {
         const char16_t* where;
         const char* postgis;
     } cases[] = {{"rows, no where", nullptr, ""},
-                 {"rows, where", u"ADDR LIKE '%1'", " AND addr LIKE '%1'"}};
+                 {"rows, where", u"ADDR LIKE '%1'", " AND addr LIKE '%1'"},
+                 // the same rows by id list (a name of the joined rows in the clause)
+                 {"rows, where, ids", u"ADDR LIKE '%1' AND NAME <> 'area'",
+                  " AND addr LIKE '%1' AND name <> 'area'"}};
     for (const auto& c : cases) {
-        const std::string statement = std::string("rows") + (c.where ? "w" : "");
+        const std::string statement = std::string("rows") + std::to_string(&c - cases);
         prepare(pg, statement.c_str(),
                 std::string("SELECT id, name, addr, geom ") + kPostgisSearch + c.postgis);
         SearchStream st(l.c.get());
