@@ -143,8 +143,13 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
             st->fetch_rows = 0;
             rc = 0;
         }
-        if (rc != 0)
+        if (rc != 0) {
+            if (s->xerr.zel_error == 0) {
+                db_copy_dberrno_to_stream(conn, s);
+                s->xerr.zel_error = rc;
+            }
             return rc;
+        }
     }
     const bool inStatement = plan == kPlanJSFA || plan == kPlanPointsJSFA;
     st->query_type = plan;

@@ -263,7 +263,7 @@ bool namesJoinedColumn(const WCHAR* text) {
     return false;
 }
 
-bool pieceOrLocator(int32_t type) {
+bool segmentedOrLocator(int32_t type) {
     return type == ext::LBI || type == ext::LNG || type == ext::CLOB || type == ext::BLOB ||
            type == ext::NTY;
 }
@@ -287,7 +287,7 @@ int db_search_attr_arrays(_DB_StreamRecord* s) {
     if (s->has_long_columns)
         return DB_SEARCH_NOT_SUPPORTED;
     for (int32_t i = 0; i < s->array_positions; ++i)
-        if (pieceOrLocator(s->column_types[i]))
+        if (segmentedOrLocator(s->column_types[i]))
             return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = s->rows_per_fetch < s->array_rows ? s->rows_per_fetch : s->array_rows;
     return st->fetch_rows > 0 ? 0 : ZE_INVALID_POINTER;

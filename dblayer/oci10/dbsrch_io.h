@@ -216,7 +216,7 @@ void db_search_attr_free(DB_SearchState* search);
 bool db_search_attr_in_statement(const _DB_StreamRecord* stream);
 // The business columns' arrays of a type 4 or 7 search: the attribute
 // arrays set up for the query's own statement: 0, or -66 when a column
-// is read in pieces or by locator (those take the id-list road), or a
+// is read in segments or through a locator (those take the id-list road), or a
 // negative code.
 int db_search_attr_arrays(_DB_StreamRecord* stream);
 // Defines the business positions of a type 4 or 7 cursor into the
