@@ -371,6 +371,32 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
+// The fetch-buffer pools the instance open makes (the attribute rows of a
+// query and their features are fetched through them), for a test's layer.
+struct BufferPools {
+    _DB_ConnectionRecord* conn;
+    explicit BufferPools(_DB_ConnectionRecord* c) : conn(c) {
+        EXPECT_EQ(db_buffer_pool_heads_alloc(c), 0);
+    }
+    ~BufferPools() { db_buffer_pools_free(conn, nullptr); }
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+};
+
+// Sets a query up as the server does (layer, query set-up, description),
+// then searches it with the filter.
+void setUpAndSearch(SearchStream& st, const Filter& f, int method) {
+    ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", st.s->conn->session_user), 0);
+    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+    ZES_free(defs);
+    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f.handOver(method, true), f.envelope, 0),
+              0);
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+}
+
 // The populated places of Natural Earth (points of the Wagner VII
 // projection, scaled by 1e-5 into the layer's coordinate range).
 std::vector<ShapeRecord> populatedPlaces() {
@@ -471,13 +497,7 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
         ASSERT_NO_FATAL_FAILURE(makeLayer(l, kind.storage, kind.grids, *kind.records, kind.kinds));
         l.c->cache.max_cursors = 100;
         l.c->max_spatial_cursors_per_layer = 20;
-        // The fetch-buffer pools the instance open makes (the attribute
-        // rows and their features are fetched through them).
-        ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
-        struct Pools {
-            _DB_ConnectionRecord* conn;
-            ~Pools() { db_buffer_pools_free(conn, nullptr); }
-        } pools{l.c.get()};
+        BufferPools pools(l.c.get());
         ASSERT_EQ(run("ALTER TABLE zel.roads ADD COLUMN addr VARCHAR(40)"), 0);
         ASSERT_EQ(run("UPDATE zel.roads SET addr = CASE WHEN MOD(shape, 5) = 0 THEN NULL ELSE "
                       "'no ' || (shape * 7) END"),
@@ -621,11 +641,7 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
     SearchLayer l;
     ASSERT_NO_FATAL_FAILURE(
         makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
-    ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
-    struct Pools {
-        _DB_ConnectionRecord* conn;
-        ~Pools() { db_buffer_pools_free(conn, nullptr); }
-    } pools{l.c.get()};
+    BufferPools pools(l.c.get());
     const Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     const struct {
         const char16_t* where;
@@ -642,15 +658,7 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
         SearchStream st(l.c.get(), u"NAME");
         if (c.where)
             st.info.construct->where = ZES_wstrdup(c.where);
-        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-        ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-        SHORT count = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-        ZES_free(defs);
-        ASSERT_EQ(
-            DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_AI, true), f.envelope, 0), 0);
-        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
         EXPECT_EQ(st.s->query_plan, c.plan);
         std::set<std::u16string> found;
         int rc = 0;
@@ -681,11 +689,7 @@ TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
     SearchLayer l;
     ASSERT_NO_FATAL_FAILURE(
         makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
-    ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
-    struct Pools {
-        _DB_ConnectionRecord* conn;
-        ~Pools() { db_buffer_pools_free(conn, nullptr); }
-    } pools{l.c.get()};
+    BufferPools pools(l.c.get());
     SG_COORDREF ref = l.layer->coordref;
     const Filter f(ref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     struct Case {
@@ -701,16 +705,7 @@ TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
         if (*c.where)
             st.info.construct->where =
                 ZES_wstrdup(std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
-        // Set up and described, as the server sets a query up.
-        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-        ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-        SHORT count = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-        ZES_free(defs);
-        ASSERT_EQ(
-            DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_AI, true), f.envelope, 0), 0);
-        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
         ZE_SHAPE shape = nullptr;
         ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
         std::set<int32_t> found;
