@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbconn.h"
 #include "dbsrch_io.h"
@@ -42,6 +43,16 @@ bool sameText(const WCHAR* a, const WCHAR* b) {
     return ZES_wstrcmp(a, b) == 0;
 }
 
+// The query's where and by clauses, one text ("" for neither): the
+// statements with business columns carry both.
+std::u16string clausesOf(const _DB_StreamRecord* s) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    std::u16string key = s->where ? s->where : u"";
+    if (q && q->by_clause && q->by_clause[0])
+        key += u"\n" + std::u16string(q->by_clause);
+    return key;
+}
+
 // Columns and where text of the stream's query as a cursor keeps them.
 int copyQuery(const _DB_StreamRecord* s, DB_SearchCursor* c) {
     const _ZE_QueryInfo* q = s->queryinfo;
@@ -53,7 +64,8 @@ int copyQuery(const _DB_StreamRecord* s, DB_SearchCursor* c) {
     for (int32_t i = 0; i < n; ++i)
         if (!(c->columns[i] = ZES_wstrdup(q->columns[i])))
             return ZE_OUT_OF_SVMEM;
-    if (s->where && s->where[0] && !(c->where = ZES_wstrdup(s->where)))
+    const std::u16string clauses = clausesOf(s);
+    if (!clauses.empty() && !(c->where = ZES_wstrdup(clauses.c_str())))
         return ZE_OUT_OF_SVMEM;
     return 0;
 }
@@ -66,8 +78,8 @@ bool sameQuery(const _DB_StreamRecord* s, const DB_SearchCursor* c) {
     for (int32_t i = 0; i < n; ++i)
         if (ZES_wstrcasecmp(q->columns[i], c->columns[i]) != 0)
             return false;
-    const WCHAR* w = s->where && s->where[0] ? s->where : nullptr;
-    return sameText(w, c->where);
+    const std::u16string clauses = clausesOf(s);
+    return sameText(clauses.empty() ? nullptr : clauses.c_str(), c->where);
 }
 
 // The stream's own cursor (nothing cached).

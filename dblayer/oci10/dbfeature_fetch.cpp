@@ -18,6 +18,7 @@
 #include "dblayer_io.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -526,6 +527,12 @@ int db_fetch_feature_row(_DB_StreamRecord* stream, int32_t fid, _ZE_ShapeRecord*
     if (!stream || !stream->feat_fixed_ready)
         return ZE_INVALID_POINTER;
     _DB_StreamRecord* s = stream;
+    // A row of a spatial search: its feature is the one the search read.
+    if (s->search) {
+        const int rc = db_search_row_shape(s, fid, shape);
+        if (rc <= 0)
+            return rc;
+    }
     s->shape = shape;
     // A new attribute batch: its features in one statement.
     if (s->feat_reexecute) {

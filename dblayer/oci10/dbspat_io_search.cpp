@@ -23,7 +23,7 @@ int db_search_prepare_list(_DB_StreamRecord* stream); // dbsrch_io.cpp
 namespace {
 
 constexpr int kFinished = DB_SEARCH_FINISHED;
-constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6;
+constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
 
 // The column names the shape column answers to: the layer's spatial
 // column, bare or after its table (or owner and table).
@@ -125,35 +125,52 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (!shapeOnly && (rc = db_search_attr_check(s)) != 0)
         return rc;
     db_cache_spatial_initialize(conn, s);
-    // A where clause is an attribute constraint: it is applied first, in
-    // the search statement, and the spatial test then meets only the
-    // features of the rows it keeps (JSFA).
+    // A where clause is an attribute constraint: the search statement
+    // carries the business columns and applies the condition (JSFA, or its
+    // points form), unless the query's texts or columns do not fit the
+    // joined statement; then the rows come by id list as without one.
     s->attribute_constraint = st->with_attributes && where ? 1 : 0;
-    const int plan = db_set_query_plan(s);
-    if (plan != kPlanJSF && plan != kPlanPoints && !(plan == kPlanJSFA && st->with_attributes))
+    int plan = db_set_query_plan(s);
+    if (plan != kPlanJSF && plan != kPlanJSFA && plan != kPlanPoints && plan != kPlanPointsJSFA)
         return DB_SEARCH_NOT_SUPPORTED;
-    // Business rows of a layer of single points searched in its grid table:
-    // not built yet.
-    if (plan == kPlanPoints && st->with_attributes)
-        return DB_SEARCH_NOT_SUPPORTED;
+    st->fetch_rows = 0;
+    st->row_feature = -1;
+    if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
+        rc = db_search_attr_in_statement(s) ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
+        if (rc == DB_SEARCH_NOT_SUPPORTED) {
+            plan = plan == kPlanJSFA ? kPlanJSF : kPlanPoints;
+            s->query_plan = plan;
+            st->fetch_rows = 0;
+            rc = 0;
+        }
+        if (rc != 0) {
+            if (s->xerr.zel_error == 0) {
+                db_copy_dberrno_to_stream(conn, s);
+                s->xerr.zel_error = rc;
+            }
+            return rc;
+        }
+    }
+    const bool inStatement = plan == kPlanJSFA || plan == kPlanPointsJSFA;
     st->query_type = plan;
     if (st->cursor) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
     DB_SearchCursor* node = nullptr;
-    if (db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0)
+    if (db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
         rc = db_cache_spatial_set_cursor_params(s, node);
-    else
+        // A kept statement's business columns go to this stream's arrays.
+        if (rc == 0 && inStatement && db_search_attr_define(s, node) != 0) {
+            db_stream_err(s, db_sda_oci_error(&node->sda));
+            rc = ZE_DBMS_ERROR;
+        }
+    } else {
         rc = db_init_spatial_query(s);
+    }
     if (rc == 0)
         rc = db_search_prepare_list(s);
-    // The business rows of every search come by id list through the
-    // attribute fetch, as JSF's do; a JSFA search differs in its statement
-    // alone (the condition applied first), so its rows take JSF's road.
-    if (s->query_plan == kPlanJSFA)
-        s->query_plan = kPlanJSF;
-    if (rc == 0 && st->with_attributes)
+    if (rc == 0 && st->with_attributes && !inStatement)
         rc = db_search_attr_prepare(s);
     if (rc != 0 && s->xerr.zel_error == 0) {
         db_copy_dberrno_to_stream(conn, s);
@@ -169,23 +186,17 @@ int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicato
     if (!st || !st->cursor)
         return ZE_INVALID_POINTER;
     if (st->with_attributes)
-        return db_search_attr_fetch(s, values, indicators, masks);
+        return st->query_type == kPlanJSFA || st->query_type == kPlanPointsJSFA
+                   ? db_search_row_fetch(s, values, indicators, masks)
+                   : db_search_attr_fetch(s, values, indicators, masks);
     int rc = kFinished;
     if (st->started)
         rc = db_get_search_feature(s, masks);
     while (rc == kFinished) {
-        rc = db_get_spix_fidlist(s);
-        if (rc != 0)
+        rc = db_search_next_list(s);
+        if (rc != 0 && rc != 1)
             return rc;
-        if (st->count == 0) {
-            rc = kFinished;
-            continue;
-        }
-        rc = db_get_fidlist_features(s, nullptr);
-        if (rc != kFinished)
-            return rc;
-        if (st->survivors > 0)
-            rc = db_get_search_feature(s, masks);
+        rc = rc == 0 && st->survivors > 0 ? db_get_search_feature(s, masks) : kFinished;
     }
     if (rc == 0 && indicators)
         indicators[0] = st->feature && st->feature->numofpts > 0 ? 2 : 1;

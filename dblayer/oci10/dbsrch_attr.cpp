@@ -118,6 +118,9 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     const int32_t ids = st->capacity;
     if (ids <= 0)
         return ZE_INVALID_POINTER;
+    // The statement of the search before serves again when its text is the
+    // same (the same query searched with other constraints): no prepare.
+    bool same = st->id_binds == ids && st->id_text && st->id_sda.stmthp;
     if (st->id_binds != ids) {
         std::free(st->id_list);
         st->id_list = static_cast<int32_t*>(std::calloc(size_t(ids), 4));
@@ -132,8 +135,11 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     rc = buildText(s, sql, ids);
     if (rc == 0)
         ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
+    same = same && rc == 0 && ZES_wstrcmp(st->id_text, sql->text) == 0;
     IdStatement statement(s);
-    if (rc == 0) {
+    if (rc == 0 && !same) {
+        std::free(st->id_text);
+        st->id_text = nullptr;
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
         s->sda.nbnd_cols = ids;
@@ -141,19 +147,24 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);
+        if (rc == 0 && !(st->id_text = ZES_wstrdup(sql->text)))
+            rc = ZE_OUT_OF_SVMEM;
     }
     db_release_SQLstring(s->conn, sql);
     if (rc != 0)
         return rc;
-    rc = db_sda_alloc_bind_handles(&s->sda);
+    if (!same)
+        rc = db_sda_alloc_bind_handles(&s->sda);
     char name[24];
-    for (int32_t k = 1; rc == 0 && k <= ids; ++k) {
+    for (int32_t k = 1; rc == 0 && !same && k <= ids; ++k) {
         std::snprintf(name, sizeof name, ":sid%d", static_cast<int>(k));
         rc = db_sda_bind_by_name(&s->sda, name, &st->id_list[k - 1], 4, ext::INT, nullptr, nullptr);
     }
     if (rc != 0) {
         db_stream_err(s, db_sda_oci_error(&s->sda));
         db_sda_free(&s->sda);
+        std::free(st->id_text);
+        st->id_text = nullptr;
         return ZE_DBMS_ERROR;
     }
     // The fetch arrays and defines of the id-list statement; a plain
@@ -191,20 +202,12 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
                 return rc;
             st->attr_open = 0;
         }
-        // The next batch of candidates, decided by the search, its result
-        // words starting from none.
-        if (st->count > 0 && st->filters.count > 0)
-            std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
-        int rc = db_get_spix_fidlist(s);
+        // The next batch of candidates, decided by the search.
+        const int rc = db_search_next_list(s);
+        if (rc == 1 || (rc == 0 && st->survivors == 0))
+            continue;
         if (rc != 0)
             return rc;
-        if (st->count == 0)
-            continue;
-        rc = db_get_fidlist_features(s, nullptr);
-        if (rc != kFinished)
-            return rc;
-        if (st->survivors == 0)
-            continue;
         fillIds(st);
         // The attribute statement runs again for the new ids at its next fetch.
         s->batch_rows = s->rows_fetched = s->rows_left = s->last_fetch_status = 0;
@@ -215,8 +218,120 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
 
 void db_search_attr_free(DB_SearchState* st) {
     db_sda_free(&st->id_sda);
+    std::free(st->id_text);
+    st->id_text = nullptr;
     std::free(st->id_list);
     st->id_list = nullptr;
     st->id_binds = 0;
     st->attr_open = 0;
+}
+
+// ---- Business columns in the search row (types 4 and 7) -------------------------------
+
+namespace {
+
+// The columns of the grid and feature rows that a statement joining them
+// to the query's table makes ambiguous when the query names them bare.
+const char16_t* const kJoinedNames[] = {
+    u"fid",         u"numofpts",    u"entity", u"eminx", u"eminy", u"emaxx",
+    u"emaxy",       u"eminz",       u"emaxz",  u"area",  u"len",   u"points",
+    u"min_measure", u"max_measure", u"sp_fid", u"gx",    u"gy",    u"rn",
+    u"rowid",       u"anno_text",   u"s_",     u"sp_",
+};
+
+bool wordChar(WCHAR c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
+}
+
+// Whether the text holds one of the joined rows' names as a word.
+bool namesJoinedColumn(const WCHAR* text) {
+    for (const WCHAR* p = text; p && *p;) {
+        if (!wordChar(*p)) {
+            ++p;
+            continue;
+        }
+        const WCHAR* start = p;
+        while (*p && wordChar(*p))
+            ++p;
+        const int n = static_cast<int>(p - start);
+        for (const char16_t* name : kJoinedNames)
+            if (std::char_traits<char16_t>::length(name) == size_t(n) &&
+                ZES_wstrncasecmp(start, name, n) == 0)
+                return true;
+    }
+    return false;
+}
+
+bool segmentedOrLocator(int32_t type) {
+    return type == ext::LBI || type == ext::LNG || type == ext::CLOB || type == ext::BLOB ||
+           type == ext::NTY;
+}
+
+} // namespace
+
+bool db_search_attr_in_statement(const _DB_StreamRecord* s) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    return !namesJoinedColumn(s->select_text) && !namesJoinedColumn(s->where_text) &&
+           !(q && namesJoinedColumn(q->by_clause));
+}
+
+int db_search_attr_arrays(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
+    // The query's own statement sets up the arrays and their defines; a
+    // plain execution afterwards sets them up again.
+    int rc = db_execute_sql(s);
+    s->executed = 0;
+    if (rc != 0)
+        return rc;
+    if (s->has_long_columns)
+        return DB_SEARCH_NOT_SUPPORTED;
+    for (int32_t i = 0; i < s->array_positions; ++i)
+        if (segmentedOrLocator(s->column_types[i]))
+            return DB_SEARCH_NOT_SUPPORTED;
+    st->fetch_rows = s->rows_per_fetch < s->array_rows ? s->rows_per_fetch : s->array_rows;
+    return st->fetch_rows > 0 ? 0 : ZE_INVALID_POINTER;
+}
+
+int db_search_attr_define(_DB_StreamRecord* s, DB_SearchCursor* c) {
+    const int32_t n = s->array_positions;
+    if (n != c->business || !s->column_data)
+        return ZE_INVALID_PARAM_VALUE;
+    DB_SDA_DEF* sda = &c->sda;
+    int rc = 0;
+    for (int32_t i = 0; i < n && rc == 0; ++i) {
+        const int32_t type = s->column_types[i];
+        rc = db_sda_define_by_pos(sda, i + 1, s->column_data[i], s->value_bytes[i], uint16_t(type),
+                                  s->column_inds[i], s->column_lens[i], s->column_rcodes[i]);
+        if (rc == 0 && (type == ext::STR || type == ext::CHR || type == ext::VCS))
+            rc = db_sda_set_define_unicode_attrs(s->conn, sda, i + 1);
+    }
+    return rc;
+}
+
+int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, int32_t* masks) {
+    DB_SearchState* st = s->search;
+    for (;;) {
+        // The next surviving row of the list: its business values from the
+        // batch's arrays, its feature from the same row.
+        const int32_t i = st->started ? db_search_next_entry(st) : -1;
+        if (i >= 0) {
+            const int32_t row = st->batch_row[i];
+            s->batch_rows = row + 1;
+            s->rows_left = 1;
+            s->finished = 0;
+            s->last_fetch_status = 0;
+            st->row_feature = row;
+            int rc = db_fetch_attr_row(s, values, indicators);
+            st->row_feature = -1;
+            s->rows_left = 0;
+            if (rc != 0)
+                return rc == kFinished ? ZE_DBMS_ERROR : rc;
+            db_search_hand_out(st, i, masks);
+            return 0;
+        }
+        const int rc = db_search_next_list(s);
+        if (rc != 0 && rc != 1)
+            return rc;
+    }
 }

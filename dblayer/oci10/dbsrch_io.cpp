@@ -343,73 +343,123 @@ int db_gen_spatial_sqlstmt(_DB_StreamRecord* s, SQLStringBuilder* sql, int base_
     return rc;
 }
 
+namespace {
+
+bool space(WCHAR c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+const WCHAR* db_search_clause_body(const WCHAR* text, const char16_t* keyword) {
+    if (!text)
+        return u"";
+    while (space(*text))
+        ++text;
+    const int n = static_cast<int>(std::char_traits<char16_t>::length(keyword));
+    if (ZES_wstrncasecmp(text, keyword, n) == 0 && (text[n] == 0 || space(text[n])))
+        text += n;
+    while (space(*text))
+        ++text;
+    return text;
+}
+
 int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     const _ZE_LayerRecord* layer = s->layer;
     DB_SearchState* st = s->search;
     const int type = st->query_type;
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
-    if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints)
-        return type == kPlanPointsJSFA ? DB_SEARCH_NOT_SUPPORTED : DB_SEARCH_INVALID_QUERY_TYPE;
-    // The candidates and their features; with an attribute constraint
-    // (JSFA) only those of the business rows the query's condition keeps.
+    if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints && type != kPlanPointsJSFA)
+        return DB_SEARCH_INVALID_QUERY_TYPE;
     const bool features = type == kPlanJSF || type == kPlanJSFA;
+    const bool business = type == kPlanJSFA || type == kPlanPointsJSFA;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
         return rc;
+    // The query's own table (one) as its from text names it, its select
+    // list and its condition.
+    std::u16string table = db_search_clause_body(s->from_text, u"FROM");
+    while (!table.empty() && space(table.back()))
+        table.pop_back();
+    const WCHAR* columns = db_search_clause_body(s->select_text, u"SELECT");
+    const WCHAR* condition = db_search_clause_body(s->where_text, u"WHERE");
+    const WCHAR* by = s->queryinfo ? db_search_clause_body(s->queryinfo->by_clause, u"") : u"";
     // Select list and hints.
     rc = add(sql, "SELECT ");
-    if (type == kPlanPoints) {
-        if (rc == 0)
+    if (rc == 0) {
+        if (!features)
             rc = line(sql, sqlf(" /*+ INDEX(SP_ S%d_IX1) */ ", id));
-        if (rc == 0)
-            rc = add(sql, " DISTINCT ");
-        if (rc == 0)
-            rc = add(sql, "sp_fid, emaxx, emaxy");
-    } else {
-        if (rc == 0)
+        else if (type == kPlanJSF)
             rc = line(sql, sqlf("/*+ INDEX(%U F%d_UK1) */ ", col, id));
+        else
+            rc = line(sql, sqlf("/*+ LEADING INDEX(S_ S%d_IX1) INDEX(%U F%d_UK1) INDEX(%U "
+                                "A%d_IX1) */ ",
+                                id, col, id, layer->table, id));
+    }
+    if (rc == 0 && business && *columns) {
+        rc = db_SQLstring_concatW(sql, columns);
         if (rc == 0)
-            rc = line(sql, u"S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ");
+            rc = add(sql, ",");
+    }
+    if (rc == 0 && type == kPlanPoints)
+        rc = add(sql, " DISTINCT ");
+    if (rc == 0 && features) {
+        rc = line(sql, u"S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ");
         if (rc == 0)
             rc = line(sql, sqlf(",%U.fid,%U.numofpts,%U.entity,%U.points,%U.rowid ", col, col, col,
                                 col, col));
+    } else if (rc == 0) {
+        rc = add(sql, "sp_fid, emaxx, emaxy");
     }
     // From clause.
     if (rc == 0)
         rc = add(sql, " FROM ");
-    if (rc == 0 && features) {
+    if (rc == 0 && type != kPlanPoints) {
         rc = db_gen_spatial_sqlstmt(s, sql, 0);
-        if (rc == 0)
-            rc = line(sql, sqlf(" S_, %U %U ", feature, col));
+        if (rc == 0 && business)
+            rc = line(sql, u" S_ , " + table);
+        if (rc == 0 && features)
+            rc = line(sql, (business ? u"," : u" S_,") + sqlf(" %U %U ", feature, col));
     } else if (rc == 0) {
         rc = line(sql, sqlf("%U SP_ ", spix));
     }
-    // Where clause.
+    // Where clause: the candidates joined to their features and business
+    // rows, and the query's own condition.
     if (rc == 0)
         rc = add(sql, " WHERE ");
-    if (rc == 0)
-        rc = features ? line(sql, sqlf("S_.sp_fid = %U.fid", col))
-                      : gridPredicate(sql, levelCount(layer), &st->own.bind_count);
-    // The attribute constraint first: the ids of the business rows that the
-    // query's own condition keeps, in the scope of the query's own tables
-    // (their column names never meet the grid's or the features').
-    if (rc == 0 && type == kPlanJSFA) {
-        rc = line(sql, sqlf(" AND S_.sp_fid IN (SELECT %U ", col));
-        if (rc == 0)
-            rc = db_SQLstring_concatW(sql, s->from_text);
-        if (rc == 0)
-            rc = db_SQLstring_concatW(sql, s->where_text);
-        if (rc == 0)
-            rc = add(sql, ")");
+    if (rc == 0) {
+        switch (type) {
+        case kPlanJSF:
+            rc = line(sql, sqlf("S_.sp_fid = %U.fid", col));
+            break;
+        case kPlanJSFA:
+            rc = line(sql,
+                      sqlf("S_.sp_fid = %U.fid AND %U.%U = S_.sp_fid", col, table.c_str(), col));
+            break;
+        case kPlanPoints:
+            rc = gridPredicate(sql, levelCount(layer), &st->own.bind_count);
+            break;
+        default:
+            rc = line(sql, sqlf("S_.sp_fid = %U.%U", table.c_str(), col));
+        }
     }
-    // Grid order.
-    if (rc == 0 && byGrid(s) && features) {
+    if (rc == 0 && business && *condition) {
+        rc = add(sql, " AND ");
+        if (rc == 0)
+            rc = line(sql, condition);
+    }
+    // Order: the statement's by clause (business rows), or the grid's.
+    const bool grid = byGrid(s) && features;
+    if (rc == 0 && grid)
         rc = line(sql, u" AND s_.rn =1 ");
+    if (rc == 0 && business && *by) {
+        rc = add(sql, " ");
         if (rc == 0)
-            rc = line(sql, u"  order by s_.gx, s_.gy ");
-    }
+            rc = line(sql, by);
+    } else if (rc == 0 && grid)
+        rc = line(sql, u"  order by s_.gx, s_.gy ");
     if (rc == 0)
         ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);
     return rc;
@@ -470,7 +520,9 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     // Defines.
     const int type = c->query_type;
     const int32_t slot = c->slot_bytes;
-    if (type == kPlanJSF || type == kPlanJSFA) {
+    if (type == kPlanJSFA || type == kPlanPointsJSFA)
+        rc = db_search_attr_define(s, c);
+    if (rc == 0 && (type == kPlanJSF || type == kPlanJSFA)) {
         for (int i = 0; i < 4 && rc == 0; ++i)
             rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
                                             ext::INT, c->envelope_inds + i * c->rows, nullptr,
@@ -497,7 +549,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
         if (rc == 0)
             rc = db_sda_define_array_by_pos(sda, p + 9, c->rowids, kRowIdBytes, ext::STR, c->inds,
                                             nullptr, kRowIdBytes, nullptr);
-    } else if (type == kPlanPoints) {
+    } else if (rc == 0 && (type == kPlanPoints || type == kPlanPointsJSFA)) {
         // Into the grid-row layout the copy of a point reads.
         rc = db_sda_define_array_by_pos(sda, p + 1, c->spix + DB_SPIX_ROW_FID, 4, ext::INT, c->inds,
                                         nullptr, DB_SPIX_ROW_BYTES, nullptr);
@@ -507,7 +559,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
         if (rc == 0)
             rc = db_sda_define_array_by_pos(sda, p + 3, c->spix + DB_SPIX_ROW_EMAXY, kVarnumBytes,
                                             ext::VNU, nullptr, nullptr, DB_SPIX_ROW_BYTES, nullptr);
-    } else {
+    } else if (rc == 0) {
         ZES_print_zelerr(logOf(s), 0, "S_bind_spatial_query_columns(): Invalid query type.");
         return DB_SEARCH_INVALID_QUERY_TYPE;
     }
@@ -538,7 +590,10 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
         c->storage = st->storage;
         db_sda_free(&c->sda);
         db_sda_init(s->conn, &c->sda);
-        c->sda.ndfn_cols = 11;
+        c->business = st->query_type == kPlanJSFA || st->query_type == kPlanPointsJSFA
+                          ? s->array_positions
+                          : 0;
+        c->sda.ndfn_cols = 11 + c->business;
         c->sda.nbnd_cols = DB_SEARCH_MAX_BINDS + 14;
         rc = db_stream_prepare_stmt(s, &c->sda, sql->text);
         if (rc > 0)
@@ -560,7 +615,7 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
     if (rc != 0)
         return rc;
     (void)layer;
-    return db_spatial_bind_select_columns(s, 0);
+    return db_spatial_bind_select_columns(s, c->business);
 }
 
 int db_init_std_search(_DB_StreamRecord* s) {
@@ -605,7 +660,9 @@ int arrayFetch(_DB_StreamRecord* s) {
     DB_SearchState* st = s->search;
     DB_SearchCursor* c = st->cursor;
     DB_SDA_DEF* sda = &c->sda;
-    const uint32_t rows = uint32_t(c->rows);
+    // Rows carrying business columns come as many a fetch as their arrays hold.
+    const uint32_t rows =
+        uint32_t(st->fetch_rows > 0 && st->fetch_rows < c->rows ? st->fetch_rows : c->rows);
     const int rc = st->rows_fetched == 0 && st->status == 0 && st->batch_rows == 0
                        ? db_sda_execute_and_fetch(sda, rows)
                        : db_sda_fetch(sda, rows);
@@ -645,7 +702,7 @@ int arrayFetch(_DB_StreamRecord* s) {
 // The candidate of a batch row.
 int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* out) {
     out->cell[0] = out->cell[1] = 0;
-    if (type == kPlanPoints) {
+    if (type == kPlanPoints || type == kPlanPointsJSFA) {
         // A point: its envelope is the point (maximum x and y of its row).
         const char* at = c->spix + int64_t(row) * DB_SPIX_ROW_BYTES;
         std::memcpy(&out->id, at + DB_SPIX_ROW_FID, 4);
@@ -744,9 +801,12 @@ class FeatureArrayOf {
     DB_SearchCursor* lob_ = nullptr;
 };
 
-// Copies a batch row's feature into the stream's feature record.
-int copyRow(_DB_StreamRecord* s, int32_t row) {
+// Copies a batch row's feature into a shape (the stream's feature record
+// when none is given).
+int copyRow(_DB_StreamRecord* s, int32_t row, _ZE_ShapeRecord* shape = nullptr) {
     FeatureArrayOf array(s, s->search->cursor);
+    if (shape)
+        s->shape = shape;
     return db_copy_feature_at(s, row, 0);
 }
 } // namespace
@@ -837,22 +897,43 @@ int db_get_fidlist_features(_DB_StreamRecord* s, SHORT* indicator) {
     return kFinished;
 }
 
-int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
-    DB_SearchState* st = s->search;
+int db_search_next_entry(DB_SearchState* st) {
     while (st->read_position < st->count && st->candidates[st->read_position].id == -1)
         ++st->read_position;
-    if (st->read_position >= st->count)
+    return st->read_position < st->count ? st->read_position++ : -1;
+}
+
+void db_search_hand_out(DB_SearchState* st, int32_t entry, int32_t masks[]) {
+    const int32_t n = st->filters.count;
+    if (masks && n > 0)
+        std::memcpy(masks, st->mask_rows[entry], size_t(n) * 4);
+    if (n > 0)
+        std::memset(st->mask_rows[entry], 0, size_t(n) * 4);
+    st->current_fid = st->candidates[entry].id;
+}
+
+int db_search_next_list(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
+    if (st->count > 0 && st->filters.count > 0)
+        std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
+    int rc = db_get_spix_fidlist(s);
+    if (rc != 0)
+        return rc;
+    if (st->count == 0)
+        return 1;
+    rc = db_get_fidlist_features(s, nullptr);
+    return rc == kFinished ? 0 : rc;
+}
+
+int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
+    DB_SearchState* st = s->search;
+    const int32_t i = db_search_next_entry(st);
+    if (i < 0)
         return kFinished;
-    const int32_t i = st->read_position++;
     int rc = copyRow(s, st->batch_row[i]);
     if (rc != 0)
         return rc;
-    const int32_t n = st->filters.count;
-    if (masks && n > 0)
-        std::memcpy(masks, st->mask_rows[i], size_t(n) * 4);
-    if (n > 0)
-        std::memset(st->mask_rows[i], 0, size_t(n) * 4);
-    st->current_fid = st->candidates[i].id;
+    db_search_hand_out(st, i, masks);
     return 0;
 }
 
@@ -873,4 +954,19 @@ int db_search_prepare_list(_DB_StreamRecord* s) {
     st->started = 0;
     st->count = st->read_position = st->survivors = 0;
     return 0;
+}
+
+int db_search_row_shape(_DB_StreamRecord* s, int32_t fid, _ZE_ShapeRecord* shape) {
+    DB_SearchState* st = s ? s->search : nullptr;
+    if (!st || !st->cursor || !st->is_search || !shape)
+        return 1;
+    int32_t row = st->row_feature;
+    // A row of the id-list statement: the feature of its id in the list
+    // its ids came from, still in the batch's arrays.
+    for (int32_t i = 0; row < 0 && st->attr_open && fid != 0 && i < st->count; ++i)
+        if (st->candidates[i].id == fid)
+            row = st->batch_row[i];
+    if (row < 0)
+        return 1;
+    return copyRow(s, row, shape);
 }

@@ -14,11 +14,14 @@
 //
 // Query types of the search road: 3 (candidate envelope and feature
 // columns) and 6 (feature id and point of a layer of single points, from
-// S<n> alone). A query that also returns business columns runs the same
-// search for its feature ids, then its attribute statement restricted to
-// each batch of surviving ids (dbsrch_attr.cpp). The forms with business
-// columns in the search statement (types 4 and 7) and versioned tables are
-// not served here yet: they answer DB_SEARCH_NOT_SUPPORTED. The
+// S<n> alone); a query of business columns with these runs the same search
+// for its feature ids, then its attribute statement restricted to each
+// batch of surviving ids (dbsrch_attr.cpp). Types 4 and 7 (a query with an
+// attribute constraint) carry the business columns in the search row
+// itself, ahead of the candidate envelope and feature columns (4) or the
+// feature id and point (7), the query's condition joined in: one
+// statement, each row a business row with its feature. Versioned tables
+// are not served here yet: they answer DB_SEARCH_NOT_SUPPORTED. The
 // spatial-type storage kinds answer -196.
 #pragma once
 
@@ -52,7 +55,7 @@ struct DB_SearchCursor {
     DB_SDA_DEF sda;
     int32_t prepared;   // 1 once prepared, bound and defined
     int32_t in_use;     // a stream runs it now
-    int32_t query_type; // 3 or 6
+    int32_t query_type; // 3, 4, 6 or 7
     int32_t storage;    // the layer's storage code
     int32_t levels;     // grid levels bound (1 to 3)
     int32_t bind_count; // levels × 4 + 4
@@ -86,7 +89,10 @@ struct DB_SearchCursor {
     int32_t keys[3]; // registration flags, state-selection kind, auto-log flag
     int32_t column_count;
     WCHAR** columns;
-    WCHAR* where;
+    WCHAR* where; // the query's where and by clauses, one text
+    // Types 4 and 7: the business positions ahead of the search columns,
+    // defined into the attribute arrays of the stream that runs the cursor.
+    int32_t business;
     DB_SearchCursor* next;
 };
 
@@ -133,6 +139,12 @@ struct DB_SearchState {
     int32_t id_binds;        // ids bound (the candidate list's capacity)
     int32_t* id_list;        // the bound ids, 0 in unused slots
     DB_SDA_DEF id_sda;       // the statement (stands in for the stream's own while used)
+    WCHAR* id_text;          // its text, while prepared
+    // Searches whose statement carries the business columns (types 4 and
+    // 7): the rows per fetch (the attribute arrays'), and the batch row
+    // whose feature the row handed out gives its shape column (-1 none).
+    int32_t fetch_rows;
+    int32_t row_feature;
 };
 
 // ---- Statement (dbsrch_io.cpp) --------------------------------------------------------
@@ -146,6 +158,9 @@ int db_init_std_search(_DB_StreamRecord* stream);
 int db_gen_spatial_sqlstmt(_DB_StreamRecord* stream, SQLStringBuilder* sql, int base_filter);
 // The whole search statement of the stream into sql: 0 or a negative code.
 int S_build_spatial_query(_DB_StreamRecord* stream, SQLStringBuilder* sql);
+// A clause of the query set-up without its leading keyword ("SELECT",
+// "FROM", "WHERE") and blanks; "" for none.
+const WCHAR* db_search_clause_body(const WCHAR* text, const char16_t* keyword);
 // Grid cells of the search envelope into the stream's search state and
 // the cursor's bind memory: 0 or a mapped library code.
 int S_set_grid_envps(_DB_StreamRecord* stream);
@@ -167,6 +182,16 @@ int db_get_fidlist_features(_DB_StreamRecord* stream, SHORT* indicator);
 // The next surviving feature into the stream's feature record, its result
 // words to masks (when not null): 0, or -4 when the list holds no more.
 int db_get_search_feature(_DB_StreamRecord* stream, int32_t masks[]);
+// The next entry of the list that passed (its index, the read position
+// past it), or -1 at the end of the list.
+int db_search_next_entry(DB_SearchState* search);
+// The entry's result words to masks (when not null), then cleared; its id
+// the current feature id.
+void db_search_hand_out(DB_SearchState* search, int32_t entry, int32_t masks[]);
+// The next candidate list, its features tested, its result words starting
+// from none: 0, 1 for a batch whose candidates all failed the envelope
+// test, -4 when the search is finished, or a negative code.
+int db_search_next_list(_DB_StreamRecord* stream);
 // Clears the stream's search switch (its spatial constraints dropped).
 _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 
@@ -185,6 +210,24 @@ int db_search_attr_fetch(_DB_StreamRecord* stream, void** values, SHORT* indicat
                          int32_t* masks);
 // Frees the id-list statement and its ids.
 void db_search_attr_free(DB_SearchState* search);
+// Whether a query of business columns can carry them in the search
+// statement (types 4 and 7): its select, where and by texts name no
+// column of the grid or feature rows, whose tables the statement joins.
+bool db_search_attr_in_statement(const _DB_StreamRecord* stream);
+// The business columns' arrays of a type 4 or 7 search: the attribute
+// arrays set up for the query's own statement: 0, or -66 when a column
+// is read in segments or through a locator (those take the id-list road), or a
+// negative code.
+int db_search_attr_arrays(_DB_StreamRecord* stream);
+// Defines the business positions of a type 4 or 7 cursor into the
+// stream's attribute arrays: 0 or a negative code.
+int db_search_attr_define(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
+// The next row of a type 4 or 7 search: 0, -4 when finished, or a code.
+int db_search_row_fetch(_DB_StreamRecord* stream, void** values, SHORT* indicators, int32_t* masks);
+// The shape column's feature of the row being handed out, when a search
+// gives it (the batch row of a type 4 or 7 row, or the listed candidate of
+// the row's id): 0 copied, 1 when the search gives none.
+int db_search_row_shape(_DB_StreamRecord* stream, int32_t fid, _ZE_ShapeRecord* shape);
 
 // ---- Search state -----------------------------------------------------------------------
 

@@ -6,15 +6,22 @@
 // (a box filter, features with a point in common) and through libpq
 // (geom && box AND ST_Intersects(geom, box), one prepared statement). The
 // ids of every box are checked equal; the best of the runs of each side
-// and their ratio are printed.
+// and their ratio are printed. Then the streets searched for their rows
+// with business columns (name, address and shape), without a where clause
+// and with one on the address (the business columns in the search row,
+// and by id list), beside PostGIS selecting the same columns of the same
+// rows (binary results).
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS installed; run on demand: zelora_search_bench [runs]
 #include <libpq-fe.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +99,47 @@ std::vector<SG_ENVELOPE> randomBoxes(const SearchLayer& l, int count) {
     return boxes;
 }
 
+// The ids PostGIS's prepared statement finds in a box (the id first of
+// its columns; binary results, the other columns read through).
+std::set<int32_t> postgisIds(PGconn* pg, const char* statement, const SG_ENVELOPE& box,
+                             int binary) {
+    char v[4][32];
+    const double b[4] = {box.minx, box.miny, box.maxx, box.maxy};
+    const char* params[4];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
+        params[k] = v[k];
+    }
+    PGresult* r = PQexecPrepared(pg, statement, 4, params, nullptr, nullptr, binary);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+    std::set<int32_t> ids;
+    for (int k = 0; k < PQntuples(r); ++k) {
+        if (!binary) {
+            ids.insert(std::atoi(PQgetvalue(r, k, 0)));
+            continue;
+        }
+        uint32_t id = 0;
+        std::memcpy(&id, PQgetvalue(r, k, 0), 4);
+        ids.insert(int32_t(ntohl(id)));
+        for (int c = 1; c < PQnfields(r); ++c)
+            (void)PQgetlength(r, k, c);
+    }
+    PQclear(r);
+    return ids;
+}
+
+void prepare(PGconn* pg, const char* name, const std::string& sql) {
+    PGresult* prep = PQprepare(pg, name, sql.c_str(), 4, nullptr);
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        die(std::string("prepare: ") + PQerrorMessage(pg));
+    PQclear(prep);
+}
+
+const char* const kPostgisSearch =
+    "FROM bench_shapes WHERE geom && ST_MakeEnvelope($1, $2, $3, $4, 4326) AND "
+    "ST_Intersects(geom, ST_MakeEnvelope($1, $2, $3, $4, 4326))";
+
 void compare(const char* name, const char* path, const char* grids, int runs) {
     const auto shapes = shptest::readShapes(shptest::fixture(path));
     SearchLayer l;
@@ -103,14 +151,7 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
     oratest::PgTestDb& db = oratest::PgTestDb::get();
     PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
     postgisTable(pg, l);
-    PGresult* prep = PQprepare(pg, "search",
-                               "SELECT id FROM bench_shapes WHERE geom && ST_MakeEnvelope($1, $2, "
-                               "$3, $4, 4326) AND ST_Intersects(geom, ST_MakeEnvelope($1, $2, $3, "
-                               "$4, 4326))",
-                               4, nullptr);
-    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
-        die(std::string("prepare: ") + PQerrorMessage(pg));
-    PQclear(prep);
+    prepare(pg, "search", std::string("SELECT id ") + kPostgisSearch);
 
     const auto boxes = randomBoxes(l, 1000);
     std::vector<std::unique_ptr<Filter>> filters;
@@ -131,22 +172,8 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
         }
         bestEngine = std::min(bestEngine, msSince(t0));
         t0 = Clock::now();
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            char v[4][32];
-            const double b[4] = {boxes[i].minx, boxes[i].miny, boxes[i].maxx, boxes[i].maxy};
-            const char* params[4];
-            for (int k = 0; k < 4; ++k) {
-                std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
-                params[k] = v[k];
-            }
-            PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                die(std::string("PostGIS search: ") + PQerrorMessage(pg));
-            postgis[i].clear();
-            for (int k = 0; k < PQntuples(r); ++k)
-                postgis[i].insert(std::atoi(PQgetvalue(r, k, 0)));
-            PQclear(r);
-        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            postgis[i] = postgisIds(pg, "search", boxes[i], 0);
         bestPostgis = std::min(bestPostgis, msSince(t0));
     }
     for (const auto& ids : engine)
@@ -162,6 +189,116 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
     DB_layer_drop_tables(l.c.get(), 1);
 }
 
+// The rows of one box with their business columns through a query set up
+// once (name, address and shape): their ids.
+std::set<int32_t> engineRows(SearchStream& st, const Filter& f, ZE_SHAPE shape) {
+    std::set<int32_t> ids;
+    int rc = DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_CP, true), f.envelope, 0);
+    if (rc == 0)
+        rc = DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr);
+    while (rc == 0) {
+        WCHAR name[64], addr[64];
+        void* values[3] = {name, addr, shape};
+        SHORT ind[3];
+        rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+        if (rc == 0)
+            ids.insert(int32_t(shape->fid));
+    }
+    if (rc != -4)
+        die("engine search of rows failed: " + std::to_string(rc));
+    return ids;
+}
+
+void compareRows(int runs) {
+    const auto shapes = shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+    SearchLayer l;
+    makeLayer(l, 0x1000000, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", shapes);
+    if (!l.layer || l.shapes.empty())
+        die("no layer of the streets");
+    l.c->cache.max_cursors = 100;
+    l.c->max_spatial_cursors_per_layer = 10;
+    if (db_buffer_pool_heads_alloc(l.c.get()) != 0)
+        die("no buffer pools");
+    if (run("ALTER TABLE zel.roads ADD COLUMN addr VARCHAR(40)") != 0 ||
+        run("UPDATE zel.roads SET addr = 'no ' || (shape * 7)") != 0)
+        die("no address column");
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    postgisTable(pg, l);
+    PGresult* r = PQexec(pg, "ALTER TABLE bench_shapes ADD COLUMN name text, ADD COLUMN addr text; "
+                             "UPDATE bench_shapes SET name = 'f' || id, addr = 'no ' || (id * 7); "
+                             "ANALYZE bench_shapes");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        die(std::string("business columns: ") + PQerrorMessage(pg));
+    PQclear(r);
+    const auto boxes = randomBoxes(l, 1000);
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
+    const struct {
+        const char* what;
+        const char16_t* where;
+        const char* postgis;
+    } cases[] = {{"rows, no where", nullptr, ""},
+                 {"rows, where", u"ADDR LIKE '%1'", " AND addr LIKE '%1'"},
+                 // the same rows by id list (a name of the joined rows in the clause)
+                 {"rows, where, ids", u"ADDR LIKE '%1' AND NAME <> 'area'",
+                  " AND addr LIKE '%1' AND name <> 'area'"}};
+    for (const auto& c : cases) {
+        const std::string statement = std::string("rows") + std::to_string(&c - cases);
+        prepare(pg, statement.c_str(),
+                std::string("SELECT id, name, addr, geom ") + kPostgisSearch + c.postgis);
+        SearchStream st(l.c.get());
+        ZES_free(st.info.columns);
+        st.info.columns = nullptr;
+        if (ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS) != 0)
+            die("no memory");
+        st.info.num_columns = 3;
+        std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
+        std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
+        std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
+        if (c.where)
+            st.info.construct->where = ZES_wstrdup(c.where);
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        if (DB_stream_set_layer(st.s, u"ROADS", l.c->session_user) != 0 ||
+            DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr) != 0 ||
+            DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr) != 0)
+            die("query set-up failed");
+        ZES_free(defs);
+        ZE_SHAPE shape = nullptr;
+        ZES_shape_create(l.layer->coordref, &shape);
+        std::vector<std::set<int32_t>> engine(boxes.size()), postgis(boxes.size());
+        double bestEngine = 1e300, bestPostgis = 1e300;
+        for (int turn = 0; turn < runs; ++turn) {
+            Clock::time_point t0 = Clock::now();
+            for (size_t i = 0; i < boxes.size(); ++i)
+                engine[i] = engineRows(st, *filters[i], shape);
+            bestEngine = std::min(bestEngine, msSince(t0));
+            t0 = Clock::now();
+            for (size_t i = 0; i < boxes.size(); ++i)
+                postgis[i] = postgisIds(pg, statement.c_str(), boxes[i], 1);
+            bestPostgis = std::min(bestPostgis, msSince(t0));
+        }
+        size_t found = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            found += engine[i].size();
+            if (engine[i] != postgis[i])
+                die(std::string(c.what) + ": box " + std::to_string(i) + " differs: engine " +
+                    idsText(engine[i]) + "/ PostGIS " + idsText(postgis[i]));
+        }
+        std::printf("%-18s plan %d, 1000 boxes, %7zu rows:  layer %8.1f ms, PostGIS %8.1f ms, "
+                    "ratio %.2f\n",
+                    c.what, int(st.s->query_plan), found, bestEngine, bestPostgis,
+                    bestEngine / bestPostgis);
+        ZES_shape_free(shape);
+        DB_stream_close(st.s, 1, 0);
+    }
+    PQfinish(pg);
+    db_buffer_pools_free(l.c.get(), nullptr);
+    DB_layer_drop_tables(l.c.get(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +309,6 @@ int main(int argc, char** argv) {
             "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
     compare("countries", "countries/ne_110m_admin_0_countries.shp", "gsize1 = 4, gsize2 = 40",
             runs);
+    compareRows(runs);
     return 0;
 }

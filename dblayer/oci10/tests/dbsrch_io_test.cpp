@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -269,27 +272,57 @@ TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
         EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
         db_release_SQLstring(l.c.get(), sql);
     }
-    // With an attribute constraint (JSFA) the candidates are only those of
-    // the business rows that the query's own condition keeps, in the scope
-    // of the query's own table.
-    {
-        l.layer->grid[1] = l.layer->grid[2] = 0;
-        db_stream_search(st.s)->query_type = 4;
-        std::u16string from = u"FROM ZEL.ROADS", where = u" WHERE (NAME = 'f1')";
-        WCHAR* savedFrom = st.s->from_text;
-        WCHAR* savedWhere = st.s->where_text;
-        st.s->from_text = from.data();
-        st.s->where_text = where.data();
+    // With an attribute constraint the business columns come in the search
+    // row, the query's table joined and its condition applied: ahead of the
+    // candidate envelope and feature columns (4), or of the point (7).
+    l.layer->grid[1] = l.layer->grid[2] = 0;
+    const struct {
+        int type;
+        const char16_t* text;
+    } joined[] = {
+        {4, u"SELECT /*+ LEADING INDEX(S_ S1_IX1) INDEX(SHAPE F1_UK1) INDEX(ROADS A1_IX1) */ "
+            u"NAME, SHAPE ,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,SHAPE.numofpts,"
+            u"SHAPE.entity,SHAPE.points,SHAPE.rowid  FROM (SELECT  /*+ INDEX(SP_ S1_IX1) */ "
+            u"DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_  WHERE SP_.gx >= :1 AND "
+            u"SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4 AND SP_.eminx <= :5 AND SP_.eminy <= "
+            u":6 AND SP_.emaxx >= :7 AND SP_.emaxy >= :8) S_ , ZEL.ROADS, ZEL.F1 SHAPE  WHERE "
+            u"S_.sp_fid = SHAPE.fid AND ZEL.ROADS.SHAPE = S_.sp_fid AND (NAME = 'f1') ORDER BY "
+            u"NAME"},
+        {7, u"SELECT  /*+ INDEX(SP_ S1_IX1) */ NAME, SHAPE ,sp_fid, emaxx, emaxy FROM (SELECT  "
+            u"/*+ INDEX(SP_ S1_IX1) */ DISTINCT sp_fid, emaxx, emaxy FROM ZEL.S1 SP_  WHERE SP_.gx "
+            u">= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4 AND SP_.eminx <= :5 AND "
+            u"SP_.eminy <= :6 AND SP_.emaxx >= :7 AND SP_.emaxy >= :8) S_ , ZEL.ROADS WHERE "
+            u"S_.sp_fid = ZEL.ROADS.SHAPE AND (NAME = 'f1') ORDER BY NAME"},
+    };
+    std::u16string select = u"SELECT NAME, SHAPE ", from = u"FROM ZEL.ROADS ",
+                   where = u" WHERE (NAME = 'f1')";
+    WCHAR* saved[3] = {st.s->select_text, st.s->from_text, st.s->where_text};
+    st.s->select_text = select.data();
+    st.s->from_text = from.data();
+    st.s->where_text = where.data();
+    st.info.by_clause = ZES_wstrdup(u"ORDER BY NAME");
+    _ZE_QueryInfo* savedInfo = st.s->queryinfo;
+    st.s->queryinfo = &st.info;
+    for (const auto& k : joined) {
+        db_stream_search(st.s)->query_type = k.type;
         SQLStringBuilder* sql = nullptr;
         ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
         EXPECT_EQ(S_build_spatial_query(st.s, sql), 0);
-        EXPECT_EQ(std::u16string(sql->text),
-                  std::u16string(cases[0].text) +
-                      u" AND S_.sp_fid IN (SELECT SHAPE FROM ZEL.ROADS WHERE (NAME = 'f1'))");
+        EXPECT_EQ(std::u16string(sql->text), std::u16string(k.text));
         db_release_SQLstring(l.c.get(), sql);
-        st.s->from_text = savedFrom;
-        st.s->where_text = savedWhere;
     }
+    // Any other query type reaching the builder is refused.
+    for (int type : {1, 2, 5, 8}) {
+        db_stream_search(st.s)->query_type = type;
+        SQLStringBuilder* sql = nullptr;
+        ASSERT_EQ(db_get_SQLstring(l.c.get(), &sql), 0);
+        EXPECT_EQ(S_build_spatial_query(st.s, sql), DB_SEARCH_INVALID_QUERY_TYPE) << type;
+        db_release_SQLstring(l.c.get(), sql);
+    }
+    st.s->queryinfo = savedInfo;
+    st.s->select_text = saved[0];
+    st.s->from_text = saved[1];
+    st.s->where_text = saved[2];
     st.s->layer = nullptr;
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
@@ -338,61 +371,147 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
-// Queries of business columns with the shape: the rows a search hands out
-// (ids, names, addresses and shapes) equal the brute-force test of every
-// shape joined with the business rows, with and without a where clause on
-// the business columns, for boxes and for a street's shape as filter, on
-// the binary and the well-known-binary storage and a layer of single
-// points; the stream's own statement serves a plain execution afterwards.
-TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows) {
+// The fetch-buffer pools the instance open makes (the attribute rows of a
+// query and their features are fetched through them), for a test's layer.
+struct BufferPools {
+    _DB_ConnectionRecord* conn;
+    explicit BufferPools(_DB_ConnectionRecord* c) : conn(c) {
+        EXPECT_EQ(db_buffer_pool_heads_alloc(c), 0);
+    }
+    ~BufferPools() { db_buffer_pools_free(conn, nullptr); }
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+};
+
+// Sets a query up as the server does (layer, query set-up, description),
+// then searches it with the filter.
+void setUpAndSearch(SearchStream& st, const Filter& f, int method) {
+    ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", st.s->conn->session_user), 0);
+    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+    ZES_free(defs);
+    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f.handOver(method, true), f.envelope, 0),
+              0);
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+}
+
+// The populated places of Natural Earth (points of the Wagner VII
+// projection, scaled by 1e-5 into the layer's coordinate range).
+std::vector<ShapeRecord> populatedPlaces() {
+    std::ifstream in(shptest::sharedData("natural-earth-wagner7/110m_cultural/"
+                                         "ne_110m_populated_places.shp"),
+                     std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    std::vector<ShapeRecord> out;
+    for (size_t at = 100; b.size() >= 100 && at + 8 <= b.size();) {
+        const size_t len = size_t(shptest::be32(&b[at + 4])) * 2, rec = at + 8;
+        if (rec + len > b.size() || len < 4)
+            break;
+        if (shptest::le32(&b[rec]) == 1 && len >= 20) {
+            ShapeRecord r;
+            r.type = 1;
+            const SG_POINT p{shptest::le64f(&b[rec + 4]) * 1e-5,
+                             shptest::le64f(&b[rec + 12]) * 1e-5};
+            r.points = {p};
+            r.parts = {0};
+            r.env[0] = r.env[2] = p.x;
+            r.env[1] = r.env[3] = p.y;
+            out.push_back(r);
+        }
+        at = rec + len;
+    }
+    return out;
+}
+
+// Queries of business columns with the shape, through every plan of the
+// search: without a where clause (JSF, and its points form from the grid
+// table alone), with one (the business columns in the search row, JSFA and
+// its points form), and with one whose texts name a column of the joined
+// grid and feature rows (by id list, as JSF). The rows handed out (ids,
+// names, addresses, NULL addresses and shapes) equal the brute-force test
+// of every shape joined with the business rows, for where clauses that keep
+// none, all and some rows, for boxes and for a feature's shape as filter,
+// on the binary and the well-known-binary storage of lines and on layers
+// of single points (the census streets' first points and the populated
+// places); the stream's own statement serves a plain execution afterwards.
+TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
-    struct Case {
-        const char* what;
-        int filter; // 0, 1: the boxes below; 2: a street's shape
-        int method;
-        char where;   // addresses ending in this digit (0: no where clause)
-        bool exclude; // and not the first of those the filter finds, by name
-        int value;    // result words asked for
-    };
-    const SG_ENVELOPE boxes[] = {{-110.92, 46.52, -110.86, 46.56}, {-111.3, 46.3, -110.6, 46.9}};
-    const Case cases[] = {
-        {"envelope of a box", 0, SM_ENVP, 0, false, 0},
-        {"box crossed", 1, SM_AI, 0, false, 1},
-        {"box crossed, where clause", 1, SM_AI, '1', true, 0},
-        {"street shape crossed", 2, SM_AI, 0, false, 0},
-        {"street shape crossed, where clause", 2, SM_AI, '7', false, 1},
-    };
-    // The streets as lines in two storages; their first points as a layer
-    // of single points (searched in its grid table alone), whose business
-    // rows are refused.
     auto points = streets;
     for (ShapeRecord& r : points) {
         r.type = 1;
         r.points.resize(1);
         r.parts = {0};
     }
+    const auto places = populatedPlaces();
+    ASSERT_GT(places.size(), 200u);
+    // addr: "no <7 × id>", NULL for every fifth id.
+    auto addrOf = [](int32_t fid) {
+        return fid % 5 == 0 ? std::string() : "no " + std::to_string(7 * fid);
+    };
+    struct Case {
+        const char* what;
+        int filter; // 0: a small box, 1: a large one, 2: a feature's shape
+        int method;
+        const char* where; // "" none
+        bool (*keep)(int32_t fid);
+        bool joined; // the where clause fits the search statement
+        int value;   // result words asked for
+    };
+    const Case cases[] = {
+        {"envelope of a box", 0, SM_ENVP, "", [](int32_t) { return true; }, false, 0},
+        {"box crossed", 1, SM_AI, "", [](int32_t) { return true; }, false, 1},
+        {"box crossed, where keeps none", 1, SM_AI, "NAME = 'nobody'",
+         [](int32_t) { return false; }, true, 0},
+        {"box crossed, where keeps all", 1, SM_AI, "NAME LIKE 'f%'", [](int32_t) { return true; },
+         true, 1},
+        {"box crossed, where keeps some", 1, SM_AI, "ADDR LIKE '%1'",
+         [](int32_t f) { return f % 5 != 0 && (7 * f) % 10 == 1; }, true, 0},
+        {"box crossed, where keeps the NULL addresses", 1, SM_ENVP, "ADDR IS NULL",
+         [](int32_t f) { return f % 5 == 0; }, true, 1},
+        {"box crossed, where names a feature column", 1, SM_AI, "ADDR LIKE '%3' AND NAME <> 'area'",
+         [](int32_t f) { return f % 5 != 0 && (7 * f) % 10 == 3; }, false, 0},
+        {"shape crossed", 2, SM_AI, "", [](int32_t) { return true; }, false, 0},
+        {"shape crossed, where keeps some", 2, SM_AI, "ADDR LIKE '%7'",
+         [](int32_t f) { return f % 5 != 0 && (7 * f) % 10 == 7; }, true, 1},
+    };
     const struct {
+        const char* what;
         ULONG storage, kinds;
         const std::vector<ShapeRecord>* records;
-        bool served;
-    } layers[] = {{kBinary, kLineAndArea, &streets, true},
-                  {kWkb, kLineAndArea, &streets, true},
-                  {kBinary, kPointsOnly, &points, false}};
+        const char* grids;
+    } layers[] = {
+        {"streets, binary", kBinary, kLineAndArea, &streets, "gsize1 = 0.004, gsize2 = 0.05"},
+        {"streets, well-known binary", kWkb, kLineAndArea, &streets,
+         "gsize1 = 0.004, gsize2 = 0.05"},
+        {"first points of the streets", kBinary, kPointsOnly, &points, "gsize1 = 0.01"},
+        {"populated places", kBinary, kPointsOnly, &places, "gsize1 = 5, gsize2 = 50"}};
+    size_t found_some = 0;
     for (const auto& kind : layers) {
-        SCOPED_TRACE(kind.storage | kind.kinds);
+        SCOPED_TRACE(kind.what);
+        const bool pointsOnly = kind.kinds == kPointsOnly;
         SearchLayer l;
-        ASSERT_NO_FATAL_FAILURE(
-            makeLayer(l, kind.storage, "gsize1 = 0.004, gsize2 = 0.05", *kind.records, kind.kinds));
-        // The fetch-buffer pools the instance open makes (the attribute
-        // rows and their features are fetched through them).
-        ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
-        struct Pools {
-            _DB_ConnectionRecord* conn;
-            ~Pools() { db_buffer_pools_free(conn, nullptr); }
-        } pools{l.c.get()};
+        ASSERT_NO_FATAL_FAILURE(makeLayer(l, kind.storage, kind.grids, *kind.records, kind.kinds));
+        l.c->cache.max_cursors = 100;
+        l.c->max_spatial_cursors_per_layer = 20;
+        BufferPools pools(l.c.get());
         ASSERT_EQ(run("ALTER TABLE zel.roads ADD COLUMN addr VARCHAR(40)"), 0);
-        ASSERT_EQ(run("UPDATE zel.roads SET addr = 'no ' || (shape * 7)"), 0);
+        ASSERT_EQ(run("UPDATE zel.roads SET addr = CASE WHEN MOD(shape, 5) = 0 THEN NULL ELSE "
+                      "'no ' || (shape * 7) END"),
+                  0);
+        // Boxes of the data: around feature 41, and the lower left of all.
+        double ext[4] = {1e300, 1e300, -1e300, -1e300};
+        for (const ShapeRecord& r : *kind.records)
+            for (int i = 0; i < 4; ++i)
+                ext[i] = i < 2 ? std::min(ext[i], r.env[i]) : std::max(ext[i], r.env[i]);
+        const double w = ext[2] - ext[0], h = ext[3] - ext[1];
+        const SG_POINT at = (*kind.records)[40].points[0];
+        const SG_ENVELOPE boxes[] = {
+            {at.x - w / 20, at.y - h / 20, at.x + w / 20, at.y + h / 20},
+            {ext[0] + w / 10, ext[1] + h / 10, ext[0] + w * 0.6, ext[1] + h * 0.7}};
         SG_COORDREF ref = l.layer->coordref;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -400,116 +519,165 @@ TEST(SpatialSearch, BusinessRowsOfASearchEqualABruteForceTestJoinedWithTheirRows
                                             ? std::make_unique<Filter>(ref, l.shapes[40])
                                             : std::make_unique<Filter>(ref, boxes[c.filter]);
             std::set<int32_t> expected = bruteForce(l, *f, c.method, true, nullptr);
-            std::string where;
-            int32_t excluded = 0;
-            if (c.where) {
-                for (auto it = expected.begin(); it != expected.end();)
-                    it = (7 * *it) % 10 != c.where - '0' ? expected.erase(it) : std::next(it);
-                where = std::string("ADDR LIKE '%") + c.where + "'";
-                if (c.exclude && !expected.empty()) {
-                    excluded = *expected.begin();
-                    expected.erase(expected.begin());
-                    where += " AND NAME <> 'f" + std::to_string(excluded) + "'";
-                }
-            }
+            for (auto it = expected.begin(); it != expected.end();)
+                it = c.keep(*it) ? std::next(it) : expected.erase(it);
+            // Each query runs a second time, after a plain execution of the
+            // same stream, on the statements the first left: the search
+            // statement in the connection's cache, the id-list statement in
+            // the stream.
             SearchStream st(l.c.get());
-            ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
-            st.info.columns = nullptr;
-            ASSERT_EQ(ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS),
-                      0);
-            st.info.num_columns = 3;
-            std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
-            std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
-            std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
-            if (c.where)
-                st.info.construct->where =
-                    ZES_wstrdup(std::u16string(where.begin(), where.end()).c_str());
-            ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-            ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-            SHORT count = 0;
-            ZE_COLUMN_DEFW* defs = nullptr;
-            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-            ASSERT_EQ(count, 3);
-            EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
-            ZES_free(defs);
-            ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
-                                                        f->envelope, c.value),
-                      0);
-            if (!kind.served) {
-                EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr),
-                          DB_SEARCH_NOT_SUPPORTED);
-                DB_stream_close(st.s, 1, 0);
-                continue;
-            }
-            ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
-            SG_SHAPE back = nullptr;
-            ASSERT_EQ(SgShapeCreate(ref, &back), 0);
-            std::set<int32_t> found;
-            int rc = 0;
-            for (;;) {
-                WCHAR name[64] = {0}, addr[64] = {0};
-                void* values[3] = {name, addr, shape};
-                SHORT ind[3] = {0, 0, 0};
-                LONG masks[1] = {-7};
-                LONG row = 0;
-                rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, &row);
-                if (rc != 0)
-                    break;
-                const int32_t fid = int32_t(shape->fid);
-                ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << fid;
-                EXPECT_TRUE(found.insert(fid).second) << "twice: " << fid;
-                EXPECT_EQ(ind[0], 2);
-                EXPECT_EQ(ind[1], 2);
-                EXPECT_EQ(ind[2], 2);
-                const std::string n = "f" + std::to_string(fid);
-                const std::string a = "no " + std::to_string(7 * fid);
-                EXPECT_EQ(std::u16string(name), std::u16string(n.begin(), n.end()));
-                EXPECT_EQ(std::u16string(addr), std::u16string(a.begin(), a.end()));
-                // The row's shape: the stored feature, uncompressed, is the
-                // shape the layer was loaded with.
-                ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
-                ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
-                EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
-                if (c.value) {
-                    EXPECT_NE(masks[0], -7) << fid; // the row's result word given
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 0) {
+                    ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
+                    st.info.columns = nullptr;
+                    ASSERT_EQ(
+                        ZES_allocate_wstring_array(&st.info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS),
+                        0);
+                    st.info.num_columns = 3;
+                    std::char_traits<char16_t>::copy(st.info.columns[0], u"NAME", 5);
+                    std::char_traits<char16_t>::copy(st.info.columns[1], u"ADDR", 5);
+                    std::char_traits<char16_t>::copy(st.info.columns[2], u"SHAPE", 6);
+                    if (*c.where)
+                        st.info.construct->where = ZES_wstrdup(
+                            std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
+                    ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
+                    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr),
+                              0);
+                    SHORT count = 0;
+                    ZE_COLUMN_DEFW* defs = nullptr;
+                    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+                    ASSERT_EQ(count, 3);
+                    EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
+                    ZES_free(defs);
                 }
-            }
-            EXPECT_EQ(rc, -4);
-            EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(idsText(found), idsText(expected));
-            // The search switched off, the same query hands out every row
-            // of its where clause through its own statement.
-            if (c.filter == 1) {
-                const int64_t off[4] = {1, 1, 0, 0};
-                ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
+                ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f->handOver(c.method, true),
+                                                            f->envelope, c.value),
+                          0);
+                const auto hits = l.c->cache.spatial_hits;
                 ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
-                int32_t rows = 0;
+                if (pass == 1) {
+                    EXPECT_GT(l.c->cache.spatial_hits, hits); // the kept statement
+                }
+                // The plan: the business columns in the search row for a where
+                // clause that fits it, by id list otherwise; from the grid
+                // table alone for single points.
+                EXPECT_EQ(st.s->query_plan, (c.joined ? 4 : 3) + (pointsOnly ? 3 : 0));
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+                SG_SHAPE back = nullptr;
+                ASSERT_EQ(SgShapeCreate(ref, &back), 0);
+                std::set<int32_t> found;
+                int rc = 0;
                 for (;;) {
-                    WCHAR name[64], addr[64];
+                    WCHAR name[64] = {0}, addr[64] = {0};
                     void* values[3] = {name, addr, shape};
-                    SHORT ind[3];
-                    rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                    SHORT ind[3] = {0, 0, 0};
+                    LONG masks[1] = {-7};
+                    LONG row = 0;
+                    rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, &row);
                     if (rc != 0)
                         break;
-                    ++rows;
+                    const int32_t fid = int32_t(shape->fid);
+                    ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << fid;
+                    EXPECT_TRUE(found.insert(fid).second) << "twice: " << fid;
+                    EXPECT_EQ(ind[0], 2);
+                    EXPECT_EQ(ind[1], fid % 5 == 0 ? 1 : 2) << fid;
+                    EXPECT_EQ(ind[2], 2);
+                    const std::string n = "f" + std::to_string(fid), a = addrOf(fid);
+                    EXPECT_EQ(std::u16string(name), std::u16string(n.begin(), n.end()));
+                    if (ind[1] == 2) {
+                        EXPECT_EQ(std::u16string(addr), std::u16string(a.begin(), a.end()));
+                    }
+                    // The row's shape: the stored feature, uncompressed, is the
+                    // shape the layer was loaded with.
+                    ASSERT_EQ(ZES_feature_uncompress(1, shape, nullptr), 0) << fid;
+                    ASSERT_EQ(ZES_shape_to_sg(shape, back), 0);
+                    EXPECT_NE(SgShapeIsEqual(back, l.shapes[size_t(fid) - 1]), 0) << fid;
+                    if (c.value) {
+                        EXPECT_NE(masks[0], -7) << fid; // the row's result word given
+                    }
                 }
                 EXPECT_EQ(rc, -4);
-                int32_t all = 0;
-                for (size_t i = 1; i <= l.shapes.size(); ++i)
-                    all += !c.where ||
-                                   ((7 * i) % 10 == size_t(c.where - '0') && int32_t(i) != excluded)
-                               ? 1
-                               : 0;
-                EXPECT_EQ(rows, all);
+                found_some += expected.empty() ? 0 : 1;
+                EXPECT_EQ(idsText(found), idsText(expected));
+                // The search switched off, the same query hands out every row
+                // of its where clause through its own statement.
+                if (c.filter == 1 && pass == 0) {
+                    const int64_t off[4] = {1, 1, 0, 0};
+                    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 0, nullptr, off, 0), 0);
+                    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+                    int32_t rows = 0;
+                    for (;;) {
+                        WCHAR name[64], addr[64];
+                        void* values[3] = {name, addr, shape};
+                        SHORT ind[3];
+                        rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                        if (rc != 0)
+                            break;
+                        ++rows;
+                    }
+                    EXPECT_EQ(rc, -4);
+                    int32_t all = 0;
+                    for (size_t i = 1; i <= l.shapes.size(); ++i)
+                        all += c.keep(int32_t(i)) ? 1 : 0;
+                    EXPECT_EQ(rows, all);
+                }
+                SgShapeFree(back);
+                ZES_shape_free(shape);
             }
-            SgShapeFree(back);
-            ZES_shape_free(shape);
             DB_stream_close(st.s, 1, 0);
         }
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
+    EXPECT_GT(found_some, 4 * std::size(cases) / 2); // the cases do find rows
+}
+
+// A query of business columns without the shape column: the names of the
+// rows a brute-force test finds, by id list (JSF) and in the search row
+// (JSFA) alike.
+TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
+    BufferPools pools(l.c.get());
+    const Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const struct {
+        const char16_t* where;
+        int plan;
+    } cases[] = {{nullptr, 3}, {u"NAME LIKE 'f1%'", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        std::set<std::u16string> expected;
+        for (int32_t id : bruteForce(l, f, SM_AI, true, nullptr)) {
+            const std::string n = "f" + std::to_string(id);
+            if (!c.where || n[1] == '1')
+                expected.insert(std::u16string(n.begin(), n.end()));
+        }
+        SearchStream st(l.c.get(), u"NAME");
+        if (c.where)
+            st.info.construct->where = ZES_wstrdup(c.where);
+        ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
+        EXPECT_EQ(st.s->query_plan, c.plan);
+        std::set<std::u16string> found;
+        int rc = 0;
+        for (;;) {
+            WCHAR name[64] = {0};
+            void* values[1] = {name};
+            SHORT ind[1] = {0};
+            rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+            if (rc != 0)
+                break;
+            EXPECT_EQ(ind[0], 2);
+            EXPECT_TRUE(found.insert(name).second);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size();
+        DB_stream_close(st.s, 1, 0);
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
 // A query of the shape column alone still answers to its where clause:
@@ -521,11 +689,7 @@ TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
     SearchLayer l;
     ASSERT_NO_FATAL_FAILURE(
         makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
-    ASSERT_EQ(db_buffer_pool_heads_alloc(l.c.get()), 0);
-    struct Pools {
-        _DB_ConnectionRecord* conn;
-        ~Pools() { db_buffer_pools_free(conn, nullptr); }
-    } pools{l.c.get()};
+    BufferPools pools(l.c.get());
     SG_COORDREF ref = l.layer->coordref;
     const Filter f(ref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     struct Case {
@@ -541,16 +705,7 @@ TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
         if (*c.where)
             st.info.construct->where =
                 ZES_wstrdup(std::u16string(c.where, c.where + std::strlen(c.where)).c_str());
-        // Set up and described, as the server sets a query up.
-        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-        ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-        SHORT count = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-        ZES_free(defs);
-        ASSERT_EQ(
-            DB_stream_set_spatial_constraints(st.s, 1, f.handOver(SM_AI, true), f.envelope, 0), 0);
-        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
         ZE_SHAPE shape = nullptr;
         ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
         std::set<int32_t> found;
