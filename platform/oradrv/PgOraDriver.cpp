@@ -552,8 +552,10 @@ class PgStmt final : public StmtCore {
     int describeOnly(ResultSet& rs) override;
 
   private:
+    // One run; changed tells that a kept statement failed because its
+    // result type changed.
     int runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
-                bool& resultTypeChanged);
+                bool& changed);
     int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
     int failFrom(PGresult* r);
     // The columns of a result: their types (domains included) and NULL-ness
@@ -1125,6 +1127,15 @@ PgStmt::~PgStmt() {
         deallocate();
 }
 
+// The server's refusal of a prepared statement whose result type changed
+// since it was prepared (its tables were altered).
+bool resultTypeChanged(const PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char* msg = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return state && std::strcmp(state, "0A000") == 0 && msg &&
+           std::strncmp(msg, "cached plan must not change result type", 39) == 0;
+}
+
 bool PgStmt::sessionUsable() {
     if (token_.expired()) {
         fail(3114, "not connected to ORACLE");
@@ -1365,26 +1376,33 @@ int PgStmt::describeOnly(ResultSet& rs) {
     for (size_t i = 0; i < types.size(); ++i)
         types[i] = ruleType(tr_.bindTypes[i]);
     const std::string text = inTempSchema(tr_.text, session_.temps());
-    // A statement the session keeps, described since its last data
-    // definition, is described as it was.
-    if (takeKept(text, types))
-        if (const PgDescribed* d = keptDescription()) {
-            rs.cols = d->cols;
-            rs.kinds = d->kinds;
-            rs.originTable = d->originTable;
-            rs.originColumn = d->originColumn;
-            return kSuccess;
-        }
     const bool txn = session_.inTxn();
     if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
         return (err_ = session_.err(), kError);
-    int st = ensurePrepared(types, text);
-    if (st == kSuccess) {
+    // The server describes a kept statement as its tables are now (another
+    // session may have changed them since); one whose result type changed
+    // is given up and the text prepared afresh, once.
+    int st = kSuccess;
+    for (int attempt = 0;; ++attempt) {
+        const bool wasKept = takeKept(text, types);
+        st = ensurePrepared(types, text);
+        if (st != kSuccess)
+            break;
         PgResult d(PQdescribePrepared(session_.conn(), server_->name.c_str()));
-        if (!d.ok())
-            st = failFrom(d.r);
-        else
+        if (d.ok()) {
             describeColumns(d.r, rs);
+            break;
+        }
+        const bool again = wasKept && attempt == 0 && resultTypeChanged(d.r);
+        st = failFrom(d.r);
+        if (!again)
+            break;
+        session_.stmts().giveUp(server_);
+        deallocate();
+        if (txn && !session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp")) {
+            err_ = session_.err();
+            break;
+        }
     }
     if (txn)
         session_.exec(st == kSuccess ? "RELEASE SAVEPOINT oradrv_sp"
@@ -1393,9 +1411,9 @@ int PgStmt::describeOnly(ResultSet& rs) {
 }
 
 int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) {
-    bool resultTypeChanged = false;
-    int st = runOnce(params, mode, rs, resultTypeChanged);
-    if (st == kSuccess || !resultTypeChanged)
+    bool changed = false;
+    int st = runOnce(params, mode, rs, changed);
+    if (st == kSuccess || !changed)
         return st;
     // A kept statement whose result type changed under it (another session
     // altered its table): the server refused to run it and the statement
@@ -1403,13 +1421,13 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     session_.stmts().giveUp(server_);
     deallocate();
     rs = ResultSet{};
-    return runOnce(params, mode, rs, resultTypeChanged);
+    return runOnce(params, mode, rs, changed);
 }
 
 int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
-                    bool& resultTypeChanged) {
+                    bool& changed) {
     using sqlcompat::RunAs;
-    resultTypeChanged = false;
+    changed = false;
     if (!sessionUsable())
         return kError;
     switch (tr_.runAs) {
@@ -1713,12 +1731,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             if (st == kSuccess) {
                 st = failFrom(res.r[j]);
-                const char* state = PQresultErrorField(res.r[j], PG_DIAG_SQLSTATE);
-                const char* msg = PQresultErrorField(res.r[j], PG_DIAG_MESSAGE_PRIMARY);
-                resultTypeChanged =
-                    !prepare && steps[j] == Step::Row && state &&
-                    std::strcmp(state, "0A000") == 0 && msg &&
-                    std::strncmp(msg, "cached plan must not change result type", 39) == 0;
+                changed = !prepare && steps[j] == Step::Row && resultTypeChanged(res.r[j]);
             }
             if (steps[j] == Step::Commit) {
                 // A failed COMMIT ends the transaction too: it is undone.

@@ -160,13 +160,23 @@ TEST(PgStmtCache, AResultTypeChangedByAnotherSessionPreparesTheTextAfresh) {
     // statement's rows would have another type; the text runs again in its
     // new form, in the open transaction and outside one.
     ASSERT_EQ(runSql(*other, "ALTER TABLE typeprobe ADD (w NUMBER(10))"), 0);
+    uint32_t columns = 0;
+    auto described = s->newStatement();
+    ASSERT_EQ(described->prepare(std::string_view(probe)), kSuccess);
+    ASSERT_EQ(described->execute(0, ExecMode::DescribeOnly), kSuccess) << described->error().text;
+    ASSERT_EQ(described->columnCount(columns), kSuccess);
+    EXPECT_EQ(columns, 3u);
+    described.reset();
     ASSERT_EQ(runSql(*s, "INSERT INTO typeprobe VALUES (2, 6, 7)"), 0);
     EXPECT_EQ(queryInts(*s, probe, 2), std::vector<long long>{2});
     ASSERT_EQ(runSql(*s, "COMMIT"), 0);
     ASSERT_EQ(runSql(*other, "ALTER TABLE typeprobe DROP COLUMN w"), 0);
     EXPECT_EQ(intRows(*st, 1), std::vector<long long>{1});
+    // The given-up statement goes with its last handle: the text is left
+    // prepared once to describe it (its placeholder untyped) and once to
+    // run it.
     st.reset();
-    EXPECT_EQ(preparedWith(*s, "typeprobe WHERE").size(), 1u);
+    EXPECT_EQ(preparedWith(*s, "typeprobe WHERE").size(), 2u);
     ASSERT_EQ(runSql(*s, "DROP TABLE typeprobe"), 0);
 }
 
