@@ -323,7 +323,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
     rs_ = ResultSet{};
-    haveResult_ = described_ = false;
+    haveResult_ = described_ = describedOnly_ = false;
     cursor_ = 0;
     rowCount_ = 0;
     pieceWaiting_ = inPieceRow_ = false;
@@ -1055,6 +1055,10 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         return kError; // err_ holds the prepare's failure
     err_ = {};
     if (mode == ExecMode::DescribeOnly) {
+        // Described again with nothing run since: the select list is the
+        // one the server has just given.
+        if (describedOnly_)
+            return kSuccess;
         ResultSet rs;
         int st = describeOnly(rs);
         if (st != kSuccess)
@@ -1062,10 +1066,11 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         if (tr_.stmtType == sqlcompat::kStmtSelect) {
             rs_.cols = rs.cols;
             rs_.kinds = rs.kinds;
-            described_ = true;
+            described_ = describedOnly_ = true;
         }
         return kSuccess;
     }
+    describedOnly_ = false;
     // Values still to come piecewise.
     if (pieceWaiting_ && pending_.isBind) {
         // setPiece() has added the piece; go on with the next one or run.

@@ -171,6 +171,7 @@ class StmtCore : public OraStatement {
     ResultSet rs_;
     bool haveResult_ = false;
     bool described_ = false;
+    bool describedOnly_ = false; // by a describe-only execute, nothing run since
     size_t cursor_ = 0;
     size_t curRow_ = 0; // the result row being written to the defines
     uint32_t rowCount_ = 0;
