@@ -33,24 +33,30 @@ int runSql(OraSession& s, const std::string& sql) {
     return st->execute(1, ExecMode::Default) == kError ? st->error().code : 0;
 }
 
+// Defines the first column as `rows` values of `size` bytes (their lengths
+// into rlen when given) and executes: the status.
+int fetchFirstColumn(OraStatement& st, void* values, int32_t size, uint16_t type, uint16_t* rlen,
+                     uint32_t rows) {
+    DefineSpec d;
+    d.value = values;
+    d.size = size;
+    d.type = type;
+    d.rlen = rlen;
+    if (st.define(1, d) != kSuccess)
+        return kError;
+    return st.execute(rows, ExecMode::Default);
+}
+
 // Runs a query of one integer column bound with one integer :v: the values
 // of its rows, or the Oracle number of its failure as the only value (negated).
 std::vector<long long> intRows(OraStatement& st, int64_t v) {
     int64_t out[16] = {};
-    int16_t ind[16] = {};
-    DefineSpec d;
-    d.value = out;
-    d.size = 8;
-    d.type = ext::INT;
-    d.ind = ind;
     BindSpec b;
     b.value = &v;
     b.size = 8;
     b.type = ext::INT;
-    if (st.bindByName(":v", b) != kSuccess || st.define(1, d) != kSuccess)
-        return {-st.error().code};
-    int rc = st.execute(16, ExecMode::Default);
-    if (rc == kError)
+    if (st.bindByName(":v", b) != kSuccess ||
+        fetchFirstColumn(st, out, 8, ext::INT, nullptr, 16) == kError)
         return {-st.error().code};
     return std::vector<long long>(out, out + st.rowCount());
 }
@@ -73,13 +79,7 @@ std::vector<std::string> preparedWith(OraSession& s, const std::string& marker) 
     EXPECT_EQ(st->prepare(std::string_view(sql)), kSuccess) << st->error().text;
     char names[32][64] = {};
     uint16_t lens[32] = {};
-    DefineSpec d;
-    d.value = names;
-    d.size = 64;
-    d.type = ext::CHR;
-    d.rlen = lens;
-    st->define(1, d);
-    EXPECT_NE(st->execute(32, ExecMode::Default), kError) << st->error().text;
+    EXPECT_NE(fetchFirstColumn(*st, names, 64, ext::CHR, lens, 32), kError) << st->error().text;
     std::vector<std::string> out;
     for (uint32_t i = 0; i < st->rowCount(); ++i)
         out.emplace_back(names[i], lens[i]);
