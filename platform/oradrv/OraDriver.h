@@ -11,6 +11,7 @@
 // (FakeOraDriver.h) and a fault-injecting wrapper around any session
 // (FaultOraDriver.h). A session and its statements belong to one thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -249,6 +250,9 @@ struct PgOptions {
     std::string host;      // socket directory; "" for libpq's default (PGHOST)
     std::string database;  // "" for the service's or libpq's default
     bool utf16Text = true; // character binds and defines are UTF-16 unless they say
+    // How many statements the session keeps prepared on the server for the
+    // next statement of the same text (beyond those its handles hold).
+    size_t statementCache = 256;
     // Pieces and array limits are the caller's; no other setting.
 };
 std::unique_ptr<OraSession> makePgSession(const PgOptions& options);

@@ -1,5 +1,7 @@
 #include "OraStmtCore.h"
 
+#include "KeptTranslations.h"
+
 #include "SqlTokens.h"
 
 #include <cctype>
@@ -310,7 +312,9 @@ int StmtCore::prepare(std::string_view oracleSql) {
     err_ = {};
     oracleSql_.assign(oracleSql);
     std::string why;
-    prepared_ = sqlcompat::translateOracle(oracleSql, tr_, why);
+    kept_ = KeptTranslations::translate(oracleSql, why);
+    prepared_ = kept_ != nullptr;
+    tr_ = prepared_ ? kept_->tr : sqlcompat::Translation{};
     if (!prepared_) {
         tr_.stmtType = sqlcompat::oracleStmtType(oracleSql);
         binds_.clear();
@@ -319,7 +323,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
     rs_ = ResultSet{};
-    haveResult_ = described_ = false;
+    haveResult_ = described_ = describedOnly_ = false;
     cursor_ = 0;
     rowCount_ = 0;
     pieceWaiting_ = inPieceRow_ = false;
@@ -336,42 +340,45 @@ int StmtCore::bindByPos(uint32_t pos, const BindSpec& spec) {
     return kSuccess;
 }
 
+uint32_t StmtCore::bindPosition(std::string_view name) const {
+    if (!kept_)
+        return 0;
+    auto it = kept_->positions.find(upperName(name));
+    return it == kept_->positions.end() ? 0 : it->second;
+}
+
 int StmtCore::bindByName(std::string_view name, const BindSpec& spec) {
-    std::string n = upperName(name);
-    for (size_t i = 0; i < tr_.binds.size(); ++i)
-        if (tr_.binds[i] == n)
-            return bindByPos(static_cast<uint32_t>(i + 1), spec);
+    if (uint32_t pos = bindPosition(name))
+        return bindByPos(pos, spec);
     return fail(1036, "illegal variable name/number");
 }
 
 int StmtCore::bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) {
-    std::string n = upperName(name);
-    for (size_t i = 0; i < tr_.binds.size(); ++i)
-        if (tr_.binds[i] == n) {
-            binds_[i] = BindSlot{};
-            binds_[i].spec.type = ext::NTY;
-            binds_[i].table = table;
-            binds_[i].tableInd = ind;
-            binds_[i].bound = true;
-            return kSuccess;
-        }
-    return fail(1036, "illegal variable name/number");
+    const uint32_t pos = bindPosition(name);
+    if (pos == 0)
+        return fail(1036, "illegal variable name/number");
+    BindSlot& b = binds_[pos - 1];
+    b = BindSlot{};
+    b.spec.type = ext::NTY;
+    b.table = table;
+    b.tableInd = ind;
+    b.bound = true;
+    return kSuccess;
 }
 
 int StmtCore::bindDynamic(std::string_view name, const DynamicBind& spec) {
-    std::string n = upperName(name);
-    for (size_t i = 0; i < tr_.binds.size(); ++i)
-        if (tr_.binds[i] == n) {
-            binds_[i] = BindSlot{};
-            binds_[i].spec.type = spec.type;
-            binds_[i].spec.size = spec.size;
-            binds_[i].spec.charset = spec.charset;
-            binds_[i].dynamic = true;
-            binds_[i].dyn = spec;
-            binds_[i].bound = true;
-            return kSuccess;
-        }
-    return fail(1036, "illegal variable name/number");
+    const uint32_t pos = bindPosition(name);
+    if (pos == 0)
+        return fail(1036, "illegal variable name/number");
+    BindSlot& b = binds_[pos - 1];
+    b = BindSlot{};
+    b.spec.type = spec.type;
+    b.spec.size = spec.size;
+    b.spec.charset = spec.charset;
+    b.dynamic = true;
+    b.dyn = spec;
+    b.bound = true;
+    return kSuccess;
 }
 
 int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
@@ -1048,6 +1055,10 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         return kError; // err_ holds the prepare's failure
     err_ = {};
     if (mode == ExecMode::DescribeOnly) {
+        // Described again with nothing run since: the select list is the
+        // one the server has just given.
+        if (describedOnly_)
+            return kSuccess;
         ResultSet rs;
         int st = describeOnly(rs);
         if (st != kSuccess)
@@ -1055,10 +1066,11 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         if (tr_.stmtType == sqlcompat::kStmtSelect) {
             rs_.cols = rs.cols;
             rs_.kinds = rs.kinds;
-            described_ = true;
+            described_ = describedOnly_ = true;
         }
         return kSuccess;
     }
+    describedOnly_ = false;
     // Values still to come piecewise.
     if (pieceWaiting_ && pending_.isBind) {
         // setPiece() has added the piece; go on with the next one or run.

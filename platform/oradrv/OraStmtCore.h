@@ -89,6 +89,8 @@ OraError oraError(int32_t code, std::string_view message);
 // The elements of a one-dimensional array in PostgreSQL's text form.
 std::vector<Cell> arrayElements(const std::string& text);
 
+struct KeptTranslation;
+
 class StmtCore : public OraStatement {
   public:
     explicit StmtCore(bool utf16Default) : utf16Default_(utf16Default) {}
@@ -119,6 +121,9 @@ class StmtCore : public OraStatement {
                     ResultSet& rs) = 0;
     virtual int describeOnly(ResultSet& rs) = 0;
     int fail(int32_t code, std::string_view message);
+    // The 1-based position of the placeholder ":name" or "name" (any case),
+    // 0 when the statement has none.
+    uint32_t bindPosition(std::string_view name) const;
 
     bool utf16Default_;
     bool prepared_ = false;
@@ -126,6 +131,9 @@ class StmtCore : public OraStatement {
     bool wantRowIds_ = false;
     std::string oracleSql_;
     sqlcompat::Translation tr_;
+    // The translation as kept for the text (KeptTranslations.h), with the
+    // placeholders' positions.
+    std::shared_ptr<const KeptTranslation> kept_;
     OraError err_;
 
   private:
@@ -163,6 +171,7 @@ class StmtCore : public OraStatement {
     ResultSet rs_;
     bool haveResult_ = false;
     bool described_ = false;
+    bool describedOnly_ = false; // by a describe-only execute, nothing run since
     size_t cursor_ = 0;
     size_t curRow_ = 0; // the result row being written to the defines
     uint32_t rowCount_ = 0;

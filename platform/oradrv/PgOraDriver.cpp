@@ -20,6 +20,7 @@
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
 #include "PgBinaryValues.h"
+#include "PgStmtCache.h"
 #include "SqlTokens.h"
 
 namespace oradrv {
@@ -542,9 +543,8 @@ class PgSession;
 
 class PgStmt final : public StmtCore {
   public:
-    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16, unsigned id)
-        : StmtCore(utf16), session_(s), token_(std::move(token)),
-          name_("oradrv_" + std::to_string(id)) {}
+    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
+        : StmtCore(utf16), session_(s), token_(std::move(token)) {}
     ~PgStmt() override;
 
   protected:
@@ -552,6 +552,10 @@ class PgStmt final : public StmtCore {
     int describeOnly(ResultSet& rs) override;
 
   private:
+    // One run; changed tells that a kept statement failed because its
+    // result type changed.
+    int runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
+                bool& changed);
     int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
     int failFrom(PGresult* r);
     // The columns of a result: their types (domains included) and NULL-ness
@@ -563,11 +567,20 @@ class PgStmt final : public StmtCore {
     void keepRows(std::vector<PGresult*> results, ResultSet& rs);
     // Queues the prepared statement's execution with one row's values; false
     // (with ORA-1410) for a row id that is none.
-    bool sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent);
+    bool sendRow(const std::string& name, const std::vector<Param>& row,
+                 const std::vector<Oid>& types, bool& sent);
+    // Lets go of the server's statement (the session keeps it for the next
+    // statement of the same text).
     void deallocate();
+    // The server's statement of text and types: the one held, or one the
+    // session keeps (held from now on); false when the server has none.
+    bool takeKept(const std::string& text, const std::vector<Oid>& types);
     // A read of one long value by its row id answered from the session's
     // kept results (KeptLongValues.h); false when they do not hold it.
     bool answerFromKept(const std::vector<Param>& row, ResultSet& rs);
+    // The description kept with the held statement, when it still holds
+    // (no data definition since), else null.
+    const PgDescribed* keptDescription() const;
 
     // False (with ORA-3114) when the session is gone or was opened again
     // since the statement was prepared on the server.
@@ -575,42 +588,18 @@ class PgStmt final : public StmtCore {
 
     PgSession& session_;
     std::weak_ptr<int> token_; // expires with the session
-    std::string name_;
     unsigned connGen_ = 0;
-    bool serverPrepared_ = false;
-    std::string preparedText_;
-    std::vector<Oid> preparedTypes_;
+    // The server's prepared statement this one runs (shared with the
+    // session's statement cache and other statements of the same text).
+    std::shared_ptr<PgServerStmt> server_;
     int resultFormat_ = 0; // of the rows of the execution being sent: 1 binary
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
-    // The last description of a result of the prepared statement, kept for
-    // the next execution whose result has the same columns (saves the
-    // catalogue query of each execution).
-    // A column of a result as the server gives it: origin table and number,
-    // type, modifier and name.
-    struct ColumnSig {
-        Oid table;
-        int column;
-        Oid type;
-        int mod;
-        std::string name;
-    };
-    // Kept from one prepare to the next deallocate (every new text passes
-    // there), so the text needs no comparing.
-    struct Described {
-        unsigned ddl = 0; // the session's data definition count when described
-        std::vector<ColumnSig> sig;
-        std::vector<ColumnDesc> cols;
-        std::vector<ColKind> kinds;
-        std::vector<uint32_t> originTable;
-        std::vector<int16_t> originColumn;
-    };
-    Described described_;
 };
 
 class PgSession final : public OraSession {
   public:
-    explicit PgSession(const PgOptions& o) : opt_(o) {}
+    explicit PgSession(const PgOptions& o) : opt_(o), stmts_(o.statementCache) {}
     ~PgSession() override { close(); }
 
     int open(const ConnectInfo& info) override {
@@ -659,6 +648,7 @@ class PgSession final : public OraSession {
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         ++gen_;
+        stmts_.forget();
         longs_.forget();
         inTxn_ = false;
         stmtsInTxn_ = 0;
@@ -671,6 +661,7 @@ class PgSession final : public OraSession {
         if (conn_)
             PQfinish(conn_);
         conn_ = nullptr;
+        stmts_.forget(); // they went with the connection
         inTxn_ = false;
         forgetPassword();
     }
@@ -679,7 +670,7 @@ class PgSession final : public OraSession {
     int rollback() override { return endTxn("ROLLBACK"); }
 
     std::unique_ptr<OraStatement> newStatement() override {
-        return std::make_unique<PgStmt>(*this, token_, opt_.utf16Text, ++stmtIds_);
+        return std::make_unique<PgStmt>(*this, token_, opt_.utf16Text);
     }
 
     int describeTable(std::string_view owner, std::string_view table,
@@ -831,7 +822,27 @@ class PgSession final : public OraSession {
     // Counts the data definition the session ran: results described before
     // are described again.
     unsigned ddlCount() const { return ddlCount_; }
-    void ranDdl() { ++ddlCount_; }
+    void ranDdl() {
+        ++ddlCount_;
+        stmts_.giveUpAll();
+        dropUnwanted();
+    }
+    // The statements kept prepared on the server (PgStmtCache.h).
+    PgStmtCache& stmts() { return stmts_; }
+    // A name for a statement to prepare on the server.
+    std::string newStmtName() { return "oradrv_" + std::to_string(++stmtIds_); }
+    // Deallocates on the server the statements the cache gave up, in one
+    // round trip (each name exists there: the cache keeps only statements
+    // the server prepared, and forgets them with the connection).
+    void dropUnwanted() {
+        std::vector<std::string> names = stmts_.takeUnwanted();
+        if (names.empty() || !conn_ || lost_ || PQstatus(conn_) != CONNECTION_OK)
+            return;
+        std::string sql;
+        for (const std::string& n : names)
+            sql += "DEALLOCATE " + n + ";";
+        PQclear(PQexec(conn_, sql.c_str()));
+    }
     // The temporary tables the session made (names as PostgreSQL keeps them).
     const std::set<std::string>& temps() const { return temps_; }
     void addTemp(const std::string& name) { temps_.insert(name); }
@@ -888,9 +899,9 @@ class PgSession final : public OraSession {
     // Block functions known to exist.
     bool hasBlock(const std::string& fn) const { return blocks_.count(fn) > 0; }
     void addBlock(const std::string& fn) { blocks_.insert(fn); }
-    unsigned stmtIds_ = 0;
 
   private:
+    unsigned stmtIds_ = 0;
     // A written LOB goes back to its row (a temporary LOB or one that was
     // never fetched has none). The row id follows the row's new version.
     int store(OraLob& lob) {
@@ -984,6 +995,7 @@ class PgSession final : public OraSession {
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     KeptLongValues longs_;
+    PgStmtCache stmts_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
     unsigned ddlCount_ = 0;
@@ -1115,13 +1127,22 @@ PgStmt::~PgStmt() {
         deallocate();
 }
 
+// The server's refusal of a prepared statement whose result type changed
+// since it was prepared (its tables were altered).
+bool resultTypeChanged(const PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char* msg = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return state && std::strcmp(state, "0A000") == 0 && msg &&
+           std::strncmp(msg, "cached plan must not change result type", 39) == 0;
+}
+
 bool PgStmt::sessionUsable() {
     if (token_.expired()) {
         fail(3114, "not connected to ORACLE");
         return false;
     }
     if (connGen_ != session_.generation())
-        serverPrepared_ = false; // the server that held it is gone
+        server_.reset(); // the server that held it is gone
     if (!session_.alive()) {
         err_ = session_.err();
         return false;
@@ -1130,14 +1151,31 @@ bool PgStmt::sessionUsable() {
 }
 
 void PgStmt::deallocate() {
-    described_ = Described{};
-    if (!serverPrepared_ || connGen_ != session_.generation())
+    if (!server_)
         return;
-    serverPrepared_ = false;
-    if (session_.conn() && PQstatus(session_.conn()) == CONNECTION_OK) {
-        std::string sql = "DEALLOCATE " + name_;
-        PQclear(PQexec(session_.conn(), sql.c_str()));
+    if (token_.expired() || connGen_ != session_.generation()) {
+        server_.reset(); // gone with its connection
+        return;
     }
+    session_.stmts().release(server_);
+    session_.dropUnwanted();
+}
+
+bool PgStmt::takeKept(const std::string& text, const std::vector<Oid>& types) {
+    if (server_ && connGen_ == session_.generation() && server_->text == text &&
+        server_->types == types)
+        return true;
+    deallocate();
+    server_ = session_.stmts().find(text, types);
+    connGen_ = session_.generation();
+    return server_ != nullptr;
+}
+
+const PgDescribed* PgStmt::keptDescription() const {
+    if (!server_ || connGen_ != session_.generation() || server_->described.sig.empty() ||
+        server_->described.ddl != session_.ddlCount())
+        return nullptr;
+    return &server_->described;
 }
 
 int PgStmt::failFrom(PGresult* r) {
@@ -1147,47 +1185,50 @@ int PgStmt::failFrom(PGresult* r) {
 }
 
 int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text) {
-    if (serverPrepared_ && preparedText_ == text && preparedTypes_ == types)
+    if (takeKept(text, types))
         return kSuccess;
-    deallocate();
-    PgResult r(PQprepare(session_.conn(), name_.c_str(), text.c_str(),
+    auto made = std::make_shared<PgServerStmt>();
+    made->name = session_.newStmtName();
+    PgResult r(PQprepare(session_.conn(), made->name.c_str(), text.c_str(),
                          static_cast<int>(types.size()), types.empty() ? nullptr : types.data()));
     if (!r.ok())
         return failFrom(r.r);
-    serverPrepared_ = true;
+    made->text = text;
+    made->types = types;
+    server_ = made;
     connGen_ = session_.generation();
-    preparedText_ = text;
-    preparedTypes_ = types;
+    session_.stmts().add(server_);
+    session_.dropUnwanted();
     return kSuccess;
 }
 
 void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
-    const bool kept = serverPrepared_ && connGen_ == session_.generation();
-    bool same = kept && !described_.sig.empty() && described_.ddl == session_.ddlCount() &&
-                described_.sig.size() == static_cast<size_t>(nf);
+    const bool kept = server_ && connGen_ == session_.generation();
+    const PgDescribed* d = keptDescription();
+    bool same = d && d->sig.size() == static_cast<size_t>(nf);
     for (int c = 0; same && c < nf; ++c) {
-        const ColumnSig& k = described_.sig[static_cast<size_t>(c)];
+        const PgColumnSig& k = d->sig[static_cast<size_t>(c)];
         same = k.table == PQftable(r, c) && k.column == PQftablecol(r, c) &&
                k.type == PQftype(r, c) && k.mod == PQfmod(r, c) && k.name == PQfname(r, c);
     }
     if (same) {
-        rs.cols = described_.cols;
-        rs.kinds = described_.kinds;
-        rs.originTable = described_.originTable;
-        rs.originColumn = described_.originColumn;
+        rs.cols = d->cols;
+        rs.kinds = d->kinds;
+        rs.originTable = d->originTable;
+        rs.originColumn = d->originColumn;
         return;
     }
     describeColumnsFromCatalogue(r, rs);
     if (!kept || nf == 0)
         return;
-    std::vector<ColumnSig> sig;
+    std::vector<PgColumnSig> sig;
     sig.reserve(static_cast<size_t>(nf));
     for (int c = 0; c < nf; ++c)
-        sig.push_back(ColumnSig{PQftable(r, c), PQftablecol(r, c), PQftype(r, c), PQfmod(r, c),
-                                PQfname(r, c)});
-    described_ = Described{session_.ddlCount(), std::move(sig), rs.cols, rs.kinds,
-                           rs.originTable,      rs.originColumn};
+        sig.push_back(PgColumnSig{PQftable(r, c), PQftablecol(r, c), PQftype(r, c), PQfmod(r, c),
+                                  PQfname(r, c)});
+    server_->described = PgDescribed{session_.ddlCount(), std::move(sig), rs.cols, rs.kinds,
+                                     rs.originTable,      rs.originColumn};
 }
 
 void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
@@ -1303,24 +1344,22 @@ void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
 }
 
 bool PgStmt::answerFromKept(const std::vector<Param>& row, ResultSet& rs) {
-    const bool kept = serverPrepared_ && connGen_ == session_.generation() &&
-                      described_.ddl == session_.ddlCount() && described_.sig.size() == 1 &&
-                      described_.cols.size() == 1;
-    if (!kept || row.size() != 1 || row[0].null || described_.sig[0].table == InvalidOid ||
-        described_.sig[0].column <= 0)
+    const PgDescribed* d = keptDescription();
+    if (!d || d->sig.size() != 1 || d->cols.size() != 1 || row.size() != 1 || row[0].null ||
+        d->sig[0].table == InvalidOid || d->sig[0].column <= 0)
         return false;
     std::string rowId;
     if (!rowIdText(row[0].data, rowId))
         return false;
     std::shared_ptr<const RowSource> rows;
     size_t r = 0, c = 0;
-    if (!session_.longs().find(described_.sig[0].table,
-                               static_cast<int16_t>(described_.sig[0].column), rowId, rows, r, c))
+    if (!session_.longs().find(d->sig[0].table, static_cast<int16_t>(d->sig[0].column), rowId, rows,
+                               r, c))
         return false;
-    rs.cols = described_.cols;
-    rs.kinds = described_.kinds;
-    rs.originTable = described_.originTable;
-    rs.originColumn = described_.originColumn;
+    rs.cols = d->cols;
+    rs.kinds = d->kinds;
+    rs.originTable = d->originTable;
+    rs.originColumn = d->originColumn;
     rs.rowsPerIter.push_back(1);
     rs.source = std::make_shared<OneCellRows>(std::move(rows), r, c);
     if (session_.inTxn())
@@ -1333,19 +1372,37 @@ int PgStmt::describeOnly(ResultSet& rs) {
         return kError;
     if (tr_.runAs != sqlcompat::RunAs::Statement)
         return kSuccess; // DDL and blocks describe no select list
-    const bool txn = session_.inTxn();
-    if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
-        return (err_ = session_.err(), kError);
     std::vector<Oid> types(tr_.binds.size() - tr_.outBinds, 0);
     for (size_t i = 0; i < types.size(); ++i)
         types[i] = ruleType(tr_.bindTypes[i]);
-    int st = ensurePrepared(types, inTempSchema(tr_.text, session_.temps()));
-    if (st == kSuccess) {
-        PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
-        if (!d.ok())
-            st = failFrom(d.r);
-        else
+    const std::string text = inTempSchema(tr_.text, session_.temps());
+    const bool txn = session_.inTxn();
+    if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
+        return (err_ = session_.err(), kError);
+    // The server describes a kept statement as its tables are now (another
+    // session may have changed them since); one whose result type changed
+    // is given up and the text prepared afresh, once.
+    int st = kSuccess;
+    for (int attempt = 0;; ++attempt) {
+        const bool wasKept = takeKept(text, types);
+        st = ensurePrepared(types, text);
+        if (st != kSuccess)
+            break;
+        PgResult d(PQdescribePrepared(session_.conn(), server_->name.c_str()));
+        if (d.ok()) {
             describeColumns(d.r, rs);
+            break;
+        }
+        const bool again = wasKept && attempt == 0 && resultTypeChanged(d.r);
+        st = failFrom(d.r);
+        if (!again)
+            break;
+        session_.stmts().giveUp(server_);
+        deallocate();
+        if (txn && !session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp")) {
+            err_ = session_.err();
+            break;
+        }
     }
     if (txn)
         session_.exec(st == kSuccess ? "RELEASE SAVEPOINT oradrv_sp"
@@ -1354,7 +1411,23 @@ int PgStmt::describeOnly(ResultSet& rs) {
 }
 
 int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) {
+    bool changed = false;
+    int st = runOnce(params, mode, rs, changed);
+    if (st == kSuccess || !changed)
+        return st;
+    // A kept statement whose result type changed under it (another session
+    // altered its table): the server refused to run it and the statement
+    // was undone. It is given up and the text prepared afresh, once.
+    session_.stmts().giveUp(server_);
+    deallocate();
+    rs = ResultSet{};
+    return runOnce(params, mode, rs, changed);
+}
+
+int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
+                    bool& changed) {
     using sqlcompat::RunAs;
+    changed = false;
     if (!sessionUsable())
         return kError;
     switch (tr_.runAs) {
@@ -1539,6 +1612,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         }
         text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
         if (own) {
+            deallocate(); // this statement's text runs unprepared elsewhere
             // On the auxiliary connection, whose every statement is a
             // transaction of its own: the block commits when it returns, or
             // is undone when it fails. It waits for the session's locks no
@@ -1577,20 +1651,25 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         locksRows_ = locksRows(tr_.text);
     }
     const bool txn = !query || locksRows_ || session_.inTxn();
-    const bool prepare = !serverPrepared_ || preparedText_ != text || preparedTypes_ != types;
-    if (prepare)
-        deallocate();
-    else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
-             answerFromKept(params[0], rs))
+    // The session's kept statement of the text, or a new one to prepare.
+    const bool prepare = !takeKept(text, types);
+    std::shared_ptr<PgServerStmt> made;
+    if (prepare) {
+        made = std::make_shared<PgServerStmt>();
+        made->name = session_.newStmtName();
+        made->text = text;
+        made->types = types;
+    } else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
+               answerFromKept(params[0], rs))
         return kSuccess;
     // A query described before whose every column's type has a binary form
     // the driver reads asks for its rows in binary (a prepared statement's
     // result types never change: the server refuses to run it otherwise).
     resultFormat_ = 0;
-    if (query && !prepare && connGen_ == session_.generation() &&
-        described_.ddl == session_.ddlCount() && !described_.sig.empty()) {
+    const PgDescribed* described = prepare ? nullptr : keptDescription();
+    if (query && described) {
         resultFormat_ = 1;
-        for (const ColumnSig& k : described_.sig)
+        for (const PgColumnSig& k : described->sig)
             if (!binaryReadable(k.type))
                 resultFormat_ = 0;
     }
@@ -1616,15 +1695,16 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     if (txn)
         command("SAVEPOINT oradrv_sp", Step::Savepoint);
     if (prepare && sent) {
-        if (PQsendPrepare(conn, name_.c_str(), text.c_str(), static_cast<int>(types.size()),
+        if (PQsendPrepare(conn, made->name.c_str(), text.c_str(), static_cast<int>(types.size()),
                           types.empty() ? nullptr : types.data()) == 1)
             steps.push_back(Step::Prepare);
         else
             sent = false;
     }
     size_t badRow = params.size(); // the first row whose row id is none
+    const std::string name = prepare ? made->name : server_->name;
     for (size_t i = 0; i < params.size() && sent; ++i) {
-        if (!sendRow(params[i], types, sent)) {
+        if (!sendRow(name, params[i], types, sent)) {
             badRow = i;
             break;
         }
@@ -1649,8 +1729,10 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (status == PGRES_PIPELINE_ABORTED)
             continue;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            if (st == kSuccess)
+            if (st == kSuccess) {
                 st = failFrom(res.r[j]);
+                changed = !prepare && steps[j] == Step::Row && resultTypeChanged(res.r[j]);
+            }
             if (steps[j] == Step::Commit) {
                 // A failed COMMIT ends the transaction too: it is undone.
                 session_.noTxn();
@@ -1667,10 +1749,10 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             session_.countStmt();
             break;
         case Step::Prepare:
-            serverPrepared_ = true;
+            server_ = made;
             connGen_ = session_.generation();
-            preparedText_ = text;
-            preparedTypes_ = types;
+            session_.stmts().add(server_);
+            session_.dropUnwanted();
             break;
         case Step::Row: {
             ++done;
@@ -1716,7 +1798,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             sent = true;
             command("ROLLBACK TO SAVEPOINT oradrv_sp", Step::Savepoint);
             for (uint32_t i = 0; i < done && sent; ++i)
-                if (sendRow(params[i], types, sent) && sent)
+                if (sendRow(name, params[i], types, sent) && sent)
                     steps.push_back(Step::Row);
             command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
             PipelineResults again;
@@ -1737,7 +1819,8 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     return kSuccess;
 }
 
-bool PgStmt::sendRow(const std::vector<Param>& row, const std::vector<Oid>& types, bool& sent) {
+bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
+                     const std::vector<Oid>& types, bool& sent) {
     const size_t np = types.size();
     std::vector<const char*> vals(np);
     std::vector<int> lens(np), fmts(np);
@@ -1758,7 +1841,7 @@ bool PgStmt::sendRow(const std::vector<Param>& row, const std::vector<Oid>& type
             lens[i] = static_cast<int>(rowIds[i].size());
         }
     }
-    sent = PQsendQueryPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
+    sent = PQsendQueryPrepared(session_.conn(), name.c_str(), static_cast<int>(np),
                                np ? vals.data() : nullptr, np ? lens.data() : nullptr,
                                np ? fmts.data() : nullptr, resultFormat_) == 1;
     return true;

@@ -7,7 +7,10 @@
 // with a box filter (ZE_stream_set_spatial_constraintsW, features with a
 // point in common) and through libpq (geom && box AND ST_Intersects, one
 // prepared statement). The ids of every box are checked equal; the best of
-// the runs of each side and their ratios are printed.
+// the runs of each side and their ratios are printed, and where the best
+// run of the ZE_ searches spent its time, call by call (each call is one
+// round trip to the server: query, constraints, execute, the first fetch
+// that takes the first row buffer, the fetches of further buffers, close).
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -154,6 +157,20 @@ std::vector<ZE_ENVELOPE> randomBoxes(const std::vector<shptest::Shape>& streets,
     return boxes;
 }
 
+// Where a search's time goes: the calls of one box search, summed over the
+// boxes of the best run.
+enum Step { kQuery, kConstraints, kExecute, kFirstFetch, kFetches, kClose, kSteps };
+const char* const kStepNames[kSteps] = {"query",       "constraints",  "execute",
+                                        "first fetch", "next fetches", "close"};
+double stepMs[kSteps];
+
+// Adds the time since t to step, and starts the next step's.
+void lap(Step step, Clock::time_point& t) {
+    const Clock::time_point now = Clock::now();
+    stepMs[step] += std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+}
+
 // The ids of the streets one box meets, through a query stream of the id
 // column with the box as its filter.
 std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box) {
@@ -168,20 +185,30 @@ std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box) {
     f.shape = box;
     f.method = SM_CP;
     f.truth = TRUE;
+    Clock::time_point t = Clock::now();
     int rc = ZE_stream_queryW(s, 1, cols, &construct);
+    lap(kQuery, t);
     if (rc == 0)
         rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
+    lap(kConstraints, t);
     if (rc == 0)
         rc = ZE_stream_execute(s);
+    lap(kExecute, t);
     std::set<LONG> ids;
+    bool first = true;
     while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+        if (first)
+            lap(kFirstFetch, t);
+        first = false;
         LONG id = 0;
         ZE_stream_get_integer(s, 1, &id);
         ids.insert(id);
     }
+    lap(first ? kFirstFetch : kFetches, t);
     if (rc != ZE_FINISHED)
         die("layer search failed: " + std::to_string(rc));
     ZE_stream_close(s, TRUE);
+    lap(kClose, t);
     return ids;
 }
 
@@ -254,11 +281,16 @@ int main(int argc, char** argv) {
     ZE_STREAM s = nullptr;
     if (ZE_stream_create(c, &s) != 0)
         die("no query stream");
+    double bestSteps[kSteps] = {};
     for (int run = 0; run < runs; ++run) {
+        std::fill(stepMs, stepMs + kSteps, 0.0);
         Clock::time_point t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i)
             engine[i] = searchLayer(s, shapes[i]);
-        bestEngine = std::min(bestEngine, msSince(t0));
+        const double ms = msSince(t0);
+        if (ms < bestEngine)
+            std::copy(stepMs, stepMs + kSteps, bestSteps);
+        bestEngine = std::min(bestEngine, ms);
         t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i) {
             char v[4][32];
@@ -284,6 +316,9 @@ int main(int argc, char** argv) {
     std::printf("search 1000 boxes, %zu found: ZE_ query streams %8.1f ms, PostGIS %8.1f ms, "
                 "ratio %.2f\n",
                 found, bestEngine, bestPostgis, bestEngine / bestPostgis);
+    std::printf("  where the ZE_ searches' time goes (best run, ms):");
+    for (int k = 0; k < kSteps; ++k)
+        std::printf(" %s %.1f%s", kStepNames[k], bestSteps[k], k + 1 < kSteps ? "," : "\n");
     for (size_t i = 0; i < boxes.size(); ++i)
         if (engine[i] != postgis[i])
             die("box " + std::to_string(i) + " differs: engine " + srchtest::idsText(engine[i]) +

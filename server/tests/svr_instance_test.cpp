@@ -3,10 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -306,7 +308,15 @@ TEST(SvTovren, ServersDrawDistinctNumbersFromTheInstance) {
         a.h->dbConnection->server_link.xml_get_time_of_last_DDL);
     ASSERT_EQ(xmlTouch(a.h), 0);
     db_transaction_commit(a.h->dbConnection);
-    EXPECT_LE(std::abs(xmlTime(b.h) - static_cast<int32_t>(time(nullptr))), 120);
+    // b sees the stamp once its shared state reads the instance's stamps
+    // again (it reads them at most once in its stamp interval, a second).
+    int32_t seen = 0;
+    for (int i = 0; i < 50 && std::abs(seen - static_cast<int32_t>(time(nullptr))) > 120; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = xmlTime(b.h);
+    }
+    EXPECT_LE(std::abs(seen - static_cast<int32_t>(time(nullptr))), 120);
 }
 
 // A registration written through the definition functions: its names in
