@@ -492,6 +492,85 @@ TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
+// One row by its id, on a stream tied to a log file before anything is
+// defined on it: without a log file the row comes; with one its id also
+// goes there; with the log file only no row comes and the stream is
+// finished. Each fetch closes the stream (not reset), which keeps the log
+// file; the narrow call reads the same row.
+TEST_F(ClLog, AFetchedRowComesOrOnlyItsIdGoesToTheLogFile) {
+    const struct {
+        bool log;
+        BOOL only;
+    } cases[] = {{false, 0}, {true, 0}, {true, 1}};
+    const LONG ids[] = {5, 77, 400};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "log " << k.log << " only " << k.only);
+        WCHAR made[226] = {0};
+        ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = describe(made, false);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (k.log) {
+            ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        }
+        const WCHAR* cols[] = {u"NAME", u"ID"};
+        for (LONG id : ids) {
+            ASSERT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", id, 2, cols), 0) << id;
+            SHORT n = 0;
+            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+            EXPECT_EQ(n, 2);
+            WCHAR name[41] = {0};
+            LONG got = 0;
+            if (k.only) {
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), -113);
+                EXPECT_EQ(ZE_stream_fetch(s), -113);
+            } else {
+                EXPECT_EQ(ZE_stream_get_stringW(s, 1, name), 0);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), 0);
+                const std::string digits = std::to_string(id);
+                EXPECT_EQ(std::u16string(name),
+                          u"row " + std::u16string(digits.begin(), digits.end()));
+                EXPECT_EQ(got, id);
+                // The row was the whole result.
+                EXPECT_EQ(ZE_stream_fetch(s), -107);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), -113);
+            }
+            EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", id, 2, cols), -52);
+            ASSERT_EQ(ZE_stream_close(s, 0), 0);
+        }
+        // An id without a row, and the refusals before anything is sent.
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 401, 2, cols), -22);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 0, 2, cols), -66);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 0, cols), -66);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, nullptr, 5, 2, cols), -65);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"", 5, 2, cols), -66);
+        const WCHAR* blank[] = {u"NAME", u""};
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 2, blank), -66);
+        const WCHAR* missing[] = {u"NAME", nullptr};
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 2, missing), -65);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_count(c_, fd), k.log ? 3 : 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(made),
+                  k.log ? std::set<LONG>(std::begin(ids), std::end(ids)) : std::set<LONG>{});
+        EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+        ZE_loginfo_free(l);
+    }
+    // The narrow call.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const CHAR* cols[] = {"ID", "NAME"};
+    ASSERT_EQ(ZE_stream_fetch_row(s, "CL_LOG_ROWS", 123, 2, cols), 0);
+    CHAR name[41] = {0};
+    EXPECT_EQ(ZE_stream_get_string(s, 2, name), 0);
+    EXPECT_STREQ(name, "row 123");
+    EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    EXPECT_EQ(ZE_stream_fetch_row(s, nullptr, 123, 2, cols), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 // Rows found by UUID land in a new log file, with a bit for each UUID
 // without a row; the narrow log-file query then gives exactly those rows.
 TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
