@@ -21,6 +21,7 @@
 #include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
+#include "svr_registry_dependents.h"
 #include "svr_rowids.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
@@ -1096,6 +1097,8 @@ SV_HANDLES(StreamCalcLayerEnvelope, SV_stream_calculate_layer_envelope)
 SV_HANDLES(StreamCalcLayerStats, SV_stream_calculate_layer_stats)
 SV_HANDLES(VLBTableGetTimestamp, SV_vlbtable_get_timestamp)
 SV_HANDLES(VLBTableGetTimestampList, SV_vlbtable_get_timestamp_list)
+// The tables that depend on a registered table (svr_registry_dependents.cpp)
+SV_HANDLES(RegistrationGetDependentTab, SV_registration_get_dependent_tables)
 #undef SV_HANDLES
 
 } // namespace

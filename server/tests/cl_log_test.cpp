@@ -16,10 +16,13 @@
 #include "ClStreamFixture.h"
 #include "SvLoopServer.h"
 #include "zelcommands.h"
+#include "zelcoordref.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
+#include "zellayerapi.h"
 #include "zellogapi.h"
 #include "zelregistrationapi.h"
+#include "zelschemaapi.h"
 #include "zelstreamapi.h"
 #include "zelwstr.h"
 
@@ -691,6 +694,98 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     EXPECT_EQ(ZE_reginfo_get_rowid_columnW(r, column, nullptr), -65);
     ZE_reginfo_free(again);
     ZE_reginfo_free(r);
+}
+
+// The tables that depend on a registered table are the side tables that
+// exist: a layer's feature and spatial-index tables (as the cluster lists
+// them), a multiversioned table's adds and deletes tables; none for a plain
+// table; -220 for a table that is not registered.
+TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
+    ZE_layer_deleteW(c_, u"cl_log_deps", u"shape");
+    ZE_table_deleteW(c_, u"cl_log_deps");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    // The fixture's row took its number outside the server's numbering.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_log_deps", 1, defs, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_log_deps", u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(ref);
+    // The layer's side tables as the cluster has them.
+    const std::string layer_tables = insttest::one(
+        "SELECT string_agg(upper(tablename), ',' ORDER BY tablename) FROM pg_tables WHERE "
+        "schemaname = 'zel' AND tablename IN (SELECT prefix || layer_id FROM zel.layers, "
+        "(VALUES ('f'), ('s')) AS p(prefix) WHERE table_name = 'CL_LOG_DEPS')");
+    ASSERT_FALSE(layer_tables.empty());
+    const std::string reg_id = insttest::one(
+        "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'");
+    ASSERT_FALSE(reg_id.empty());
+    // The rows table made multiversioned, its adds and deletes tables made.
+    ASSERT_TRUE(insttest::raw(
+        "UPDATE zel.table_registry SET object_flags = 9 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_TRUE(insttest::raw(("CREATE TABLE zel.a" + reg_id + " (id integer); CREATE TABLE zel.d" +
+                               reg_id + " (id integer)")
+                                  .c_str()));
+
+    auto listOf = [&](const char16_t* table, int* rc) {
+        WCHAR** names = nullptr;
+        LONG n = -1;
+        *rc = ZE_registration_get_dependent_tablesW(c_, table, &names, &n);
+        std::vector<std::string> out;
+        for (LONG i = 0; i < n && names != nullptr; ++i)
+            out.emplace_back(names[i], names[i] + ZES_wstrlen(names[i]));
+        EXPECT_EQ(names == nullptr, n == 0);
+        ZE_registration_free_dependent_tablesW(names, &n);
+        EXPECT_EQ(n, 0);
+        std::sort(out.begin(), out.end());
+        std::string joined;
+        for (const std::string& name : out)
+            joined += (joined.empty() ? "" : ",") + name;
+        return joined;
+    };
+    const struct {
+        const char16_t* table;
+        int rc;
+        std::string names;
+    } cases[] = {
+        {u"CL_LOG_DEPS", 0, layer_tables},
+        {u"ZEL.CL_LOG_DEPS", 0, layer_tables},
+        {u"CL_LOG_ROWS", 0, "A" + reg_id + ",D" + reg_id},
+        {u"CL_LOG_NO_SUCH", -220, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.table, k.table + ZES_wstrlen(k.table)));
+        int rc = 0;
+        EXPECT_EQ(listOf(k.table, &rc), k.names);
+        EXPECT_EQ(rc, k.rc);
+    }
+    // Without its side tables the multiversioned table has none.
+    ASSERT_TRUE(insttest::raw(("DROP TABLE zel.a" + reg_id + ", zel.d" + reg_id).c_str()));
+    int rc = -1;
+    EXPECT_EQ(listOf(u"CL_LOG_ROWS", &rc), "");
+    EXPECT_EQ(rc, 0);
+    // The narrow call.
+    CHAR** names = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZE_registration_get_dependent_tables(c_, "CL_LOG_DEPS", &names, &n), 0);
+    std::vector<std::string> narrow(names, names + n);
+    std::sort(narrow.begin(), narrow.end());
+    std::string joined;
+    for (const std::string& name : narrow)
+        joined += (joined.empty() ? "" : ",") + name;
+    EXPECT_EQ(joined, layer_tables);
+    ZE_registration_free_dependent_tables(names, &n);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_log_deps", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_log_deps"), 0);
 }
 
 // A table registered, listed, altered and unregistered through the client:
