@@ -619,6 +619,32 @@ TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
     EXPECT_EQ(idsOf(name), want);
     EXPECT_EQ(ZE_stream_free(s), 0);
 
+    // The narrow call finds the same rows and flags the same UUIDs.
+    std::vector<std::string> narrow_uuids;
+    std::vector<const CHAR*> narrow_values;
+    for (const auto& a : asked)
+        narrow_uuids.emplace_back(a.begin(), a.end());
+    for (const auto& a : narrow_uuids)
+        narrow_values.push_back(a.c_str());
+    ZE_LOGINFO l2 = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l2), 0);
+    ULONG narrow_bits[2] = {0xffffffffu, 0xffffffffu};
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_query_rowid_by_uuid(s, "CL_LOG_ROWS", "UID", narrow_values.data(),
+                                            static_cast<LONG>(narrow_values.size()), narrow_bits,
+                                            l2),
+              0);
+    EXPECT_EQ(narrow_bits[0], bits[0]);
+    EXPECT_EQ(narrow_bits[1], bits[1]);
+    WCHAR name2[226] = {0};
+    ASSERT_EQ(ZE_loginfo_get_nameW(l2, name2), 0);
+    EXPECT_EQ(idsOf(name2), want);
+    EXPECT_EQ(ZE_stream_query_rowid_by_uuid(s, "CL_LOG_ROWS", nullptr, narrow_values.data(), 1,
+                                            narrow_bits, l2),
+              -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_loginfo_free(l2);
+
     // The narrow query of that log file's rows.
     char narrow[226] = {0};
     for (size_t i = 0; name[i] != 0 && i < 225; ++i)

@@ -2,7 +2,9 @@
 // row ids into a new temporary log file and answers its record with one bit
 // per UUID that has no row.
 #include <cstring>
+#include <vector>
 
+#include "cpgcnv.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zeldatawire.h"
@@ -79,4 +81,42 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
     }
     *log_info = record;
     return ZES_stream_return(s, 0, 1);
+}
+
+int ZE_stream_query_rowid_by_uuid(ZE_STREAM s, const CHAR* table, const CHAR* uuid_column,
+                                  const CHAR** uuid_array, LONG num_uuids,
+                                  ULONG* not_found_bit_array, ZE_LOGINFO log_info) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_uuids <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (table == nullptr || uuid_column == nullptr || uuid_array == nullptr)
+        return ZE_INVALID_POINTER;
+    // Each text widened through the connection's code page (one unit more
+    // than any accepted text, so that the wide call sees one too long);
+    // the first that does not convert ends the call.
+    ZES_CPGCNV* cnv = &s->connection->converter;
+    const auto widen = [&](const CHAR* text, size_t units, std::vector<WCHAR>* out) {
+        out->assign(units + 1, 0);
+        const int r = ZES_toWChars(out->data(), text, cnv, static_cast<int>(units), nullptr);
+        return r == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : r;
+    };
+    std::vector<WCHAR> wide_table, wide_column;
+    rc = widen(table, kRuTableUnits + 1, &wide_table);
+    if (rc == 0)
+        rc = widen(uuid_column, kRuColumnUnits + 1, &wide_column);
+    std::vector<std::vector<WCHAR>> wide_uuids(static_cast<size_t>(num_uuids));
+    std::vector<const WCHAR*> uuids(static_cast<size_t>(num_uuids), nullptr);
+    for (LONG i = 0; rc == 0 && i < num_uuids; ++i) {
+        if (uuid_array[i] == nullptr)
+            continue; // refused by the wide call
+        const size_t k = static_cast<size_t>(i);
+        rc = widen(uuid_array[i], kRuUuidUnits + 1, &wide_uuids[k]);
+        uuids[k] = wide_uuids[k].data();
+    }
+    if (rc != 0)
+        return rc;
+    return ZE_stream_query_rowid_by_uuidW(s, wide_table.data(), wide_column.data(), uuids.data(),
+                                          num_uuids, not_found_bit_array, log_info);
 }

@@ -14,6 +14,7 @@
 
 #include "InstanceTestEnv.h"
 #include "dbkeyset_io.h"
+#include "dblayer_config.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbregistry_io.h"
@@ -27,7 +28,11 @@ using namespace insttest;
 namespace {
 
 struct LogLayer : Layer {
-    ~LogLayer() { DB_log_end(get()); }
+    ~LogLayer() {
+        DB_log_end(get());
+        // The log-file keyword read for the data tables' storage.
+        db_dbtune_config_free(get());
+    }
 };
 
 bool open(LogLayer& c) {
