@@ -11,6 +11,7 @@
 #include "dbtrans_io.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
+#include "svr_stream_stats.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -166,15 +167,6 @@ bool sendStats(ZES_CHANNEL* ch, int rc, LONG mask, LONG length, const DB_STATS& 
     return true;
 }
 
-// A query description read from the channel, released on every way out.
-struct StatsDescription {
-    _ZE_QueryInfo info;
-    StatsDescription() { ZES_initialize_queryinfo(&info); }
-    ~StatsDescription() { ZES_queryinfo_clear(&info); }
-    StatsDescription(const StatsDescription&) = delete;
-    StatsDescription& operator=(const StatsDescription&) = delete;
-};
-
 struct OwnedText {
     WCHAR* p = nullptr;
     ~OwnedText() { ZES_free(p); }
@@ -248,7 +240,7 @@ int SV_stream_calculate_table_stats(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0, mask = 0, limit = 0;
     OwnedText column;
-    StatsDescription q;
+    SvStatsDescription q;
     if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &column.p) != 0 ||
         CH_read_long(ch, &mask) != 0 || CH_read_query_info(ch, &q.info) != 0 ||
         CH_read_long(ch, &limit) != 0)

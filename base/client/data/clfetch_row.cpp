@@ -103,25 +103,14 @@ int ZE_stream_fetch_row(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT n
         return ZE_INVALID_POINTER;
     if (num_attributes < 1 || num_attributes > kFrMaxColumns)
         return ZE_INVALID_PARAM_VALUE;
-    // Each text widened through the connection's code page; the first that
-    // does not convert ends the call.
-    const auto widen = [&](const CHAR* text, int units, std::vector<WCHAR>* out) {
-        out->assign(static_cast<size_t>(units) + 1, 0);
-        const int r = ZES_toWChars(out->data(), text, &s->connection->converter, units, nullptr);
-        return r == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : r;
-    };
-    std::vector<WCHAR> wide_table;
-    rc = widen(table, kFrTableUnits + 1, &wide_table);
-    std::vector<std::vector<WCHAR>> wide_columns(static_cast<size_t>(num_attributes));
-    std::vector<const WCHAR*> names(static_cast<size_t>(num_attributes), nullptr);
-    for (SHORT i = 0; rc == 0 && i < num_attributes; ++i) {
-        if (columns[i] == nullptr)
-            continue; // refused by the wide call
-        const size_t k = static_cast<size_t>(i);
-        rc = widen(columns[i], ZE_MAX_COLUMN_LEN, &wide_columns[k]);
-        names[k] = wide_columns[k].data();
-    }
+    // The table with room for one character more than any accepted (the
+    // wide call refuses it), then the columns.
+    ZesWideTexts wide_table, names;
+    rc = wide_table.widen(s->connection, &table, 1, kFrTableUnits + 1);
+    if (rc == 0)
+        rc = names.widen(s->connection, columns, num_attributes, ZE_MAX_COLUMN_LEN);
     if (rc != 0)
         return rc;
-    return ZE_stream_fetch_rowW(s, wide_table.data(), feature_id, num_attributes, names.data());
+    return ZE_stream_fetch_rowW(s, wide_table.pointers[0], feature_id, num_attributes,
+                                names.pointers.data());
 }

@@ -93,30 +93,17 @@ int ZE_stream_query_rowid_by_uuid(ZE_STREAM s, const CHAR* table, const CHAR* uu
         return ZE_INVALID_PARAM_VALUE;
     if (table == nullptr || uuid_column == nullptr || uuid_array == nullptr)
         return ZE_INVALID_POINTER;
-    // Each text widened through the connection's code page (one unit more
-    // than any accepted text, so that the wide call sees one too long);
-    // the first that does not convert ends the call.
-    ZES_CPGCNV* cnv = &s->connection->converter;
-    const auto widen = [&](const CHAR* text, size_t units, std::vector<WCHAR>* out) {
-        out->assign(units + 1, 0);
-        const int r = ZES_toWChars(out->data(), text, cnv, static_cast<int>(units), nullptr);
-        return r == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : r;
-    };
-    std::vector<WCHAR> wide_table, wide_column;
-    rc = widen(table, kRuTableUnits + 1, &wide_table);
+    // Each text with room for one character more than any accepted (the
+    // wide call refuses it); the first that does not convert ends the call.
+    ZesWideTexts wide_table, wide_column, uuids;
+    rc = wide_table.widen(s->connection, &table, 1, kRuTableUnits + 1);
     if (rc == 0)
-        rc = widen(uuid_column, kRuColumnUnits + 1, &wide_column);
-    std::vector<std::vector<WCHAR>> wide_uuids(static_cast<size_t>(num_uuids));
-    std::vector<const WCHAR*> uuids(static_cast<size_t>(num_uuids), nullptr);
-    for (LONG i = 0; rc == 0 && i < num_uuids; ++i) {
-        if (uuid_array[i] == nullptr)
-            continue; // refused by the wide call
-        const size_t k = static_cast<size_t>(i);
-        rc = widen(uuid_array[i], kRuUuidUnits + 1, &wide_uuids[k]);
-        uuids[k] = wide_uuids[k].data();
-    }
+        rc = wide_column.widen(s->connection, &uuid_column, 1, kRuColumnUnits + 1);
+    if (rc == 0)
+        rc = uuids.widen(s->connection, uuid_array, num_uuids, kRuUuidUnits + 1);
     if (rc != 0)
         return rc;
-    return ZE_stream_query_rowid_by_uuidW(s, wide_table.data(), wide_column.data(), uuids.data(),
-                                          num_uuids, not_found_bit_array, log_info);
+    return ZE_stream_query_rowid_by_uuidW(s, wide_table.pointers[0], wide_column.pointers[0],
+                                          uuids.pointers.data(), num_uuids, not_found_bit_array,
+                                          log_info);
 }

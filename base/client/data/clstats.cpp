@@ -225,13 +225,22 @@ int stStream(ZE_STREAM s, const WCHAR* column, LONG mask, ZE_QUERYINFO query_inf
     return ZES_stream_return(s, rc, 1);
 }
 
-// A narrow column widened through the connection's code page.
-int stWiden(ZE_CONNECTION c, const CHAR* column, std::vector<WCHAR>* out) {
-    const size_t units = std::strlen(column) + 1;
-    out->assign(units, 0);
-    const int rc =
-        ZES_toWChars(out->data(), column, &c->converter, static_cast<int>(units), nullptr);
-    return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
+// The table forms' first steps: the connection checked and its error
+// cleared, *stats cleared, -65 for a missing column, construct or table
+// list; then call (which leaves through the connection-return step).
+template <class Text, class Construct, class Call>
+int stBegin(ZE_CONNECTION c, const Text* column, const Construct* construct, ZE_STATS** stats,
+            Call call) {
+    int rc = ZES_connection_ok(c);
+    if (rc != 0)
+        return rc;
+    ZES_clear_connection_error(c);
+    if (stats == nullptr)
+        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
+    *stats = nullptr;
+    if (column == nullptr || construct == nullptr || construct->tables == nullptr)
+        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
+    return call();
 }
 
 } // namespace
@@ -239,43 +248,29 @@ int stWiden(ZE_CONNECTION c, const CHAR* column, std::vector<WCHAR>* out) {
 int ZE_table_calculate_statsW_API(ZE_CONNECTION c, const WCHAR* column, LONG mask,
                                   const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct,
                                   ZE_STATS** stats) {
-    int rc = ZES_connection_ok(c);
-    if (rc != 0)
-        return rc;
-    ZES_clear_connection_error(c);
-    if (stats == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
-    *stats = nullptr;
-    if (column == nullptr || construct == nullptr || construct->tables == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
-    return stTable(c, column, mask, construct, max_distinct, stats, nullptr);
+    return stBegin(c, column, construct, stats, [&] {
+        return stTable(c, column, mask, construct, max_distinct, stats, nullptr);
+    });
 }
 
 int ZE_table_calculate_statsA_API(ZE_CONNECTION c, const CHAR* column, LONG mask,
                                   const ZE_SQL_CONSTRUCT* construct, LONG max_distinct,
                                   ZE_STATS** stats) {
-    int rc = ZES_connection_ok(c);
-    if (rc != 0)
+    return stBegin(c, column, construct, stats, [&] {
+        ZesWideTexts wide;
+        ZE_SQL_CONSTRUCTW* copy = nullptr;
+        int rc = wide.widen(c, &column, 1, 0);
+        if (rc == 0) {
+            rc = ZES_alloc_copy_sql_construct_w(&c->converter, construct, &copy);
+            if (rc == ZE_INTERNAL_NOMEM)
+                rc = ZE_OUT_OF_CLMEM;
+        }
+        if (rc != 0)
+            return ZES_connection_return(c, rc, 1);
+        rc = stTable(c, wide.pointers[0], mask, copy, max_distinct, stats, &c->converter);
+        ZES_free_sql_construct_w(copy);
         return rc;
-    ZES_clear_connection_error(c);
-    if (stats == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
-    *stats = nullptr;
-    if (column == nullptr || construct == nullptr || construct->tables == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
-    std::vector<WCHAR> wide;
-    ZE_SQL_CONSTRUCTW* copy = nullptr;
-    rc = stWiden(c, column, &wide);
-    if (rc == 0) {
-        rc = ZES_alloc_copy_sql_construct_w(&c->converter, construct, &copy);
-        if (rc == ZE_INTERNAL_NOMEM)
-            rc = ZE_OUT_OF_CLMEM;
-    }
-    if (rc != 0)
-        return ZES_connection_return(c, rc, 1);
-    rc = stTable(c, wide.data(), mask, copy, max_distinct, stats, &c->converter);
-    ZES_free_sql_construct_w(copy);
-    return rc;
+    });
 }
 
 int ZE_stream_calculate_table_statisticsW_API(ZE_STREAM s, const WCHAR* column, LONG mask,
@@ -301,11 +296,11 @@ int ZE_stream_calculate_table_statisticsA_API(ZE_STREAM s, const CHAR* column, L
     if (column == nullptr || stats == nullptr)
         return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
     *stats = nullptr;
-    std::vector<WCHAR> wide;
-    rc = stWiden(s->connection, column, &wide);
+    ZesWideTexts wide;
+    rc = wide.widen(s->connection, &column, 1, 0);
     if (rc != 0)
         return ZES_stream_return(s, rc, 1);
-    return stStream(s, wide.data(), mask, query_info, max_distinct, stats,
+    return stStream(s, wide.pointers[0], mask, query_info, max_distinct, stats,
                     &s->connection->converter);
 }
 

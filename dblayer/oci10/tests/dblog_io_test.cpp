@@ -14,7 +14,6 @@
 
 #include "InstanceTestEnv.h"
 #include "dbkeyset_io.h"
-#include "dblayer_config.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbregistry_io.h"
@@ -28,11 +27,7 @@ using namespace insttest;
 namespace {
 
 struct LogLayer : Layer {
-    ~LogLayer() {
-        DB_log_end(get());
-        // The log-file keyword read for the data tables' storage.
-        db_dbtune_config_free(get());
-    }
+    ~LogLayer() { DB_log_end(get()); }
 };
 
 bool open(LogLayer& c) {
