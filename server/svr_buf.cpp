@@ -308,6 +308,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
     if (reset != 0) {
         stream->writeMode = 0;
         stream->autoLog = -1;
+        stream->autoLogOnly = 0;
     }
     stream->logHandle = -1;
     stream->streamKind = 0;

@@ -12,6 +12,7 @@
 #include "dbutil.h"
 #include "read_msg.h"
 #include "shared.h"
+#include "svr_attr_stats.h"
 #include "svr_buf.h"
 #include "svr_dbtune.h"
 #include "svr_funcs.h"
@@ -21,6 +22,7 @@
 #include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
+#include "svr_registry_dependents.h"
 #include "svr_rowids.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
@@ -1096,6 +1098,11 @@ SV_HANDLES(StreamCalcLayerEnvelope, SV_stream_calculate_layer_envelope)
 SV_HANDLES(StreamCalcLayerStats, SV_stream_calculate_layer_stats)
 SV_HANDLES(VLBTableGetTimestamp, SV_vlbtable_get_timestamp)
 SV_HANDLES(VLBTableGetTimestampList, SV_vlbtable_get_timestamp_list)
+// The tables that depend on a registered table (svr_registry_dependents.cpp)
+SV_HANDLES(RegistrationGetDependentTab, SV_registration_get_dependent_tables)
+// Column statistics (svr_attr_stats.cpp)
+SV_HANDLES(AttributeStats, SV_table_calculate_stats)
+SV_HANDLES(StreamCalcAttributeStats, SV_stream_calculate_table_stats)
 #undef SV_HANDLES
 
 } // namespace

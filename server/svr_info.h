@@ -87,6 +87,9 @@ struct _SV_StreamRecord {
     LONG rowidBlock;   // the block the last request got, 0 none yet
     LONG rowidLargest; // the largest block of buffered writes, 0 not set
     LONG rowidFirst;   // the first block after the single first id, 0 not set
+
+    // ---- The auto-log file's mode (svr_query.cpp: SetLogFile, FetchRow) ----
+    LONG autoLogOnly; // 1: the rows go only to the auto-log file, none to the client
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its

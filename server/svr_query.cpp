@@ -531,8 +531,11 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    SvQueryState* q = definedQuery(stream);
-    int rc = q == nullptr || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    // A stream not yet defined takes the log file for the query or the
+    // FetchRow that follows; edit streams do not log their rows.
+    const bool editing =
+        stream->edit != nullptr || (stream->streamKind != 0 && stream->streamKind != 3);
+    int rc = editing || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
     _ZE_LogFile record;
     if (rc == 0 && log > 0) {
         rc = DB_log_get_by_fdes(stream->owner->dbConnection, log, &record);
@@ -543,14 +546,14 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
         setStreamCode(stream, rc);
         return rc;
     }
-    q->autoLog = log;
-    q->autoLogOnly = log > 0 && log_only != 0 ? 1 : 0;
+    stream->autoLog = log > 0 ? log : -1;
+    stream->autoLogOnly = log > 0 && log_only != 0 ? 1 : 0;
     return 0;
 }
 
 int log_query_rows(_SV_StreamRecord* stream) {
     SvQueryState* q = definedQuery(stream);
-    if (q == nullptr || q->autoLog <= 0 || stream->dbStream == nullptr ||
+    if (q == nullptr || stream->autoLog <= 0 || stream->dbStream == nullptr ||
         stream->dbStream->queryinfo == nullptr)
         return 0;
     const _ZE_QueryInfo* info = stream->dbStream->queryinfo;
@@ -580,7 +583,7 @@ int log_query_rows(_SV_StreamRecord* stream) {
         ++alias;
     const std::u16string column =
         std::u16string(alias[0] != 0 ? alias : table) + u"." + reg.rowid_column;
-    rc = DB_log_add_ids_by_query(stream->owner->dbConnection, q->autoLog, column.c_str(),
+    rc = DB_log_add_ids_by_query(stream->owner->dbConnection, stream->autoLog, column.c_str(),
                                  from.c_str(), c->where);
     if (rc != 0)
         stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
@@ -756,9 +759,21 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         setStreamCode(stream, rc);
         return rc;
     }
+    srvr_info* h = stream->owner;
+    if (stream->autoLog > 0) {
+        // The row's id goes to the stream's log file; a failure is the
+        // call's, and the stream closes as for a failed fetch.
+        rc = DB_log_add_id_list(h->dbConnection, stream->autoLog, &row_id, 1);
+        if (rc != 0) {
+            const ZE_ERRORW kept = DB_instance_get_xerr(h->dbConnection);
+            stream_close(stream, 0);
+            stream->streamError = kept;
+            setStreamCode(stream, rc);
+            return rc;
+        }
+    }
     sql_row_for_client(stream);
     q->executed = 1;
-    srvr_info* h = stream->owner;
     if (h->processInfo != nullptr) {
         h->processInfo->rcount += 1;
         if (h->sharedState != nullptr)
@@ -771,6 +786,8 @@ int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     SvQueryState* q = definedQuery(stream);
     if (q == nullptr || q->executed == 0)
         return SV_STREAM_NOT_DEFINED;
+    if (stream->autoLog > 0 && stream->autoLogOnly != 0)
+        return 0;
     int rc = ZES_write_out_of_band_row(channel, &q->row);
     if (rc == SB_ROW_HAS_BLOBS) {
         // The client takes the row's large values with SendBlob.

@@ -61,9 +61,12 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registr
 // file, whose target is the query's first table): the log file's condition
 // joins the where clause, then the query is defined as init_query does.
 int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
-// Makes the stream's rows go to an open log file (log 0: to none): the
-// ids of the query's rows are added at each execution; -66 for a stream
-// without a table query, the layer's code for an unknown descriptor.
+// Makes the stream's rows go to an open log file (log 0: to none), kept by
+// the stream until it is reset: the ids of the query's rows are added at
+// each execution, the id of a FetchRow's row when it is read; with log_only
+// a FetchRow sends no row. Before or after the query is defined; -66 for an
+// edit stream (their rows are not logged), the layer's code for an unknown
+// descriptor.
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
 // At execution: the ids of the query's rows into the stream's log file,
 // when it has one (0, or the failure, also in the stream's error record).
@@ -88,12 +91,14 @@ int query_filter_masks(_SV_StreamRecord* stream);
 int query_search_feature_to_row(_SV_StreamRecord* stream);
 
 // FetchRow: the row of `row_id` of a registered table with a row-id column,
-// its columns described in the stream. 0, -22 when there is no such row,
+// its columns described in the stream, its id added to the stream's log
+// file when it has one. 0, -22 when there is no such row,
 // -220 for a table that is not registered, -186 for one without a row-id
 // column, -427 in load-only mode, or the set-up's and the layer's codes.
 int init_fetch_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, const WCHAR* table, LONG row_id,
                    SHORT count, WCHAR** columns);
-// Sends the row init_fetch_row read (its large values stay for SendBlob).
+// Sends the row init_fetch_row read (its large values stay for SendBlob);
+// nothing when the stream's rows go only to its log file.
 int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 
 // The result description of a defined query: its column definitions. 0, or

@@ -54,10 +54,6 @@ struct SvQueryState {
     // For a client up to release 88999: per column 1 where a 64-bit integer
     // travels as a double (null when no column does).
     unsigned char* int64AsDouble;
-    // Log files (SetLogFile): the open log file the query's row ids go to
-    // at execution (0: none), and 1 when the rows go only there.
-    LONG autoLog;
-    LONG autoLogOnly;
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------

@@ -34,15 +34,6 @@ enum : int {
     kTableUnits = ZE_MAX_TABLE_NAME_LEN,
 };
 
-// A query description read from the channel, released on every way out.
-struct SvStatsDescription {
-    _ZE_QueryInfo info;
-    SvStatsDescription() { ZES_initialize_queryinfo(&info); }
-    ~SvStatsDescription() { ZES_queryinfo_clear(&info); }
-    SvStatsDescription(const SvStatsDescription&) = delete;
-    SvStatsDescription& operator=(const SvStatsDescription&) = delete;
-};
-
 void svStreamCode(_SV_StreamRecord* stream, int code) {
     std::memset(&stream->streamError, 0, sizeof stream->streamError);
     stream->streamError.zel_error = code;

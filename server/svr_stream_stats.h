@@ -8,7 +8,16 @@
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 
-struct _ZE_QueryInfo;
+#include "zeldata.h"
+
+// A query description read from the channel, released on every way out.
+struct SvStatsDescription {
+    _ZE_QueryInfo info;
+    SvStatsDescription() { ZES_initialize_queryinfo(&info); }
+    ~SvStatsDescription() { ZES_queryinfo_clear(&info); }
+    SvStatsDescription(const SvStatsDescription&) = delete;
+    SvStatsDescription& operator=(const SvStatsDescription&) = delete;
+};
 
 // The envelope and Z range of the features of a log file's layer (or its
 // table's layer) whose ids it holds, among those the construct selects.

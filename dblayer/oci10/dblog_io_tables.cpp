@@ -14,6 +14,8 @@
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbinstance_io.h"
+#include "dblayer_config.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbname.h"
@@ -108,29 +110,75 @@ int requestPoolTable(_DB_ConnectionRecord* conn, int32_t* granted) {
     return 0;
 }
 
-// Creates the session table or a stand-alone table (DBMS default storage).
+// The storage clauses of a log-file data table and its indexes, from the
+// DBTUNE keyword "LOGFILE_<user>" (else LOGFILE_DEFAULTS); none when
+// neither exists (nor the DBTUNE table). A read error is the result.
+struct LogStorage {
+    std::u16string table, index, index2;
+    bool found = false;
+};
+
+int logStorage(_DB_ConnectionRecord* conn, const std::u16string& user, bool pool, LogStorage* out) {
+    DBTUNE_KEYWORD_INFO* info = nullptr;
+    const std::u16string keyword = u"LOGFILE_" + user;
+    int rc = db_read_logfile_config(conn, keyword.c_str(), &info);
+    if (rc == ZE_TABLE_NOEXIST) {
+        // An instance without a DBTUNE table has no keywords at all.
+        DB_instance_clear_xerr(conn);
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    out->found = info != nullptr && info->found != 0;
+    if (!out->found)
+        return 0;
+    const auto text = [&](int32_t id) {
+        const WCHAR* v = db_get_dbtune_str_param(info, id);
+        return v != nullptr ? std::u16string(v) : std::u16string();
+    };
+    out->table = text(pool ? DBTUNE_LD_STORAGE : DBTUNE_SESSION_STORAGE);
+    out->index = text(pool ? DBTUNE_LD_INDEX_DATA_ID : DBTUNE_SESSION_INDEX);
+    out->index2 = text(pool ? DBTUNE_LD_INDEX_ROWID : DBTUNE_SESSION_INDEX);
+    return 0;
+}
+
+// Creates the session table or a stand-alone table, with the storage of
+// the user's log-file keyword.
 int createOwnTable(_DB_ConnectionRecord* conn, const std::u16string& owner, bool session,
                    std::u16string* table_out) {
     const int32_t eid = engineId(conn);
     LogSystem* s = systemOf(conn);
+    LogStorage storage;
+    int read = logStorage(conn, owner, false, &storage);
+    if (read != 0)
+        return read;
+    if (!storage.found)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Warning: DBTUNE file does not contain either LOGFILE_DEFAULTS or "
+                         "LOGFILE_%U keywords. ZEL %s table will be created using DBMS default "
+                         "values for user '%U'.\n",
+                         owner.c_str(), session ? "logfile session" : "standalone logfile",
+                         owner.c_str());
     std::u16string table, steps[3];
     int n = 0;
     if (session) {
         table = F("%U.ZEL_session_%d", {owner, eid});
         steps[n++] = F("CREATE TABLE %U (logfile_data_id INTEGER NOT NULL,zel_row_id INTEGER NOT "
-                       "NULL) ",
-                       {table});
-        steps[n++] = F("CREATE INDEX %U ON %U (logfile_data_id,zel_row_id) ",
-                       {F("%U.zel_logsession_%d_idx1", {owner, eid}), table});
-        steps[n++] = F("CREATE INDEX %U ON %U (zel_row_id) ",
-                       {F("%U.zel_logsession_%d_idx2", {owner, eid}), table});
+                       "NULL) %U",
+                       {table, storage.table});
+        steps[n++] = F("CREATE INDEX %U ON %U (logfile_data_id,zel_row_id) %U",
+                       {F("%U.zel_logsession_%d_idx1", {owner, eid}), table, storage.index});
+        steps[n++] = F("CREATE INDEX %U ON %U (zel_row_id) %U",
+                       {F("%U.zel_logsession_%d_idx2", {owner, eid}), table, storage.index2});
     } else {
         const int32_t number = ++s->standalone_number;
         table = F("ZEL_logdata%d_%d", {eid, number});
         const std::u16string qualified = F("%U.%U", {owner, table});
-        steps[n++] = F("CREATE TABLE %U (zel_row_id INTEGER NOT NULL) ", {qualified});
-        steps[n++] = F("CREATE INDEX %U ON %U (zel_row_id) ",
-                       {F("%U.zel_logdata_%d_%d_idx1", {owner, eid, number}), qualified});
+        steps[n++] =
+            F("CREATE TABLE %U (zel_row_id INTEGER NOT NULL) %U", {qualified, storage.table});
+        steps[n++] =
+            F("CREATE INDEX %U ON %U (zel_row_id) %U",
+              {F("%U.zel_logdata_%d_%d_idx1", {owner, eid, number}), qualified, storage.index});
     }
     for (int i = 0; i < n; ++i) {
         int oracle = db_execute_ddlsql(conn, steps[i].c_str(), 0, DB_EXEC_DEFAULT);
@@ -409,14 +457,19 @@ int db_logfile_pool_create_by_id(_DB_ConnectionRecord* conn, int32_t pool_id) {
     const std::u16string owner = poolOwner(conn);
     const int id = static_cast<int>(pool_id);
     const std::u16string table = dbadm::sqlf("%U.ZEL_logpool_%d", owner.c_str(), id);
+    // The storage of the instance owner's log-file keyword, when there is one.
+    LogStorage storage;
+    int read = logStorage(conn, owner, true, &storage);
+    if (read != 0)
+        return read;
     const std::u16string steps[] = {
         dbadm::sqlf("CREATE TABLE %U (logfile_data_id INTEGER NOT NULL,zel_row_id INTEGER NOT "
-                    "NULL) ",
-                    table.c_str()),
-        dbadm::sqlf("CREATE INDEX %U.zel_logpool_%d_idx1 ON %U (logfile_data_id, zel_row_id) ",
-                    owner.c_str(), id, table.c_str()),
-        dbadm::sqlf("CREATE INDEX %U.zel_logpool_%d_idx2 ON %U (zel_row_id) ", owner.c_str(), id,
-                    table.c_str()),
+                    "NULL) %U",
+                    table.c_str(), storage.table.c_str()),
+        dbadm::sqlf("CREATE INDEX %U.zel_logpool_%d_idx1 ON %U (logfile_data_id, zel_row_id) %U",
+                    owner.c_str(), id, table.c_str(), storage.index.c_str()),
+        dbadm::sqlf("CREATE INDEX %U.zel_logpool_%d_idx2 ON %U (zel_row_id) %U", owner.c_str(), id,
+                    table.c_str(), storage.index2.c_str()),
     };
     for (const std::u16string& sql : steps) {
         int rc = dbadm::ddl(conn, sql, 1);

@@ -134,7 +134,7 @@ int statsFrom(_DB_ConnectionRecord* conn, const std::u16string& column,
 }
 
 int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG mask,
-               const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, ZE_STATS* stats) {
+               const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, DB_STATS* stats) {
     static const struct {
         LONG bit;
         const char* function;
@@ -217,7 +217,7 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
     return 0;
 }
 
-void freeList(ZE_DISTINCT_LIST* list) {
+void freeList(DB_DISTINCT_LIST* list) {
     if (!list)
         return;
     for (LONG i = 0; i < list->num_entries; ++i)
@@ -226,16 +226,16 @@ void freeList(ZE_DISTINCT_LIST* list) {
     std::free(list);
 }
 
-ZE_DISTINCT_ENTRY* appendEntry(ZE_DISTINCT_LIST* list) {
+DB_DISTINCT_ENTRY* appendEntry(DB_DISTINCT_LIST* list) {
     if (list->num_entries % kDistinctBlock == 0) {
-        auto* grown = static_cast<ZE_DISTINCT_ENTRY*>(
+        auto* grown = static_cast<DB_DISTINCT_ENTRY*>(
             std::realloc(list->entries, (static_cast<size_t>(list->num_entries) + kDistinctBlock) *
-                                            sizeof(ZE_DISTINCT_ENTRY)));
+                                            sizeof(DB_DISTINCT_ENTRY)));
         if (!grown)
             return nullptr;
         list->entries = grown;
     }
-    ZE_DISTINCT_ENTRY* e = &list->entries[list->num_entries++];
+    DB_DISTINCT_ENTRY* e = &list->entries[list->num_entries++];
     std::memset(e, 0, sizeof *e);
     e->count = 1;
     return e;
@@ -254,7 +254,7 @@ void toTm(const unsigned char* d, struct tm* out) {
 
 int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
                    const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
-                   LONG* size, ZE_DISTINCT_LIST** out) {
+                   LONG* size, DB_DISTINCT_LIST** out) {
     if (column.empty())
         return ZE_COLUMN_NOEXIST;
     std::u16string from;
@@ -302,14 +302,14 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
                                    oradrv::ext::STR, &ind, nullptr, nullptr);
     if (bad != 0)
         return statsCode(conn, &st.sda, -1);
-    auto* list = static_cast<ZE_DISTINCT_LIST*>(std::calloc(1, sizeof(ZE_DISTINCT_LIST)));
+    auto* list = static_cast<DB_DISTINCT_LIST*>(std::calloc(1, sizeof(DB_DISTINCT_LIST)));
     if (!list)
         return ZE_OUT_OF_SVMEM;
     list->type = type;
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     while (rc == 0) {
         if (ind != -1) {
-            ZE_DISTINCT_ENTRY* last =
+            DB_DISTINCT_ENTRY* last =
                 list->num_entries > 0 ? &list->entries[list->num_entries - 1] : nullptr;
             text.back() = 0;
             bool same = false;
@@ -332,7 +332,7 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
                     rc = DB_STATS_TRUNCATED;
                     break;
                 }
-                ZE_DISTINCT_ENTRY* e = appendEntry(list);
+                DB_DISTINCT_ENTRY* e = appendEntry(list);
                 if (!e) {
                     rc = ZE_OUT_OF_SVMEM;
                     break;
@@ -370,7 +370,7 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
 
 int calculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
               const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
-              LONG* size, ZE_STATS* stats) {
+              LONG* size, DB_STATS* stats) {
     if (!conn || !stats || !construct)
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);
@@ -392,20 +392,20 @@ int calculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
 
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
-                             ZE_STATS* stats) {
+                             DB_STATS* stats) {
     return calculate(conn, column, mask, construct, nullptr, max_distinct, size, stats);
 }
 
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,
-                                        LONG max_distinct, LONG* size, ZE_STATS* stats) {
+                                        LONG max_distinct, LONG* size, DB_STATS* stats) {
     if (state_selection != nullptr)
         return ZE_INVALID_PARAM_VALUE;
     return calculate(conn, column, mask, construct, log_file, max_distinct, size, stats);
 }
 
-void DB_stats_free(ZE_STATS* stats) {
+void DB_stats_free(DB_STATS* stats) {
     if (!stats)
         return;
     freeList(stats->distinct);

@@ -32,7 +32,7 @@ enum {
 // One distinct value and the rows that hold it; the value's field by the
 // list's engine type (ZE_INT32, ZE_FLOAT64, ZE_DATE, ZE_STRING or
 // ZE_NSTRING).
-struct ZE_DISTINCT_ENTRY {
+struct DB_DISTINCT_ENTRY {
     LONG count;
     LONG int_value;
     double double_value;
@@ -40,31 +40,31 @@ struct ZE_DISTINCT_ENTRY {
     WCHAR* string_value; // owned by the entry
 };
 
-struct ZE_DISTINCT_LIST {
+struct DB_DISTINCT_LIST {
     LONG num_entries;
     LONG type;
-    ZE_DISTINCT_ENTRY* entries; // ascending by value, allocated in blocks of 50
+    DB_DISTINCT_ENTRY* entries; // ascending by value, allocated in blocks of 50
 };
 
-struct ZE_STATS {
+struct DB_STATS {
     LONG count;
     double min, avg, max, stddev;
-    ZE_DISTINCT_LIST* distinct; // null when not asked for (or failed)
+    DB_DISTINCT_LIST* distinct; // null when not asked for (or failed)
 };
 
 // max_distinct 0 or less: no limit. *size: the column's described size
 // when distinct values are computed.
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
-                             ZE_STATS* stats);
+                             DB_STATS* stats);
 // The same over the rows whose row id is in the log file (null: all);
 // state selections are not served (-66 for one).
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,
-                                        LONG max_distinct, LONG* size, ZE_STATS* stats);
+                                        LONG max_distinct, LONG* size, DB_STATS* stats);
 // Frees the distinct list of a result and clears it.
-void DB_stats_free(ZE_STATS* stats);
+void DB_stats_free(DB_STATS* stats);
 
 // Empties the layer's spatial column in the business table (and the adds
 // table of a multiversioned registration), in runs of 10,000 key values

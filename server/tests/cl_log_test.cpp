@@ -16,10 +16,13 @@
 #include "ClStreamFixture.h"
 #include "SvLoopServer.h"
 #include "zelcommands.h"
+#include "zelcoordref.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
+#include "zellayerapi.h"
 #include "zellogapi.h"
 #include "zelregistrationapi.h"
+#include "zelschemaapi.h"
 #include "zelstreamapi.h"
 #include "zelwstr.h"
 
@@ -492,6 +495,85 @@ TEST_F(ClLog, AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
+// One row by its id, on a stream tied to a log file before anything is
+// defined on it: without a log file the row comes; with one its id also
+// goes there; with the log file only no row comes and the stream is
+// finished. Each fetch closes the stream (not reset), which keeps the log
+// file; the narrow call reads the same row.
+TEST_F(ClLog, AFetchedRowComesOrOnlyItsIdGoesToTheLogFile) {
+    const struct {
+        bool log;
+        BOOL only;
+    } cases[] = {{false, 0}, {true, 0}, {true, 1}};
+    const LONG ids[] = {5, 77, 400};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "log " << k.log << " only " << k.only);
+        WCHAR made[226] = {0};
+        ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = describe(made, false);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (k.log) {
+            ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        }
+        const WCHAR* cols[] = {u"NAME", u"ID"};
+        for (LONG id : ids) {
+            ASSERT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", id, 2, cols), 0) << id;
+            SHORT n = 0;
+            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+            EXPECT_EQ(n, 2);
+            WCHAR name[41] = {0};
+            LONG got = 0;
+            if (k.only) {
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), -113);
+                EXPECT_EQ(ZE_stream_fetch(s), -113);
+            } else {
+                EXPECT_EQ(ZE_stream_get_stringW(s, 1, name), 0);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), 0);
+                const std::string digits = std::to_string(id);
+                EXPECT_EQ(std::u16string(name),
+                          u"row " + std::u16string(digits.begin(), digits.end()));
+                EXPECT_EQ(got, id);
+                // The row was the whole result.
+                EXPECT_EQ(ZE_stream_fetch(s), -107);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &got), -113);
+            }
+            EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", id, 2, cols), -52);
+            ASSERT_EQ(ZE_stream_close(s, 0), 0);
+        }
+        // An id without a row, and the refusals before anything is sent.
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 401, 2, cols), -22);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 0, 2, cols), -66);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 0, cols), -66);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, nullptr, 5, 2, cols), -65);
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"", 5, 2, cols), -66);
+        const WCHAR* blank[] = {u"NAME", u""};
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 2, blank), -66);
+        const WCHAR* missing[] = {u"NAME", nullptr};
+        EXPECT_EQ(ZE_stream_fetch_rowW(s, u"CL_LOG_ROWS", 5, 2, missing), -65);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_count(c_, fd), k.log ? 3 : 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(made),
+                  k.log ? std::set<LONG>(std::begin(ids), std::end(ids)) : std::set<LONG>{});
+        EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+        ZE_loginfo_free(l);
+    }
+    // The narrow call.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const CHAR* cols[] = {"ID", "NAME"};
+    ASSERT_EQ(ZE_stream_fetch_row(s, "CL_LOG_ROWS", 123, 2, cols), 0);
+    CHAR name[41] = {0};
+    EXPECT_EQ(ZE_stream_get_string(s, 2, name), 0);
+    EXPECT_STREQ(name, "row 123");
+    EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    EXPECT_EQ(ZE_stream_fetch_row(s, nullptr, 123, 2, cols), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 // Rows found by UUID land in a new log file, with a bit for each UUID
 // without a row; the narrow log-file query then gives exactly those rows.
 TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
@@ -536,6 +618,32 @@ TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
     ASSERT_EQ(ZE_loginfo_get_nameW(l, name), 0);
     EXPECT_EQ(idsOf(name), want);
     EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // The narrow call finds the same rows and flags the same UUIDs.
+    std::vector<std::string> narrow_uuids;
+    std::vector<const CHAR*> narrow_values;
+    for (const auto& a : asked)
+        narrow_uuids.emplace_back(a.begin(), a.end());
+    for (const auto& a : narrow_uuids)
+        narrow_values.push_back(a.c_str());
+    ZE_LOGINFO l2 = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l2), 0);
+    ULONG narrow_bits[2] = {0xffffffffu, 0xffffffffu};
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_query_rowid_by_uuid(s, "CL_LOG_ROWS", "UID", narrow_values.data(),
+                                            static_cast<LONG>(narrow_values.size()), narrow_bits,
+                                            l2),
+              0);
+    EXPECT_EQ(narrow_bits[0], bits[0]);
+    EXPECT_EQ(narrow_bits[1], bits[1]);
+    WCHAR name2[226] = {0};
+    ASSERT_EQ(ZE_loginfo_get_nameW(l2, name2), 0);
+    EXPECT_EQ(idsOf(name2), want);
+    EXPECT_EQ(ZE_stream_query_rowid_by_uuid(s, "CL_LOG_ROWS", nullptr, narrow_values.data(), 1,
+                                            narrow_bits, l2),
+              -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_loginfo_free(l2);
 
     // The narrow query of that log file's rows.
     char narrow[226] = {0};
@@ -612,6 +720,98 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     EXPECT_EQ(ZE_reginfo_get_rowid_columnW(r, column, nullptr), -65);
     ZE_reginfo_free(again);
     ZE_reginfo_free(r);
+}
+
+// The tables that depend on a registered table are the side tables that
+// exist: a layer's feature and spatial-index tables (as the cluster lists
+// them), a multiversioned table's adds and deletes tables; none for a plain
+// table; -220 for a table that is not registered.
+TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
+    ZE_layer_deleteW(c_, u"cl_log_deps", u"shape");
+    ZE_table_deleteW(c_, u"cl_log_deps");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    // The fixture's row took its number outside the server's numbering.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_log_deps", 1, defs, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_log_deps", u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(ref);
+    // The layer's side tables as the cluster has them.
+    const std::string layer_tables = insttest::one(
+        "SELECT string_agg(upper(tablename), ',' ORDER BY tablename) FROM pg_tables WHERE "
+        "schemaname = 'zel' AND tablename IN (SELECT prefix || layer_id FROM zel.layers, "
+        "(VALUES ('f'), ('s')) AS p(prefix) WHERE table_name = 'CL_LOG_DEPS')");
+    ASSERT_FALSE(layer_tables.empty());
+    const std::string reg_id = insttest::one(
+        "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'");
+    ASSERT_FALSE(reg_id.empty());
+    // The rows table made multiversioned, its adds and deletes tables made.
+    ASSERT_TRUE(insttest::raw(
+        "UPDATE zel.table_registry SET object_flags = 9 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_TRUE(insttest::raw(("CREATE TABLE zel.a" + reg_id + " (id integer); CREATE TABLE zel.d" +
+                               reg_id + " (id integer)")
+                                  .c_str()));
+
+    auto listOf = [&](const char16_t* table, int* rc) {
+        WCHAR** names = nullptr;
+        LONG n = -1;
+        *rc = ZE_registration_get_dependent_tablesW(c_, table, &names, &n);
+        std::vector<std::string> out;
+        for (LONG i = 0; i < n && names != nullptr; ++i)
+            out.emplace_back(names[i], names[i] + ZES_wstrlen(names[i]));
+        EXPECT_EQ(names == nullptr, n == 0);
+        ZE_registration_free_dependent_tablesW(names, &n);
+        EXPECT_EQ(n, 0);
+        std::sort(out.begin(), out.end());
+        std::string joined;
+        for (const std::string& name : out)
+            joined += (joined.empty() ? "" : ",") + name;
+        return joined;
+    };
+    const struct {
+        const char16_t* table;
+        int rc;
+        std::string names;
+    } cases[] = {
+        {u"CL_LOG_DEPS", 0, layer_tables},
+        {u"ZEL.CL_LOG_DEPS", 0, layer_tables},
+        {u"CL_LOG_ROWS", 0, "A" + reg_id + ",D" + reg_id},
+        {u"CL_LOG_NO_SUCH", -220, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.table, k.table + ZES_wstrlen(k.table)));
+        int rc = 0;
+        EXPECT_EQ(listOf(k.table, &rc), k.names);
+        EXPECT_EQ(rc, k.rc);
+    }
+    // Without its side tables the multiversioned table has none.
+    ASSERT_TRUE(insttest::raw(("DROP TABLE zel.a" + reg_id + ", zel.d" + reg_id).c_str()));
+    int rc = -1;
+    EXPECT_EQ(listOf(u"CL_LOG_ROWS", &rc), "");
+    EXPECT_EQ(rc, 0);
+    // The narrow call.
+    CHAR** names = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZE_registration_get_dependent_tables(c_, "CL_LOG_DEPS", &names, &n), 0);
+    std::vector<std::string> narrow(names, names + n);
+    std::sort(narrow.begin(), narrow.end());
+    std::string joined;
+    for (const std::string& name : narrow)
+        joined += (joined.empty() ? "" : ",") + name;
+    EXPECT_EQ(joined, layer_tables);
+    ZE_registration_free_dependent_tables(names, &n);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_log_deps", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_log_deps"), 0);
 }
 
 // A table registered, listed, altered and unregistered through the client:

@@ -234,7 +234,7 @@ TEST(SvTransactions, AFailingCommitIsAnsweredWithTheDbmsError) {
         EXPECT_EQ(CH_read_string(loop.client, text, ZE_ERR_MSG1_LEN), 0);
         EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
         // An opcode without a handler yet.
-        EXPECT_EQ(loop.call(ZEL_CMD_StreamCalcAttributeStats), ZE_IOMGR_NOT_AVAILABLE);
+        EXPECT_EQ(loop.call(ZEL_CMD_RasterBandGetStats), ZE_IOMGR_NOT_AVAILABLE);
         EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
     }
     s.h->dbConnection = nullptr; // the test's

@@ -539,13 +539,13 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
         EXPECT_EQ(CH_read_string(s.client, text, 4096), 0);
         EXPECT_EQ(CH_read_string(s.client, text, 4096), 0);
     }
-    // SetLogFile: no log files; SetSpatialConstraints without filters: 0;
-    // an unknown stream: -107.
+    // SetLogFile: a log file that is not open -45; SetSpatialConstraints
+    // without filters: 0; an unknown stream: -107.
     s.op(ZEL_CMD_SetLogFile);
     s.lng(id);
     s.lng(1);
     s.lng(0);
-    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(s.status(), -45);
     s.op(ZEL_CMD_SetSpatialConstraints);
     s.lng(id);
     s.shrt(2);

@@ -2,7 +2,9 @@
 // row ids into a new temporary log file and answers its record with one bit
 // per UUID that has no row.
 #include <cstring>
+#include <vector>
 
+#include "cpgcnv.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zeldatawire.h"
@@ -79,4 +81,29 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
     }
     *log_info = record;
     return ZES_stream_return(s, 0, 1);
+}
+
+int ZE_stream_query_rowid_by_uuid(ZE_STREAM s, const CHAR* table, const CHAR* uuid_column,
+                                  const CHAR** uuid_array, LONG num_uuids,
+                                  ULONG* not_found_bit_array, ZE_LOGINFO log_info) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_uuids <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (table == nullptr || uuid_column == nullptr || uuid_array == nullptr)
+        return ZE_INVALID_POINTER;
+    // Each text with room for one character more than any accepted (the
+    // wide call refuses it); the first that does not convert ends the call.
+    ZesWideTexts wide_table, wide_column, uuids;
+    rc = wide_table.widen(s->connection, &table, 1, kRuTableUnits + 1);
+    if (rc == 0)
+        rc = wide_column.widen(s->connection, &uuid_column, 1, kRuColumnUnits + 1);
+    if (rc == 0)
+        rc = uuids.widen(s->connection, uuid_array, num_uuids, kRuUuidUnits + 1);
+    if (rc != 0)
+        return rc;
+    return ZE_stream_query_rowid_by_uuidW(s, wide_table.pointers[0], wide_column.pointers[0],
+                                          uuids.pointers.data(), num_uuids, not_found_bit_array,
+                                          log_info);
 }

@@ -761,36 +761,8 @@ int ZE_stream_execute_API(ZE_STREAM s) {
 
 namespace {
 
-// Narrow texts widened through the connection's code page; each slot has
-// room for units characters.
-struct ZqWideTexts {
-    std::vector<std::vector<WCHAR>> texts;
-    std::vector<const WCHAR*> pointers;
-    int widen(ZE_CONNECTION c, const CHAR* const* src, LONG count, int units) {
-        try {
-            texts.assign(static_cast<size_t>(count), std::vector<WCHAR>());
-            pointers.assign(static_cast<size_t>(count), nullptr);
-        } catch (...) {
-            return ZE_OUT_OF_CLMEM;
-        }
-        for (LONG i = 0; i < count; ++i) {
-            if (src[i] == nullptr)
-                continue;
-            int room = units > 0 ? units : static_cast<int>(std::strlen(src[i])) * 2 + 2;
-            std::vector<WCHAR>& t = texts[static_cast<size_t>(i)];
-            try {
-                t.assign(static_cast<size_t>(room) + 1, 0);
-            } catch (...) {
-                return ZE_OUT_OF_CLMEM;
-            }
-            int rc = ZES_cpgcnv_toWChars(&c->converter, t.data(), room, src[i], -1, nullptr);
-            if (rc != 0)
-                return ZES_client_code(rc);
-            pointers[static_cast<size_t>(i)] = t.data();
-        }
-        return 0;
-    }
-};
+// Narrow texts widened through the connection's code page.
+using ZqWideTexts = ZesWideTexts;
 
 } // namespace
 

@@ -15,6 +15,10 @@
 // buffer pool of a connection are touched only while it is held.
 #pragma once
 
+#include <cstring>
+#include <vector>
+
+#include "cpgcnv.h"
 #include "shapegeom.h"
 #include "zelconn.h"
 #include "zelcoordref.h"
@@ -178,6 +182,39 @@ int ZES_stream_text_work(ZE_STREAM stream, size_t units);
 inline int ZES_client_code(int rc) {
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
 }
+
+// The narrow texts of a call widened through the connection's code page,
+// each slot with room for units characters (units 0 or less: room for the
+// text's own length); a null text stays null (the wide call refuses it).
+// 0, -13, or the code of the first text that does not convert.
+struct ZesWideTexts {
+    std::vector<std::vector<WCHAR>> texts;
+    std::vector<const WCHAR*> pointers;
+    int widen(ZE_CONNECTION c, const CHAR* const* src, LONG count, int units) {
+        try {
+            texts.assign(static_cast<size_t>(count), std::vector<WCHAR>());
+            pointers.assign(static_cast<size_t>(count), nullptr);
+        } catch (...) {
+            return ZE_OUT_OF_CLMEM;
+        }
+        for (LONG i = 0; i < count; ++i) {
+            if (src[i] == nullptr)
+                continue;
+            int room = units > 0 ? units : static_cast<int>(std::strlen(src[i])) * 2 + 2;
+            std::vector<WCHAR>& t = texts[static_cast<size_t>(i)];
+            try {
+                t.assign(static_cast<size_t>(room) + 1, 0);
+            } catch (...) {
+                return ZE_OUT_OF_CLMEM;
+            }
+            int rc = ZES_cpgcnv_toWChars(&c->converter, t.data(), room, src[i], -1, nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+            pointers[static_cast<size_t>(i)] = t.data();
+        }
+        return 0;
+    }
+};
 
 // ---- Queries (clsql_query.cpp) --------------------------------------------------
 

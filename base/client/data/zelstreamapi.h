@@ -12,6 +12,7 @@
 #include "zelrow.h"
 #include "zelshape.h"
 #include "zelstable.h"
+#include "zelstats.h"
 #include "zelstream.h"
 #include "zeltypes.h"
 #include "zelwire.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "clnarrow_record.h"
 #include "cpgcnv.h"
 #include "zelalloc.h"
 #include "zelconn.h"
@@ -353,64 +354,45 @@ enum : int {
     kDescriptionUnits = 64,
 };
 
-template <class Get> int xnGet(CHAR* out, int units, Get get) {
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    std::vector<WCHAR> wide(static_cast<size_t>(units), 0);
-    int rc = get(wide.data());
-    return rc != 0 ? rc : xcolNarrow(wide.data(), out, units);
-}
-
-// A setter's text of min to max characters (a description may be null: it
-// becomes empty), after the check that a connection is open.
-template <class Set>
-int xnSet(const CHAR* text, size_t min, int units, bool null_is_empty, Set set) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    std::vector<WCHAR> wide(static_cast<size_t>(units), 0);
-    rc = xcolWiden(text == nullptr && null_is_empty ? "" : text, min,
-                   static_cast<size_t>(units - 1), wide.data(), units);
-    return rc != 0 ? rc : set(wide.data());
-}
-
 } // namespace
 
 int ZE_xmltaginfo_get_name(ZE_XMLTAGINFO tag, CHAR* name) {
-    return xnGet(name, kTagNameUnits, [&](WCHAR* w) { return ZE_xmltaginfo_get_nameW(tag, w); });
+    return clnarrow::get(name, kTagNameUnits,
+                         [&](WCHAR* w) { return ZE_xmltaginfo_get_nameW(tag, w); });
 }
 
 int ZE_xmltaginfo_get_description(ZE_XMLTAGINFO tag, CHAR* description) {
-    return xnGet(description, kDescriptionUnits,
-                 [&](WCHAR* w) { return ZE_xmltaginfo_get_descriptionW(tag, w); });
+    return clnarrow::get(description, kDescriptionUnits,
+                         [&](WCHAR* w) { return ZE_xmltaginfo_get_descriptionW(tag, w); });
 }
 
 int ZE_xmlindexinfo_get_name(ZE_XMLINDEXINFO index, CHAR* name) {
-    return xnGet(name, kIndexNameUnits,
-                 [&](WCHAR* w) { return ZE_xmlindexinfo_get_nameW(index, w); });
+    return clnarrow::get(name, kIndexNameUnits,
+                         [&](WCHAR* w) { return ZE_xmlindexinfo_get_nameW(index, w); });
 }
 
 int ZE_xmlindexinfo_get_description(ZE_XMLINDEXINFO index, CHAR* description) {
-    return xnGet(description, kDescriptionUnits,
-                 [&](WCHAR* w) { return ZE_xmlindexinfo_get_descriptionW(index, w); });
+    return clnarrow::get(description, kDescriptionUnits,
+                         [&](WCHAR* w) { return ZE_xmlindexinfo_get_descriptionW(index, w); });
 }
 
 int ZE_xmltaginfo_set_name(ZE_XMLTAGINFO tag, const CHAR* name) {
-    return xnSet(name, 1, kTagNameUnits, false,
-                 [&](const WCHAR* w) { return ZE_xmltaginfo_set_nameW(tag, w); });
+    return clnarrow::set(name, 1, kTagNameUnits, false,
+                         [&](const WCHAR* w) { return ZE_xmltaginfo_set_nameW(tag, w); });
 }
 
 int ZE_xmltaginfo_set_description(ZE_XMLTAGINFO tag, const CHAR* description) {
-    return xnSet(description, 0, kDescriptionUnits, true,
-                 [&](const WCHAR* w) { return ZE_xmltaginfo_set_descriptionW(tag, w); });
+    return clnarrow::set(description, 0, kDescriptionUnits, true,
+                         [&](const WCHAR* w) { return ZE_xmltaginfo_set_descriptionW(tag, w); });
 }
 
 int ZE_xmlindexinfo_set_name(ZE_XMLINDEXINFO index, const CHAR* name) {
-    return xnSet(name, 1, kIndexNewNameUnits, false,
-                 [&](const WCHAR* w) { return ZE_xmlindexinfo_set_nameW(index, w); });
+    return clnarrow::set(name, 1, kIndexNewNameUnits, false,
+                         [&](const WCHAR* w) { return ZE_xmlindexinfo_set_nameW(index, w); });
 }
 
 int ZE_xmlindexinfo_set_description(ZE_XMLINDEXINFO index, const CHAR* description) {
-    return xnSet(description, 0, kDescriptionUnits, true,
-                 [&](const WCHAR* w) { return ZE_xmlindexinfo_set_descriptionW(index, w); });
+    return clnarrow::set(description, 0, kDescriptionUnits, true, [&](const WCHAR* w) {
+        return ZE_xmlindexinfo_set_descriptionW(index, w);
+    });
 }

@@ -7,9 +7,9 @@
 // clang-format off
 
 // Descriptions
-ZEL_TRACED_ENTRY(int, ZE_reginfo_create, ZE_reginfo_create_API, "ZE_reginfo_create", (ZE_REGINFO** reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO*", "reginfo", reginfo, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_reginfo_create, ZE_reginfo_create_API, "ZE_reginfo_create", (ZE_REGINFO** reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO*", "reginfo", reginfo, "A/"), ZT_NEW(reginfo, "*reginfo", reginfo, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_reginfo_free, ZE_reginfo_free_API, "ZE_reginfo_free", (ZE_REGINFO* reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
-ZEL_TRACED_ENTRY(int, ZE_reginfo_duplicate, ZE_reginfo_duplicate_API, "ZE_reginfo_duplicate", (const ZE_REGINFO* src_reginfo, ZE_REGINFO* tgt_reginfo), (src_reginfo, tgt_reginfo), (ZT_OPAQUE("ZE_REGINFO", "src_reginfo", src_reginfo, "A/"), ZT_OPAQUE("ZE_REGINFO", "tgt_reginfo", tgt_reginfo, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_reginfo_duplicate, ZE_reginfo_duplicate_API, "ZE_reginfo_duplicate", (const ZE_REGINFO* src_reginfo, ZE_REGINFO* tgt_reginfo), (src_reginfo, tgt_reginfo), (ZT(reginfo, "src_reginfo", src_reginfo, "AV/"), ZT_OPAQUE("ZE_REGINFO", "tgt_reginfo", tgt_reginfo, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_reginfo_get_id, ZE_reginfo_get_id_API, "ZE_reginfo_get_id", (const ZE_REGINFO* reginfo, LONG* reg_id), (reginfo, reg_id), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/"), ZT_OK(long, "reg_id", reg_id, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_reginfo_get_access, ZE_reginfo_get_access_API, "ZE_reginfo_get_access", (const ZE_REGINFO* reginfo, LONG* privileges), (reginfo, privileges), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/"), ZT_OK(long, "privileges", privileges, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_reginfo_get_table_nameW, ZE_reginfo_get_table_nameW_API, "ZE_reginfo_get_table_name", (const ZE_REGINFO* reginfo, WCHAR* table_name), (reginfo, table_name), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/"), ZT_OK(string, "table_name", table_name, "A/v")))
@@ -50,7 +50,7 @@ ZEL_TRACED_ENTRY(int, ZE_reginfo_is_in_load_mode, ZE_reginfo_is_in_load_mode_API
 ZEL_TRACED_ENTRY(int, ZE_reginfo_is_history, ZE_reginfo_is_history_API, "ZE_reginfo_is_history", (const ZE_REGINFO* reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
 
 // Registrations read from the server
-ZEL_TRACED_ENTRY(int, ZE_registration_get_info_by_id, ZE_registration_get_info_by_id_API, "ZE_registration_get_info_by_id", (ZE_CONNECTION connection, LONG reg_id, ZE_REGINFO* reginfo), (connection, reg_id, reginfo), (ZT(connection, "connection", connection, "A/"), ZT(long, "reg_id", &reg_id, "V/"), ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_registration_get_info_by_id, ZE_registration_get_info_by_id_API, "ZE_registration_get_info_by_id", (ZE_CONNECTION connection, LONG reg_id, ZE_REGINFO* reginfo), (connection, reg_id, reginfo), (ZT(connection, "connection", connection, "A/"), ZT(long, "reg_id", &reg_id, "V/"), ZT(reginfo, "reginfo", reginfo, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_registration_get_infoW, ZE_registration_get_infoW_API, "ZE_registration_get_info", (ZE_CONNECTION connection, const WCHAR* table, ZE_REGINFO* reginfo), (connection, table, reginfo), (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"), ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
 
 ZEL_TRACED_ENTRY(int, ZE_registration_create, ZE_registration_create_API, "ZE_registration_create", (ZE_CONNECTION handle, const ZE_REGINFO* reginfo), (handle, reginfo), (ZT(connection, "handle", handle, "A/"), ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
@@ -69,5 +69,16 @@ ZEL_ENTRY(int, ZE_registration_delete, (ZE_CONNECTION connection, const CHAR* ta
 ZEL_ENTRY(int, ZE_registration_make_single_version, (ZE_CONNECTION connection, const CHAR* version_name, const CHAR* table_name), (connection, version_name, table_name))
 ZEL_ENTRY(int, ZE_registration_get_dependent_tables, (ZE_CONNECTION connection, const CHAR* table, CHAR*** table_list, LONG* table_count), (connection, table, table_list, table_count))
 ZEL_ENTRY(void, ZE_registration_free_dependent_tables, (CHAR** table_list, LONG* table_count), (table_list, table_count))
+// Narrow description texts in the process's default code page (output
+// buffers: table 226 bytes, column 32, description 64, keyword 32, view 160)
+ZEL_ENTRY(int, ZE_reginfo_get_table_name, (const ZE_REGINFO* reginfo, CHAR* table_name), (reginfo, table_name))
+ZEL_ENTRY(int, ZE_reginfo_get_rowid_column, (const ZE_REGINFO* reginfo, CHAR* rowid_column, LONG* type), (reginfo, rowid_column, type))
+ZEL_ENTRY(int, ZE_reginfo_get_description, (const ZE_REGINFO* reginfo, CHAR* description), (reginfo, description))
+ZEL_ENTRY(int, ZE_reginfo_get_creation_keyword, (const ZE_REGINFO* reginfo, CHAR* config_keyword), (reginfo, config_keyword))
+ZEL_ENTRY(int, ZE_reginfo_get_mv_view_name, (const ZE_REGINFO* reginfo, CHAR* mv_view_name), (reginfo, mv_view_name))
+ZEL_ENTRY(int, ZE_reginfo_set_table_name, (ZE_REGINFO* reginfo, const CHAR* table_name), (reginfo, table_name))
+ZEL_ENTRY(int, ZE_reginfo_set_description, (ZE_REGINFO* reginfo, const CHAR* description), (reginfo, description))
+ZEL_ENTRY(int, ZE_reginfo_set_creation_keyword, (ZE_REGINFO* reginfo, const CHAR* config_keyword), (reginfo, config_keyword))
+ZEL_ENTRY(int, ZE_reginfo_set_rowid_column, (ZE_REGINFO* reginfo, const CHAR* rowid_column, LONG type), (reginfo, rowid_column, type))
 
 // clang-format on

@@ -5,6 +5,7 @@
 
 #include "zelconn.h"
 #include "zelschema.h"
+#include "zelstats.h"
 #include "zelstrmbuf.h"
 
 // 1 when a column of the row is a raster column (type 9) whose value is

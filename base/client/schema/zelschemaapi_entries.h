@@ -296,6 +296,29 @@ ZEL_TRACED_ENTRY(void, ZE_table_free_list, ZE_table_free_listA_API, "ZE_table_fr
                  (LONG num_tables, CHAR** tables), (num_tables, tables),
                  (ZT(long, "num_tables", &num_tables, "V/"),
                   ZT_OPAQUE("STRING", "tables", tables, "A/")))
+// Column statistics over a construct's rows (mask: ZE_STATS_*); free the
+// record with ZE_table_free_statsW (narrow: ZE_table_free_stats).
+ZEL_TRACED_ENTRY(int, ZE_table_calculate_statsW, ZE_table_calculate_statsW_API,
+                 "ZE_table_calculate_stats",
+                 (ZE_CONNECTION handle, const WCHAR* column, LONG mask,
+                  const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, ZE_STATS** stats),
+                 (handle, column, mask, construct, max_distinct, stats),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "column", column, "V/"),
+                  ZT(long, "mask", &mask, "V/"), ZT(sql_construct, "construct", construct, "V/"),
+                  ZT(long, "max_distinct", &max_distinct, "V/"),
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
+                 "ZE_table_calculate_stats",
+                 (ZE_CONNECTION handle, const CHAR* column, LONG mask,
+                  const ZE_SQL_CONSTRUCT* construct, LONG max_distinct, ZE_STATS** stats),
+                 (handle, column, mask, construct, max_distinct, stats),
+                 (ZT(connection, "handle", handle, "A/"), ZT(astring, "column", column, "V/"),
+                  ZT(long, "mask", &mask, "V/"), ZT(sql_constructA, "construct", construct, "V/"),
+                  ZT(long, "max_distinct", &max_distinct, "V/"),
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_statsW, ZE_table_free_statsW_API, "ZE_table_free_stats",
+                 (ZE_STATS * stats), (stats), (ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+ZEL_ENTRY(void, ZE_table_free_stats, (ZE_STATS * stats), (stats))
 ZEL_TRACED_ENTRY(int, ZE_table_deleteW, ZE_table_deleteW_API, "ZE_table_delete",
                  (ZE_CONNECTION handle, const WCHAR* table), (handle, table),
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))

@@ -1,5 +1,7 @@
 // Printers of the call trace for layer records: layer descriptions, layer
 // and spatial-index statistics and layer locks.
+#include <ctime>
+
 #include "cltrace_print.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -101,4 +103,35 @@ void ZES_apitrace_vlbtable_timestamp_list(const char* label, const ZE_VLBTABLE_T
         ZES_trace_field(24, 23, "last_modified_count:", "%u",
                         static_cast<unsigned>(first[i].last_modified_count));
     }
+}
+
+void ZES_apitrace_reginfo(const char* label, const ZE_REGINFO* r, int io) {
+    if (!ZES_trace_head(label, "ZE_REGINFO", r, io, true))
+        return;
+    // "owner.table" as the registration names its table.
+    WCHAR table[sizeof r->owner / sizeof(WCHAR) + sizeof r->table / sizeof(WCHAR) + 1] = {0};
+    size_t n = 0;
+    for (size_t i = 0; i < sizeof r->owner / sizeof(WCHAR) && r->owner[i] != 0; ++i)
+        table[n++] = r->owner[i];
+    if (n > 0)
+        table[n++] = u'.';
+    for (size_t i = 0; i < sizeof r->table / sizeof(WCHAR) && r->table[i] != 0; ++i)
+        table[n++] = r->table[i];
+    ZES_trace_slot_field(24, 22, "table_name:", table, n + 1);
+    ZES_trace_field(24, 22, "privileges:", "%d", r->privileges);
+    ZES_trace_slot_field(24, 22, "config_keyword:", r->config_keyword,
+                         sizeof r->config_keyword / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 22, "description:", r->description,
+                         sizeof r->description / sizeof(WCHAR));
+    ZES_trace_field(24, 22, "reg_id:", "%d", r->id);
+    ZES_trace_field(24, 22, "minimum_id:", "%d", r->minimum_id);
+    ZES_trace_field(24, 22, "registration_date:", "%s", "");
+    const time_t when = static_cast<time_t>(r->registration_date);
+    struct tm local = {};
+    localtime_r(&when, &local);
+    ZES_trace_calendar(28, 10, &local);
+    ZES_trace_slot_field(24, 22, "rowid_column:", r->rowid_column,
+                         sizeof r->rowid_column / sizeof(WCHAR));
+    ZES_trace_slot_field(24, 22, "imv_view_name:", r->view_name,
+                         sizeof r->view_name / sizeof(WCHAR));
 }

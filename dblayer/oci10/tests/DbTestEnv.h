@@ -17,6 +17,7 @@
 #include "OraDriver.h"
 #include "PgTestDb.h"
 #include "dbconn.h"
+#include "dblayer_config.h"
 #include "dboci.h"
 
 namespace dbtest {
@@ -85,7 +86,11 @@ inline std::u16string S(const WCHAR* s) {
 // A zeroed connection record whose session ends with the test.
 struct LayerConn {
     std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
-    ~LayerConn() { db_disconnect(rec.get()); }
+    ~LayerConn() {
+        // The storage keywords read, as the instance's end frees them.
+        db_dbtune_config_free(rec.get());
+        db_disconnect(rec.get());
+    }
     _DB_ConnectionRecord* get() { return rec.get(); }
     _DB_ConnectionRecord* operator->() { return rec.get(); }
 };

@@ -97,8 +97,8 @@ struct Construct {
 
 // The aggregates of N38 over the rows kept, as the database should give
 // them (the sample standard deviation).
-ZE_STATS expected(bool (*keep)(const Row&)) {
-    ZE_STATS s{};
+DB_STATS expected(bool (*keep)(const Row&)) {
+    DB_STATS s{};
     std::vector<double> v;
     for (const Row& r : rows())
         if (keep(r)) {
@@ -144,10 +144,10 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.where, k.where + std::char_traits<char16_t>::length(k.where)));
         Construct q(k.where);
-        ZE_STATS got{};
+        DB_STATS got{};
         LONG size = 0;
         ASSERT_EQ(DB_table_calculate_stats(c.get(), u"N38", 0x1f, &q.c, 0, &size, &got), 0);
-        const ZE_STATS want = expected(k.keep);
+        const DB_STATS want = expected(k.keep);
         EXPECT_EQ(got.count, want.count);
         EXPECT_NEAR(got.min, want.min, 1e-9);
         EXPECT_NEAR(got.max, want.max, 1e-9);
@@ -175,7 +175,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
             if (!k.key(r).empty())
                 ++want[k.key(r)];
         Construct q;
-        ZE_STATS got{};
+        DB_STATS got{};
         LONG size = 0;
         ASSERT_EQ(DB_table_calculate_stats(c.get(), k.column, 0x20, &q.c, 0, &size, &got), 0);
         ASSERT_NE(got.distinct, nullptr);
@@ -183,7 +183,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
         std::map<std::string, LONG> seen;
         std::string previous;
         for (LONG i = 0; i < got.distinct->num_entries; ++i) {
-            const ZE_DISTINCT_ENTRY& e = got.distinct->entries[i];
+            const DB_DISTINCT_ENTRY& e = got.distinct->entries[i];
             std::string key;
             if (k.type == ZE_INT32_TYPE)
                 key = std::to_string(e.int_value);
@@ -209,7 +209,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     // A limit cuts the list and says so; a count needs no column; other
     // refusals with their codes.
     Construct q;
-    ZE_STATS got{};
+    DB_STATS got{};
     LONG size = 0;
     EXPECT_EQ(DB_table_calculate_stats(c.get(), u"N38", 0x20, &q.c, 3, &size, &got), -1003);
     ASSERT_NE(got.distinct, nullptr);
@@ -241,7 +241,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     ASSERT_EQ(DB_table_calculate_stats_by_logfile(c.get(), u"N38", 0x1f, &some.c, nullptr, &r, 0,
                                                   &size, &got),
               0);
-    const ZE_STATS want = expected(
+    const DB_STATS want = expected(
         [](const Row& x) { return ((x.id >= 5 && x.id <= 40) || x.id == 55) && x.n10 != 0; });
     EXPECT_EQ(got.count, want.count);
     EXPECT_NEAR(got.avg, want.avg, 1e-9);

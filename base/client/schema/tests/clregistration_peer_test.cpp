@@ -311,6 +311,62 @@ TEST(ClRegistrationPeer, DescriptionsReadBackWhatWasSet) {
     ZE_reginfo_free(r);
 }
 
+// The narrow texts of a description: each setter's range in characters,
+// each getter's text back in the process's code page; -65 for a null
+// buffer or text, -66 out of range, nothing set on a refusal.
+TEST(ClRegistrationPeer, NarrowDescriptionTextsReadBackWhatWasSet) {
+    PeerConn p; // an open connection of the process
+    ZE_REGINFO* r = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&r), 0);
+    using Set = int (*)(ZE_REGINFO*, const CHAR*);
+    using Get = int (*)(const ZE_REGINFO*, CHAR*);
+    const struct {
+        const char* what;
+        Set set;
+        Get get;
+        size_t longest; // characters the setter takes
+        bool empty_ok;
+        const char* prefix; // what the getter puts before the text
+    } cases[] = {
+        {"table", ZE_reginfo_set_table_name, ZE_reginfo_get_table_name, 159, false, ""},
+        {"description", ZE_reginfo_set_description, ZE_reginfo_get_description, 63, true, ""},
+        {"keyword", ZE_reginfo_set_creation_keyword, ZE_reginfo_get_creation_keyword, 31, true, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        char out[256];
+        const std::string longest(k.longest, 'k'), too_long(k.longest + 1, 'k');
+        EXPECT_EQ(k.set(r, too_long.c_str()), -66);
+        EXPECT_EQ(k.set(r, nullptr), -65);
+        EXPECT_EQ(k.set(r, ""), k.empty_ok ? 0 : -66);
+        ASSERT_EQ(k.set(r, longest.c_str()), 0);
+        ASSERT_EQ(k.get(r, out), 0);
+        EXPECT_EQ(std::string(out), k.prefix + longest);
+        ASSERT_EQ(k.set(r, "ROADS_2"), 0);
+        ASSERT_EQ(k.get(r, out), 0);
+        EXPECT_EQ(std::string(out), std::string(k.prefix) + "ROADS_2");
+        EXPECT_EQ(k.get(r, nullptr), -65);
+    }
+    // The row-id column: named for a user's or the engine's row ids only.
+    char column[32];
+    LONG type = 0;
+    ASSERT_EQ(ZE_reginfo_set_rowid_column(r, "OBJECTID", 1), 0);
+    ASSERT_EQ(ZE_reginfo_get_rowid_column(r, column, &type), 0);
+    EXPECT_STREQ(column, "OBJECTID");
+    EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_ENGINE);
+    EXPECT_EQ(ZE_reginfo_get_rowid_column(r, column, nullptr), -65);
+    EXPECT_EQ(ZE_reginfo_set_rowid_column(r, "", 1), -66);
+    EXPECT_EQ(ZE_reginfo_set_rowid_column(r, std::string(32, 'c').c_str(), 1), -66);
+    ASSERT_EQ(ZE_reginfo_set_rowid_column(r, nullptr, 3), 0);
+    ASSERT_EQ(ZE_reginfo_get_rowid_column(r, column, &type), 0);
+    EXPECT_STREQ(column, "");
+    EXPECT_EQ(type, ZE_REGINFO_ROWID_NONE);
+    char view[160];
+    EXPECT_EQ(ZE_reginfo_get_mv_view_name(r, view), 0);
+    EXPECT_STREQ(view, "");
+    ZE_reginfo_free(r);
+}
+
 // Row-id ranges: the request in the server's order, the range granted
 // handed out, a range larger than asked for refused; large-object values
 // freed twice harmlessly.

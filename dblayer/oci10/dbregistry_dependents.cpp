@@ -1,0 +1,118 @@
+// Side tables of a registered table. See dbregistry_dependents.h.
+#include "dbregistry_dependents.h"
+
+#include <cstdlib>
+
+#include "dbinit.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dbname.h"
+#include "dbs_registry.h"
+#include "zelalloc.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum {
+    kDepLayerNotFound = -20,
+    kDepOutOfMemory = -12,
+    kDepNameUnits = 512,
+    kDepLayerFlag = 0x4,
+    kDepMultiversionFlag = 0x8,
+};
+
+// The list the dependants are added to, freed on the way out unless taken.
+struct DepList {
+    WCHAR** names = nullptr;
+    LONG count = 0;
+    ~DepList() { DB_registration_free_dependent_tables(names, count); }
+
+    // Adds the table part of name when the table exists ("SELECT count(*)
+    // FROM name" can be described): 0, or -12.
+    int addIfExists(_DB_ConnectionRecord* conn, const WCHAR* name) {
+        if (name == nullptr || name[0] == 0 || S_table_exists(conn, "count(*)", name) != 0)
+            return 0;
+        DB_instance_clear_xerr(conn);
+        const WCHAR* part = name;
+        for (const WCHAR* p = name; *p != 0; ++p)
+            if (*p == u'.')
+                part = p + 1;
+        WCHAR* copy = ZES_wstrdup(part);
+        if (copy == nullptr)
+            return kDepOutOfMemory;
+        auto* grown = static_cast<WCHAR**>(
+            std::realloc(names, sizeof(WCHAR*) * (static_cast<size_t>(count) + 1)));
+        if (grown == nullptr) {
+            ZES_free(copy);
+            return kDepOutOfMemory;
+        }
+        names = grown;
+        names[count++] = copy;
+        return 0;
+    }
+};
+
+} // namespace
+
+int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn,
+                                         const _ZE_Registration* registration, const WCHAR* table,
+                                         WCHAR*** names, LONG* count) {
+    if (names == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    *names = nullptr;
+    *count = 0;
+    if (conn == nullptr || registration == nullptr || table == nullptr)
+        return ZE_INVALID_POINTER;
+    DepList list;
+    int rc = 0;
+    if ((registration->flags & kDepLayerFlag) != 0) {
+        // The layer of the client's table name, owned by the registration's
+        // owner: its feature table (none for shapes in a DBMS spatial type,
+        // kept in the table itself) and its spatial-index table.
+        _ZE_LayerRecord* layer = nullptr;
+        rc = DB_layer_get_info_by_table_name(conn, nullptr, table, nullptr, registration->owner,
+                                             &layer);
+        if (rc == kDepLayerNotFound) {
+            DB_instance_clear_xerr(conn);
+            rc = 0;
+        } else if (rc == 0 && layer != nullptr) {
+            WCHAR feature[kDepNameUnits] = {0};
+            db_get_feature_table_name(layer, feature, 1);
+            WCHAR user_table[kDepNameUnits] = {0};
+            db_make_user_table_name(layer, user_table);
+            if (ZES_wstrcmp(feature, user_table) != 0)
+                rc = list.addIfExists(conn, feature);
+            WCHAR index[kDepNameUnits] = {0};
+            if (rc == 0 &&
+                db_make_spix_table_name(conn, layer->layer_id, index, kDepNameUnits) == 0)
+                rc = list.addIfExists(conn, index);
+        }
+    }
+    if (rc == 0 && (registration->flags & kDepMultiversionFlag) != 0) {
+        WCHAR adds[kDepNameUnits] = {0}, deletes[kDepNameUnits] = {0};
+        db_make_adds_table_name(static_cast<int>(registration->id), registration->owner, adds);
+        db_make_deletes_table_name(static_cast<int>(registration->id), registration->owner,
+                                   deletes);
+        rc = list.addIfExists(conn, adds);
+        if (rc == 0)
+            rc = list.addIfExists(conn, deletes);
+    }
+    if (rc != 0)
+        return rc;
+    *names = list.names;
+    *count = list.count;
+    list.names = nullptr;
+    list.count = 0;
+    return 0;
+}
+
+void DB_registration_free_dependent_tables(WCHAR** names, LONG count) {
+    if (names == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i)
+        ZES_free(names[i]);
+    std::free(names);
+}
