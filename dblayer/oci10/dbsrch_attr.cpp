@@ -51,10 +51,38 @@ bool blank(const WCHAR* text) {
     return true;
 }
 
+// Whether the text starts (after blanks) with the word given.
+bool startsWithWord(const WCHAR* text, const char16_t* word) {
+    while (text && (*text == u' ' || *text == u'\t' || *text == u'\n' || *text == u'\r'))
+        ++text;
+    const size_t n = std::char_traits<char16_t>::length(word);
+    return text && ZES_wstrncasecmp(text, word, int(n)) == 0 &&
+           (text[n] == 0 || text[n] == u' ' || text[n] == u'\t' || text[n] == u'\n' ||
+            text[n] == u'\r');
+}
+
+// Whether the id-list statement selects the shape column after the
+// query's own: the query reads no shape (its described columns hold none;
+// the stream's shape position may still be an earlier query's), and its
+// rows are one per feature (no grouping).
+bool carriesId(const _DB_StreamRecord* s) {
+    for (int32_t i = 0; s->column_defs && i < s->described_columns; ++i)
+        if (s->column_defs[i].zel_type == ZE_SHAPE_TYPE)
+            return false;
+    return !startsWithWord(s->queryinfo->by_clause, u"GROUP");
+}
+
 // The attribute statement of the query set-up with the id-list condition.
-int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids) {
+int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids, bool carry_id) {
     const _ZE_QueryInfo* q = s->queryinfo;
     int rc = db_SQLstring_concatW(sql, s->select_text);
+    if (rc == 0 && carry_id) {
+        rc = db_SQLstring_concat(sql, ", ");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(sql, s->layer->spatial_column);
+        if (rc == 0)
+            rc = db_SQLstring_concat(sql, " ");
+    }
     if (rc == 0)
         rc = db_SQLstring_concatW(sql, s->from_text);
     const bool where = !blank(s->where_text);
@@ -83,6 +111,13 @@ int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids) {
 
 // The row's feature id (its shape column's value), 0 for none.
 int32_t rowFid(const _DB_StreamRecord* s) {
+    const DB_SearchState* st = s->search;
+    if (st->id_position > 0) {
+        const int32_t row = s->current_row;
+        if (row < 0 || row >= st->id_rows || st->id_inds[row] == -1)
+            return 0;
+        return st->id_values[row];
+    }
     const int32_t p = s->shape_position;
     if (p < 0 || p >= s->array_positions || s->value_bytes[p] != 4 ||
         s->column_inds[p][s->current_row] == -1)
@@ -100,6 +135,54 @@ void fillIds(DB_SearchState* st) {
             st->id_list[n++] = st->candidates[i].id;
     for (; n < st->id_binds; ++n)
         st->id_list[n] = 0;
+}
+
+void freeIdArrays(DB_SearchState* st) {
+    std::free(st->id_values);
+    std::free(st->id_inds);
+    std::free(st->id_lens);
+    std::free(st->id_rcodes);
+    st->id_values = nullptr;
+    st->id_inds = nullptr;
+    st->id_lens = nullptr;
+    st->id_rcodes = nullptr;
+    st->id_rows = 0;
+    st->id_position = 0;
+}
+
+// The shape column the id-list statement carries, defined after the
+// query's columns (the arrays the execution just set up) into arrays of
+// the search's own: 0 or a negative code.
+int defineId(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
+    const int32_t rows = s->rows_per_fetch;
+    const int32_t position = s->array_positions + 1;
+    if (rows <= 0 || s->array_positions <= 0)
+        return ZE_INVALID_POINTER;
+    if (st->id_rows != rows) {
+        freeIdArrays(st);
+        st->id_values = static_cast<int32_t*>(std::calloc(size_t(rows), sizeof(int32_t)));
+        st->id_inds = static_cast<int16_t*>(std::calloc(size_t(rows), sizeof(int16_t)));
+        st->id_lens = static_cast<uint16_t*>(std::calloc(size_t(rows), sizeof(uint16_t)));
+        st->id_rcodes = static_cast<uint16_t*>(std::calloc(size_t(rows), sizeof(uint16_t)));
+        if (!st->id_values || !st->id_inds || !st->id_lens || !st->id_rcodes) {
+            freeIdArrays(st);
+            return ZE_OUT_OF_SVMEM;
+        }
+        st->id_rows = rows;
+    }
+    if (s->sda.ndfn_cols < position)
+        s->sda.ndfn_cols = position;
+    int rc = db_sda_alloc_define_handles(&s->sda);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&s->sda, position, st->id_values, 4, ext::INT, st->id_inds,
+                                  st->id_lens, st->id_rcodes);
+    if (rc != 0) {
+        db_stream_err(s, db_sda_oci_error(&s->sda));
+        return ZE_DBMS_ERROR;
+    }
+    st->id_position = position;
+    return 0;
 }
 
 } // namespace
@@ -132,7 +215,8 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     int rc = db_get_SQLstring(s->conn, &sql);
     if (rc != 0)
         return rc;
-    rc = buildText(s, sql, ids);
+    const bool carry_id = carriesId(s);
+    rc = buildText(s, sql, ids, carry_id);
     if (rc == 0)
         ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
     same = same && rc == 0 && ZES_wstrcmp(st->id_text, sql->text) == 0;
@@ -143,7 +227,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
         s->sda.nbnd_cols = ids;
-        s->sda.ndfn_cols = s->queryinfo->num_columns;
+        s->sda.ndfn_cols = s->queryinfo->num_columns + (carry_id ? 1 : 0);
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);
@@ -169,7 +253,10 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     }
     // The fetch arrays and defines of the id-list statement; a plain
     // execution afterwards sets up the stream's own statement again.
+    st->id_position = 0;
     rc = db_execute_sql(s);
+    if (rc == 0 && carry_id)
+        rc = defineId(s);
     s->executed = 0;
     st->attr_open = 0;
     return rc;
@@ -224,6 +311,7 @@ void db_search_attr_free(DB_SearchState* st) {
     st->id_list = nullptr;
     st->id_binds = 0;
     st->attr_open = 0;
+    freeIdArrays(st);
 }
 
 // ---- Business columns in the search row (types 4 and 7) -------------------------------

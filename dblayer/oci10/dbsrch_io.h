@@ -140,6 +140,15 @@ struct DB_SearchState {
     int32_t* id_list;        // the bound ids, 0 in unused slots
     DB_SDA_DEF id_sda;       // the statement (stands in for the stream's own while used)
     WCHAR* id_text;          // its text, while prepared
+    // A query not reading the shape column: the id-list statement selects
+    // it after the query's columns, defined here and not handed out, so
+    // that each row finds its candidate (its result words, its id).
+    int32_t id_position; // its define position, 0 when the query reads the shape
+    int32_t id_rows;     // rows of the arrays below
+    int32_t* id_values;  // one feature id per fetched row
+    int16_t* id_inds;    // its indicators, lengths and return codes
+    uint16_t* id_lens;
+    uint16_t* id_rcodes;
     // Searches whose statement carries the business columns (types 4 and
     // 7): the rows per fetch (the attribute arrays'), and the batch row
     // whose feature the row handed out gives its shape column (-1 none).

@@ -398,11 +398,7 @@ class ClSearch : public ClStreamFixture {
                     std::map<LONG, ZE_SHAPE> got =
                         search(c_, table, recs, order, read, &rc, &words);
                     // With several filters each row comes with its result
-                    // words (compared where the read fetches the shapes: a
-                    // read of the ids alone does not yet fill them for
-                    // every row).
-                    if (read == Read::Ids)
-                        words.clear();
+                    // words, whatever the query reads.
                     for (const auto& [id, w] : words)
                         EXPECT_EQ(w, referenceWords(l, plain, id))
                             << what << " order " << order << " reading " << readName(read)

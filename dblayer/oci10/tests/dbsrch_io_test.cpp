@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -647,6 +648,9 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
         const char16_t* where;
         int plan;
     } cases[] = {{nullptr, 3}, {u"NAME LIKE 'f1%'", 4}};
+    // Each row's result word, by name, per plan: the rows of the id list
+    // find their candidates without a shape column too.
+    std::map<std::u16string, LONG> words[2];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);
         std::set<std::u16string> expected;
@@ -666,17 +670,29 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
             WCHAR name[64] = {0};
             void* values[1] = {name};
             SHORT ind[1] = {0};
-            rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+            LONG masks[1] = {-7};
+            rc = DB_stream_fetch_row(st.s, 0, values, ind, masks, nullptr);
             if (rc != 0)
                 break;
             EXPECT_EQ(ind[0], 2);
             EXPECT_TRUE(found.insert(name).second);
+            words[c.where ? 1 : 0][name] = masks[0];
         }
         EXPECT_EQ(rc, -4);
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size();
         DB_stream_close(st.s, 1, 0);
     }
+    // The rows handed out from the search row carry their words: the same
+    // rows from the id list carry the same, and some of them are set.
+    bool set = false;
+    for (const auto& [name, word] : words[1]) {
+        set = set || word != 0;
+        const auto it = words[0].find(name);
+        ASSERT_NE(it, words[0].end());
+        EXPECT_EQ(it->second, word) << std::string(name.begin(), name.end());
+    }
+    EXPECT_TRUE(set);
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
