@@ -182,7 +182,11 @@ int32_t readStamp(SharedStateHandle* h, int index) {
     return h->tlm_stamps[index];
 }
 
-int touch(SharedStateHandle* h, const char16_t* table, const int32_t* given) {
+// Writes the stamp of the table: the given time, else now. A stamp of the
+// kept ones (index in DB_TLM_*, else -1) always moves forward: two changes
+// within one second still leave different stamps, so a definition cached
+// between them (or before the first) is read again.
+int touch(SharedStateHandle* h, const char16_t* table, int index, const int32_t* given) {
     if (std::getenv("ZELNOFLAGGING") != nullptr)
         return 0;
     LONG t = 0;
@@ -192,6 +196,10 @@ int touch(SharedStateHandle* h, const char16_t* table, const int32_t* given) {
         int rc = DB_dbms_current_time(h->connection, &t);
         if (rc != 0)
             return rc;
+        int32_t stamps[DB_TLM_COUNT];
+        if (index >= 0 && index < DB_TLM_COUNT &&
+            DBS_table_time_last_modified_get(h->connection, stamps) == 0 && stamps[index] >= t)
+            t = static_cast<LONG>(stamps[index]) + 1;
     }
     int rc = DBS_table_time_last_modified_set(h->connection, ownerTable(h, table).c_str(),
                                               static_cast<int32_t>(t));
@@ -463,24 +471,24 @@ int32_t SM_archive_time_last_modified(SharedStateHandle* h) {
     return readStamp(h, DB_TLM_ARCHIVES);
 }
 int SM_layer_touch(SharedStateHandle* h, int) {
-    return touch(h, u"LAYERS", nullptr);
+    return touch(h, u"LAYERS", DB_TLM_LAYERS, nullptr);
 }
 int SM_shared_registration_touch(SharedStateHandle* h, int) {
     clearRegistrations(h);
-    return touch(h, u"TABLE_REGISTRY", nullptr);
+    return touch(h, u"TABLE_REGISTRY", DB_TLM_TABLE_REGISTRY, nullptr);
 }
 int SM_xml_touch(SharedStateHandle* h) {
     // The server keeps no XML document-id blocks yet: nothing to forget.
-    return touch(h, u"ZEL_XML_COLUMNS", nullptr);
+    return touch(h, u"ZEL_XML_COLUMNS", DB_TLM_XML_COLUMNS, nullptr);
 }
 int SM_rastercolumn_touch(SharedStateHandle* h) {
-    return touch(h, u"RASTER_COLUMNS", nullptr);
+    return touch(h, u"RASTER_COLUMNS", DB_TLM_RASTER_COLUMNS, nullptr);
 }
 int SM_archive_touch(SharedStateHandle* h) {
-    return touch(h, u"ZEL_ARCHIVES", nullptr);
+    return touch(h, u"ZEL_ARCHIVES", DB_TLM_ARCHIVES, nullptr);
 }
 int SM_states_set_last_modified(SharedStateHandle* h, int32_t time) {
-    return touch(h, u"STATES", &time);
+    return touch(h, u"STATES", -1, &time);
 }
 namespace {
 

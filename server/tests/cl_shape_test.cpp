@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ClStreamFixture.h"
 #include "ShapefileTestData.h"
 #include "zelconninfo.h"
@@ -155,7 +157,8 @@ class ClShape : public ClStreamFixture {
 // hands out the ids of the blocks it drew from the layer's sequence, ten a
 // block (the first connection 1-10, the second 11-20, the first's next
 // 21-30), so no id is taken twice. The layer made again on the table starts
-// at its minimum id again, for either connection.
+// at its minimum id again, for either connection, and a connection that
+// filled the old layer writes its rows into the new one.
 TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     ZE_CONNECTION other = connect();
     ASSERT_NE(other, nullptr);
@@ -200,16 +203,56 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     }
     EXPECT_EQ(distinct.size(), 17u);
 
-    // The layer made again: the connection that made it (whose block of
-    // the old layer is gone) and a new one start from its minimum id.
-    ZE_connection_free(other);
+    // The layer made again by this connection twice within one second, the
+    // other connection (which filled the old layer) writing into the first
+    // of them in between: once it reads the stamps again (at most a second
+    // later) it writes into the last one, and both start from its minimum id.
+    sleep(1);
     ASSERT_NO_FATAL_FAILURE(makeLayer());
-    other = connect();
-    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
+    const LONG old_layer = layerId_;
+    ASSERT_NO_FATAL_FAILURE(makeLayer());
+    ASSERT_NE(layerId_, old_layer);
+    sleep(1);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
     EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
     ZE_connection_free(other);
+    // The rows are the new layer's: read back, and found by a search of it.
+    ASSERT_NO_FATAL_FAILURE(expectReadBack(3));
+    ZE_SHAPE box = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
+    const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
+    ASSERT_EQ(ZE_shape_generate_rectangle(&montana, box), 0);
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, kTable,
+                                     std::char_traits<char16_t>::length(kTable) + 1);
+    std::char_traits<char16_t>::copy(f.column, kColumn,
+                                     std::char_traits<char16_t>::length(kColumn) + 1);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = box;
+    f.method = SM_ENVP;
+    f.truth = TRUE;
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    std::set<LONG> found;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        found.insert(id);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(found, (std::set<LONG>{1, 2, 3}));
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    ZE_shape_free(box);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "3");
 }
 
 // The streets loaded in both write modes: every business row names its own

@@ -387,6 +387,17 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     ASSERT_EQ(SM_enable_tlm_check(a.h), 0);
     EXPECT_EQ(SM_layer_get_time_last_modified(a.h), 1600000000);
 
+    // Changes within one second leave different stamps: a touch moves the
+    // stamp past the stored one, even one not earlier than now.
+    const int32_t ahead = static_cast<int32_t>(time(nullptr)) + 1000;
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", ahead), 0);
+    db_transaction_commit(setup.get());
+    for (int32_t k = 1; k <= 2; ++k) {
+        ASSERT_EQ(SM_layer_touch(a.h, 0), 0);
+        db_transaction_commit(a.conn.get());
+        EXPECT_EQ(SM_layer_get_time_last_modified(a.h), ahead + k);
+    }
+
     ::setenv("ZELNOFLAGGING", "1", 1);
     int32_t flagless = SM_layer_get_time_last_modified(a.h);
     ::unsetenv("ZELNOFLAGGING");
