@@ -577,27 +577,10 @@ IOruFeatureGeometry* CZelCursorImpl::convertShape() {
 }
 
 IOruFeatureGeometry* CZelCursorImpl::finishShape(IOruFeatureGeometry* raw) {
-    TOruRef<IOruFeatureGeometry> shape(raw);
-    if (m_clip && m_clipArea) {
-        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(m_clipArea.get(), ORU_IID_POLYGON);
-        shape.reset(clip ? shape->intersect(clip.get()) : nullptr);
-        if (!shape)
-            return nullptr;
-    }
-    const double densify = m_query->getDensifyTolerance();
-    if (densify > 0 && m_projector) {
-        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON))
-            pg->densify(densify);
-        else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE))
-            pl->densify(densify);
-    }
-    if (m_projector) {
-        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape.get(), *m_projector));
-        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
-        if (!shape)
-            return nullptr;
-    }
-    return generalizeForOutput(shape.take(), m_accuracy);
+    // Densified only on the way into another coordinate system.
+    return finishFeatureGeometry(raw, m_clip ? m_clipArea.get() : nullptr,
+                                 m_projector ? m_query->getDensifyTolerance() : 0,
+                                 m_projector.get(), m_accuracy);
 }
 
 void CZelCursorImpl::performQuery() {

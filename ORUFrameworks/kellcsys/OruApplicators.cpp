@@ -218,6 +218,33 @@ IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplica
     return result.take();
 }
 
+IOruFeatureGeometry* finishFeatureGeometry(IOruFeatureGeometry* raw, IOruFeatureGeometry* clipArea,
+                                           double densify, IOruPointApplicator* applicator,
+                                           double accuracy) {
+    TOruRef<IOruFeatureGeometry> shape(raw);
+    if (!shape)
+        return nullptr;
+    if (clipArea) {
+        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(clipArea, ORU_IID_POLYGON);
+        shape.reset(clip ? shape->intersect(clip.get()) : nullptr);
+        if (!shape)
+            return nullptr;
+    }
+    if (densify > 0) {
+        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON))
+            pg->densify(densify);
+        else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE))
+            pl->densify(densify);
+    }
+    if (applicator) {
+        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape.get(), *applicator));
+        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
+        if (!shape)
+            return nullptr;
+    }
+    return generalizeForOutput(shape.take(), accuracy);
+}
+
 IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     TOruRef<IOruCoordSys> source, target;
     IOruGeometry* done = nullptr;

@@ -9,6 +9,7 @@
 // geometry itself comes back with a reference added.
 
 class COruUString;
+class IOruFeatureGeometry;
 class IOruGeometry;
 class IOruPointApplicator;
 
@@ -18,6 +19,15 @@ IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplica
 IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator);
 // A filter rectangle (a polygon): a polygon of one rectangle per ring.
 IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator);
+
+// A feature's shape as the data sources hand it out: cut to the clip area
+// (null: not cut), densified with the tolerance (when above 0), taken into
+// the applicator's target system (null: left as it is) and generalized with
+// the accuracy. Takes over the caller's reference: the shape, or null when
+// nothing remains.
+IOruFeatureGeometry* finishFeatureGeometry(IOruFeatureGeometry* shape,
+                                           IOruFeatureGeometry* clipArea, double densify,
+                                           IOruPointApplicator* applicator, double accuracy);
 
 // Trace switches of the applicators (comma-separated keywords, case
 // ignored); the list is handed on to setCoordSysTrace.

@@ -278,27 +278,9 @@ int CShpCursorImpl::check(bool reporting) {
 }
 
 IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* raw) {
-    TOruRef<IOruFeatureGeometry> shape(raw);
-    if (m_clipArea && m_spatialQuery && m_spatialQuery->getClip()) {
-        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(m_clipArea.get(), ORU_IID_POLYGON);
-        shape.reset(clip ? shape->intersect(clip.get()) : nullptr);
-        if (!shape)
-            return nullptr;
-    }
-    const double densify = m_query->getDensifyTolerance();
-    if (densify > 0) {
-        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON))
-            pg->densify(densify);
-        else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE))
-            pl->densify(densify);
-    }
-    if (m_projector) {
-        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape.get(), *m_projector));
-        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
-        if (!shape)
-            return nullptr;
-    }
-    return generalizeForOutput(shape.take(), m_accuracy);
+    const bool clip = m_spatialQuery && m_spatialQuery->getClip();
+    return finishFeatureGeometry(raw, clip ? m_clipArea.get() : nullptr,
+                                 m_query->getDensifyTolerance(), m_projector.get(), m_accuracy);
 }
 
 bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry>& shape) {
