@@ -6,16 +6,61 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
+#include "dbinsert_values.h"
+#include "dbname.h"
+#include "dbparams.h"
 #include "dbs_state_block.h"
+#include "dbspat_io.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbupdate.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace {
 
 enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
+
+DB_EditStream* deleteOf(_DB_StreamRecord* stream) {
+    DB_EditStream* e = stream ? stream->edit : nullptr;
+    return e && e->kind == DB_EDIT_DELETE ? e : nullptr;
+}
+
+void forgetStatement(DB_EditStream* e) {
+    if (e->sda.tag[0] != 0)
+        db_sda_free(&e->sda);
+    std::memset(&e->sda, 0, sizeof e->sda);
+    e->sda_ready = 0;
+    e->update_prepared = 0;
+}
+
+// The stream's DELETE, prepared once with room for its parameters.
+int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
+    std::u16string sql = u"DELETE FROM ";
+    sql += e->target;
+    if (e->where) {
+        sql += u" WHERE (";
+        sql += e->where;
+        sql += u")";
+    }
+    forgetStatement(e);
+    db_sda_init(stream->conn, &e->sda);
+    e->sda.nbnd_cols = db_stream_parameter_count(stream);
+    int rc = db_stream_prepare_stmt(stream, &e->sda, sql.c_str());
+    if (rc != 0) {
+        int code = stream->xerr.ext_error;
+        forgetStatement(e);
+        return (code == 942 || code == -942) ? -37 : rc;
+    }
+    e->sda_ready = 1;
+    e->update_prepared = 1;
+    return 0;
+}
 
 } // namespace
 
@@ -65,6 +110,71 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             return DB_ERR_DBMS;
         }
         return db_sda_get_rpc(&d.sda) == 0 ? DB_ROW_NOT_FOUND : 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_init_delete_table(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
+    if (!stream || !stream->conn || !table)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        // The client's clause must be one condition before anything else.
+        const WCHAR* clause = where ? db_leftjust_where_clause(where) : nullptr;
+        if (clause && *clause == 0)
+            clause = nullptr;
+        if (clause && db_check_user_clause(clause) != 0)
+            return -42;
+        if (db_table_check_name(stream->conn, table) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        DB_EditStream* e = nullptr;
+        int rc = db_edit_stream_begin(stream, DB_EDIT_DELETE, &e);
+        if (rc != 0)
+            return rc;
+        WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
+        rc = DB_table_parse_name(stream->conn, table, database, owner, name);
+        if (rc == 0)
+            rc = db_edit_set_table(stream, e, owner, name);
+        if (rc != 0 || !clause)
+            return rc;
+        // Markers of the clause become the parameters' names.
+        rc = db_stream_check_input_binds(stream, clause, &e->where);
+        if (rc == 0 && !e->where)
+            e->where = ZES_wstrdup(clause);
+        return e->where ? 0 : DB_ERR_NO_MEMORY;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* registration) {
+    DB_EditStream* e = deleteOf(stream);
+    if (!e)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        // Rasters and XML documents hang on the rows outside the table.
+        if (registration && registration->id != 0 && (registration->flags & (kRegRaster | kRegXml)))
+            return -66;
+        int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
+        if (rc == 0 && db_stream_parameter_count(stream) > 0)
+            rc = db_stream_set_parameter_values(stream, &e->sda);
+        if (rc != 0) {
+            forgetStatement(e);
+            return rc;
+        }
+        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
+            ZES_print_zelerr(stream->conn->error_log, 0,
+                             "DB_stream_execute_delete_table Error (%d)\n",
+                             static_cast<int>(err.code));
+            db_stream_err(stream, err);
+            forgetStatement(e);
+            return DB_ERR_DBMS;
+        }
+        return db_sda_get_rpc(&e->sda) == 0 ? DB_NO_ROWS_DELETED : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

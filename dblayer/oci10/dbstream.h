@@ -415,6 +415,13 @@ struct _DB_StreamRecord {
     // ---- Envelope cursors: the row and update statements' aggregates
     //      (dbenvp_io; freed at every close) ----
     DB_EnvelopeCursors* envelope_cursors;
+
+    // ---- Bind parameters of a parameterised where clause (dbparams: the
+    //      descriptions and values are the caller's, the slots freed at close) ----
+    int16_t param_count;
+    const struct ZES_PARAM_DESC* param_descs;
+    struct ZES_PARAM_VALUE* param_values;
+    struct DB_ParamSlot* param_slots;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -15,6 +15,7 @@
 #include "dbinsert_values.h"
 #include "dblayer_cache.h"
 #include "dbname.h"
+#include "dbparams.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -28,21 +29,11 @@
 namespace {
 
 enum { kRegLayer = 0x4 };
+// "This ZEL server does not support this client or operation"
+enum { kNotServed = -88 };
 
 bool isBlank(WCHAR c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-// The clause without its leading blanks and a leading "where " (any case).
-const WCHAR* leftJustified(const WCHAR* clause) {
-    while (*clause && isBlank(*clause))
-        ++clause;
-    if (ZES_wstrncasecmp(clause, u"where", 5) == 0 && isBlank(clause[5])) {
-        clause += 5;
-        while (*clause && isBlank(*clause))
-            ++clause;
-    }
-    return clause;
 }
 
 void freeSda(DB_EditStream* e) {
@@ -64,6 +55,9 @@ DB_EditStream* updateOf(_DB_StreamRecord* stream) {
 int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                            void** values) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_UPDATE);
+    // The where clause's parameters take this execution's values.
+    if (rc == 0 && db_stream_parameter_count(stream) > 0)
+        rc = db_stream_set_parameter_values(stream, &e->sda);
     if (rc != 0)
         return rc;
     rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
@@ -97,7 +91,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
         return rc;
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
-    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0);
+    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream);
     rc = db_stream_prepare_stmt(stream, &e->sda, sql);
     std::free(sql);
     if (rc != 0) {
@@ -147,6 +141,9 @@ int S_update_with_feature(_DB_StreamRecord* stream, DB_EditStream* e, const int1
     auto* feature = static_cast<_ZE_ShapeRecord*>(values[e->shape_column]);
     if (!feature)
         return -65;
+    // The feature rows are selected by the where clause alone.
+    if (db_stream_parameter_count(stream) > 0)
+        return kNotServed;
     const int n = e->column_count;
     DB_FeatureWhere w{};
     w.target = e->target;
@@ -216,6 +213,17 @@ int beginUpdate(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* owner, 
 
 } // namespace
 
+const WCHAR* db_leftjust_where_clause(const WCHAR* clause) {
+    while (*clause && isBlank(*clause))
+        ++clause;
+    if (ZES_wstrncasecmp(clause, u"where", 5) == 0 && isBlank(clause[5])) {
+        clause += 5;
+        while (*clause && isBlank(*clause))
+            ++clause;
+    }
+    return clause;
+}
+
 int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo) {
     if (db_user_check_name(conn, reginfo->owner) != 0 ||
         db_table_check_name(conn, reginfo->table) != 0 ||
@@ -257,7 +265,7 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     try {
         DB_stream_clear_xerr(stream);
         // The client's clause must be one condition before anything else.
-        const WCHAR* clause = where_clause ? leftJustified(where_clause) : nullptr;
+        const WCHAR* clause = where_clause ? db_leftjust_where_clause(where_clause) : nullptr;
         if (clause && *clause) {
             int rc = db_check_user_clause(clause);
             if (rc != 0)
@@ -281,7 +289,10 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         if (rc != 0)
             return rc;
         if (clause && *clause) {
-            e->where = ZES_wstrdup(clause);
+            // Markers of the clause become the parameters' names.
+            rc = db_stream_check_input_binds(stream, clause, &e->where);
+            if (rc == 0 && !e->where)
+                e->where = ZES_wstrdup(clause);
             if (!e->where)
                 return DB_ERR_NO_MEMORY;
         }

@@ -50,6 +50,10 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
 int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                                  int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
 
+// The client's clause without its leading blanks and a leading "where "
+// (any case): a pointer into the clause.
+const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
+
 // The registration's owner, table and row-id column follow the layer's
 // identifier rule (dbtable_io.h): 0 or -322.
 struct _DB_ConnectionRecord;
