@@ -67,7 +67,12 @@ inline LONG mem(LONG rc) {
 } // namespace sv_edit
 
 // Edit kinds of a stream.
-enum { SV_EDIT_INSERT = 1, SV_EDIT_UPDATE_ROW = 2, SV_EDIT_UPDATE_TABLE = 4 };
+enum {
+    SV_EDIT_INSERT = 1,
+    SV_EDIT_UPDATE_ROW = 2,
+    SV_EDIT_UPDATE_TABLE = 4,
+    SV_EDIT_DELETE_TABLE = 8
+};
 
 struct SvEditParams;
 
@@ -85,7 +90,7 @@ struct SvEditStream {
     LONG rowIdLast;                // update-row: each row's last column is its row id
     LONG rowOk;                    // the last buffered row was sound
     LONG firstExecution;           // set after the first update-table execution that ran
-    SvEditParams* params;          // the bind parameters of an update-table stream, or null
+    SvEditParams* params; // the bind parameters of an update-table or delete stream, or null
 };
 
 // The stream's edit record, made on first use (null without memory).
@@ -213,6 +218,16 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
 int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
                              LONG count);
 enum : LONG { SV_DELETE_MAX_IDS = 1000000 };
+// A delete stream: the table and the client's clause (null or empty: every
+// row; " ?" markers name its bind parameters) kept for its executions.
+int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where);
+// One execution: the bind parameters (descriptions until an execution
+// has run, then the values), then the DELETE. 0, -1002 (no row deleted) or
+// the failure.
+int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
+// The handlers of StreamDeleteTable and ExecuteDeleteTable.
+int SV_stream_delete_table(srvr_info* handle);
+int SV_execute_delete_table(srvr_info* handle);
 
 // ---- Updates (svr_insert_update.cpp) ----------------------------------------------
 

@@ -1,5 +1,6 @@
 // Deletes on the server: one row by its row id, the rows a where clause
-// selects, and the rows of a list of row ids (see svr_insert.h).
+// selects, the rows of a list of row ids, and delete streams whose where
+// clause takes bind parameters at each execution (see svr_insert.h).
 //
 // The plain road: a table that is not multiversion, or one edited with no
 // state set on the stream. Registered tables with row locks are refused
@@ -25,6 +26,8 @@
 #include "dbtrans_io.h"
 #include "dbupdate.h"
 #include "svr_insert.h"
+#include "svr_registry.h"
+#include "zelchanl.h"
 #include "zelwstr.h"
 
 namespace {
@@ -206,4 +209,76 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         rc = runDelete(stream, sql, nullptr);
     }
     return finish(stream, rc);
+}
+
+int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
+    if (S_edit_connection(stream) == nullptr || table == nullptr)
+        return kInvalidParam;
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return kNoMemory;
+    // Whatever an earlier set-up left goes, the parameters with it.
+    S_edit_clear_row(e);
+    S_free_parameter_info(e);
+    e->editKind = 0;
+    e->firstExecution = 0;
+    stream->streamKind = 0;
+    stream->activeTable = 0;
+    int rc = deleteChecks(stream, table, true, &e->registration);
+    if (rc != 0)
+        return rc;
+    rc = DB_stream_init_delete_table(stream->dbStream, table, where);
+    if (rc != 0) {
+        rc = mem(rc);
+        S_record_stream_error(stream, rc);
+        return rc;
+    }
+    e->editKind = SV_EDIT_DELETE_TABLE;
+    return 0;
+}
+
+int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->editKind != SV_EDIT_DELETE_TABLE) {
+        // Nothing tells how the request is laid out: it is dropped.
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    int rc = receive_parameter_info(channel, stream);
+    if (rc != 0)
+        return rc;
+    rc = DB_stream_execute_delete_table(stream->dbStream, &e->registration);
+    // The client sends the parameters' descriptions until an execution ran.
+    if (rc == 0 || rc == SV_EDIT_NO_ROWS_DELETED)
+        e->firstExecution = 1;
+    if (rc == SV_EDIT_NO_ROWS_DELETED) {
+        S_record_stream_error(stream, rc);
+        return rc;
+    }
+    return finish(stream, rc);
+}
+
+int SV_stream_delete_table(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, false);
+    if (rc == 0 && CH_read_dynamic_string(ch, &in.where) != 0)
+        rc = kNetFailure;
+    if (rc != 0)
+        return clntret(ch, rc);
+    _SV_StreamRecord* stream = nullptr;
+    rc = handle->readOnly ? handle->readOnlyStatus : S_check_history(handle, in.tableName());
+    if (rc == 0)
+        rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0)
+        rc = init_delete_table(stream, in.tableName(), in.where);
+    return clntret(ch, rc);
+}
+
+int SV_execute_delete_table(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    if (svStreamOf(handle, &stream, false) != 0)
+        return 0;
+    return clntret(handle->channel, execute_delete_table(handle->channel, stream));
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbparams.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
@@ -26,7 +27,8 @@
 // The bind parameters of an update-table stream: their descriptions and the
 // values of the current execution.
 struct SvEditParams {
-    STREAM_ROW row; // num_parameters, parameter_descs, parameter_values
+    STREAM_ROW row;          // num_parameters, parameter_descs, parameter_values
+    _DB_StreamRecord* layer; // the layer stream that binds them, or null
 };
 
 namespace {
@@ -259,14 +261,17 @@ int init_update_ordered(_SV_StreamRecord* stream, const WCHAR* table, const LONG
 void S_free_parameter_info(SvEditStream* e) {
     if (e == nullptr || e->params == nullptr)
         return;
+    // The layer forgets them first: it keeps pointers to the values.
+    if (e->params->layer != nullptr)
+        DB_stream_set_parameter_info(e->params->layer, 0, nullptr, nullptr);
     ZES_free_parameter_pointers(&e->params->row);
     std::free(e->params->row.parameter_descs);
     std::free(e->params);
     e->params = nullptr;
 }
 
-// Failures before the values are read drop the rest of the request; -88
-// comes after the values, with the row still to be read.
+// Failures before the values are read drop the rest of the request; the
+// layer binds the values by their markers' names at each execution.
 int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || channel == nullptr)
@@ -316,15 +321,20 @@ int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
                 S_drop_request(channel);
                 return rc == ZE_INTERNAL_NOMEM ? kNoMemory : kInvalidParam;
             }
+            // The layer binds them by their markers' names at each execution.
+            if (DB_stream_set_parameter_info(stream->dbStream, count, p->row.parameter_descs,
+                                             p->row.parameter_values) < 0) {
+                S_free_parameter_info(e);
+                S_drop_request(channel);
+                return kNoMemory;
+            }
+            p->layer = stream->dbStream;
         }
     }
     if (e->params == nullptr || e->params->row.num_parameters <= 0)
         return 0;
-    if (ZES_read_parameter_data(channel, &e->params->row) != 0)
-        return kNetFailure;
-    // The values are read, so the row that follows is read in step; the
-    // database layer binds no parameters of an update.
-    return kNotServed;
+    return ZES_read_parameter_data(channel, &e->params->row) == 0 ? 0
+                                                                  : static_cast<int>(kNetFailure);
 }
 
 // ---- Executions ---------------------------------------------------------------------
@@ -336,18 +346,15 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         S_drop_request(channel);
         return kInvalidParam;
     }
-    // Unless only the layer refuses them, a failure with the parameters
-    // leaves no row to read.
-    int parameters = receive_parameter_info(channel, stream);
-    if (parameters != 0 && parameters != kNotServed)
-        return parameters;
-    LONG has_long = 0, has_xml = 0, has_raster = 0;
-    int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
+    // A failure with the parameters leaves no row to read.
+    int rc = receive_parameter_info(channel, stream);
     if (rc != 0)
         return rc;
-    if (parameters != 0)
-        rc = parameters;
-    else if (has_raster)
+    LONG has_long = 0, has_xml = 0, has_raster = 0;
+    rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
+    if (rc != 0)
+        return rc;
+    if (has_raster)
         rc = kNotServed; // rasters are not written on this road
     else if ((rc = S_shapes_of_row(&e->row)) == 0)
         rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,

@@ -502,8 +502,9 @@ TEST(SvUpdate, RefusedSetUpsChangeNothingAndAFailedFirstExecutionStaysInStep) {
     RowHolder row({ZE_INT16_TYPE}, 4);
     EXPECT_EQ(t.executeTable(id + 100, row, true), -107);
 
-    // A first execution with bind parameters is refused after its row was
-    // read; the next one sends the descriptions again and runs.
+    // A first execution with a bind parameter that the clause has no marker
+    // for fails after its row was read; the next one sends the descriptions
+    // again and runs.
     types.clear();
     ASSERT_EQ(t.updateTable(id, {u"N"}, u"ID = 7", &types), 0);
     *row.at<SHORT>(0) = 777;
@@ -514,9 +515,94 @@ TEST(SvUpdate, RefusedSetUpsChangeNothingAndAFailedFirstExecutionStaysInStep) {
     t.s.shrt(2);
     t.s.lng(7);
     t.sendRow(row);
-    EXPECT_EQ(t.s.status(), -88);
+    EXPECT_EQ(t.s.status(), -51);
     ASSERT_EQ(t.executeTable(id, row, true), 0);
     t.want[7].n = 777;
+    t.expectRows();
+    EXPECT_EQ(t.s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A delete stream runs its where clause with each execution's parameter
+// values: the descriptions come with the first execution only, a NULL
+// value matches nothing (-1002), and an execute on a stream that is not a
+// delete stream is refused. Hostile descriptions (a negative count, a text
+// longer than any column) are refused before anything is allocated and the
+// channel stays in step.
+TEST(SvUpdate, ADeleteStreamDeletesTheRowsOfEachExecutionsParameters) {
+    SV_LOOP_NEED_ROLES();
+    UpdateTable t;
+    ASSERT_TRUE(t.s.opened);
+    const LONG id = t.s.createStream();
+    auto setUp = [&](const char16_t* where) {
+        t.s.op(ZEL_CMD_StreamDeleteTable);
+        t.s.lng(id);
+        t.s.str(u"sv_upd");
+        t.s.dstr(where);
+        return t.s.status();
+    };
+    const ZE_INPUT_DESC range[] = {{ZE_INT32_TYPE, 0}, {ZE_INT32_TYPE, 0}};
+    auto execute = [&](bool descriptions, std::vector<LONG> values) {
+        t.s.op(ZEL_CMD_ExecuteDeleteTable);
+        t.s.lng(id);
+        if (descriptions) {
+            EXPECT_EQ(CH_write_input_desc(t.s.client, 2, range), 0);
+        }
+        for (LONG v : values) {
+            t.s.shrt(v < 0 ? 1 : 2);
+            if (v >= 0)
+                t.s.lng(v);
+        }
+        return t.s.status();
+    };
+    ASSERT_EQ(setUp(u"ID > ? AND ID <= ?"), 0);
+    ASSERT_EQ(execute(true, {5, 8}), 0);
+    ASSERT_EQ(execute(false, {10, 12}), 0);
+    EXPECT_EQ(execute(false, {10, 12}), -1002);
+    EXPECT_EQ(execute(false, {-1, 20}), -1002);
+    for (int gone : {6, 7, 8, 11, 12})
+        t.want.erase(gone);
+    t.expectRows();
+
+    // Descriptions a peer makes up.
+    ASSERT_EQ(setUp(u"NAME = ?"), 0);
+    t.s.op(ZEL_CMD_ExecuteDeleteTable);
+    t.s.lng(id);
+    const ZE_INPUT_DESC huge = {ZE_STRING_TYPE, 0x7ffffff0};
+    ASSERT_EQ(CH_write_input_desc(t.s.client, 1, &huge), 0);
+    t.s.shrt(2);
+    t.s.str(u"row 1");
+    EXPECT_EQ(t.s.status(), -66);
+    t.s.op(ZEL_CMD_ExecuteDeleteTable);
+    t.s.lng(id);
+    t.s.shrt(-3);
+    EXPECT_EQ(t.s.status(), -66);
+    // The stream still runs with sound ones.
+    t.s.op(ZEL_CMD_ExecuteDeleteTable);
+    t.s.lng(id);
+    const ZE_INPUT_DESC text = {ZE_STRING_TYPE, 40};
+    ASSERT_EQ(CH_write_input_desc(t.s.client, 1, &text), 0);
+    t.s.shrt(2);
+    t.s.str(u"row 1");
+    EXPECT_EQ(t.s.status(), 0);
+    t.want.erase(1);
+    t.expectRows();
+
+    // Refusals: a clause that leaves its place, a table that is not there,
+    // an execute of a stream set up for something else.
+    EXPECT_EQ(setUp(u"ID = 1) OR (1 = 1"), -42);
+    EXPECT_EQ(setUp(u"ID = 1; DELETE FROM sv_upd"), -42);
+    t.s.op(ZEL_CMD_StreamDeleteTable);
+    t.s.lng(id);
+    t.s.str(u"sv_upd_none");
+    t.s.dstr(nullptr);
+    EXPECT_EQ(t.s.status(), 0); // the table is met at the first execution
+    t.s.op(ZEL_CMD_ExecuteDeleteTable);
+    t.s.lng(id);
+    ASSERT_EQ(CH_write_input_desc(t.s.client, 0, nullptr), 0);
+    EXPECT_EQ(t.s.status(), -51); // the DBMS's "no such table" kept as the stream's error
+    std::vector<LONG> types;
+    ASSERT_EQ(t.updateTable(id, {u"N"}, u"ID = 2", &types), 0);
+    EXPECT_EQ(execute(true, {1, 2}), -66);
     t.expectRows();
     EXPECT_EQ(t.s.shutdown(), SV_EXIT_SHUTDOWN);
 }
