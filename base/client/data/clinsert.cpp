@@ -2,8 +2,9 @@
 // set-row or update-row stream (the server answers with the definitions of
 // the named columns, which the column set-up turns into the stream's row),
 // the calls that delete rows at once (by id, by a list of ids, by a where
-// clause), the write mode with the flush of buffered rows, and the ids of
-// the last inserted row and raster.
+// clause), the delete stream that each execution runs with its bind
+// parameters, the binding of those parameters, the write mode with the
+// flush of buffered rows, and the ids of the last inserted row and raster.
 #include <cstring>
 
 #include "clinsert_int.h"
@@ -467,6 +468,90 @@ int ZE_stream_delete_by_id_listW_API(ZE_STREAM s, const WCHAR* table, const LONG
     return ZES_stream_return(s, rc, 1);
 }
 
+// ---- Delete streams and bind parameters -------------------------------------------------
+
+namespace {
+
+LONG edRelease(ZE_STREAM s) {
+    return s->connection->server_release.release;
+}
+
+} // namespace
+
+int ZE_stream_delete_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHAR* where_clause) {
+    int rc = edEnter(s);
+    if (rc != 0)
+        return rc;
+    if ((rc = edCheckText(table, kRowTableUnits)) != 0)
+        return ZES_stream_return(s, rc, 1);
+    if (edRelease(s) <= 89999)
+        return ZES_stream_return(s, ZE_SERVER_NOT_SUPPORTED, 1);
+    if (!edIdle(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    LONG status = 0;
+    if (ZES_srvr_command(ch, ZEL_CMD_StreamDeleteTable) != 0 || CH_write_long(ch, s->id) != 0 ||
+        CH_write_string(ch, table) != 0 || CH_write_dynamic_string(ch, where_clause) != 0 ||
+        CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    // The stream holds the delete whatever the answer: executing one the
+    // server refused gives the server's refusal.
+    s->operation = STREAM_DELETE_TABLE;
+    s->status = STREAM_INITIALIZE;
+    return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, LONG length,
+                                    void* data, SHORT* indicator) {
+    int rc = edEnter(s);
+    if (rc != 0)
+        return rc;
+    const ULONG st = s->status;
+    if (edRelease(s) <= 89999)
+        rc = ZE_SERVER_NOT_SUPPORTED;
+    else if (st != STREAM_INACTIVE && st != STREAM_INITIALIZE && st != STREAM_EXECUTE &&
+             st != STREAM_FINISHED)
+        rc = ZE_OUT_OF_SEQUENCE;
+    else if (!edKindOf(s, {STREAM_LAYER_QUERY, STREAM_LOG_QUERY, STREAM_PREDEFINED_QUERY,
+                           STREAM_UPDATE_TABLE, STREAM_DELETE_TABLE, STREAM_NONE}))
+        rc = ZE_INVALID_STREAM_TYPE;
+    else if (position <= 0)
+        rc = ZE_INVALID_PARAM_VALUE;
+    else if (indicator == nullptr)
+        rc = ZE_INVALID_POINTER;
+    else if (zel_type == ZE_BLOB_TYPE || zel_type == ZE_SHAPE_TYPE || zel_type == ZE_RASTER_TYPE ||
+             zel_type == ZE_XML_TYPE || zel_type == ZE_CLOB_TYPE || zel_type == ZE_NCLOB_TYPE)
+        rc = ZE_INVALID_COLUMN_TYPE;
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
+    STREAM_ROW& row = s->row;
+    if (position > row.num_parameters) {
+        // Only a stream not yet executed takes new positions.
+        if (st != STREAM_INACTIVE && st != STREAM_INITIALIZE)
+            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        const size_t n = static_cast<size_t>(position);
+        auto* d = static_cast<ZES_PARAM_DESC*>(
+            ZES_realloc(row.parameter_descs, n * sizeof(ZES_PARAM_DESC)));
+        if (d == nullptr)
+            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        row.parameter_descs = d;
+        auto* v = static_cast<ZES_PARAM_VALUE*>(
+            ZES_realloc(row.parameter_values, n * sizeof(ZES_PARAM_VALUE)));
+        if (v == nullptr)
+            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        row.parameter_values = v;
+        const size_t old = static_cast<size_t>(row.num_parameters > 0 ? row.num_parameters : 0);
+        std::memset(d + old, 0, (n - old) * sizeof(ZES_PARAM_DESC));
+        std::memset(v + old, 0, (n - old) * sizeof(ZES_PARAM_VALUE));
+        row.num_parameters = position;
+    }
+    ZES_PARAM_VALUE& v = row.parameter_values[position - 1];
+    row.parameter_descs[position - 1] = {zel_type, length};
+    ZES_free(v.converted);
+    v = {data, nullptr, indicator, 0};
+    return ZES_stream_return(s, 0, 1);
+}
+
 // ---- Write mode, flush and the last ids -----------------------------------------------
 
 int ZE_stream_set_write_mode_API(ZE_STREAM s, BOOL buffered) {
@@ -645,4 +730,24 @@ int ZE_stream_delete_by_id_list(ZE_STREAM s, const CHAR* table, const LONG* id_l
         int rc = w.text(table, kRowTableUnits, &t);
         return rc != 0 ? rc : ZE_stream_delete_by_id_listW(s, t, id_list, id_count);
     });
+}
+
+int ZE_stream_delete_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
+    return edNarrow(s, [&](EdWide& w) {
+        const WCHAR* t = nullptr;
+        const WCHAR* wh = nullptr;
+        int rc = w.text(table, kRowTableUnits, &t);
+        if (rc == 0)
+            rc = w.text(where_clause, 0, &wh);
+        return rc != 0 ? rc : ZE_stream_delete_tableW(s, t, wh);
+    });
+}
+
+int ZE_stream_set_dynamic_bind(ZE_STREAM s, SHORT position, LONG zel_type, LONG length, void* data,
+                               SHORT* indicator) {
+    int rc = ZE_stream_set_dynamic_bindW(s, position, zel_type, length, data, indicator);
+    // The value is the connection's code-page text.
+    if (rc == 0)
+        s->row.parameter_values[position - 1].narrow = 1;
+    return rc;
 }

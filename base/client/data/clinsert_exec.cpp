@@ -352,13 +352,14 @@ int exWriteBufferedRow(ZE_STREAM s, bool flush) {
 // update-table and set-row streams, the row, its large values.
 int exSendRow(ZE_STREAM s, LONG opcode) {
     ZES_CHANNEL* ch = s->connection->channel;
-    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0)
-        return ZE_NET_FAILURE;
     int rc = 0;
     if (s->operation == STREAM_UPDATE_TABLE || s->operation == STREAM_SET_ROW) {
-        rc = S_send_parameter_info(s);
+        // Refused parameters send nothing.
+        rc = S_send_parameter_info(s, opcode);
         if (rc != 0)
             return rc;
+    } else if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0) {
+        return ZE_NET_FAILURE;
     }
     rc = ZES_write_out_of_band_row(ch, &s->row);
     if (rc == SB_ROW_HAS_BLOBS) {
@@ -408,10 +409,25 @@ int S_execute_edit(ZE_STREAM s) {
     case STREAM_UPDATE_TABLE:
     case STREAM_SET_ROW:
         return S_execute_insert_update(s, ZEL_CMD_ExecuteUpdateTable);
+    case STREAM_DELETE_TABLE:
+        return S_execute_delete_table(s);
     default:
-        // Prepared deletes and server-side plug-ins are not on this road.
+        // Server-side plug-ins are not on this road.
         return ZE_SERVER_NOT_SUPPORTED;
     }
+}
+
+int S_execute_delete_table(ZE_STREAM s) {
+    if (s->connection->server_release.release <= 89999)
+        return ZE_SERVER_NOT_SUPPORTED;
+    // Refused parameters send nothing.
+    int rc = S_send_parameter_info(s, ZEL_CMD_ExecuteDeleteTable);
+    if (rc != 0)
+        return rc;
+    LONG status = 0;
+    if (CH_read_long(s->connection->channel, &status) != 0)
+        return ZE_NET_FAILURE;
+    return status;
 }
 
 int S_flush_buffered_writes(ZE_STREAM s) {

@@ -38,6 +38,9 @@ int ZES_stream_init_insert_update(ZE_STREAM stream, ULONG kind);
 // ZE_stream_execute of an edit stream: the server's answer.
 int S_execute_edit(ZE_STREAM stream);
 int S_execute_insert_update(ZE_STREAM stream, LONG opcode);
+// ExecuteDeleteTable with the stream's bind parameters: the server's answer
+// (-1002 when no row was deleted).
+int S_execute_delete_table(ZE_STREAM stream);
 // Sends the buffered rows: 0 without a command when nothing was executed;
 // else the server's second status.
 int S_flush_buffered_writes(ZE_STREAM stream);

@@ -125,14 +125,12 @@ int zqReadStatus(ZE_STREAM s, int local) {
 // follow, the row's storage is made (or the buffer emptied on a run
 // again), then the server's status.
 int zqExecute(ZE_STREAM s, LONG opcode) {
-    ZES_CHANNEL* ch = s->connection->channel;
-    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0)
-        return ZE_NET_FAILURE;
-    int rc = S_send_parameter_info(s);
-    if (rc == ZE_NET_FAILURE)
+    // Parameters the server would not take are refused before the command.
+    int rc = S_send_parameter_info(s, opcode);
+    if (rc != 0)
         return rc;
-    int local = rc;
-    if (local == 0 && (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0))
+    int local = 0;
+    if (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0)
         local = zqPrepareRow(s);
     // Shape values of annotated or CAD columns get their records once.
     for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns; ++i) {
@@ -229,7 +227,7 @@ int S_receive_query_results(ZE_STREAM s) {
     return zqFinishResults(s, read_rc != 0 ? read_rc : rc, STREAM_LAYER_QUERY);
 }
 
-int S_send_parameter_info(ZE_STREAM s) {
+int S_send_parameter_info(ZE_STREAM s, LONG opcode) {
     STREAM_ROW& row = s->row;
     const ULONG kind = s->operation;
     const bool allowed = kind == STREAM_UPDATE_TABLE || kind == STREAM_SET_ROW ||
@@ -262,22 +260,9 @@ int S_send_parameter_info(ZE_STREAM s) {
         row.parameter_values = v;
         row.num_parameters = 4;
     }
-    if (zqRelease(s) <= 89999)
-        return 0;
-    ZES_CHANNEL* ch = s->connection->channel;
-    if (s->status == STREAM_INITIALIZE &&
-        (kind == STREAM_UPDATE_TABLE || kind == STREAM_SET_ROW || kind == STREAM_DELETE_TABLE)) {
-        std::vector<ZE_INPUT_DESC> descs(static_cast<size_t>(row.num_parameters));
-        for (SHORT i = 0; i < row.num_parameters; ++i)
-            descs[static_cast<size_t>(i)] = {row.parameter_descs[i].type,
-                                             row.parameter_descs[i].length};
-        if (CH_write_input_desc(ch, row.num_parameters, descs.data()) != 0)
-            return ZE_NET_FAILURE;
-    }
-    if (row.num_parameters <= 0)
-        return 0;
+    const bool sent = zqRelease(s) > 89999;
     ZES_CPGCNV* cnv = &s->connection->converter;
-    const bool narrow = row.parameter_values[0].narrow == 1;
+    const bool narrow = row.num_parameters > 0 && row.parameter_values[0].narrow == 1;
     for (SHORT i = 0; i < row.num_parameters; ++i) {
         ZES_PARAM_VALUE& v = row.parameter_values[i];
         const LONG type = row.parameter_descs[i].type;
@@ -310,6 +295,24 @@ int S_send_parameter_info(ZE_STREAM s) {
                 return ZE_INVALID_COLUMN_VALUE;
         }
     }
+    // Every check passed: the command, then what the server reads of the
+    // parameters.
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0)
+        return ZE_NET_FAILURE;
+    if (!sent)
+        return 0;
+    if (s->status == STREAM_INITIALIZE &&
+        (kind == STREAM_UPDATE_TABLE || kind == STREAM_SET_ROW || kind == STREAM_DELETE_TABLE)) {
+        std::vector<ZE_INPUT_DESC> descs(static_cast<size_t>(row.num_parameters));
+        for (SHORT i = 0; i < row.num_parameters; ++i)
+            descs[static_cast<size_t>(i)] = {row.parameter_descs[i].type,
+                                             row.parameter_descs[i].length};
+        if (CH_write_input_desc(ch, row.num_parameters, descs.data()) != 0)
+            return ZE_NET_FAILURE;
+    }
+    if (row.num_parameters <= 0)
+        return 0;
     return ZES_write_parameter_data(ch, &row);
 }
 

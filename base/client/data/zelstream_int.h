@@ -221,7 +221,11 @@ struct ZesWideTexts {
 // Reads a query's result description after a status of 0 and prepares the
 // stream for it (STREAM_LAYER_QUERY, STREAM_INITIALIZE).
 int S_receive_query_results(ZE_STREAM stream);
-int S_send_parameter_info(ZE_STREAM stream);
+// The command opcode with the stream id, then the stream's bind parameters
+// (their descriptions first while an update-table, set-row or delete stream
+// is not yet executed). Parameters that the checks refuse (-128, -447, -41,
+// -13) are refused before anything is sent; -10 for the channel.
+int S_send_parameter_info(ZE_STREAM stream, LONG opcode);
 
 // ---- Fetching (clfbuf.cpp) ------------------------------------------------------
 
