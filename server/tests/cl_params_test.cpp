@@ -84,8 +84,7 @@ TEST_F(ClParams, ADeleteStreamDeletesTheRowsOfEachExecutionsValues) {
     amount = 99;
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(ids(),
-              (std::vector<std::string>{"6", "7", "8", "9", "12", "14", "15", "17", "18"}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"6", "7", "8", "9", "12", "14", "15", "17", "18"}));
 }
 
 // An update-table stream's clause takes the bound values of each
@@ -162,6 +161,20 @@ TEST_F(ClParams, RefusedBindingsAndDeletesLeaveTheConnectionInStep) {
     EXPECT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_INT32_TYPE, 0, &v, &ind), -66);
     EXPECT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_STRING_TYPE, 5, &name[0], &ind), 0);
     EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    // A defined query takes no position its definition did not carry.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const char16_t* qcols[] = {u"id"};
+    const char16_t* tables[] = {u"cl_param_rows"};
+    ZE_SQL_CONSTRUCTW construct{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"id > 0")};
+    ASSERT_EQ(ZE_stream_queryW(q, 1, qcols, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_dynamic_bindW(q, 1, ZE_INT32_TYPE, 0, &v, &ind), -66);
+    LONG got = 0, n = 0;
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    while (ZE_stream_fetch(q) == 0 && ZE_stream_get_integer(q, 1, &got) == 0)
+        ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(ZE_stream_free(q), 0);
 
     // A clause the server refuses: the stream holds the delete and its
     // execution is refused in turn.
