@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 #include "zelstream_int.h"
 #include "zelstreamapi.h"
 
@@ -183,6 +186,49 @@ TEST_F(ClParams, RefusedBindingsAndDeletesLeaveTheConnectionInStep) {
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(ZE_stream_free(ins), 0);
     EXPECT_EQ(ids(), (std::vector<std::string>{"1", "3", "4"}));
+}
+
+// With the trace on, a binding is traced under the name the trace gives it,
+// its arguments in the trace's order (the data's address before the
+// length), and the delete stream's calls under their own names.
+TEST_F(ClParams, BindingsAndDeleteStreamsAreTraced) {
+    makeTable(3);
+    const std::u16string password = insttest::passwordOf("zel");
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/params").c_str(), "CV"), 0);
+    zelclient::Connected t =
+        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, u"zel", password);
+    ASSERT_EQ(t.rc, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(t.c, &s), 0);
+    ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_param_rows", u"id = ?"), 0);
+    LONG id = 2;
+    SHORT ind = 2;
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 4, &id, &ind), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_connection_free(t.c), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"1", "3"}));
+
+    std::vector<std::string> called;
+    const std::vector<ZtCall> calls = ztPrivateCalls(dir.path() + "/params.001", password, &called);
+    ASSERT_EQ(called, (std::vector<std::string>{"ZE_connection_create", "ZE_stream_create",
+                                                "ZE_stream_delete_table",
+                                                "ZE_stream_bind_dynamic_sql", "ZE_stream_execute",
+                                                "ZE_stream_free", "ZE_connection_free"}));
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    const std::string stream = ztLine("Input Address:", "ZE_STREAM stream ADDR");
+    EXPECT_EQ(calls[2].lines, stream + in("STRING table 'cl_param_rows'") +
+                                  in("STRING where_clause 'id = ?'") +
+                                  "Return:                 0 \n");
+    const std::string& bind = calls[3].lines;
+    size_t at = 0;
+    for (const char* part : {"position 1", "zel_type 2", "data", "length 4", "indicator 2"}) {
+        const size_t next = bind.find(part, at);
+        ASSERT_NE(next, std::string::npos) << part << " in " << bind;
+        at = next;
+    }
 }
 
 } // namespace
