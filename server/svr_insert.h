@@ -255,6 +255,9 @@ int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, 
 int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // Frees the stream's bind parameters.
 void S_free_parameter_info(SvEditStream* e);
+// The stream's edit record made ready for a new set-up: whatever an earlier
+// one left goes (row, parameters, kind, execution marks). Null without memory.
+SvEditStream* S_edit_restart(_SV_StreamRecord* stream);
 
 // The handlers of UpdateTable, ExecuteUpdateTable, ExecuteUpdateRow, SetRow,
 // UpdateRow and UpdateOrdered.

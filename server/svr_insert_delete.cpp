@@ -214,16 +214,9 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
 int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
     if (S_edit_connection(stream) == nullptr || table == nullptr)
         return kInvalidParam;
-    SvEditStream* e = S_edit_get(stream);
+    SvEditStream* e = S_edit_restart(stream);
     if (e == nullptr)
         return kNoMemory;
-    // Whatever an earlier set-up left goes, the parameters with it.
-    S_edit_clear_row(e);
-    S_free_parameter_info(e);
-    e->editKind = 0;
-    e->firstExecution = 0;
-    stream->streamKind = 0;
-    stream->activeTable = 0;
     int rc = deleteChecks(stream, table, true, &e->registration);
     if (rc != 0)
         return rc;

@@ -88,17 +88,9 @@ int beginSetUp(_SV_StreamRecord* stream, const WCHAR* table, SHORT count, WCHAR*
     *out = nullptr;
     if (S_edit_connection(stream) == nullptr || table == nullptr || !namesSound(count, names))
         return kInvalidParam;
-    SvEditStream* e = S_edit_get(stream);
+    SvEditStream* e = S_edit_restart(stream);
     if (e == nullptr)
         return kNoMemory;
-    S_edit_clear_row(e);
-    S_free_parameter_info(e);
-    e->editKind = 0;
-    e->rowIdLast = 0;
-    e->rowOk = 1;
-    e->firstExecution = 0;
-    stream->streamKind = 0;
-    stream->activeTable = 0;
     *out = e;
     return updateChecks(stream, table, by_condition, e);
 }
@@ -254,6 +246,21 @@ int init_update_ordered(_SV_StreamRecord* stream, const WCHAR* table, const LONG
     if (ids == nullptr || id_count < 1 || id_count > SV_UPDATE_MAX_IDS)
         return kInvalidParam;
     return initRowUpdate(stream, table, -1, count, column_names);
+}
+
+SvEditStream* S_edit_restart(_SV_StreamRecord* stream) {
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return nullptr;
+    S_edit_clear_row(e);
+    S_free_parameter_info(e);
+    e->editKind = 0;
+    e->rowIdLast = 0;
+    e->rowOk = 1;
+    e->firstExecution = 0;
+    stream->streamKind = 0;
+    stream->activeTable = 0;
+    return e;
 }
 
 // ---- Bind parameters ------------------------------------------------------------------

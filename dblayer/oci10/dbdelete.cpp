@@ -121,10 +121,8 @@ int DB_stream_init_delete_table(_DB_StreamRecord* stream, const WCHAR* table, co
     try {
         DB_stream_clear_xerr(stream);
         // The client's clause must be one condition before anything else.
-        const WCHAR* clause = where ? db_leftjust_where_clause(where) : nullptr;
-        if (clause && *clause == 0)
-            clause = nullptr;
-        if (clause && db_check_user_clause(clause) != 0)
+        const WCHAR* clause = nullptr;
+        if (db_edit_user_clause(where, &clause) != 0)
             return -42;
         if (db_table_check_name(stream->conn, table) != 0)
             return DB_ERR_NOT_IDENTIFIER;
@@ -136,13 +134,7 @@ int DB_stream_init_delete_table(_DB_StreamRecord* stream, const WCHAR* table, co
         rc = DB_table_parse_name(stream->conn, table, database, owner, name);
         if (rc == 0)
             rc = db_edit_set_table(stream, e, owner, name);
-        if (rc != 0 || !clause)
-            return rc;
-        // Markers of the clause become the parameters' names.
-        rc = db_stream_check_input_binds(stream, clause, &e->where);
-        if (rc == 0 && !e->where)
-            e->where = ZES_wstrdup(clause);
-        return e->where ? 0 : DB_ERR_NO_MEMORY;
+        return rc != 0 ? rc : db_edit_keep_where(stream, e, clause);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

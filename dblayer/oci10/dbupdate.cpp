@@ -224,6 +224,25 @@ const WCHAR* db_leftjust_where_clause(const WCHAR* clause) {
     return clause;
 }
 
+int db_edit_user_clause(const WCHAR* where, const WCHAR** clause) {
+    *clause = where ? db_leftjust_where_clause(where) : nullptr;
+    if (*clause && **clause == 0)
+        *clause = nullptr;
+    return *clause && db_check_user_clause(*clause) != 0 ? -42 : 0;
+}
+
+int db_edit_keep_where(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* clause) {
+    std::free(e->where);
+    e->where = nullptr;
+    if (!clause)
+        return 0;
+    // Markers of the clause become the parameters' names.
+    int rc = db_stream_check_input_binds(stream, clause, &e->where);
+    if (rc == 0 && !e->where)
+        e->where = ZES_wstrdup(clause);
+    return e->where ? 0 : DB_ERR_NO_MEMORY;
+}
+
 int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo) {
     if (db_user_check_name(conn, reginfo->owner) != 0 ||
         db_table_check_name(conn, reginfo->table) != 0 ||
@@ -265,12 +284,9 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     try {
         DB_stream_clear_xerr(stream);
         // The client's clause must be one condition before anything else.
-        const WCHAR* clause = where_clause ? db_leftjust_where_clause(where_clause) : nullptr;
-        if (clause && *clause) {
-            int rc = db_check_user_clause(clause);
-            if (rc != 0)
-                return rc;
-        }
+        const WCHAR* clause = nullptr;
+        if (db_edit_user_clause(where_clause, &clause) != 0)
+            return -42;
         if (db_table_check_name(stream->conn, table) != 0)
             return DB_ERR_NOT_IDENTIFIER;
         DB_EditStream* e = nullptr;
@@ -288,15 +304,7 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
             rc = S_open_feature_edit(stream, e, reginfo, owner, name, column_count, column_names);
         if (rc != 0)
             return rc;
-        if (clause && *clause) {
-            // Markers of the clause become the parameters' names.
-            rc = db_stream_check_input_binds(stream, clause, &e->where);
-            if (rc == 0 && !e->where)
-                e->where = ZES_wstrdup(clause);
-            if (!e->where)
-                return DB_ERR_NO_MEMORY;
-        }
-        return 0;
+        return db_edit_keep_where(stream, e, clause);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

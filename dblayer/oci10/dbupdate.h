@@ -28,6 +28,7 @@
 struct _DB_StreamRecord;
 struct ZE_REGINFO;
 struct ZE_COLUMN_DEFW;
+struct DB_EditStream;
 
 enum { DB_NO_ROWS_UPDATED = -1005 };
 
@@ -53,6 +54,13 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
 // The client's clause without its leading blanks and a leading "where "
 // (any case): a pointer into the clause.
 const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
+// The client's clause for an edit statement: *clause points at it
+// left-justified, or is null when it is null or blank; -42 when it is not
+// one condition (db_check_user_clause), else 0.
+int db_edit_user_clause(const WCHAR* where, const WCHAR** clause);
+// The edit's where text: a copy of clause (null: none) with its bind
+// markers renamed (dbparams.h). 0 or -12.
+int db_edit_keep_where(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* clause);
 
 // The registration's owner, table and row-id column follow the layer's
 // identifier rule (dbtable_io.h): 0 or -322.

@@ -563,27 +563,24 @@ TEST(SvUpdate, ADeleteStreamDeletesTheRowsOfEachExecutionsParameters) {
         t.want.erase(gone);
     t.expectRows();
 
-    // Descriptions a peer makes up.
+    // Descriptions a peer makes up: a text longer than any column, then a
+    // negative count; the stream still runs with sound ones.
     ASSERT_EQ(setUp(u"NAME = ?"), 0);
-    t.s.op(ZEL_CMD_ExecuteDeleteTable);
-    t.s.lng(id);
-    const ZE_INPUT_DESC huge = {ZE_STRING_TYPE, 0x7ffffff0};
-    ASSERT_EQ(CH_write_input_desc(t.s.client, 1, &huge), 0);
-    t.s.shrt(2);
-    t.s.str(u"row 1");
-    EXPECT_EQ(t.s.status(), -66);
+    auto byName = [&](LONG units) {
+        t.s.op(ZEL_CMD_ExecuteDeleteTable);
+        t.s.lng(id);
+        const ZE_INPUT_DESC text = {ZE_STRING_TYPE, units};
+        EXPECT_EQ(CH_write_input_desc(t.s.client, 1, &text), 0);
+        t.s.shrt(2);
+        t.s.str(u"row 1");
+        return t.s.status();
+    };
+    EXPECT_EQ(byName(0x7ffffff0), -66);
     t.s.op(ZEL_CMD_ExecuteDeleteTable);
     t.s.lng(id);
     t.s.shrt(-3);
     EXPECT_EQ(t.s.status(), -66);
-    // The stream still runs with sound ones.
-    t.s.op(ZEL_CMD_ExecuteDeleteTable);
-    t.s.lng(id);
-    const ZE_INPUT_DESC text = {ZE_STRING_TYPE, 40};
-    ASSERT_EQ(CH_write_input_desc(t.s.client, 1, &text), 0);
-    t.s.shrt(2);
-    t.s.str(u"row 1");
-    EXPECT_EQ(t.s.status(), 0);
+    EXPECT_EQ(byName(40), 0);
     t.want.erase(1);
     t.expectRows();
 

@@ -717,15 +717,25 @@ int ZE_stream_delete_row(ZE_STREAM s, const CHAR* table, LONG feature_id) {
     });
 }
 
-int ZE_stream_delete_from_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
+namespace {
+
+// A narrow call of a table and a where clause (null allowed), widened.
+int edNarrowTableWhere(ZE_STREAM s, const CHAR* table, const CHAR* where_clause,
+                       int (*wide)(ZE_STREAM, const WCHAR*, const WCHAR*)) {
     return edNarrow(s, [&](EdWide& w) {
         const WCHAR* t = nullptr;
         const WCHAR* wh = nullptr;
         int rc = w.text(table, kRowTableUnits, &t);
         if (rc == 0)
             rc = w.text(where_clause, 0, &wh);
-        return rc != 0 ? rc : ZE_stream_delete_from_tableW(s, t, wh);
+        return rc != 0 ? rc : wide(s, t, wh);
     });
+}
+
+} // namespace
+
+int ZE_stream_delete_from_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
+    return edNarrowTableWhere(s, table, where_clause, ZE_stream_delete_from_tableW);
 }
 
 int ZE_stream_delete_by_id_list(ZE_STREAM s, const CHAR* table, const LONG* id_list,
@@ -738,14 +748,7 @@ int ZE_stream_delete_by_id_list(ZE_STREAM s, const CHAR* table, const LONG* id_l
 }
 
 int ZE_stream_delete_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
-    return edNarrow(s, [&](EdWide& w) {
-        const WCHAR* t = nullptr;
-        const WCHAR* wh = nullptr;
-        int rc = w.text(table, kRowTableUnits, &t);
-        if (rc == 0)
-            rc = w.text(where_clause, 0, &wh);
-        return rc != 0 ? rc : ZE_stream_delete_tableW(s, t, wh);
-    });
+    return edNarrowTableWhere(s, table, where_clause, ZE_stream_delete_tableW);
 }
 
 int ZE_stream_set_dynamic_bind(ZE_STREAM s, SHORT position, LONG zel_type, LONG length, void* data,

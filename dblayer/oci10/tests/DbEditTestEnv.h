@@ -119,6 +119,14 @@ inline ZE_COLUMN_DEFW columnDef(const char* name, LONG type, LONG size = 0) {
     return d;
 }
 
+// A where clause as the update set-up takes it: UTF-16 in malloc'ed memory.
+inline WCHAR* clause(const char* text) {
+    std::u16string w = W(text);
+    auto* p = static_cast<WCHAR*>(std::malloc((w.size() + 1) * sizeof(WCHAR)));
+    std::copy(w.c_str(), w.c_str() + w.size() + 1, p);
+    return p;
+}
+
 // The names of column definitions, as the set-ups take them.
 struct Names {
     std::vector<std::u16string> text;

@@ -82,13 +82,6 @@ struct Params {
     }
 };
 
-WCHAR* clause(const char* text) {
-    std::u16string w = W(text);
-    auto* p = static_cast<WCHAR*>(std::malloc((w.size() + 1) * sizeof(WCHAR)));
-    std::memcpy(p, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
-    return p;
-}
-
 } // namespace
 
 TEST(DbParams, MarkersAreRenamedInTextOrderOutsideQuotedTexts) {

@@ -48,13 +48,6 @@ ZE_REGINFO registration(LONG flags) {
     return reg;
 }
 
-WCHAR* clause(const char* text) {
-    std::u16string w = W(text);
-    auto* p = static_cast<WCHAR*>(std::malloc((w.size() + 1) * sizeof(WCHAR)));
-    std::memcpy(p, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
-    return p;
-}
-
 std::string table(PgReader& db) {
     std::string out;
     for (auto& row : db.rows("SELECT id, name, qty FROM edit_upd ORDER BY id"))
