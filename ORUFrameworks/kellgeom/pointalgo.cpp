@@ -45,17 +45,17 @@ namespace {
 // std::round (halves away from zero) without the library call, which cost
 // as much as the rest of snapping: below 2^52 truncation and the fraction
 // it leaves are exact; larger values, infinities and NaN are returned as
-// they are, as std::round returns them.
+// they are, as std::round returns them. The step away from the truncation
+// is the truncation of twice the fraction (exact; -1, 0 or 1) rather than a
+// branch: which way a coordinate's fraction falls is a coin toss the
+// processor cannot predict.
 inline double roundHalfAway(double v) {
     if (!(std::fabs(v) < 4503599627370496.0))
         return v;
     const double t = static_cast<double>(static_cast<int64_t>(v));
     const double f = v - t;
-    if (f >= 0.5)
-        return t + 1;
-    if (f <= -0.5)
-        return t - 1;
-    return std::copysign(t, v); // -0.4 rounds to -0, as std::round has it
+    const double r = t + static_cast<double>(static_cast<int>(f + f));
+    return std::copysign(r, v); // -0.4 rounds to -0, as std::round has it
 }
 } // namespace
 
