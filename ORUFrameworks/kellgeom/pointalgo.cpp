@@ -11,19 +11,21 @@ void getPointBounds(const COruPt* points, long n, COruPt& lowerLeft, COruPt& upp
         upperRight = COruPt();
         return;
     }
-    lowerLeft = points[0];
-    upperRight = points[0];
+    // Selections rather than branches (a ring's points turn every way, so
+    // the branches were mispredicted); a NaN coordinate is passed over, as
+    // both comparisons fail for it.
+    double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
     for (long i = 1; i < n; ++i) {
-        const COruPt& p = points[i];
-        if (p.x > upperRight.x)
-            upperRight.x = p.x;
-        else if (p.x < lowerLeft.x)
-            lowerLeft.x = p.x;
-        if (p.y > upperRight.y)
-            upperRight.y = p.y;
-        else if (p.y < lowerLeft.y)
-            lowerLeft.y = p.y;
+        const double x = points[i].x, y = points[i].y;
+        x1 = x > x1 ? x : x1;
+        x0 = x < x0 ? x : x0;
+        y1 = y > y1 ? y : y1;
+        y0 = y < y0 ? y : y0;
     }
+    lowerLeft.x = x0;
+    lowerLeft.y = y0;
+    upperRight.x = x1;
+    upperRight.y = y1;
 }
 
 namespace {

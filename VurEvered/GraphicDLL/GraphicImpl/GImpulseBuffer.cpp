@@ -13,6 +13,7 @@
 #include "GImage.h"
 #include "GKitColorTable.h"
 #include "GRaster.h"
+#include "GStroke.h"
 #include "kellutil.h"
 
 namespace {
@@ -295,6 +296,12 @@ GRaster& GImpulseBuffer::raster() {
     if (!m_raster)
         m_raster = std::make_unique<GRaster>();
     return *m_raster;
+}
+
+GStroke& GImpulseBuffer::stroke() {
+    if (!m_stroke)
+        m_stroke = std::make_unique<GStroke>();
+    return *m_stroke;
 }
 
 cairo_t* GImpulseBuffer::region() {

@@ -13,6 +13,7 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 class GKitColorTable;
 class GRaster;
+class GStroke;
 
 // A raster buffer and the device the pens, brushes and fonts draw into.
 //
@@ -121,6 +122,9 @@ class GImpulseBuffer : public GIBuffer {
     // The buffer's own scan converter for antialiased fills (its scratch
     // rows kept from shape to shape).
     GRaster& raster();
+    // And its stroke outliner for antialiased lines (its scratch points
+    // kept from line to line, whichever pen draws them).
+    GStroke& stroke();
 
     GKitColorTable* kitTable() const { return m_kitTable; }
 
@@ -139,6 +143,7 @@ class GImpulseBuffer : public GIBuffer {
     cairo_t* m_coverCr = nullptr;
     GBox m_coverBox;
     std::unique_ptr<GRaster> m_raster;
+    std::unique_ptr<GStroke> m_stroke;
     cairo_surface_t* m_regionSurface = nullptr;
     cairo_t* m_regionCr = nullptr;
     GBox m_regionBox;
