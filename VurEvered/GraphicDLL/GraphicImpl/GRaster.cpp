@@ -363,31 +363,27 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
         };
         int x = lo;
         const int end = std::min(hi, m_w);
+        // Every cell of a run is summed, edge or not (adding a zero is
+        // cheaper than guessing whether a cell holds an edge); past a run
+        // the cells without an edge are skipped.
         while (x < end) {
-            const float d = row[x];
-            if (d != 0 || x == lo) {
-                acc += d;
-                row[x] = 0;
-                c = level(acc);
-            } else if (c == 0) {
-                // Outside the shape until the next edge.
-                if (run >= 0) {
-                    emit(run, x);
-                    run = -1;
-                }
-                while (++x < end && row[x] == 0) {
-                }
-                continue;
-            }
+            acc += row[x];
+            row[x] = 0;
+            c = level(acc);
             if (c) {
                 if (run < 0)
                     run = x;
                 cover[x] = uint8_t(c);
-            } else if (run >= 0) {
+                ++x;
+                continue;
+            }
+            if (run >= 0) {
                 emit(run, x);
                 run = -1;
             }
-            ++x;
+            // Outside the shape until the next edge.
+            while (++x < end && row[x] == 0) {
+            }
         }
         for (; x < hi; ++x) {
             acc += row[x];
