@@ -132,7 +132,9 @@ class GImpulseBuffer : public GIBuffer {
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
     void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,
                   int layerStride, const GColor& color, const GView& view, bool withRegion);
-    inline void compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b, unsigned a);
+    // Inlined into every blending loop (one pixel each call).
+    [[gnu::always_inline]] inline void compose(uint8_t* row, int x, unsigned r, unsigned g,
+                                               unsigned b, unsigned a);
 
     int m_width = 0, m_height = 0, m_depth = 0, m_bytesPerRow = 0;
     unsigned char* m_pixels = nullptr;
