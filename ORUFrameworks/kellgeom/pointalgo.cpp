@@ -11,19 +11,21 @@ void getPointBounds(const COruPt* points, long n, COruPt& lowerLeft, COruPt& upp
         upperRight = COruPt();
         return;
     }
-    lowerLeft = points[0];
-    upperRight = points[0];
+    // Selections rather than branches (a ring's points turn every way, so
+    // the branches were mispredicted); a NaN coordinate is passed over, as
+    // both comparisons fail for it.
+    double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
     for (long i = 1; i < n; ++i) {
-        const COruPt& p = points[i];
-        if (p.x > upperRight.x)
-            upperRight.x = p.x;
-        else if (p.x < lowerLeft.x)
-            lowerLeft.x = p.x;
-        if (p.y > upperRight.y)
-            upperRight.y = p.y;
-        else if (p.y < lowerLeft.y)
-            lowerLeft.y = p.y;
+        const double x = points[i].x, y = points[i].y;
+        x1 = x > x1 ? x : x1;
+        x0 = x < x0 ? x : x0;
+        y1 = y > y1 ? y : y1;
+        y0 = y < y0 ? y : y0;
     }
+    lowerLeft.x = x0;
+    lowerLeft.y = y0;
+    upperRight.x = x1;
+    upperRight.y = y1;
 }
 
 namespace {
@@ -45,17 +47,17 @@ namespace {
 // std::round (halves away from zero) without the library call, which cost
 // as much as the rest of snapping: below 2^52 truncation and the fraction
 // it leaves are exact; larger values, infinities and NaN are returned as
-// they are, as std::round returns them.
+// they are, as std::round returns them. The step away from the truncation
+// is the truncation of twice the fraction (exact; -1, 0 or 1) rather than a
+// branch: which way a coordinate's fraction falls is a coin toss the
+// processor cannot predict.
 inline double roundHalfAway(double v) {
     if (!(std::fabs(v) < 4503599627370496.0))
         return v;
     const double t = static_cast<double>(static_cast<int64_t>(v));
     const double f = v - t;
-    if (f >= 0.5)
-        return t + 1;
-    if (f <= -0.5)
-        return t - 1;
-    return std::copysign(t, v); // -0.4 rounds to -0, as std::round has it
+    const double r = t + static_cast<double>(static_cast<int>(f + f));
+    return std::copysign(r, v); // -0.4 rounds to -0, as std::round has it
 }
 } // namespace
 

@@ -81,6 +81,44 @@ TEST(snapAndWeed, SnapsAsTheLibraryRounds) {
     }
 }
 
+TEST(snapAndWeed, SnapsAsTheLibraryRoundsBesideEveryHalf) {
+    // The doubles nearest to and around (k + 1/2) * tolerance, where a
+    // quotient a unit in the last place off would round the other way, for
+    // tolerances that are not powers of two, small and large k of both
+    // signs, quotients near 2^51 and 2^52, and tolerances whose reciprocal
+    // is not a normal number.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tolerances[] = {0.1, 3.7e-5, 1.0 / 3, 7.0, 1e-7, 0.3, 1e305, 1.5e308};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (double tolerance : tolerances) {
+        std::vector<double> ks = {
+            0, 1, 2, 3, 10, 12345, 2251799813685247.0, 2251799813685248.0, 4503599627370494.0};
+        for (int i = 0; i < 300; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            ks.push_back(double(seed % 100000000));
+        }
+        for (double k : ks) {
+            for (double sign : {1.0, -1.0}) {
+                double v = sign * (k + 0.5) * tolerance;
+                if (!std::isfinite(v))
+                    continue;
+                for (int step = 0; step < 6; ++step)
+                    v = std::nextafter(v, -sign * inf);
+                for (int step = 0; step < 13; ++step, v = std::nextafter(v, sign * inf)) {
+                    COruPt pt[1] = {{v, -v}};
+                    ASSERT_EQ(snapAndWeed(pt, 1, tolerance), 1);
+                    const double wx = tolerance * std::round(v / tolerance);
+                    const double wy = tolerance * std::round(-v / tolerance);
+                    ASSERT_EQ(std::memcmp(&pt[0].x, &wx, sizeof wx), 0) << v << " at " << tolerance;
+                    ASSERT_EQ(std::memcmp(&pt[0].y, &wy, sizeof wy), 0) << v << " at " << tolerance;
+                }
+            }
+        }
+    }
+}
+
 TEST(snapAndWeed, Table) {
     const WeedCase cases[] = {
         {"snap halves away from zero",

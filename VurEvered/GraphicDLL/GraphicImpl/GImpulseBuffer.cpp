@@ -13,6 +13,7 @@
 #include "GImage.h"
 #include "GKitColorTable.h"
 #include "GRaster.h"
+#include "GStroke.h"
 #include "kellutil.h"
 
 namespace {
@@ -295,6 +296,12 @@ GRaster& GImpulseBuffer::raster() {
     if (!m_raster)
         m_raster = std::make_unique<GRaster>();
     return *m_raster;
+}
+
+GStroke& GImpulseBuffer::stroke() {
+    if (!m_stroke)
+        m_stroke = std::make_unique<GStroke>();
+    return *m_stroke;
 }
 
 cairo_t* GImpulseBuffer::region() {
@@ -679,9 +686,9 @@ void GImpulseBuffer::mergeSharp() {
     const int outStride = coverageStride();
     for (int y = 0; y < h; ++y) {
         uint8_t* row = out + size_t(box.y0 + y) * outStride + box.x0;
+        const uint8_t* lit = on.data() + size_t(y) * w;
         for (int x = 0; x < w; ++x)
-            if (at(x, y))
-                row[x] = 255;
+            row[x] |= uint8_t(0u - (lit[x] != 0)); // 255 where on, as it was elsewhere
     }
     coverageWritten();
     addCoverageBox(box);

@@ -13,6 +13,7 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 class GKitColorTable;
 class GRaster;
+class GStroke;
 
 // A raster buffer and the device the pens, brushes and fonts draw into.
 //
@@ -121,6 +122,9 @@ class GImpulseBuffer : public GIBuffer {
     // The buffer's own scan converter for antialiased fills (its scratch
     // rows kept from shape to shape).
     GRaster& raster();
+    // And its stroke outliner for antialiased lines (its scratch points
+    // kept from line to line, whichever pen draws them).
+    GStroke& stroke();
 
     GKitColorTable* kitTable() const { return m_kitTable; }
 
@@ -128,7 +132,9 @@ class GImpulseBuffer : public GIBuffer {
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
     void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,
                   int layerStride, const GColor& color, const GView& view, bool withRegion);
-    inline void compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b, unsigned a);
+    // Inlined into every blending loop (one pixel each call).
+    [[gnu::always_inline]] inline void compose(uint8_t* row, int x, unsigned r, unsigned g,
+                                               unsigned b, unsigned a);
 
     int m_width = 0, m_height = 0, m_depth = 0, m_bytesPerRow = 0;
     unsigned char* m_pixels = nullptr;
@@ -139,6 +145,7 @@ class GImpulseBuffer : public GIBuffer {
     cairo_t* m_coverCr = nullptr;
     GBox m_coverBox;
     std::unique_ptr<GRaster> m_raster;
+    std::unique_ptr<GStroke> m_stroke;
     cairo_surface_t* m_regionSurface = nullptr;
     cairo_t* m_regionCr = nullptr;
     GBox m_regionBox;

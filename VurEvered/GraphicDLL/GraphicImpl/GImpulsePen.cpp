@@ -11,8 +11,7 @@
 #include "GStroke.h"
 #include "GView.h"
 
-GImpulsePen::GImpulsePen(EThickLinesMode mode)
-    : m_thickLinesMode(mode), m_scratch(new GPath()), m_stroke(new GStroke()) {
+GImpulsePen::GImpulsePen(EThickLinesMode mode) : m_thickLinesMode(mode), m_scratch(new GPath()) {
     m_color.alpha = 0xFFFF; // opaque black
     m_style.SetFlags(hsGStyle::kStroke);
     m_style.SetWidth(0);
@@ -231,7 +230,7 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
         uint8_t* mask = buffer->coverageData();
         if (!mask)
             return;
-        GStroke& stroke = *m_stroke;
+        GStroke& stroke = buffer->stroke();
         stroke.setStyle(lw,
                         cap == hsGStyle::kRoundCap    ? GStroke::CAP_ROUND
                         : cap == hsGStyle::kSquareCap ? GStroke::CAP_SQUARE

@@ -10,7 +10,6 @@
 
 class GImpulseBuffer;
 class GPath;
-class GStroke;
 struct GView;
 
 // A pen: antialiased strokes as outlines scan-converted by the library's own
@@ -96,8 +95,7 @@ class GImpulsePen : public GIPen {
 
     // Dashes and dots gathered by one drawing call.
     std::vector<double> m_dashes;
-    GPath* m_scratch = nullptr;        // reused between calls
-    std::unique_ptr<GStroke> m_stroke; // the antialiased strokes' outliner
+    GPath* m_scratch = nullptr; // reused between calls
     std::vector<int> m_dots;
     std::vector<double> m_contour; // a dashed ring's vertices
 };

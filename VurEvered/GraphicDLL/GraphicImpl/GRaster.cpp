@@ -218,8 +218,25 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
 
 // One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
 // leaves to its right, cell by cell, row by row. Coordinates are never
-// negative here, so truncation is the floor.
-void GRaster::cell(double x0, double y0, double x1, double y1) {
+// negative here, so truncation is the floor. Most edges (the sides of thin
+// strokes, the short edges of detailed outlines) lie within one row: they
+// take the short way here, without a branch on their direction (a span is
+// the same whichever way it is walked, and its height carries the sign),
+// the others go on to cellRows. A horizontal edge within a row adds nothing.
+inline void GRaster::cell(double x0, double y0, double x1, double y1) {
+    const int yFirst = int(std::min(y0, y1));
+    if (std::max(y0, y1) <= yFirst + 1 && yFirst < m_h) {
+        // The edge's x stays inside the box (a cut at a side may round a
+        // hair past it).
+        const double w = m_w;
+        span(yFirst, std::min(w, std::max(0.0, x0)), std::min(w, std::max(0.0, x1)), y1 - y0);
+        return;
+    }
+    cellRows(x0, y0, x1, y1);
+}
+
+// An edge over several rows.
+void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     if (y0 == y1)
         return;
     double dir = 1;
@@ -237,12 +254,6 @@ void GRaster::cell(double x0, double y0, double x1, double y1) {
     if (yEnd < y1)
         ++yEnd;
     yEnd = std::min(m_h, yEnd);
-    if (yEnd - yFirst == 1) {
-        // Within one row (most edges of thin strokes): no stepping.
-        const double xe = std::min(w, std::max(0.0, x1));
-        span(yFirst, x, xe, (y1 - y0) * dir);
-        return;
-    }
     const double dxdy = (x1 - x0) / (y1 - y0);
     for (int y = yFirst; y < yEnd; ++y) {
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
@@ -253,21 +264,22 @@ void GRaster::cell(double x0, double y0, double x1, double y1) {
 }
 
 // The part of an edge inside row y, from x to xnext, of signed height d.
+// The row's bounds are widened by selections: whether a span widens them
+// is a coin toss for the branch predictor.
 inline void GRaster::span(int y, double x, double xnext, double d) {
     float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
     const double lo = std::min(x, xnext), hi = std::max(x, xnext);
     const int lx = int(lo);
     int hx = int(hi);
-    if (hx < hi)
-        ++hx;
+    hx += hx < hi ? 1 : 0;
     const double loFloor = lx;
+    int end; // one past the last cell written
     if (hx <= lx + 1) {
         // Within one cell: what lies right of the edge's middle.
         const double xmf = 0.5 * (x + xnext) - loFloor;
         row[lx] += float(d - d * xmf);
         row[lx + 1] += float(d * xmf);
-        if (m_rowHi[y] < lx + 2)
-            m_rowHi[y] = lx + 2;
+        end = lx + 2;
     } else {
         const double s = 1 / (hi - lo);
         const double lf = lo - loFloor;
@@ -287,11 +299,12 @@ inline void GRaster::span(int y, double x, double xnext, double d) {
             row[hx - 1] += float(d * (1 - a2 - am));
         }
         row[hx] += float(d * am);
-        if (m_rowHi[y] < hx + 1)
-            m_rowHi[y] = hx + 1;
+        end = hx + 1;
     }
-    if (m_rowLo[y] > lx)
-        m_rowLo[y] = lx;
+    int& rowHi = m_rowHi[y];
+    rowHi = std::max(rowHi, end);
+    int& rowLo = m_rowLo[y];
+    rowLo = std::min(rowLo, lx);
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
@@ -350,31 +363,27 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
         };
         int x = lo;
         const int end = std::min(hi, m_w);
+        // Every cell of a run is summed, edge or not (adding a zero is
+        // cheaper than guessing whether a cell holds an edge); past a run
+        // the cells without an edge are skipped.
         while (x < end) {
-            const float d = row[x];
-            if (d != 0 || x == lo) {
-                acc += d;
-                row[x] = 0;
-                c = level(acc);
-            } else if (c == 0) {
-                // Outside the shape until the next edge.
-                if (run >= 0) {
-                    emit(run, x);
-                    run = -1;
-                }
-                while (++x < end && row[x] == 0) {
-                }
-                continue;
-            }
+            acc += row[x];
+            row[x] = 0;
+            c = level(acc);
             if (c) {
                 if (run < 0)
                     run = x;
                 cover[x] = uint8_t(c);
-            } else if (run >= 0) {
+                ++x;
+                continue;
+            }
+            if (run >= 0) {
                 emit(run, x);
                 run = -1;
             }
-            ++x;
+            // Outside the shape until the next edge.
+            while (++x < end && row[x] == 0) {
+            }
         }
         for (; x < hi; ++x) {
             acc += row[x];
