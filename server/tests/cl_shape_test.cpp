@@ -160,7 +160,19 @@ class ClShape : public ClStreamFixture {
 // at its minimum id again, for either connection, and a connection that
 // filled the old layer writes its rows into the new one.
 TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
+    // The other connection's server reads the change stamps once an hour:
+    // it learns of the layers made again below only from what it finds.
+    const std::vector<std::string> interval =
+        zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
+                        "'TLMINTERVAL'");
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
     ZE_CONNECTION other = connect();
+    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty()) {
+        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                  interval[0] + ")"));
+    }
     ASSERT_NE(other, nullptr);
     auto ids = [](long from, long to) {
         std::vector<long> out;
@@ -204,16 +216,15 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(distinct.size(), 17u);
 
     // The layer made again by this connection twice within one second, the
-    // other connection (which filled the old layer) writing into the first
-    // of them in between: once it reads the stamps again (at most a second
-    // later) it writes into the last one, and both start from its minimum id.
-    sleep(1);
+    // other connection (which filled the old layer and keeps its definition
+    // until it next reads the stamps) writing into each at once: it finds
+    // the old feature table gone and reads the layer again, so its rows
+    // land in the last layer, and both start from its minimum id.
     ASSERT_NO_FATAL_FAILURE(makeLayer());
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     const LONG old_layer = layerId_;
     ASSERT_NO_FATAL_FAILURE(makeLayer());
     ASSERT_NE(layerId_, old_layer);
-    sleep(1);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
     EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
