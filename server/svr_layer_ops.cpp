@@ -506,6 +506,9 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
             return svRemoveFails(handle, id, rc);
         if (reg.id > 0)
             register_table_truncation(registry_of(handle), name);
+        // The emptied layer's ids start again at its minimum id, for every
+        // server (the blocks they hold are given up).
+        layer_fids_restart(handle, &layer);
         if (handle->sharedState != nullptr)
             SM_lock_delete(handle->sharedState, id);
         return 0;

@@ -266,6 +266,27 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "3");
 }
 
+// An emptied layer hands out its ids from its minimum id again, to the
+// connection that emptied it and to another that held a block of the old
+// ids; the rows loaded after the emptying are the layer's only features.
+TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
+    ASSERT_NO_FATAL_FAILURE(load(3, 4, true, other));
+    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    EXPECT_EQ(zelclient::rows(fids)[0], "1,2,3,11");
+    ASSERT_EQ(ZE_layer_truncateW(c_, kTable, kColumn), 0);
+    EXPECT_EQ(zelclient::rows(fids)[0], "");
+    ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
+    ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
+    EXPECT_EQ(zelclient::rows("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
+                              "zel.cl_streets b JOIN zel.f" +
+                              std::to_string(layerId_) + " f ON f.fid = b.shape")[0],
+              "1,2,11");
+    ZE_connection_free(other);
+}
+
 // The streets loaded in both write modes: every business row names its own
 // feature, whose row holds the street's point count and envelope (to the
 // layer's resolution); the feature ids are the layer's first ones; a query
