@@ -840,9 +840,23 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         std::memcpy(layer->config_keyword, stored.config_keyword, sizeof layer->config_keyword);
     if (layer->minimum_id == 0)
         layer->minimum_id = stored.minimum_id;
+    // A new minimum id holds only when no feature has an id at or above it
+    // (the ids would start again there): otherwise the stored one is kept.
+    bool restartIds = false;
+    if (layer->minimum_id != stored.minimum_id) {
+        LONG largest = 0;
+        restartIds = DB_layer_get_max_fid(handle->dbConnection, stored.layer_id, &largest) == 0 &&
+                     largest >= 0 && static_cast<ULONG>(largest) < layer->minimum_id;
+        if (!restartIds)
+            layer->minimum_id = stored.minimum_id;
+    }
     rc = Tovren_Layer_Update_Def(handle, layer);
     if (rc != 0 && rc != ZE_LAYER_NO_PERMISSIONS)
         rc = ZE_DBMS_ERROR;
+    // Every server gives up the blocks it holds; the ids go on from the
+    // new minimum.
+    if (rc == 0 && restartIds)
+        layer_fids_restart(handle, layer);
     return rc;
 }
 

@@ -287,6 +287,51 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
     ZE_connection_free(other);
 }
 
+// A layer's minimum id changed: refused (the definition keeps its own) while
+// a feature has an id at or above the new one; taken otherwise, every
+// connection's ids then going on from it.
+TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
+    ASSERT_NO_FATAL_FAILURE(load(3, 4, false, other));
+    auto alterMinimum = [&](ULONG minimum) {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+        ASSERT_EQ(ZE_layerinfo_set_minimum_id(l, minimum), 0);
+        EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+        ZE_layerinfo_free(l);
+    };
+    auto minimum = [&] {
+        return zelclient::rows("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
+                               std::to_string(layerId_))[0];
+    };
+    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    struct Case {
+        ULONG minimum;
+        const char* stored;
+        size_t from; // streets [from, from + 2): this connection, then the other
+        const char* ids;
+    };
+    // Any change of the definition gives up the blocks held: each connection
+    // then draws a block of its own.
+    const Case cases[] = {
+        {11, "1", 4, "1,2,3,11,21,31"},                    // feature 11 reaches it
+        {32, "32", 6, "1,2,3,11,21,31,32,42"},             // above feature 31
+        {40, "32", 8, "1,2,3,11,21,31,32,42,52,62"},       // feature 42 reaches it
+        {5, "32", 10, "1,2,3,11,21,31,32,42,52,62,72,82"}, // lower, below features
+    };
+    for (const Case& k : cases) {
+        ASSERT_NO_FATAL_FAILURE(alterMinimum(k.minimum));
+        EXPECT_EQ(minimum(), k.stored) << "minimum " << k.minimum;
+        ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
+        ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
+        EXPECT_EQ(zelclient::rows(fids)[0], k.ids) << "minimum " << k.minimum;
+    }
+    ZE_connection_free(other);
+}
+
 // The streets loaded in both write modes: every business row names its own
 // feature, whose row holds the street's point count and envelope (to the
 // layer's resolution); the feature ids are the layer's first ones; a query
