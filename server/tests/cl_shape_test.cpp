@@ -515,6 +515,37 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
             ASSERT_EQ(ZE_log_calculate_extentW(c_, k.log, &e, &minz, &maxz, &construct), 0)
                 << k.what;
             sameEnvelope(e, "log-file extent");
+            // The narrow call, its selection in the connection's code page.
+            std::string log(k.log, k.log + std::char_traits<char16_t>::length(k.log));
+            std::string narrowWhere(where.begin(), where.end());
+            CHAR n0[] = "CL_STREETS";
+            CHAR* narrowTables[] = {n0};
+            ZE_SQL_CONSTRUCT narrow{k.where != nullptr ? 1 : 0, narrowTables,
+                                    k.where != nullptr ? &narrowWhere[0] : nullptr};
+            e = ZE_ENVELOPE{};
+            ASSERT_EQ(ZE_log_calculate_extent(c_, log.c_str(), &e, &minz, &maxz, &narrow), 0)
+                << k.what;
+            sameEnvelope(e, "narrow log-file extent");
+        } else {
+            // The layer's extent, of the rows the where clause selects,
+            // through the wide and the narrow call.
+            ZE_SQL_CONSTRUCTW construct{1, tables, k.where != nullptr ? &where[0] : nullptr};
+            ASSERT_EQ(ZE_layer_calculate_extentW(c_, kTable, kColumn, FALSE, &e, &minz, &maxz,
+                                                 &construct),
+                      0)
+                << k.what;
+            sameEnvelope(e, "layer extent");
+            std::string narrowWhere(where.begin(), where.end());
+            CHAR n0[] = "CL_STREETS";
+            CHAR* narrowTables[] = {n0};
+            ZE_SQL_CONSTRUCT narrow{1, narrowTables,
+                                    k.where != nullptr ? &narrowWhere[0] : nullptr};
+            e = ZE_ENVELOPE{};
+            ASSERT_EQ(ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, &e, &minz, &maxz,
+                                                &narrow),
+                      0)
+                << k.what;
+            sameEnvelope(e, "narrow layer extent");
         }
         ZE_QUERYINFO q = nullptr;
         ASSERT_EQ(ZE_queryinfo_create(&q), 0);
@@ -595,6 +626,39 @@ TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
     ZE_ENVELOPE e{};
     LFLOAT z = 0, m = 0;
     EXPECT_EQ(ZE_log_calculate_extentW(c_, u"CL_NO_SUCH_LOG", &e, &z, &m, nullptr), -43);
+    // The narrow calls' own refusals.
+    CHAR where[] = "ID > 1";
+    CHAR* none[] = {nullptr};
+    const ZE_SQL_CONSTRUCT withWhere{0, none, where}, negative{-1, none, nullptr},
+        noTables{1, nullptr, nullptr};
+    struct Refusal {
+        const char* what;
+        int got;
+        int code;
+    };
+    const Refusal refusals[] = {
+        {"no connection",
+         ZE_layer_calculate_extent(nullptr, "cl_streets", "shape", FALSE, &e, &z, &m, nullptr),
+         -92},
+        {"null table", ZE_layer_calculate_extent(c_, nullptr, "shape", FALSE, &e, &z, &m, nullptr),
+         -65},
+        {"empty column",
+         ZE_layer_calculate_extent(c_, "cl_streets", "", FALSE, &e, &z, &m, nullptr), -66},
+        {"null envelope",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, nullptr, &z, &m, nullptr),
+         -65},
+        {"index with a where clause",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", TRUE, &e, &z, &m, &withWhere), -66},
+        {"negative table count",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, &e, &z, &m, &negative), -66},
+        {"tables without their array",
+         ZE_log_calculate_extent(c_, "CL_STREETS_THIRDS", &e, &z, &m, &noTables), -65},
+        {"null log name", ZE_log_calculate_extent(c_, nullptr, &e, &z, &m, nullptr), -65},
+        {"unknown log file", ZE_log_calculate_extent(c_, "CL_NO_SUCH_LOG", &e, &z, &m, nullptr),
+         -43},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(r.got, r.code) << r.what;
     EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
     // The layer's rows are all still there.
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");
