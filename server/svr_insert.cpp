@@ -103,6 +103,13 @@ int S_edit_registration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStre
         S_record_connection_error(stream, rc);
         return rc;
     }
+    // A layer's table: the change stamps are read before the layer's cached
+    // definition is used, so a layer another connection made again since
+    // they were last read (within the stamp interval) is read again, and
+    // the rows go to its feature table, not to the one dropped.
+    srvr_info* h = stream->owner;
+    if ((e->registration.flags & 0x4) != 0 && h != nullptr && h->sharedState != nullptr)
+        SM_read_stamps_at_next_use(h->sharedState);
     // The user's rights on the table, as the database grants them now.
     e->registration.privileges = -1;
     rc = DB_registration_list_get_permissions(conn, &e->registration, 1);

@@ -506,6 +506,9 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
             return svRemoveFails(handle, id, rc);
         if (reg.id > 0)
             register_table_truncation(registry_of(handle), name);
+        // The emptied layer's ids start again at its minimum id, for every
+        // server (the blocks they hold are given up).
+        layer_fids_restart(handle, &layer);
         if (handle->sharedState != nullptr)
             SM_lock_delete(handle->sharedState, id);
         return 0;
@@ -837,9 +840,23 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         std::memcpy(layer->config_keyword, stored.config_keyword, sizeof layer->config_keyword);
     if (layer->minimum_id == 0)
         layer->minimum_id = stored.minimum_id;
+    // A new minimum id holds only when no feature has an id at or above it
+    // (the ids would start again there): otherwise the stored one is kept.
+    bool restartIds = false;
+    if (layer->minimum_id != stored.minimum_id) {
+        LONG largest = 0;
+        restartIds = DB_layer_get_max_fid(handle->dbConnection, stored.layer_id, &largest) == 0 &&
+                     largest >= 0 && static_cast<ULONG>(largest) < layer->minimum_id;
+        if (!restartIds)
+            layer->minimum_id = stored.minimum_id;
+    }
     rc = Tovren_Layer_Update_Def(handle, layer);
     if (rc != 0 && rc != ZE_LAYER_NO_PERMISSIONS)
         rc = ZE_DBMS_ERROR;
+    // Every server gives up the blocks it holds; the ids go on from the
+    // new minimum.
+    if (rc == 0 && restartIds)
+        layer_fids_restart(handle, layer);
     return rc;
 }
 

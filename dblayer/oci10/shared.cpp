@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "dbconn.h"
@@ -18,6 +19,7 @@
 #include "dbinstance_io.h"
 #include "dbinstance_list.h"
 #include "dbmisc_io.h"
+#include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_sequence.h"
@@ -26,6 +28,7 @@
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelsys.h"
 #include "zelutil.h"
 #include "zelwstr.h"
 
@@ -182,29 +185,75 @@ int32_t readStamp(SharedStateHandle* h, int index) {
     return h->tlm_stamps[index];
 }
 
+// Moves the stamp of the table forward in one statement: the later of now
+// and the stored stamp plus one second. The database makes the increment
+// on the row it has locked, so two servers touching the stamp at once
+// leave it two seconds on, never both the same stamp. 0, -37 (no row of
+// the table) or -51 with the DBMS error recorded.
+int advanceStamp(SharedStateHandle* h, const char16_t* table, LONG now_seconds) {
+    _DB_ConnectionRecord* conn = h->connection;
+    WCHAR name[DB_TABLE_UNITS + 1] = {0};
+    ZES_wstrncpy(name, table, DB_TABLE_UNITS);
+    uint8_t date[7];
+    struct tm t;
+    std::memset(&t, 0, sizeof t);
+    ZES_localtime(static_cast<time_t>(now_seconds), &t);
+    db_zel_date_to_dbms(&t, date);
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 2;
+    std::u16string sql;
+    try {
+        sql = std::u16string(u"UPDATE ") + conn->instance_owner +
+              u".zel_tables_modified SET time_last_modified = GREATEST(:time_last_modified, "
+              u"time_last_modified + INTERVAL '1' SECOND) WHERE table_name = :table_name";
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":time_last_modified", date, 7, oradrv::ext::DAT, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        if (rc > 0) // a failed execution is recorded already
+            dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    const int rows = db_sda_get_rpc(&sda);
+    db_sda_free(&sda);
+    return rows == 1 ? 0 : ZE_TABLE_NOEXIST;
+}
+
 // Writes the stamp of the table: the given time, else now. A stamp of the
 // kept ones (index in DB_TLM_*, else -1) always moves forward: two changes
-// within one second still leave different stamps, so a definition cached
-// between them (or before the first) is read again.
+// within one second, by this server or another, still leave different
+// stamps, so a definition cached between them (or before the first) is
+// read again.
 int touch(SharedStateHandle* h, const char16_t* table, int index, const int32_t* given) {
     if (std::getenv("ZELNOFLAGGING") != nullptr)
         return 0;
-    LONG t = 0;
-    if (given != nullptr)
-        t = *given;
-    else {
-        int rc = DB_dbms_current_time(h->connection, &t);
+    int rc = 0;
+    if (given != nullptr) {
+        rc = DBS_table_time_last_modified_set(h->connection, ownerTable(h, table).c_str(), *given);
+    } else {
+        LONG t = 0;
+        rc = DB_dbms_current_time(h->connection, &t);
         if (rc != 0)
             return rc;
-        int32_t stamps[DB_TLM_COUNT];
-        if (index >= 0 && index < DB_TLM_COUNT &&
-            DBS_table_time_last_modified_get(h->connection, stamps) == 0 && stamps[index] >= t)
-            t = static_cast<LONG>(stamps[index]) + 1;
+        if (index >= 0 && index < DB_TLM_COUNT)
+            rc = advanceStamp(h, table, t);
+        else
+            rc = DBS_table_time_last_modified_set(h->connection, ownerTable(h, table).c_str(),
+                                                  static_cast<int32_t>(t));
+        if (rc == 0)
+            h->last_stamp_read = 0;
     }
-    int rc = DBS_table_time_last_modified_set(h->connection, ownerTable(h, table).c_str(),
-                                              static_cast<int32_t>(t));
-    if (rc == 0 && given == nullptr)
-        h->last_stamp_read = 0;
     return rc;
 }
 
@@ -591,6 +640,10 @@ int SM_enable_tlm_check(SharedStateHandle* h) {
     h->tlm_check_disabled = 0;
     SM_registration_time_last_modified(h, 0);
     return 0;
+}
+void SM_read_stamps_at_next_use(SharedStateHandle* h) {
+    if (h != nullptr)
+        h->last_stamp_read = 0;
 }
 
 // ---- Layer locks ----------------------------------------------------------------------

@@ -157,6 +157,9 @@ int SM_default_state_id_set(SharedStateHandle* handle, uint32_t state_id_low,
                             int32_t state_id_high);
 int SM_disable_tlm_check(SharedStateHandle* handle);
 int SM_enable_tlm_check(SharedStateHandle* handle);
+// The stamps are read at their next use, whatever the interval: before an
+// edit of a layer's table relies on its cached definition.
+void SM_read_stamps_at_next_use(SharedStateHandle* handle);
 
 // ---- Locks ---------------------------------------------------------------------------
 // Every add and remove returns 0 at once on a read-only handle.

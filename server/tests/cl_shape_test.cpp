@@ -160,7 +160,19 @@ class ClShape : public ClStreamFixture {
 // at its minimum id again, for either connection, and a connection that
 // filled the old layer writes its rows into the new one.
 TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
+    // The other connection's server reads the change stamps once an hour:
+    // it learns of the layers made again below only from what it finds.
+    const std::vector<std::string> interval =
+        zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
+                        "'TLMINTERVAL'");
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
     ZE_CONNECTION other = connect();
+    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty()) {
+        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                  interval[0] + ")"));
+    }
     ASSERT_NE(other, nullptr);
     auto ids = [](long from, long to) {
         std::vector<long> out;
@@ -204,16 +216,15 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(distinct.size(), 17u);
 
     // The layer made again by this connection twice within one second, the
-    // other connection (which filled the old layer) writing into the first
-    // of them in between: once it reads the stamps again (at most a second
-    // later) it writes into the last one, and both start from its minimum id.
-    sleep(1);
+    // other connection (which filled the old layer and keeps its definition
+    // until it next reads the stamps) writing into each at once: it finds
+    // the old feature table gone and reads the layer again, so its rows
+    // land in the last layer, and both start from its minimum id.
     ASSERT_NO_FATAL_FAILURE(makeLayer());
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     const LONG old_layer = layerId_;
     ASSERT_NO_FATAL_FAILURE(makeLayer());
     ASSERT_NE(layerId_, old_layer);
-    sleep(1);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
     EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
@@ -253,6 +264,72 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(ZE_stream_free(q), 0);
     ZE_shape_free(box);
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "3");
+}
+
+// An emptied layer hands out its ids from its minimum id again, to the
+// connection that emptied it and to another that held a block of the old
+// ids; the rows loaded after the emptying are the layer's only features.
+TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
+    ASSERT_NO_FATAL_FAILURE(load(3, 4, true, other));
+    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    EXPECT_EQ(zelclient::rows(fids)[0], "1,2,3,11");
+    ASSERT_EQ(ZE_layer_truncateW(c_, kTable, kColumn), 0);
+    EXPECT_EQ(zelclient::rows(fids)[0], "");
+    ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
+    ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
+    EXPECT_EQ(zelclient::rows("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
+                              "zel.cl_streets b JOIN zel.f" +
+                              std::to_string(layerId_) + " f ON f.fid = b.shape")[0],
+              "1,2,11");
+    ZE_connection_free(other);
+}
+
+// A layer's minimum id changed: refused (the definition keeps its own) while
+// a feature has an id at or above the new one; taken otherwise, every
+// connection's ids then going on from it.
+TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
+    ASSERT_NO_FATAL_FAILURE(load(3, 4, false, other));
+    auto alterMinimum = [&](ULONG minimum) {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+        ASSERT_EQ(ZE_layerinfo_set_minimum_id(l, minimum), 0);
+        EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+        ZE_layerinfo_free(l);
+    };
+    auto minimum = [&] {
+        return zelclient::rows("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
+                               std::to_string(layerId_))[0];
+    };
+    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    struct Case {
+        ULONG minimum;
+        const char* stored;
+        size_t from; // streets [from, from + 2): this connection, then the other
+        const char* ids;
+    };
+    // Any change of the definition gives up the blocks held: each connection
+    // then draws a block of its own.
+    const Case cases[] = {
+        {11, "1", 4, "1,2,3,11,21,31"},                    // feature 11 reaches it
+        {32, "32", 6, "1,2,3,11,21,31,32,42"},             // above feature 31
+        {40, "32", 8, "1,2,3,11,21,31,32,42,52,62"},       // feature 42 reaches it
+        {5, "32", 10, "1,2,3,11,21,31,32,42,52,62,72,82"}, // lower, below features
+    };
+    for (const Case& k : cases) {
+        ASSERT_NO_FATAL_FAILURE(alterMinimum(k.minimum));
+        EXPECT_EQ(minimum(), k.stored) << "minimum " << k.minimum;
+        ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
+        ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
+        EXPECT_EQ(zelclient::rows(fids)[0], k.ids) << "minimum " << k.minimum;
+    }
+    ZE_connection_free(other);
 }
 
 // The streets loaded in both write modes: every business row names its own
@@ -438,6 +515,37 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
             ASSERT_EQ(ZE_log_calculate_extentW(c_, k.log, &e, &minz, &maxz, &construct), 0)
                 << k.what;
             sameEnvelope(e, "log-file extent");
+            // The narrow call, its selection in the connection's code page.
+            std::string log(k.log, k.log + std::char_traits<char16_t>::length(k.log));
+            std::string narrowWhere(where.begin(), where.end());
+            CHAR n0[] = "CL_STREETS";
+            CHAR* narrowTables[] = {n0};
+            ZE_SQL_CONSTRUCT narrow{k.where != nullptr ? 1 : 0, narrowTables,
+                                    k.where != nullptr ? &narrowWhere[0] : nullptr};
+            e = ZE_ENVELOPE{};
+            ASSERT_EQ(ZE_log_calculate_extent(c_, log.c_str(), &e, &minz, &maxz, &narrow), 0)
+                << k.what;
+            sameEnvelope(e, "narrow log-file extent");
+        } else {
+            // The layer's extent, of the rows the where clause selects,
+            // through the wide and the narrow call.
+            ZE_SQL_CONSTRUCTW construct{1, tables, k.where != nullptr ? &where[0] : nullptr};
+            ASSERT_EQ(ZE_layer_calculate_extentW(c_, kTable, kColumn, FALSE, &e, &minz, &maxz,
+                                                 &construct),
+                      0)
+                << k.what;
+            sameEnvelope(e, "layer extent");
+            std::string narrowWhere(where.begin(), where.end());
+            CHAR n0[] = "CL_STREETS";
+            CHAR* narrowTables[] = {n0};
+            ZE_SQL_CONSTRUCT narrow{1, narrowTables,
+                                    k.where != nullptr ? &narrowWhere[0] : nullptr};
+            e = ZE_ENVELOPE{};
+            ASSERT_EQ(ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, &e, &minz, &maxz,
+                                                &narrow),
+                      0)
+                << k.what;
+            sameEnvelope(e, "narrow layer extent");
         }
         ZE_QUERYINFO q = nullptr;
         ASSERT_EQ(ZE_queryinfo_create(&q), 0);
@@ -518,6 +626,39 @@ TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
     ZE_ENVELOPE e{};
     LFLOAT z = 0, m = 0;
     EXPECT_EQ(ZE_log_calculate_extentW(c_, u"CL_NO_SUCH_LOG", &e, &z, &m, nullptr), -43);
+    // The narrow calls' own refusals.
+    CHAR where[] = "ID > 1";
+    CHAR* none[] = {nullptr};
+    const ZE_SQL_CONSTRUCT withWhere{0, none, where}, negative{-1, none, nullptr},
+        noTables{1, nullptr, nullptr};
+    struct Refusal {
+        const char* what;
+        int got;
+        int code;
+    };
+    const Refusal refusals[] = {
+        {"no connection",
+         ZE_layer_calculate_extent(nullptr, "cl_streets", "shape", FALSE, &e, &z, &m, nullptr),
+         -92},
+        {"null table", ZE_layer_calculate_extent(c_, nullptr, "shape", FALSE, &e, &z, &m, nullptr),
+         -65},
+        {"empty column",
+         ZE_layer_calculate_extent(c_, "cl_streets", "", FALSE, &e, &z, &m, nullptr), -66},
+        {"null envelope",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, nullptr, &z, &m, nullptr),
+         -65},
+        {"index with a where clause",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", TRUE, &e, &z, &m, &withWhere), -66},
+        {"negative table count",
+         ZE_layer_calculate_extent(c_, "cl_streets", "shape", FALSE, &e, &z, &m, &negative), -66},
+        {"tables without their array",
+         ZE_log_calculate_extent(c_, "CL_STREETS_THIRDS", &e, &z, &m, &noTables), -65},
+        {"null log name", ZE_log_calculate_extent(c_, nullptr, &e, &z, &m, nullptr), -65},
+        {"unknown log file", ZE_log_calculate_extent(c_, "CL_NO_SUCH_LOG", &e, &z, &m, nullptr),
+         -43},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(r.got, r.code) << r.what;
     EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
     // The layer's rows are all still there.
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");

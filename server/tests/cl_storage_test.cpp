@@ -227,6 +227,142 @@ TEST_F(ClStorage, EveryRefusalGivesItsCode) {
     EXPECT_TRUE(has(names(ZE_dbtune_get_keyword_listW, ZE_dbtune_free_keyword_listW), u"DEFAULTS"));
 }
 
+// The narrow forms: a keyword made through narrow record setters and a
+// narrow alteration is stored; the narrow listings hold the names the wide
+// ones do, as separate texts their free calls release; the narrow keyword
+// read back by name and parameter; a refused alteration's record names what
+// failed and a stored one leaves it empty; the narrow delete; a keyword
+// file written and read by narrow names; the narrow refusals.
+TEST_F(ClStorage, NarrowCallsDoWhatTheWideOnesDo) {
+    ZE_DBTUNEKEYWORD** kw = nullptr;
+    ASSERT_EQ(ZE_dbtunekeywordinfo_create_list(1, &kw), 0);
+    ASSERT_EQ(ZE_dbtunekeywordinfo_set_name(kw[0], "CL_STORAGE"), 0);
+    for (const auto& nv : {std::pair<const char*, const char*>{"A_STORAGE", "PCTFREE 10"},
+                           {"B_STORAGE", "PCTFREE 30"}}) {
+        ZE_DBTUNEPARAM* p = nullptr;
+        ASSERT_EQ(ZE_dbtuneparameterinfo_create(&p), 0);
+        ASSERT_EQ(ZE_dbtuneparameterinfo_set_name(p, nv.first), 0);
+        ASSERT_EQ(ZE_dbtuneparameterinfo_set_value(p, nv.second), 0);
+        CHAR name[32], value[64];
+        ASSERT_EQ(ZE_dbtuneparameterinfo_get_name(p, name), 0);
+        ASSERT_EQ(ZE_dbtuneparameterinfo_get_value(p, value), 0);
+        EXPECT_EQ(std::string(name) + "=" + value, std::string(nv.first) + "=" + nv.second);
+        ASSERT_EQ(ZE_dbtunekeywordinfo_add_parameter(kw[0], p), 0);
+        ZE_dbtuneparameterinfo_free_list(1, &p);
+    }
+    CHAR kwName[32];
+    ASSERT_EQ(ZE_dbtunekeywordinfo_get_name(kw[0], kwName), 0);
+    EXPECT_STREQ(kwName, "CL_STORAGE");
+    ZE_DBTUNE_ERROR_INFOA err;
+    std::memset(&err, 0x55, sizeof err);
+    ASSERT_EQ(ZE_dbtune_alter(c, 1, kw[0], &err), 0);
+    EXPECT_STREQ(err.keyword, "");
+    EXPECT_STREQ(err.parameter_name, "");
+    EXPECT_STREQ(err.config_string, "");
+    EXPECT_EQ(stored(), (std::vector<std::string>{"A_STORAGE|PCTFREE 10", "B_STORAGE|PCTFREE 30"}));
+
+    // A keyword file written and read again by narrow names.
+    ZelTestDir dir;
+    const std::string file = dir.file("keywords.txt");
+    ASSERT_EQ(ZE_dbtuneinfo_write_file(1, kw[0], file.c_str()), 0);
+    ZE_dbtunekeywordinfo_free_list(1, kw);
+    LONG n = 0;
+    ZE_DBTUNEKEYWORD** back = nullptr;
+    ASSERT_EQ(ZE_dbtuneinfo_read_file(file.c_str(), nullptr, &n, &back), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(std::u16string(back[0]->name), std::u16string(kKeyword));
+    EXPECT_EQ(back[0]->num_parameters, 2);
+    ZE_dbtunekeywordinfo_free_list(n, back);
+    ASSERT_EQ(ZE_dbtuneinfo_read_file(file.c_str(), "NOT_THERE", &n, &back), 0);
+    EXPECT_EQ(n, 0);
+
+    // The listings, narrow against wide.
+    struct Listing {
+        int (*wide)(ZE_CONNECTION, LONG*, WCHAR***);
+        void (*wide_free)(LONG, WCHAR**);
+        int (*narrow)(ZE_CONNECTION, LONG*, CHAR***);
+        void (*narrow_free)(LONG, CHAR**);
+    };
+    const Listing listings[] = {
+        {ZE_dbtune_get_keyword_listW, ZE_dbtune_free_keyword_listW, ZE_dbtune_get_keyword_list,
+         ZE_dbtune_free_keyword_list},
+        {ZE_dbtune_get_parameter_listW, ZE_dbtune_free_parameter_listW,
+         ZE_dbtune_get_parameter_list, ZE_dbtune_free_parameter_list},
+    };
+    for (const Listing& l : listings) {
+        std::vector<std::u16string> want = names(l.wide, l.wide_free);
+        LONG count = -1;
+        CHAR** list = nullptr;
+        ASSERT_EQ(l.narrow(c, &count, &list), 0);
+        std::vector<std::u16string> got;
+        for (LONG i = 0; i < count; ++i)
+            got.push_back(std::u16string(list[i], list[i] + std::strlen(list[i])));
+        l.narrow_free(count, list);
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+    }
+
+    LONG count = -1;
+    ZE_DBTUNEKEYWORD** list = nullptr;
+    ASSERT_EQ(ZE_dbtune_get_list(c, "CL_STORAGE", "B_STORAGE", &count, &list), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(list[0]->num_parameters, 1);
+    CHAR value[64];
+    ASSERT_EQ(ZE_dbtuneparameterinfo_get_value(&list[0]->parameters[0], value), 0);
+    EXPECT_STREQ(value, "PCTFREE 30");
+    ZE_dbtunekeywordinfo_free_list(count, list);
+
+    // A refused alteration names what failed in the narrow record.
+    kw = keywordOf({{u"NO_SUCH_PARAM", u"7"}});
+    EXPECT_LT(ZE_dbtune_alter(c, 1, kw[0], &err), 0);
+    ZE_dbtunekeywordinfo_free_list(1, kw);
+    EXPECT_STREQ(err.keyword, "CL_STORAGE");
+    EXPECT_STREQ(err.parameter_name, "NO_SUCH_PARAM");
+    EXPECT_STREQ(err.config_string, "7");
+
+    ASSERT_EQ(ZE_dbtune_delete_data(c, "CL_STORAGE", "A_STORAGE"), 0);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"B_STORAGE|PCTFREE 30"}));
+    ASSERT_EQ(ZE_dbtune_delete_data(c, "CL_STORAGE", nullptr), 0);
+    EXPECT_TRUE(stored().empty());
+
+    // Refusals of the narrow calls themselves, the keyword lists' kept as
+    // the connection's last error.
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int code;
+    };
+    const Case cases[] = {
+        {"alter: null error record", [&] { return ZE_dbtune_alter(c, 1, nullptr, nullptr); }, -65},
+        {"keywords: null list", [&] { return ZE_dbtune_get_keyword_list(c, &count, nullptr); },
+         -65},
+        {"parameters: null list", [&] { return ZE_dbtune_get_parameter_list(c, &count, nullptr); },
+         -65},
+        {"delete: null keyword", [&] { return ZE_dbtune_delete_data(c, nullptr, nullptr); }, -65},
+        {"delete: no connection", [&] { return ZE_dbtune_delete_data(nullptr, "X", nullptr); },
+         -92},
+        {"list: no connection",
+         [&] { return ZE_dbtune_get_list(nullptr, nullptr, nullptr, &count, &list); }, -92},
+        {"parameter name of none", [&] { return ZE_dbtuneparameterinfo_get_name(nullptr, value); },
+         -411},
+        {"parameter value of none",
+         [&] { return ZE_dbtuneparameterinfo_get_value(nullptr, value); }, -411},
+        {"keyword name of none", [&] { return ZE_dbtunekeywordinfo_get_name(nullptr, value); },
+         -412},
+        {"read: null file", [&] { return ZE_dbtuneinfo_read_file(nullptr, nullptr, &n, &back); },
+         -65},
+        {"write: null file", [&] { return ZE_dbtuneinfo_write_file(0, nullptr, nullptr); }, -65},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(k.call(), k.code);
+    }
+    EXPECT_EQ(ZE_dbtune_get_keyword_list(c, &count, nullptr), -65);
+    ZE_ERROR last{};
+    ASSERT_EQ(ZE_connection_get_ext_error(c, &last), 0);
+    EXPECT_EQ(last.zel_error, -65);
+}
+
 // The storage calls traced line by line: a listing's names each on an
 // "Output Value:" line under the plain name, and the keyword list's records.
 TEST_F(ClStorage, StorageCallsAreTracedLineByLine) {

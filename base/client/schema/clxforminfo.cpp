@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "clnarrow_record.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zelutil.h"
@@ -516,4 +517,16 @@ ZE_TRANSFORM_LIST* ZES_transform_list_deserialize(const unsigned char* bytes, LO
         }
     }
     return list;
+}
+
+// ---- Narrow names ----------------------------------------------------------------------
+
+int ZE_transforminfo_get_name(ZE_TRANSFORMINFO t, CHAR* name) {
+    return clnarrow::get(name, ZE_TRANSFORM_NAME_LEN,
+                         [&](WCHAR* wide) { return ZE_transforminfo_get_nameW(t, wide); });
+}
+
+int ZE_transforminfo_set_name(ZE_TRANSFORMINFO t, const CHAR* name) {
+    return clnarrow::set(name, 0, ZE_TRANSFORM_NAME_LEN, false,
+                         [&](const WCHAR* wide) { return ZE_transforminfo_set_nameW(t, wide); });
 }

@@ -30,6 +30,12 @@ struct ZE_DBTUNE_ERROR_INFO {
     WCHAR parameter_name[ZE_DBTUNE_NAME_LEN];
     WCHAR config_string[ZE_DBTUNE_ERROR_STRING_LEN];
 };
+// The same in the connection's code page (the narrow ZE_dbtune_alter).
+struct ZE_DBTUNE_ERROR_INFOA {
+    CHAR keyword[ZE_DBTUNE_NAME_LEN];
+    CHAR parameter_name[ZE_DBTUNE_NAME_LEN];
+    CHAR config_string[ZE_DBTUNE_ERROR_STRING_LEN];
+};
 
 // ---- Layer grids -------------------------------------------------------------------
 // The estimator of a layer's three spatial-index cell sizes (zellayergrid.h,

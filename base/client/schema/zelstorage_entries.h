@@ -271,6 +271,58 @@ ZEL_TRACED_ENTRY(int, ZE_vlbtable_get_timestamp_listW, ZE_vlbtable_get_timestamp
 ZEL_TRACED_ENTRY(void, ZE_vlbtable_free_timestamp_listW, ZE_vlbtable_free_timestamp_listW_API,
                  "ZE_vlbtable_free_timestamp_list", (ZE_VLBTABLE_TIMESTAMP * timestamps),
                  (timestamps), (ZT_OPAQUE("ZE_VLBTABLE_TIMESTAMP", "timestamps", timestamps, "A/")))
+// Narrow forms of the storage-keyword and extent calls: names and values
+// of records and files in the process's default code page, what goes to
+// the server in the connection's. Narrow name lists are freed by their
+// free calls (an array of separately allocated texts).
+ZEL_ENTRY(int, ZE_dbtune_get_list,
+          (ZE_CONNECTION handle, const CHAR* keyword, const CHAR* parameter, LONG* keyword_count,
+           ZE_DBTUNEKEYWORD*** keywordInfoList),
+          (handle, keyword, parameter, keyword_count, keywordInfoList))
+ZEL_ENTRY(int, ZE_dbtune_alter,
+          (ZE_CONNECTION handle, LONG keyword_count, ZE_DBTUNEKEYWORD* keywordInfoList,
+           ZE_DBTUNE_ERROR_INFOA* error_info),
+          (handle, keyword_count, keywordInfoList, error_info))
+ZEL_ENTRY(int, ZE_dbtuneparameterinfo_get_name,
+          (const ZE_DBTUNEPARAM* parameterInfo, CHAR* param_name), (parameterInfo, param_name))
+ZEL_ENTRY(int, ZE_dbtuneparameterinfo_set_name,
+          (ZE_DBTUNEPARAM * parameterInfo, const CHAR* param_name), (parameterInfo, param_name))
+ZEL_ENTRY(int, ZE_dbtuneparameterinfo_get_value,
+          (const ZE_DBTUNEPARAM* parameterInfo, CHAR* param_value), (parameterInfo, param_value))
+ZEL_ENTRY(int, ZE_dbtuneparameterinfo_set_value,
+          (ZE_DBTUNEPARAM * parameterInfo, const CHAR* param_value), (parameterInfo, param_value))
+ZEL_ENTRY(int, ZE_dbtunekeywordinfo_get_name,
+          (const ZE_DBTUNEKEYWORD* keywordInfo, CHAR* keyword_name), (keywordInfo, keyword_name))
+ZEL_ENTRY(int, ZE_dbtunekeywordinfo_set_name,
+          (ZE_DBTUNEKEYWORD * keywordInfo, const CHAR* keyword_name), (keywordInfo, keyword_name))
+ZEL_ENTRY(int, ZE_dbtuneinfo_read_file,
+          (const CHAR* file_name, const CHAR* keyword, LONG* keyword_count,
+           ZE_DBTUNEKEYWORD*** keywordInfoList),
+          (file_name, keyword, keyword_count, keywordInfoList))
+ZEL_ENTRY(int, ZE_dbtuneinfo_write_file,
+          (LONG keyword_count, const ZE_DBTUNEKEYWORD* keywordInfoList, const CHAR* file_name),
+          (keyword_count, keywordInfoList, file_name))
+ZEL_ENTRY(int, ZE_dbtune_get_keyword_list,
+          (ZE_CONNECTION handle, LONG* keyword_count, CHAR*** keywords),
+          (handle, keyword_count, keywords))
+ZEL_ENTRY(int, ZE_dbtune_get_parameter_list,
+          (ZE_CONNECTION handle, LONG* param_count, CHAR*** allowed_params),
+          (handle, param_count, allowed_params))
+ZEL_ENTRY(int, ZE_dbtune_delete_data,
+          (ZE_CONNECTION handle, const CHAR* keyword, const CHAR* param_name),
+          (handle, keyword, param_name))
+ZEL_ENTRY(void, ZE_dbtune_free_keyword_list, (LONG keyword_count, CHAR** keywords),
+          (keyword_count, keywords))
+ZEL_ENTRY(void, ZE_dbtune_free_parameter_list, (LONG param_count, CHAR** allowed_params),
+          (param_count, allowed_params))
+ZEL_ENTRY(int, ZE_layer_calculate_extent,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, BOOL use_index,
+           ZE_ENVELOPE* e, LFLOAT* minz, LFLOAT* maxz, const ZE_SQL_CONSTRUCT* construct),
+          (handle, table, column, use_index, e, minz, maxz, construct))
+ZEL_ENTRY(int, ZE_log_calculate_extent,
+          (ZE_CONNECTION handle, const CHAR* logname, ZE_ENVELOPE* e, LFLOAT* minz, LFLOAT* maxz,
+           const ZE_SQL_CONSTRUCT* construct),
+          (handle, logname, e, minz, maxz, construct))
 // Narrow forms: the name in the connection's code page.
 ZEL_ENTRY(int, ZE_vlbtable_get_timestamp, (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA* timestamp),
           (handle, timestamp))

@@ -89,3 +89,8 @@ ZEL_TRACED_ENTRY(int, ZE_transforminfo_set_custom, ZE_transforminfo_set_custom_A
                  (transform, type, length, data),
                  (ZT(transforminfo, "transform", transform, "A/"), ZT(long, "type", &type, "V/"),
                   ZT(long, "length", &length, "V/"), ZT(void, "data", data, "A/")))
+// Narrow forms of the name, in the process's default code page.
+ZEL_ENTRY(int, ZE_transforminfo_get_name, (ZE_TRANSFORMINFO transform, CHAR* name),
+          (transform, name))
+ZEL_ENTRY(int, ZE_transforminfo_set_name, (ZE_TRANSFORMINFO transform, const CHAR* name),
+          (transform, name))

@@ -404,6 +404,48 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     EXPECT_LE(std::abs(flagless - static_cast<int32_t>(time(nullptr))), 2);
 }
 
+// Two servers touching one stamp at the same time: the second waits for
+// the first's row and moves the stamp past what the first wrote, so the
+// two changes leave two stamps and a definition cached between them is
+// read again by both.
+TEST(SharedState, TwoServersTouchingAStampAtOnceEachMoveItOn) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    const int32_t ahead = static_cast<int32_t>(time(nullptr)) + 1000;
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", ahead), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    Server a, b;
+    ASSERT_EQ(a.open(true, 0, 0), 0);
+    ASSERT_EQ(b.open(true, 0, 0), 0);
+    // The first touch holds the row until its commit; the second runs
+    // meanwhile and waits for it.
+    ASSERT_EQ(SM_layer_touch(a.h, 0), 0);
+    int second = 1;
+    std::thread other([&] {
+        second = SM_layer_touch(b.h, 0);
+        db_transaction_commit(b.conn.get());
+    });
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                "'Lock' AND datname = current_database()";
+    for (int i = 0; i < 500 && dbtest::seenByAnotherSession(waiting) != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(dbtest::seenByAnotherSession(waiting), "1");
+    ASSERT_EQ(db_transaction_commit(a.conn.get()), 0);
+    other.join();
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(SM_layer_get_time_last_modified(a.h), ahead + 2);
+    EXPECT_EQ(SM_layer_get_time_last_modified(b.h), ahead + 2);
+    // A missing row is told, not taken for a written stamp.
+    ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                u"DELETE FROM zel_tables_modified WHERE table_name = 'LAYERS'", 1,
+                                0),
+              0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    EXPECT_EQ(SM_layer_touch(a.h, 0), -37);
+    db_transaction_commit(a.conn.get());
+}
+
 // Every row of the stamp table is read, however many rows of other tables
 // it holds and wherever a changed row comes: the registry's stamp, set last
 // (its new row version comes after every other row), reaches the server,

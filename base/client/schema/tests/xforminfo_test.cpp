@@ -138,6 +138,37 @@ TEST(ZelTransformInfo, RecordCallsNeedAConnection) {
     EXPECT_EQ(t, nullptr);
 }
 
+// The narrow name: set and read back through the wide one; 255 characters
+// taken, 256 refused before anything is set; a buffer or text missing -65;
+// no connection -5 for the setter.
+TEST(ZelTransformInfo, NarrowNamesReadBackWhatWasSet) {
+    ZE_TRANSFORMINFO t = nullptr;
+    {
+        SchemaTestConn conn;
+        ASSERT_EQ(ZE_transforminfo_create(&t, 0), 0);
+        ASSERT_EQ(ZE_transforminfo_set_name(t, "to the grid"), 0);
+        WCHAR wide[ZE_TRANSFORM_NAME_LEN] = {0};
+        ASSERT_EQ(ZE_transforminfo_get_nameW(t, wide), 0);
+        EXPECT_EQ(std::u16string(wide), u"to the grid");
+        ASSERT_EQ(ZE_transforminfo_set_nameW(t, u"back"), 0);
+        CHAR name[ZE_TRANSFORM_NAME_LEN] = {0};
+        ASSERT_EQ(ZE_transforminfo_get_name(t, name), 0);
+        EXPECT_STREQ(name, "back");
+        const std::string longest(255, 'n');
+        ASSERT_EQ(ZE_transforminfo_set_name(t, longest.c_str()), 0);
+        ASSERT_EQ(ZE_transforminfo_get_name(t, name), 0);
+        EXPECT_EQ(std::string(name), longest);
+        EXPECT_EQ(ZE_transforminfo_set_name(t, (longest + "n").c_str()), -66);
+        EXPECT_EQ(ZE_transforminfo_set_name(t, nullptr), -65);
+        EXPECT_EQ(ZE_transforminfo_get_name(t, nullptr), -65);
+        ASSERT_EQ(ZE_transforminfo_get_name(t, name), 0);
+        EXPECT_EQ(std::string(name), longest);
+    }
+    EXPECT_EQ(ZE_transforminfo_set_name(t, "x"), -5);
+    SchemaTestConn again;
+    ZE_transforminfo_free(t);
+}
+
 // An empty list of one is 14 bytes; a polynomial's coefficients are written
 // most significant byte first, its name units least significant first.
 TEST(ZelTransformList, TheBytesAreThoseOfTheForm) {
