@@ -633,6 +633,16 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
     EXPECT_GT(found_some, 4 * std::size(cases) / 2); // the cases do find rows
 }
 
+// The names the test layers give the rows of these feature ids ("f<id>").
+std::set<std::u16string> namesOf(const std::set<int32_t>& ids) {
+    std::set<std::u16string> names;
+    for (int32_t id : ids) {
+        const std::string n = "f" + std::to_string(id);
+        names.insert(std::u16string(n.begin(), n.end()));
+    }
+    return names;
+}
+
 // A query of business columns without the shape column: the names of the
 // rows a brute-force test finds, by id list (JSF) and in the search row
 // (JSFA) alike.
@@ -653,12 +663,9 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
     std::map<std::u16string, LONG> words[2];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);
-        std::set<std::u16string> expected;
-        for (int32_t id : bruteForce(l, f, SM_AI, true, nullptr)) {
-            const std::string n = "f" + std::to_string(id);
-            if (!c.where || n[1] == '1')
-                expected.insert(std::u16string(n.begin(), n.end()));
-        }
+        std::set<std::u16string> expected = namesOf(bruteForce(l, f, SM_AI, true, nullptr));
+        for (auto it = expected.begin(); it != expected.end();)
+            it = c.where && (*it)[1] != u'1' ? expected.erase(it) : std::next(it);
         SearchStream st(l.c.get(), u"NAME");
         if (c.where)
             st.info.construct->where = ZES_wstrdup(c.where);
@@ -748,11 +755,8 @@ TEST(SpatialSearch, TheIdListStatementIsOneAndPlannedOnce) {
         for (const SG_ENVELOPE& box : boxes) {
             SCOPED_TRACE(box.minx);
             const Filter f(l.layer->coordref, box);
-            std::set<std::u16string> expected;
-            for (int32_t id : bruteForce(l, f, SM_AI, true, nullptr)) {
-                const std::string n = "f" + std::to_string(id);
-                expected.insert(std::u16string(n.begin(), n.end()));
-            }
+            const std::set<std::u16string> expected =
+                namesOf(bruteForce(l, f, SM_AI, true, nullptr));
             most = std::max(most, expected.size());
             SearchStream st(l.c.get(), u"NAME");
             ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
