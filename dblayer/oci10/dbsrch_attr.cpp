@@ -1,11 +1,13 @@
 // Spatial searches whose rows carry business columns (dbsrch_io.h): the
 // grid search decides which features pass, batch by batch; each batch's
-// surviving ids are written into the id list bound to the query's own
-// attribute statement ("... AND <shape column> IN (:sid1, ..., :sidN)"),
-// whose rows are handed out through the attribute fetch with their
-// features. The id-list statement stands in for the stream's own while it
-// runs, so the attribute fetch and the feature road work unchanged, and
-// the stream's own statement is left as the query set-up made it.
+// surviving ids are written into the number table bound to the query's own
+// attribute statement ("... AND <shape column> IN (SELECT CAST(column_value
+// AS INTEGER) FROM TABLE(CAST(:sids AS <owner>.ZELNUMTAB)) ...)"), whose
+// rows are handed out through the attribute fetch with their features. The
+// statement's text does not change with the ids or their count: it is
+// prepared once per query and planned once by the database. The id-list statement stands in for the
+// stream's own while it runs, so the attribute fetch and the feature road work unchanged, and the
+// stream's own statement is left as the query set-up made it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "dbarray_fetch.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbinstance_steps.h"
+#include "dbobject.h"
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
@@ -84,7 +88,7 @@ bool carriesId(const _DB_StreamRecord* s) {
 }
 
 // The attribute statement of the query set-up with the id-list condition.
-int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids, bool carry_id) {
+int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
     const _ZE_QueryInfo* q = s->queryinfo;
     int rc = db_SQLstring_concatW(sql, s->select_text);
     if (rc == 0 && carry_id) {
@@ -103,15 +107,15 @@ int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ids, bool carr
         rc = db_SQLstring_concat(sql, where ? " AND " : " WHERE ");
     if (rc == 0)
         rc = db_SQLstring_concatW(sql, s->layer->spatial_column);
+    // The ids are whole numbers: compared as such, the shape column's index
+    // serves the look-up.
     if (rc == 0)
-        rc = db_SQLstring_concat(sql, " IN (");
-    char name[24];
-    for (int32_t k = 1; rc == 0 && k <= ids; ++k) {
-        std::snprintf(name, sizeof name, "%s:sid%d", k > 1 ? ", " : "", static_cast<int>(k));
-        rc = db_SQLstring_concat(sql, name);
-    }
+        rc = db_SQLstring_concat(
+            sql, " IN (SELECT CAST(SID_.column_value AS INTEGER) FROM TABLE(CAST(:sids AS ");
     if (rc == 0)
-        rc = db_SQLstring_concat(sql, ")");
+        rc = db_SQLstring_concatW(sql, s->conn->instance_owner);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, ".ZELNUMTAB)) SID_)");
     if (rc == 0 && !blank(q->by_clause)) {
         rc = db_SQLstring_concat(sql, " ");
         if (rc == 0)
@@ -138,14 +142,35 @@ int32_t rowFid(const _DB_StreamRecord* s) {
     return fid;
 }
 
-// The batch's surviving ids into the bound list (the rest 0).
-void fillIds(DB_SearchState* st) {
+// The batch's surviving ids into the bound number table: 0 or a code.
+int fillIds(_DB_StreamRecord* s) {
+    DB_SearchState* st = s->search;
     int32_t n = 0;
     for (int32_t i = 0; i < st->count && n < st->id_binds; ++i)
         if (st->candidates[i].id != -1)
             st->id_list[n++] = st->candidates[i].id;
-    for (; n < st->id_binds; ++n)
-        st->id_list[n] = 0;
+    OCIColl* set = static_cast<OCIColl*>(st->id_set);
+    int rc = db_oci_trim_elements(s->conn, set);
+    if (rc == 0)
+        rc = db_oci_collection_append_int_array(s->conn, st->id_list, n, set);
+    return rc == 0 ? 0 : ZE_DBMS_ERROR;
+}
+
+// The number table of the ids, made on first use, bound to the id-list
+// statement: 0 or a code.
+int bindIdSet(_DB_StreamRecord* s) {
+    _DB_ConnectionRecord* conn = s->conn;
+    DB_SearchState* st = s->search;
+    if (!conn->numtab_tdo)
+        db_instance_get_numtab_type(conn);
+    if (!conn->numtab_tdo)
+        return ZE_DBMS_ERROR;
+    if (!st->id_set &&
+        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &st->id_set) != 0)
+        return ZE_DBMS_ERROR;
+    st->id_set_ind = OCI_IND_NOTNULL;
+    void* ind = &st->id_set_ind;
+    return db_sda_bind_object_by_name(&s->sda, ":sids", conn->numtab_tdo, &st->id_set, 108, &ind);
 }
 
 void freeIdArrays(DB_SearchState* st) {
@@ -214,7 +239,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         return ZE_INVALID_POINTER;
     // The statement of the search before serves again when its text is the
     // same (the same query searched with other constraints): no prepare.
-    bool same = st->id_binds == ids && st->id_text && st->id_sda.stmthp;
+    bool same = st->id_text && st->id_sda.stmthp;
     if (st->id_binds != ids) {
         std::free(st->id_list);
         st->id_list = static_cast<int32_t*>(std::calloc(size_t(ids), 4));
@@ -227,7 +252,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     if (rc != 0)
         return rc;
     const bool carry_id = carriesId(s);
-    rc = buildText(s, sql, ids, carry_id);
+    rc = buildText(s, sql, carry_id);
     if (rc == 0)
         ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
     same = same && rc == 0 && ZES_wstrcmp(st->id_text, sql->text) == 0;
@@ -237,7 +262,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         st->id_text = nullptr;
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
-        s->sda.nbnd_cols = ids;
+        s->sda.nbnd_cols = 1;
         s->sda.ndfn_cols = s->queryinfo->num_columns + (carry_id ? 1 : 0);
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
@@ -250,11 +275,8 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         return rc;
     if (!same)
         rc = db_sda_alloc_bind_handles(&s->sda);
-    char name[24];
-    for (int32_t k = 1; rc == 0 && !same && k <= ids; ++k) {
-        std::snprintf(name, sizeof name, ":sid%d", static_cast<int>(k));
-        rc = db_sda_bind_by_name(&s->sda, name, &st->id_list[k - 1], 4, ext::INT, nullptr, nullptr);
-    }
+    if (rc == 0 && !same)
+        rc = bindIdSet(s);
     if (rc != 0) {
         db_stream_err(s, db_sda_oci_error(&s->sda));
         db_sda_free(&s->sda);
@@ -306,7 +328,8 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
             continue;
         if (rc != 0)
             return rc;
-        fillIds(st);
+        if (fillIds(s) != 0)
+            return ZE_DBMS_ERROR;
         // The attribute statement runs again for the new ids at its next fetch.
         s->batch_rows = s->rows_fetched = s->rows_left = s->last_fetch_status = 0;
         s->finished = 0;
@@ -316,6 +339,9 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
 
 void db_search_attr_free(DB_SearchState* st) {
     db_sda_free(&st->id_sda);
+    if (st->id_set)
+        db_oci_free_object(nullptr, st->id_set);
+    st->id_set = nullptr;
     std::free(st->id_text);
     st->id_text = nullptr;
     std::free(st->id_list);

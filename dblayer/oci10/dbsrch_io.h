@@ -136,8 +136,10 @@ struct DB_SearchState {
     // restricted to a batch of surviving ids (dbsrch_attr.cpp).
     int32_t with_attributes; // the rows come from the attribute statement
     int32_t attr_open;       // a batch of it is being handed out
-    int32_t id_binds;        // ids bound (the candidate list's capacity)
-    int32_t* id_list;        // the bound ids, 0 in unused slots
+    int32_t id_binds;        // room of id_list (the candidate list's capacity)
+    int32_t* id_list;        // the batch's surviving ids
+    void* id_set;            // the number table bound as the statement's one id list
+    int16_t id_set_ind;      // its indicator
     DB_SDA_DEF id_sda;       // the statement (stands in for the stream's own while used)
     WCHAR* id_text;          // its text, while prepared
     // A query not reading the shape column: the id-list statement selects

@@ -6,11 +6,14 @@
 // streets to a tenth of the county, are searched through a query stream
 // with a box filter (ZE_stream_set_spatial_constraintsW, features with a
 // point in common) and through libpq (geom && box AND ST_Intersects, one
-// prepared statement). The ids of every box are checked equal; the best of
-// the runs of each side and their ratios are printed, and where the best
-// run of the ZE_ searches spent its time, call by call (each call is one
-// round trip to the server: query, constraints, execute, the first fetch
-// that takes the first row buffer, the fetches of further buffers, close).
+// prepared statement, over the cluster's local socket). The searches run
+// over two connections, one over loopback TCP and one over the listener's
+// local socket. The ids of every box are checked equal; the best of the
+// runs of each side and their ratios are printed, and where the best run
+// of the ZE_ searches spent its time, call by call (each call is one round
+// trip to the server: query, constraints, execute, the first fetch that
+// takes the first row buffer, the fetches of further buffers, close). The
+// loading runs at most three times.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -212,6 +215,18 @@ std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box) {
     return ids;
 }
 
+// The searches of one connection: its stream, the ids of each box, the
+// best run and where that run spent its time.
+struct Road {
+    Road(const char* n, ZE_CONNECTION conn) : name(n), c(conn) {}
+    const char* name;
+    ZE_CONNECTION c;
+    ZE_STREAM s = nullptr;
+    std::vector<std::set<LONG>> ids;
+    double best = 1e300;
+    double steps[kSteps] = {};
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +255,7 @@ int main(int argc, char** argv) {
 
     // Loading.
     double bestLoad = 1e300, bestOgr = 1e300;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < std::min(runs, 3); ++run) {
         makeLayer(c, ref);
         Clock::time_point t0 = Clock::now();
         loadLayer(c, ref, streets);
@@ -276,22 +291,33 @@ int main(int argc, char** argv) {
             die("no box shape");
         shapes.push_back(s);
     }
-    std::vector<std::set<LONG>> engine(boxes.size()), postgis(boxes.size());
-    double bestEngine = 1e300, bestPostgis = 1e300;
-    ZE_STREAM s = nullptr;
-    if (ZE_stream_create(c, &s) != 0)
-        die("no query stream");
-    double bestSteps[kSteps] = {};
+    // The same searches through a second connection over the listener's
+    // local socket: libpq reaches the cluster through its local socket too.
+    zelclient::Connected local = zelclient::connectThrough(*listener, zelclient::Road::Local,
+                                                           u"zel", insttest::passwordOf("zel"));
+    if (local.rc != 0)
+        die("no local connection: " + std::to_string(local.rc));
+    Road roads[] = {{"TCP", c}, {"local", local.c}};
+    std::vector<std::set<LONG>> postgis(boxes.size());
+    double bestPostgis = 1e300;
+    for (Road& road : roads) {
+        road.ids.resize(boxes.size());
+        if (ZE_stream_create(road.c, &road.s) != 0)
+            die("no query stream");
+    }
     for (int run = 0; run < runs; ++run) {
-        std::fill(stepMs, stepMs + kSteps, 0.0);
-        Clock::time_point t0 = Clock::now();
-        for (size_t i = 0; i < boxes.size(); ++i)
-            engine[i] = searchLayer(s, shapes[i]);
-        const double ms = msSince(t0);
-        if (ms < bestEngine)
-            std::copy(stepMs, stepMs + kSteps, bestSteps);
-        bestEngine = std::min(bestEngine, ms);
-        t0 = Clock::now();
+        for (Road& road : roads) {
+            std::fill(stepMs, stepMs + kSteps, 0.0);
+            const Clock::time_point t0 = Clock::now();
+            for (size_t i = 0; i < boxes.size(); ++i)
+                road.ids[i] = searchLayer(road.s, shapes[i]);
+            const double ms = msSince(t0);
+            if (ms < road.best) {
+                road.best = ms;
+                std::copy(stepMs, stepMs + kSteps, road.steps);
+            }
+        }
+        const Clock::time_point t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i) {
             char v[4][32];
             const double b[4] = {boxes[i].minx, boxes[i].miny, boxes[i].maxx, boxes[i].maxy};
@@ -311,19 +337,22 @@ int main(int argc, char** argv) {
         bestPostgis = std::min(bestPostgis, msSince(t0));
     }
     size_t found = 0;
-    for (const auto& ids : engine)
+    for (const auto& ids : postgis)
         found += ids.size();
-    std::printf("search 1000 boxes, %zu found: ZE_ query streams %8.1f ms, PostGIS %8.1f ms, "
-                "ratio %.2f\n",
-                found, bestEngine, bestPostgis, bestEngine / bestPostgis);
-    std::printf("  where the ZE_ searches' time goes (best run, ms):");
-    for (int k = 0; k < kSteps; ++k)
-        std::printf(" %s %.1f%s", kStepNames[k], bestSteps[k], k + 1 < kSteps ? "," : "\n");
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (engine[i] != postgis[i])
-            die("box " + std::to_string(i) + " differs: engine " + srchtest::idsText(engine[i]) +
-                "/ PostGIS " + srchtest::idsText(postgis[i]));
-    ZE_stream_free(s);
+    for (Road& road : roads) {
+        std::printf("search 1000 boxes, %zu found: ZE_ query streams (%s) %8.1f ms, PostGIS "
+                    "%8.1f ms, ratio %.2f\n",
+                    found, road.name, road.best, bestPostgis, road.best / bestPostgis);
+        std::printf("  where the ZE_ searches' time goes (best run, ms):");
+        for (int k = 0; k < kSteps; ++k)
+            std::printf(" %s %.1f%s", kStepNames[k], road.steps[k], k + 1 < kSteps ? "," : "\n");
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (road.ids[i] != postgis[i])
+                die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +
+                    srchtest::idsText(road.ids[i]) + "/ PostGIS " + srchtest::idsText(postgis[i]));
+        ZE_stream_free(road.s);
+    }
+    ZE_connection_free(local.c);
     for (ZE_SHAPE b : shapes)
         ZE_shape_free(b);
     PQclear(exec(pg, "DROP TABLE bench_streets_pg"));

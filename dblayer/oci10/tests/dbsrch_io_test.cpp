@@ -633,6 +633,16 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
     EXPECT_GT(found_some, 4 * std::size(cases) / 2); // the cases do find rows
 }
 
+// The names the test layers give the rows of these feature ids ("f<id>").
+std::set<std::u16string> namesOf(const std::set<int32_t>& ids) {
+    std::set<std::u16string> names;
+    for (int32_t id : ids) {
+        const std::string n = "f" + std::to_string(id);
+        names.insert(std::u16string(n.begin(), n.end()));
+    }
+    return names;
+}
+
 // A query of business columns without the shape column: the names of the
 // rows a brute-force test finds, by id list (JSF) and in the search row
 // (JSFA) alike.
@@ -653,12 +663,9 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
     std::map<std::u16string, LONG> words[2];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);
-        std::set<std::u16string> expected;
-        for (int32_t id : bruteForce(l, f, SM_AI, true, nullptr)) {
-            const std::string n = "f" + std::to_string(id);
-            if (!c.where || n[1] == '1')
-                expected.insert(std::u16string(n.begin(), n.end()));
-        }
+        std::set<std::u16string> expected = namesOf(bruteForce(l, f, SM_AI, true, nullptr));
+        for (auto it = expected.begin(); it != expected.end();)
+            it = c.where && (*it)[1] != u'1' ? expected.erase(it) : std::next(it);
         SearchStream st(l.c.get(), u"NAME");
         if (c.where)
             st.info.construct->where = ZES_wstrdup(c.where);
@@ -693,6 +700,86 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
         EXPECT_EQ(it->second, word) << std::string(name.begin(), name.end());
     }
     EXPECT_TRUE(set);
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// The id-list statements the connection's session holds on the server
+// (their text ends in the id table's column list): how many, and how often
+// the server planned them afresh and how often it ran its one generic plan.
+struct IdListPlans {
+    int32_t statements = -1, generic = -1, custom = -1;
+};
+
+IdListPlans idListPlans(_DB_ConnectionRecord* conn) {
+    IdListPlans p;
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 3;
+    // The pattern is joined in the statement, so that its own text does not
+    // match it.
+    EXPECT_EQ(db_sda_prepare_stmt(&sda, u"SELECT count(*), COALESCE(sum(generic_plans), 0), "
+                                        u"COALESCE(sum(custom_plans), 0) FROM "
+                                        u"pg_prepared_statements WHERE statement LIKE '%SID' || "
+                                        u"'_(column_value))%'"),
+              0);
+    int32_t* out[] = {&p.statements, &p.generic, &p.custom};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(db_sda_define_by_pos(&sda, i + 1, out[i], 4, oradrv::ext::INT, nullptr, nullptr,
+                                       nullptr),
+                  0);
+    EXPECT_EQ(db_sda_execute_and_fetch(&sda, 1), 0);
+    db_sda_free(&sda);
+    return p;
+}
+
+// Rows by id list for boxes of every size, from none to more survivors
+// than one batch holds: each box's rows are the brute-force answer, and
+// all of them come from one statement on the server, whose text does not
+// change with the ids, planned once for all.
+TEST(SpatialSearch, TheIdListStatementIsOneAndPlannedOnce) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
+    BufferPools pools(l.c.get());
+    const SG_ENVELOPE boxes[] = {
+        {-111.3, 46.3, -110.6, 46.9},   {-111.0, 46.5, -110.95, 46.55},
+        {-120.0, 40.0, -119.9, 40.1},   {-112.0, 46.0, -110.0, 47.5},
+        {-110.95, 46.45, -110.9, 46.5}, {-111.2, 46.6, -111.1, 46.7},
+        {-110.8, 46.35, -110.7, 46.45}, {-111.05, 46.55, -111.04, 46.56},
+        {-110.9, 46.7, -110.7, 46.85},  {-111.25, 46.4, -111.15, 46.5},
+    };
+    size_t most = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const SG_ENVELOPE& box : boxes) {
+            SCOPED_TRACE(box.minx);
+            const Filter f(l.layer->coordref, box);
+            const std::set<std::u16string> expected =
+                namesOf(bruteForce(l, f, SM_AI, true, nullptr));
+            most = std::max(most, expected.size());
+            SearchStream st(l.c.get(), u"NAME");
+            ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
+            EXPECT_EQ(st.s->query_plan, 3);
+            std::set<std::u16string> found;
+            int rc = 0;
+            for (;;) {
+                WCHAR name[64] = {0};
+                void* values[1] = {name};
+                SHORT ind[1] = {0};
+                if ((rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr)) != 0)
+                    break;
+                EXPECT_TRUE(found.insert(name).second);
+            }
+            EXPECT_EQ(rc, -4);
+            EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size();
+            DB_stream_close(st.s, 1, 0);
+        }
+    EXPECT_GT(most, 300u); // more survivors than one batch holds
+    const IdListPlans p = idListPlans(l.c.get());
+    EXPECT_EQ(p.statements, 1);
+    EXPECT_GT(p.generic, 0);
+    EXPECT_LE(p.custom, 5); // the server's trial plans before it keeps its generic one
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
