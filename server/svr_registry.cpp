@@ -110,17 +110,15 @@ int32_t svNow(srvr_info* handle) {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-// A cache of the entry holds for the stamp. Stamps are written with the
-// clock of the connection that made the change, and each connection keeps
-// the database's clock as an offset in whole seconds, so two connections'
-// clocks may differ by one second: a cache, or a registration read from the
-// database, is trusted only when it was taken at least two seconds after the
-// stamp.
-bool svAfterStamp(int32_t when, int32_t stamp) {
-    return when > stamp + 1;
-}
+// A cache of the entry holds while the stamp is the one it was filled
+// under: every touch moves the stamp on in the database itself, so an equal
+// stamp means no change since (stamps run ahead of the clock under bursts of
+// changes, so comparing them with times would keep caches cold).
 bool svCacheHolds(const SvRegistryEntry* e, int32_t stamp) {
-    return e->stamp != 0 && e->stamp == stamp && svAfterStamp(e->filledAt, stamp);
+    return e->stamp != 0 && e->stamp == stamp;
+}
+bool svVerified(const SvRegistryEntry* e, int32_t stamp) {
+    return e != nullptr && e->verifiedStamp != 0 && e->verifiedStamp == stamp;
 }
 
 bool svIsAdmin(srvr_info* handle) {
@@ -169,9 +167,9 @@ void svCopy(WCHAR* to, int units, const WCHAR* from) {
 }
 
 // The registration of a split name. The shared state's copy serves while
-// the registry stamp is older than the last time this connection read the
-// registration from the database; otherwise (a change within the second of
-// the stamp may not have reached the shared copy) the row is read again.
+// the registry stamp is the one this connection saw when it last read the
+// registration from the database; otherwise (the shared copy may not have
+// caught up with a change yet) the row is read again.
 int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
     srvr_info* handle = registry->owner;
     _DB_ConnectionRecord* conn = svConn(registry);
@@ -182,15 +180,14 @@ int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
         return rc;
     const int32_t stamp = svStamp(handle);
     SvRegistryEntry* e = S_entry_ref(registry, reg->id);
-    if (e != nullptr && svAfterStamp(e->verifiedAt, stamp))
+    if (svVerified(e, stamp))
         return 0;
-    const int32_t now = svNow(handle);
     rc = S_query_registry_table_by_name(conn, name.table, name.owner, reg);
     if (rc != 0)
         return rc;
     if ((e = svEntry(registry, reg->id)) == nullptr)
         return ZE_OUT_OF_SVMEM;
-    e->verifiedAt = now;
+    e->verifiedStamp = stamp;
     return 0;
 }
 
@@ -204,15 +201,14 @@ int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
         return rc;
     const int32_t stamp = svStamp(handle);
     SvRegistryEntry* e = S_entry_ref(registry, id);
-    if (e != nullptr && svAfterStamp(e->verifiedAt, stamp))
+    if (svVerified(e, stamp))
         return 0;
-    const int32_t now = svNow(handle);
     rc = DBS_registration_get_by_id(conn, id, reg);
     if (rc != 0)
         return rc;
     if ((e = svEntry(registry, id)) == nullptr)
         return ZE_OUT_OF_SVMEM;
-    e->verifiedAt = now;
+    e->verifiedStamp = stamp;
     return 0;
 }
 
@@ -244,7 +240,6 @@ int svFinishLookup(SvRegistry* registry, _ZE_Registration* reg, const WCHAR* ful
     if (holds && (e->cacheFlags & SV_CACHE_PRIVILEGES) != 0) {
         reg->privileges = e->privileges;
     } else {
-        const int32_t now = svNow(handle);
         WCHAR user[DB_NAME_UNITS + 3] = {0};
         int32_t bits = 0;
         result = DB_instance_get_current_user(conn, user);
@@ -255,7 +250,6 @@ int svFinishLookup(SvRegistry* registry, _ZE_Registration* reg, const WCHAR* ful
             if (!holds)
                 svDropColumns(e);
             e->stamp = stamp;
-            e->filledAt = now;
             e->privileges = bits;
             e->cacheFlags |= SV_CACHE_PRIVILEGES;
         } else {
@@ -884,7 +878,6 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
         return 0;
     }
     const int32_t stamp = svStamp(handle);
-    const int32_t now = svNow(handle);
     for (int32_t i = 0; i < n; ++i) {
         SvRegistryEntry* e = svEntry(registry, regs[i].id);
         if (e == nullptr) {
@@ -916,7 +909,6 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
                 e->cacheFlags &= ~SV_CACHE_PRIVILEGES;
             } else {
                 e->stamp = stamp;
-                e->filledAt = now;
                 e->privileges = regs[i].privileges;
                 e->cacheFlags |= SV_CACHE_PRIVILEGES;
             }

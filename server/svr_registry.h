@@ -19,15 +19,14 @@ struct _ZE_Registration;
 // One registration this connection touched, newest first.
 struct SvRegistryEntry {
     LONG id;
-    // The registry stamp the caches below belong to (0 none) and the
-    // database time they were filled at: stamps move once a second, so a
-    // cache is trusted only when it was filled in a later second than the
-    // stamp it carries.
+    // The registry stamp the caches below belong to (0 none), read before
+    // they were filled. Every change moves the stamp on (never to a value
+    // it had), so a cache holds while the stamp is the one it carries.
     int32_t stamp;
-    int32_t filledAt;
-    // The time the registration was last read from the database itself
-    // (the shared state's copy is trusted only for stamps older than that).
-    int32_t verifiedAt;
+    // The stamp read before the registration was last read from the
+    // database itself (0 never): the shared state's copy is trusted while
+    // the stamp is still that one.
+    int32_t verifiedStamp;
     LONG privileges; // -1 unknown
     LONG cacheFlags; // SV_CACHE_*
     LONG rowidsInitialised;

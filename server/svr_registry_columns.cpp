@@ -27,13 +27,6 @@ void svColumnXerr(srvr_info* handle, int rc) {
         handle->connectionError.zel_error = rc;
 }
 
-int32_t svColumnNow(srvr_info* handle) {
-    LONG t = 0;
-    if (DB_dbms_current_time(handle->dbConnection, &t) != 0)
-        return 0;
-    return static_cast<int32_t>(t);
-}
-
 // The registration of a table for a column write, with the privilege
 // refusal left to the database (the owner writes its own table's rows).
 int svColumnRegistration(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
@@ -65,11 +58,8 @@ void registry_columns_changed(SvRegistry* registry, LONG id) {
     e->columns = nullptr;
     e->columnCount = 0;
     e->cacheFlags &= ~SV_CACHE_COLUMNS;
-    srvr_info* handle = registry->owner;
-    if ((e->cacheFlags & SV_CACHE_PRIVILEGES) != 0 && handle->sharedState != nullptr) {
-        e->stamp = SM_registration_time_last_modified(handle->sharedState, 0);
-        e->filledAt = svColumnNow(handle);
-    }
+    // The change moved the stamp on: the privileges cached under the old one
+    // are read again at the next look-up.
 }
 
 int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLUMNINFO** list,
@@ -91,7 +81,11 @@ int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLU
         *count = e->columnCount;
         return 0;
     }
-    const int32_t now = svColumnNow(handle);
+    // The stamp is read before the columns, so a change made meanwhile
+    // leaves the cache under a stamp that no longer holds.
+    const int32_t stamp = handle->sharedState != nullptr
+                              ? SM_registration_time_last_modified(handle->sharedState, 0)
+                              : 0;
     ZE_COLUMNINFO* columns = nullptr;
     SHORT n = 0;
     rc = DB_registered_columns_get_list(handle->dbConnection, table, &columns, &n);
@@ -110,8 +104,7 @@ int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLU
     e->columnCount = n;
     e->cacheFlags |= SV_CACHE_COLUMNS;
     if ((e->cacheFlags & SV_CACHE_PRIVILEGES) == 0 && handle->sharedState != nullptr) {
-        e->stamp = SM_registration_time_last_modified(handle->sharedState, 0);
-        e->filledAt = now;
+        e->stamp = stamp;
     }
     *list = columns;
     *count = n;

@@ -429,6 +429,69 @@ TEST(SvRegistry, AnotherConnectionSeesEveryChangeAtOnceAndTheTableLockKeepsItOut
     EXPECT_EQ(b.shutdown(), SV_EXIT_SHUTDOWN);
 }
 
+// Bursts of changes move the stamp ahead of the clock; a connection's cache
+// must still hold while the stamp stands, and fall once it moves.
+TEST(SvRegistry, ACacheHoldsWhileTheStampStandsThoughTheStampIsAheadOfTheClock) {
+    SVT_NEED_ROLES();
+    TableServer a, b;
+    ASSERT_TRUE(a.opened);
+    ASSERT_TRUE(b.opened);
+    Client ca{a}, cb{b};
+    // b's clock runs an hour behind: every stamp is ahead of it.
+    LONG t = 0;
+    ASSERT_EQ(DB_dbms_current_time(b.h->dbConnection, &t), 0);
+    b.h->dbConnection->dbms_clock_offset -= 3600;
+    a.drop(u"sv_reg_h");
+    ASSERT_EQ(a.create(u"sv_reg_h", kColumns), 0);
+    _ZE_Registration reg;
+    ASSERT_EQ(cb.byName(u"sv_reg_h", &reg), 0);
+    std::vector<ZE_COLUMNINFO> cols;
+    ASSERT_EQ(cb.columns(u"sv_reg_h", &cols), 0);
+    ASSERT_EQ(cols.size(), kColumns.size());
+
+    // A column row changed behind the engine's back moves no stamp: b's
+    // list comes from its cache (it was read again at every call before).
+    auto s = dbtest::openPgSession(false);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dbtest::runSql(*s, "UPDATE zel.column_registry SET description = 'changed' WHERE "
+                                 "table_name = 'SV_REG_H' AND column_name = 'NAME'"),
+              0);
+    ASSERT_EQ(s->commit(), oradrv::kSuccess);
+    ASSERT_EQ(seen("SELECT description FROM zel.column_registry WHERE table_name = 'SV_REG_H' "
+                   "AND column_name = 'NAME'"),
+              "changed");
+    auto described = [&](const char16_t* name) {
+        for (const auto& c : cols)
+            if (std::u16string(c.column) == name)
+                return std::u16string(c.description);
+        return std::u16string(u"<none>");
+    };
+    const std::u16string before = described(u"NAME");
+    ASSERT_NE(before, u"changed");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(cb.columns(u"sv_reg_h", &cols), 0);
+        EXPECT_EQ(cols.size(), kColumns.size());
+        EXPECT_EQ(described(u"NAME"), before) << i;
+    }
+
+    // A change through the engine moves the stamp: b reads the rows again
+    // (within a few seconds: its shared state reads the stamps once a
+    // second).
+    ASSERT_EQ(ca.addColumn(u"sv_reg_h", column(u"NOTE", ZE_STRING_TYPE, 20)), 0);
+    bool seenNote = false;
+    for (int i = 0; i < 50 && !seenNote; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(cb.columns(u"sv_reg_h", &cols), 0);
+        for (const auto& c : cols)
+            seenNote = seenNote || std::u16string(c.column) == u"NOTE";
+    }
+    EXPECT_TRUE(seenNote);
+    EXPECT_EQ(a.drop(u"sv_reg_h"), 0);
+    EXPECT_EQ(a.shutdown(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(b.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
 TEST(SvRegistry, ListsShowWhatTheUserMaySeeAndLeaveHiddenRegistrationsOut) {
     SVT_NEED_ROLES();
     TableServer s;
