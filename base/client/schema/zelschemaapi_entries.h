@@ -306,7 +306,8 @@ ZEL_TRACED_ENTRY(int, ZE_table_calculate_statsW, ZE_table_calculate_statsW_API,
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "column", column, "V/"),
                   ZT(long, "mask", &mask, "V/"), ZT(sql_construct, "construct", construct, "V/"),
                   ZT(long, "max_distinct", &max_distinct, "V/"),
-                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"),
+                  ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
                  "ZE_table_calculate_stats",
                  (ZE_CONNECTION handle, const CHAR* column, LONG mask,
@@ -315,7 +316,8 @@ ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
                  (ZT(connection, "handle", handle, "A/"), ZT(astring, "column", column, "V/"),
                   ZT(long, "mask", &mask, "V/"), ZT(sql_constructA, "construct", construct, "V/"),
                   ZT(long, "max_distinct", &max_distinct, "V/"),
-                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"),
+                  ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_table_free_statsW, ZE_table_free_statsW_API, "ZE_table_free_stats",
                  (ZE_STATS * stats), (stats), (ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
 ZEL_ENTRY(void, ZE_table_free_stats, (ZE_STATS * stats), (stats))

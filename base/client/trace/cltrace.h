@@ -250,6 +250,40 @@ void ZES_apitrace_reginfo(const char* label, const ZE_REGINFO* value, int io);
 void ZES_apitrace_layer_stats(const char* label, const ZE_LAYER_STATS* value, int io);
 void ZES_apitrace_si_stats(const char* label, const ZE_SI_STATS* value, int io);
 void ZES_apitrace_layer_locks(const char* label, const ZE_LAYER_LOCKS* value, int io);
+// ---- Administration and bookkeeping records (cltrace_print_admin.cpp) ----
+struct ZE_STATS;
+struct ZE_INSTANCEINFO;
+struct ZE_INSTANCE_STATUS;
+struct ZE_INSTANCE_STATS;
+struct ZE_INSTANCE_USER;
+struct ZE_INSTANCE_LOCK;
+struct ZE_INSTANCE_STATE_LOCK;
+struct ZE_INSTANCE_TABLE_LOCK;
+struct ZE_INSTANCE_VERSION_LOCK;
+struct ZE_INSTANCE_CONFIGW;
+struct _ZE_ServerInfoRecord;
+struct ZE_OBJECTLOCKINFO;
+struct ZE_METADATAINFO;
+struct ZE_LOCATORINFO_REC;
+struct _ZE_LogFile;
+void ZES_apitrace_stats(const char* label, const ZE_STATS* value, int io);
+void ZES_apitrace_instance_info(const char* label, const ZE_INSTANCEINFO* value, int io);
+void ZES_apitrace_instance_status(const char* label, const ZE_INSTANCE_STATUS* value, int io);
+void ZES_apitrace_instance_stats(const char* label, const ZE_INSTANCE_STATS* value, int io);
+void ZES_apitrace_instance_user(const char* label, const ZE_INSTANCE_USER* value, int io);
+void ZES_apitrace_instance_lock(const char* label, const ZE_INSTANCE_LOCK* value, int io);
+void ZES_apitrace_instance_state_lock(const char* label, const ZE_INSTANCE_STATE_LOCK* value,
+                                      int io);
+void ZES_apitrace_instance_table_lock(const char* label, const ZE_INSTANCE_TABLE_LOCK* value,
+                                      int io);
+void ZES_apitrace_instance_version_lock(const char* label, const ZE_INSTANCE_VERSION_LOCK* value,
+                                        int io);
+void ZES_apitrace_instance_config(const char* label, const ZE_INSTANCE_CONFIGW* value, int io);
+void ZES_apitrace_svrinfo(const char* label, const _ZE_ServerInfoRecord* value, int io);
+void ZES_apitrace_objectlockinfo(const char* label, const ZE_OBJECTLOCKINFO* value, int io);
+void ZES_apitrace_metadatainfo(const char* label, const ZE_METADATAINFO* value, int io);
+void ZES_apitrace_locatorinfo(const char* label, const ZE_LOCATORINFO_REC* value, int io);
+void ZES_apitrace_logfile(const char* label, const _ZE_LogFile* value, int io);
 // A one-byte value in the ULONG form.
 void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 
