@@ -22,9 +22,12 @@ const ZesTraceName kInstanceLayerLocks[] = {
     {4, "ZE_INSTANCE_AUTO_LOCK"},       {0, nullptr},
 };
 const ZesTraceName kStateLocks[] = {
-    {0, "ZE_STATE_TREE_SHARED_LOCK"}, {1, "ZE_STATE_TREE_EXCLUSIVE_LOCK"},
-    {2, "ZE_STATE_SHARED_LOCK"},      {3, "ZE_STATE_EXCLUSIVE_LOCK"},
-    {4, "ZE_STATE_SHARED_AUTOLOCK"},  {5, "ZE_STATE_EXCLUSIVE_AUTOLOCK"},
+    {0, "ZE_STATE_TREE_SHARED_LOCK"},
+    {1, "ZE_STATE_TREE_EXCLUSIVE_LOCK"},
+    {2, "ZE_STATE_SHARED_LOCK"},
+    {3, "ZE_STATE_EXCLUSIVE_LOCK"},
+    {4, "ZE_STATE_SHARED_AUTOLOCK"},
+    {5, "ZE_STATE_EXCLUSIVE_AUTOLOCK"},
     {0, nullptr},
 };
 const ZesTraceName kObjectLocks[] = {
@@ -211,15 +214,24 @@ void ZES_apitrace_svrinfo(const char* label, const _ZE_ServerInfoRecord* s, int 
         const char* name;
         LONG value;
     } limits[] = {
-        {"Max_connections :", s->max_connections},  {"Child_timeout :", s->child_timeout},
-        {"Min_net_block_size :", s->min_buf_size},  {"Max_net_block_size :", s->max_buf_size},
-        {"Min_net_obj_count :", s->min_buf_objects}, {"Max_blob_size :", s->max_blob_size},
-        {"Max_mem_blob :", s->blob_mem},            {"Auto_commit_freq :", s->autocommit},
-        {"Max_init_feats :", s->max_initial_feats}, {"Max_distinct :", s->max_distinct},
-        {"Stream_pool_size :", s->stream_pool_size}, {"ShPts_buf_size :", s->shape_pts_buf_size},
-        {"Attr_buf_size :", s->attr_buf_size},      {"Raster_buf_size :", s->raster_buf_size},
-        {"Max_array_size :", s->max_array_size},    {"Max_array_bytes :", s->max_array_bytes},
-        {"Max_time_diff :", s->max_time_diff},      {"Status:", s->status},
+        {"Max_connections :", s->max_connections},
+        {"Child_timeout :", s->child_timeout},
+        {"Min_net_block_size :", s->min_buf_size},
+        {"Max_net_block_size :", s->max_buf_size},
+        {"Min_net_obj_count :", s->min_buf_objects},
+        {"Max_blob_size :", s->max_blob_size},
+        {"Max_mem_blob :", s->blob_mem},
+        {"Auto_commit_freq :", s->autocommit},
+        {"Max_init_feats :", s->max_initial_feats},
+        {"Max_distinct :", s->max_distinct},
+        {"Stream_pool_size :", s->stream_pool_size},
+        {"ShPts_buf_size :", s->shape_pts_buf_size},
+        {"Attr_buf_size :", s->attr_buf_size},
+        {"Raster_buf_size :", s->raster_buf_size},
+        {"Max_array_size :", s->max_array_size},
+        {"Max_array_bytes :", s->max_array_bytes},
+        {"Max_time_diff :", s->max_time_diff},
+        {"Status:", s->status},
     };
     for (const auto& l : limits)
         ZES_trace_field(11, 25, l.name, "%d", l.value);
@@ -243,9 +255,9 @@ void ZES_apitrace_svrinfo(const char* label, const _ZE_ServerInfoRecord* s, int 
         const char* name;
         LONG value;
     } more[] = {
-        {"client_count:", s->client_count}, {"dbms_id:", s->dbms_id},
+        {"client_count:", s->client_count},       {"dbms_id:", s->dbms_id},
         {"dbms_properties:", s->dbms_properties}, {"LargeIdBlock:", s->large_id_block},
-        {"SmallIdBlock:", s->small_id_block}, {"Procstats:", s->procstats},
+        {"SmallIdBlock:", s->small_id_block},     {"Procstats:", s->procstats},
     };
     for (const auto& m : more)
         ZES_trace_field(11, 25, m.name, "%d", m.value);

@@ -244,10 +244,10 @@ TEST(CallTraceRecords, EachRecordPrinterWritesItsFieldLines) {
              ztField(24, 15, "fb_partial:", "1") + ztField(24, 15, "fb_count:", "5") +
              ztField(24, 15, "fb_kbytes:", "64")},
         {"instance user", [&] { ZES_apitrace_instance_user("users[0]", &user, 64); },
-         ztLine("Output Value:", "ZE_INSTANCE_USER users[0]") +
-             ztField(24, 15, "svrpid:", "4712") + ztField(24, 15, "cstime:", "99") +
-             ztField(24, 15, "xdr_needed:", "TRUE") + ztField(24, 15, "sysname:", "Linux") +
-             ztField(24, 15, "nodename:", "mapper") + ztField(24, 15, "username:", "anna")},
+         ztLine("Output Value:", "ZE_INSTANCE_USER users[0]") + ztField(24, 15, "svrpid:", "4712") +
+             ztField(24, 15, "cstime:", "99") + ztField(24, 15, "xdr_needed:", "TRUE") +
+             ztField(24, 15, "sysname:", "Linux") + ztField(24, 15, "nodename:", "mapper") +
+             ztField(24, 15, "username:", "anna")},
         {"instance layer lock", [&] { ZES_apitrace_instance_lock("locks[0]", &ilock, 64); },
          ztLine("Output Value:", "ZE_INSTANCE_LOCK locks[0]") + ztField(24, 14, "pid:", "4711") +
              ztField(24, 14, "layer_id:", "12") +
@@ -294,8 +294,7 @@ TEST(CallTraceRecords, EachRecordPrinterWritesItsFieldLines) {
              ztField(24, 16, "category:", "Address") + ztField(24, 16, "num_properties:", "2") +
              ztField(24, 16, "properties:", "style") + ztField(24, 16, "values:", "US_Streets") +
              ztField(24, 16, "properties:", "table") + ztField(24, 16, "values:", "ROADS")},
-        {"locator with a description",
-         [&] { ZES_apitrace_locatorinfo("locator", &described, 32); },
+        {"locator with a description", [&] { ZES_apitrace_locatorinfo("locator", &described, 32); },
          ztLine("Input Value:", "ZE_LOCATORINFO locator") + ztField(24, 16, "locator_id:", "5") +
              ztField(24, 16, "name:", "streets") + ztField(24, 16, "owner:", "ZEL") +
              ztField(24, 16, "type:", "1") + ztField(24, 16, "category:", "Address") +
@@ -314,19 +313,18 @@ TEST(CallTraceRecords, EachRecordPrinterWritesItsFieldLines) {
              grid(1, "0", "0", zero_counts, "0", "0", "0") +
              grid(2, "0", "0", zero_counts, "0", "0", "0")},
         {"layer lock", [&] { ZES_apitrace_layer_locks("locks[0]", &llock, 64); },
-         ztLine("Output Value:", "ZE_LAYER_LOCKS locks[0]") +
-             ztField(24, 14, "username:", "ANNA") + ztField(24, 14, "lock_type:", "ZE_WRITE_LOCK") +
-             ztField(24, 14, "bounds:", "") + ztField(28, 10, "minx:", "1.00000") +
-             ztField(28, 10, "miny:", "2.00000") + ztField(28, 10, "maxx:", "3.50000") +
-             ztField(28, 10, "maxy:", "4.25000")},
+         ztLine("Output Value:", "ZE_LAYER_LOCKS locks[0]") + ztField(24, 14, "username:", "ANNA") +
+             ztField(24, 14, "lock_type:", "ZE_WRITE_LOCK") + ztField(24, 14, "bounds:", "") +
+             ztField(28, 10, "minx:", "1.00000") + ztField(28, 10, "miny:", "2.00000") +
+             ztField(28, 10, "maxx:", "3.50000") + ztField(28, 10, "maxy:", "4.25000")},
         {"layer", [&] { ZES_apitrace_layerinfo("layer", &layer, 32); },
          ztLine("Input Value:", "ZE_LAYERINFO layer") + ztField(24, 23, "layer_id:", "9") +
              ztField(24, 23, "description:", "streets") +
              ztField(24, 23, "privileges:", "SELECT INSERT ") +
-             ztField(24, 23, "optimal array size:", "100") +
-             ztField(24, 23, "coordref:", "(nil)") + ztField(24, 23, "envelope:", "") +
-             ztField(28, 19, "minx:", "0.00000 ") + ztField(28, 19, "miny:", "-1.00000 ") +
-             ztField(28, 19, "maxx:", "10.00000 ") + ztField(28, 19, "maxy:", "20.50000 ") +
+             ztField(24, 23, "optimal array size:", "100") + ztField(24, 23, "coordref:", "(nil)") +
+             ztField(24, 23, "envelope:", "") + ztField(28, 19, "minx:", "0.00000 ") +
+             ztField(28, 19, "miny:", "-1.00000 ") + ztField(28, 19, "maxx:", "10.00000 ") +
+             ztField(28, 19, "maxy:", "20.50000 ") +
              ztField(24, 23, "grid_sizes:", "100.00000 0.00000 0.00000") +
              ztField(24, 23, "sparse grids:", "Yes") + ztField(24, 23, "minimum_id:", "1") +
              ztField(24, 23, "shape_types:", "POINT AREA MULTI_PART ") +
@@ -389,14 +387,13 @@ TEST(CallTraceRecords, SettingsRecordsWriteEveryFieldInOrder) {
     config.state_autolocking = 1;
     const std::string c = on.written([&] { ZES_apitrace_instance_config("config", &config, 64); });
     EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), 1 + 31);
-    std::string tail = ztField(24, 25, "home_path:", "/opt/zel") + ztField(24, 25, "log_path:", "") +
-                       ztField(24, 25, "tmp_path:", "") + ztField(24, 25, "dbms_id:", "0") +
-                       ztField(24, 25, "client_count:", "0") +
-                       ztField(24, 25, "state_caching:", "OFF") +
-                       ztField(24, 25, "tcp_keepalive:", "OFF") +
-                       ztField(24, 25, "instance_read_only:", "YES") +
-                       ztField(24, 25, "default_precision :", "64-bit") +
-                       ztField(24, 25, "state_autolocking:", "ON");
+    std::string tail =
+        ztField(24, 25, "home_path:", "/opt/zel") + ztField(24, 25, "log_path:", "") +
+        ztField(24, 25, "tmp_path:", "") + ztField(24, 25, "dbms_id:", "0") +
+        ztField(24, 25, "client_count:", "0") + ztField(24, 25, "state_caching:", "OFF") +
+        ztField(24, 25, "tcp_keepalive:", "OFF") + ztField(24, 25, "instance_read_only:", "YES") +
+        ztField(24, 25, "default_precision :", "64-bit") +
+        ztField(24, 25, "state_autolocking:", "ON");
     EXPECT_EQ(c.substr(c.size() - tail.size()), tail);
     EXPECT_EQ(c.substr(0, c.find(ztField(24, 25, "max_locks:", "0"))),
               ztLine("Output Value:", "ZE_INSTANCE_CONFIG config") +
