@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { TR_FILE_IO = -79, TR_LINE_ROOM = 512 };
+enum { RD_FILE_IO = -79, RD_LINE_ROOM = 512 };
 
 const char kFunction[] = "~~Function: ";
 const char kRemark[] = "~~REMARK: ";
@@ -133,11 +133,11 @@ int ZES_tracefile_read(const char* path, ZES_TRACEFILE_REQUEST** request, LONG* 
         return ZE_INVALID_PARAM_VALUE;
     TrFile file{std::fopen(path, "r+")};
     if (file.f == nullptr)
-        return TR_FILE_IO;
+        return RD_FILE_IO;
 
     LONG calls = 0;
     TrCall call = {};
-    char line[TR_LINE_ROOM];
+    char line[RD_LINE_ROOM];
     bool have = std::fgets(line, sizeof line, file.f) != nullptr;
     while (have) {
         if (!trStarts(line, kFunction)) {
