@@ -547,6 +547,37 @@ ZEL_TRACED_ENTRY(void, ZE_table_free_locksW, ZE_table_free_locksW_API, "ZE_table
                  (ZT(table_locks, "lock_list", lock_list, "A/"),
                   ZT_ALWAYS(long, "lock_count", &lock_count, "V/")))
 
+// ---- Primary-key and unique constraints, run as DBMS statements on a
+// stream of the connection (refused on multiversion tables). Table,
+// constraint and column names are plain identifiers.
+ZEL_TRACED_ENTRY(int, ZE_table_create_primarykey_constraintW,
+                 ZE_table_create_primarykey_constraintW_API,
+                 "ZE_table_create_primarykey_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns, WCHAR** columns,
+                  const WCHAR* constraint_name, const WCHAR* config_keyword),
+                 (handle, table, num_columns, columns, constraint_name, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_columns", &num_columns, "V/"),
+                  ZT_NAMES("columns", "columns[%d]", num_columns, columns, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_create_unique_constraintW, ZE_table_create_unique_constraintW_API,
+                 "ZE_table_create_unique_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns, WCHAR** columns,
+                  const WCHAR* constraint_name, const WCHAR* config_keyword),
+                 (handle, table, num_columns, columns, constraint_name, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_columns", &num_columns, "V/"),
+                  ZT_NAMES("columns", "columns[%d]", num_columns, columns, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_delete_constraintW, ZE_table_delete_constraintW_API,
+                 "ZE_table_delete_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* constraint_name),
+                 (handle, table, constraint_name),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/")))
+
 // ---- Narrow table calls in the connection's code page.
 ZEL_ENTRY(int, ZE_table_create,
           (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
