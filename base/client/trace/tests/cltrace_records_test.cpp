@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../../coordref/tests/CrTestSupport.h"
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zeldata.h"
+#include "zeldataapi.h"
 #include "zellayer.h"
+#include "zellogapi.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
 #include "zelstats.h"
@@ -398,4 +401,28 @@ TEST(CallTraceRecords, SettingsRecordsWriteEveryFieldInOrder) {
     EXPECT_EQ(c.substr(0, c.find(ztField(24, 25, "max_locks:", "0"))),
               ztLine("Output Value:", "ZE_INSTANCE_CONFIG config") +
                   ztField(24, 25, "max_connections:", "48"));
+}
+
+// A traced log-file call prints its log-info record field by field.
+TEST(CallTraceRecords, LogFileCallsPrintTheirRecords) {
+    crtest::CrOpenConnection open;
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ASSERT_EQ(ZE_loginfo_set_nameW(l, u"L1"), 0);
+    RecordTraceOn on;
+    int rc = 0;
+    const std::string text = on.written([&] { rc = ZE_log_count_ids(nullptr, l); });
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(text, "\n~~Function: ZE_log_count_ids\n" +
+                        ztLine("Input Address:", "ZE_CONNECTION connection NULL") +
+                        ztLine("Input Value:", "ZE_LOGFILE loginfo") +
+                        ztField(24, 22, "logfile_name:", "L1") +
+                        ztField(24, 22, "table_name:", "") +
+                        ztField(24, 22, "spatial_column:", "") +
+                        ztField(24, 22, "registration_id:", std::to_string(l->registration_id)) +
+                        ztField(24, 22, "logfile_id:", std::to_string(l->logfile_id)) +
+                        ztField(24, 22, "flags:", std::to_string(l->flags)) +
+                        ztField(24, 22, "session_tag:", std::to_string(l->session_tag)) +
+                        "Return:                 " + std::to_string(rc) + " \n");
+    ZE_loginfo_free(l);
 }
