@@ -11,6 +11,7 @@
 
 #include "../../coordref/tests/CrTestSupport.h"
 #include "ZelTestDir.h"
+#include "ZelTraceOn.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zeldata.h"
@@ -22,27 +23,6 @@
 #include "zelstats.h"
 
 namespace {
-
-// The trace on in a private directory, off at the end of the test.
-class RecordTraceOn {
-  public:
-    RecordTraceOn() {
-        EXPECT_EQ(ZE_trace_on(dir_.file("records").c_str(), "CV"), 0);
-        path_ = ZES_Trace.path;
-    }
-    ~RecordTraceOn() { ZE_trace_off(); }
-    std::string written(const std::function<void()>& fn) {
-        std::fflush(ZES_Trace.file);
-        const size_t before = ZelTestDir::read(path_).size();
-        fn();
-        std::fflush(ZES_Trace.file);
-        return ztMasked(ZelTestDir::read(path_).substr(before));
-    }
-
-  private:
-    ZelTestDir dir_;
-    std::string path_;
-};
 
 template <size_t N> void rtWide(WCHAR (&out)[N], const char* text) {
     size_t i = 0;
@@ -66,7 +46,7 @@ std::string rtCalendar(int indent, int width, long long stored) {
 } // namespace
 
 TEST(CallTraceRecords, EachRecordPrinterWritesItsFieldLines) {
-    RecordTraceOn on;
+    ZtTraceOn on;
 
     ZE_STATS stats = {};
     stats.count = 666;
@@ -353,7 +333,7 @@ TEST(CallTraceRecords, EachRecordPrinterWritesItsFieldLines) {
 // The two settings records: every line in order, the booleans in their
 // forms and the precision as its width.
 TEST(CallTraceRecords, SettingsRecordsWriteEveryFieldInOrder) {
-    RecordTraceOn on;
+    ZtTraceOn on;
     _ZE_ServerInfoRecord server;
     std::memset(&server, 0, sizeof server);
     server.max_connections = 64;
@@ -409,7 +389,7 @@ TEST(CallTraceRecords, LogFileCallsPrintTheirRecords) {
     ZE_LOGINFO l = nullptr;
     ASSERT_EQ(ZE_loginfo_create(&l), 0);
     ASSERT_EQ(ZE_loginfo_set_nameW(l, u"L1"), 0);
-    RecordTraceOn on;
+    ZtTraceOn on;
     int rc = 0;
     const std::string text = on.written([&] { rc = ZE_log_count_ids(nullptr, l); });
     EXPECT_LT(rc, 0);

@@ -18,6 +18,7 @@
 
 #include "../../coordref/tests/CrTestSupport.h"
 #include "ZelTestDir.h"
+#include "ZelTraceOn.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zelconn.h"
@@ -36,29 +37,7 @@
 
 namespace {
 
-// The trace on in a private directory for the whole test, off at its end.
-class CallTraceOn {
-  public:
-    explicit CallTraceOn(const char* mode = "CV") {
-        EXPECT_EQ(ZE_trace_on(dir_.file("calls").c_str(), mode), 0);
-        path_ = ZES_Trace.path;
-    }
-    ~CallTraceOn() { ZE_trace_off(); }
-    // What fn writes into the trace.
-    std::string written(const std::function<void()>& fn) {
-        std::fflush(ZES_Trace.file);
-        const size_t before = ZelTestDir::read(path_).size();
-        fn();
-        std::fflush(ZES_Trace.file);
-        return ztMasked(ZelTestDir::read(path_).substr(before));
-    }
-    const std::string& path() const { return path_; }
-    const std::string& dir() const { return dir_.path(); }
-
-  private:
-    ZelTestDir dir_;
-    std::string path_;
-};
+using CallTraceOn = ZtTraceOn;
 
 // A connection record with no server (the record calls need one open).
 struct CtRecord {
