@@ -54,10 +54,6 @@ void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
     idxFreeDescriptions(count, defs);
 }
 
-void ZE_table_free_index_descriptions(LONG count, ZE_INDEX_DEF* defs) {
-    ZE_table_free_index_descriptionsA_API(count, defs);
-}
-
 namespace {
 size_t idxWideLen(const WCHAR* s, size_t max) {
     size_t n = 0;

@@ -41,7 +41,11 @@ ZEL_ENTRY(int, ZE_xmlindexinfo_set_description, (ZE_XMLINDEXINFO index, const CH
 
 // Frees the narrow index definitions of the describe call (implemented over
 // ZE_table_free_index_descriptionsA_API).
-ZEL_ENTRY(void, ZE_table_free_index_descriptions, (LONG count, ZE_INDEX_DEF* defs), (count, defs))
+ZEL_TRACED_ENTRY(void, ZE_table_free_index_descriptions, ZE_table_free_index_descriptionsA_API,
+                 "ZE_table_free_index_descriptions", (LONG count, ZE_INDEX_DEF* defs),
+                 (count, defs),
+                 (ZT(long, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_INDEX_DEF", "index_defs", defs, "A/")))
 ZEL_API_ENTRY(int, ZE_xmldoc_create, (ZE_XMLDOCHANDLE * doc), (doc))
 ZEL_API_ENTRY(void, ZE_xmldoc_free, (ZE_XMLDOCHANDLE doc), (doc))
 ZEL_API_ENTRY(int, ZE_xmldoc_get_length, (ZE_XMLDOCHANDLE doc, LONG* length), (doc, length))
@@ -250,8 +254,11 @@ ZEL_API_ENTRY(int, ZE_serverinfo_set_maxgridsperfeat, (ZE_SERVERINFO info, LONG 
 // Frees the descriptions that the describe call hands out: each record's
 // name block and ascending array (records with a column count of 0 own
 // none), then the array.
-ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsW, (LONG count, ZE_INDEX_DEFW* defs),
-              (count, defs))
+ZEL_TRACED_ENTRY(void, ZE_table_free_index_descriptionsW, ZE_table_free_index_descriptionsW_API,
+                 "ZE_table_free_index_descriptions", (LONG count, ZE_INDEX_DEFW* defs),
+                 (count, defs),
+                 (ZT(long, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_INDEX_DEF", "index_defs", defs, "A/")))
 
 // ---- Tables: create, describe, list, delete and truncate, permissions.
 // Qualified table names hold 225 characters; names given to create 159.
@@ -306,7 +313,8 @@ ZEL_TRACED_ENTRY(int, ZE_table_calculate_statsW, ZE_table_calculate_statsW_API,
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "column", column, "V/"),
                   ZT(long, "mask", &mask, "V/"), ZT(sql_construct, "construct", construct, "V/"),
                   ZT(long, "max_distinct", &max_distinct, "V/"),
-                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"),
+                  ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
                  "ZE_table_calculate_stats",
                  (ZE_CONNECTION handle, const CHAR* column, LONG mask,
@@ -315,7 +323,8 @@ ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
                  (ZT(connection, "handle", handle, "A/"), ZT(astring, "column", column, "V/"),
                   ZT(long, "mask", &mask, "V/"), ZT(sql_constructA, "construct", construct, "V/"),
                   ZT(long, "max_distinct", &max_distinct, "V/"),
-                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
+                  ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"),
+                  ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_table_free_statsW, ZE_table_free_statsW_API, "ZE_table_free_stats",
                  (ZE_STATS * stats), (stats), (ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
 ZEL_ENTRY(void, ZE_table_free_stats, (ZE_STATS * stats), (stats))
@@ -436,6 +445,138 @@ ZEL_TRACED_ENTRY(int, ZE_table_return_idsW, ZE_table_return_idsW_API, "ZE_table_
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
                   ZT(long, "start_id", &start_id, "V/"),
                   ZT(long, "ids_returned", &ids_returned, "V/")))
+
+// ---- Indexes and the DBMS's statistics. Index names hold 159 characters
+// (192 to delete); a keyword 31. index_mask: 1 raster, 2 layer, 4
+// multiversion, 8 XML, 16 the table's own indexes.
+ZEL_TRACED_ENTRY(int, ZE_table_create_indexW, ZE_table_create_indexW_API, "ZE_table_create_index",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column, BOOL unique,
+                  BOOL ascending, const WCHAR* index_name, const WCHAR* config_keyword),
+                 (handle, table, column, unique, ascending, index_name, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/"), ZT(bool, "unique", &unique, "V/"),
+                  ZT(bool, "ascending", &ascending, "V/"),
+                  ZT(string, "index_name", index_name, "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_delete_indexW, ZE_table_delete_indexW_API, "ZE_table_delete_index",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* index),
+                 (handle, table, index),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "index", index, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_create_indexesW, ZE_table_create_indexesW_API,
+                 "ZE_table_create_indexes",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_indexes,
+                  const ZE_INDEX_DEFW* index_defs, const WCHAR* config_keyword),
+                 (handle, table, num_indexes, index_defs, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_indexes", &num_indexes, "V/"),
+                  ZT(index_def, "index_defs", index_defs, "A/"),
+                  ZT_EACH(index_def, "index_defs[%d]", index_defs != nullptr ? num_indexes : 0,
+                          &index_defs[zt_i], "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+// Free the definitions with ZE_table_free_index_descriptionsW.
+ZEL_TRACED_ENTRY(int, ZE_table_describe_indexesW, ZE_table_describe_indexesW_API,
+                 "ZE_table_describe_indexes",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT* num_indexes,
+                  ZE_INDEX_DEFW** index_defs),
+                 (handle, table, num_indexes, index_defs),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_indexes", num_indexes, "/v"),
+                  ZT_NEW(index_def, "*index_defs", index_defs, "/a"),
+                  ZT_EACH(index_def, "index_defs[%d]", ZES_trace_out_count(num_indexes, index_defs),
+                          &(*index_defs)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(int, ZE_table_rebuild_indexW, ZE_table_rebuild_indexW_API,
+                 "ZE_table_rebuild_index",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG index_mask),
+                 (handle, table, index_mask),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "index_mask", &index_mask, "V/")))
+// mode: the DBMS's statistics mode text; keyword: the statistics mask (246
+// asks for every statistic the server's release knows).
+ZEL_TRACED_ENTRY(int, ZE_table_update_dbms_statsW, ZE_table_update_dbms_statsW_API,
+                 "ZE_table_update_dbms_stats",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* index, const WCHAR* mode,
+                  LONG keyword),
+                 (handle, table, index, mode, keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "index", index, "V/"), ZT(string, "mode", mode, "V/"),
+                  ZT(long, "keyword", &keyword, "V/")))
+
+// ---- Views, multiversion views and table schema locks (lock_mode 1
+// shared, 2 exclusive). Without view_columns the view shows the table
+// columns' names.
+ZEL_TRACED_ENTRY(
+    int, ZE_table_create_viewW, ZE_table_create_viewW_API, "ZE_table_create_view",
+    (ZE_CONNECTION handle, const WCHAR* view, SHORT num_view_columns, SHORT num_table_columns,
+     WCHAR** view_columns, WCHAR** table_columns, const ZE_SQL_CONSTRUCTW* sqlc),
+    (handle, view, num_view_columns, num_table_columns, view_columns, table_columns, sqlc),
+    (ZT(connection, "handle", handle, "A/"), ZT(string, "view", view, "V/"),
+     ZT(short, "num_view_columns", &num_view_columns, "V/"),
+     ZT(short, "num_table_columns", &num_table_columns, "V/"),
+     ZT_NAMES("view_columns", "view_columns[%d]", num_view_columns, view_columns, "V/"),
+     ZT_NAMES("table_columns", "table_columns[%d]", num_table_columns, table_columns, "V/"),
+     ZT(sql_construct, "sqlc", sqlc, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_create_mv_viewW, ZE_table_create_mv_viewW_API,
+                 "ZE_table_create_mv_view",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* mv_view),
+                 (handle, table, mv_view),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "mv_view", mv_view, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_delete_mv_viewW, ZE_table_delete_mv_viewW_API,
+                 "ZE_table_delete_mv_view", (ZE_CONNECTION handle, const WCHAR* table),
+                 (handle, table),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_lockW, ZE_table_lockW_API, "ZE_table_lock",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG lock_mode),
+                 (handle, table, lock_mode),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(long, "lock_mode", &lock_mode, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_free_lockW, ZE_table_free_lockW_API, "ZE_table_free_lock",
+                 (ZE_CONNECTION handle, const WCHAR* table), (handle, table),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))
+// Free the list with ZE_table_free_locksW.
+ZEL_TRACED_ENTRY(int, ZE_table_get_locksW, ZE_table_get_locksW_API, "ZE_table_get_locks",
+                 (ZE_CONNECTION handle, const WCHAR* table, LONG* lock_count,
+                  ZE_TABLE_LOCK** locks),
+                 (handle, table, lock_count, locks),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT_EACH(table_locks, "locks[%d]", ZES_trace_out_count(lock_count, locks),
+                          &(*locks)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_locksW, ZE_table_free_locksW_API, "ZE_table_free_locks",
+                 (ZE_TABLE_LOCK * lock_list, LONG lock_count), (lock_list, lock_count),
+                 (ZT(table_locks, "lock_list", lock_list, "A/"),
+                  ZT_ALWAYS(long, "lock_count", &lock_count, "V/")))
+
+// ---- Primary-key and unique constraints, run as DBMS statements on a
+// stream of the connection (refused on multiversion tables). Table,
+// constraint and column names are plain identifiers.
+ZEL_TRACED_ENTRY(int, ZE_table_create_primarykey_constraintW,
+                 ZE_table_create_primarykey_constraintW_API,
+                 "ZE_table_create_primarykey_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns, WCHAR** columns,
+                  const WCHAR* constraint_name, const WCHAR* config_keyword),
+                 (handle, table, num_columns, columns, constraint_name, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_columns", &num_columns, "V/"),
+                  ZT_NAMES("columns", "columns[%d]", num_columns, columns, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_create_unique_constraintW, ZE_table_create_unique_constraintW_API,
+                 "ZE_table_create_unique_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns, WCHAR** columns,
+                  const WCHAR* constraint_name, const WCHAR* config_keyword),
+                 (handle, table, num_columns, columns, constraint_name, config_keyword),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(short, "num_columns", &num_columns, "V/"),
+                  ZT_NAMES("columns", "columns[%d]", num_columns, columns, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_delete_constraintW, ZE_table_delete_constraintW_API,
+                 "ZE_table_delete_constraint",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* constraint_name),
+                 (handle, table, constraint_name),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "constraint_name", constraint_name, "V/")))
 
 // ---- Narrow table calls in the connection's code page.
 ZEL_ENTRY(int, ZE_table_create,

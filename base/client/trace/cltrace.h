@@ -250,6 +250,40 @@ void ZES_apitrace_reginfo(const char* label, const ZE_REGINFO* value, int io);
 void ZES_apitrace_layer_stats(const char* label, const ZE_LAYER_STATS* value, int io);
 void ZES_apitrace_si_stats(const char* label, const ZE_SI_STATS* value, int io);
 void ZES_apitrace_layer_locks(const char* label, const ZE_LAYER_LOCKS* value, int io);
+// ---- Administration and bookkeeping records (cltrace_print_admin.cpp) ----
+struct ZE_STATS;
+struct ZE_INSTANCEINFO;
+struct ZE_INSTANCE_STATUS;
+struct ZE_INSTANCE_STATS;
+struct ZE_INSTANCE_USER;
+struct ZE_INSTANCE_LOCK;
+struct ZE_INSTANCE_STATE_LOCK;
+struct ZE_INSTANCE_TABLE_LOCK;
+struct ZE_INSTANCE_VERSION_LOCK;
+struct ZE_INSTANCE_CONFIGW;
+struct _ZE_ServerInfoRecord;
+struct ZE_OBJECTLOCKINFO;
+struct ZE_METADATAINFO;
+struct ZE_LOCATORINFO_REC;
+struct _ZE_LogFile;
+void ZES_apitrace_stats(const char* label, const ZE_STATS* value, int io);
+void ZES_apitrace_instance_info(const char* label, const ZE_INSTANCEINFO* value, int io);
+void ZES_apitrace_instance_status(const char* label, const ZE_INSTANCE_STATUS* value, int io);
+void ZES_apitrace_instance_stats(const char* label, const ZE_INSTANCE_STATS* value, int io);
+void ZES_apitrace_instance_user(const char* label, const ZE_INSTANCE_USER* value, int io);
+void ZES_apitrace_instance_lock(const char* label, const ZE_INSTANCE_LOCK* value, int io);
+void ZES_apitrace_instance_state_lock(const char* label, const ZE_INSTANCE_STATE_LOCK* value,
+                                      int io);
+void ZES_apitrace_instance_table_lock(const char* label, const ZE_INSTANCE_TABLE_LOCK* value,
+                                      int io);
+void ZES_apitrace_instance_version_lock(const char* label, const ZE_INSTANCE_VERSION_LOCK* value,
+                                        int io);
+void ZES_apitrace_instance_config(const char* label, const ZE_INSTANCE_CONFIGW* value, int io);
+void ZES_apitrace_svrinfo(const char* label, const _ZE_ServerInfoRecord* value, int io);
+void ZES_apitrace_objectlockinfo(const char* label, const ZE_OBJECTLOCKINFO* value, int io);
+void ZES_apitrace_metadatainfo(const char* label, const ZE_METADATAINFO* value, int io);
+void ZES_apitrace_locatorinfo(const char* label, const ZE_LOCATORINFO_REC* value, int io);
+void ZES_apitrace_logfile(const char* label, const _ZE_LogFile* value, int io);
 // A one-byte value in the ULONG form.
 void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 
@@ -259,6 +293,7 @@ void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 struct ZesTracePass {
     bool after;     // the half after the call
     bool print;     // the mode prints arguments (V)
+    bool on;        // the trace is on (the mode word is not 0)
     bool ok;        // after: the call returned 0 (or nothing)
     bool no_return; // set by ZT_NO_RETURN
     bool off_after; // set by ZT_TRACE_OFF
@@ -268,14 +303,15 @@ struct ZesTracePass {
 // The io codes of one half of a row's letters ("A/v": A before, v after).
 int ZES_trace_row_codes(const char* letters, bool after, int* codes, int room);
 
-enum { ZES_ROW_AFTER_OK = 1 };
+enum { ZES_ROW_AFTER_OK = 1, ZES_ROW_ALWAYS = 2 };
 
 template <class Print> struct ZesTraceRow {
     const char* letters;
     int flags;
     Print print;
     void run(ZesTracePass& pass) const {
-        if (!pass.print || (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok))
+        if (!(pass.print || (pass.on && (flags & ZES_ROW_ALWAYS))) ||
+            (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok))
             return;
         int codes[4];
         int n = ZES_trace_row_codes(letters, pass.after, codes, 4);
@@ -337,6 +373,11 @@ struct ZesTraceFlag {
 
 #define ZT(kind, label, value, letters)                                                            \
     ZES_trace_row(letters, 0, [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+// The same, its lines written whenever the trace is on, also in a mode
+// that prints no arguments.
+#define ZT_ALWAYS(kind, label, value, letters)                                                     \
+    ZES_trace_row(letters, ZES_ROW_ALWAYS,                                                         \
+                  [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
 #define ZT_OK(kind, label, value, letters)                                                         \
     ZES_trace_row(letters, ZES_ROW_AFTER_OK,                                                       \
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
@@ -436,9 +477,10 @@ inline R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
 
 template <class R, auto Impl, class Call, class Rows>
 R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
-    ZesTracePass pass{false, false, true, std::is_void_v<R>, false};
+    ZesTracePass pass{false, false, false, true, std::is_void_v<R>, false};
     int lock = ZES_trace_enter();
     ULONG now = ZES_Trace.mode.load(std::memory_order_relaxed);
+    pass.on = now != 0;
     if (now != 0) {
         ZES_apitrace_call(name);
         pass.print = (now & ZES_TRACE_VALUES) != 0;
@@ -452,6 +494,7 @@ R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
         now = ZES_Trace.mode.load(std::memory_order_relaxed);
         pass.after = true;
         pass.ok = result == 0;
+        pass.on = now != 0;
         pass.print = now != 0 && (now & ZES_TRACE_VALUES) != 0;
         rows(pass);
         if (pass.print && !pass.no_return)

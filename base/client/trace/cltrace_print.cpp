@@ -231,6 +231,15 @@ const char* ZES_trace_method(long code) {
 const char* ZES_trace_query_type(long code) {
     return trLookup(kQueryTypes, code, "UNKNOWN");
 }
+const char* ZES_trace_lookup(const ZesTraceName* table, long code, const char* unknown) {
+    return trLookup(table, code, unknown);
+}
+const char* ZES_trace_table_lock_type(long code) {
+    return trLookup(kTableLocks, code, "UNKNOWN");
+}
+const char* ZES_trace_version_lock_type(long code) {
+    return trLookup(kVersionLocks, static_cast<SHORT>(code), "UNKNOWN");
+}
 const char* ZES_trace_bool(long value) {
     return value != 0 ? "TRUE" : "FALSE";
 }
@@ -504,15 +513,14 @@ void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* l, int io)
     if (!ZES_trace_head(label, "ZE_TABLE_LOCK", l, io, true))
         return;
     ZES_trace_slot_field(24, 14, "username:", l->user, sizeof l->user / sizeof l->user[0]);
-    ZES_trace_field(24, 14, "lock_type:", "%s", trLookup(kTableLocks, l->lock_type, "UNKNOWN"));
+    ZES_trace_field(24, 14, "lock_type:", "%s", ZES_trace_table_lock_type(l->lock_type));
 }
 
 void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* l, int io) {
     if (!ZES_trace_head(label, "ZE_VERSION_LOCK", l, io, true))
         return;
     ZES_trace_slot_field(24, 14, "username:", l->user, sizeof l->user / sizeof l->user[0]);
-    ZES_trace_field(24, 14, "lock_type:", "%s",
-                    trLookup(kVersionLocks, static_cast<SHORT>(l->lock_mode), "UNKNOWN"));
+    ZES_trace_field(24, 14, "lock_type:", "%s", ZES_trace_version_lock_type(l->lock_mode));
 }
 
 void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* b, int io) {

@@ -34,6 +34,16 @@ void ZES_trace_construct_lines(LONG count, const void* const* tables, const void
                                bool narrow);
 
 const char* ZES_trace_bool(long value);
+// The name of code in a table ending with a null name, else unknown.
+const char* ZES_trace_lookup(const ZesTraceName* table, long code, const char* unknown);
+const char* ZES_trace_table_lock_type(long code);
+// Version lock codes are read as signed 16-bit values.
+const char* ZES_trace_version_lock_type(long code);
+// A calendar block of a stored time (seconds since 1970, local time): its
+// label line, then the five calendar lines (all 0 when the time cannot be
+// broken down).
+void ZES_trace_time_block(int indent, int label_width, const char* label, long long stored,
+                          int lines_indent, int lines_width);
 const char* ZES_trace_column_type(long code);
 const char* ZES_trace_concurrency(long code);
 const char* ZES_trace_shape_type(long code);

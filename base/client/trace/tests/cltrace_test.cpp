@@ -18,6 +18,7 @@
 
 #include "../../coordref/tests/CrTestSupport.h"
 #include "ZelTestDir.h"
+#include "ZelTraceOn.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zelconn.h"
@@ -36,29 +37,7 @@
 
 namespace {
 
-// The trace on in a private directory for the whole test, off at its end.
-class CallTraceOn {
-  public:
-    explicit CallTraceOn(const char* mode = "CV") {
-        EXPECT_EQ(ZE_trace_on(dir_.file("calls").c_str(), mode), 0);
-        path_ = ZES_Trace.path;
-    }
-    ~CallTraceOn() { ZE_trace_off(); }
-    // What fn writes into the trace.
-    std::string written(const std::function<void()>& fn) {
-        std::fflush(ZES_Trace.file);
-        const size_t before = ZelTestDir::read(path_).size();
-        fn();
-        std::fflush(ZES_Trace.file);
-        return ztMasked(ZelTestDir::read(path_).substr(before));
-    }
-    const std::string& path() const { return path_; }
-    const std::string& dir() const { return dir_.path(); }
-
-  private:
-    ZelTestDir dir_;
-    std::string path_;
-};
+using CallTraceOn = ZtTraceOn;
 
 // A connection record with no server (the record calls need one open).
 struct CtRecord {
@@ -270,19 +249,6 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     const WCHAR* no_names = nullptr;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
-    std::memcpy(reg.tag, "ReG", 4);
-    ctWide(reg.owner, "ZEL");
-    ctWide(reg.table, "ROADS");
-    ctWide(reg.rowid_column, "OBJECTID");
-    ctWide(reg.description, "the roads");
-    ctWide(reg.config_keyword, "DEFAULTS");
-    reg.id = 7;
-    reg.privileges = 14;
-    reg.minimum_id = 1;
-    reg.registration_date = 1700000000;
-    const time_t reg_when = reg.registration_date;
-    struct tm reg_local = {};
-    localtime_r(&reg_when, &reg_local);
 
     struct Case {
         const char* what;
@@ -395,18 +361,6 @@ TEST(CallTrace, PrintersWriteTheirLines) {
          ztLine("Input Address:", "ZE_COLUMNINFO column ADDR")},
         {"null column description", [&] { ZES_apitrace_columninfo("column", nullptr, 32); },
          ztLine("Input Value:", "ZE_COLUMNINFO column NULL")},
-        {"registration", [&] { ZES_apitrace_reginfo("reginfo", &reg, 32); },
-         ztLine("Input Value:", "ZE_REGINFO reginfo") +
-             ztField(24, 22, "table_name:", "ZEL.ROADS") + ztField(24, 22, "privileges:", "14") +
-             ztField(24, 22, "config_keyword:", "DEFAULTS") +
-             ztField(24, 22, "description:", "the roads") + ztField(24, 22, "reg_id:", "7") +
-             ztField(24, 22, "minimum_id:", "1") + ztField(24, 22, "registration_date:", "") +
-             ztField(28, 10, "sec:", std::to_string(reg_local.tm_sec).c_str()) +
-             ztField(28, 10, "hour:", std::to_string(reg_local.tm_hour).c_str()) +
-             ztField(28, 10, "day:", std::to_string(reg_local.tm_mday).c_str()) +
-             ztField(28, 10, "month:", std::to_string(reg_local.tm_mon).c_str()) +
-             ztField(28, 10, "year:", std::to_string(reg_local.tm_year).c_str()) +
-             ztField(24, 22, "rowid_column:", "OBJECTID") + ztField(24, 22, "imv_view_name:", "")},
         {"registration address", [&] { ZES_apitrace_reginfo("reginfo", &reg, 128); },
          ztLine("Input Address:", "ZE_REGINFO reginfo ADDR")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
