@@ -11,6 +11,9 @@
 
 #include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "zelcoordref.h"
+#include "zeldata.h"
+#include "zellayerapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
 
@@ -200,6 +203,102 @@ TEST_P(SvUsers, AUserMakesFillsAndReadsHisTableAndReadsTheOwnersOnlyWhenGranted)
     EXPECT_EQ(ZE_table_deleteW(owner, u"nu_secret"), 0);
     EXPECT_TRUE(
         rows("SELECT table_name FROM zel.table_registry WHERE owner = '" + upper + "'").empty());
+}
+
+// A layer of zel's or the user's on a table of two columns (the table made
+// first): 0 or the first failure.
+int makeLayer(ZE_CONNECTION c, const char16_t* table) {
+    ZE_table_deleteW(c, table);
+    const ZE_COLUMN_DEFW cols[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+    int rc = ZE_table_createW(c, table, 2, cols, nullptr);
+    ZE_COORDREF ref = nullptr;
+    ZE_LAYERINFO l = nullptr;
+    const ZE_ENVELOPE box{-116.05, 44.35, -104.04, 49.0};
+    if (rc == 0)
+        rc = ZE_coordref_create(&ref);
+    if (rc == 0)
+        rc = ZE_coordref_set_xy(ref, -400, -400, 1000000);
+    if (rc == 0)
+        rc = ZE_layerinfo_create(ref, &l);
+    if (rc == 0)
+        rc = ZE_layerinfo_set_spatial_columnW(l, table, u"SHAPE");
+    if (rc == 0)
+        rc = ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000);
+    if (rc == 0)
+        rc = ZE_layerinfo_set_storage_type(l, 0x1000000);
+    if (rc == 0)
+        rc = ZE_layerinfo_set_grid_sizes(l, 1, 0, 0);
+    if (rc == 0)
+        rc = ZE_layerinfo_set_envelope(l, &box);
+    if (rc == 0)
+        rc = ZE_layer_create(c, l, 0, 0);
+    if (l != nullptr)
+        ZE_layerinfo_free(l);
+    if (ref != nullptr)
+        ZE_coordref_free(ref);
+    return rc;
+}
+
+// A search of the user's layer whose filter names a row of the owner's layer
+// by its id: refused (-25) until the owner grants SELECT on his layer; then
+// the row is looked for by the table's row-id column (this table has none:
+// -186). The layer's revoke takes the rights of its side tables too.
+TEST_P(SvUsers, AnIdFilterOnTheOwnersLayerNeedsItsSelectGrant) {
+    ZE_CONNECTION c = nullptr, owner = nullptr;
+    ASSERT_EQ(connect(user().user(), zelclient::wide(user().password), &c), 0);
+    ASSERT_EQ(connect(u"zel", passwordOf("zel"), &owner), 0);
+    ASSERT_EQ(makeLayer(owner, u"nu_zones"), 0);
+    ASSERT_EQ(makeLayer(c, u"nu_spots"), 0);
+
+    auto constrain = [&c] {
+        ZE_STREAM q = nullptr;
+        int rc = ZE_stream_create(c, &q);
+        const WCHAR* ids[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"nu_spots")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        if (rc == 0)
+            rc = ZE_stream_queryW(q, 1, ids, &construct);
+        ZE_FILTER f{};
+        ZES_wstrcpy(f.table, u"nu_spots");
+        ZES_wstrcpy(f.column, u"SHAPE");
+        f.filter_type = ZE_ID_FILTER;
+        f.id = 1;
+        ZES_wstrcpy(f.id_table, u"ZEL.NU_ZONES");
+        f.method = SM_ET_OR_AI;
+        f.truth = TRUE;
+        if (rc == 0)
+            rc = ZE_stream_set_spatial_constraintsW(q, 2, 0, 1, &f);
+        if (q != nullptr)
+            ZE_stream_free(q);
+        return rc;
+    };
+    EXPECT_EQ(constrain(), -25);
+    ASSERT_EQ(
+        ZE_layer_grant_accessW(owner, u"nu_zones", u"SHAPE", kSelect, 0, user().user().c_str()), 0);
+    // The grant reaches the layer's side tables; a connection keeps the
+    // layer's rights it read, the user's next one has the grant.
+    const std::string sides = "SELECT has_table_privilege('" + user().name +
+                              "', c.oid, 'SELECT') FROM pg_class c JOIN pg_namespace n ON n.oid "
+                              "= c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ";
+    const std::string zone = rows("SELECT layer_id FROM zel.layers WHERE table_name = "
+                                  "'NU_ZONES'")
+                                 .at(0);
+    EXPECT_EQ(rows(sides + "('f" + zone + "', 's" + zone + "')"),
+              (std::vector<std::string>{"t", "t"}));
+    ZE_CONNECTION before = c;
+    ASSERT_EQ(connect(user().user(), zelclient::wide(user().password), &c), 0);
+    EXPECT_EQ(constrain(), -186);
+    // Revoked, the side tables' rights go with the business table's.
+    ASSERT_EQ(ZE_layer_revoke_accessW(owner, u"nu_zones", u"SHAPE", kSelect, user().user().c_str()),
+              0);
+    EXPECT_EQ(rows(sides + "('nu_zones', 'f" + zone + "', 's" + zone + "')"),
+              (std::vector<std::string>{"f", "f", "f"}));
+    EXPECT_EQ(ZE_layer_deleteW(before, u"nu_spots", u"SHAPE"), 0);
+    EXPECT_EQ(ZE_table_deleteW(before, u"nu_spots"), 0);
+
+    EXPECT_EQ(ZE_layer_deleteW(owner, u"nu_zones", u"SHAPE"), 0);
+    EXPECT_EQ(ZE_table_deleteW(owner, u"nu_zones"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SvUsers, ::testing::Values(Road::Tcp, Road::Local, Road::Direct),
