@@ -31,18 +31,9 @@ struct EngineUser {
 
     EngineUser() {
         name = "nonown_" + std::to_string(static_cast<long>(getpid()));
-        unsigned char bytes[12];
-        FILE* f = std::fopen("/dev/urandom", "rb");
-        const size_t n = f ? std::fread(bytes, 1, sizeof bytes, f) : 0;
-        if (f)
-            std::fclose(f);
-        if (n != sizeof bytes)
+        password = dbtest::randomPassword();
+        if (password.empty())
             return;
-        for (unsigned char b : bytes) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            password += hex;
-        }
         remove();
         std::string upper = name;
         for (char& c : upper)
@@ -116,14 +107,20 @@ class SvUsers : public ::testing::TestWithParam<Road> {
         return rc;
     }
 
-    // A statement without rows on a stream of its own: 0 or its code.
+    // A statement run on a stream of its own (*s, to be freed): 0 or its code.
+    static int executed(ZE_CONNECTION c, const char16_t* sql, ZE_STREAM* s) {
+        *s = nullptr;
+        int rc = ZE_stream_create(c, s);
+        if (rc == 0)
+            rc = ZE_stream_prepare_sqlW(*s, sql);
+        if (rc == 0)
+            rc = ZE_stream_execute(*s);
+        return rc;
+    }
+    // A statement without rows: 0 or its code.
     static int run(ZE_CONNECTION c, const char16_t* sql) {
         ZE_STREAM s = nullptr;
-        int rc = ZE_stream_create(c, &s);
-        if (rc == 0)
-            rc = ZE_stream_prepare_sqlW(s, sql);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
+        const int rc = executed(c, sql, &s);
         if (s != nullptr)
             ZE_stream_free(s);
         return rc;
@@ -133,11 +130,7 @@ class SvUsers : public ::testing::TestWithParam<Road> {
     static std::vector<std::string> select(ZE_CONNECTION c, const char16_t* sql) {
         std::vector<std::string> out;
         ZE_STREAM s = nullptr;
-        int rc = ZE_stream_create(c, &s);
-        if (rc == 0)
-            rc = ZE_stream_prepare_sqlW(s, sql);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
+        int rc = executed(c, sql, &s);
         while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
             LONG id = 0;
             CHAR name[41] = {0};
