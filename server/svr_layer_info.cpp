@@ -12,10 +12,12 @@
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io_stats.h"
+#include "dblayer_io_user.h"
 #include "dbname.h"
 #include "dbs_pinfo.h"
 #include "dbspat_io.h"
 #include "dbspix_io.h"
+#include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_funcs.h"
@@ -357,13 +359,22 @@ int get_layer_locks(srvr_info* handle, const WCHAR* table, const WCHAR* column, 
 
 // ---- Grants -------------------------------------------------------------------------------
 
+// A layer's rights are its business table's, given and taken with its side
+// tables (the feature and spatial-index tables) alike: a grant of the
+// business table alone leaves the layer unreadable to the grantee, and a
+// revoke of it alone leaves him the side tables' rights.
 int layer_grant_access(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG privileges,
                        LONG grant_option, const WCHAR* user) {
     if (handle->readOnly)
         return handle->readOnlyStatus;
     _ZE_LayerRecord* layer = nullptr;
     int rc = findLayer(handle, table, column, &layer);
-    return rc != 0 ? rc : table_grant_access(handle, table, privileges, grant_option, user);
+    if (rc == 0)
+        rc = table_grant_access(handle, table, privileges, grant_option, user);
+    if (rc == 0 && (rc = DB_layer_grant_access(handle->dbConnection, layer, privileges,
+                                               grant_option, user)) != 0)
+        keepXerr(handle, rc);
+    return rc;
 }
 
 int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG privileges,
@@ -372,7 +383,16 @@ int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* colu
         return handle->readOnlyStatus;
     _ZE_LayerRecord* layer = nullptr;
     int rc = findLayer(handle, table, column, &layer);
-    return rc != 0 ? rc : table_revoke_access(handle, table, privileges, user);
+    int32_t held = 0;
+    if (rc == 0 &&
+        (rc = DB_table_get_user_permissions(handle->dbConnection, user, table, &held)) != 0)
+        keepXerr(handle, rc);
+    if (rc == 0)
+        rc = table_revoke_access(handle, table, privileges, user);
+    if (rc == 0 &&
+        (rc = db_layer_revoke_access(handle->dbConnection, layer, privileges, user, held)) != 0)
+        keepXerr(handle, rc);
+    return rc;
 }
 
 // ---- Statistics ---------------------------------------------------------------------------

@@ -124,6 +124,7 @@ int db_get_sga_parameter(_DB_ConnectionRecord* conn, const WCHAR* name, int32_t*
     sda.nbnd_cols = 6;
     int rc = db_sda_prepare_stmt(&sda, sql);
     if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
         db_sda_free(&sda);
         return rc;
     }
@@ -150,9 +151,12 @@ int db_get_sga_parameter(_DB_ConnectionRecord* conn, const WCHAR* name, int32_t*
         return -51;
     }
     rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
-    db_sda_free(&sda);
-    if (rc != 0 && rc != 1403)
+    if (rc != 0 && rc != 1403) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
         return -51;
+    }
+    db_sda_free(&sda);
     if (sql_code != 0) {
         if (errInd == -1)
             errLen = 0;

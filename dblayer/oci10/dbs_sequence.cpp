@@ -8,6 +8,7 @@
 
 #include "dbcache.h"
 #include "dbconn.h"
+#include "dberror.h"
 #include "dbinstance_io.h"
 #include "dbname.h"
 #include "dboci.h"
@@ -164,7 +165,7 @@ namespace dbsseq {
 // "SELECT name.<what> FROM dual" with the value fetched unsigned: 0, 1403,
 // the DBMS code 2289 / 8002 as the statement's status, or an engine code.
 int sequenceValue(_DB_ConnectionRecord* conn, const WCHAR* name, const char* what, bool fetch,
-                  uint32_t* value, int32_t* oracle) {
+                  uint32_t* value, int32_t* oracle, DB_OCI_ERROR* error) {
     *oracle = 0;
     std::u16string sql =
         db_ascii_widen("SELECT ") + name + db_ascii_widen(what) + db_ascii_widen(" FROM dual");
@@ -173,6 +174,8 @@ int sequenceValue(_DB_ConnectionRecord* conn, const WCHAR* name, const char* wha
     int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
     if (rc != 0) {
         *oracle = db_sda_oci_error(&q.sda).code;
+        if (error)
+            *error = db_sda_oci_error(&q.sda);
         return rc;
     }
     uint32_t v = 0;
@@ -184,8 +187,11 @@ int sequenceValue(_DB_ConnectionRecord* conn, const WCHAR* name, const char* wha
     }
     rc = fetch ? db_sda_execute_and_fetch(&q.sda, 1)
                : db_sda_execute_stmt(&q.sda, 0, DB_EXEC_DEFAULT);
-    if (rc != 0)
+    if (rc != 0) {
         *oracle = db_sda_oci_error(&q.sda).code;
+        if (error)
+            *error = db_sda_oci_error(&q.sda);
+    }
     if (value != nullptr)
         *value = v;
     return rc;
@@ -198,7 +204,7 @@ int DBS_sequence_exists(_DB_ConnectionRecord* conn, const WCHAR* name) {
         return ZE_INVALID_POINTER;
     try {
         int32_t oracle = 0;
-        int rc = dbsseq::sequenceValue(conn, name, ".currval", false, nullptr, &oracle);
+        int rc = dbsseq::sequenceValue(conn, name, ".currval", false, nullptr, &oracle, nullptr);
         if (rc == 0 || oracle == 8002)
             return 0;
         if (oracle == 2289)
@@ -214,13 +220,15 @@ int DBS_sequence_get_currval(_DB_ConnectionRecord* conn, const WCHAR* name, uint
         return ZE_INVALID_POINTER;
     try {
         int32_t oracle = 0;
-        int rc = dbsseq::sequenceValue(conn, name, ".CURRVAL", true, value, &oracle);
+        DB_OCI_ERROR error{};
+        int rc = dbsseq::sequenceValue(conn, name, ".CURRVAL", true, value, &oracle, &error);
         if (rc == 0)
             return 0;
         if (oracle == 2289)
             return DBS_SEQUENCE_NOT_FOUND;
         if (oracle == 8002)
             return S_sequence_get_last_number(conn, name, value);
+        dberr(conn, error);
         return ZE_DBMS_ERROR;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
@@ -232,11 +240,13 @@ int DBS_sequence_get_nextval(_DB_ConnectionRecord* conn, const WCHAR* name, uint
         return ZE_INVALID_POINTER;
     try {
         int32_t oracle = 0;
-        int rc = dbsseq::sequenceValue(conn, name, ".NEXTVAL", true, value, &oracle);
+        DB_OCI_ERROR error{};
+        int rc = dbsseq::sequenceValue(conn, name, ".NEXTVAL", true, value, &oracle, &error);
         if (rc == 0)
             return 0;
         if (oracle == 2289)
             return DBS_SEQUENCE_NOT_FOUND;
+        dberr(conn, error);
         return ZE_DBMS_ERROR;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

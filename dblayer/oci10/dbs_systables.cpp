@@ -140,7 +140,7 @@ int DB_instance_dbtune_table_create(_DB_ConnectionRecord* conn,
                     "table to PUBLIC: %d\n",
                     rc);
         ZE_ERRORW saved = conn->xerr;
-        dbadm::ddl(conn, u"DROP TABLE dbtune", 0);
+        dbadm::ddl(conn, sqlf("DROP TABLE %U.dbtune", owner(conn)), 0);
         conn->xerr = saved;
         return rc;
     }
@@ -258,6 +258,11 @@ int DB_instance_svr_config_tables_create(_DB_ConnectionRecord* conn,
                     "DB_instance_svr_config_tables_create()::\n\t Error GRANT permission on "
                     "server_config table to PUBLIC: %d\n",
                     rc);
+        // Like the other creators: no table is left that the next run would
+        // take as made whole.
+        ZE_ERRORW saved = conn->xerr;
+        dbadm::ddl(conn, sqlf("DROP TABLE %U.server_config", owner(conn)), 0);
+        conn->xerr = saved;
         return rc;
     }
     return 0;
@@ -419,9 +424,20 @@ int DB_instance_system_multiset_exists(_DB_ConnectionRecord* conn) {
 
 // ---- Small upgrade steps ------------------------------------------------------------
 
+// The instance's METADATA table, whoever's session runs the upgrade. A
+// missing table has nothing to widen; any other failure is the upgrade's
+// (-51, the DBMS error recorded): the column would stay too narrow for the
+// names written later.
 int DB_instance_metadata_table_upgrade(_DB_ConnectionRecord* conn) {
-    dbadm::ddl(conn, u"ALTER TABLE metadata MODIFY (object_name varchar(160))", 0);
-    return 0;
+    std::u16string sql =
+        sqlf("ALTER TABLE %U.metadata MODIFY (object_name varchar(160))", owner(conn));
+    int rc = dbadm::ddl(conn, sql, 0);
+    if (rc == 0 || rc == 942)
+        return 0;
+    conn->xerr.zel_error = ZE_DBMS_ERROR;
+    conn->xerr.ext_error = rc;
+    ZES_wstrncpy(conn->xerr.err_msg1, sql.c_str(), ZE_ERR_MSG1_LEN - 1);
+    return ZE_DBMS_ERROR;
 }
 
 int DB_instance_modified_table_upgrade(_DB_ConnectionRecord* conn) {

@@ -203,7 +203,8 @@ int DB_instance_spatial_ref_table_exists(_DB_ConnectionRecord* conn) {
 }
 
 int DB_instance_spatial_ref_table_upgrade(_DB_ConnectionRecord* conn) {
-    std::u16string sql = u"ALTER TABLE spatial_references ADD (";
+    std::u16string sql =
+        dbsetup::sqlf("ALTER TABLE %U.spatial_references ADD (", dbsetup::owner(conn));
     if (conn->column_upgrade_flags & DB_UPGRADE_SECONDARY_SRID)
         sql = dbsetup::sqlf("%U description VARCHAR2(%d) NULL,", sql.c_str(), 64);
     if (conn->column_upgrade_flags & DB_UPGRADE_SREF_OBJECT_FLAGS)

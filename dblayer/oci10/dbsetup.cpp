@@ -491,6 +491,11 @@ int ADM_install_release(_DB_ConnectionRecord* conn, const WCHAR* service, const 
     } else if (rc != 0) {
         return rc;
     }
+    rc = DB_instance_package_entries_make(conn);
+    if (rc != 0) {
+        dropCreated(dbtune_created, svrcfg_created);
+        return rc;
+    }
 
     // 10. DBTUNE rows from the keyword file, for a table made by this run.
     if (dbtune_created) {

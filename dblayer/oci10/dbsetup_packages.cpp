@@ -314,6 +314,21 @@ int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
     return result;
 }
 
+int DB_instance_package_entries_make(_DB_ConnectionRecord* conn) {
+    const dbsetup::Bind owner[] = {{":owner", 2, 0, dbsetup::owner(conn)}};
+    int64_t made = 0;
+    const int rc = dbsetup::queryInt64Binds(
+        conn, u"SELECT oracompat.make_package_entries(:owner) FROM DUAL", owner, 1, &made);
+    if (rc != 0) {
+        dbsetup::logWithDbmsError(conn,
+                                  "ERROR in making the package entries of the owner.\nError: "
+                                  "%d\nDBMS error code: %d\n%U\n%U\n",
+                                  -51);
+        return -51;
+    }
+    return 0;
+}
+
 int S_package_list_state(const char* name, uint16_t* found_release, int* recompile) {
     std::lock_guard<std::mutex> lock(listMutex());
     for (PackageEntry* list : {static_cast<PackageEntry*>(Package_List),

@@ -152,5 +152,11 @@ uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name);
 // last "/" on a line of its own is cut off. 0, -79 (no such file), -12, or
 // the statement's engine code.
 int S_execute_sql_file(_DB_ConnectionRecord* conn, const char* path);
+// The instance owner's package entries: the routines other users call to
+// run the owner's packages with the owner's rights (the database's packages
+// are shared, so each owner makes his own). Made again by each install run
+// of the owner's own session; another user's session makes none. 0, or -51
+// with the DBMS error recorded.
+int DB_instance_package_entries_make(_DB_ConnectionRecord* conn);
 // What the last check found of a package: 0, or -1 for an unknown name.
 int S_package_list_state(const char* name, uint16_t* found_release, int* recompile);

@@ -882,9 +882,12 @@ class PgSession final : public OraSession {
         if (state && (std::strcmp(state, "42501") == 0 || std::strcmp(state, "42723") == 0 ||
                       std::strcmp(state, "23505") == 0)) {
             std::string name = fn.substr(fn.find('.') + 1);
+            // Made by this user (by another session of his): a function of
+            // that name that another user made is never run.
             std::string probe = "SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace "
                                 "n ON n.oid = p.pronamespace WHERE n.nspname = 'plsql_blocks' "
-                                "AND p.proname = '" +
+                                "AND p.proowner = (SELECT oid FROM pg_catalog.pg_roles WHERE "
+                                "rolname = current_user) AND p.proname = '" +
                                 name + "'";
             PgResult e(PQexec(aux_->conn(), probe.c_str()));
             if (e.status() == PGRES_TUPLES_OK && PQntuples(e.r) == 1)
@@ -1579,8 +1582,13 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             sig += ty;
             sig += ';';
         }
-        uint64_t h = 1469598103934665603ULL; // FNV-1a of the body and the types
-        for (char c : tr_.blockBody + "|" + sig + "|" + tr_.blockOwner) {
+        // FNV-1a of the body, the types, the owner and the session's user:
+        // each user runs block functions of his own, never one that another
+        // user made (and could have made to do something else).
+        const char* login = PQuser(session_.conn());
+        uint64_t h = 1469598103934665603ULL;
+        for (char c :
+             tr_.blockBody + "|" + sig + "|" + tr_.blockOwner + "|" + (login ? login : "")) {
             h ^= static_cast<unsigned char>(c);
             h *= 1099511628211ULL;
         }
@@ -1592,13 +1600,14 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 return fail(3001, "unimplemented feature: block text holds the body quote");
             // A package runs with its owner's rights: while the block runs,
             // the owner whose packages it calls comes first on the search
-            // path (before the database's own path), so that the packages'
-            // unqualified names are the owner's tables whoever the session's
-            // user is.
+            // path, so that the block's package entries are the owner's
+            // (with the owner's rights), else those with the caller's rights
+            // (package_entries), which reach the owner's tables through the
+            // same path.
             std::string path;
             if (!tr_.blockOwner.empty())
                 path = " SET search_path = " + tr_.blockOwner +
-                       ", \"$user\", oracle, oracompat, pg_catalog, public";
+                       ", package_entries, \"$user\", oracle, oracompat, pg_catalog, public";
             std::string create = "CREATE FUNCTION " + fn + "(" + args + ")" +
                                  (np ? "" : " RETURNS void") + path +
                                  " LANGUAGE plpgsql AS $oradrv$\n#variable_conflict use_column\n" +

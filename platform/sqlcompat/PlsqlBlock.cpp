@@ -91,6 +91,25 @@ class BlockCompiler {
         std::string n = upperText(name);
         return n == "DBMS_PIPE" || n == "DBMS_LOCK";
     }
+    // owner.package.member of an engine package: the package's entry, one
+    // routine "package.member" found on the block's search path (the
+    // owner's entries, with the owner's rights, come first); the owner is
+    // kept for that path. Another three-part name keeps its last two parts.
+    std::string ownerMember(const std::vector<std::string>& parts) {
+        static const char* const kPackages[] = {
+            "ZEL_UTIL",           "METADATA_UTIL",   "REGISTRY_UTIL", "PINFO_UTIL",
+            "LOCK_UTIL",          "VERSION_UTIL",    "SREF_UTIL",     "LAYERS_UTIL",
+            "RASTERCOLUMNS_UTIL", "LOCATOR_UTIL",    "DBTUNE_UTIL",   "VERSION_USER_DDL",
+            "SDO_UTIL",           "SVR_CONFIG_UTIL", "XML_UTIL",      "LOGFILE_UTIL",
+            "KEYSET_UTIL",        "ARCHIVE_UTIL",    "INSTANCES_UTIL"};
+        if (owner_.empty())
+            owner_ = parts[0];
+        const std::string package = upperText(parts[1]);
+        for (const char* p : kPackages)
+            if (entries_ && package == p)
+                return "\"" + lowerText(parts[1] + "." + parts[2]) + "\"";
+        return parts[1] + "." + parts[2];
+    }
     // Oracle's pipes belong to one database; the stand-in's (orafce) are the
     // cluster's. The pipe routines that take a pipe name run through the
     // compatibility layer, which qualifies the name with the database's.
@@ -313,11 +332,9 @@ class BlockCompiler {
             if (nameAt(i_) && t.kind == TokKind::Word) {
                 std::vector<std::string> parts = dotted();
                 bool call = symbol("(");
-                if (parts.size() == 3) { // owner.package.member: the package is a schema
-                    out_ += parts[1] + "." + parts[2] + (call ? "" : "() ");
-                    if (owner_.empty())
-                        owner_ = parts[0];
-                } else if (call && !pipeRoutine(parts).empty())
+                if (parts.size() == 3) // owner.package.member
+                    out_ += ownerMember(parts) + (call ? "" : "() ");
+                else if (call && !pipeRoutine(parts).empty())
                     out_ += pipeRoutine(parts);
                 else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
                     out_ += parts[0] + "." + parts[1] + "() "; // a built-in package's constant
@@ -522,7 +539,7 @@ class BlockCompiler {
                 if (!pipeRoutine(name).empty())
                     out_ += pipeRoutine(name);
                 else if (name.size() == 3)
-                    out_ += name[1] + "." + name[2];
+                    out_ += ownerMember(name);
                 else
                     for (size_t k = 0; k < name.size(); ++k)
                         out_ += (k ? "." : "") + name[k];
@@ -711,10 +728,15 @@ class BlockCompiler {
     bool rowidAsText_ = false; // inside a DML statement
     bool autonomous_ = false;
     std::string owner_; // the owner that the first owner.package.member names
+    // Engine packages are called through their entries (a call block, run
+    // with the owner first on its search path); else through the package
+    // schema (a stored procedure's or trigger's body).
+    bool entries_ = false;
     bool inHandler_ = false;
     std::vector<std::string> exceptions_; // declared exceptions, upper case
 
   public:
+    void callEntries() { entries_ = true; }
     bool autonomous() const { return autonomous_; }
     const std::string& owner() const { return owner_; }
 };
@@ -737,6 +759,8 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
                   std::string& error, bool& autonomous, std::string* packageOwner) {
     binds.clear();
     BlockCompiler c(block, binds);
+    if (packageOwner)
+        c.callEntries();
     bool ok = c.run(body, error);
     autonomous = c.autonomous();
     if (packageOwner)

@@ -21,7 +21,10 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 // AUTONOMOUS_TRANSACTION (it runs in a transaction of its own, its COMMIT
 // ends that transaction and a ROLLBACK in its handler undoes the block's
 // work). Only such a block may COMMIT. packageOwner, when given, receives the
-// owner that the block's first owner.package.member call names ("" when none).
+// owner that the block's first owner.package.member call names ("" when none),
+// and the block calls an engine package's member as its entry, the routine
+// "package.member" of the block's search path (the owner's entries run with
+// the owner's rights).
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
                   std::string& error, bool& autonomous, std::string* packageOwner = nullptr);
 

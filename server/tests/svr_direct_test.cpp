@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "SvDirectTree.h"
 #include "SvTestInstance.h"
 #include "zelconn.h"
 #include "zelconninfo.h"
@@ -46,27 +47,11 @@ template <typename F> bool eventually(F condition) {
     return condition();
 }
 
+using svtest::DirectTree;
+
 std::string directRows() {
     return insttest::one("SELECT COUNT(*) FROM zel.process_information WHERE direct_connect = 'Y'");
 }
-
-// An install tree holding the built server library, made the client's
-// directory of server libraries; the library's sessions reach the test
-// database through the client environment of the database driver.
-struct DirectTree {
-    insttest::TempHome home;
-    DirectTree() {
-        mkdir((home.path + "/lib").c_str(), 0700);
-        EXPECT_EQ(symlink(TARNEX_LIBRARY, (home.path + "/lib/libtarnexora10g92.so").c_str()), 0);
-        ZES_set_tarnex_directory(home.path.c_str());
-        setenv("PGHOST", oratest::PgTestDb::get().host.c_str(), 1);
-        setenv("PGDATABASE", oratest::PgTestDb::get().database.c_str(), 1);
-    }
-    ~DirectTree() {
-        ZES_set_tarnex_directory(nullptr);
-        unsetenv("PGDATABASE");
-    }
-};
 
 TEST(SvDirect, ConnectsReadsTheServersInformationAndFreeEndsTheServer) {
     ORA_NEED_PG();

@@ -8,6 +8,7 @@
 // A test that needs the cluster starts with ORA_NEED_PG(): it is skipped
 // without the cluster, and fails when CI=true.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,23 @@ struct LayerConn {
     _DB_ConnectionRecord* get() { return rec.get(); }
     _DB_ConnectionRecord* operator->() { return rec.get(); }
 };
+
+// A password of 24 hexadecimal digits from the kernel's random source, for a
+// role a test makes; empty when none could be read.
+inline std::string randomPassword() {
+    unsigned char bytes[12];
+    FILE* f = std::fopen("/dev/urandom", "rb");
+    const size_t n = f ? std::fread(bytes, 1, sizeof bytes, f) : 0;
+    if (f)
+        std::fclose(f);
+    std::string password;
+    for (size_t i = 0; n == sizeof bytes && i < n; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        password += hex;
+    }
+    return password;
+}
 
 // Connects the layer with the given factory in force: the Oracle number of
 // a failure, 0 on success.

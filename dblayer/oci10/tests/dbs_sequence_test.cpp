@@ -11,6 +11,7 @@
 #include "dboci.h"
 #include "dbs_sequence.h"
 #include "zelconfig.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 namespace seqtest {
@@ -251,6 +252,57 @@ TEST(MaxIdsAndCounts, LargestIdsAndRowCounts) {
     sc.run("DROP TABLE layers");
     sc.run("DROP TABLE table_registry");
     sc.run("DROP TABLE some_table");
+}
+
+// A DBMS failure of a sequence read or of the database-parameter call is
+// the connection's error: -51 with the DBMS's number and its text recorded
+// (an empty record left the caller nothing to report).
+TEST(Sequences, AFailedReadRecordsTheDbmsError) {
+    ORA_NEED_PG();
+    struct Case {
+        const char* match; // the statement that fails
+        int (*call)(_DB_ConnectionRecord*);
+    } cases[] = {
+        {".NEXTVAL",
+         [](_DB_ConnectionRecord* c) {
+             uint32_t v = 0;
+             return DBS_sequence_get_nextval(c, u"POSTGRES.R_FAIL", &v);
+         }},
+        {".CURRVAL",
+         [](_DB_ConnectionRecord* c) {
+             uint32_t v = 0;
+             return DBS_sequence_get_currval(c, u"POSTGRES.R_FAIL", &v);
+         }},
+        {"get_parameter_value",
+         [](_DB_ConnectionRecord* c) {
+             int32_t v = 0;
+             return db_get_sga_parameter(c, u"open_cursors", &v);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.match);
+        dbtest::LayerConn c;
+        const char* match = k.match;
+        ASSERT_EQ(dbtest::connectWith(
+                      c,
+                      [match] {
+                          return oradrv::makeFaultSession(
+                              oradrv::makePgSession(oratest::pgOptions()),
+                              {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1652, match}});
+                      },
+                      u"postgres", u""),
+                  0);
+        ZES_wstrcpy(c->instance_owner, u"POSTGRES");
+        ZES_wstrcpy(c->session_user, u"POSTGRES");
+        db_execute_ddlsql(c.get(), u"CREATE SEQUENCE POSTGRES.R_FAIL", 0, 1);
+        std::memset(&c->xerr, 0, sizeof c->xerr);
+        EXPECT_EQ(k.call(c.get()), ZE_DBMS_ERROR);
+        EXPECT_EQ(c->xerr.zel_error, ZE_DBMS_ERROR);
+        EXPECT_EQ(c->xerr.ext_error, 1652);
+        EXPECT_NE(c->xerr.err_msg1[0], 0);
+        db_execute_ddlsql(c.get(), u"DROP SEQUENCE POSTGRES.R_FAIL", 0, 1);
+        S_free_connection_cursors(c.get());
+    }
 }
 
 } // namespace seqtest

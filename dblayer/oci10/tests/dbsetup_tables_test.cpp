@@ -80,18 +80,9 @@ struct SetupOwner {
 
     explicit SetupOwner(const std::string& tag) {
         role = "inst_" + tag + "_" + std::to_string(static_cast<long>(getpid()));
-        unsigned char bytes[12];
-        FILE* f = std::fopen("/dev/urandom", "rb");
-        size_t n = f ? std::fread(bytes, 1, sizeof bytes, f) : 0;
-        if (f)
-            std::fclose(f);
-        if (n != sizeof bytes)
+        password = dbtest::randomPassword();
+        if (password.empty())
             return;
-        for (unsigned char b : bytes) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            password += hex;
-        }
         SetupAdmin a;
         a.exec("SET log_statement = 'none'");
         drop(a);

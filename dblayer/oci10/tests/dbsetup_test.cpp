@@ -6,6 +6,7 @@
 #include "dbs_compress_log.h"
 #include "dbs_systables.h"
 #include "dbsetup.h"
+#include "dbsetup_tables.h"
 #include "dbtable_util.h"
 #include "zeladm.h"
 #include "zelconfig.h"
@@ -43,6 +44,114 @@ TEST(InstanceTables, DbtuneAndServerConfigAreCreatedOnceAndReadableByEveryone) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(run("DROP TABLE zel.dbtune"), 0);
     EXPECT_EQ(run("DROP TABLE zel.server_config"), 0);
+}
+
+// A creator whose grant to PUBLIC fails drops the table it made, the
+// instance owner's, whoever's session runs it (a table of that name of the
+// session user's own stays): the next run makes the table whole.
+TEST(InstanceTables, ACreatorWhoseGrantFailsDropsTheOwnersTableOnly) {
+    ORA_NEED_PG();
+    struct Case {
+        const char* table;
+        int (*create)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
+    } cases[] = {{"dbtune", DB_instance_dbtune_table_create},
+                 {"server_config", DB_instance_svr_config_tables_create}};
+    Storage storage;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        const std::string t = k.table;
+        const std::string owners = "TABLE zel." + t, users = "TABLE alice." + t;
+        startWithout({owners.c_str(), users.c_str()});
+        ASSERT_TRUE(raw("CREATE TABLE alice." + t + " (a integer); ALTER TABLE alice." + t +
+                        " OWNER TO alice; GRANT CREATE ON SCHEMA zel TO alice"));
+        {
+            Layer c;
+            ASSERT_TRUE(connectAs(
+                c, "alice",
+                {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1031, "GRANT SELECT ON"}}));
+            ZES_wstrcpy(c->instance_owner, u"ZEL");
+            EXPECT_NE(k.create(c.get(), storage.p), 0);
+        }
+        const std::string count =
+            "SELECT COUNT(*) FROM pg_tables WHERE tablename = '" + t + "' AND schemaname = ";
+        EXPECT_EQ(one((count + "'zel'").c_str()), "0");
+        EXPECT_EQ(one((count + "'alice'").c_str()), "1");
+        EXPECT_TRUE(raw("REVOKE CREATE ON SCHEMA zel FROM alice; DROP TABLE alice." + t));
+    }
+}
+
+// The upgrades alter the instance owner's tables whoever's session runs them
+// (a table of that name of the session user's own is left alone), and an
+// alteration that fails is the upgrade's failure, the DBMS error recorded.
+TEST(InstanceTables, UpgradesAlterTheOwnersTablesAndReportTheirFailures) {
+    ORA_NEED_PG();
+    startWithout({"TABLE zel.metadata", "TABLE alice.metadata", "TABLE zel.spatial_references",
+                  "TABLE alice.spatial_references"});
+    for (const std::string schema : {"zel", "alice"})
+        ASSERT_TRUE(raw("CREATE TABLE " + schema + ".metadata (object_name varchar(10)); " +
+                        "CREATE TABLE " + schema + ".spatial_references (srid integer); " +
+                        "ALTER TABLE " + schema + ".metadata OWNER TO " + schema + "; " +
+                        "ALTER TABLE " + schema + ".spatial_references OWNER TO " + schema));
+    auto width = [](const std::string& schema) {
+        return one(("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = '" +
+                    schema + ".metadata'::regclass AND attname = 'object_name'")
+                       .c_str());
+    };
+    auto tolerances = [](const std::string& schema) {
+        return one(("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = '" + schema +
+                    ".spatial_references'::regclass AND attname = 'xycluster_tol'")
+                       .c_str());
+    };
+    auto upgrade = [](Layer& c, int (*step)(_DB_ConnectionRecord*)) {
+        ZES_wstrcpy(c->instance_owner, u"ZEL");
+        c->column_upgrade_flags = DB_UPGRADE_SREF_CLUSTER_TOL;
+        std::memset(&c->xerr, 0, sizeof c->xerr);
+        return step(c.get());
+    };
+    int (*const steps[])(_DB_ConnectionRecord*) = {DB_instance_metadata_table_upgrade,
+                                                   DB_instance_spatial_ref_table_upgrade};
+
+    // alice's session may not alter the owner's tables: refused, hers unchanged.
+    {
+        Layer alice;
+        ASSERT_TRUE(connectAs(alice, "alice"));
+        EXPECT_EQ(upgrade(alice, DB_instance_metadata_table_upgrade), ZE_DBMS_ERROR);
+        EXPECT_EQ(alice->xerr.ext_error, 1031);
+        EXPECT_NE(upgrade(alice, DB_instance_spatial_ref_table_upgrade), 0);
+    }
+    EXPECT_EQ(width("alice"), "character varying(10)");
+    EXPECT_EQ(tolerances("alice"), "0");
+    EXPECT_EQ(width("zel"), "character varying(10)");
+
+    // A failing alteration in the owner's session: -51 and the DBMS's number.
+    {
+        Layer zel;
+        ASSERT_TRUE(connectAs(
+            zel, "zel", {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1652, "ALTER TABLE"}}));
+        EXPECT_EQ(upgrade(zel, DB_instance_metadata_table_upgrade), ZE_DBMS_ERROR);
+        EXPECT_EQ(zel->xerr.zel_error, ZE_DBMS_ERROR);
+        EXPECT_EQ(zel->xerr.ext_error, 1652);
+    }
+    EXPECT_EQ(width("zel"), "character varying(10)");
+
+    // The owner's session widens and adds.
+    {
+        Layer zel;
+        ASSERT_TRUE(connectAs(zel, "zel"));
+        for (auto step : steps)
+            EXPECT_EQ(upgrade(zel, step), 0);
+    }
+    EXPECT_EQ(width("zel"), "character varying(160)");
+    EXPECT_EQ(tolerances("zel"), "1");
+    // Without a metadata table there is nothing to widen.
+    startWithout({"TABLE zel.metadata"});
+    {
+        Layer zel;
+        ASSERT_TRUE(connectAs(zel, "zel"));
+        EXPECT_EQ(upgrade(zel, DB_instance_metadata_table_upgrade), 0);
+    }
+    startWithout(
+        {"TABLE alice.metadata", "TABLE zel.spatial_references", "TABLE alice.spatial_references"});
 }
 
 TEST(InstanceTables, DbtuneWithACharacterColumnBecomesALobAndKeepsItsValues) {

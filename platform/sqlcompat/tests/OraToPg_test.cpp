@@ -462,8 +462,9 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         {"BEGIN /* plsql */ zel.pinfo_util.purge_table (:pid); :sql_code := "
          "zel.zel_util.ZE_SUCCESS; "
          "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;",
-         "BEGIN\nCALL pinfo_util.purge_table( \"pid\" ) ;\n\"sql_code\" := zel_util.ZE_SUCCESS() "
-         ";\n"
+         // An engine package's member through its entry.
+         "BEGIN\nCALL \"pinfo_util.purge_table\"( \"pid\" ) ;\n\"sql_code\" := "
+         "\"zel_util.ze_success\"() ;\n"
          "EXCEPTION WHEN OTHERS THEN\n\"sql_code\" := oracompat.sqlcode(SQLSTATE) ;\n"
          "\"error_string\" := SQLERRM ;\nEND"},
         {"DECLARE v NUMBER(10); r zel.layers_util.layer_record_t; BEGIN v := :a; "
@@ -485,7 +486,7 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "END;",
          "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
          "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
-         "zel_util.ZE_SUCCESS() ;\nEND"},
+         "\"zel_util.ze_success\"() ;\nEND"},
         // An autonomous block: its cursor, its COMMIT, its handler's ROLLBACK.
         {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; CURSOR c (n IN NVARCHAR2) IS SELECT a FROM t "
          "WHERE b = n FOR UPDATE; v NUMBER; BEGIN OPEN c (:n); FETCH c INTO v; CLOSE c; "
