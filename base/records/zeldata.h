@@ -14,6 +14,7 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_log.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zeltypes.h"
@@ -312,17 +313,7 @@ int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 gri
 
 // ---- Log-file descriptions --------------------------------------------------------
 
-enum {
-    ZE_LOGFILE_NAME_UNITS = 226,
-    ZE_LOGFILE_COLUMN_UNITS = 32,
-    ZE_LOGFILE_DB_UNITS = 32,
-    // Flags.
-    ZE_LOG_PERSISTENT = 0x1,
-    ZE_LOG_TARGET_TABLE = 0x2,
-    ZE_LOG_TARGET_LAYER = 0x4,
-    ZE_LOG_DELETE_MODE = 0x8,
-    ZE_LOG_TARGET_COLUMN = 0x80,
-};
+// The handle ZE_LOGINFO, the sizes and the flags are public (zel_log.h).
 struct _ZE_LogFile {
     char tag[4]; // "LoG"; "gOl" once freed
     WCHAR logfile_name[ZE_LOGFILE_NAME_UNITS];
@@ -340,7 +331,6 @@ struct _ZE_LogFile {
     WCHAR logfile_data_owner[ZE_LOGFILE_DB_UNITS];
     WCHAR logfile_data_table[ZE_LOGFILE_NAME_UNITS];
 };
-typedef _ZE_LogFile* ZE_LOGINFO;
 
 int ZES_loginfo_is_ok(const _ZE_LogFile* loginfo);
 int ZES_loginfo_initialize(_ZE_LogFile* loginfo);

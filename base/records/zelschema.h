@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "zel_storage.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 #include "zelrow.h"
@@ -365,16 +366,8 @@ int ZES_initialize_rasbandinfo(ZE_RASBANDINFO* band);
 int ZES_rasterattr_ok(const ZE_RASTERATTR* attr);
 
 // ---- Data-model table timestamps: a table's modification count ---------------------------
-enum { ZE_VLBTABLE_NAME_LEN = 160 };
-struct ZE_VLBTABLE_TIMESTAMP {
-    WCHAR table_name[ZE_VLBTABLE_NAME_LEN];
-    ULONG last_modified_count;
-};
-// The narrow form: the name in a code page (164 bytes in all).
-struct ZE_VLBTABLE_TIMESTAMPA {
-    CHAR table_name[ZE_VLBTABLE_NAME_LEN];
-    ULONG last_modified_count;
-};
+// ZE_VLBTABLE_TIMESTAMP and its narrow form ZE_VLBTABLE_TIMESTAMPA, public
+// records (zel_storage.h).
 
 // ---- Record checks -----------------------------------------------------------------------
 

@@ -7,13 +7,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "ZelTestDir.h"
 #include "zel.h"
 #include "zelerror.h"
 
 namespace {
 
-enum { kLayoutCount = 8 };
+enum { kLayoutCount = 14, kAreaRefusals = 10 };
 
 struct CapiModule {
     void* handle = nullptr;
@@ -21,6 +23,9 @@ struct CapiModule {
     int (*errorTexts)(LONG, CHAR*, WCHAR*, int*) = nullptr;
     int (*connectionErrorText)(LONG, CHAR*) = nullptr;
     void (*refusals)(int*) = nullptr;
+    void (*areaRefusals)(int*) = nullptr;
+    int (*layergrid)(const ZE_ENVELOPE*, int, LFLOAT, LFLOAT*) = nullptr;
+    int (*dbtuneFile)(const WCHAR*, const WCHAR*, LONG*) = nullptr;
 
     CapiModule() {
         // Loaded for the rest of the process: the library it links keeps
@@ -34,10 +39,16 @@ struct CapiModule {
         connectionErrorText =
             reinterpret_cast<int (*)(LONG, CHAR*)>(dlsym(handle, "zelcapi_connection_error_text"));
         refusals = reinterpret_cast<void (*)(int*)>(dlsym(handle, "zelcapi_refusals"));
+        areaRefusals = reinterpret_cast<void (*)(int*)>(dlsym(handle, "zelcapi_area_refusals"));
+        layergrid = reinterpret_cast<int (*)(const ZE_ENVELOPE*, int, LFLOAT, LFLOAT*)>(
+            dlsym(handle, "zelcapi_layergrid"));
+        dbtuneFile = reinterpret_cast<int (*)(const WCHAR*, const WCHAR*, LONG*)>(
+            dlsym(handle, "zelcapi_dbtune_file"));
     }
     bool complete() const {
         return layout != nullptr && errorTexts != nullptr && connectionErrorText != nullptr &&
-               refusals != nullptr;
+               refusals != nullptr && areaRefusals != nullptr && layergrid != nullptr &&
+               dbtuneFile != nullptr;
     }
 };
 
@@ -56,11 +67,18 @@ TEST(ZelPublicInterface, ACProgramSeesTheRecordsAsTheLibraryDoes) {
                                            sizeof(ZE_SQL_CONSTRUCT),
                                            sizeof(ZE_SNAPPED_POINT),
                                            offsetof(ZE_ERRORW, err_msg2),
-                                           offsetof(ZE_RELEASEW, release)};
+                                           offsetof(ZE_RELEASEW, release),
+                                           sizeof(ZE_DBTUNE_ERROR_INFO),
+                                           offsetof(ZE_DBTUNE_ERROR_INFO, config_string),
+                                           sizeof(ZE_VLBTABLE_TIMESTAMP),
+                                           offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count),
+                                           sizeof(ZE_VLBTABLE_TIMESTAMPA),
+                                           sizeof(ZE_LOG)};
     for (int i = 0; i < kLayoutCount; i++)
         EXPECT_EQ(seen[i], expected[i]) << "layout item " << i;
-    // The wire size of a release.
+    // The wire size of a release; the narrow timestamp's 164 bytes.
     EXPECT_EQ(seen[2], 212u);
+    EXPECT_EQ(seen[12], 164u);
 }
 
 TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
@@ -108,4 +126,98 @@ TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
     EXPECT_EQ(refused[4], ZE_INVALID_CONNECTION);
     EXPECT_EQ(refused[5], -216); // the trace is off
     EXPECT_EQ(refused[6], ZE_NOT_STARTED);
+}
+
+TEST(ZelPublicInterface, ACProgramReachesTheRegistrationStorageTransformationAndLogEntries) {
+    CapiModule c;
+    ASSERT_NE(c.handle, nullptr) << dlerror();
+    ASSERT_TRUE(c.complete());
+    int refused[kAreaRefusals];
+    for (int& r : refused)
+        r = 1;
+    c.areaRefusals(refused);
+    // Nothing is connected in the C program's library: the description
+    // records refuse to be made, the server calls refuse a null connection.
+    const int expected[kAreaRefusals] = {
+        ZE_NOT_STARTED,         // ZE_reginfo_create
+        ZE_NOT_STARTED,         // ZE_reginfo_get_application_id
+        ZE_INVALID_CONNECTION,  // ZE_registration_get_difference_list
+        ZE_INVALID_CONNECTION,  // ZE_registration_get_info (narrow)
+        ZE_NOT_STARTED,         // ZE_dbtunekeywordinfo_create_list
+        ZE_NOT_STARTED,         // ZE_dbtuneparameterinfo_create
+        ZE_INVALID_CONNECTION,  // ZE_vlbtable_get_timestamp (narrow)
+        ZE_NOT_STARTED,         // ZE_transforminfo_create
+        ZE_INVALID_CONNECTION,  // ZE_log_close
+        ZE_INVALID_CONNECTION}; // ZE_log_open (narrow)
+    for (int i = 0; i < kAreaRefusals; i++)
+        EXPECT_EQ(refused[i], expected[i]) << "call " << i;
+
+    // The layer-grid estimator proposes from C the sizes it proposes here.
+    struct Grid {
+        LFLOAT units;
+        std::vector<LFLOAT> widths; // square envelopes of these widths
+    };
+    const Grid grids[] = {
+        {1000.0, {1.0, 2.0, 5.0, 10.0}},
+        {1.0, {1.0, 2.0, 3.0}},
+        {100.0, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 400.0, 9000.0}},
+        {10.0, {}},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.units);
+        std::vector<ZE_ENVELOPE> envelopes;
+        for (LFLOAT w : g.widths)
+            envelopes.push_back(ZE_ENVELOPE{100.0, 200.0, 100.0 + w, 200.0 + w});
+        LFLOAT fromC[3] = {-1, -1, -1};
+        int rcC = c.layergrid(envelopes.data(), static_cast<int>(envelopes.size()), g.units, fromC);
+        ZE_LAYERGRID grid = nullptr;
+        ASSERT_EQ(ZE_layergrid_create(&grid, g.units), ZE_SUCCESS);
+        for (const ZE_ENVELOPE& e : envelopes)
+            ASSERT_EQ(ZE_layergrid_apply_envelope(grid, &e), ZE_SUCCESS);
+        LFLOAT mine[3] = {-2, -2, -2};
+        int rc = ZE_layergrid_get_grid_sizes(grid, &mine[0], &mine[1], &mine[2]);
+        ZE_layergrid_free(grid);
+        EXPECT_EQ(rcC, rc);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(fromC[i], mine[i]) << "level " << i;
+        if (!g.widths.empty()) {
+            EXPECT_GT(fromC[0], 0.0);
+        }
+    }
+
+    // A storage-keyword file read from C: every keyword, one named (case
+    // ignored), one missing, and a file that does not exist.
+    ZelTestDir dir;
+    std::string path = dir.write("dbtune.sde", "##DEFAULTS\n"
+                                               "A_STORAGE \"PCTFREE 10\"\n"
+                                               "END\n"
+                                               "##ROADS\n"
+                                               "B_STORAGE \"PCTFREE 30\"\n"
+                                               "GRID_SIZE 1000\n"
+                                               "END\n");
+    std::u16string file(path.begin(), path.end());
+    struct Read {
+        const char16_t* file;
+        const char16_t* keyword;
+        int result;
+        LONG count;
+    };
+    const Read reads[] = {
+        {file.c_str(), nullptr, ZE_SUCCESS, 2},
+        {file.c_str(), u"roads", ZE_SUCCESS, 1},
+        {file.c_str(), u"RIVERS", ZE_SUCCESS, 0},
+        {u"/nonexistent/dbtune.sde", nullptr, ZE_DBTUNE_FILE, 0},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(std::string(r.keyword != nullptr ? "keyword" : "all"));
+        LONG count = -1;
+        EXPECT_EQ(c.dbtuneFile(r.file, r.keyword, &count), r.result);
+        EXPECT_EQ(count, r.count);
+        LONG mine = -1;
+        ZE_DBTUNEKEYWORD** list = nullptr;
+        EXPECT_EQ(ZE_dbtuneinfo_read_fileW(r.file, r.keyword, &mine, &list), r.result);
+        EXPECT_EQ(mine, count);
+        if (r.result == ZE_SUCCESS)
+            ZE_dbtunekeywordinfo_free_list(mine, list);
+    }
 }

@@ -26,10 +26,11 @@
 #include "zeltypes.h"
 
 // Handles of the coordinate reference and of the projection engine's
-// coordinate systems.
+// coordinate systems and geographic transformations.
 typedef struct SgCoordRefRec* ZE_COORDREF;
 typedef struct pe_object* PE_COORDSYS;
 typedef struct pe_object* PE_VERTCS;
+typedef struct pe_object* PE_GEOGTRAN;
 
 // Result codes of these calls (texts in the engine's error table).
 enum {

@@ -16,6 +16,12 @@ enum {
     ZELCAPI_SIZE_SNAPPED_POINT,
     ZELCAPI_OFFSET_ERRORW_MSG2,
     ZELCAPI_OFFSET_RELEASEW_RELEASE,
+    ZELCAPI_SIZE_DBTUNE_ERROR_INFO,
+    ZELCAPI_OFFSET_DBTUNE_ERROR_CONFIG,
+    ZELCAPI_SIZE_VLBTABLE_TIMESTAMP,
+    ZELCAPI_OFFSET_VLBTABLE_TIMESTAMP_COUNT,
+    ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA,
+    ZELCAPI_SIZE_LOG,
     ZELCAPI_LAYOUT_COUNT
 };
 
@@ -28,6 +34,13 @@ __attribute__((visibility("default"))) void zelcapi_layout(size_t* out) {
     out[ZELCAPI_SIZE_SNAPPED_POINT] = sizeof(ZE_SNAPPED_POINT);
     out[ZELCAPI_OFFSET_ERRORW_MSG2] = offsetof(ZE_ERRORW, err_msg2);
     out[ZELCAPI_OFFSET_RELEASEW_RELEASE] = offsetof(ZE_RELEASEW, release);
+    out[ZELCAPI_SIZE_DBTUNE_ERROR_INFO] = sizeof(ZE_DBTUNE_ERROR_INFO);
+    out[ZELCAPI_OFFSET_DBTUNE_ERROR_CONFIG] = offsetof(ZE_DBTUNE_ERROR_INFO, config_string);
+    out[ZELCAPI_SIZE_VLBTABLE_TIMESTAMP] = sizeof(ZE_VLBTABLE_TIMESTAMP);
+    out[ZELCAPI_OFFSET_VLBTABLE_TIMESTAMP_COUNT] =
+        offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count);
+    out[ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA] = sizeof(ZE_VLBTABLE_TIMESTAMPA);
+    out[ZELCAPI_SIZE_LOG] = sizeof(ZE_LOG);
 }
 
 /* The narrow and wide texts of an error code and their results. */
@@ -59,4 +72,56 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
     results[5] = ZE_trace_off();
     results[6] = ZE_shape_create(coordref, &shape);
     ZE_ptable_free(NULL);
+}
+
+/* Calls of the registration, storage-keyword, transformation and log-file
+ * areas the library refuses while no connection is open in it, or on a
+ * null connection; the results in that order. */
+__attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) {
+    ZE_REGINFO* reginfo = NULL;
+    ZE_REGINFO** reg_list = NULL;
+    LONG count = -1;
+    LONG application_id = 0, flag1 = 0, flag2 = 0;
+    ZE_DBTUNEKEYWORD** keywords = NULL;
+    ZE_DBTUNEPARAM* parameter = NULL;
+    ZE_TRANSFORMINFO transform = NULL;
+    ZE_VLBTABLE_TIMESTAMPA timestamp;
+    CHAR table[ZE_LOGFILE_NAME_UNITS] = "T";
+    ZE_LOG log = 0;
+    memset(&timestamp, 0, sizeof timestamp);
+    results[0] = ZE_reginfo_create(&reginfo);
+    results[1] = ZE_reginfo_get_application_id(reginfo, &application_id, &flag1, &flag2);
+    results[2] = ZE_registration_get_difference_list(NULL, 1, 2, &reg_list, &count);
+    results[3] = ZE_registration_get_info(NULL, "T", reginfo);
+    results[4] = ZE_dbtunekeywordinfo_create_list(1, &keywords);
+    results[5] = ZE_dbtuneparameterinfo_create(&parameter);
+    results[6] = ZE_vlbtable_get_timestamp(NULL, &timestamp);
+    results[7] = ZE_transforminfo_create(&transform, 0);
+    results[8] = ZE_log_close(NULL, 1);
+    results[9] = ZE_log_open(NULL, "L", table, 1, 1, &log);
+}
+
+/* The three cell sizes the layer-grid estimator proposes for count
+ * envelopes at xy_units, and its result. */
+__attribute__((visibility("default"))) int zelcapi_layergrid(const ZE_ENVELOPE* envelopes, int count,
+                                                             LFLOAT xy_units, LFLOAT* sizes) {
+    ZE_LAYERGRID grid = NULL;
+    int rc = ZE_layergrid_create(&grid, xy_units);
+    for (int i = 0; rc == ZE_SUCCESS && i < count; i++)
+        rc = ZE_layergrid_apply_envelope(grid, &envelopes[i]);
+    if (rc == ZE_SUCCESS)
+        rc = ZE_layergrid_get_grid_sizes(grid, &sizes[0], &sizes[1], &sizes[2]);
+    ZE_layergrid_free(grid);
+    return rc;
+}
+
+/* Reads a storage-keyword file (every keyword, or the one named): the
+ * result and the number of keywords; the list is freed. */
+__attribute__((visibility("default"))) int zelcapi_dbtune_file(const WCHAR* file_name,
+                                                               const WCHAR* keyword, LONG* count) {
+    ZE_DBTUNEKEYWORD** list = NULL;
+    int rc = ZE_dbtuneinfo_read_fileW(file_name, keyword, count, &list);
+    if (rc == ZE_SUCCESS)
+        ZE_dbtunekeywordinfo_free_list(*count, list);
+    return rc;
 }
