@@ -249,7 +249,6 @@ struct _ZE_QueryInfo {
     WCHAR** doc_tables;
     WCHAR** doc_columns;
 };
-typedef _ZE_QueryInfo* ZE_QUERYINFO;
 
 int ZES_query_info_ok(const _ZE_QueryInfo* queryinfo);
 int ZES_query_info_is_prepared(const _ZE_QueryInfo* queryinfo);

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum { kLayoutCount = 14, kAreaRefusals = 10 };
+enum { kLayoutCount = 23, kAreaRefusals = 13 };
 
 struct CapiModule {
     void* handle = nullptr;
@@ -73,7 +73,16 @@ TEST(ZelPublicInterface, ACProgramSeesTheRecordsAsTheLibraryDoes) {
                                            sizeof(ZE_VLBTABLE_TIMESTAMP),
                                            offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count),
                                            sizeof(ZE_VLBTABLE_TIMESTAMPA),
-                                           sizeof(ZE_LOG)};
+                                           sizeof(ZE_LOG),
+                                           sizeof(ZE_LAYER_LOCKS),
+                                           sizeof(ZE_LAYER_LOCKSA),
+                                           offsetof(ZE_LAYER_LOCKSA, bounds),
+                                           sizeof(ZE_LAYER_STATS),
+                                           offsetof(ZE_LAYER_STATS, measures),
+                                           sizeof(ZE_SI_STATS),
+                                           offsetof(ZE_SI_STATS, levels),
+                                           sizeof(ZE_SI_STATSA),
+                                           offsetof(ZE_SI_STATSA, grids)};
     for (int i = 0; i < kLayoutCount; i++)
         EXPECT_EQ(seen[i], expected[i]) << "layout item " << i;
     // The wire size of a release; the narrow timestamp's 164 bytes.
@@ -128,7 +137,7 @@ TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
     EXPECT_EQ(refused[6], ZE_NOT_STARTED);
 }
 
-TEST(ZelPublicInterface, ACProgramReachesTheRegistrationStorageTransformationAndLogEntries) {
+TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
     CapiModule c;
     ASSERT_NE(c.handle, nullptr) << dlerror();
     ASSERT_TRUE(c.complete());
@@ -148,7 +157,10 @@ TEST(ZelPublicInterface, ACProgramReachesTheRegistrationStorageTransformationAnd
         ZE_INVALID_CONNECTION,  // ZE_vlbtable_get_timestamp (narrow)
         ZE_NOT_STARTED,         // ZE_transforminfo_create
         ZE_INVALID_CONNECTION,  // ZE_log_close
-        ZE_INVALID_CONNECTION}; // ZE_log_open (narrow)
+        ZE_INVALID_CONNECTION,  // ZE_log_open (narrow)
+        ZE_NOT_STARTED,         // ZE_layerinfo_create
+        ZE_INVALID_CONNECTION,  // ZE_layer_get_info (narrow)
+        ZE_INVALID_CONNECTION}; // ZE_layer_get_statistics (narrow)
     for (int i = 0; i < kAreaRefusals; i++)
         EXPECT_EQ(refused[i], expected[i]) << "call " << i;
 

@@ -1,5 +1,5 @@
 // The engine's public interface: the headers of the connection, error,
-// coordinate-reference, shape, call-trace, registration, storage,
+// coordinate-reference, shape, call-trace, layer, registration, storage,
 // transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
@@ -7,6 +7,7 @@
 #include "zel_conn.h"
 #include "zel_coordref.h"
 #include "zel_errors.h"
+#include "zel_layer.h"
 #include "zel_log.h"
 #include "zel_registration.h"
 #include "zel_shape.h"

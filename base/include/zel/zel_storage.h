@@ -51,10 +51,6 @@ typedef struct _ZE_LayerGridRecord* ZE_LAYERGRID;
 // Not a live estimator.
 enum { ZE_LAYERGRID_NOT_INIT = -440 };
 
-// ---- Extents: the query description a stream's extent is taken for (the
-// records of the data calls).
-typedef struct _ZE_QueryInfo _ZE_QueryInfo;
-
 // ---- Data-model table timestamps: a table's name and modification count,
 // and the narrow form (the name in the connection's code page; 164 bytes).
 enum { ZE_VLBTABLE_NAME_LEN = 160 };

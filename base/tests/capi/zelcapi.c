@@ -22,6 +22,15 @@ enum {
     ZELCAPI_OFFSET_VLBTABLE_TIMESTAMP_COUNT,
     ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA,
     ZELCAPI_SIZE_LOG,
+    ZELCAPI_SIZE_LAYER_LOCKS,
+    ZELCAPI_SIZE_LAYER_LOCKSA,
+    ZELCAPI_OFFSET_LAYER_LOCKSA_BOUNDS,
+    ZELCAPI_SIZE_LAYER_STATS,
+    ZELCAPI_OFFSET_LAYER_STATS_MEASURES,
+    ZELCAPI_SIZE_SI_STATS,
+    ZELCAPI_OFFSET_SI_STATS_LEVELS,
+    ZELCAPI_SIZE_SI_STATSA,
+    ZELCAPI_OFFSET_SI_STATSA_GRIDS,
     ZELCAPI_LAYOUT_COUNT
 };
 
@@ -41,6 +50,15 @@ __attribute__((visibility("default"))) void zelcapi_layout(size_t* out) {
         offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count);
     out[ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA] = sizeof(ZE_VLBTABLE_TIMESTAMPA);
     out[ZELCAPI_SIZE_LOG] = sizeof(ZE_LOG);
+    out[ZELCAPI_SIZE_LAYER_LOCKS] = sizeof(ZE_LAYER_LOCKS);
+    out[ZELCAPI_SIZE_LAYER_LOCKSA] = sizeof(ZE_LAYER_LOCKSA);
+    out[ZELCAPI_OFFSET_LAYER_LOCKSA_BOUNDS] = offsetof(ZE_LAYER_LOCKSA, bounds);
+    out[ZELCAPI_SIZE_LAYER_STATS] = sizeof(ZE_LAYER_STATS);
+    out[ZELCAPI_OFFSET_LAYER_STATS_MEASURES] = offsetof(ZE_LAYER_STATS, measures);
+    out[ZELCAPI_SIZE_SI_STATS] = sizeof(ZE_SI_STATS);
+    out[ZELCAPI_OFFSET_SI_STATS_LEVELS] = offsetof(ZE_SI_STATS, levels);
+    out[ZELCAPI_SIZE_SI_STATSA] = sizeof(ZE_SI_STATSA);
+    out[ZELCAPI_OFFSET_SI_STATSA_GRIDS] = offsetof(ZE_SI_STATSA, grids);
 }
 
 /* The narrow and wide texts of an error code and their results. */
@@ -74,8 +92,8 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
     ZE_ptable_free(NULL);
 }
 
-/* Calls of the registration, storage-keyword, transformation and log-file
- * areas the library refuses while no connection is open in it, or on a
+/* Calls of the registration, storage-keyword, transformation, log-file and
+ * layer areas the library refuses while no connection is open in it, or on a
  * null connection; the results in that order. */
 __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) {
     ZE_REGINFO* reginfo = NULL;
@@ -88,6 +106,9 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     ZE_VLBTABLE_TIMESTAMPA timestamp;
     CHAR table[ZE_LOGFILE_NAME_UNITS] = "T";
     ZE_LOG log = 0;
+    ZE_LAYERINFO layer = NULL;
+    ZE_LAYER_STATS stats;
+    memset(&stats, 0, sizeof stats);
     memset(&timestamp, 0, sizeof timestamp);
     results[0] = ZE_reginfo_create(&reginfo);
     results[1] = ZE_reginfo_get_application_id(reginfo, &application_id, &flag1, &flag2);
@@ -99,6 +120,9 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     results[7] = ZE_transforminfo_create(&transform, 0);
     results[8] = ZE_log_close(NULL, 1);
     results[9] = ZE_log_open(NULL, "L", table, 1, 1, &log);
+    results[10] = ZE_layerinfo_create(NULL, &layer);
+    results[11] = ZE_layer_get_info(NULL, "T", "SHAPE", layer);
+    results[12] = ZE_layer_get_statistics(NULL, "T", "SHAPE", &stats);
 }
 
 /* The three cell sizes the layer-grid estimator proposes for count
