@@ -15,7 +15,7 @@
 
 namespace {
 
-enum { kLayoutCount = 23, kAreaRefusals = 13 };
+enum { kLayoutCount = 31, kAreaRefusals = 15 };
 
 struct CapiModule {
     void* handle = nullptr;
@@ -82,12 +82,22 @@ TEST(ZelPublicInterface, ACProgramSeesTheRecordsAsTheLibraryDoes) {
                                            sizeof(ZE_SI_STATS),
                                            offsetof(ZE_SI_STATS, levels),
                                            sizeof(ZE_SI_STATSA),
-                                           offsetof(ZE_SI_STATSA, grids)};
+                                           offsetof(ZE_SI_STATSA, grids),
+                                           sizeof(ZE_COLUMN_DEF),
+                                           sizeof(ZE_COLUMN_DEFW),
+                                           offsetof(ZE_COLUMN_DEFW, row_id_type),
+                                           sizeof(ZE_INDEX_DEFW),
+                                           offsetof(ZE_INDEX_DEFW, ascending),
+                                           sizeof(ZE_STATS),
+                                           offsetof(ZE_STATS, distinct),
+                                           sizeof(ZE_DISTINCT_VALUE)};
     for (int i = 0; i < kLayoutCount; i++)
         EXPECT_EQ(seen[i], expected[i]) << "layout item " << i;
-    // The wire size of a release; the narrow timestamp's 164 bytes.
+    // The wire size of a release; the narrow timestamp's 164 bytes; the
+    // narrow column definition's 52.
     EXPECT_EQ(seen[2], 212u);
     EXPECT_EQ(seen[12], 164u);
+    EXPECT_EQ(seen[23], 52u);
 }
 
 TEST(ZelPublicInterface, ACProgramGetsTheTextsAndCodesOfTheEntries) {
@@ -160,7 +170,9 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
         ZE_INVALID_CONNECTION,  // ZE_log_open (narrow)
         ZE_NOT_STARTED,         // ZE_layerinfo_create
         ZE_INVALID_CONNECTION,  // ZE_layer_get_info (narrow)
-        ZE_INVALID_CONNECTION}; // ZE_layer_get_statistics (narrow)
+        ZE_INVALID_CONNECTION,  // ZE_layer_get_statistics (narrow)
+        ZE_NOT_STARTED,         // ZE_columninfo_create
+        ZE_INVALID_CONNECTION}; // ZE_table_describe (narrow)
     for (int i = 0; i < kAreaRefusals; i++)
         EXPECT_EQ(refused[i], expected[i]) << "call " << i;
 

@@ -1,6 +1,6 @@
 // The engine's public interface: the headers of the connection, error,
-// coordinate-reference, shape, call-trace, layer, registration, storage,
-// transformation and log-file areas.
+// coordinate-reference, shape, call-trace, layer, registration, schema,
+// storage, transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
@@ -10,6 +10,7 @@
 #include "zel_layer.h"
 #include "zel_log.h"
 #include "zel_registration.h"
+#include "zel_schema.h"
 #include "zel_shape.h"
 #include "zel_storage.h"
 #include "zel_trace.h"

@@ -31,6 +31,14 @@ enum {
     ZELCAPI_OFFSET_SI_STATS_LEVELS,
     ZELCAPI_SIZE_SI_STATSA,
     ZELCAPI_OFFSET_SI_STATSA_GRIDS,
+    ZELCAPI_SIZE_COLUMN_DEF,
+    ZELCAPI_SIZE_COLUMN_DEFW,
+    ZELCAPI_OFFSET_COLUMN_DEFW_ROW_ID_TYPE,
+    ZELCAPI_SIZE_INDEX_DEFW,
+    ZELCAPI_OFFSET_INDEX_DEFW_ASCENDING,
+    ZELCAPI_SIZE_STATS,
+    ZELCAPI_OFFSET_STATS_DISTINCT,
+    ZELCAPI_SIZE_DISTINCT_VALUE,
     ZELCAPI_LAYOUT_COUNT
 };
 
@@ -59,6 +67,14 @@ __attribute__((visibility("default"))) void zelcapi_layout(size_t* out) {
     out[ZELCAPI_OFFSET_SI_STATS_LEVELS] = offsetof(ZE_SI_STATS, levels);
     out[ZELCAPI_SIZE_SI_STATSA] = sizeof(ZE_SI_STATSA);
     out[ZELCAPI_OFFSET_SI_STATSA_GRIDS] = offsetof(ZE_SI_STATSA, grids);
+    out[ZELCAPI_SIZE_COLUMN_DEF] = sizeof(ZE_COLUMN_DEF);
+    out[ZELCAPI_SIZE_COLUMN_DEFW] = sizeof(ZE_COLUMN_DEFW);
+    out[ZELCAPI_OFFSET_COLUMN_DEFW_ROW_ID_TYPE] = offsetof(ZE_COLUMN_DEFW, row_id_type);
+    out[ZELCAPI_SIZE_INDEX_DEFW] = sizeof(ZE_INDEX_DEFW);
+    out[ZELCAPI_OFFSET_INDEX_DEFW_ASCENDING] = offsetof(ZE_INDEX_DEFW, ascending);
+    out[ZELCAPI_SIZE_STATS] = sizeof(ZE_STATS);
+    out[ZELCAPI_OFFSET_STATS_DISTINCT] = offsetof(ZE_STATS, distinct);
+    out[ZELCAPI_SIZE_DISTINCT_VALUE] = sizeof(ZE_DISTINCT_VALUE);
 }
 
 /* The narrow and wide texts of an error code and their results. */
@@ -92,8 +108,8 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
     ZE_ptable_free(NULL);
 }
 
-/* Calls of the registration, storage-keyword, transformation, log-file and
- * layer areas the library refuses while no connection is open in it, or on a
+/* Calls of the registration, storage-keyword, transformation, log-file,
+ * layer and schema areas the library refuses while no connection is open in it, or on a
  * null connection; the results in that order. */
 __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) {
     ZE_REGINFO* reginfo = NULL;
@@ -108,6 +124,9 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     ZE_LOG log = 0;
     ZE_LAYERINFO layer = NULL;
     ZE_LAYER_STATS stats;
+    ZE_COLUMNINFO* column = NULL;
+    SHORT num_columns = -1;
+    ZE_COLUMN_DEF* column_defs = NULL;
     memset(&stats, 0, sizeof stats);
     memset(&timestamp, 0, sizeof timestamp);
     results[0] = ZE_reginfo_create(&reginfo);
@@ -123,6 +142,9 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     results[10] = ZE_layerinfo_create(NULL, &layer);
     results[11] = ZE_layer_get_info(NULL, "T", "SHAPE", layer);
     results[12] = ZE_layer_get_statistics(NULL, "T", "SHAPE", &stats);
+    results[13] = ZE_columninfo_create(&column);
+    results[14] = ZE_table_describe(NULL, "T", &num_columns, &column_defs);
+    ZE_table_free_stats(NULL);
 }
 
 /* The three cell sizes the layer-grid estimator proposes for count
