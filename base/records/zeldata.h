@@ -14,66 +14,17 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_data.h"
 #include "zel_log.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
-// Result codes of these records (texts in the engine's error table).
-enum {
-    ZE_INVALID_ENTITY_TYPE = -29,
-    ZE_INVALID_SEARCH_METHOD = -30,
-    ZE_INVALID_ENTITY_TYPE_MASK = -31,
-    ZE_NOT_IMPLEMENTED_YET = -83,
-    ZE_INVALID_QUERY_TYPE = -213,
-    ZE_INVALID_LOGINFO_OBJECT = -249,
-    ZE_INVALID_QUERYINFO = -259,
-    ZE_QUERYINFO_NOT_PREPARED = -260,
-    ZE_LOCATOR_NOT_INIT = -270,
-    ZE_QUERYCOLUMN_NOT_INIT = -379,
-    ZE_SHAPESOURCE_MULTIPLE_SHAPES = -380,
-    ZE_QUERYSELECT_NOT_INIT = -381,
-    ZE_SHAPESOURCE_NOT_INIT = -382,
-    ZE_SPATIALCONSTRAINT_NOT_INIT = -383,
-    ZE_QUERYFROM_JOIN_CONSTRAINT_MISSING = -384,
-    ZE_QUERYFROM_JOIN_CONFLICT = -385,
-    ZE_QUERYFROM_JOIN_TABLE_MISSING = -386,
-    ZE_QUERYTABLE_NOT_INIT = -387,
-    ZE_QUERYFROM_NOT_INIT = -388,
-    ZE_XMLCONSTRAINT_NOT_INIT = -389,
-    ZE_ATTRIBUTECONSTRAINT_NOT_INIT = -390,
-    ZE_QUERYWHERE_NOT_INIT = -391,
-};
+// The handles of the query parts and of locator descriptions, the codes,
+// query types, search methods, kinds and text sizes are public
+// (zel_data.h).
 
-// Query types.
-enum {
-    ZE_QUERYTYPE_ATTRIBUTE_FIRST = 1,
-    ZE_QUERYTYPE_JFA = 2,
-    ZE_QUERYTYPE_JSF = 3,
-    ZE_QUERYTYPE_JSFA = 4,
-    ZE_QUERYTYPE_V3 = 5,
-};
-
-// Search methods of spatial filters and constraints (14 is none).
-enum {
-    SM_ENVP = 0,
-    SM_ENVP_BY_GRID = 1,
-    SM_CP = 2,
-    SM_LCROSS = 3,
-    SM_COMMON = 4,
-    SM_CP_OR_LCROSS = 5,
-    SM_ET_OR_AI = 6,
-    SM_AI = 7,
-    SM_AI_NO_ET = 8,
-    SM_PC = 9,
-    SM_SC = 10,
-    SM_PC_NO_ET = 11,
-    SM_SC_NO_ET = 12,
-    SM_PIP = 13,
-    SM_IDENTICAL = 15,
-    SM_CBM = 16,
-};
 // 1 when method is a search method (0 to 13, 15, 16).
 int ZES_is_search_method(LONG method);
 
@@ -90,15 +41,6 @@ struct ZE_PARAM_VALUE {
 
 // ---- Select, from and where objects -----------------------------------------
 
-enum {
-    ZE_QUERYTABLE_NAME_UNITS = 226,
-    ZE_QUERYTABLE_ALIAS_UNITS = 32,
-    ZE_SHAPESOURCE_TABLE_UNITS = 160,
-    ZE_SHAPESOURCE_COLUMN_UNITS = 32,
-    ZE_XMLCONSTRAINT_TABLE_UNITS = 226,
-    ZE_XMLCONSTRAINT_COLUMN_UNITS = 32,
-};
-
 struct ZE_QUERYSELECT_ENTRY {
     char tag[4]; // "QuC"
     WCHAR* name; // owned
@@ -108,20 +50,17 @@ struct _ZE_QuerySelect {
     LONG num_columns;
     ZE_QUERYSELECT_ENTRY* columns; // owned
 };
-typedef _ZE_QuerySelect* ZE_QUERYSELECT;
 
 struct _ZE_QueryColumn {
     char tag[4]; // "QuC"
     WCHAR* name; // owned, or null
 };
-typedef _ZE_QueryColumn* ZE_QUERYCOLUMN;
 
 struct _ZE_QueryTable {
     char tag[4]; // "QuT"
     WCHAR name[ZE_QUERYTABLE_NAME_UNITS];
     WCHAR alias[ZE_QUERYTABLE_ALIAS_UNITS];
 };
-typedef _ZE_QueryTable* ZE_QUERYTABLE;
 
 // One join of a from clause; the tables are owned full copies.
 struct ZE_QUERYJOIN {
@@ -137,14 +76,7 @@ struct _ZE_QueryFrom {
     LONG num_elements;
     ZE_QUERYJOIN* joins;
 };
-typedef _ZE_QueryFrom* ZE_QUERYFROM;
 
-enum {
-    ZE_SHAPESOURCE_COLUMN = 0,
-    ZE_SHAPESOURCE_ID = 1,
-    ZE_SHAPESOURCE_ENVELOPE = 2,
-    ZE_SHAPESOURCE_SHAPE = 3,
-};
 struct _ZE_ShapeSource {
     char tag[4]; // "ShS"
     LONG type;
@@ -155,7 +87,6 @@ struct _ZE_ShapeSource {
     LONG num_shapes;  // 0 or 1
     ZE_SHAPE* shapes; // owned array of owned shapes (with their compressed form)
 };
-typedef _ZE_ShapeSource* ZE_SHAPESOURCE;
 
 struct _ZE_AttributeConstraint {
     char tag[4]; // "AtC"
@@ -164,7 +95,6 @@ struct _ZE_AttributeConstraint {
     ZE_INPUT_DESC* param_types;
     ZE_PARAM_VALUE* param_values;
 };
-typedef _ZE_AttributeConstraint* ZE_ATTRIBUTECONSTRAINT;
 
 struct _ZE_SpatialConstraint {
     char tag[4]; // "SpC"
@@ -174,7 +104,6 @@ struct _ZE_SpatialConstraint {
     WCHAR* predicate_spec;
     _ZE_ShapeSource* secondary;
 };
-typedef _ZE_SpatialConstraint* ZE_SPATIALCONSTRAINT;
 
 struct _ZE_XmlConstraint {
     char tag[4]; // "XmC"
@@ -182,14 +111,7 @@ struct _ZE_XmlConstraint {
     WCHAR table[ZE_XMLCONSTRAINT_TABLE_UNITS];
     WCHAR column[ZE_XMLCONSTRAINT_COLUMN_UNITS];
 };
-typedef _ZE_XmlConstraint* ZE_XMLCONSTRAINT;
 
-enum {
-    ZE_CONSTRAINT_ATTRIBUTE = 0,
-    ZE_CONSTRAINT_SPATIAL = 1,
-    ZE_CONSTRAINT_RASTER = 2,
-    ZE_CONSTRAINT_XML = 3,
-};
 struct ZE_QUERYCONSTRAINT {
     LONG constraint_type;
     union {
@@ -203,7 +125,6 @@ struct _ZE_QueryWhere {
     LONG num_constraints;
     ZE_QUERYCONSTRAINT* constraints;
 };
-typedef _ZE_QueryWhere* ZE_QUERYWHERE;
 
 // Deep copy of a shape source into *target (made when null; a null source
 // frees *target and leaves it null). 0 or an engine code.
@@ -336,12 +257,6 @@ int ZES_loginfo_initialize(_ZE_LogFile* loginfo);
 
 // ---- Locator descriptions ------------------------------------------------------------
 
-enum {
-    ZE_LOCATOR_NAME_UNITS = 32,
-    ZE_LOCATOR_DESCRIPTION_UNITS = 64,
-    ZE_LOCATOR_PROPERTY_UNITS = 33,
-    ZE_LOCATOR_VALUE_UNITS = 256,
-};
 struct ZE_LOCATORINFO_REC {
     char tag[4]; // "LoC"; "cOl" once freed
     LONG locator_id;
@@ -354,7 +269,6 @@ struct ZE_LOCATORINFO_REC {
     WCHAR** properties; // one block (slots of 33 units), or null
     WCHAR** values;     // one block (slots of 256 units), or null
 };
-typedef ZE_LOCATORINFO_REC* ZE_LOCATORINFO;
 
 int ZES_locator_info_ok(const ZE_LOCATORINFO_REC* locator);
 int ZES_initialize_locatorinfo(ZE_LOCATORINFO_REC* locator);

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum { kLayoutCount = 31, kAreaRefusals = 15 };
+enum { kLayoutCount = 31, kAreaRefusals = 17 };
 
 struct CapiModule {
     void* handle = nullptr;
@@ -26,6 +26,7 @@ struct CapiModule {
     void (*areaRefusals)(int*) = nullptr;
     int (*layergrid)(const ZE_ENVELOPE*, int, LFLOAT, LFLOAT*) = nullptr;
     int (*dbtuneFile)(const WCHAR*, const WCHAR*, LONG*) = nullptr;
+    int (*loginfo)(const CHAR*, CHAR*, LONG*, int*) = nullptr;
 
     CapiModule() {
         // Loaded for the rest of the process: the library it links keeps
@@ -44,11 +45,13 @@ struct CapiModule {
             dlsym(handle, "zelcapi_layergrid"));
         dbtuneFile = reinterpret_cast<int (*)(const WCHAR*, const WCHAR*, LONG*)>(
             dlsym(handle, "zelcapi_dbtune_file"));
+        loginfo = reinterpret_cast<int (*)(const CHAR*, CHAR*, LONG*, int*)>(
+            dlsym(handle, "zelcapi_loginfo"));
     }
     bool complete() const {
         return layout != nullptr && errorTexts != nullptr && connectionErrorText != nullptr &&
                refusals != nullptr && areaRefusals != nullptr && layergrid != nullptr &&
-               dbtuneFile != nullptr;
+               dbtuneFile != nullptr && loginfo != nullptr;
     }
 };
 
@@ -158,21 +161,23 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
     // Nothing is connected in the C program's library: the description
     // records refuse to be made, the server calls refuse a null connection.
     const int expected[kAreaRefusals] = {
-        ZE_NOT_STARTED,         // ZE_reginfo_create
-        ZE_NOT_STARTED,         // ZE_reginfo_get_application_id
-        ZE_INVALID_CONNECTION,  // ZE_registration_get_difference_list
-        ZE_INVALID_CONNECTION,  // ZE_registration_get_info (narrow)
-        ZE_NOT_STARTED,         // ZE_dbtunekeywordinfo_create_list
-        ZE_NOT_STARTED,         // ZE_dbtuneparameterinfo_create
-        ZE_INVALID_CONNECTION,  // ZE_vlbtable_get_timestamp (narrow)
-        ZE_NOT_STARTED,         // ZE_transforminfo_create
-        ZE_INVALID_CONNECTION,  // ZE_log_close
-        ZE_INVALID_CONNECTION,  // ZE_log_open (narrow)
-        ZE_NOT_STARTED,         // ZE_layerinfo_create
-        ZE_INVALID_CONNECTION,  // ZE_layer_get_info (narrow)
-        ZE_INVALID_CONNECTION,  // ZE_layer_get_statistics (narrow)
-        ZE_NOT_STARTED,         // ZE_columninfo_create
-        ZE_INVALID_CONNECTION}; // ZE_table_describe (narrow)
+        ZE_NOT_STARTED,        // ZE_reginfo_create
+        ZE_NOT_STARTED,        // ZE_reginfo_get_application_id
+        ZE_INVALID_CONNECTION, // ZE_registration_get_difference_list
+        ZE_INVALID_CONNECTION, // ZE_registration_get_info (narrow)
+        ZE_NOT_STARTED,        // ZE_dbtunekeywordinfo_create_list
+        ZE_NOT_STARTED,        // ZE_dbtuneparameterinfo_create
+        ZE_INVALID_CONNECTION, // ZE_vlbtable_get_timestamp (narrow)
+        ZE_NOT_STARTED,        // ZE_transforminfo_create
+        ZE_INVALID_CONNECTION, // ZE_log_close
+        ZE_INVALID_CONNECTION, // ZE_log_open (narrow)
+        ZE_NOT_STARTED,        // ZE_layerinfo_create
+        ZE_INVALID_CONNECTION, // ZE_layer_get_info (narrow)
+        ZE_INVALID_CONNECTION, // ZE_layer_get_statistics (narrow)
+        ZE_NOT_STARTED,        // ZE_columninfo_create
+        ZE_INVALID_CONNECTION, // ZE_table_describe (narrow)
+        ZE_NOT_STARTED,        // ZE_queryinfo_create
+        ZE_NOT_STARTED};       // ZE_locatorinfo_create
     for (int i = 0; i < kAreaRefusals; i++)
         EXPECT_EQ(refused[i], expected[i]) << "call " << i;
 
@@ -244,4 +249,14 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
         if (r.result == ZE_SUCCESS)
             ZE_dbtunekeywordinfo_free_list(mine, list);
     }
+
+    // A log-file description needs no connection: made, named and made
+    // persistent from C, it reads back as the library keeps it.
+    CHAR back[ZE_LOGFILE_NAME_UNITS] = {};
+    LONG deleteMode = -1;
+    int persistent = -1;
+    EXPECT_EQ(c.loginfo("PARCELS_LOG", back, &deleteMode, &persistent), ZE_SUCCESS);
+    EXPECT_STREQ(back, "PARCELS_LOG");
+    EXPECT_EQ(deleteMode, 1);
+    EXPECT_EQ(persistent, 1);
 }

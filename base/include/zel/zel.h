@@ -1,11 +1,12 @@
 // The engine's public interface: the headers of the connection, error,
-// coordinate-reference, shape, call-trace, layer, registration, schema,
+// coordinate-reference, data, shape, call-trace, layer, registration, schema,
 // storage, transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
 #include "zel_conn.h"
 #include "zel_coordref.h"
+#include "zel_data.h"
 #include "zel_errors.h"
 #include "zel_layer.h"
 #include "zel_log.h"

@@ -109,7 +109,7 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
 }
 
 /* Calls of the registration, storage-keyword, transformation, log-file,
- * layer and schema areas the library refuses while no connection is open in it, or on a
+ * layer, schema and data areas the library refuses while no connection is open in it, or on a
  * null connection; the results in that order. */
 __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) {
     ZE_REGINFO* reginfo = NULL;
@@ -127,6 +127,8 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     ZE_COLUMNINFO* column = NULL;
     SHORT num_columns = -1;
     ZE_COLUMN_DEF* column_defs = NULL;
+    ZE_QUERYINFO query = NULL;
+    ZE_LOCATORINFO locator = NULL;
     memset(&stats, 0, sizeof stats);
     memset(&timestamp, 0, sizeof timestamp);
     results[0] = ZE_reginfo_create(&reginfo);
@@ -145,6 +147,8 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     results[13] = ZE_columninfo_create(&column);
     results[14] = ZE_table_describe(NULL, "T", &num_columns, &column_defs);
     ZE_table_free_stats(NULL);
+    results[15] = ZE_queryinfo_create(&query);
+    results[16] = ZE_locatorinfo_create(&locator);
 }
 
 /* The three cell sizes the layer-grid estimator proposes for count
@@ -169,5 +173,25 @@ __attribute__((visibility("default"))) int zelcapi_dbtune_file(const WCHAR* file
     int rc = ZE_dbtuneinfo_read_fileW(file_name, keyword, count, &list);
     if (rc == ZE_SUCCESS)
         ZE_dbtunekeywordinfo_free_list(*count, list);
+    return rc;
+}
+
+/* A log-file description made, named and made persistent from C: the
+ * first failing result (0 when none), the name read back, the delete mode
+ * and the persistence it reports; the description is freed. */
+__attribute__((visibility("default"))) int zelcapi_loginfo(const CHAR* name, CHAR* name_back,
+                                                           LONG* delete_mode, int* persistent) {
+    ZE_LOGINFO loginfo = NULL;
+    int rc = ZE_loginfo_create(&loginfo);
+    if (rc == ZE_SUCCESS)
+        rc = ZE_loginfo_set_name(loginfo, name);
+    if (rc == ZE_SUCCESS)
+        rc = ZE_loginfo_set_persistence(loginfo, 1);
+    if (rc == ZE_SUCCESS)
+        rc = ZE_loginfo_get_name(loginfo, name_back);
+    if (rc == ZE_SUCCESS)
+        rc = ZE_loginfo_get_delete_mode(loginfo, delete_mode);
+    *persistent = ZE_loginfo_is_persistent(loginfo);
+    ZE_loginfo_free(loginfo);
     return rc;
 }
