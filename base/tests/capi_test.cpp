@@ -19,7 +19,7 @@ enum { kLayoutCount = 31, kAreaRefusals = 17 };
 
 struct CapiModule {
     void* handle = nullptr;
-    void (*layout)(size_t*) = nullptr;
+    size_t (*layout)(size_t*, size_t) = nullptr;
     int (*errorTexts)(LONG, CHAR*, WCHAR*, int*) = nullptr;
     int (*connectionErrorText)(LONG, CHAR*) = nullptr;
     void (*refusals)(int*) = nullptr;
@@ -34,7 +34,7 @@ struct CapiModule {
         handle = dlopen(ZEL_CAPI_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handle == nullptr)
             return;
-        layout = reinterpret_cast<void (*)(size_t*)>(dlsym(handle, "zelcapi_layout"));
+        layout = reinterpret_cast<size_t (*)(size_t*, size_t)>(dlsym(handle, "zelcapi_layout"));
         errorTexts = reinterpret_cast<int (*)(LONG, CHAR*, WCHAR*, int*)>(
             dlsym(handle, "zelcapi_error_texts"));
         connectionErrorText =
@@ -62,7 +62,7 @@ TEST(ZelPublicInterface, ACProgramSeesTheRecordsAsTheLibraryDoes) {
     ASSERT_NE(c.handle, nullptr) << dlerror();
     ASSERT_TRUE(c.complete());
     size_t seen[kLayoutCount] = {};
-    c.layout(seen);
+    ASSERT_EQ(c.layout(seen, kLayoutCount), static_cast<size_t>(kLayoutCount));
     const size_t expected[kLayoutCount] = {sizeof(ZE_ERROR),
                                            sizeof(ZE_ERRORW),
                                            sizeof(ZE_RELEASEW),

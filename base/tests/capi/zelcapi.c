@@ -6,75 +6,47 @@
 
 #include "zel.h"
 
-/* Sizes and offsets of the public records as C lays them out. */
-enum {
-    ZELCAPI_SIZE_ERROR,
-    ZELCAPI_SIZE_ERRORW,
-    ZELCAPI_SIZE_RELEASEW,
-    ZELCAPI_SIZE_ENVELOPE,
-    ZELCAPI_SIZE_SQL_CONSTRUCT,
-    ZELCAPI_SIZE_SNAPPED_POINT,
-    ZELCAPI_OFFSET_ERRORW_MSG2,
-    ZELCAPI_OFFSET_RELEASEW_RELEASE,
-    ZELCAPI_SIZE_DBTUNE_ERROR_INFO,
-    ZELCAPI_OFFSET_DBTUNE_ERROR_CONFIG,
-    ZELCAPI_SIZE_VLBTABLE_TIMESTAMP,
-    ZELCAPI_OFFSET_VLBTABLE_TIMESTAMP_COUNT,
-    ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA,
-    ZELCAPI_SIZE_LOG,
-    ZELCAPI_SIZE_LAYER_LOCKS,
-    ZELCAPI_SIZE_LAYER_LOCKSA,
-    ZELCAPI_OFFSET_LAYER_LOCKSA_BOUNDS,
-    ZELCAPI_SIZE_LAYER_STATS,
-    ZELCAPI_OFFSET_LAYER_STATS_MEASURES,
-    ZELCAPI_SIZE_SI_STATS,
-    ZELCAPI_OFFSET_SI_STATS_LEVELS,
-    ZELCAPI_SIZE_SI_STATSA,
-    ZELCAPI_OFFSET_SI_STATSA_GRIDS,
-    ZELCAPI_SIZE_COLUMN_DEF,
-    ZELCAPI_SIZE_COLUMN_DEFW,
-    ZELCAPI_OFFSET_COLUMN_DEFW_ROW_ID_TYPE,
-    ZELCAPI_SIZE_INDEX_DEFW,
-    ZELCAPI_OFFSET_INDEX_DEFW_ASCENDING,
-    ZELCAPI_SIZE_STATS,
-    ZELCAPI_OFFSET_STATS_DISTINCT,
-    ZELCAPI_SIZE_DISTINCT_VALUE,
-    ZELCAPI_LAYOUT_COUNT
+/* Sizes and offsets of the public records as C lays them out, in the
+ * order the test program lists them; zelcapi_layout copies at most room of
+ * them and answers how many there are. */
+static const size_t zelcapi_layout_items[] = {
+    sizeof(ZE_ERROR),
+    sizeof(ZE_ERRORW),
+    sizeof(ZE_RELEASEW),
+    sizeof(ZE_ENVELOPE),
+    sizeof(ZE_SQL_CONSTRUCT),
+    sizeof(ZE_SNAPPED_POINT),
+    offsetof(ZE_ERRORW, err_msg2),
+    offsetof(ZE_RELEASEW, release),
+    sizeof(ZE_DBTUNE_ERROR_INFO),
+    offsetof(ZE_DBTUNE_ERROR_INFO, config_string),
+    sizeof(ZE_VLBTABLE_TIMESTAMP),
+    offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count),
+    sizeof(ZE_VLBTABLE_TIMESTAMPA),
+    sizeof(ZE_LOG),
+    sizeof(ZE_LAYER_LOCKS),
+    sizeof(ZE_LAYER_LOCKSA),
+    offsetof(ZE_LAYER_LOCKSA, bounds),
+    sizeof(ZE_LAYER_STATS),
+    offsetof(ZE_LAYER_STATS, measures),
+    sizeof(ZE_SI_STATS),
+    offsetof(ZE_SI_STATS, levels),
+    sizeof(ZE_SI_STATSA),
+    offsetof(ZE_SI_STATSA, grids),
+    sizeof(ZE_COLUMN_DEF),
+    sizeof(ZE_COLUMN_DEFW),
+    offsetof(ZE_COLUMN_DEFW, row_id_type),
+    sizeof(ZE_INDEX_DEFW),
+    offsetof(ZE_INDEX_DEFW, ascending),
+    sizeof(ZE_STATS),
+    offsetof(ZE_STATS, distinct),
+    sizeof(ZE_DISTINCT_VALUE),
 };
 
-__attribute__((visibility("default"))) void zelcapi_layout(size_t* out) {
-    out[ZELCAPI_SIZE_ERROR] = sizeof(ZE_ERROR);
-    out[ZELCAPI_SIZE_ERRORW] = sizeof(ZE_ERRORW);
-    out[ZELCAPI_SIZE_RELEASEW] = sizeof(ZE_RELEASEW);
-    out[ZELCAPI_SIZE_ENVELOPE] = sizeof(ZE_ENVELOPE);
-    out[ZELCAPI_SIZE_SQL_CONSTRUCT] = sizeof(ZE_SQL_CONSTRUCT);
-    out[ZELCAPI_SIZE_SNAPPED_POINT] = sizeof(ZE_SNAPPED_POINT);
-    out[ZELCAPI_OFFSET_ERRORW_MSG2] = offsetof(ZE_ERRORW, err_msg2);
-    out[ZELCAPI_OFFSET_RELEASEW_RELEASE] = offsetof(ZE_RELEASEW, release);
-    out[ZELCAPI_SIZE_DBTUNE_ERROR_INFO] = sizeof(ZE_DBTUNE_ERROR_INFO);
-    out[ZELCAPI_OFFSET_DBTUNE_ERROR_CONFIG] = offsetof(ZE_DBTUNE_ERROR_INFO, config_string);
-    out[ZELCAPI_SIZE_VLBTABLE_TIMESTAMP] = sizeof(ZE_VLBTABLE_TIMESTAMP);
-    out[ZELCAPI_OFFSET_VLBTABLE_TIMESTAMP_COUNT] =
-        offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count);
-    out[ZELCAPI_SIZE_VLBTABLE_TIMESTAMPA] = sizeof(ZE_VLBTABLE_TIMESTAMPA);
-    out[ZELCAPI_SIZE_LOG] = sizeof(ZE_LOG);
-    out[ZELCAPI_SIZE_LAYER_LOCKS] = sizeof(ZE_LAYER_LOCKS);
-    out[ZELCAPI_SIZE_LAYER_LOCKSA] = sizeof(ZE_LAYER_LOCKSA);
-    out[ZELCAPI_OFFSET_LAYER_LOCKSA_BOUNDS] = offsetof(ZE_LAYER_LOCKSA, bounds);
-    out[ZELCAPI_SIZE_LAYER_STATS] = sizeof(ZE_LAYER_STATS);
-    out[ZELCAPI_OFFSET_LAYER_STATS_MEASURES] = offsetof(ZE_LAYER_STATS, measures);
-    out[ZELCAPI_SIZE_SI_STATS] = sizeof(ZE_SI_STATS);
-    out[ZELCAPI_OFFSET_SI_STATS_LEVELS] = offsetof(ZE_SI_STATS, levels);
-    out[ZELCAPI_SIZE_SI_STATSA] = sizeof(ZE_SI_STATSA);
-    out[ZELCAPI_OFFSET_SI_STATSA_GRIDS] = offsetof(ZE_SI_STATSA, grids);
-    out[ZELCAPI_SIZE_COLUMN_DEF] = sizeof(ZE_COLUMN_DEF);
-    out[ZELCAPI_SIZE_COLUMN_DEFW] = sizeof(ZE_COLUMN_DEFW);
-    out[ZELCAPI_OFFSET_COLUMN_DEFW_ROW_ID_TYPE] = offsetof(ZE_COLUMN_DEFW, row_id_type);
-    out[ZELCAPI_SIZE_INDEX_DEFW] = sizeof(ZE_INDEX_DEFW);
-    out[ZELCAPI_OFFSET_INDEX_DEFW_ASCENDING] = offsetof(ZE_INDEX_DEFW, ascending);
-    out[ZELCAPI_SIZE_STATS] = sizeof(ZE_STATS);
-    out[ZELCAPI_OFFSET_STATS_DISTINCT] = offsetof(ZE_STATS, distinct);
-    out[ZELCAPI_SIZE_DISTINCT_VALUE] = sizeof(ZE_DISTINCT_VALUE);
+__attribute__((visibility("default"))) size_t zelcapi_layout(size_t* out, size_t room) {
+    const size_t count = sizeof zelcapi_layout_items / sizeof zelcapi_layout_items[0];
+    memcpy(out, zelcapi_layout_items, (room < count ? room : count) * sizeof(size_t));
+    return count;
 }
 
 /* The narrow and wide texts of an error code and their results. */
