@@ -63,37 +63,12 @@ TEST(ZelPublicInterface, ACProgramSeesTheRecordsAsTheLibraryDoes) {
     ASSERT_TRUE(c.complete());
     size_t seen[kLayoutCount] = {};
     ASSERT_EQ(c.layout(seen, kLayoutCount), static_cast<size_t>(kLayoutCount));
-    const size_t expected[kLayoutCount] = {sizeof(ZE_ERROR),
-                                           sizeof(ZE_ERRORW),
-                                           sizeof(ZE_RELEASEW),
-                                           sizeof(ZE_ENVELOPE),
-                                           sizeof(ZE_SQL_CONSTRUCT),
-                                           sizeof(ZE_SNAPPED_POINT),
-                                           offsetof(ZE_ERRORW, err_msg2),
-                                           offsetof(ZE_RELEASEW, release),
-                                           sizeof(ZE_DBTUNE_ERROR_INFO),
-                                           offsetof(ZE_DBTUNE_ERROR_INFO, config_string),
-                                           sizeof(ZE_VLBTABLE_TIMESTAMP),
-                                           offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count),
-                                           sizeof(ZE_VLBTABLE_TIMESTAMPA),
-                                           sizeof(ZE_LOG),
-                                           sizeof(ZE_LAYER_LOCKS),
-                                           sizeof(ZE_LAYER_LOCKSA),
-                                           offsetof(ZE_LAYER_LOCKSA, bounds),
-                                           sizeof(ZE_LAYER_STATS),
-                                           offsetof(ZE_LAYER_STATS, measures),
-                                           sizeof(ZE_SI_STATS),
-                                           offsetof(ZE_SI_STATS, levels),
-                                           sizeof(ZE_SI_STATSA),
-                                           offsetof(ZE_SI_STATSA, grids),
-                                           sizeof(ZE_COLUMN_DEF),
-                                           sizeof(ZE_COLUMN_DEFW),
-                                           offsetof(ZE_COLUMN_DEFW, row_id_type),
-                                           sizeof(ZE_INDEX_DEFW),
-                                           offsetof(ZE_INDEX_DEFW, ascending),
-                                           sizeof(ZE_STATS),
-                                           offsetof(ZE_STATS, distinct),
-                                           sizeof(ZE_DISTINCT_VALUE)};
+    const size_t expected[] = {
+#define ZELCAPI_ITEM(expression) expression,
+#include "capi/zelcapi_layout.inc"
+#undef ZELCAPI_ITEM
+    };
+    static_assert(sizeof expected / sizeof expected[0] == kLayoutCount, "one list");
     for (int i = 0; i < kLayoutCount; i++)
         EXPECT_EQ(seen[i], expected[i]) << "layout item " << i;
     // The wire size of a release; the narrow timestamp's 164 bytes; the

@@ -10,37 +10,9 @@
  * order the test program lists them; zelcapi_layout copies at most room of
  * them and answers how many there are. */
 static const size_t zelcapi_layout_items[] = {
-    sizeof(ZE_ERROR),
-    sizeof(ZE_ERRORW),
-    sizeof(ZE_RELEASEW),
-    sizeof(ZE_ENVELOPE),
-    sizeof(ZE_SQL_CONSTRUCT),
-    sizeof(ZE_SNAPPED_POINT),
-    offsetof(ZE_ERRORW, err_msg2),
-    offsetof(ZE_RELEASEW, release),
-    sizeof(ZE_DBTUNE_ERROR_INFO),
-    offsetof(ZE_DBTUNE_ERROR_INFO, config_string),
-    sizeof(ZE_VLBTABLE_TIMESTAMP),
-    offsetof(ZE_VLBTABLE_TIMESTAMP, last_modified_count),
-    sizeof(ZE_VLBTABLE_TIMESTAMPA),
-    sizeof(ZE_LOG),
-    sizeof(ZE_LAYER_LOCKS),
-    sizeof(ZE_LAYER_LOCKSA),
-    offsetof(ZE_LAYER_LOCKSA, bounds),
-    sizeof(ZE_LAYER_STATS),
-    offsetof(ZE_LAYER_STATS, measures),
-    sizeof(ZE_SI_STATS),
-    offsetof(ZE_SI_STATS, levels),
-    sizeof(ZE_SI_STATSA),
-    offsetof(ZE_SI_STATSA, grids),
-    sizeof(ZE_COLUMN_DEF),
-    sizeof(ZE_COLUMN_DEFW),
-    offsetof(ZE_COLUMN_DEFW, row_id_type),
-    sizeof(ZE_INDEX_DEFW),
-    offsetof(ZE_INDEX_DEFW, ascending),
-    sizeof(ZE_STATS),
-    offsetof(ZE_STATS, distinct),
-    sizeof(ZE_DISTINCT_VALUE),
+#define ZELCAPI_ITEM(expression) expression,
+#include "zelcapi_layout.inc"
+#undef ZELCAPI_ITEM
 };
 
 __attribute__((visibility("default"))) size_t zelcapi_layout(size_t* out, size_t room) {
