@@ -16,6 +16,7 @@
 #include "shapegeom.h"
 #include "zel_data.h"
 #include "zel_log.h"
+#include "zel_stream.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zeltypes.h"
@@ -185,26 +186,8 @@ void ZES_construct_free(ZE_SQL_CONSTRUCTW* construct);
 
 // ---- Spatial filters ------------------------------------------------------------
 
-enum {
-    ZE_SHAPE_FILTER = 1,
-    ZE_ID_FILTER = 2,
-    ZE_FILTER_TABLE_UNITS = 226,
-    ZE_FILTER_COLUMN_UNITS = 32,
-    // Room of a filter's compiled comparison text as the channel reads it.
-    ZE_FILTER_CBM_SLOT = 256,
-};
-struct ZE_FILTER {
-    WCHAR table[ZE_FILTER_TABLE_UNITS];
-    WCHAR column[ZE_FILTER_COLUMN_UNITS];
-    LONG filter_type;
-    ZE_SHAPE shape; // shape filters
-    LONG id;        // id filters
-    WCHAR id_table[ZE_FILTER_TABLE_UNITS];
-    LONG method;
-    BOOL truth;
-    WCHAR* cbm_source;     // the caller's comparison text (method 16)
-    char* cbm_object_code; // its compiled form as it travels
-};
+// The filter records ZE_FILTER and ZE_FILTERA and their kinds and sizes are
+// public (zel_stream.h).
 // Frees an array of filters that the channel read (the block and the shapes
 // the reader made).
 void ZES_filter_array_free(ZE_FILTER* filters, LONG count);

@@ -7,16 +7,14 @@
 #include <ctime>
 
 #include "zel_schema.h"
+#include "zel_stream.h"
 #include "zeltypes.h"
 
 // The column definition ZE_COLUMN_DEFW and the column type codes are public
 // (zel_schema.h).
 
 // A segment of a large object, or a whole one: length and data.
-struct ZE_BLOB_INFO {
-    LONG blob_length;
-    CHAR* blob_buffer;
-};
+// (ZE_BLOB_INFO, a large object's length and data, is public: zel_stream.h.)
 
 // Units the reader gives each table name of a construct.
 enum { ZE_CONSTRUCT_TABLE_UNITS = 194 };

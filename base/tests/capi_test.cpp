@@ -15,7 +15,7 @@
 
 namespace {
 
-enum { kLayoutCount = 31, kAreaRefusals = 17 };
+enum { kLayoutCount = 39, kAreaRefusals = 19 };
 
 struct CapiModule {
     void* handle = nullptr;
@@ -136,23 +136,25 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
     // Nothing is connected in the C program's library: the description
     // records refuse to be made, the server calls refuse a null connection.
     const int expected[kAreaRefusals] = {
-        ZE_NOT_STARTED,        // ZE_reginfo_create
-        ZE_NOT_STARTED,        // ZE_reginfo_get_application_id
-        ZE_INVALID_CONNECTION, // ZE_registration_get_difference_list
-        ZE_INVALID_CONNECTION, // ZE_registration_get_info (narrow)
-        ZE_NOT_STARTED,        // ZE_dbtunekeywordinfo_create_list
-        ZE_NOT_STARTED,        // ZE_dbtuneparameterinfo_create
-        ZE_INVALID_CONNECTION, // ZE_vlbtable_get_timestamp (narrow)
-        ZE_NOT_STARTED,        // ZE_transforminfo_create
-        ZE_INVALID_CONNECTION, // ZE_log_close
-        ZE_INVALID_CONNECTION, // ZE_log_open (narrow)
-        ZE_NOT_STARTED,        // ZE_layerinfo_create
-        ZE_INVALID_CONNECTION, // ZE_layer_get_info (narrow)
-        ZE_INVALID_CONNECTION, // ZE_layer_get_statistics (narrow)
-        ZE_NOT_STARTED,        // ZE_columninfo_create
-        ZE_INVALID_CONNECTION, // ZE_table_describe (narrow)
-        ZE_NOT_STARTED,        // ZE_queryinfo_create
-        ZE_NOT_STARTED};       // ZE_locatorinfo_create
+        ZE_NOT_STARTED,         // ZE_reginfo_create
+        ZE_NOT_STARTED,         // ZE_reginfo_get_application_id
+        ZE_INVALID_CONNECTION,  // ZE_registration_get_difference_list
+        ZE_INVALID_CONNECTION,  // ZE_registration_get_info (narrow)
+        ZE_NOT_STARTED,         // ZE_dbtunekeywordinfo_create_list
+        ZE_NOT_STARTED,         // ZE_dbtuneparameterinfo_create
+        ZE_INVALID_CONNECTION,  // ZE_vlbtable_get_timestamp (narrow)
+        ZE_NOT_STARTED,         // ZE_transforminfo_create
+        ZE_INVALID_CONNECTION,  // ZE_log_close
+        ZE_INVALID_CONNECTION,  // ZE_log_open (narrow)
+        ZE_NOT_STARTED,         // ZE_layerinfo_create
+        ZE_INVALID_CONNECTION,  // ZE_layer_get_info (narrow)
+        ZE_INVALID_CONNECTION,  // ZE_layer_get_statistics (narrow)
+        ZE_NOT_STARTED,         // ZE_columninfo_create
+        ZE_INVALID_CONNECTION,  // ZE_table_describe (narrow)
+        ZE_NOT_STARTED,         // ZE_queryinfo_create
+        ZE_NOT_STARTED,         // ZE_locatorinfo_create
+        ZE_INVALID_CONNECTION,  // ZE_stream_create
+        ZE_INVALID_CONNECTION}; // ZE_connection_get_stream_spec
     for (int i = 0; i < kAreaRefusals; i++)
         EXPECT_EQ(refused[i], expected[i]) << "call " << i;
 

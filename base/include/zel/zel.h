@@ -1,6 +1,6 @@
 // The engine's public interface: the headers of the connection, error,
-// coordinate-reference, data, shape, call-trace, layer, registration, schema,
-// storage, transformation and log-file areas.
+// coordinate-reference, data, stream, shape, call-trace, layer,
+// registration, schema, storage, transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
@@ -14,6 +14,7 @@
 #include "zel_schema.h"
 #include "zel_shape.h"
 #include "zel_storage.h"
+#include "zel_stream.h"
 #include "zel_trace.h"
 #include "zel_xform.h"
 #include "zeltypes.h"

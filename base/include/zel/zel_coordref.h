@@ -72,7 +72,8 @@ enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
 typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
 
 // The shape search table. Its searches take the spatial filters of a query
-// (ZE_FILTER, and its narrow form ZE_FILTERA), records of the data calls.
+// (ZE_FILTER, and its narrow form ZE_FILTERA), records of the stream calls
+// (zel_stream.h).
 typedef struct _ZE_STableRecord* ZE_STABLE;
 typedef struct ZE_FILTER ZE_FILTER;
 typedef struct ZE_FILTERA ZE_FILTERA;

@@ -53,7 +53,7 @@ __attribute__((visibility("default"))) void zelcapi_refusals(int* results) {
 }
 
 /* Calls of the registration, storage-keyword, transformation, log-file,
- * layer, schema and data areas the library refuses while no connection is open in it, or on a
+ * layer, schema, data and stream areas the library refuses while no connection is open in it, or on a
  * null connection; the results in that order. */
 __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) {
     ZE_REGINFO* reginfo = NULL;
@@ -73,6 +73,9 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     ZE_COLUMN_DEF* column_defs = NULL;
     ZE_QUERYINFO query = NULL;
     ZE_LOCATORINFO locator = NULL;
+    ZE_STREAM stream = NULL;
+    ZE_STREAM_SPEC spec;
+    memset(&spec, 0, sizeof spec);
     memset(&stats, 0, sizeof stats);
     memset(&timestamp, 0, sizeof timestamp);
     results[0] = ZE_reginfo_create(&reginfo);
@@ -93,6 +96,8 @@ __attribute__((visibility("default"))) void zelcapi_area_refusals(int* results) 
     ZE_table_free_stats(NULL);
     results[15] = ZE_queryinfo_create(&query);
     results[16] = ZE_locatorinfo_create(&locator);
+    results[17] = ZE_stream_create(NULL, &stream);
+    results[18] = ZE_connection_get_stream_spec(NULL, &spec);
 }
 
 /* The three cell sizes the layer-grid estimator proposes for count
