@@ -9,10 +9,11 @@
 
 #include <cstdint>
 
+#include "zel_storage.h"
 #include "zeltypes.h"
 
+// (ZE_DBTUNE_NAME_LEN, the records' names: 31 characters and a terminator.)
 enum {
-    ZE_DBTUNE_NAME_LEN = 32,    // 31 characters and a terminator
     ZE_DBTUNE_VALUE_MAX = 8000, // characters of one value
     ZE_DBTUNE_LINE_MAX = 8032,  // characters of one line
     ZE_DBTUNE_SYSTABLES = 13,

@@ -14,65 +14,18 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_data.h"
+#include "zel_log.h"
+#include "zel_stream.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
-// Result codes of these records (texts in the engine's error table).
-enum {
-    ZE_INVALID_ENTITY_TYPE = -29,
-    ZE_INVALID_SEARCH_METHOD = -30,
-    ZE_INVALID_ENTITY_TYPE_MASK = -31,
-    ZE_NOT_IMPLEMENTED_YET = -83,
-    ZE_INVALID_QUERY_TYPE = -213,
-    ZE_INVALID_LOGINFO_OBJECT = -249,
-    ZE_INVALID_QUERYINFO = -259,
-    ZE_QUERYINFO_NOT_PREPARED = -260,
-    ZE_LOCATOR_NOT_INIT = -270,
-    ZE_QUERYCOLUMN_NOT_INIT = -379,
-    ZE_SHAPESOURCE_MULTIPLE_SHAPES = -380,
-    ZE_QUERYSELECT_NOT_INIT = -381,
-    ZE_SHAPESOURCE_NOT_INIT = -382,
-    ZE_SPATIALCONSTRAINT_NOT_INIT = -383,
-    ZE_QUERYFROM_JOIN_CONSTRAINT_MISSING = -384,
-    ZE_QUERYFROM_JOIN_CONFLICT = -385,
-    ZE_QUERYFROM_JOIN_TABLE_MISSING = -386,
-    ZE_QUERYTABLE_NOT_INIT = -387,
-    ZE_QUERYFROM_NOT_INIT = -388,
-    ZE_XMLCONSTRAINT_NOT_INIT = -389,
-    ZE_ATTRIBUTECONSTRAINT_NOT_INIT = -390,
-    ZE_QUERYWHERE_NOT_INIT = -391,
-};
+// The handles of the query parts and of locator descriptions, the codes,
+// query types, search methods, kinds and text sizes are public
+// (zel_data.h).
 
-// Query types.
-enum {
-    ZE_QUERYTYPE_ATTRIBUTE_FIRST = 1,
-    ZE_QUERYTYPE_JFA = 2,
-    ZE_QUERYTYPE_JSF = 3,
-    ZE_QUERYTYPE_JSFA = 4,
-    ZE_QUERYTYPE_V3 = 5,
-};
-
-// Search methods of spatial filters and constraints (14 is none).
-enum {
-    SM_ENVP = 0,
-    SM_ENVP_BY_GRID = 1,
-    SM_CP = 2,
-    SM_LCROSS = 3,
-    SM_COMMON = 4,
-    SM_CP_OR_LCROSS = 5,
-    SM_ET_OR_AI = 6,
-    SM_AI = 7,
-    SM_AI_NO_ET = 8,
-    SM_PC = 9,
-    SM_SC = 10,
-    SM_PC_NO_ET = 11,
-    SM_SC_NO_ET = 12,
-    SM_PIP = 13,
-    SM_IDENTICAL = 15,
-    SM_CBM = 16,
-};
 // 1 when method is a search method (0 to 13, 15, 16).
 int ZES_is_search_method(LONG method);
 
@@ -89,15 +42,6 @@ struct ZE_PARAM_VALUE {
 
 // ---- Select, from and where objects -----------------------------------------
 
-enum {
-    ZE_QUERYTABLE_NAME_UNITS = 226,
-    ZE_QUERYTABLE_ALIAS_UNITS = 32,
-    ZE_SHAPESOURCE_TABLE_UNITS = 160,
-    ZE_SHAPESOURCE_COLUMN_UNITS = 32,
-    ZE_XMLCONSTRAINT_TABLE_UNITS = 226,
-    ZE_XMLCONSTRAINT_COLUMN_UNITS = 32,
-};
-
 struct ZE_QUERYSELECT_ENTRY {
     char tag[4]; // "QuC"
     WCHAR* name; // owned
@@ -107,20 +51,17 @@ struct _ZE_QuerySelect {
     LONG num_columns;
     ZE_QUERYSELECT_ENTRY* columns; // owned
 };
-typedef _ZE_QuerySelect* ZE_QUERYSELECT;
 
 struct _ZE_QueryColumn {
     char tag[4]; // "QuC"
     WCHAR* name; // owned, or null
 };
-typedef _ZE_QueryColumn* ZE_QUERYCOLUMN;
 
 struct _ZE_QueryTable {
     char tag[4]; // "QuT"
     WCHAR name[ZE_QUERYTABLE_NAME_UNITS];
     WCHAR alias[ZE_QUERYTABLE_ALIAS_UNITS];
 };
-typedef _ZE_QueryTable* ZE_QUERYTABLE;
 
 // One join of a from clause; the tables are owned full copies.
 struct ZE_QUERYJOIN {
@@ -136,14 +77,7 @@ struct _ZE_QueryFrom {
     LONG num_elements;
     ZE_QUERYJOIN* joins;
 };
-typedef _ZE_QueryFrom* ZE_QUERYFROM;
 
-enum {
-    ZE_SHAPESOURCE_COLUMN = 0,
-    ZE_SHAPESOURCE_ID = 1,
-    ZE_SHAPESOURCE_ENVELOPE = 2,
-    ZE_SHAPESOURCE_SHAPE = 3,
-};
 struct _ZE_ShapeSource {
     char tag[4]; // "ShS"
     LONG type;
@@ -154,7 +88,6 @@ struct _ZE_ShapeSource {
     LONG num_shapes;  // 0 or 1
     ZE_SHAPE* shapes; // owned array of owned shapes (with their compressed form)
 };
-typedef _ZE_ShapeSource* ZE_SHAPESOURCE;
 
 struct _ZE_AttributeConstraint {
     char tag[4]; // "AtC"
@@ -163,7 +96,6 @@ struct _ZE_AttributeConstraint {
     ZE_INPUT_DESC* param_types;
     ZE_PARAM_VALUE* param_values;
 };
-typedef _ZE_AttributeConstraint* ZE_ATTRIBUTECONSTRAINT;
 
 struct _ZE_SpatialConstraint {
     char tag[4]; // "SpC"
@@ -173,7 +105,6 @@ struct _ZE_SpatialConstraint {
     WCHAR* predicate_spec;
     _ZE_ShapeSource* secondary;
 };
-typedef _ZE_SpatialConstraint* ZE_SPATIALCONSTRAINT;
 
 struct _ZE_XmlConstraint {
     char tag[4]; // "XmC"
@@ -181,14 +112,7 @@ struct _ZE_XmlConstraint {
     WCHAR table[ZE_XMLCONSTRAINT_TABLE_UNITS];
     WCHAR column[ZE_XMLCONSTRAINT_COLUMN_UNITS];
 };
-typedef _ZE_XmlConstraint* ZE_XMLCONSTRAINT;
 
-enum {
-    ZE_CONSTRAINT_ATTRIBUTE = 0,
-    ZE_CONSTRAINT_SPATIAL = 1,
-    ZE_CONSTRAINT_RASTER = 2,
-    ZE_CONSTRAINT_XML = 3,
-};
 struct ZE_QUERYCONSTRAINT {
     LONG constraint_type;
     union {
@@ -202,7 +126,6 @@ struct _ZE_QueryWhere {
     LONG num_constraints;
     ZE_QUERYCONSTRAINT* constraints;
 };
-typedef _ZE_QueryWhere* ZE_QUERYWHERE;
 
 // Deep copy of a shape source into *target (made when null; a null source
 // frees *target and leaves it null). 0 or an engine code.
@@ -248,7 +171,6 @@ struct _ZE_QueryInfo {
     WCHAR** doc_tables;
     WCHAR** doc_columns;
 };
-typedef _ZE_QueryInfo* ZE_QUERYINFO;
 
 int ZES_query_info_ok(const _ZE_QueryInfo* queryinfo);
 int ZES_query_info_is_prepared(const _ZE_QueryInfo* queryinfo);
@@ -264,26 +186,8 @@ void ZES_construct_free(ZE_SQL_CONSTRUCTW* construct);
 
 // ---- Spatial filters ------------------------------------------------------------
 
-enum {
-    ZE_SHAPE_FILTER = 1,
-    ZE_ID_FILTER = 2,
-    ZE_FILTER_TABLE_UNITS = 226,
-    ZE_FILTER_COLUMN_UNITS = 32,
-    // Room of a filter's compiled comparison text as the channel reads it.
-    ZE_FILTER_CBM_SLOT = 256,
-};
-struct ZE_FILTER {
-    WCHAR table[ZE_FILTER_TABLE_UNITS];
-    WCHAR column[ZE_FILTER_COLUMN_UNITS];
-    LONG filter_type;
-    ZE_SHAPE shape; // shape filters
-    LONG id;        // id filters
-    WCHAR id_table[ZE_FILTER_TABLE_UNITS];
-    LONG method;
-    BOOL truth;
-    WCHAR* cbm_source;     // the caller's comparison text (method 16)
-    char* cbm_object_code; // its compiled form as it travels
-};
+// The filter records ZE_FILTER and ZE_FILTERA and their kinds and sizes are
+// public (zel_stream.h).
 // Frees an array of filters that the channel read (the block and the shapes
 // the reader made).
 void ZES_filter_array_free(ZE_FILTER* filters, LONG count);
@@ -312,17 +216,7 @@ int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 gri
 
 // ---- Log-file descriptions --------------------------------------------------------
 
-enum {
-    ZE_LOGFILE_NAME_UNITS = 226,
-    ZE_LOGFILE_COLUMN_UNITS = 32,
-    ZE_LOGFILE_DB_UNITS = 32,
-    // Flags.
-    ZE_LOG_PERSISTENT = 0x1,
-    ZE_LOG_TARGET_TABLE = 0x2,
-    ZE_LOG_TARGET_LAYER = 0x4,
-    ZE_LOG_DELETE_MODE = 0x8,
-    ZE_LOG_TARGET_COLUMN = 0x80,
-};
+// The handle ZE_LOGINFO, the sizes and the flags are public (zel_log.h).
 struct _ZE_LogFile {
     char tag[4]; // "LoG"; "gOl" once freed
     WCHAR logfile_name[ZE_LOGFILE_NAME_UNITS];
@@ -340,19 +234,12 @@ struct _ZE_LogFile {
     WCHAR logfile_data_owner[ZE_LOGFILE_DB_UNITS];
     WCHAR logfile_data_table[ZE_LOGFILE_NAME_UNITS];
 };
-typedef _ZE_LogFile* ZE_LOGINFO;
 
 int ZES_loginfo_is_ok(const _ZE_LogFile* loginfo);
 int ZES_loginfo_initialize(_ZE_LogFile* loginfo);
 
 // ---- Locator descriptions ------------------------------------------------------------
 
-enum {
-    ZE_LOCATOR_NAME_UNITS = 32,
-    ZE_LOCATOR_DESCRIPTION_UNITS = 64,
-    ZE_LOCATOR_PROPERTY_UNITS = 33,
-    ZE_LOCATOR_VALUE_UNITS = 256,
-};
 struct ZE_LOCATORINFO_REC {
     char tag[4]; // "LoC"; "cOl" once freed
     LONG locator_id;
@@ -365,7 +252,6 @@ struct ZE_LOCATORINFO_REC {
     WCHAR** properties; // one block (slots of 33 units), or null
     WCHAR** values;     // one block (slots of 256 units), or null
 };
-typedef ZE_LOCATORINFO_REC* ZE_LOCATORINFO;
 
 int ZES_locator_info_ok(const ZE_LOCATORINFO_REC* locator);
 int ZES_initialize_locatorinfo(ZE_LOCATORINFO_REC* locator);

@@ -2,6 +2,7 @@
 // spatial index in the stored form, the default grid, and its check.
 #pragma once
 
+#include "zel_layer.h"
 #include "zelcheck.h"
 
 // Z and measure ranges of a layer.
@@ -12,7 +13,8 @@ struct ZE_ZMEXTENT {
     LFLOAT mmax;
 };
 
-enum { ZE_LAYER_DESCRIPTION_LEN = 64, ZE_LAYER_NAME_LEN = 32, ZE_LAYER_TABLE_LEN = 160 };
+// The handle ZE_LAYERINFO, the codes of the layer calls and the sizes of a
+// description's texts are public (zel_layer.h).
 
 // Entity-flag and layer-flag bits the core reads.
 enum {
@@ -22,31 +24,6 @@ enum {
     ZE_LAYER_PRECISION_DEFAULT = 0x4, // layer flags: precision not chosen yet
     ZE_LAYER_PRECISION_MIXED = 0x8,   // layer flags: a secondary reference is kept
     ZE_LAYER_SPARSE_GRID = 0x20,      // layer flags: the grid index is sparse
-};
-
-// ---- Codes of the layer calls (client and server) ----
-enum ZelLayerCode {
-    ZE_LAYERINFO_NOT_INIT = -2,       // "The ZE_LAYERINFO pointer was not initialized"
-    ZE_LAYER_NUMBER_EXCEEDED = -16,   // "Maximum layer number exceeded."
-    ZE_LAYER_ALREADY_EXISTS = -19,    // "Layer already exists"
-    ZE_LAYER_NOT_FOUND = -20,         // "Layer not found"
-    ZE_LAYER_LOCKED = -21,            // "Layer in use"
-    ZE_LAYER_NO_PERMISSIONS = -25,    // "Insufficient permissions"
-    ZE_INVALID_LOCK_MODE = -34,       // "Invalid lock mode"
-    ZE_ENTITY_NOT_ALLOWED = -35,      // "Shapes of this entity type not allowed in this layer"
-    ZE_LAYER_LOCK_CONFLICT = -49,     // "Lock request conflicts with an established lock"
-    ZE_LAYER_NO_INDEX = -64,          // "Column index not found"
-    ZE_INVALID_LAYER_KEYWORD = -87,   // "Invalid layer configuration keyword"
-    ZE_LAYER_ANNO_CAD_FIXED = -160,   // "A layer cannot be altered to remove annotation or CADs."
-    ZE_INVALID_SPATIAL_COLUMN = -161, // "Invalid spatial column name."
-    ZE_INVALID_LAYER_STORAGE = -196,  // "Invalid layer storage type"
-    ZE_LAYER_ROW_LOCKS = -223,        // "Row Locking enabled"
-    ZE_LAYER_ON_VIEW = -251,          // "Not supported on a view"
-    ZE_NO_COORDREF = -278,            // "No coordref defined"
-    ZE_COORDREF_PRECISION = -375, // "Coordref or Layer precision not OK for requested operation"
-    ZE_WKB_NO_ANNO = -400, // "OGCWKB type does not support ANNO, CAD, 3D, Measures or Curves"
-    ZE_LAYER_NO_SPATIAL_INDEX = -1012, // warning: "Spatial index not created"
-    ZE_NO_CLUSTER_TOLERANCE = -1017,   // warning of create and alter
 };
 
 // ---- Entity-flag bits of the layer calls ----
@@ -95,7 +72,6 @@ struct _ZE_LayerRecord {
     ZE_ZMEXTENT zmextent;
     ZE_COORDREF secondary_coordref;
 };
-typedef _ZE_LayerRecord* ZE_LAYERINFO;
 
 // 0 for a record with its tag, else -2.
 int ZES_layer_info_ok(const _ZE_LayerRecord* layer);

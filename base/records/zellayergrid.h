@@ -8,13 +8,11 @@
 // per key, so any number of envelopes keeps a few thousand bins at most.
 #pragma once
 
+#include "zel_storage.h"
 #include "zelrecords.h"
 #include "zelshape.h"
 
-struct _ZE_LayerGridRecord;
-typedef _ZE_LayerGridRecord* ZE_LAYERGRID;
-
-enum { ZE_LAYERGRID_NOT_INIT = -440 };
+// ZE_LAYERGRID and ZE_LAYERGRID_NOT_INIT (-440) are public (zel_storage.h).
 
 // A new estimator for xy units (system units per coordinate unit): 0, -65,
 // -999.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_layer.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
@@ -101,11 +102,6 @@ struct ZE_STATECOMPRESSINFO {
     WCHAR status[20];
 };
 
-struct ZE_LAYER_LOCKS {
-    WCHAR user[36];
-    LONG lock_type;
-    ZE_ENVELOPE envelope;
-};
 struct ZE_TABLE_LOCK {
     WCHAR user[36];
     LONG lock_type;
@@ -170,23 +166,7 @@ struct ZE_INSTANCE_STATUS {
     LONG system_mode;
 };
 
-struct ZE_LAYER_STATS {
-    LONG counts[11]; // layer id, nil, points, multipoints, lines, multilines,
-                     // simple lines, multi simple lines, areas, multiareas, total
-    ZE_ENVELOPE envelope;
-    LONG last_modified;
-    LONG extremes[4]; // minimum and maximum feature id and points
-    LFLOAT measures[7];
-};
-struct ZE_GRID_STATS {
-    LONG values[13];
-};
-struct ZE_SI_STATS {
-    WCHAR table[226];
-    WCHAR column[32];
-    LONG grids;
-    ZE_GRID_STATS levels[3];
-};
+// The layer's lock and statistics records are public (zel_layer.h).
 
 struct ZE_RASTERINFO {
     char tag[4];

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "zel_schema.h"
+#include "zel_storage.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 #include "zelrow.h"
@@ -66,7 +68,6 @@ struct _ZE_XmlDocRecord {
     LONG unused;
     ZE_XMLDOC stored;
 };
-typedef _ZE_XmlDocRecord* ZE_XMLDOCHANDLE;
 
 // The tag record (660 bytes of fixed-width fields).
 struct XMLTAG_INFO {
@@ -78,7 +79,6 @@ struct XMLTAG_INFO {
     LONG excluded; // 0 or 1
     LONG unused;
 };
-typedef XMLTAG_INFO* ZE_XMLTAGINFO;
 
 struct _ZE_XmlIndexInfo {
     char tag[4]; // "XiN"
@@ -90,7 +90,6 @@ struct _ZE_XmlIndexInfo {
     LONG num_tags;
     XMLTAG_INFO* tags; // num_tags records, owned
 };
-typedef _ZE_XmlIndexInfo* ZE_XMLINDEXINFO;
 
 // New records: zero-filled, the tag and the defaults (data type 3; index
 // type 3). -65 for null.
@@ -180,7 +179,6 @@ struct _ZE_ServerInfoRecord {
     LONG trim_locking;                                    // 3916: 1 None, 2 All, 3 Compress
     LONG max_grids_per_feat;                              // 3920
 };
-typedef _ZE_ServerInfoRecord* ZE_SERVERINFO;
 
 // The parameter a server or the client check refused.
 enum { ZE_SERVERCONFIG_NAME_LEN = 32, ZE_SERVERCONFIG_VALUE_LEN = 512 };
@@ -365,16 +363,8 @@ int ZES_initialize_rasbandinfo(ZE_RASBANDINFO* band);
 int ZES_rasterattr_ok(const ZE_RASTERATTR* attr);
 
 // ---- Data-model table timestamps: a table's modification count ---------------------------
-enum { ZE_VLBTABLE_NAME_LEN = 160 };
-struct ZE_VLBTABLE_TIMESTAMP {
-    WCHAR table_name[ZE_VLBTABLE_NAME_LEN];
-    ULONG last_modified_count;
-};
-// The narrow form: the name in a code page (164 bytes in all).
-struct ZE_VLBTABLE_TIMESTAMPA {
-    CHAR table_name[ZE_VLBTABLE_NAME_LEN];
-    ULONG last_modified_count;
-};
+// ZE_VLBTABLE_TIMESTAMP and its narrow form ZE_VLBTABLE_TIMESTAMPA, public
+// records (zel_storage.h).
 
 // ---- Record checks -----------------------------------------------------------------------
 
@@ -407,7 +397,6 @@ struct _ZE_XmlColumnInfo {
     _ZE_XmlIndexInfo* index;
     LONG mode_flags;
 };
-typedef _ZE_XmlColumnInfo* ZE_XMLCOLUMNINFO;
 
 // A new record: zero-filled, the tag, minimum id 1. -65 for null.
 int ZES_initialize_xmlcolumn(_ZE_XmlColumnInfo* column);

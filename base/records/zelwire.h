@@ -6,42 +6,15 @@
 
 #include <ctime>
 
+#include "zel_schema.h"
+#include "zel_stream.h"
 #include "zeltypes.h"
 
-// A column definition (UTF-16 form).
-enum { ZE_MAX_COLUMN_LEN = 32 };
-struct ZE_COLUMN_DEFW {
-    WCHAR column_name[ZE_MAX_COLUMN_LEN];
-    LONG zel_type;
-    LONG size;
-    SHORT decimal_digits;
-    BOOL nulls_allowed;
-    SHORT row_id_type;
-};
-// Column type codes.
-enum {
-    ZE_INT16_TYPE = 1,
-    ZE_INT32_TYPE = 2,
-    ZE_FLOAT32_TYPE = 3,
-    ZE_FLOAT64_TYPE = 4,
-    ZE_STRING_TYPE = 5,
-    ZE_BLOB_TYPE = 6,
-    ZE_DATE_TYPE = 7,
-    ZE_SHAPE_TYPE = 8,
-    ZE_RASTER_TYPE = 9,
-    ZE_XML_TYPE = 10,
-    ZE_INT64_TYPE = 11,
-    ZE_UUID_TYPE = 12,
-    ZE_CLOB_TYPE = 13,
-    ZE_NSTRING_TYPE = 14,
-    ZE_NCLOB_TYPE = 15,
-};
+// The column definition ZE_COLUMN_DEFW and the column type codes are public
+// (zel_schema.h).
 
 // A segment of a large object, or a whole one: length and data.
-struct ZE_BLOB_INFO {
-    LONG blob_length;
-    CHAR* blob_buffer;
-};
+// (ZE_BLOB_INFO, a large object's length and data, is public: zel_stream.h.)
 
 // Units the reader gives each table name of a construct.
 enum { ZE_CONSTRUCT_TABLE_UNITS = 194 };

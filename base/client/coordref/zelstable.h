@@ -8,19 +8,7 @@
 #include "zelcoordref.h"
 #include "zeldataapi.h"
 
-// The narrow form of a spatial filter: texts in the process's code page, no
-// compiled comparison.
-struct ZE_FILTERA {
-    CHAR table[ZE_FILTER_TABLE_UNITS];
-    CHAR column[ZE_FILTER_COLUMN_UNITS];
-    LONG filter_type;
-    ZE_SHAPE shape;
-    LONG id;
-    CHAR id_table[ZE_FILTER_TABLE_UNITS];
-    LONG method;
-    BOOL truth;
-    CHAR* cbm_source; // the comparison text of method 16
-};
+// The narrow form of a spatial filter, ZE_FILTERA, is public (zel_stream.h).
 
 // What the call trace shows of a table, read without its lock (a trace line
 // may be a moment stale, never a wait): its extent in plane coordinates,

@@ -63,8 +63,8 @@ template <class Call> int lnOneName(ZE_CONNECTION r, const CHAR* name, Call call
 
 } // namespace
 
-int ZE_log_open(ZE_CONNECTION r, const CHAR* lfname, CHAR* table, LONG mode, LONG type,
-                ZE_LOG* fd_ptr) {
+int ZE_log_open_API(ZE_CONNECTION r, const CHAR* lfname, CHAR* table, LONG mode, LONG type,
+                    ZE_LOG* fd_ptr) {
     int rc = lnBegin(r, [&] {
         return table == nullptr || lfname == nullptr || fd_ptr == nullptr
                    ? static_cast<int>(ZE_INVALID_POINTER)
@@ -81,20 +81,20 @@ int ZE_log_open(ZE_CONNECTION r, const CHAR* lfname, CHAR* table, LONG mode, LON
     return rc;
 }
 
-int ZE_log_delete(ZE_CONNECTION r, const CHAR* lfname) {
+int ZE_log_delete_API(ZE_CONNECTION r, const CHAR* lfname) {
     return lnOneName(r, lfname, [&](const WCHAR* w) { return ZE_log_deleteW(r, w); });
 }
 
-int ZE_log_sort(ZE_CONNECTION r, const CHAR* lfname) {
+int ZE_log_sort_API(ZE_CONNECTION r, const CHAR* lfname) {
     return lnOneName(r, lfname, [&](const WCHAR* w) { return ZE_log_sortW(r, w); });
 }
 
-int ZE_log_set_type(ZE_CONNECTION r, const CHAR* logfile, LONG type) {
+int ZE_log_set_type_API(ZE_CONNECTION r, const CHAR* logfile, LONG type) {
     return lnOneName(r, logfile, [&](const WCHAR* w) { return ZE_log_set_typeW(r, w, type); });
 }
 
-int ZE_log_combine(ZE_CONNECTION r, const CHAR* logfile1, const CHAR* logfile2,
-                   const CHAR* logfile12, LONG operation) {
+int ZE_log_combine_API(ZE_CONNECTION r, const CHAR* logfile1, const CHAR* logfile2,
+                       const CHAR* logfile12, LONG operation) {
     int rc = lnBegin(r, [&] {
         if (logfile1 == nullptr || logfile2 == nullptr)
             return static_cast<int>(kLnNotFound);
@@ -108,7 +108,7 @@ int ZE_log_combine(ZE_CONNECTION r, const CHAR* logfile1, const CHAR* logfile2,
     return rc != 0 ? rc : ZE_log_combineW(r, a.get(), b.get(), c.get(), operation);
 }
 
-int ZE_log_copy(ZE_CONNECTION r, const CHAR* oldlogfile, const CHAR* newlogfile) {
+int ZE_log_copy_API(ZE_CONNECTION r, const CHAR* oldlogfile, const CHAR* newlogfile) {
     int rc = lnBegin(r, [&] {
         return oldlogfile == nullptr || newlogfile == nullptr ? static_cast<int>(kLnNotFound) : 0;
     });
@@ -119,7 +119,7 @@ int ZE_log_copy(ZE_CONNECTION r, const CHAR* oldlogfile, const CHAR* newlogfile)
     return rc != 0 ? rc : ZE_log_copyW(r, a.get(), b.get());
 }
 
-int ZE_log_make_name(ZE_CONNECTION r, CHAR* logfile) {
+int ZE_log_make_name_API(ZE_CONNECTION r, CHAR* logfile) {
     int rc = lnBegin(r, [&] { return logfile == nullptr ? static_cast<int>(kLnNotFound) : 0; });
     if (rc != 0)
         return rc;
@@ -128,7 +128,7 @@ int ZE_log_make_name(ZE_CONNECTION r, CHAR* logfile) {
     return rc != 0 ? rc : lnNarrow(r, w, logfile, kLnName);
 }
 
-int ZE_log_get_by_name(ZE_CONNECTION r, const CHAR* logfile_name, ZE_LOGINFO loginfo) {
+int ZE_log_get_by_name_API(ZE_CONNECTION r, const CHAR* logfile_name, ZE_LOGINFO loginfo) {
     int rc = lnBegin(
         r, [&] { return logfile_name == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0; });
     LnWide w;
@@ -137,7 +137,7 @@ int ZE_log_get_by_name(ZE_CONNECTION r, const CHAR* logfile_name, ZE_LOGINFO log
     return rc != 0 ? rc : ZE_log_get_by_nameW(r, w.get(), loginfo);
 }
 
-int ZE_log_get_by_owner(ZE_CONNECTION r, const CHAR* owner, ZE_LOGINFO** list, LONG* count) {
+int ZE_log_get_by_owner_API(ZE_CONNECTION r, const CHAR* owner, ZE_LOGINFO** list, LONG* count) {
     int rc = lnBegin(r, [] { return 0; });
     LnWide w;
     if (rc == 0)
@@ -145,8 +145,8 @@ int ZE_log_get_by_owner(ZE_CONNECTION r, const CHAR* owner, ZE_LOGINFO** list, L
     return rc != 0 ? rc : ZE_log_get_by_ownerW(r, w.get(), list, count);
 }
 
-int ZE_log_get_by_table(ZE_CONNECTION r, const CHAR* log_owner, const CHAR* table,
-                        ZE_LOGINFO** list, LONG* count) {
+int ZE_log_get_by_table_API(ZE_CONNECTION r, const CHAR* log_owner, const CHAR* table,
+                            ZE_LOGINFO** list, LONG* count) {
     int rc =
         lnBegin(r, [&] { return table == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0; });
     LnWide o, t;
@@ -170,13 +170,13 @@ int lnTwoUsers(ZE_CONNECTION r, const CHAR* owner, const CHAR* user, Call call) 
 }
 } // namespace
 
-int ZE_log_grant_access(ZE_CONNECTION r, const CHAR* owner, const CHAR* user) {
+int ZE_log_grant_access_API(ZE_CONNECTION r, const CHAR* owner, const CHAR* user) {
     return lnTwoUsers(r, owner, user, [&](const WCHAR* o, const WCHAR* u) {
         return ZE_log_grant_accessW(r, o, u);
     });
 }
 
-int ZE_log_revoke_access(ZE_CONNECTION r, const CHAR* owner, const CHAR* user) {
+int ZE_log_revoke_access_API(ZE_CONNECTION r, const CHAR* owner, const CHAR* user) {
     return lnTwoUsers(r, owner, user, [&](const WCHAR* o, const WCHAR* u) {
         return ZE_log_revoke_accessW(r, o, u);
     });

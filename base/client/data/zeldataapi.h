@@ -1,8 +1,10 @@
 // The data access calls of the client: select, from and where objects, shape
 // sources, query descriptions, log-file and locator descriptions. Their
-// records are in zeldata.h.
+// records are in zeldata.h; zel_data.h is the public side (the handles,
+// codes, query types, search methods and sizes a program sees).
 #pragma once
 
+#include "zel_data.h"
 #include "zeldata.h"
 
 #include "zelentry.h"

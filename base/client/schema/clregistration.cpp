@@ -258,8 +258,8 @@ int ZE_reginfo_get_rowid_allocation_API(const ZE_REGINFO* r, LONG* method) {
     return rc;
 }
 
-int ZE_reginfo_get_application_id(const ZE_REGINFO* r, LONG* application_id, LONG* flag1,
-                                  LONG* flag2) {
+int ZE_reginfo_get_application_id_API(const ZE_REGINFO* r, LONG* application_id, LONG* flag1,
+                                      LONG* flag2) {
     int rc = rgGetter(r, application_id);
     if (rc == 0 && (flag1 == nullptr || flag2 == nullptr))
         rc = ZE_INVALID_POINTER;
@@ -271,7 +271,7 @@ int ZE_reginfo_get_application_id(const ZE_REGINFO* r, LONG* application_id, LON
     return 0;
 }
 
-int ZE_reginfo_set_application_id(ZE_REGINFO* r, LONG application_id, LONG flag1, LONG flag2) {
+int ZE_reginfo_set_application_id_API(ZE_REGINFO* r, LONG application_id, LONG flag1, LONG flag2) {
     int rc = rgGetter(r, r);
     if (rc != 0)
         return rc;

@@ -145,8 +145,8 @@ int ZE_registration_get_difference_list64_API(ZE_CONNECTION c, ZE_INT64 state1_i
         [&](ZES_CHANNEL* ch) { return rlReadList(ch, reg_list_addr, count_addr); });
 }
 
-int ZE_registration_get_difference_list(ZE_CONNECTION c, LONG state1_id, LONG state2_id,
-                                        ZE_REGINFO*** reg_list_addr, LONG* count_addr) {
+int ZE_registration_get_difference_list_API(ZE_CONNECTION c, LONG state1_id, LONG state2_id,
+                                            ZE_REGINFO*** reg_list_addr, LONG* count_addr) {
     return ZE_registration_get_difference_list64(c, state1_id, state2_id, reg_list_addr,
                                                  count_addr);
 }

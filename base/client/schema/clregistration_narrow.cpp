@@ -32,20 +32,20 @@ int rnWiden(ZE_CONNECTION c, const CHAR* text, int units, std::vector<WCHAR>* ou
 
 } // namespace
 
-int ZE_registration_get_info(ZE_CONNECTION c, const CHAR* table, ZE_REGINFO* reginfo) {
+int ZE_registration_get_info_API(ZE_CONNECTION c, const CHAR* table, ZE_REGINFO* reginfo) {
     std::vector<WCHAR> t;
     int rc = rnWiden(c, table, kRnTableUnits, &t);
     return rc != 0 ? rc : ZE_registration_get_infoW(c, t.data(), reginfo);
 }
 
-int ZE_registration_delete(ZE_CONNECTION c, const CHAR* table_name) {
+int ZE_registration_delete_API(ZE_CONNECTION c, const CHAR* table_name) {
     std::vector<WCHAR> t;
     int rc = rnWiden(c, table_name, kRnTableUnits, &t);
     return rc != 0 ? rc : ZE_registration_deleteW(c, t.data());
 }
 
-int ZE_registration_make_single_version(ZE_CONNECTION c, const CHAR* version_name,
-                                        const CHAR* table_name) {
+int ZE_registration_make_single_version_API(ZE_CONNECTION c, const CHAR* version_name,
+                                            const CHAR* table_name) {
     std::vector<WCHAR> v, t;
     int rc = rnWiden(c, version_name, kRnVersionUnits, &v);
     if (rc == 0)
@@ -53,8 +53,8 @@ int ZE_registration_make_single_version(ZE_CONNECTION c, const CHAR* version_nam
     return rc != 0 ? rc : ZE_registration_make_single_versionW(c, v.data(), t.data());
 }
 
-int ZE_registration_get_dependent_tables(ZE_CONNECTION c, const CHAR* table, CHAR*** table_list,
-                                         LONG* table_count) {
+int ZE_registration_get_dependent_tables_API(ZE_CONNECTION c, const CHAR* table, CHAR*** table_list,
+                                             LONG* table_count) {
     if (table_list == nullptr || table_count == nullptr)
         return ZE_INVALID_POINTER;
     *table_list = nullptr;
@@ -90,7 +90,7 @@ int ZE_registration_get_dependent_tables(ZE_CONNECTION c, const CHAR* table, CHA
     return 0;
 }
 
-void ZE_registration_free_dependent_tables(CHAR** table_list, LONG* table_count) {
+void ZE_registration_free_dependent_tables_API(CHAR** table_list, LONG* table_count) {
     if (table_count == nullptr)
         return;
     if (*table_count > 0 && table_list != nullptr) {

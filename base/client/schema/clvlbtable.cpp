@@ -127,7 +127,7 @@ int vtNarrowCode(int rc) {
 
 } // namespace
 
-int ZE_vlbtable_get_timestamp(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA* timestamp) {
+int ZE_vlbtable_get_timestamp_API(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA* timestamp) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -148,8 +148,8 @@ int ZE_vlbtable_get_timestamp(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA* timestamp
     return rc;
 }
 
-int ZE_vlbtable_get_timestamp_list(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA** timestamps,
-                                   LONG* num_timestamps) {
+int ZE_vlbtable_get_timestamp_list_API(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA** timestamps,
+                                       LONG* num_timestamps) {
     if (timestamps == nullptr)
         return ZE_INVALID_POINTER;
     ZE_VLBTABLE_TIMESTAMP* wide = nullptr;
@@ -185,6 +185,6 @@ int ZE_vlbtable_get_timestamp_list(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA** tim
 }
 
 // The narrow list is one plain allocation, as the wide one is.
-void ZE_vlbtable_free_timestamp_list(ZE_VLBTABLE_TIMESTAMPA* timestamps) {
+void ZE_vlbtable_free_timestamp_list_API(ZE_VLBTABLE_TIMESTAMPA* timestamps) {
     ZE_vlbtable_free_timestamp_listW(reinterpret_cast<ZE_VLBTABLE_TIMESTAMP*>(timestamps));
 }

@@ -1,8 +1,11 @@
 // The schema and administration calls of the client: index definitions,
 // XML documents, tags, indexes and columns, the server configuration,
-// instances and raster bands. Their records are in zelschema.h.
+// instances and raster bands. Their records are in zelschema.h;
+// zel_schema.h is the public side (the definitions, statistics records and
+// handles a program sees).
 #pragma once
 
+#include "zel_schema.h"
 #include "zelconn.h"
 #include "zelschema.h"
 #include "zelstats.h"

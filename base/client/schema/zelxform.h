@@ -1,25 +1,13 @@
 // Transformations of raster bands: the transformation record (projective,
 // polynomial or custom), the band's transformation list, and the byte form
-// in which a list is stored with the band. The public entries are made from
-// zelxform_entries.h.
+// in which a list is stored with the band. zel_xform.h is the public side
+// (the handle, types, codes and sizes); the implementation of every entry
+// is declared here from the one list, zelxform_entries.h.
 #pragma once
 
 #include "projeng.h"
+#include "zel_xform.h"
 #include "zelconn.h"
-
-enum {
-    ZE_TRANSFORM_UNKNOWN = 0,
-    ZE_TRANSFORM_PLANER = 1,
-    ZE_TRANSFORM_PROJECTIVE = 2,
-    ZE_TRANSFORM_POLYNOMIAL = 3,
-    ZE_TRANSFORM_CUSTOM = 4,
-};
-
-enum {
-    ZE_TRANSFORMINFO_NOT_INIT = -376, // not a live record, or of another type
-    ZE_TRANSFORM_NAME_LEN = 256,      // units of the name
-    ZE_TRANSFORM_MAX_COEFFICIENTS = 20,
-};
 
 // One transformation; it owns its coordinate system and geographic
 // transformation (projective) or its data (custom).
@@ -35,7 +23,6 @@ struct _ZE_TransformInfo {
     LONG data_length;    // custom: bytes of data
     unsigned char* data; // custom
 };
-typedef _ZE_TransformInfo* ZE_TRANSFORMINFO;
 
 // A band's transformations: 2 * count slots, each a record or null.
 struct ZE_TRANSFORM_LIST {

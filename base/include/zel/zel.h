@@ -1,13 +1,22 @@
-// The engine's public C interface: the headers of the connection, error,
-// coordinate-reference, shape and call-trace areas.
+// The engine's public interface: the headers of the connection, error,
+// coordinate-reference, data, stream, shape, call-trace, layer,
+// registration, schema, storage, transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
 #include "zel_conn.h"
 #include "zel_coordref.h"
+#include "zel_data.h"
 #include "zel_errors.h"
+#include "zel_layer.h"
+#include "zel_log.h"
+#include "zel_registration.h"
+#include "zel_schema.h"
 #include "zel_shape.h"
+#include "zel_storage.h"
+#include "zel_stream.h"
 #include "zel_trace.h"
+#include "zel_xform.h"
 #include "zeltypes.h"
 
 #endif

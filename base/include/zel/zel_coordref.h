@@ -26,10 +26,11 @@
 #include "zeltypes.h"
 
 // Handles of the coordinate reference and of the projection engine's
-// coordinate systems.
+// coordinate systems and geographic transformations.
 typedef struct SgCoordRefRec* ZE_COORDREF;
 typedef struct pe_object* PE_COORDSYS;
 typedef struct pe_object* PE_VERTCS;
+typedef struct pe_object* PE_GEOGTRAN;
 
 // Result codes of these calls (texts in the engine's error table).
 enum {
@@ -71,7 +72,8 @@ enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
 typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
 
 // The shape search table. Its searches take the spatial filters of a query
-// (ZE_FILTER, and its narrow form ZE_FILTERA), records of the data calls.
+// (ZE_FILTER, and its narrow form ZE_FILTERA), records of the stream calls
+// (zel_stream.h).
 typedef struct _ZE_STableRecord* ZE_STABLE;
 typedef struct ZE_FILTER ZE_FILTER;
 typedef struct ZE_FILTERA ZE_FILTERA;

@@ -10,11 +10,9 @@
 #include "zel_errors.h"
 #include "zeltypes.h"
 
-// The annotation and the CAD data of a shape, and a geographic
-// transformation of the projection engine.
+// The annotation and the CAD data of a shape.
 typedef struct _ZE_AnnoRecord* ZE_ANNO;
 typedef struct _ZE_CadRecord* ZE_CAD;
-typedef struct pe_object* PE_GEOGTRAN;
 
 // Entity types.
 enum {

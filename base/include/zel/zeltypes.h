@@ -126,6 +126,11 @@ typedef struct ZE_SQL_CONSTRUCT {
 // the library.
 typedef struct _ZE_ClientRecord* ZE_CONNECTION;
 typedef struct _ZE_StreamRecord* ZE_STREAM;
-typedef struct _ZE_ShapeRecord* ZE_SHAPE;
+typedef struct _ZE_ShapeRecord _ZE_ShapeRecord;
+typedef _ZE_ShapeRecord* ZE_SHAPE;
+// A query description: the tables, columns, where clause and order of a
+// stream's query (its fields belong to the library).
+typedef struct _ZE_QueryInfo _ZE_QueryInfo;
+typedef _ZE_QueryInfo* ZE_QUERYINFO;
 
 #endif

@@ -2,8 +2,9 @@
 // describes: ZEL_TRACED_ENTRY for a traced entry over its implementation
 // (its public entry made in clqueryinfo_trace.cpp), ZEL_ENTRY for one
 // implemented under its public name (the narrow forms call the traced wide
-// ones, so a call is traced once under the shared name). zeldataapi.h
-// declares them from this list, exported from the library; the
+// ones, so a call is traced once under the shared name). The public header
+// zel_data.h declares the public entries (C linkage), zeldataapi.h also the
+// implementations, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
 // ZEL_TRACED_ENTRY and ZEL_ENTRY, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)

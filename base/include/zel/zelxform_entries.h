@@ -1,6 +1,8 @@
-// The public entries of zelxform.h, one line each, in the form zelentry.h
-// describes; each writes the call trace around its implementation (made in
-// clstorage_trace.cpp). Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and
+// The public entries of the transformation records, one line each, in the
+// form zelentry.h describes; each writes the call trace around its
+// implementation (made in clstorage_trace.cpp). The public header
+// zel_xform.h declares the public entries (C linkage), zelxform.h also the
+// implementations. Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and
 // ZEL_ENTRY, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 

@@ -1,8 +1,10 @@
 // The public registration calls and the registration-description accessors
 // that read a registration, one line each, in the form zelentry.h describes
-// (ZEL_TRACED_ENTRY: the implementation is the public name with _API
-// added). zelregistrationapi.h declares them, clregistration.cpp defines the
-// implementations and clregistration_trace.cpp the traced entries.
+// (the implementation is the public name with _API added). The public
+// header zel_registration.h declares the public entries (C linkage),
+// zelregistrationapi.h also the implementations; clregistration*.cpp and
+// clreginfo_narrow.cpp define the implementations, clregistration_trace.cpp
+// the public entries (ZEL_TRACED_ENTRY traced, ZEL_API_ENTRY untraced).
 // (No include guard: it is meant to be read more than once.)
 // clang-format off
 
@@ -49,6 +51,10 @@ ZEL_TRACED_ENTRY(int, ZE_reginfo_is_archiving, ZE_reginfo_is_archiving_API, "ZE_
 ZEL_TRACED_ENTRY(int, ZE_reginfo_is_in_load_mode, ZE_reginfo_is_in_load_mode_API, "ZE_reginfo_is_in_load_mode", (const ZE_REGINFO* reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_reginfo_is_history, ZE_reginfo_is_history_API, "ZE_reginfo_is_history", (const ZE_REGINFO* reginfo), (reginfo), (ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
 
+// Untraced: the application id of a description and its two flags
+ZEL_API_ENTRY(int, ZE_reginfo_get_application_id, (const ZE_REGINFO* reginfo, LONG* application_id, LONG* flag1, LONG* flag2), (reginfo, application_id, flag1, flag2))
+ZEL_API_ENTRY(int, ZE_reginfo_set_application_id, (ZE_REGINFO* reginfo, LONG application_id, LONG flag1, LONG flag2), (reginfo, application_id, flag1, flag2))
+
 // Registrations read from the server
 ZEL_TRACED_ENTRY(int, ZE_registration_get_info_by_id, ZE_registration_get_info_by_id_API, "ZE_registration_get_info_by_id", (ZE_CONNECTION connection, LONG reg_id, ZE_REGINFO* reginfo), (connection, reg_id, reginfo), (ZT(connection, "connection", connection, "A/"), ZT(long, "reg_id", &reg_id, "V/"), ZT(reginfo, "reginfo", reginfo, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_registration_get_infoW, ZE_registration_get_infoW_API, "ZE_registration_get_info", (ZE_CONNECTION connection, const WCHAR* table, ZE_REGINFO* reginfo), (connection, table, reginfo), (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/"), ZT_OPAQUE("ZE_REGINFO", "reginfo", reginfo, "A/")))
@@ -63,22 +69,25 @@ ZEL_TRACED_ENTRY(int, ZE_registration_get_dependent_tablesW, ZE_registration_get
 ZEL_TRACED_ENTRY(void, ZE_registration_free_dependent_tablesW, ZE_registration_free_dependent_tablesW_API, "ZE_registration_free_dependent_tables", (WCHAR** table_list, LONG* table_count), (table_list, table_count), (ZT_OPAQUE("LONG", "table_count", table_count, "A/"), ZT_OPAQUE("STRING", "table_list", table_list, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_registration_make_single_versionW, ZE_registration_make_single_versionW_API, "ZE_registration_make_single_version", (ZE_CONNECTION handle, const WCHAR* version_name, const WCHAR* table_name), (handle, version_name, table_name), (ZT(connection, "handle", handle, "A/")))
 
+// Untraced: the difference list with 32-bit state ids (widened with their sign)
+ZEL_API_ENTRY(int, ZE_registration_get_difference_list, (ZE_CONNECTION handle, LONG state1_id, LONG state2_id, ZE_REGINFO*** reg_list_addr, LONG* count_addr), (handle, state1_id, state2_id, reg_list_addr, count_addr))
+
 // Narrow forms through the connection's code page
-ZEL_ENTRY(int, ZE_registration_get_info, (ZE_CONNECTION connection, const CHAR* table, ZE_REGINFO* reginfo), (connection, table, reginfo))
-ZEL_ENTRY(int, ZE_registration_delete, (ZE_CONNECTION connection, const CHAR* table_name), (connection, table_name))
-ZEL_ENTRY(int, ZE_registration_make_single_version, (ZE_CONNECTION connection, const CHAR* version_name, const CHAR* table_name), (connection, version_name, table_name))
-ZEL_ENTRY(int, ZE_registration_get_dependent_tables, (ZE_CONNECTION connection, const CHAR* table, CHAR*** table_list, LONG* table_count), (connection, table, table_list, table_count))
-ZEL_ENTRY(void, ZE_registration_free_dependent_tables, (CHAR** table_list, LONG* table_count), (table_list, table_count))
+ZEL_API_ENTRY(int, ZE_registration_get_info, (ZE_CONNECTION connection, const CHAR* table, ZE_REGINFO* reginfo), (connection, table, reginfo))
+ZEL_API_ENTRY(int, ZE_registration_delete, (ZE_CONNECTION connection, const CHAR* table_name), (connection, table_name))
+ZEL_API_ENTRY(int, ZE_registration_make_single_version, (ZE_CONNECTION connection, const CHAR* version_name, const CHAR* table_name), (connection, version_name, table_name))
+ZEL_API_ENTRY(int, ZE_registration_get_dependent_tables, (ZE_CONNECTION connection, const CHAR* table, CHAR*** table_list, LONG* table_count), (connection, table, table_list, table_count))
+ZEL_API_ENTRY(void, ZE_registration_free_dependent_tables, (CHAR** table_list, LONG* table_count), (table_list, table_count))
 // Narrow description texts in the process's default code page (output
 // buffers: table 226 bytes, column 32, description 64, keyword 32, view 160)
-ZEL_ENTRY(int, ZE_reginfo_get_table_name, (const ZE_REGINFO* reginfo, CHAR* table_name), (reginfo, table_name))
-ZEL_ENTRY(int, ZE_reginfo_get_rowid_column, (const ZE_REGINFO* reginfo, CHAR* rowid_column, LONG* type), (reginfo, rowid_column, type))
-ZEL_ENTRY(int, ZE_reginfo_get_description, (const ZE_REGINFO* reginfo, CHAR* description), (reginfo, description))
-ZEL_ENTRY(int, ZE_reginfo_get_creation_keyword, (const ZE_REGINFO* reginfo, CHAR* config_keyword), (reginfo, config_keyword))
-ZEL_ENTRY(int, ZE_reginfo_get_mv_view_name, (const ZE_REGINFO* reginfo, CHAR* mv_view_name), (reginfo, mv_view_name))
-ZEL_ENTRY(int, ZE_reginfo_set_table_name, (ZE_REGINFO* reginfo, const CHAR* table_name), (reginfo, table_name))
-ZEL_ENTRY(int, ZE_reginfo_set_description, (ZE_REGINFO* reginfo, const CHAR* description), (reginfo, description))
-ZEL_ENTRY(int, ZE_reginfo_set_creation_keyword, (ZE_REGINFO* reginfo, const CHAR* config_keyword), (reginfo, config_keyword))
-ZEL_ENTRY(int, ZE_reginfo_set_rowid_column, (ZE_REGINFO* reginfo, const CHAR* rowid_column, LONG type), (reginfo, rowid_column, type))
+ZEL_API_ENTRY(int, ZE_reginfo_get_table_name, (const ZE_REGINFO* reginfo, CHAR* table_name), (reginfo, table_name))
+ZEL_API_ENTRY(int, ZE_reginfo_get_rowid_column, (const ZE_REGINFO* reginfo, CHAR* rowid_column, LONG* type), (reginfo, rowid_column, type))
+ZEL_API_ENTRY(int, ZE_reginfo_get_description, (const ZE_REGINFO* reginfo, CHAR* description), (reginfo, description))
+ZEL_API_ENTRY(int, ZE_reginfo_get_creation_keyword, (const ZE_REGINFO* reginfo, CHAR* config_keyword), (reginfo, config_keyword))
+ZEL_API_ENTRY(int, ZE_reginfo_get_mv_view_name, (const ZE_REGINFO* reginfo, CHAR* mv_view_name), (reginfo, mv_view_name))
+ZEL_API_ENTRY(int, ZE_reginfo_set_table_name, (ZE_REGINFO* reginfo, const CHAR* table_name), (reginfo, table_name))
+ZEL_API_ENTRY(int, ZE_reginfo_set_description, (ZE_REGINFO* reginfo, const CHAR* description), (reginfo, description))
+ZEL_API_ENTRY(int, ZE_reginfo_set_creation_keyword, (ZE_REGINFO* reginfo, const CHAR* config_keyword), (reginfo, config_keyword))
+ZEL_API_ENTRY(int, ZE_reginfo_set_rowid_column, (ZE_REGINFO* reginfo, const CHAR* rowid_column, LONG type), (reginfo, rowid_column, type))
 
 // clang-format on

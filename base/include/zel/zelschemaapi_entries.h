@@ -4,7 +4,8 @@
 // _API added whose public entry passes its arguments unchanged (both made in
 // clschema_public.cpp), and ZEL_ENTRY for one implemented under its public
 // name (the narrow table and column calls, which call the traced wide ones).
-// zelschemaapi.h declares them from this list, exported from the library; the
+// The public header zel_schema.h declares the public entries (C linkage),
+// zelschemaapi.h also the implementations, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
 // ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine
 // them.

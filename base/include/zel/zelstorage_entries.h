@@ -1,7 +1,11 @@
-// The public entries of zelstorage.h, one line each, in the form zelentry.h
-// describes; every one writes the call trace around its implementation
-// (made in clstorage_trace.cpp). Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and
-// ZEL_ENTRY, include this file, undefine them.
+// The public entries of storage keywords, layer grids, extents and
+// data-model table timestamps, one line each, in the form zelentry.h
+// describes; the wide ones write the call trace around their
+// implementation, the narrow ones pass to theirs (made in
+// clstorage_trace.cpp). The public header zel_storage.h declares the
+// public entries (C linkage), zelstorage.h also the implementations.
+// Define ZEL_TRACED_ENTRY, ZEL_API_ENTRY and ZEL_ENTRY, include this file,
+// undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 // ---- Storage keywords.
@@ -324,10 +328,10 @@ ZEL_ENTRY(int, ZE_log_calculate_extent,
            const ZE_SQL_CONSTRUCT* construct),
           (handle, logname, e, minz, maxz, construct))
 // Narrow forms: the name in the connection's code page.
-ZEL_ENTRY(int, ZE_vlbtable_get_timestamp, (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA* timestamp),
-          (handle, timestamp))
-ZEL_ENTRY(int, ZE_vlbtable_get_timestamp_list,
-          (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA** timestamps, LONG* num_timestamps),
-          (handle, timestamps, num_timestamps))
-ZEL_ENTRY(void, ZE_vlbtable_free_timestamp_list, (ZE_VLBTABLE_TIMESTAMPA * timestamps),
-          (timestamps))
+ZEL_API_ENTRY(int, ZE_vlbtable_get_timestamp,
+              (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA* timestamp), (handle, timestamp))
+ZEL_API_ENTRY(int, ZE_vlbtable_get_timestamp_list,
+              (ZE_CONNECTION handle, ZE_VLBTABLE_TIMESTAMPA** timestamps, LONG* num_timestamps),
+              (handle, timestamps, num_timestamps))
+ZEL_API_ENTRY(void, ZE_vlbtable_free_timestamp_list, (ZE_VLBTABLE_TIMESTAMPA * timestamps),
+              (timestamps))

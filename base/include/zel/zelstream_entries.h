@@ -4,7 +4,8 @@
 // the trace name drops a final W), ZEL_API_ENTRY for one that passes its
 // arguments unchanged (the buffered-write flush is never traced), ZEL_ENTRY
 // for a narrow front end defined by its source file, which calls the traced
-// wide entry. zelstreamapi.h declares them, clsql.cpp defines the
+// wide entry. The public header zel_stream.h declares the public entries (C
+// linkage), zelstreamapi.h also the implementations; clsql.cpp defines the
 // ZEL_API_ENTRY ones and clsql_trace.cpp the traced ones: define the three
 // macros, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
