@@ -94,6 +94,16 @@ Canvas mapLike() {
     return c;
 }
 
+// A picture of smooth gradients, every pixel opaque: adaptive filters win.
+Canvas smoothPicture() {
+    Canvas c(300, 260, 0, 0, 0);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            c.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
+                  uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    return c;
+}
+
 } // namespace
 
 TEST(PngRendererTest, TrueColourLaysPartlyCoveredPixelsOverTheBackground) {
@@ -261,11 +271,7 @@ TEST(PngRendererTest, DefaultsKeepEveryPixelOfMapsAndNoise) {
 // colour (four bytes a pixel), a palette image of few colours, and a map too
 // large to be compressed at once (written a row at a time).
 TEST(PngRendererTest, EveryFormDecodesToThePixelsDrawn) {
-    Canvas smooth(300, 260, 0, 0, 0);
-    for (int y = 0; y < smooth.h; ++y)
-        for (int x = 0; x < smooth.w; ++x)
-            smooth.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
-                       uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    Canvas smooth = smoothPicture();
     Canvas keyed = smooth;
     keyed.fill(100, 100, 140, 130, 1, 2, 3);
     Canvas few(200, 150, 255, 255, 255);
@@ -337,11 +343,7 @@ TEST(PngRendererTest, FiltersFollowTheImageAndEveryPixelComesBack) {
     for (int x = 0; x < 800; ++x)
         map.set(x, (x * 2 / 3) % 600, 90, 130, 200);
     edgeColumns(map);
-    Canvas smooth(300, 260, 0, 0, 0);
-    for (int y = 0; y < smooth.h; ++y)
-        for (int x = 0; x < smooth.w; ++x)
-            smooth.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
-                       uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    Canvas smooth = smoothPicture();
     std::vector<Canvas> narrow;
     for (int w = 1; w <= 3; ++w) {
         narrow.emplace_back(w, 200, sea[0], sea[1], sea[2]);
