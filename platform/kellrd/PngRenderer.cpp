@@ -337,8 +337,14 @@ void rdPngFilterRows(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& 
     }
 }
 
+// A sample whose unfiltered bytes compress to at most this fraction of
+// themselves is flat colour: filters are not tried on it (on such images
+// unfiltered rows win, since each colour repeats as it stands).
+const size_t kFlatShare = 8;
+
 // Whether a true-colour image compresses better with adaptive filters, from
-// a sample of 4-row blocks (about a sixteenth of the image).
+// a sample of 4-row blocks (about a sixteenth of the image). The unfiltered
+// sample is compressed first; a flat-colour one settles it.
 bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
                    libdeflate_compressor* c) {
     const int block = 4, step = 64, h = w.source.height();
@@ -360,6 +366,8 @@ bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
         const size_t used = size_t(out - raw);
         const size_t bound = libdeflate_zlib_compress_bound(c, used);
         sizes[adaptive] = libdeflate_zlib_compress(c, raw, used, s.packed.get(bound), bound);
+        if (adaptive == 0 && sizes[0] != 0 && sizes[0] * kFlatShare <= used)
+            return false;
     }
     return sizes[1] != 0 && sizes[1] < sizes[0];
 }

@@ -94,13 +94,17 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
     const uint8_t* p = rowStart(row);
     if (m_depth == 32) {
         const uint8_t* bg = m_background;
-        for (int x = 0; x < m_width; ++x, p += 4, out += 3) {
+        // Opaque pixels and the background itself (alpha 255 or 0) keep
+        // their colour: all four bytes are stored at once, the fourth
+        // overwritten by the next pixel (the last pixel stores three).
+        const int last = m_width - 1;
+        for (int x = 0; x <= last; ++x, p += 4, out += 3) {
             const unsigned a = p[3];
-            if (a == 255 || a == 0) {
-                // Opaque, or the background itself (its colour is kept).
-                out[0] = p[0];
-                out[1] = p[1];
-                out[2] = p[2];
+            if (((a + 1) & 0xFE) == 0) {
+                if (x < last)
+                    std::memcpy(out, p, 4);
+                else
+                    std::memcpy(out, p, 3);
             } else {
                 out[0] = rdOver(p[0], bg[0], a);
                 out[1] = rdOver(p[1], bg[1], a);

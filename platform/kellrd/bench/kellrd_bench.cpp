@@ -1,7 +1,7 @@
 // Image writing speed: a 1024 x 768 map drawn by the graphics library,
 // written as PNG by the renderer library's writer and, side by side, by
 // cairo's PNG writer (what a user would otherwise pick). The ratio of the
-// two is printed at the end.
+// two and that of the files' sizes are printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -66,14 +66,18 @@ const MapImage& theMap() {
 
 double g_ours = 0, g_cairo = 0;
 
+// The map written by the renderer library's PNG writer.
+std::string oursPng(const MapImage& m) {
+    PngRenderer w(m.rgba.data(), m.w, m.h, 32, 0, 0, nullptr, 24);
+    std::ostringstream out;
+    out << w;
+    return out.str();
+}
+
 void BM_PngRenderer(benchmark::State& state) {
     const MapImage& m = theMap();
-    for (auto _ : state) {
-        PngRenderer w(m.rgba.data(), m.w, m.h, 32, 0, 0, nullptr, 24);
-        std::ostringstream out;
-        out << w;
-        benchmark::DoNotOptimize(out.str().size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oursPng(m).size());
 }
 BENCHMARK(BM_PngRenderer)->Unit(benchmark::kMillisecond);
 
@@ -82,8 +86,8 @@ cairo_status_t benchSink(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-void BM_CairoPng(benchmark::State& state) {
-    const MapImage& m = theMap();
+// The map as a cairo image surface.
+cairo_surface_t* cairoMap(const MapImage& m) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m.w, m.h);
     unsigned char* d = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -94,11 +98,20 @@ void BM_CairoPng(benchmark::State& state) {
             std::memcpy(d + y * stride + x * 4, &v, 4);
         }
     cairo_surface_mark_dirty(s);
-    for (auto _ : state) {
-        std::string out;
-        cairo_surface_write_to_png_stream(s, benchSink, &out);
-        benchmark::DoNotOptimize(out.size());
-    }
+    return s;
+}
+
+// The surface written by cairo's PNG writer.
+std::string cairoPng(cairo_surface_t* s) {
+    std::string out;
+    cairo_surface_write_to_png_stream(s, benchSink, &out);
+    return out;
+}
+
+void BM_CairoPng(benchmark::State& state) {
+    cairo_surface_t* s = cairoMap(theMap());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cairoPng(s).size());
     cairo_surface_destroy(s);
 }
 BENCHMARK(BM_CairoPng)->Unit(benchmark::kMillisecond);
@@ -124,5 +137,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_ours > 0 && g_cairo > 0)
         std::printf("PNG writing, renderer library / cairo: %.2f\n", g_ours / g_cairo);
+    cairo_surface_t* s = cairoMap(theMap());
+    const size_t ours = oursPng(theMap()).size(), cairo = cairoPng(s).size();
+    cairo_surface_destroy(s);
+    std::printf("PNG size, renderer library / cairo: %zu / %zu bytes (%.2f)\n", ours, cairo,
+                double(ours) / double(cairo));
     return 0;
 }

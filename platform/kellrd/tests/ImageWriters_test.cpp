@@ -94,6 +94,16 @@ Canvas mapLike() {
     return c;
 }
 
+// A picture of smooth gradients, every pixel opaque: adaptive filters win.
+Canvas smoothPicture() {
+    Canvas c(300, 260, 0, 0, 0);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            c.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
+                  uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    return c;
+}
+
 } // namespace
 
 TEST(PngRendererTest, TrueColourLaysPartlyCoveredPixelsOverTheBackground) {
@@ -261,11 +271,7 @@ TEST(PngRendererTest, DefaultsKeepEveryPixelOfMapsAndNoise) {
 // colour (four bytes a pixel), a palette image of few colours, and a map too
 // large to be compressed at once (written a row at a time).
 TEST(PngRendererTest, EveryFormDecodesToThePixelsDrawn) {
-    Canvas smooth(300, 260, 0, 0, 0);
-    for (int y = 0; y < smooth.h; ++y)
-        for (int x = 0; x < smooth.w; ++x)
-            smooth.set(x, y, uint8_t(x * 255 / 299), uint8_t((x * y) % 251),
-                       uint8_t(128 + 100 * std::sin(x * 0.05 + y * 0.03)));
+    Canvas smooth = smoothPicture();
     Canvas keyed = smooth;
     keyed.fill(100, 100, 140, 130, 1, 2, 3);
     Canvas few(200, 150, 255, 255, 255);
@@ -303,6 +309,82 @@ TEST(PngRendererTest, EveryFormDecodesToThePixelsDrawn) {
                               got[3] != 255)
                     ++wrong;
             }
+        EXPECT_EQ(wrong, 0) << k.what;
+    }
+}
+
+// Flat-colour maps are written unfiltered and pictures with adaptive filters,
+// and either way the file decodes to the pixels drawn: opaque ones as they
+// are, the erased background in its colour, partly covered ones laid over
+// it (also in the last column, and in images one to three pixels wide).
+TEST(PngRendererTest, FiltersFollowTheImageAndEveryPixelComesBack) {
+    const uint8_t sea[3] = {190, 215, 240};
+    auto edgeColumns = [&sea](Canvas& c) {
+        for (int y = 0; y < c.h; ++y) {
+            const uint8_t a = uint8_t(y % 3 == 0 ? 255 : 40 + y % 200);
+            c.set(c.w - 1, y, 200, uint8_t(y), 30, a);
+            if (y % 2)
+                c.set(0, y, 20, 90, uint8_t(y));
+            else
+                c.set(0, y, sea[0], sea[1], sea[2], 0);
+        }
+    };
+    Canvas map(800, 600, sea[0], sea[1], sea[2]);
+    for (int i = 0; i < 60; ++i) {
+        const double cx = (i * 197) % 800, cy = (i * 131) % 600, r = 20 + (i * 37) % 90;
+        for (int y = std::max(0, int(cy - r - 1)); y < std::min(600, int(cy + r + 2)); ++y)
+            for (int x = std::max(0, int(cx - r - 1)); x < std::min(800, int(cx + r + 2)); ++x) {
+                const double d = std::hypot(x - cx, y - cy) - r;
+                if (d <= 1)
+                    map.set(x, y, uint8_t(200 + i % 50), uint8_t(230 - i % 40), 180,
+                            uint8_t(d < 0 ? 255 : 255 * (1 - d)));
+            }
+    }
+    for (int x = 0; x < 800; ++x)
+        map.set(x, (x * 2 / 3) % 600, 90, 130, 200);
+    edgeColumns(map);
+    Canvas smooth = smoothPicture();
+    std::vector<Canvas> narrow;
+    for (int w = 1; w <= 3; ++w) {
+        narrow.emplace_back(w, 200, sea[0], sea[1], sea[2]);
+        edgeColumns(narrow.back());
+    }
+    enum Filters { NONE, SOME, ANY };
+    struct Case {
+        const char* what;
+        const Canvas* c;
+        Filters filters;
+    } cases[] = {
+        {"flat map", &map, NONE},    {"smooth picture", &smooth, SOME}, {"1 wide", &narrow[0], ANY},
+        {"2 wide", &narrow[1], ANY}, {"3 wide", &narrow[2], ANY},
+    };
+    for (const Case& k : cases) {
+        PngRenderer w(k.c->px.data(), k.c->w, k.c->h, 32, 0, 0, nullptr, 24);
+        const std::string file = writeAll(w);
+        const std::vector<uint8_t> filters = rdPngRowFilters(file);
+        ASSERT_EQ(filters.size(), size_t(k.c->h)) << k.what;
+        const bool filtered =
+            std::any_of(filters.begin(), filters.end(), [](uint8_t f) { return f != 0; });
+        if (k.filters != ANY) {
+            EXPECT_EQ(filtered, k.filters == SOME) << k.what;
+        }
+        RdDecoded d = rdDecodePng(file);
+        ASSERT_TRUE(d.ok) << k.what;
+        ASSERT_EQ(d.kind, PNG_COLOR_TYPE_RGB) << k.what;
+        ASSERT_EQ(d.width, k.c->w) << k.what;
+        ASSERT_EQ(d.height, k.c->h) << k.what;
+        const uint8_t* bg = k.c == &smooth ? nullptr : sea;
+        int wrong = 0;
+        for (size_t i = 0; i < k.c->px.size(); i += 4) {
+            const uint8_t* p = &k.c->px[i];
+            const unsigned a = p[3];
+            for (int j = 0; j < 3; ++j) {
+                const unsigned want =
+                    a == 255 || a == 0 || !bg ? p[j] : (p[j] * a + bg[j] * (255 - a) + 127) / 255;
+                wrong += d.rgba[i + size_t(j)] != want;
+            }
+            wrong += d.rgba[i + 3] != 255;
+        }
         EXPECT_EQ(wrong, 0) << k.what;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 
 struct RdDecoded {
@@ -46,6 +47,43 @@ inline RdDecoded rdDecodePng(const std::string& bytes) {
     d.ok = png_image_finish_read(&img, nullptr, d.rgba.data(), 0, nullptr) != 0;
     png_image_free(&img);
     return d;
+}
+
+// The filter byte of every row of a non-interlaced 8-bit PNG, read from its
+// inflated image data (empty when the file cannot be read so).
+inline std::vector<uint8_t> rdPngRowFilters(const std::string& bytes) {
+    auto be32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    std::string stream;
+    uint32_t width = 0, height = 0, channels = 0;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t n = be32(at);
+        if (n > bytes.size() - at - 12)
+            return {};
+        const std::string type = bytes.substr(at + 4, 4);
+        if (type == "IHDR" && n == 13) {
+            width = be32(at + 8);
+            height = be32(at + 12);
+            const int kind = uint8_t(bytes[at + 17]);
+            channels = kind == PNG_COLOR_TYPE_RGB ? 3 : kind == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+        } else if (type == "IDAT") {
+            stream += bytes.substr(at + 8, n);
+        }
+        at += 12 + n;
+    }
+    const size_t line = 1 + size_t(width) * channels;
+    std::vector<uint8_t> raw(line * height);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    const bool ok = d && libdeflate_zlib_decompress(d, stream.data(), stream.size(), raw.data(),
+                                                    raw.size(), nullptr) == LIBDEFLATE_SUCCESS;
+    if (d)
+        libdeflate_free_decompressor(d);
+    std::vector<uint8_t> filters;
+    for (size_t y = 0; ok && y < height; ++y)
+        filters.push_back(raw[y * line]);
+    return filters;
 }
 
 struct RdJpegErr {
