@@ -119,8 +119,8 @@ CREATE VIEW oracompat.user_views AS
   WHERE owner = oracompat.ora_name(current_user::text);
 
 -- As on Oracle, only the objects the user owns or holds a privilege on.
-CREATE VIEW oracompat.all_catalog AS
-  SELECT d.owner, d.object_name AS table_name,
+CREATE VIEW oracompat.dict_catalog AS
+  SELECT d.oid, d.owner, d.object_name AS table_name,
          CASE d.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'VIEW'
                         ELSE 'TABLE' END AS table_type
   FROM oracompat.dict_rel d WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S')
@@ -129,6 +129,39 @@ CREATE VIEW oracompat.all_catalog AS
                  THEN pg_catalog.has_sequence_privilege(d.oid, 'USAGE, SELECT, UPDATE')
                  ELSE pg_catalog.has_table_privilege(d.oid,
                         'SELECT, INSERT, UPDATE, DELETE, REFERENCES, TRIGGER') END);
+CREATE VIEW oracompat.all_catalog AS
+  SELECT owner, table_name, table_type FROM oracompat.dict_catalog;
+
+-- The relations an owner and a name as the dictionary shows them may stand
+-- for, found through the catalogue's name indexes: a name shown is the one
+-- stored, or the stored one in lower case. Names beyond ASCII are looked
+-- for among all relations. Callers still compare the names shown.
+CREATE FUNCTION oracompat.dict_rel_named(p_owner text, p_name text) RETURNS SETOF oid
+LANGUAGE sql STABLE AS $$
+  SELECT c.oid
+  FROM pg_catalog.pg_namespace n JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid
+  WHERE c.relname IN (p_name, pg_catalog.translate(p_name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                                                           'abcdefghijklmnopqrstuvwxyz'))
+    AND (n.nspname IN (p_owner, pg_catalog.translate(p_owner, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                                                              'abcdefghijklmnopqrstuvwxyz'))
+         OR n.oid = pg_catalog.pg_my_temp_schema())
+    AND p_owner !~ '[^\x01-\x7f]' AND p_name !~ '[^\x01-\x7f]'
+  UNION ALL
+  SELECT d.oid FROM oracompat.dict_rel d
+  WHERE (p_owner ~ '[^\x01-\x7f]' OR p_name ~ '[^\x01-\x7f]')
+    AND d.owner = p_owner AND d.object_name = p_name
+$$;
+
+-- Whether the user sees an owner's table, view or sequence of that name.
+-- (PL/pgSQL, whose plan the session keeps.)
+CREATE FUNCTION oracompat.all_catalog_count(p_owner text, p_name text) RETURNS integer
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (SELECT count(*)::integer FROM oracompat.dict_catalog a
+          WHERE a.oid IN (SELECT k FROM oracompat.dict_rel_named(p_owner, p_name) k)
+            AND a.owner = p_owner AND a.table_name = p_name);
+END
+$$;
 
 CREATE VIEW oracompat.all_tab_columns AS
   SELECT d.owner, d.object_name AS table_name, oracompat.ora_name(a.attname::text) AS column_name,

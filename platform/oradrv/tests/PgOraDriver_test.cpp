@@ -965,6 +965,16 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
          1},
         {"SELECT count(*) FROM all_views WHERE owner = 'POSTGRES' AND view_name = 'DVIEW'", 1},
         {"SELECT count(*) FROM ALL_CATALOG WHERE owner = 'POSTGRES' AND table_name = 'DVIEW'", 1},
+        // The indexed look-up the layer makes agrees with the view on every row
+        // and on names it does not show.
+        {"SELECT count(*) FROM ALL_CATALOG a WHERE "
+         "oracompat.all_catalog_count(a.owner, a.table_name) <> 1",
+         0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'DSTATE_GEN') FROM DUAL", 1},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'dview') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('postgres', 'DVIEW') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'NO_SUCH_TABLE') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'DVIEW\u00c9') FROM DUAL", 0},
         {"SELECT count(*) FROM all_tab_privs_made WHERE table_name = 'DSTATES' AND grantee = "
          "'PUBLIC' AND privilege = 'SELECT'",
          1},

@@ -138,7 +138,7 @@ SELECT I32,S,B,LR,C,NC FROM  POSTGRES.every_type
 /
 SELECT I32, S, I32 FROM every_type
 /
-SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name
+SELECT oracompat.all_catalog_count(:owner, :table_name) FROM DUAL
 /
 GRANT INSERT, SELECT  ON every_type to bob
 /
