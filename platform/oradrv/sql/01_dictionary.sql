@@ -312,7 +312,7 @@ CREATE VIEW oracompat.user_objects AS
 CREATE VIEW oracompat.dict_tab_privs AS
   SELECT CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE oracompat.ora_name(ge.rolname::text) END
            AS grantee,
-         x.grantee AS grantee_oid,
+         x.grantee AS grantee_oid, d.oid,
          d.owner, d.schema_name, d.object_name AS table_name,
          oracompat.ora_name(gr.rolname::text) AS grantor, x.privilege_type::text AS privilege,
          CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS grantable
@@ -321,11 +321,26 @@ CREATE VIEW oracompat.dict_tab_privs AS
   LEFT JOIN pg_catalog.pg_roles ge ON ge.oid = x.grantee
   LEFT JOIN pg_catalog.pg_roles gr ON gr.oid = x.grantor
   WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S') AND x.grantee <> x.grantor;
-CREATE VIEW oracompat.all_tab_privs_recd AS
-  SELECT grantee, owner, table_name, grantor, privilege, grantable
-  FROM oracompat.dict_tab_privs
+CREATE VIEW oracompat.dict_tab_privs_recd AS
+  SELECT * FROM oracompat.dict_tab_privs
   WHERE (grantee_oid = 0 OR pg_catalog.pg_has_role(current_user, grantee_oid, 'MEMBER'))
     AND schema_name <> current_user;
+CREATE VIEW oracompat.all_tab_privs_recd AS
+  SELECT grantee, owner, table_name, grantor, privilege, grantable
+  FROM oracompat.dict_tab_privs_recd;
+
+-- Which of SELECT, INSERT, UPDATE and DELETE the user has received on an
+-- owner's table, found as all_catalog_count finds the table.
+CREATE FUNCTION oracompat.table_dml_privs_recd(p_owner text, p_name text) RETURNS SETOF text
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN QUERY
+    SELECT DISTINCT p.privilege FROM oracompat.dict_tab_privs_recd p
+    WHERE p.oid IN (SELECT k FROM oracompat.dict_rel_named(p_owner, p_name) k)
+      AND p.owner = p_owner AND p.table_name = p_name
+      AND p.privilege IN ('SELECT', 'UPDATE', 'INSERT', 'DELETE');
+END
+$$;
 CREATE VIEW oracompat.all_tab_privs_made AS
   SELECT grantee, owner, table_name, grantor, privilege, grantable
   FROM oracompat.dict_tab_privs WHERE schema_name = current_user;
