@@ -91,7 +91,7 @@ CREATE VIEW oracompat.dict_rel AS
          oracompat.ora_name(c.relname::text) AS object_name
   FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
   WHERE n.oid = pg_catalog.pg_my_temp_schema()
-     OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = n.nspname);
+     OR pg_catalog.to_regrole(pg_catalog.quote_ident(n.nspname)) IS NOT NULL;
 
 CREATE VIEW oracompat.all_users AS
   SELECT oracompat.ora_name(r.rolname::text) AS username, r.oid::integer AS user_id,
@@ -132,33 +132,28 @@ CREATE VIEW oracompat.dict_catalog AS
 CREATE VIEW oracompat.all_catalog AS
   SELECT owner, table_name, table_type FROM oracompat.dict_catalog;
 
--- The relations an owner and a name as the dictionary shows them may stand
--- for, found through the catalogue's name indexes: a name shown is the one
--- stored, or the stored one in lower case. Names beyond ASCII are looked
--- for among all relations. Callers still compare the names shown.
-CREATE FUNCTION oracompat.dict_rel_named(p_owner text, p_name text) RETURNS SETOF oid
+-- The relations a name as the dictionary shows it may stand for, found
+-- through the catalogue's name index: the name stored, or the stored one in
+-- lower case. Names beyond ASCII are looked for among all relations.
+-- Callers still compare the owners and names shown.
+CREATE FUNCTION oracompat.dict_rel_named(p_name text) RETURNS SETOF oid
 LANGUAGE sql STABLE AS $$
-  SELECT c.oid
-  FROM pg_catalog.pg_namespace n JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid
+  SELECT c.oid FROM pg_catalog.pg_class c
   WHERE c.relname IN (p_name, pg_catalog.translate(p_name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
                                                            'abcdefghijklmnopqrstuvwxyz'))
-    AND (n.nspname IN (p_owner, pg_catalog.translate(p_owner, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-                                                              'abcdefghijklmnopqrstuvwxyz'))
-         OR n.oid = pg_catalog.pg_my_temp_schema())
-    AND p_owner !~ '[^\x01-\x7f]' AND p_name !~ '[^\x01-\x7f]'
+    AND p_name !~ '[^\x01-\x7f]'
   UNION ALL
   SELECT d.oid FROM oracompat.dict_rel d
-  WHERE (p_owner ~ '[^\x01-\x7f]' OR p_name ~ '[^\x01-\x7f]')
-    AND d.owner = p_owner AND d.object_name = p_name
+  WHERE p_name ~ '[^\x01-\x7f]' AND d.object_name = p_name
 $$;
 
 -- Whether the user sees an owner's table, view or sequence of that name.
--- (PL/pgSQL, whose plan the session keeps.)
+-- (PL/pgSQL, whose plan the session keeps: the same for every name.)
 CREATE FUNCTION oracompat.all_catalog_count(p_owner text, p_name text) RETURNS integer
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan AS $$
 BEGIN
   RETURN (SELECT count(*)::integer FROM oracompat.dict_catalog a
-          WHERE a.oid IN (SELECT k FROM oracompat.dict_rel_named(p_owner, p_name) k)
+          WHERE a.oid IN (SELECT k FROM oracompat.dict_rel_named(p_name) k)
             AND a.owner = p_owner AND a.table_name = p_name);
 END
 $$;
@@ -332,11 +327,11 @@ CREATE VIEW oracompat.all_tab_privs_recd AS
 -- Which of SELECT, INSERT, UPDATE and DELETE the user has received on an
 -- owner's table, found as all_catalog_count finds the table.
 CREATE FUNCTION oracompat.table_dml_privs_recd(p_owner text, p_name text) RETURNS SETOF text
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan AS $$
 BEGIN
   RETURN QUERY
     SELECT DISTINCT p.privilege FROM oracompat.dict_tab_privs_recd p
-    WHERE p.oid IN (SELECT k FROM oracompat.dict_rel_named(p_owner, p_name) k)
+    WHERE p.oid IN (SELECT k FROM oracompat.dict_rel_named(p_name) k)
       AND p.owner = p_owner AND p.table_name = p_name
       AND p.privilege IN ('SELECT', 'UPDATE', 'INSERT', 'DELETE');
 END
