@@ -777,9 +777,7 @@ int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
         q->sda.nbnd_cols = 2;
         q->sda.ndfn_cols = 1;
         rc = db_sda_prepare_stmt(
-            &q->sda, u"SELECT DISTINCT PRIVILEGE FROM ALL_TAB_PRIVS_RECD WHERE OWNER = :owner AND "
-                     u"TABLE_NAME = :table_name AND PRIVILEGE IN "
-                     u"('SELECT','UPDATE','INSERT','DELETE')");
+            &q->sda, u"SELECT oracompat.table_dml_privs_recd(:owner, :table_name) FROM DUAL");
         if (rc == 0)
             rc = db_sda_bind_by_name(&q->sda, ":owner", q->owner, 64, STR, nullptr, nullptr);
         if (rc == 0)

@@ -48,8 +48,7 @@ int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, c
             return ZE_OUT_OF_SVMEM;
         auto* b = static_cast<Binds*>(slot.bind_buffer);
         int rc = db_sda_prepare_stmt(
-            &slot.sda,
-            u"SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name");
+            &slot.sda, u"SELECT oracompat.all_catalog_count(:owner, :table_name) FROM DUAL");
         if (rc == 0)
             rc = bindText(slot.sda, ":owner", b->owner, sizeof b->owner);
         if (rc == 0)

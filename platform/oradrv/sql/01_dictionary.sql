@@ -91,7 +91,7 @@ CREATE VIEW oracompat.dict_rel AS
          oracompat.ora_name(c.relname::text) AS object_name
   FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
   WHERE n.oid = pg_catalog.pg_my_temp_schema()
-     OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = n.nspname);
+     OR pg_catalog.to_regrole(pg_catalog.quote_ident(n.nspname)) IS NOT NULL;
 
 CREATE VIEW oracompat.all_users AS
   SELECT oracompat.ora_name(r.rolname::text) AS username, r.oid::integer AS user_id,
@@ -119,8 +119,8 @@ CREATE VIEW oracompat.user_views AS
   WHERE owner = oracompat.ora_name(current_user::text);
 
 -- As on Oracle, only the objects the user owns or holds a privilege on.
-CREATE VIEW oracompat.all_catalog AS
-  SELECT d.owner, d.object_name AS table_name,
+CREATE VIEW oracompat.dict_catalog AS
+  SELECT d.oid, d.owner, d.object_name AS table_name,
          CASE d.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'VIEW'
                         ELSE 'TABLE' END AS table_type
   FROM oracompat.dict_rel d WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S')
@@ -129,6 +129,34 @@ CREATE VIEW oracompat.all_catalog AS
                  THEN pg_catalog.has_sequence_privilege(d.oid, 'USAGE, SELECT, UPDATE')
                  ELSE pg_catalog.has_table_privilege(d.oid,
                         'SELECT, INSERT, UPDATE, DELETE, REFERENCES, TRIGGER') END);
+CREATE VIEW oracompat.all_catalog AS
+  SELECT owner, table_name, table_type FROM oracompat.dict_catalog;
+
+-- The relations a name as the dictionary shows it may stand for, found
+-- through the catalogue's name index: the name stored, or the stored one in
+-- lower case. Names beyond ASCII are looked for among all relations.
+-- Callers still compare the owners and names shown.
+CREATE FUNCTION oracompat.dict_rel_named(p_name text) RETURNS SETOF oid
+LANGUAGE sql STABLE AS $$
+  SELECT c.oid FROM pg_catalog.pg_class c
+  WHERE c.relname IN (p_name, pg_catalog.translate(p_name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                                                           'abcdefghijklmnopqrstuvwxyz'))
+    AND p_name !~ '[^\x01-\x7f]'
+  UNION ALL
+  SELECT d.oid FROM oracompat.dict_rel d
+  WHERE p_name ~ '[^\x01-\x7f]' AND d.object_name = p_name
+$$;
+
+-- Whether the user sees an owner's table, view or sequence of that name.
+-- (PL/pgSQL, whose plan the session keeps: the same for every name.)
+CREATE FUNCTION oracompat.all_catalog_count(p_owner text, p_name text) RETURNS integer
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan AS $$
+BEGIN
+  RETURN (SELECT count(*)::integer FROM oracompat.dict_catalog a
+          WHERE a.oid IN (SELECT k FROM oracompat.dict_rel_named(p_name) k)
+            AND a.owner = p_owner AND a.table_name = p_name);
+END
+$$;
 
 CREATE VIEW oracompat.all_tab_columns AS
   SELECT d.owner, d.object_name AS table_name, oracompat.ora_name(a.attname::text) AS column_name,
@@ -279,7 +307,7 @@ CREATE VIEW oracompat.user_objects AS
 CREATE VIEW oracompat.dict_tab_privs AS
   SELECT CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE oracompat.ora_name(ge.rolname::text) END
            AS grantee,
-         x.grantee AS grantee_oid,
+         x.grantee AS grantee_oid, d.oid,
          d.owner, d.schema_name, d.object_name AS table_name,
          oracompat.ora_name(gr.rolname::text) AS grantor, x.privilege_type::text AS privilege,
          CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS grantable
@@ -288,11 +316,26 @@ CREATE VIEW oracompat.dict_tab_privs AS
   LEFT JOIN pg_catalog.pg_roles ge ON ge.oid = x.grantee
   LEFT JOIN pg_catalog.pg_roles gr ON gr.oid = x.grantor
   WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S') AND x.grantee <> x.grantor;
-CREATE VIEW oracompat.all_tab_privs_recd AS
-  SELECT grantee, owner, table_name, grantor, privilege, grantable
-  FROM oracompat.dict_tab_privs
+CREATE VIEW oracompat.dict_tab_privs_recd AS
+  SELECT * FROM oracompat.dict_tab_privs
   WHERE (grantee_oid = 0 OR pg_catalog.pg_has_role(current_user, grantee_oid, 'MEMBER'))
     AND schema_name <> current_user;
+CREATE VIEW oracompat.all_tab_privs_recd AS
+  SELECT grantee, owner, table_name, grantor, privilege, grantable
+  FROM oracompat.dict_tab_privs_recd;
+
+-- Which of SELECT, INSERT, UPDATE and DELETE the user has received on an
+-- owner's table, found as all_catalog_count finds the table.
+CREATE FUNCTION oracompat.table_dml_privs_recd(p_owner text, p_name text) RETURNS SETOF text
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan AS $$
+BEGIN
+  RETURN QUERY
+    SELECT DISTINCT p.privilege FROM oracompat.dict_tab_privs_recd p
+    WHERE p.oid IN (SELECT k FROM oracompat.dict_rel_named(p_name) k)
+      AND p.owner = p_owner AND p.table_name = p_name
+      AND p.privilege IN ('SELECT', 'UPDATE', 'INSERT', 'DELETE');
+END
+$$;
 CREATE VIEW oracompat.all_tab_privs_made AS
   SELECT grantee, owner, table_name, grantor, privilege, grantable
   FROM oracompat.dict_tab_privs WHERE schema_name = current_user;

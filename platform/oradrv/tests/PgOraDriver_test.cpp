@@ -965,6 +965,20 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
          1},
         {"SELECT count(*) FROM all_views WHERE owner = 'POSTGRES' AND view_name = 'DVIEW'", 1},
         {"SELECT count(*) FROM ALL_CATALOG WHERE owner = 'POSTGRES' AND table_name = 'DVIEW'", 1},
+        // The indexed look-up the layer makes agrees with the view on every row
+        // and on names it does not show.
+        {"SELECT count(*) FROM ALL_CATALOG a WHERE "
+         "oracompat.all_catalog_count(a.owner, a.table_name) <> 1",
+         0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'DSTATE_GEN') FROM DUAL", 1},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'dview') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('postgres', 'DVIEW') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'NO_SUCH_TABLE') FROM DUAL", 0},
+        {"SELECT oracompat.all_catalog_count('POSTGRES', 'DVIEW\u00c9') FROM DUAL", 0},
+        {"SELECT count(*) FROM ALL_TAB_PRIVS_RECD r WHERE r.privilege IN ('SELECT', 'UPDATE', "
+         "'INSERT', 'DELETE') AND r.privilege NOT IN (SELECT "
+         "oracompat.table_dml_privs_recd(r.owner, r.table_name) FROM DUAL)",
+         0},
         {"SELECT count(*) FROM all_tab_privs_made WHERE table_name = 'DSTATES' AND grantee = "
          "'PUBLIC' AND privilege = 'SELECT'",
          1},
@@ -1281,11 +1295,19 @@ TEST(PgOraDriver, RolesLogInByPasswordThroughTheAlias) {
     EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 1031);
     EXPECT_EQ(run(*bob, "GRANT USAGE ON SCHEMA bob TO alice"), 0);
     EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 1031);
+    // The layer's look-ups of a table and of the rights received on it.
+    const char* seen = "SELECT oracompat.all_catalog_count('BOB', 'BOB_T') FROM DUAL";
+    const char* readable = "SELECT count(*) FROM DUAL WHERE 'SELECT' IN (SELECT "
+                           "oracompat.table_dml_privs_recd('BOB', 'BOB_T') FROM DUAL)";
+    EXPECT_EQ(scalar(*alice, seen), 0);
+    EXPECT_EQ(scalar(*alice, readable), 0);
     EXPECT_EQ(run(*bob, "GRANT SELECT ON bob_t TO alice"), 0);
     EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 0);
     EXPECT_EQ(scalar(*alice, "SELECT count(*) FROM all_tab_privs_recd WHERE owner = 'BOB' AND "
                              "table_name = 'BOB_T' AND privilege = 'SELECT'"),
               1);
+    EXPECT_EQ(scalar(*alice, seen), 1);
+    EXPECT_EQ(scalar(*alice, readable), 1);
     // PostgreSQL's readers hold their table until their transaction ends.
     ASSERT_EQ(alice->commit(), kSuccess);
     EXPECT_EQ(run(*bob, "DROP TABLE bob_t"), 0);

@@ -138,7 +138,7 @@ SELECT I32,S,B,LR,C,NC FROM  POSTGRES.every_type
 /
 SELECT I32, S, I32 FROM every_type
 /
-SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name
+SELECT oracompat.all_catalog_count(:owner, :table_name) FROM DUAL
 /
 GRANT INSERT, SELECT  ON every_type to bob
 /
@@ -205,7 +205,7 @@ SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy,
 /
 select privilege from user_sys_privs where privilege in ('SELECT ANY TABLE','DELETE ANY TABLE','INSERT ANY TABLE','UPDATE ANY TABLE') UNION select privilege from role_sys_privs where privilege in ('SELECT ANY TABLE','DELETE ANY TABLE','INSERT ANY TABLE','UPDATE ANY TABLE')
 /
-SELECT DISTINCT PRIVILEGE FROM ALL_TAB_PRIVS_RECD WHERE OWNER = :owner AND TABLE_NAME = :table_name AND PRIVILEGE IN ('SELECT','UPDATE','INSERT','DELETE')
+SELECT oracompat.table_dml_privs_recd(:owner, :table_name) FROM DUAL
 /
 SELECT layer_id from ZEL.LAYERS WHERE base_layer_id = 3
 /
