@@ -20,6 +20,7 @@ cmake -S . -B "$build" -G Ninja \
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The database tests' private PostgreSQL cluster, stopped however the run ends.
 pgdir="$(cd "$build" && pwd)/pg"

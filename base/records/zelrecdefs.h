@@ -102,10 +102,7 @@ struct ZE_STATECOMPRESSINFO {
     WCHAR status[20];
 };
 
-struct ZE_TABLE_LOCK {
-    WCHAR user[36];
-    LONG lock_type;
-};
+// ZE_TABLE_LOCK: zel_schema.h.
 struct ZE_VERSION_LOCK {
     WCHAR user[36];
     LONG lock_mode;

@@ -132,6 +132,12 @@ typedef struct ZE_STATS {
     ZE_DISTINCT_VALUES* distinct; // only when the distinct values were asked for
 } ZE_STATS;
 
+// A table's schema lock: who holds it and its kind.
+typedef struct ZE_TABLE_LOCK {
+    WCHAR user[36];
+    LONG lock_type;
+} ZE_TABLE_LOCK;
+
 // ---- Records behind accessors (their fields belong to the library).
 
 // A column's description.
