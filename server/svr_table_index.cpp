@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbconn.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_pinfo.h"
@@ -37,6 +39,7 @@ enum {
     kKeywordText = 64,                  // a storage keyword
     kViewColumns = 256,                 // columns of a view
     kNoPermission = -25,                // "Insufficient permissions"
+    kComplexColumn = -405, // "Not allowed to create index on complex (Shape/XML/Raster) column"
 };
 
 // The dynamic texts of a request, freed on every way out.
@@ -59,6 +62,37 @@ struct SvTexts {
 // The identifier check of an index name.
 int svCheckIndexName(srvr_info* handle, const WCHAR* name) {
     return DB_check_identifier(handle->dbConnection, name);
+}
+
+// An index may not be made on a layer's shape column: -405, with the
+// reason in the error log. A column name (behind its last ".") of more than
+// 31 characters names no such column.
+int S_check_complex_columns(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    const WCHAR* name = column;
+    for (const WCHAR* p = column; *p != 0; ++p)
+        if (*p == u'.')
+            name = p + 1;
+    if (ZES_wstrlen(name) > 31)
+        return 0;
+    _ZE_LayerRecord* layer = nullptr;
+    DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, name, handle->userName,
+                                    &layer);
+    if (layer == nullptr)
+        return 0;
+    ZES_print_zelerr(&handle->errorLog, 0,
+                     "Error: Index creation not allowed on shape column %U.%U.\n", table, name);
+    return kComplexColumn;
+}
+
+// The first column of an index's column list ("A, B" gives A).
+std::u16string svFirstColumn(const WCHAR* columns) {
+    std::u16string first;
+    const WCHAR* p = columns;
+    while (*p == u' ')
+        ++p;
+    for (; *p != 0 && *p != u',' && *p != u' '; ++p)
+        first += *p;
+    return first;
 }
 
 // The registration a lock command names: 0 with reg, -220, or the
@@ -85,6 +119,8 @@ int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* colum
                        LONG ascending, const WCHAR* index_name, const WCHAR* keyword) {
     (void)ascending; // indexes are made ascending
     int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = S_check_complex_columns(handle, table, svFirstColumn(columns).c_str());
     if (rc != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -105,6 +141,10 @@ int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* colum
 int table_create_indexes(srvr_info* handle, const WCHAR* table, SHORT count,
                          const ZE_INDEX_DEFW* defs, const WCHAR* keyword) {
     int rc = svRefuseReadOnly(handle);
+    for (SHORT i = 0; rc == 0 && i < count; ++i)
+        if (defs[i].num_columns > 0 && defs[i].column_name != nullptr &&
+            defs[i].column_name[0] != nullptr)
+            rc = S_check_complex_columns(handle, table, defs[i].column_name[0]);
     if (rc != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -238,12 +278,12 @@ int SV_table_describe_indexes(srvr_info* handle) {
         rc = ZE_INVALID_PARAM_VALUE;
     else if (rc != 0)
         svTableXerr(handle, rc);
-    if (rc == 0) {
-        if (CH_write_long(ch, 0) != 0 ||
-            CH_write_index_def(ch, static_cast<SHORT>(count), defs) != 0)
-            rc = clntret(ch, ZE_NET_FAILURE) == 0 ? ZE_NET_FAILURE : ZE_NET_FAILURE;
-    } else {
+    if (rc != 0) {
         clntret(ch, rc);
+    } else if (CH_write_long(ch, 0) != 0 ||
+               CH_write_index_def(ch, static_cast<SHORT>(count), defs) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        rc = ZE_NET_FAILURE;
     }
     ZE_table_free_index_descriptionsW_API(count, defs);
     return rc;

@@ -9,6 +9,8 @@
 
 #include "ZelClientEnv.h"
 #include "zelconninfo.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -59,6 +61,7 @@ class ClTableIndex : public ::testing::Test {
         ZE_table_deleteW(c, u"cl_idx_v");
         raw("DROP VIEW IF EXISTS zel.cl_idx_v");
         raw("DROP TABLE IF EXISTS zel.cl_idx_plain");
+        ZE_layer_deleteW(c, u"cl_idx", u"shape");
         ZE_table_deleteW(c, u"cl_idx");
     }
 
@@ -149,6 +152,8 @@ TEST_F(ClTableIndex, IndexesAreCreatedDescribedRebuiltAndDeleted) {
               std::vector<std::string>{"cl_idx_plain_id"});
     EXPECT_EQ(ZE_table_delete_indexW(c, u"cl_idx_plain", u"cl_idx_plain_id"), 0);
     EXPECT_TRUE(rows("SELECT indexname FROM pg_indexes WHERE tablename = 'cl_idx_plain'").empty());
+    EXPECT_EQ(ZE_table_rebuild_indexW(c, u"cl_idx_plain", 16), 0);
+    EXPECT_EQ(ZE_table_rebuild_indexW(c, u"cl_idx_plain", 2), -374);
     raw("DROP TABLE zel.cl_idx_plain");
 }
 
@@ -184,6 +189,30 @@ TEST_F(ClTableIndex, RefusedIndexRequestsLeaveTheTableAsItWas) {
         EXPECT_EQ(k.got, k.code) << k.what;
     EXPECT_EQ(indexes(), before);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_idx"), std::vector<std::string>{"4"});
+}
+
+// An index on a layer's shape column is refused (its spatial index is the
+// layer's); the table's other columns still take indexes.
+TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_idx", u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE", FALSE, TRUE, u"cl_idx_shape", u""),
+              -405);
+    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE, ID", FALSE, TRUE, u"cl_idx_shape", u""),
+              -405);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE indexname = 'cl_idx_shape'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"ID", FALSE, TRUE, u"cl_idx_id", u""), 0);
 }
 
 // Statistics gathered for the table are the cluster's: its columns get
