@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
@@ -18,10 +19,6 @@
 namespace clindex {
 
 using namespace insttest;
-using zelclient::Connected;
-using zelclient::connectThrough;
-using zelclient::ListenerRun;
-using zelclient::Road;
 using zelclient::rows;
 
 // A UTF-16 text of ASCII characters as a narrow one.
@@ -32,14 +29,13 @@ std::string narrow(const WCHAR* text) {
     return out;
 }
 
-class ClTableIndex : public ::testing::Test {
+class ClTableIndex : public ClStreamFixture {
   protected:
     void SetUp() override {
-        ZEL_CLIENT_NEED_INSTANCE();
-        listener_ = std::make_unique<ListenerRun>();
-        conn_ = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
-        ASSERT_EQ(conn_.rc, 0);
-        c = conn_.c;
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
         drop();
         const ZE_COLUMN_DEFW defs[] = {
             zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
@@ -51,11 +47,9 @@ class ClTableIndex : public ::testing::Test {
                         "(3, 'c', NULL), (4, 'd', 'Oak')"));
     }
     void TearDown() override {
-        if (c != nullptr) {
+        if (c != nullptr)
             drop();
-            ZE_connection_free(c);
-        }
-        listener_.reset();
+        ClStreamFixture::TearDown();
     }
     void drop() {
         ZE_table_deleteW(c, u"cl_idx_v");
@@ -71,27 +65,7 @@ class ClTableIndex : public ::testing::Test {
                     "tablename = 'cl_idx' ORDER BY indexname");
     }
 
-    // A statement run through a stream of the connection.
-    int sql(const char16_t* text) {
-        ZE_STREAM s = nullptr;
-        int rc = ZE_stream_create(c, &s);
-        if (rc == 0)
-            rc = ZE_stream_prepare_sqlW(s, text);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        if (s != nullptr)
-            ZE_stream_free(s);
-        return rc;
-    }
-
-    // A second connection through the same listener.
-    Connected another() { return connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel")); }
-
     ZE_CONNECTION c = nullptr;
-
-  private:
-    std::unique_ptr<ListenerRun> listener_;
-    Connected conn_;
 };
 
 // An index made alone and two made together are on the table, the
@@ -145,7 +119,7 @@ TEST_F(ClTableIndex, IndexesAreCreatedDescribedRebuiltAndDeleted) {
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_idx"), std::vector<std::string>{"4"});
 
     // A table the engine did not register takes the plain road.
-    ASSERT_EQ(sql(u"CREATE TABLE cl_idx_plain (id NUMBER(10))"), 0);
+    ASSERT_EQ(run(u"CREATE TABLE cl_idx_plain (id NUMBER(10))"), 0);
     EXPECT_EQ(
         ZE_table_create_indexW(c, u"cl_idx_plain", u"ID", FALSE, TRUE, u"cl_idx_plain_id", u""), 0);
     EXPECT_EQ(rows("SELECT indexname FROM pg_indexes WHERE tablename = 'cl_idx_plain'"),
@@ -249,10 +223,8 @@ TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
     EXPECT_NE(ZE_reginfo_is_view(reg), 0);
     ZE_reginfo_free(reg);
 
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT tree_id, tree FROM cl_idx_v ORDER BY tree_id"), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_STREAM s = select(u"SELECT tree_id, tree FROM cl_idx_v ORDER BY tree_id");
+    ASSERT_NE(s, nullptr);
     std::vector<std::string> got;
     while (ZE_stream_fetch(s) == 0) {
         LONG id = 0;
@@ -279,19 +251,19 @@ TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
 // connection while it is held (which may not change the table either), and
 // free again once released.
 TEST_F(ClTableIndex, ATableLockIsHeldListedAndRefusedToAnotherConnection) {
-    Connected other = another();
-    ASSERT_EQ(other.rc, 0);
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
     ASSERT_EQ(ZE_table_lockW(c, u"cl_idx", 2), 0);
     LONG count = -1;
     ZE_TABLE_LOCK* locks = nullptr;
-    ASSERT_EQ(ZE_table_get_locksW(other.c, u"cl_idx", &count, &locks), 0);
+    ASSERT_EQ(ZE_table_get_locksW(other, u"cl_idx", &count, &locks), 0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(narrow(locks[0].user), "ZEL");
     EXPECT_EQ(locks[0].lock_type, 2);
     ZE_table_free_locksW(locks, count);
 
-    EXPECT_EQ(ZE_table_lockW(other.c, u"cl_idx", 2), -49);
-    EXPECT_EQ(ZE_table_create_indexW(other.c, u"cl_idx", u"CODE", FALSE, TRUE, u"cl_idx_code", u""),
+    EXPECT_EQ(ZE_table_lockW(other, u"cl_idx", 2), -49);
+    EXPECT_EQ(ZE_table_create_indexW(other, u"cl_idx", u"CODE", FALSE, TRUE, u"cl_idx_code", u""),
               -248);
     EXPECT_TRUE(indexes().empty());
 
@@ -300,19 +272,19 @@ TEST_F(ClTableIndex, ATableLockIsHeldListedAndRefusedToAnotherConnection) {
     ASSERT_EQ(ZE_table_get_locksW(c, u"cl_idx", &count, &locks), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(locks, nullptr);
-    EXPECT_EQ(ZE_table_lockW(other.c, u"cl_idx", 2), 0);
-    EXPECT_EQ(ZE_table_free_lockW(other.c, u"cl_idx"), 0);
+    EXPECT_EQ(ZE_table_lockW(other, u"cl_idx", 2), 0);
+    EXPECT_EQ(ZE_table_free_lockW(other, u"cl_idx"), 0);
 
     // Tables that are not registered have no locks; multiversion views need
     // a multiversioned table.
-    ASSERT_EQ(sql(u"CREATE TABLE cl_idx_plain (id NUMBER(10))"), 0);
+    ASSERT_EQ(run(u"CREATE TABLE cl_idx_plain (id NUMBER(10))"), 0);
     EXPECT_EQ(ZE_table_lockW(c, u"cl_idx_plain", 1), -220);
     EXPECT_EQ(ZE_table_get_locksW(c, u"cl_idx_plain", &count, &locks), -220);
     EXPECT_EQ(ZE_table_create_mv_viewW(c, u"cl_idx", u"cl_idx_mv"), -178);
     EXPECT_EQ(ZE_table_delete_mv_viewW(c, u"cl_idx"), -178);
     EXPECT_EQ(ZE_table_create_mv_viewW(c, u"cl_idx_plain", u"cl_idx_mv"), -220);
     raw("DROP TABLE zel.cl_idx_plain");
-    ZE_connection_free(other.c);
+    ZE_connection_free(other);
 }
 
 } // namespace clindex
