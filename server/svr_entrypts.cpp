@@ -27,6 +27,7 @@
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_stream_stats.h"
+#include "svr_table_index.h"
 #include "svr_vlbtable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -1106,6 +1107,20 @@ SV_HANDLES(RegistrationGetDependentTab, SV_registration_get_dependent_tables)
 // Column statistics (svr_attr_stats.cpp)
 SV_HANDLES(AttributeStats, SV_table_calculate_stats)
 SV_HANDLES(StreamCalcAttributeStats, SV_stream_calculate_table_stats)
+// Table indexes, statistics, views and table locks (svr_table_index.cpp)
+SV_HANDLES(TableCreateIndex, SV_table_create_index)
+SV_HANDLES(TableCreateLongIndex, SV_table_create_long_index)
+SV_HANDLES(TableDeleteIndex, SV_table_delete_index)
+SV_HANDLES(TableCreateIndexes, SV_table_create_indexes)
+SV_HANDLES(TableDescribeIndexes, SV_table_describe_indexes)
+SV_HANDLES(TableRebuildIndex, SV_table_rebuild_index)
+SV_HANDLES(TableUpdateDbmsStats, SV_update_dbms_stats)
+SV_HANDLES(TableCreateView, SV_table_create_view)
+SV_HANDLES(TableCreateIMVView, SV_table_create_imv_view)
+SV_HANDLES(TableDeleteIMVView, SV_table_delete_imv_view)
+SV_HANDLES(TableLock, SV_table_lock)
+SV_HANDLES(TableFreeLock, SV_table_free_lock)
+SV_HANDLES(TableGetLocks, SV_table_get_locks)
 #undef SV_HANDLES
 
 } // namespace

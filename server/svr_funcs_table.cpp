@@ -15,12 +15,13 @@
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
+#include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
-namespace {
+namespace svtable {
 
 void svTableXerr(srvr_info* handle, int rc) {
     if (handle->dbConnection != nullptr)
@@ -120,7 +121,9 @@ bool svOwnerOrAdmin(srvr_info* handle, const WCHAR* table) {
            DB_instance_user_is_zel_admin(handle->dbConnection, user) == 1;
 }
 
-} // namespace
+} // namespace svtable
+
+using namespace svtable;
 
 int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COLUMN_DEFW* columns,
                  const WCHAR* keyword) {
@@ -389,38 +392,14 @@ int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
     return registration_touch(registry_of(handle), reg.id);
 }
 
-// A column change of a registered table under its exclusive lock, then the
-// column rows brought in line; the layer's plain call for other tables.
-// change(reg) runs the registered form.
+// A column change: the registered pattern, then the column rows brought
+// in line with the table.
 template <typename Plain, typename Registered>
 int svColumnChange(srvr_info* handle, const WCHAR* table, bool refuse_views,
                    const ZE_COLUMN_DEFW* wins, Plain plain, Registered registered_form) {
-    _ZE_Registration reg;
-    const int registered = svRegistered(handle, table, &reg);
-    if (registered < 0)
-        return registered;
-    if (!registered) {
-        int rc = plain();
-        if (rc != 0)
-            svTableXerr(handle, rc);
-        return rc;
-    }
-    if (refuse_views && (reg.flags & SV_REG_IS_VIEW) != 0)
-        return SV_REG_VIEW;
-    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
-        return SV_OPERATION_RESTRICTED;
-    int rc = svLockRegistered(handle, reg);
-    if (rc != 0)
-        return rc;
-    DB_trans_updt_start(handle->dbConnection);
-    rc = registered_form(&reg);
-    if (rc != 0)
-        svTableXerr(handle, rc);
-    if (rc == 0)
-        rc = register_columns_updated(registry_of(handle), table, wins);
-    rc = svEndTableChange(handle, rc);
-    svUnlockRegistered(handle, reg);
-    return rc;
+    return svRegisteredChange(handle, table, refuse_views, plain, registered_form, [&] {
+        return register_columns_updated(registry_of(handle), table, wins);
+    });
 }
 
 } // namespace

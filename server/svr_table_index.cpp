@@ -1,0 +1,600 @@
+// Indexes, optimizer statistics, views and table locks on the server. See
+// svr_table_index.h.
+#include "svr_table_index.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "dbs_pinfo.h"
+#include "dbtable_io.h"
+#include "dbtable_io_index.h"
+#include "dbutil.h"
+#include "shared.h"
+#include "svr_insert.h"
+#include "svr_registry.h"
+#include "svr_table_change.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelrecords_io.h"
+#include "zelschema.h"
+#include "zelschemawire.h"
+#include "zelwstr.h"
+
+using namespace svtable;
+
+namespace {
+
+enum {
+    kTableText = ZE_MAX_TABLE_NAME_LEN, // a table as the client sends it
+    kColumnText = 1024,                 // an index's column text (older form)
+    kIndexText = 256,                   // an index name
+    kKeywordText = 64,                  // a storage keyword
+    kViewColumns = 256,                 // columns of a view
+    kNoPermission = -25,                // "Insufficient permissions"
+    kComplexColumn = -405, // "Not allowed to create index on complex (Shape/XML/Raster) column"
+};
+
+// The dynamic texts of a request, freed on every way out.
+struct SvTexts {
+    std::vector<WCHAR*> texts;
+    ~SvTexts() {
+        for (WCHAR* t : texts)
+            std::free(t);
+    }
+    // Reads one more: false on a failed read.
+    bool read(ZES_CHANNEL* ch) {
+        WCHAR* t = nullptr;
+        if (CH_read_dynamic_string(ch, &t) != 0)
+            return false;
+        texts.push_back(t);
+        return true;
+    }
+};
+
+// The identifier check of an index name.
+int svCheckIndexName(srvr_info* handle, const WCHAR* name) {
+    return DB_check_identifier(handle->dbConnection, name);
+}
+
+// An index may not be made on a layer's shape column: -405, with the
+// reason in the error log. A column name (behind its last ".") of more than
+// 31 characters names no such column.
+int S_check_complex_columns(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    const WCHAR* name = column;
+    for (const WCHAR* p = column; *p != 0; ++p)
+        if (*p == u'.')
+            name = p + 1;
+    if (ZES_wstrlen(name) > 31)
+        return 0;
+    _ZE_LayerRecord* layer = nullptr;
+    DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, name, handle->userName,
+                                    &layer);
+    if (layer == nullptr)
+        return 0;
+    ZES_print_zelerr(&handle->errorLog, 0,
+                     "Error: Index creation not allowed on shape column %U.%U.\n", table, name);
+    return kComplexColumn;
+}
+
+// The first column of an index's column list ("A, B" gives A).
+std::u16string svFirstColumn(const WCHAR* columns) {
+    std::u16string first;
+    const WCHAR* p = columns;
+    while (*p == u' ')
+        ++p;
+    for (; *p != 0 && *p != u',' && *p != u' '; ++p)
+        first += *p;
+    return first;
+}
+
+// The registration a lock command names: 0 with reg, -220, or the
+// lookup's failure.
+int svLockedRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+    const int registered = svRegistered(handle, table, reg);
+    if (registered < 0)
+        return registered;
+    return registered == 0 ? static_cast<int>(SV_REG_NOT_REGISTERED) : 0;
+}
+
+// Lock rows and gathered statistics become visible to other connections
+// once committed (a client transaction commits them itself).
+void svPublish(srvr_info* handle) {
+    if (!handle->userTransactionOpen)
+        db_transaction_commit(handle->dbConnection);
+}
+
+} // namespace
+
+// ---- Indexes ---------------------------------------------------------------------------
+
+int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* columns, LONG unique,
+                       LONG ascending, const WCHAR* index_name, const WCHAR* keyword) {
+    (void)ascending; // indexes are made ascending
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = S_check_complex_columns(handle, table, svFirstColumn(columns).c_str());
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    const WCHAR* plain_keyword = keyword != nullptr && keyword[0] != 0 ? keyword : u"DEFAULTS";
+    return svRegisteredChange(
+        handle, table, true,
+        [&] {
+            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+                                         plain_keyword, DB_TABLE_BUSINESS);
+        },
+        [&](const _ZE_Registration*) {
+            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+                                         plain_keyword, DB_TABLE_BUSINESS);
+        },
+        [] { return 0; });
+}
+
+int table_create_indexes(srvr_info* handle, const WCHAR* table, SHORT count,
+                         const ZE_INDEX_DEFW* defs, const WCHAR* keyword) {
+    int rc = svRefuseReadOnly(handle);
+    for (SHORT i = 0; rc == 0 && i < count; ++i)
+        if (defs[i].num_columns > 0 && defs[i].column_name != nullptr &&
+            defs[i].column_name[0] != nullptr)
+            rc = S_check_complex_columns(handle, table, defs[i].column_name[0]);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    const WCHAR* plain_keyword = keyword != nullptr && keyword[0] != 0 ? keyword : u"DEFAULTS";
+    auto create = [&] {
+        return DB_table_create_indexes(conn, table, count, defs, plain_keyword, DB_TABLE_BUSINESS);
+    };
+    return svRegisteredChange(
+        handle, table, true, create, [&](const _ZE_Registration*) { return create(); },
+        [] { return 0; });
+}
+
+int table_delete_index(srvr_info* handle, const WCHAR* table, const WCHAR* index_name) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    // Without a table, the table is the index's own.
+    WCHAR found[DB_NAME_OUT_UNITS] = {0};
+    const WCHAR* t = table;
+    bool blank = true;
+    for (const WCHAR* p = table; p != nullptr && *p != 0; ++p)
+        blank = blank && *p == u' ';
+    if (blank) {
+        rc = DB_table_get_name_from_index_name(conn, index_name, found);
+        if (rc != 0) {
+            svTableXerr(handle, rc);
+            return rc;
+        }
+        t = found;
+    }
+    auto drop = [&] { return DB_table_drop_index(conn, t, index_name); };
+    return svRegisteredChange(
+        handle, t, false, drop, [&](const _ZE_Registration*) { return drop(); }, [] { return 0; });
+}
+
+namespace {
+
+// 31 and 217: the column text fixed or dynamic.
+int svCreateIndex(srvr_info* handle, bool dynamic_column) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], column[kColumnText], index[kIndexText], keyword[kKeywordText];
+    SvTexts dynamic;
+    LONG unique = 0, ascending = 0;
+    const bool read =
+        CH_read_string(ch, table, kTableText) == 0 &&
+        (dynamic_column ? dynamic.read(ch) : CH_read_string(ch, column, kColumnText) == 0) &&
+        CH_read_long(ch, &unique) == 0 && CH_read_long(ch, &ascending) == 0 &&
+        CH_read_string(ch, index, kIndexText) == 0 &&
+        CH_read_string(ch, keyword, kKeywordText) == 0;
+    if (!read)
+        return clntret(ch, ZE_NET_FAILURE);
+    const WCHAR* columns = dynamic_column ? dynamic.texts[0] : column;
+    if (columns == nullptr || columns[0] == 0)
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = svCheckIndexName(handle, index);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_create_index(handle, table, columns, unique, ascending, index, keyword);
+    return clntret(ch, rc);
+}
+
+} // namespace
+
+int SV_table_create_index(srvr_info* handle) {
+    return svCreateIndex(handle, false);
+}
+
+int SV_table_create_long_index(srvr_info* handle) {
+    return svCreateIndex(handle, true);
+}
+
+int SV_table_delete_index(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], index[kIndexText];
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_string(ch, index, kIndexText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_delete_index(handle, table, index);
+    return clntret(ch, rc);
+}
+
+int SV_table_create_indexes(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], keyword[kKeywordText];
+    SHORT announced = 0, count = 0;
+    ZE_INDEX_DEFW* defs = nullptr;
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_short(ch, &announced) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // The definitions' reader checks its count against the channel's limit
+    // before it allocates.
+    int rc = CH_read_index_def(ch, &count, &defs);
+    if (rc != 0) {
+        S_drop_request(ch);
+        return clntret(ch, rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : ZE_NET_FAILURE);
+    }
+    struct Free {
+        SHORT n;
+        ZE_INDEX_DEFW* d;
+        ~Free() { ZE_table_free_index_descriptionsW_API(n, d); }
+    } free_defs{count, defs};
+    if (CH_read_string(ch, keyword, kKeywordText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    rc = svRefuseReadOnly(handle);
+    if (rc == 0 && (count <= 0 || count != announced))
+        rc = ZE_INVALID_PARAM_VALUE;
+    for (SHORT i = 0; rc == 0 && i < count; ++i)
+        rc = svCheckIndexName(handle, defs[i].index_name);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_create_indexes(handle, table, count, defs, keyword);
+    return clntret(ch, rc);
+}
+
+int SV_table_describe_indexes(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG count = 0;
+    ZE_INDEX_DEFW* defs = nullptr;
+    int rc = DB_table_describe_indexes(handle->dbConnection, table, &count, &defs);
+    if (rc == 0 && count > INT16_MAX)
+        rc = ZE_INVALID_PARAM_VALUE;
+    else if (rc != 0)
+        svTableXerr(handle, rc);
+    if (rc != 0) {
+        clntret(ch, rc);
+    } else if (CH_write_long(ch, 0) != 0 ||
+               CH_write_index_def(ch, static_cast<SHORT>(count), defs) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        rc = ZE_NET_FAILURE;
+    }
+    ZE_table_free_index_descriptionsW_API(count, defs);
+    return rc;
+}
+
+int SV_table_rebuild_index(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    LONG flag = 0;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_long(ch, &flag) != 0 ||
+        (flag != 0 && CH_read_registration(ch, &reg) != 0))
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0) {
+        // Without the registration the table's own indexes are rebuilt.
+        if (flag == 0)
+            std::memcpy(reg.table, table, sizeof reg.table - sizeof(WCHAR));
+        rc = DB_table_rebuild_index(handle->dbConnection, table, flag != 0 ? flag : DB_REBUILD_ALL,
+                                    reg);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        else
+            svPublish(handle);
+    }
+    return clntret(ch, rc);
+}
+
+int SV_update_dbms_stats(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    SvTexts texts;
+    LONG mask = 0;
+    if (CH_read_string(ch, table, kTableText) != 0 || !texts.read(ch) || !texts.read(ch) ||
+        CH_read_long(ch, &mask) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    const WCHAR* index = texts.texts[0];
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = db_table_check_name(handle->dbConnection, table);
+    if (rc == 0 && index != nullptr && index[0] != 0)
+        rc = svCheckIndexName(handle, index);
+    if (rc == 0) {
+        rc = DB_table_update_dbms_stats(handle->dbConnection, table, index, texts.texts[1], mask);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        else
+            svPublish(handle);
+    }
+    return clntret(ch, rc);
+}
+
+// ---- Views -----------------------------------------------------------------------------
+
+int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SHORT table_count,
+                      const WCHAR* const* view_columns, const WCHAR* const* table_columns,
+                      const ZE_SQL_CONSTRUCTW* construct) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    LONG layer_id = 0, raster_id = 0;
+    WCHAR spatial[64] = {0}, raster[64] = {0};
+    rc = DB_table_create_view(conn, view, view_count, table_count, view_columns, table_columns,
+                              construct, &layer_id, spatial, &raster_id, raster);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    // Views that carry a layer's shapes or a raster are not served yet: the
+    // view goes again.
+    if (layer_id != 0 || raster_id != 0)
+        rc = ZE_IOMGR_NOT_AVAILABLE;
+    // The view is registered as a view (its columns are the tables'; it
+    // keeps no column rows of its own); when that fails it goes again.
+    SvRegistry* registry = registry_of(handle);
+    DB_trans_updt_start(conn);
+    if (rc == 0)
+        rc = registry != nullptr ? register_table_creation(registry, view, nullptr)
+                                 : ZE_OUT_OF_SVMEM;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (rc == 0 && (rc = registration_get_by_name(registry, view, &reg)) == 0) {
+        reg.flags |= SV_REG_IS_VIEW;
+        rc = registration_alter(registry, &reg);
+        if (rc != 0)
+            register_table_deletion(registry, view);
+    }
+    if (rc != 0 && handle->connectionError.zel_error == 0)
+        svTableXerr(handle, rc);
+    rc = svEndTableChange(handle, rc);
+    if (rc != 0) {
+        ZE_ERRORW kept = handle->connectionError;
+        DB_view_drop(conn, view);
+        handle->connectionError = kept;
+        return rc;
+    }
+    // The instance administrator may read the view and give it on.
+    WCHAR admin[DB_NAME_UNITS + 3] = {0}, user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_admin_user(conn, admin) == 0 &&
+        DB_instance_get_current_user(conn, user) == 0 && ZES_wstrcasecmp(admin, user) != 0) {
+        rc = DB_table_grant_access(conn, view, 0x2, 1, admin);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    return rc;
+}
+
+int SV_table_create_view(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR view[kTableText];
+    SHORT view_count = 0, table_count = 0;
+    if (CH_read_string(ch, view, kTableText) != 0 || CH_read_short(ch, &view_count) != 0 ||
+        CH_read_short(ch, &table_count) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // The counts are checked before anything is read or allocated for them.
+    if (view_count < 0 || view_count > kViewColumns || table_count < 1 ||
+        table_count > kViewColumns) {
+        S_drop_request(ch);
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    }
+    SvTexts names;
+    for (SHORT i = 0; i < view_count + table_count; ++i)
+        if (!names.read(ch))
+            return clntret(ch, ZE_NET_FAILURE);
+    ZE_SQL_CONSTRUCTW construct;
+    std::memset(&construct, 0, sizeof construct);
+    if (CH_read_construct(ch, &construct) != 0) {
+        CH_free_construct(&construct);
+        return clntret(ch, ZE_NET_FAILURE);
+    }
+    const WCHAR* const* view_columns = view_count > 0 ? names.texts.data() : nullptr;
+    const WCHAR* const* table_columns = names.texts.data() + view_count;
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = db_table_check_name(handle->dbConnection, view);
+    for (SHORT i = 0; rc == 0 && i < view_count; ++i)
+        rc = view_columns[i] != nullptr ? svCheckIndexName(handle, view_columns[i])
+                                        : static_cast<int>(ZE_INVALID_PARAM_VALUE);
+    for (SHORT i = 0; rc == 0 && i < table_count; ++i)
+        if (table_columns[i] == nullptr)
+            rc = ZE_INVALID_PARAM_VALUE;
+    if (rc == 0)
+        rc = table_create_view(handle, view, view_count, table_count, view_columns, table_columns,
+                               &construct);
+    CH_free_construct(&construct);
+    return clntret(ch, rc);
+}
+
+// Multiversion views need versioned tables, which this server does not
+// serve yet: a table that is not registered or not multiversioned gets its
+// code, a multiversioned one "not available".
+namespace {
+
+int svMultiversionView(srvr_info* handle, const WCHAR* table) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    rc = svLockedRegistration(handle, table, &reg);
+    if (rc != 0)
+        return rc;
+    if ((reg.flags & SV_REG_MULTIVERSION) == 0)
+        return SV_REG_NOT_MULTIVERSION;
+    return ZE_IOMGR_NOT_AVAILABLE;
+}
+
+} // namespace
+
+int SV_table_create_imv_view(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], view[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_string(ch, view, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = DB_check_identifier(handle->dbConnection, view);
+    if (rc == 0)
+        rc = svMultiversionView(handle, table);
+    return clntret(ch, rc);
+}
+
+int SV_table_delete_imv_view(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, svMultiversionView(handle, table));
+}
+
+// ---- Table locks -----------------------------------------------------------------------
+
+int table_lock(srvr_info* handle, const WCHAR* table, LONG mode) {
+    _ZE_Registration reg;
+    int rc = svLockedRegistration(handle, table, &reg);
+    if (rc != 0)
+        return rc;
+    if ((mode == 1 && (reg.privileges & 0x2) == 0) ||
+        (mode == 2 && (reg.privileges & (0x4 | 0x8 | 0x10)) == 0))
+        return kNoPermission;
+    if (handle->sharedState == nullptr)
+        return 0;
+    rc = SM_table_lock_add(handle->sharedState, reg.id, static_cast<int>(mode));
+    if (rc != 0) {
+        clear_connection_error(handle);
+        handle->connectionError.zel_error = rc;
+        return rc;
+    }
+    svPublish(handle);
+    return 0;
+}
+
+int table_free_lock(srvr_info* handle, const WCHAR* table) {
+    _ZE_Registration reg;
+    int rc = svLockedRegistration(handle, table, &reg);
+    if (rc != 0 || handle->sharedState == nullptr)
+        return rc;
+    rc = SM_table_lock_delete(handle->sharedState, reg.id);
+    if (rc != 0)
+        return rc;
+    svPublish(handle);
+    return 0;
+}
+
+namespace {
+
+struct SvTableLocks {
+    srvr_info* handle;
+    std::vector<ZE_TABLE_LOCK> list;
+    int failure;
+};
+
+int svCollectTableLock(DB_TableLockRecord* record, void* argument) {
+    auto* c = static_cast<SvTableLocks*>(argument);
+    _DB_ProcessInfo* holder = SM_pinfo_find(c->handle->sharedState, record->zel_id);
+    if (holder == nullptr) {
+        c->failure = ZE_FAILURE;
+        return ZE_FAILURE;
+    }
+    ZE_TABLE_LOCK e;
+    std::memset(&e, 0, sizeof e);
+    ZES_wstrncpy(e.user, holder->owner, 35);
+    e.lock_type = record->code;
+    c->list.push_back(e);
+    return 0;
+}
+
+} // namespace
+
+int table_get_locks(srvr_info* handle, const WCHAR* table, LONG* count, ZE_TABLE_LOCK** list) {
+    *count = 0;
+    *list = nullptr;
+    _ZE_Registration reg;
+    int rc = svLockedRegistration(handle, table, &reg);
+    if (rc != 0 || handle->sharedState == nullptr)
+        return rc;
+    SvTableLocks c{handle, {}, 0};
+    rc = SM_locks_find_on_table(handle->sharedState, reg.id, 1, svCollectTableLock, &c);
+    if (c.failure != 0)
+        rc = c.failure;
+    if (rc != 0 || c.list.empty())
+        return rc;
+    auto* out = static_cast<ZE_TABLE_LOCK*>(std::malloc(c.list.size() * sizeof(ZE_TABLE_LOCK)));
+    if (out == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(out, c.list.data(), c.list.size() * sizeof(ZE_TABLE_LOCK));
+    *list = out;
+    *count = static_cast<LONG>(c.list.size());
+    return 0;
+}
+
+int SV_table_lock(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    LONG mode = 0;
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_long(ch, &mode) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // A read-only instance takes no lock: shared modes pass, mode 2 is refused.
+    if (handle->readOnly)
+        return clntret(ch, mode == 2 ? handle->readOnlyStatus : 0);
+    return clntret(ch, table_lock(handle, table, mode));
+}
+
+int SV_table_free_lock(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, 0);
+    return clntret(ch, table_free_lock(handle, table));
+}
+
+int SV_table_get_locks(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG count = 0;
+    ZE_TABLE_LOCK* list = nullptr;
+    int rc = table_get_locks(handle, table, &count, &list);
+    if (clntret(ch, rc) != 0) {
+        std::free(list);
+        return rc;
+    }
+    if (rc == 0 && (CH_write_long(ch, count) != 0 ||
+                    (count > 0 && CH_write_ze_table_lock_list(ch, list, count) != 0))) {
+        clntret(ch, ZE_NET_FAILURE);
+        rc = ZE_NET_FAILURE;
+    }
+    std::free(list);
+    return rc;
+}
