@@ -77,10 +77,7 @@ class ClParamQuery : public ClParams {
     std::vector<LONG> literal(const std::u16string& where) {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
-        const char16_t* cols[] = {u"id"};
-        const char16_t* tables[] = {u"cl_param_q"};
-        ZE_SQL_CONSTRUCTW c{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
-        EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &c), 0);
+        EXPECT_EQ(define(s, where.c_str()), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0);
         std::vector<LONG> out = fetchIds(s);
         EXPECT_EQ(ZE_stream_free(s), 0);
@@ -165,6 +162,30 @@ TEST_F(ClParamQuery, TextDateAndNumberParametersSelectTheirRows) {
     EXPECT_EQ(direct("name = 'a' AND made >= date '2020-01-20' AND id < 100"),
               (std::vector<LONG>{21, 24}));
     EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // The same bindings made on a query description (QueryWithInfo).
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR c0[] = u"ID";
+    WCHAR* cols[] = {c0};
+    WCHAR t0[] = u"CL_PARAM_Q";
+    WCHAR* tables[] = {t0};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"name = ? AND made >= ? AND id < ?"), 0);
+    ASSERT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JSFA), 0);
+    WCHAR wname[41] = u"c";
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 1, ZE_STRING_TYPE, 40, wname, &ind[0]), 0);
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 2, ZE_DATE_TYPE, 0, &made, &ind[1]), 0);
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 3, ZE_INT32_TYPE, 0, &below, &ind[2]), 0);
+    made.tm_mday = 5; // 2020-01-05
+    below = 15;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchIds(s), (std::vector<LONG>{5, 8, 11, 14}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
 }
 
 // Queries whose parameters cannot be bound are refused when they are
