@@ -167,8 +167,13 @@ int readDescription(srvr_info* handle, _ZE_QueryInfo* q, bool every_release, int
 // that could leave their place in the statement, refused before any SQL
 // runs.
 int checkDescription(const _ZE_QueryInfo* q) {
-    if (q->num_parameters > 0 || q->num_xpath_exprs > 0 || q->num_doc_properties > 0)
+    if (q->num_xpath_exprs > 0 || q->num_doc_properties > 0)
         return ZE_IOMGR_NOT_AVAILABLE;
+    // Bind parameters the layer could not bind are refused here.
+    const int params =
+        sql_check_parameters(q->param_types != nullptr ? q->num_parameters : 0, q->param_types);
+    if (params != 0)
+        return params;
     const ZE_SQL_CONSTRUCTW* c = q->construct;
     if (c == nullptr || c->num_tables < 1 || c->tables == nullptr)
         return ZE_INVALID_PARAM_VALUE;
@@ -232,6 +237,14 @@ int svDefine(srvr_info* handle, SvDefine form) {
         rc = query_logfile(stream, &d.info);
     } else {
         rc = init_query(stream, &d.info);
+    }
+    if (rc == 0 && d.info.num_parameters > 0 && d.info.param_types != nullptr) {
+        // The parameters whose values come with every execution.
+        rc = sql_set_parameters(stream, d.info.num_parameters, d.info.param_types);
+        if (rc != 0) {
+            sql_stream_release(stream);
+            setStreamCode(stream, rc);
+        }
     }
     if (clntret(ch, rc) != 0 || rc != 0)
         return rc;

@@ -7,6 +7,7 @@
 #include "dbcoldesc.h"
 #include "dberror.h"
 #include "dblayer_cache.h"
+#include "dbparams.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
@@ -24,6 +25,8 @@
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecords.h"
+#include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
 #include <string>
@@ -68,6 +71,16 @@ void logLine(_SV_StreamRecord* stream, const char* format, LONG a, LONG b = 0) {
         ZES_print_zelerr(&h->errorLog, 0, format, static_cast<int>(a), static_cast<int>(b));
 }
 
+// Frees the bind parameters of a query state; the layer stream forgets
+// them first (it keeps pointers to their values).
+void freeParams(_DB_StreamRecord* db, SvQueryState* q) {
+    if (q->params.num_parameters > 0 && db != nullptr)
+        DB_stream_set_parameter_info(db, 0, nullptr, nullptr);
+    ZES_free_parameter_pointers(&q->params);
+    std::free(q->params.parameter_descs);
+    std::memset(&q->params, 0, sizeof q->params);
+}
+
 // Frees the row layout of a query state (the state itself stays).
 void freeRow(SvQueryState* q) {
     std::free(q->int64AsDouble);
@@ -83,6 +96,10 @@ void freeRow(SvQueryState* q) {
 // layer starts its own statement afresh when the stream is defined again).
 int newQueryState(_SV_StreamRecord* stream) {
     sql_stream_release(stream);
+    // Parameters an earlier statement of the stream gave the layer stream
+    // are not this one's.
+    if (stream->dbStream != nullptr)
+        DB_stream_set_parameter_info(stream->dbStream, 0, nullptr, nullptr);
     auto* q = static_cast<SvQueryState*>(std::calloc(1, sizeof(SvQueryState)));
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -351,6 +368,72 @@ int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
     return rc;
 }
 
+// ---- Bind parameters ------------------------------------------------------------------
+
+namespace {
+
+// The longest text a bind parameter may announce (UTF-16 units).
+enum : LONG { kMaxParameterUnits = 32768 };
+
+bool bindableType(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+    case ZE_INT32_TYPE:
+    case ZE_INT64_TYPE:
+    case ZE_FLOAT32_TYPE:
+    case ZE_FLOAT64_TYPE:
+    case ZE_STRING_TYPE:
+    case ZE_NSTRING_TYPE:
+    case ZE_UUID_TYPE:
+    case ZE_DATE_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int sql_check_parameters(SHORT count, const ZE_INPUT_DESC* descriptions) {
+    if (count < 0 || (count > 0 && descriptions == nullptr))
+        return ZE_INVALID_PARAM_VALUE;
+    for (SHORT i = 0; i < count; ++i) {
+        if (!bindableType(descriptions[i].zel_type))
+            return ZE_WRONG_COLUMN_TYPE;
+        if (descriptions[i].length < 0 || descriptions[i].length > kMaxParameterUnits)
+            return ZE_INVALID_PARAM_VALUE;
+    }
+    return 0;
+}
+
+int sql_set_parameters(_SV_StreamRecord* stream, SHORT count, const ZE_INPUT_DESC* descriptions) {
+    if (stream == nullptr || stream->query == nullptr || stream->dbStream == nullptr)
+        return SV_STREAM_NOT_DEFINED;
+    SvQueryState* q = stream->query;
+    freeParams(stream->dbStream, q);
+    int rc = sql_check_parameters(count, descriptions);
+    if (rc != 0 || count == 0)
+        return rc;
+    q->params.parameter_descs = static_cast<ZES_PARAM_DESC*>(
+        std::calloc(static_cast<size_t>(count), sizeof(ZES_PARAM_DESC)));
+    if (q->params.parameter_descs == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (SHORT i = 0; i < count; ++i)
+        q->params.parameter_descs[i] = {descriptions[i].zel_type, descriptions[i].length};
+    q->params.num_parameters = count;
+    rc = ZES_allocate_parameter_pointers(&q->params);
+    if (rc == 0 && DB_stream_set_parameter_info(stream->dbStream, count, q->params.parameter_descs,
+                                                q->params.parameter_values) < 0)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc != 0) {
+        freeParams(stream->dbStream, q);
+        return rc == ZE_INTERNAL_NOMEM || rc == ZE_OUT_OF_SVMEM
+                   ? static_cast<int>(ZE_OUT_OF_SVMEM)
+                   : static_cast<int>(ZE_WRONG_COLUMN_TYPE);
+    }
+    return 0;
+}
+
 namespace {
 int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text);
 }
@@ -415,12 +498,22 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         reply(channel, code);
         return code;
     }
+    SvQueryState* q = stream->query;
+    // The parameters' values follow the command: read before anything can
+    // answer. A request read only in part cannot be framed again.
+    if (q->params.num_parameters > 0 && ZES_read_parameter_data(channel, &q->params) != 0) {
+        if (!CH_is_broken(channel)) {
+            reply(channel, ZE_NET_FAILURE);
+            if (SO_SOCKET* so = CH_get_socket(channel))
+                SO_fail(so);
+        }
+        return ZE_NET_FAILURE;
+    }
     int rc = getReadBuffers(stream);
     if (rc != 0) {
         reply(channel, rc);
         return rc;
     }
-    SvQueryState* q = stream->query;
     SB_BUFFER b = stream->rowBuffer->row;
     SB_reset(b);
     q->carryRow = 0;
@@ -726,6 +819,7 @@ int send_blob_on_socket(_SV_StreamRecord* stream, ZES_CHANNEL* channel, SHORT co
 void sql_stream_release(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->query == nullptr)
         return;
+    freeParams(stream->dbStream, stream->query);
     freeRow(stream->query);
     ZES_free(stream->query->keyset);
     std::free(stream->query);

@@ -54,6 +54,10 @@ struct SvQueryState {
     // For a client up to release 88999: per column 1 where a 64-bit integer
     // travels as a double (null when no column does).
     unsigned char* int64AsDouble;
+    // ---- Bind parameters of the query's where clause (sql_set_parameters) ----
+    // Their descriptions and the value records the layer binds at each
+    // execution; the client sends the values with every execution.
+    STREAM_ROW params; // num_parameters, parameter_descs, parameter_values
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------
@@ -76,6 +80,17 @@ int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
 const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream);
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer);
+// Bind parameters of a defined query's where clause (count, then a
+// description per parameter: engine type and length in UTF-16 units for
+// texts). sql_check_parameters refuses, before any SQL runs, a type that
+// cannot be bound (-114) or a length outside 0..32768 (-66);
+// sql_set_parameters gives the stream value records for them and hands
+// them to the layer stream, which binds them by their markers at each
+// execution (-12 when no memory: the stream then has no query). The values
+// come from the client with every execution (execute_stream).
+int sql_check_parameters(SHORT count, const struct ZE_INPUT_DESC* descriptions);
+int sql_set_parameters(_SV_StreamRecord* stream, SHORT count,
+                       const struct ZE_INPUT_DESC* descriptions);
 // A free SQL select (UTF-16). A statement without select list is accepted
 // (it runs at execute_stream); a shape column refuses it with -307.
 int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text);
@@ -86,7 +101,11 @@ int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text);
 // and fills the first row buffer. Every road answers exactly once, also
 // -107 without a stream, -66 for a stream that has no query and a failure
 // to get the row buffers: the handler sends nothing more. A statement
-// without a select list runs here and its work is committed.
+// without a select list runs here and its work is committed. A query with
+// bind parameters first reads their values from the channel (every
+// execution: the client sends them with each one); values that cannot be
+// read leave the channel out of step: -10 is answered and the channel is
+// failed, so that the command loop ends the connection.
 int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // Fills the stream's row buffer; first is 1 right after execution.
 int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first);

@@ -139,6 +139,9 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     int rc = db_set_queryinfo(stream, query);
     if (rc != 0)
         return rc;
+    // The number of bind parameters the where clause's markers stand for
+    // (their descriptions and values come with DB_stream_set_parameter_info).
+    stream->queryinfo->num_parameters = query->num_parameters > 0 ? query->num_parameters : 0;
 
     // The registration of a single table (looked up by its name alone).
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;

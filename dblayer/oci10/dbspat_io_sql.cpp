@@ -11,6 +11,7 @@
 
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbparams.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -30,7 +31,7 @@ enum {
     FROM_KEYSET = 256,
     WHERE_EMPTY = 10,
     WHERE_PER_TABLE = 10,
-    WHERE_PER_BIND = 5,
+    WHERE_PER_BIND = 7, // " ?" grows to " :i32767" at most
     WHERE_FIXED = 10,
     WHERE_KEYSET = 128,
 };
@@ -349,10 +350,22 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     if (!isBlankText(where)) {
         // The client's condition stays inside its own parentheses: it must
         // not be able to leave them.
-        const int rc = db_check_user_clause(where);
+        int rc = db_check_user_clause(where);
         if (rc != 0)
             return rc;
-        w << (params > 0 ? " where (" : " WHERE (") << where << ")";
+        // Each marker of the condition names one of the query's parameters,
+        // in order: a marker without a parameter, or a parameter without a
+        // marker, could not be bound.
+        if (db_bind_parameter_check(where) != params)
+            return ZE_INVALID_PARAM_VALUE;
+        WCHAR* converted = nullptr;
+        if (params > 0 && (rc = db_stream_check_input_binds(stream, where, &converted)) != 0)
+            return rc;
+        w << (params > 0 ? " where (" : " WHERE (") << (converted != nullptr ? converted : where)
+          << ")";
+        std::free(converted);
+    } else if (params > 0) {
+        return ZE_INVALID_PARAM_VALUE; // parameters without a condition to take them
     }
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
         w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "

@@ -18,6 +18,7 @@
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbparams.h"
 #include "dbrowlock_io.h"
 #include "dbspat_io_search.h"
 #include "dbsrch_io.h"
@@ -391,6 +392,18 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
     clearErrors(s);
     if (db_stream_is_search(s))
         return db_execute_search_queries(s);
+    // The parameters' current values, bound at every execution.
+    if (s->param_count > 0) {
+        DB_SDA_DEF* sda = db_stream_attr_sda(s);
+        if (!sda->stmthp)
+            return DB_ERR_DBMS;
+        const int rc = db_stream_set_parameter_values(s, sda);
+        if (rc != 0) {
+            if (s->xerr.zel_error == 0)
+                s->xerr.zel_error = rc;
+            return rc;
+        }
+    }
     if (s->executed) {
         // Re-execution: the next array fetch runs the statement again.
         DB_SDA_DEF* sda = db_stream_attr_sda(s);

@@ -1,10 +1,12 @@
 // Bind parameters from the client, over the real listener and server on the
 // cluster: a delete stream and an update-table stream whose where clause
 // takes the program's variables at each execution (wide and narrow
-// bindings), and the bindings and delete streams the client refuses
-// before anything goes to the server.
+// bindings), a query whose where clause takes them at each execution, and
+// the bindings, delete streams and queries refused with their codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +43,194 @@ class ClParams : public ClStreamFixture {
         return out;
     }
 };
+
+// cl_param_q: ids 1..24, names "a", "b", "c" in turn, amount id * 1.5, made
+// 2020-01-01 plus id days.
+class ClParamQuery : public ClParams {
+  protected:
+    void SetUp() override {
+        ClParams::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_param_q"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_param_q (id NUMBER(10) NOT NULL, name VARCHAR2(40), "
+                      u"amount NUMBER(15,4), made DATE)"),
+                  0);
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.cl_param_q SELECT i, chr(97 + i % 3), i * 1.5, "
+            "timestamp '2020-01-01' + i * interval '1 day' FROM generate_series(1, 24) AS i"));
+    }
+    // The ids of every row the executed stream returns, in order.
+    static std::vector<LONG> fetchIds(ZE_STREAM s) {
+        std::vector<LONG> out;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            out.push_back(id);
+        }
+        EXPECT_EQ(rc, -4);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The ids the same query returns with the values written into it.
+    std::vector<LONG> literal(const std::u16string& where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(define(s, where.c_str()), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        std::vector<LONG> out = fetchIds(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return out;
+    }
+    // A stream of the query of cl_param_q's ids under this condition.
+    int define(ZE_STREAM s, const char16_t* where) {
+        const char16_t* cols[] = {u"id"};
+        const char16_t* tables[] = {u"cl_param_q"};
+        ZE_SQL_CONSTRUCTW c{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where)};
+        return ZE_stream_queryW(s, 1, cols, &c);
+    }
+    // The ids the database itself selects under this condition.
+    static std::vector<LONG> direct(const std::string& where) {
+        std::vector<LONG> out;
+        for (const std::string& r :
+             zelclient::rows("SELECT id FROM zel.cl_param_q WHERE " + where + " ORDER BY id"))
+            out.push_back(std::stol(r));
+        return out;
+    }
+};
+
+// A query whose condition names two parameters, run three times on one
+// stream with new values each time, gives exactly the rows the same query
+// with the values written in gives (and the database itself selects).
+TEST_F(ClParamQuery, AQueryRunsWithEachExecutionsValues) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    WCHAR name[41] = u"a";
+    LFLOAT amount = 9;
+    SHORT ind[2] = {2, 2};
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_STRING_TYPE, 40, name, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_FLOAT64_TYPE, 0, &amount, &ind[1]), 0);
+    ASSERT_EQ(define(s, u"NAME = ? AND AMOUNT > ?"), 0);
+    struct Run {
+        const char16_t* name;
+        LFLOAT amount;
+        const char16_t* where;
+        const char* sql;
+    };
+    const Run runs[] = {
+        {u"a", 9, u"NAME = 'a' AND AMOUNT > 9", "name = 'a' AND amount > 9"},
+        {u"b", 30, u"NAME = 'b' AND AMOUNT > 30", "name = 'b' AND amount > 30"},
+        {u"c", -1, u"NAME = 'c' AND AMOUNT > -1", "name = 'c' AND amount > -1"},
+    };
+    for (const Run& r : runs) {
+        std::copy(r.name, r.name + std::char_traits<char16_t>::length(r.name) + 1, name);
+        amount = r.amount;
+        ASSERT_EQ(ZE_stream_execute(s), 0) << r.sql;
+        const std::vector<LONG> got = fetchIds(s);
+        EXPECT_FALSE(got.empty()) << r.sql;
+        EXPECT_EQ(got, literal(r.where)) << r.sql;
+        EXPECT_EQ(got, direct(r.sql)) << r.sql;
+    }
+    // A NULL value selects nothing.
+    ind[0] = 1;
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_TRUE(fetchIds(s).empty());
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A text, a date and a whole number bound together (wide and narrow).
+TEST_F(ClParamQuery, TextDateAndNumberParametersSelectTheirRows) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    char name[41] = "b";
+    struct tm made {};
+    made.tm_year = 120, made.tm_mon = 0, made.tm_mday = 10; // 2020-01-10
+    LONG below = 20;
+    SHORT ind[3] = {2, 2, 2};
+    ASSERT_EQ(ZE_stream_set_dynamic_bind(s, 1, ZE_STRING_TYPE, 40, name, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bind(s, 2, ZE_DATE_TYPE, 0, &made, &ind[1]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bind(s, 3, ZE_INT32_TYPE, 0, &below, &ind[2]), 0);
+    ASSERT_EQ(define(s, u"name = ? AND made >= ? AND id < ?"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchIds(s), (std::vector<LONG>{10, 13, 16, 19}));
+    std::snprintf(name, sizeof name, "a");
+    made.tm_mday = 20; // 2020-01-20
+    below = 100;
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchIds(s), (std::vector<LONG>{21, 24}));
+    EXPECT_EQ(direct("name = 'a' AND made >= date '2020-01-20' AND id < 100"),
+              (std::vector<LONG>{21, 24}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // The same bindings made on a query description (QueryWithInfo).
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR c0[] = u"ID";
+    WCHAR* cols[] = {c0};
+    WCHAR t0[] = u"CL_PARAM_Q";
+    WCHAR* tables[] = {t0};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"name = ? AND made >= ? AND id < ?"), 0);
+    ASSERT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JSFA), 0);
+    WCHAR wname[41] = u"c";
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 1, ZE_STRING_TYPE, 40, wname, &ind[0]), 0);
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 2, ZE_DATE_TYPE, 0, &made, &ind[1]), 0);
+    ASSERT_EQ(ZE_queryinfo_set_dynamic_bindW(qi, 3, ZE_INT32_TYPE, 0, &below, &ind[2]), 0);
+    made.tm_mday = 5; // 2020-01-05
+    below = 15;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchIds(s), (std::vector<LONG>{5, 8, 11, 14}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
+}
+
+// Queries whose parameters cannot be bound are refused when they are
+// defined, with their codes; after each refusal the connection runs the
+// next query in step.
+TEST_F(ClParamQuery, RefusedParameterQueriesLeaveTheConnectionInStep) {
+    const std::vector<LONG> all_a = literal(u"name = 'a'");
+    ASSERT_EQ(all_a.size(), 8u);
+    LONG v = 3;
+    SHORT ind = 2;
+    struct Refusal {
+        const char* what;
+        int want;
+        const char16_t* where;
+        std::function<int(ZE_STREAM)> bind;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a marker without a value", -66, u"name = ? AND id > ?",
+         [&](ZE_STREAM s) {
+             return ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &v, &ind);
+         }},
+        {"a value without a marker", -66, u"id > ?",
+         [&](ZE_STREAM s) {
+             int rc = ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &v, &ind);
+             return rc != 0 ? rc : ZE_stream_set_dynamic_bindW(s, 2, ZE_INT32_TYPE, 0, &v, &ind);
+         }},
+        {"a value without a condition", -66, nullptr,
+         [&](ZE_STREAM s) {
+             return ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &v, &ind);
+         }},
+        {"a marker and no value at all", -66, u"id > ?", [](ZE_STREAM) { return 0; }},
+        {"a position never bound (no type)", -114, u"id > ? AND id < ?",
+         [&](ZE_STREAM s) {
+             return ZE_stream_set_dynamic_bindW(s, 2, ZE_INT32_TYPE, 0, &v, &ind);
+         }},
+    };
+    for (const Refusal& r : refusals) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(r.bind(s), 0) << r.what;
+        EXPECT_EQ(define(s, r.where), r.want) << r.what;
+        EXPECT_EQ(ZE_stream_free(s), 0) << r.what;
+        EXPECT_EQ(literal(u"name = 'a'"), all_a) << r.what;
+    }
+}
 
 // A delete stream deletes the rows its clause selects with the values the
 // program's variables hold at each execution; one that deletes nothing

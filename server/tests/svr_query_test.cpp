@@ -503,22 +503,40 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
         const char* what;
         LONG opcode;
         LONG queryType;
-        bool parameter;
+        ZE_INPUT_DESC parameter; // a bind parameter when its type is not 0
         const char16_t* table;
         LONG code;
     } cases[] = {
-        {"query type 9", ZEL_CMD_QueryWithInfo, 9, false, u"SV_QUERY_ROWS", -66},
-        {"query type 0", ZEL_CMD_QueryWithInfo, 0, false, u"SV_QUERY_ROWS", -66},
-        {"a bind parameter", ZEL_CMD_QueryLayer, 4, true, u"SV_QUERY_ROWS", -88},
-        {"an unknown table", ZEL_CMD_QueryLayer, 4, false, u"SV_QUERY_NO_SUCH", -37},
-        {"a missing log file", ZEL_CMD_QueryLogfile, 4, false, u"SV_QUERY_ROWS", -43},
+        {"query type 9", ZEL_CMD_QueryWithInfo, 9, {}, u"SV_QUERY_ROWS", -66},
+        {"query type 0", ZEL_CMD_QueryWithInfo, 0, {}, u"SV_QUERY_ROWS", -66},
+        {"a large-object parameter",
+         ZEL_CMD_QueryLayer,
+         4,
+         {ZE_BLOB_TYPE, 0},
+         u"SV_QUERY_ROWS",
+         -114},
+        {"a parameter of type 16", ZEL_CMD_QueryWithInfo, 4, {16, 0}, u"SV_QUERY_ROWS", -114},
+        {"a text parameter of 40000 units",
+         ZEL_CMD_QueryLayer,
+         4,
+         {ZE_STRING_TYPE, 40000},
+         u"SV_QUERY_ROWS",
+         -66},
+        {"a parameter without a condition",
+         ZEL_CMD_QueryLayer,
+         4,
+         {ZE_INT32_TYPE, 0},
+         u"SV_QUERY_ROWS",
+         -66},
+        {"an unknown table", ZEL_CMD_QueryLayer, 4, {}, u"SV_QUERY_NO_SUCH", -37},
+        {"a missing log file", ZEL_CMD_QueryLogfile, 4, {}, u"SV_QUERY_ROWS", -43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Description d(c.table, {u"ID"}, nullptr);
         d.info.query_type = c.queryType;
-        ZE_INPUT_DESC param = {};
-        if (c.parameter) {
+        ZE_INPUT_DESC param = c.parameter;
+        if (c.parameter.zel_type != 0) {
             d.info.num_parameters = 1;
             d.info.param_types = &param;
         }

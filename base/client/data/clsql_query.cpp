@@ -5,6 +5,7 @@
 // sent, talks to the server in one command frame and leaves through
 // ZES_stream_return.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "projeng.h"
@@ -366,8 +367,19 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
     LONG status = 0;
     if (!ok || CH_read_long(ch, &status) != 0)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    if (status == 0)
+    if (status == 0) {
+        // The result description replaces the stream's results; the
+        // bindings the definition carried stay, since the server reads
+        // their values with every execution.
+        STREAM_ROW kept{};
+        std::swap(kept.num_parameters, s->row.num_parameters);
+        std::swap(kept.parameter_descs, s->row.parameter_descs);
+        std::swap(kept.parameter_values, s->row.parameter_values);
         status = S_receive_query_results(s);
+        std::swap(kept.num_parameters, s->row.num_parameters);
+        std::swap(kept.parameter_descs, s->row.parameter_descs);
+        std::swap(kept.parameter_values, s->row.parameter_values);
+    }
     if (status == 0 && logfile != nullptr)
         s->operation = STREAM_LOG_QUERY;
     return ZES_stream_return(s, status, 1);
