@@ -299,7 +299,7 @@ int check_configuration(_DB_ConnectionRecord* conn, DB_ADM_CONFIG* adm,
             ZES_print_zelerr(error_log, 0, "ERROR, %s: Cannot access %s\n", "ZELHOME", paths.home);
         return -1;
     }
-    std::strncpy(adm->zelhome, paths.home, sizeof adm->zelhome - 1);
+    std::memcpy(adm->zelhome, paths.home, std::strlen(paths.home) + 1); // its length checked above
     if (ZES_chdir(paths.home) != 0) {
         int err = errno;
         if (!quiet_flag)

@@ -1117,11 +1117,12 @@ const char* applicationLabel(int32_t application) {
 
 // Prints one formatted row: its position first when index is not 0.
 int printRow(ZE_ERRLOG* log, int index, const char* body) {
+    // A row longer than the line is cut to it.
     char line[1024];
-    if (index != 0)
-        std::snprintf(line, sizeof line, "%3d  %s", index, body);
-    else
-        std::snprintf(line, sizeof line, "%s", body);
+    const int n = index != 0 ? std::snprintf(line, sizeof line, "%3d  %s", index, body)
+                             : std::snprintf(line, sizeof line, "%s", body);
+    if (n < 0)
+        line[0] = '\0';
     ZES_print_zelerr(log, 0, "%s", line);
     return 0;
 }
