@@ -149,7 +149,6 @@ class ListenerRun {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
             ADD_FAILURE() << "no bin link";
-        port_ = std::to_string(freeLoopbackPort());
         // The servers reach the program's database on the cluster's socket
         // (and no connect alias of the environment leads them elsewhere).
         std::vector<std::string> env;
@@ -165,21 +164,36 @@ class ListenerRun {
             envp.push_back(e.c_str());
         envp.push_back(nullptr);
         const std::string program = bin_ + "/pelmox";
-        pid_ = fork();
-        if (pid_ == 0) {
-            int none = open("/dev/null", O_RDONLY);
-            dup2(none, 0);
-            const char* argv[] = {program.c_str(),    "-f",          "-t",   "10",
-                                  home_.path.c_str(), port_.c_str(), nullptr};
-            execve(program.c_str(), const_cast<char* const*>(argv),
-                   const_cast<char* const*>(envp.data()));
-            _exit(127);
+        // A port found free may be taken before the listener binds it (that
+        // listener then ends at once): another port is tried. A socket file
+        // an earlier listener of the same number left is removed first, so
+        // that only this listener's own file ends the wait.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = std::to_string(freeLoopbackPort());
+            const std::string sock = "/tmp/s." + port_ + ".tovren";
+            unlink(sock.c_str());
+            pid_ = fork();
+            if (pid_ == 0) {
+                int none = open("/dev/null", O_RDONLY);
+                dup2(none, 0);
+                const char* argv[] = {program.c_str(),    "-f",          "-t",   "10",
+                                      home_.path.c_str(), port_.c_str(), nullptr};
+                execve(program.c_str(), const_cast<char* const*>(argv),
+                       const_cast<char* const*>(envp.data()));
+                _exit(127);
+            }
+            bool ended = false;
+            eventually([&] {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+                    ended = true;
+                struct stat st;
+                return ended || stat(sock.c_str(), &st) == 0;
+            });
+            if (!ended)
+                return;
+            pid_ = -1;
         }
-        const std::string sock = "/tmp/s." + port_ + ".tovren";
-        eventually([&] {
-            struct stat st;
-            return stat(sock.c_str(), &st) == 0;
-        });
+        ADD_FAILURE() << "the listener did not start";
     }
     ~ListenerRun() {
         // A failed test shows what the servers wrote to their error logs.
@@ -188,9 +202,11 @@ class ListenerRun {
             if (std::system(cmd.c_str()) != 0) {
             }
         }
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
         // Servers of this home that a failed test left running.
         for (pid_t p : servers())
             kill(p, SIGKILL);

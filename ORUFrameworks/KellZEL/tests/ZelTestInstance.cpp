@@ -219,6 +219,9 @@ bool Instance::make() {
     if (!made)
         return false;
     m_port = std::to_string(freePort());
+    // A socket file an earlier listener of this number left would end the
+    // wait below before this listener listens.
+    unlink(("/tmp/s." + m_port + ".tovren").c_str());
     m_listener = spawn({m_home + "/bin/pelmox", "-f", "-t", "10", m_home, m_port}, env,
                        m_home + "/listener.log");
     const std::string sock = "/tmp/s." + m_port + ".tovren";

@@ -46,6 +46,9 @@ class Listener {
         std::filesystem::create_directories(home_.path() + "/bin");
         std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
         port_ = std::to_string(freePort());
+        // A socket file an earlier listener of this number left would end
+        // the wait below before this listener listens.
+        unlink(("/tmp/s." + port_ + ".tovren").c_str());
         pid_ = fork();
         if (pid_ == 0) {
             // No administrator's password on its input.
