@@ -194,13 +194,13 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
     // A storage-keyword file read from C: every keyword, one named (case
     // ignored), one missing, and a file that does not exist.
     ZelTestDir dir;
-    std::string path = dir.write("dbtune.sde", "##DEFAULTS\n"
-                                               "A_STORAGE \"PCTFREE 10\"\n"
-                                               "END\n"
-                                               "##ROADS\n"
-                                               "B_STORAGE \"PCTFREE 30\"\n"
-                                               "GRID_SIZE 1000\n"
-                                               "END\n");
+    std::string path = dir.write("storage-keywords.txt", "##DEFAULTS\n"
+                                                         "A_STORAGE \"PCTFREE 10\"\n"
+                                                         "END\n"
+                                                         "##ROADS\n"
+                                                         "B_STORAGE \"PCTFREE 30\"\n"
+                                                         "GRID_SIZE 1000\n"
+                                                         "END\n");
     std::u16string file(path.begin(), path.end());
     struct Read {
         const char16_t* file;
@@ -212,7 +212,7 @@ TEST(ZelPublicInterface, ACProgramReachesTheEntriesOfEachArea) {
         {file.c_str(), nullptr, ZE_SUCCESS, 2},
         {file.c_str(), u"roads", ZE_SUCCESS, 1},
         {file.c_str(), u"RIVERS", ZE_SUCCESS, 0},
-        {u"/nonexistent/dbtune.sde", nullptr, ZE_DBTUNE_FILE, 0},
+        {u"/nonexistent/storage-keywords.txt", nullptr, ZE_DBTUNE_FILE, 0},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(std::string(r.keyword != nullptr ? "keyword" : "all"));
