@@ -17,6 +17,7 @@
 #include "dbupdate.h"
 #include "svr_buf.h"
 #include "svr_insert.h"
+#include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -37,8 +38,6 @@ using namespace sv_edit;
 
 // Clients of this release and later send bind parameters before the row.
 enum : LONG { kParameterRelease = 89000 };
-// The longest text a bind parameter may announce (UTF-16 units).
-enum : LONG { kMaxParameterUnits = 32768 };
 
 bool namesSound(SHORT count, WCHAR** names) {
     if (names == nullptr || count <= 0)
@@ -304,25 +303,18 @@ int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         if (count > 0) {
             // Sizes from the wire are checked before the values are given room.
             for (SHORT i = 0; i < count; ++i) {
-                if (descs[i].length < 0 || descs[i].length > kMaxParameterUnits) {
+                if (descs[i].length < 0 || descs[i].length > SV_MAX_PARAMETER_UNITS) {
                     S_drop_request(channel);
                     return kInvalidParam;
                 }
             }
             SvEditParams* p = static_cast<SvEditParams*>(std::calloc(1, sizeof(SvEditParams)));
-            if (p != nullptr) {
-                e->params = p;
-                p->row.parameter_descs = static_cast<ZES_PARAM_DESC*>(
-                    std::calloc(static_cast<size_t>(count), sizeof(ZES_PARAM_DESC)));
-            }
-            if (p == nullptr || p->row.parameter_descs == nullptr) {
+            if (p == nullptr) {
                 S_drop_request(channel);
                 return kNoMemory;
             }
-            for (SHORT i = 0; i < count; ++i)
-                p->row.parameter_descs[i] = {descs[i].zel_type, descs[i].length};
-            p->row.num_parameters = count;
-            int rc = ZES_allocate_parameter_pointers(&p->row);
+            e->params = p;
+            int rc = sql_parameter_row(&p->row, count, descs);
             if (rc != 0) {
                 p->row.num_parameters = 0;
                 S_drop_request(channel);

@@ -372,9 +372,6 @@ int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
 
 namespace {
 
-// The longest text a bind parameter may announce (UTF-16 units).
-enum : LONG { kMaxParameterUnits = 32768 };
-
 bool bindableType(LONG type) {
     switch (type) {
     case ZE_INT16_TYPE:
@@ -400,10 +397,21 @@ int sql_check_parameters(SHORT count, const ZE_INPUT_DESC* descriptions) {
     for (SHORT i = 0; i < count; ++i) {
         if (!bindableType(descriptions[i].zel_type))
             return ZE_WRONG_COLUMN_TYPE;
-        if (descriptions[i].length < 0 || descriptions[i].length > kMaxParameterUnits)
+        if (descriptions[i].length < 0 || descriptions[i].length > SV_MAX_PARAMETER_UNITS)
             return ZE_INVALID_PARAM_VALUE;
     }
     return 0;
+}
+
+int sql_parameter_row(STREAM_ROW* row, SHORT count, const ZE_INPUT_DESC* descriptions) {
+    row->parameter_descs = static_cast<ZES_PARAM_DESC*>(
+        std::calloc(static_cast<size_t>(count), sizeof(ZES_PARAM_DESC)));
+    if (row->parameter_descs == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    for (SHORT i = 0; i < count; ++i)
+        row->parameter_descs[i] = {descriptions[i].zel_type, descriptions[i].length};
+    row->num_parameters = count;
+    return ZES_allocate_parameter_pointers(row);
 }
 
 int sql_set_parameters(_SV_StreamRecord* stream, SHORT count, const ZE_INPUT_DESC* descriptions) {
@@ -414,14 +422,7 @@ int sql_set_parameters(_SV_StreamRecord* stream, SHORT count, const ZE_INPUT_DES
     int rc = sql_check_parameters(count, descriptions);
     if (rc != 0 || count == 0)
         return rc;
-    q->params.parameter_descs = static_cast<ZES_PARAM_DESC*>(
-        std::calloc(static_cast<size_t>(count), sizeof(ZES_PARAM_DESC)));
-    if (q->params.parameter_descs == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    for (SHORT i = 0; i < count; ++i)
-        q->params.parameter_descs[i] = {descriptions[i].zel_type, descriptions[i].length};
-    q->params.num_parameters = count;
-    rc = ZES_allocate_parameter_pointers(&q->params);
+    rc = sql_parameter_row(&q->params, count, descriptions);
     if (rc == 0 && DB_stream_set_parameter_info(stream->dbStream, count, q->params.parameter_descs,
                                                 q->params.parameter_values) < 0)
         rc = ZE_OUT_OF_SVMEM;

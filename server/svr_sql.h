@@ -89,6 +89,12 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
 // execution (-12 when no memory: the stream then has no query). The values
 // come from the client with every execution (execute_stream).
 int sql_check_parameters(SHORT count, const struct ZE_INPUT_DESC* descriptions);
+// The longest text a bind parameter may announce (UTF-16 units).
+enum : LONG { SV_MAX_PARAMETER_UNITS = 32768 };
+// Gives a parameter row its descriptions and room for their values (the
+// row's old ones are not freed): 0, ZE_INTERNAL_NOMEM, or the allocator's
+// refusal of a description.
+int sql_parameter_row(STREAM_ROW* row, SHORT count, const struct ZE_INPUT_DESC* descriptions);
 int sql_set_parameters(_SV_StreamRecord* stream, SHORT count,
                        const struct ZE_INPUT_DESC* descriptions);
 // A free SQL select (UTF-16). A statement without select list is accepted
