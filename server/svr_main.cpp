@@ -36,11 +36,11 @@
 #include "svr_registry.h"
 #include "temp_io.h"
 #include "zelchanl.h"
-#include "zelclnt.h"
 #include "zelconfig.h"
-#include "zelcreate.h"
+#include "zelcrypt.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zeltarnex.h"
 #include "zeltransport.h"
 #include "zelwstr.h"
 

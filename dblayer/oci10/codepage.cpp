@@ -18,7 +18,7 @@
 #include "dbinit.h"
 #include "dbinstance_io.h"
 #include "dbrev.h"
-#include "zelclnt.h"
+#include "zelcrypt.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 

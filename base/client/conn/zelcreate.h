@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zelconn.h"
+#include "zeltarnex.h"
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
@@ -48,21 +49,6 @@ const char* ZES_tarnex_library_name(const std::string& product);
 
 // ---- Direct connect: the server library runs S_tarnex_main in a thread of
 // the client and reads its start-up values from a pipe.
-
-// The thread argument: the count 9, nine texts (library path, instance
-// string, this host, database in UTF-8, user in UTF-8, connection id, the
-// marker "This_is_a_threaded_tarnex", the paths of the server-to-client and
-// the client-to-server pipe) and the client's channel. The channel runs over
-// a connected socket pair inside the process: server_socket is the server's
-// end, which the thread owns (and closes) from its start (-1: none).
-struct ZES_TARNEX_ARGS {
-    int argc;
-    char** argv;
-    ZES_CHANNEL* channel;
-    int server_socket;
-};
-typedef void* (*ZES_TARNEX_MAIN)(void* args);
-enum { ZES_TARNEX_ARGC = 9 };
 
 // What a direct start hands the server.
 struct ZES_DIRECT_START {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "zelclnt.h"
 #include "zelconfig.h"
+#include "zelcrypt.h"
 #include "zelerror.h"
 
 namespace {
