@@ -3,7 +3,9 @@
 //   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
 // for an entry implemented under its name with _API added, and
 //   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// for one implemented under its public name, and
+// for one implemented under its public name (the narrow-text and 32-bit
+// forms: converters that call the wide public entry, so that a call is
+// traced once, under the wide entry's name), and
 //   ZEL_TRACED_ENTRY(result type, public name, implementation, trace name,
 //                    (parameters), (arguments), (rows))
 // for an entry whose public form writes the call trace around its
@@ -35,10 +37,14 @@
     ZEL_PUBLIC type name params;
 // The exported public entry alone.
 #define ZEL_DECLARE_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
-// The public entry over its implementation: the one place for the argument
-// checks, the call trace and the error record of every public entry. Today
-// it passes its arguments unchanged and answers what the implementation
-// answers.
+// The public entry over its implementation: the one place for what every
+// public entry does around its implementation. It passes its arguments
+// unchanged and answers what the implementation answers: a public entry
+// never changes an argument nor reports an error of its own. The argument
+// checks are the implementation's, and so is the error record: an
+// implementation that holds a connection leaves through
+// ZES_connection_return (or ZES_stream_return), which keeps a failure as the
+// connection's last error.
 #define ZEL_DEFINE_API_ENTRY(type, name, params, args)                                             \
     type name params {                                                                             \
         return name##_API args;                                                                    \

@@ -26,7 +26,7 @@ int ZES_loginfo_initialize(_ZE_LogFile* l) {
     return 0;
 }
 
-int ZE_loginfo_create(ZE_LOGINFO* out) {
+int ZE_loginfo_create_API(ZE_LOGINFO* out) {
     if (out == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LogFile* l = static_cast<_ZE_LogFile*>(ZES_malloc(sizeof(_ZE_LogFile)));
@@ -38,7 +38,7 @@ int ZE_loginfo_create(ZE_LOGINFO* out) {
     return 0;
 }
 
-void ZE_loginfo_free(ZE_LOGINFO l) {
+void ZE_loginfo_free_API(ZE_LOGINFO l) {
     // A record that is not a live description (freed before) is left alone.
     if (!ZES_loginfo_is_ok(l))
         return;
@@ -46,14 +46,14 @@ void ZE_loginfo_free(ZE_LOGINFO l) {
     ZES_free(l);
 }
 
-int ZE_loginfo_duplicate(ZE_LOGINFO src, ZE_LOGINFO tgt) {
+int ZE_loginfo_duplicate_API(ZE_LOGINFO src, ZE_LOGINFO tgt) {
     if (!ZES_loginfo_is_ok(src) || !ZES_loginfo_is_ok(tgt))
         return ZE_INVALID_LOGINFO_OBJECT;
     std::memmove(tgt, src, sizeof *tgt);
     return 0;
 }
 
-void ZE_loginfo_free_list(ZE_LOGINFO* list, LONG count) {
+void ZE_loginfo_free_list_API(ZE_LOGINFO* list, LONG count) {
     if (list == nullptr || count <= 0 || !ZES_loginfo_is_ok(list[0]))
         return;
     for (LONG i = 0; i < count; ++i)
@@ -64,7 +64,7 @@ void ZE_loginfo_free_list(ZE_LOGINFO* list, LONG count) {
     ZES_free(list);
 }
 
-int ZE_loginfo_get_id(ZE_LOGINFO l, LONG* id) {
+int ZE_loginfo_get_id_API(ZE_LOGINFO l, LONG* id) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (id == nullptr)
@@ -73,7 +73,7 @@ int ZE_loginfo_get_id(ZE_LOGINFO l, LONG* id) {
     return 0;
 }
 
-int ZE_loginfo_get_nameW(ZE_LOGINFO l, WCHAR* name) {
+int ZE_loginfo_get_nameW_API(ZE_LOGINFO l, WCHAR* name) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (name == nullptr)
@@ -82,7 +82,7 @@ int ZE_loginfo_get_nameW(ZE_LOGINFO l, WCHAR* name) {
     return 0;
 }
 
-int ZE_loginfo_set_nameW(ZE_LOGINFO l, const WCHAR* name) {
+int ZE_loginfo_set_nameW_API(ZE_LOGINFO l, const WCHAR* name) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (name == nullptr)
@@ -107,7 +107,7 @@ int ZE_loginfo_set_name(ZE_LOGINFO l, const CHAR* name) {
     return rc != 0 ? rc : ZE_loginfo_set_nameW(l, w.data());
 }
 
-int ZE_loginfo_get_target_objectW(ZE_LOGINFO l, LONG* type, WCHAR* table, WCHAR* column) {
+int ZE_loginfo_get_target_objectW_API(ZE_LOGINFO l, LONG* type, WCHAR* table, WCHAR* column) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (type == nullptr || table == nullptr || column == nullptr)
@@ -118,8 +118,8 @@ int ZE_loginfo_get_target_objectW(ZE_LOGINFO l, LONG* type, WCHAR* table, WCHAR*
     return 0;
 }
 
-int ZE_loginfo_set_target_objectW(ZE_LOGINFO l, LONG type, const WCHAR* table,
-                                  const WCHAR* column) {
+int ZE_loginfo_set_target_objectW_API(ZE_LOGINFO l, LONG type, const WCHAR* table,
+                                      const WCHAR* column) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (type < 1 || type > 3 || table == nullptr)
@@ -141,11 +141,11 @@ int ZE_loginfo_set_target_objectW(ZE_LOGINFO l, LONG type, const WCHAR* table,
     return 0;
 }
 
-int ZE_loginfo_is_persistent(ZE_LOGINFO l) {
+int ZE_loginfo_is_persistent_API(ZE_LOGINFO l) {
     return ZES_loginfo_is_ok(l) && (l->flags & ZE_LOG_PERSISTENT) ? 1 : 0;
 }
 
-int ZE_loginfo_set_persistence(ZE_LOGINFO l, BOOL persistent) {
+int ZE_loginfo_set_persistence_API(ZE_LOGINFO l, BOOL persistent) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (persistent)
@@ -156,7 +156,7 @@ int ZE_loginfo_set_persistence(ZE_LOGINFO l, BOOL persistent) {
     return 0;
 }
 
-int ZE_loginfo_get_delete_mode(ZE_LOGINFO l, LONG* mode) {
+int ZE_loginfo_get_delete_mode_API(ZE_LOGINFO l, LONG* mode) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (mode == nullptr)
@@ -165,7 +165,7 @@ int ZE_loginfo_get_delete_mode(ZE_LOGINFO l, LONG* mode) {
     return 0;
 }
 
-int ZE_loginfo_set_delete_mode(ZE_LOGINFO l, LONG mode) {
+int ZE_loginfo_set_delete_mode_API(ZE_LOGINFO l, LONG mode) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (mode != 0 && mode != 1)

@@ -8,9 +8,12 @@
 #include "zeldata.h"
 
 #include "zelentry.h"
-// The implementation of each traced entry, and every public entry.
+// The implementation of each traced and untraced entry, and every public
+// entry.
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zeldataapi_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_TRACED_ENTRY
+#undef ZEL_API_ENTRY

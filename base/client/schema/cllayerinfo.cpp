@@ -362,7 +362,8 @@ int ZE_layerinfo_set_grid_sizes_API(ZE_LAYERINFO l, LFLOAT g1, LFLOAT g2, LFLOAT
     return liCall(l, [&](_ZE_LayerRecord& r) { return liSetGrid(r, g1, g2, g3); });
 }
 
-int ZE_layerinfo_get_spatial_index(ZE_LAYERINFO l, LONG* kind, LFLOAT* p1, LFLOAT* p2, LFLOAT* p3) {
+int ZE_layerinfo_get_spatial_index_API(ZE_LAYERINFO l, LONG* kind, LFLOAT* p1, LFLOAT* p2,
+                                       LFLOAT* p3) {
     return liCall(l, [&](_ZE_LayerRecord& r) {
         LI_OUT(kind);
         LI_OUT(p1);
@@ -378,7 +379,7 @@ int ZE_layerinfo_get_spatial_index(ZE_LAYERINFO l, LONG* kind, LFLOAT* p1, LFLOA
     });
 }
 
-int ZE_layerinfo_set_spatial_index(ZE_LAYERINFO l, LONG kind, LFLOAT p1, LFLOAT p2, LFLOAT p3) {
+int ZE_layerinfo_set_spatial_index_API(ZE_LAYERINFO l, LONG kind, LFLOAT p1, LFLOAT p2, LFLOAT p3) {
     return liCall(l, [&](_ZE_LayerRecord& r) {
         if (kind < ZE_SPATIALINDEX_HYBRID || kind > ZE_SPATIALINDEX_GRID)
             return static_cast<int>(ZE_INDEX_TYPE);

@@ -300,7 +300,7 @@ int ZE_xmlcolumninfo_get_creation_keyword(ZE_XMLCOLUMNINFO c, CHAR* keyword) {
     if (keyword == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR wide[ZE_XMLCOLUMN_KEYWORD_UNITS];
-    int rc = ZE_xmlcolumninfo_get_creation_keywordW_API(c, wide);
+    int rc = ZE_xmlcolumninfo_get_creation_keywordW(c, wide);
     return rc != 0 ? rc : xcolNarrow(wide, keyword, ZE_XMLCOLUMN_KEYWORD_UNITS);
 }
 
@@ -310,7 +310,7 @@ int ZE_xmlcolumninfo_set_creation_keyword(ZE_XMLCOLUMNINFO c, const CHAR* keywor
         return rc;
     WCHAR wide[ZE_XMLCOLUMN_KEYWORD_UNITS] = {};
     rc = xcolWiden(keyword, 1, ZE_XMLCOLUMN_KEYWORD_UNITS - 1, wide, ZE_XMLCOLUMN_KEYWORD_UNITS);
-    return rc != 0 ? rc : ZE_xmlcolumninfo_set_creation_keywordW_API(c, wide);
+    return rc != 0 ? rc : ZE_xmlcolumninfo_set_creation_keywordW(c, wide);
 }
 
 int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO c, CHAR* table, CHAR* column_name) {
@@ -318,7 +318,7 @@ int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO c, CHAR* table, CHAR* colum
         return ZE_INVALID_POINTER;
     WCHAR wtable[ZE_XMLCOLUMN_TABLE_UNITS];
     WCHAR wcolumn[ZE_XMLCOLUMN_COLUMN_UNITS];
-    int rc = ZE_xmlcolumninfo_get_xml_columnW_API(c, wtable, wcolumn);
+    int rc = ZE_xmlcolumninfo_get_xml_columnW(c, wtable, wcolumn);
     if (rc == 0)
         rc = xcolNarrow(wtable, table, ZE_XMLCOLUMN_TABLE_UNITS);
     if (rc == 0)
@@ -339,7 +339,7 @@ int ZE_xmlcolumninfo_set_xml_column(ZE_XMLCOLUMNINFO c, const CHAR* table,
     if (rc == 0)
         rc = xcolWiden(column_name, 1, ZE_XMLCOLUMN_COLUMN_UNITS - 1, wcolumn,
                        ZE_XMLCOLUMN_COLUMN_UNITS);
-    return rc != 0 ? rc : ZE_xmlcolumninfo_set_xml_columnW_API(c, wtable, wcolumn);
+    return rc != 0 ? rc : ZE_xmlcolumninfo_set_xml_columnW(c, wtable, wcolumn);
 }
 
 // ---- Narrow forms of the XML tag and index descriptions ------------------------------------

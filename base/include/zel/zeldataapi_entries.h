@@ -1,12 +1,13 @@
 // The public entries of zeldataapi.h, one line each, in the form zelentry.h
-// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation
-// (its public entry made in clqueryinfo_trace.cpp), ZEL_ENTRY for one
-// implemented under its public name (the narrow forms call the traced wide
-// ones, so a call is traced once under the shared name). The public header
-// zel_data.h declares the public entries (C linkage), zeldataapi.h also the
-// implementations, exported from the library; the
-// exported-symbol test of the library reads the same list. Define
-// ZEL_TRACED_ENTRY and ZEL_ENTRY, include this file, undefine them.
+// describes: ZEL_TRACED_ENTRY for a traced entry over its implementation,
+// ZEL_API_ENTRY for an untraced one over its implementation (name with _API
+// added; both public forms made in clqueryinfo_trace.cpp), ZEL_ENTRY for one
+// implemented under its public name (the narrow forms, which call the wide
+// public ones, so a call is traced once under the shared name). The public
+// header zel_data.h declares the public entries (C linkage), zeldataapi.h
+// also the implementations, exported from the library; the exported-symbol
+// test of the library reads the same list. Define the three forms, include
+// this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 ZEL_TRACED_ENTRY(int, ZE_queryselect_create, ZE_queryselect_create_API, "ZE_queryselect_create",
@@ -419,28 +420,28 @@ ZEL_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR* tex
           (queryinfo, text))
 ZEL_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text),
           (queryinfo, text))
-ZEL_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO * loginfo), (loginfo))
-ZEL_ENTRY(void, ZE_loginfo_free, (ZE_LOGINFO loginfo), (loginfo))
-ZEL_ENTRY(int, ZE_loginfo_duplicate, (ZE_LOGINFO source, ZE_LOGINFO target), (source, target))
-ZEL_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO * list, LONG count), (list, count))
-ZEL_ENTRY(int, ZE_loginfo_get_id, (ZE_LOGINFO loginfo, LONG* id), (loginfo, id))
-ZEL_ENTRY(int, ZE_loginfo_get_nameW, (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name))
-ZEL_ENTRY(int, ZE_loginfo_set_nameW, (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name))
+ZEL_API_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO * loginfo), (loginfo))
+ZEL_API_ENTRY(void, ZE_loginfo_free, (ZE_LOGINFO loginfo), (loginfo))
+ZEL_API_ENTRY(int, ZE_loginfo_duplicate, (ZE_LOGINFO source, ZE_LOGINFO target), (source, target))
+ZEL_API_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO * list, LONG count), (list, count))
+ZEL_API_ENTRY(int, ZE_loginfo_get_id, (ZE_LOGINFO loginfo, LONG* id), (loginfo, id))
+ZEL_API_ENTRY(int, ZE_loginfo_get_nameW, (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name))
+ZEL_API_ENTRY(int, ZE_loginfo_set_nameW, (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name))
 ZEL_ENTRY(int, ZE_loginfo_get_name, (ZE_LOGINFO loginfo, CHAR* name), (loginfo, name))
 ZEL_ENTRY(int, ZE_loginfo_set_name, (ZE_LOGINFO loginfo, const CHAR* name), (loginfo, name))
-ZEL_ENTRY(int, ZE_loginfo_get_target_objectW,
-          (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column),
-          (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_loginfo_set_target_objectW,
-          (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table, const WCHAR* column),
-          (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_loginfo_is_persistent, (ZE_LOGINFO loginfo), (loginfo))
-ZEL_ENTRY(int, ZE_loginfo_set_persistence, (ZE_LOGINFO loginfo, BOOL is_persistent),
-          (loginfo, is_persistent))
-ZEL_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete_mode),
-          (loginfo, delete_mode))
-ZEL_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode),
-          (loginfo, delete_mode))
+ZEL_API_ENTRY(int, ZE_loginfo_get_target_objectW,
+              (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column),
+              (loginfo, target_type, table, column))
+ZEL_API_ENTRY(int, ZE_loginfo_set_target_objectW,
+              (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table, const WCHAR* column),
+              (loginfo, target_type, table, column))
+ZEL_API_ENTRY(int, ZE_loginfo_is_persistent, (ZE_LOGINFO loginfo), (loginfo))
+ZEL_API_ENTRY(int, ZE_loginfo_set_persistence, (ZE_LOGINFO loginfo, BOOL is_persistent),
+              (loginfo, is_persistent))
+ZEL_API_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete_mode),
+              (loginfo, delete_mode))
+ZEL_API_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode),
+              (loginfo, delete_mode))
 // Narrow forms: table 226 bytes, column 32.
 ZEL_ENTRY(int, ZE_loginfo_get_target_object,
           (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column),
@@ -448,33 +449,34 @@ ZEL_ENTRY(int, ZE_loginfo_get_target_object,
 ZEL_ENTRY(int, ZE_loginfo_set_target_object,
           (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column),
           (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_locatorinfo_create, (ZE_LOCATORINFO * locator), (locator))
-ZEL_ENTRY(void, ZE_locatorinfo_free, (ZE_LOCATORINFO locator), (locator))
-ZEL_ENTRY(int, ZE_locatorinfo_duplicate, (ZE_LOCATORINFO source, ZE_LOCATORINFO target),
-          (source, target))
-ZEL_ENTRY(int, ZE_locatorinfo_get_id, (ZE_LOCATORINFO locator, LONG* id), (locator, id))
-ZEL_ENTRY(int, ZE_locatorinfo_get_type, (ZE_LOCATORINFO locator, LONG* type), (locator, type))
-ZEL_ENTRY(int, ZE_locatorinfo_get_nameW, (ZE_LOCATORINFO locator, WCHAR* name), (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_get_ownerW, (ZE_LOCATORINFO locator, WCHAR* owner), (locator, owner))
-ZEL_ENTRY(int, ZE_locatorinfo_get_categoryW, (ZE_LOCATORINFO locator, WCHAR* category),
-          (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_get_descriptionW, (ZE_LOCATORINFO locator, WCHAR* description),
-          (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_nameW, (ZE_LOCATORINFO locator, const WCHAR* name),
-          (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_set_categoryW, (ZE_LOCATORINFO locator, const WCHAR* category),
-          (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_set_descriptionW, (ZE_LOCATORINFO locator, const WCHAR* description),
-          (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_type, (ZE_LOCATORINFO locator, LONG type), (locator, type))
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_valuesW,
-          (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values),
-          (locator, num_props, properties, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_valuesW,
-          (LONG num_props, WCHAR** properties, WCHAR** values), (num_props, properties, values))
-ZEL_ENTRY(int, ZE_locatorinfo_set_property_valuesW,
-          (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values),
-          (locator, num_props, properties, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_create, (ZE_LOCATORINFO * locator), (locator))
+ZEL_API_ENTRY(void, ZE_locatorinfo_free, (ZE_LOCATORINFO locator), (locator))
+ZEL_API_ENTRY(int, ZE_locatorinfo_duplicate, (ZE_LOCATORINFO source, ZE_LOCATORINFO target),
+              (source, target))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_id, (ZE_LOCATORINFO locator, LONG* id), (locator, id))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_type, (ZE_LOCATORINFO locator, LONG* type), (locator, type))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_nameW, (ZE_LOCATORINFO locator, WCHAR* name), (locator, name))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_ownerW, (ZE_LOCATORINFO locator, WCHAR* owner),
+              (locator, owner))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_categoryW, (ZE_LOCATORINFO locator, WCHAR* category),
+              (locator, category))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_descriptionW, (ZE_LOCATORINFO locator, WCHAR* description),
+              (locator, description))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_nameW, (ZE_LOCATORINFO locator, const WCHAR* name),
+              (locator, name))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_categoryW, (ZE_LOCATORINFO locator, const WCHAR* category),
+              (locator, category))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_descriptionW,
+              (ZE_LOCATORINFO locator, const WCHAR* description), (locator, description))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_type, (ZE_LOCATORINFO locator, LONG type), (locator, type))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_property_valuesW,
+              (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values),
+              (locator, num_props, properties, values))
+ZEL_API_ENTRY(void, ZE_locatorinfo_free_property_valuesW,
+              (LONG num_props, WCHAR** properties, WCHAR** values), (num_props, properties, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_property_valuesW,
+              (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values),
+              (locator, num_props, properties, values))
 // Narrow forms: names, owners and categories in 32 bytes, descriptions in
 // 64; property names and values as slot arrays (freed with the narrow free).
 ZEL_ENTRY(int, ZE_locatorinfo_get_name, (ZE_LOCATORINFO locator, CHAR* name), (locator, name))
@@ -498,4 +500,4 @@ ZEL_ENTRY(void, ZE_locatorinfo_free_property_values,
           (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
 // A list as the locator list call gives it: one block of pointers (rounded
 // up to an even count) and records; freed with the record's properties.
-ZEL_ENTRY(void, ZE_locator_free_info_list, (LONG count, ZE_LOCATORINFO* list), (count, list))
+ZEL_API_ENTRY(void, ZE_locator_free_info_list, (LONG count, ZE_LOCATORINFO* list), (count, list))

@@ -246,12 +246,12 @@ ZEL_TRACED_ENTRY(int, ZE_layerinfo_set_sparse_grids, ZE_layerinfo_set_sparse_gri
                   ZT(bool, "sparse_grids", &sparse_grids, "V/")))
 // The spatial index decoded from the grid slots and stored into them
 // (untraced).
-ZEL_ENTRY(int, ZE_layerinfo_get_spatial_index,
-          (ZE_LAYERINFO layer, LONG* kind, LFLOAT* p1, LFLOAT* p2, LFLOAT* p3),
-          (layer, kind, p1, p2, p3))
-ZEL_ENTRY(int, ZE_layerinfo_set_spatial_index,
-          (ZE_LAYERINFO layer, LONG kind, LFLOAT p1, LFLOAT p2, LFLOAT p3),
-          (layer, kind, p1, p2, p3))
+ZEL_API_ENTRY(int, ZE_layerinfo_get_spatial_index,
+              (ZE_LAYERINFO layer, LONG* kind, LFLOAT* p1, LFLOAT* p2, LFLOAT* p3),
+              (layer, kind, p1, p2, p3))
+ZEL_API_ENTRY(int, ZE_layerinfo_set_spatial_index,
+              (ZE_LAYERINFO layer, LONG kind, LFLOAT p1, LFLOAT p2, LFLOAT p3),
+              (layer, kind, p1, p2, p3))
 // Layers: each call one exchange with the server.
 ZEL_TRACED_ENTRY(int, ZE_layer_create, ZE_layer_create_API, "ZE_layer_create",
                  (ZE_CONNECTION handle, ZE_LAYERINFO layer_ptr, LONG initialf, LONG avg_points),
