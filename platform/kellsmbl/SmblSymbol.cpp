@@ -195,11 +195,13 @@ void SmblSymbol::drawLegendMark(double x, double y, GIBuffer* buffer) {
 void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) {
     if (!g || rings.empty())
         return;
-    std::vector<std::vector<GPoint>> copies(rings);
+    // The graphic reads the points and never changes them (its point
+    // arguments are not const for the interface's sake): the rings are
+    // handed on as they are, not copied.
     std::vector<GRing> parts;
-    parts.reserve(copies.size());
-    for (auto& r : copies)
-        parts.push_back(GRing{int(r.size()), r.data()});
+    parts.reserve(rings.size());
+    for (const auto& r : rings)
+        parts.push_back(GRing{int(r.size()), const_cast<GPoint*>(r.data())});
     GPolygon shape{int(parts.size()), parts.data()};
     g->drawPolygon(&shape);
 }
@@ -207,11 +209,10 @@ void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) 
 void smblDrawPaths(GIGraphic* g, const std::vector<std::vector<GPoint>>& paths) {
     if (!g)
         return;
-    for (const auto& path : paths) {
-        std::vector<GPoint> copy(path);
-        if (copy.size() > 1)
-            g->drawLine(copy.data(), int(copy.size()));
-    }
+    // As for rings: the points handed on as they are.
+    for (const auto& path : paths)
+        if (path.size() > 1)
+            g->drawLine(const_cast<GPoint*>(path.data()), int(path.size()));
 }
 
 EPenType smblPenType(int type) {

@@ -500,7 +500,8 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
     size_t units = 0;
     while (text && text[units])
         ++units;
-    key.append(reinterpret_cast<const char*>(text), units * sizeof(UChar));
+    if (units)
+        key.append(reinterpret_cast<const char*>(text), units * sizeof(UChar));
     MeasureCache& cache = measureCache();
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     auto found = cache.boxes.find(key);
