@@ -292,6 +292,11 @@ GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
 }
 
 GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
+    return evenOdd ? finishRule<true>(sink, ctx) : finishRule<false>(sink, ctx);
+}
+
+// The rule chosen once for the whole shape, not tested at every pixel.
+template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
     GBox touched;
     touched.x0 = touched.y0 = 1 << 30;
     touched.x1 = touched.y1 = -(1 << 30);
@@ -311,7 +316,7 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
         // the pixel before's.
         auto level = [&](float a) {
             double v = std::fabs(double(a));
-            if (evenOdd) {
+            if (EvenOdd) {
                 v = std::fmod(v, 2.0);
                 if (v > 1)
                     v = 2 - v;

@@ -104,6 +104,7 @@ class GRaster {
     static void curvePoint(double x0, double y0, const double* c, double t, double& x, double& y);
 
   private:
+    template <bool EvenOdd> GBox finishRule(RowSink sink, void* ctx);
     void cell(double x0, double y0, double x1, double y1);
     void cellRows(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);
