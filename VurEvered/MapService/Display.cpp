@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "BufferManager.h"
 #include "GIGraphic.h"
@@ -163,9 +164,26 @@ void Display::layBufferOver(int index, const GColor& background) {
     if (pixels && buffer->getColorDepth() == 32 && width > 0 && height > 0 &&
         bytesPerRow >= width * 4) {
         const unsigned under[3] = {background.red, background.green, background.blue};
+        uint8_t fill[16];
+        for (int i = 0; i < 4; ++i) {
+            fill[4 * i] = background.red;
+            fill[4 * i + 1] = background.green;
+            fill[4 * i + 2] = background.blue;
+            fill[4 * i + 3] = 255;
+        }
         for (int y = 0; y < height; ++y) {
             unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
-            for (int x = 0; x < width; ++x, p += 4) {
+            int x = 0;
+            // Four pixels a step where all four are drawn over (opaque) or
+            // none is (the background shows): most of a map.
+            for (; x + 4 <= width; x += 4, p += 16) {
+                if ((p[3] & p[7] & p[11] & p[15]) == 255)
+                    continue;
+                if ((p[3] | p[7] | p[11] | p[15]) != 0)
+                    break;
+                std::memcpy(p, fill, 16);
+            }
+            for (; x < width; ++x, p += 4) {
                 const unsigned a = p[3];
                 if (a == 255)
                     continue;

@@ -65,7 +65,13 @@ const uint8_t* RdImageSource::rowStart(int row) const {
 bool RdImageSource::findBackground() {
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* p = rowStart(y);
-        for (int x = 0; x < m_width; ++x, p += 4) {
+        int x = 0;
+        // Four pixels a step while none of them is transparent (a map laid
+        // over its background has none at all).
+        for (; x + 4 <= m_width; x += 4, p += 16)
+            if ((p[3] == 0) | (p[7] == 0) | (p[11] == 0) | (p[15] == 0))
+                break;
+        for (; x < m_width; ++x, p += 4) {
             if (p[3] == 0) {
                 std::memcpy(m_background, p, 3);
                 return true;
@@ -98,7 +104,18 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
         // their colour: all four bytes are stored at once, the fourth
         // overwritten by the next pixel (the last pixel stores three).
         const int last = m_width - 1;
-        for (int x = 0; x <= last; ++x, p += 4, out += 3) {
+        int x = 0;
+        // Four such pixels a step while there are more after them.
+        for (; x + 4 < last; x += 4, p += 16, out += 12) {
+            if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
+                ((p[15] + 1) & 0xFE))
+                break;
+            std::memcpy(out, p, 4);
+            std::memcpy(out + 3, p + 4, 4);
+            std::memcpy(out + 6, p + 8, 4);
+            std::memcpy(out + 9, p + 12, 4);
+        }
+        for (; x <= last; ++x, p += 4, out += 3) {
             const unsigned a = p[3];
             if (((a + 1) & 0xFE) == 0) {
                 if (x < last)

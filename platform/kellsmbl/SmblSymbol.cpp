@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <utility>
 
+#include "COruPt.h"
 #include "GIBuffer.h"
 #include "GIGraphic.h"
 #include "GPolygon.h"
@@ -12,13 +13,39 @@
 #include "IOruFeatureGeometry.h"
 #include "IOruMultiPoint.h"
 #include "IOruPath.h"
+#include "IOruPointApplicator.h"
 #include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruPolyline.h"
 #include "IOruRing.h"
 #include "OruGeometryIds.h"
+#include "OruObjectImpl.h"
 
 namespace {
+
+// Reads a collection's points in one call: the collection hands its array
+// to the applicator's array form, which copies them out and leaves them as
+// they are.
+class PointReader : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR> {
+  public:
+    explicit PointReader(std::vector<GPoint>& out) : m_out(out) {}
+    int apply(COruPt& point) override {
+        m_out.emplace_back(point.x, point.y);
+        return 1;
+    }
+    int apply(COruPt* points, int count) override {
+        if (!points || count <= 0)
+            return 0;
+        for (int i = 0; i < count; ++i)
+            m_out.emplace_back(points[i].x, points[i].y);
+        return count;
+    }
+    IOruCoordSys* getTargetCoordSys() override { return nullptr; }
+    IOruCoordSys* getSourceCoordSys() override { return nullptr; }
+
+  private:
+    std::vector<GPoint>& m_out;
+};
 
 bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
     out.clear();
@@ -29,6 +56,14 @@ bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
         return false;
     const long n = points->getCount();
     out.reserve(size_t(n > 0 ? n : 0));
+    if (n > 0) {
+        // All at once (a virtual call a point was most of the reading);
+        // point by point when the collection hands out something else.
+        TOruRef<PointReader> reader(new PointReader(out));
+        if (points->apply(reader.get()) == n && long(out.size()) == n)
+            return true;
+        out.clear();
+    }
     for (long i = 0; i < n; ++i) {
         double x = 0, y = 0;
         if (points->getPoint(i, x, y))
@@ -195,11 +230,13 @@ void SmblSymbol::drawLegendMark(double x, double y, GIBuffer* buffer) {
 void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) {
     if (!g || rings.empty())
         return;
-    std::vector<std::vector<GPoint>> copies(rings);
+    // The graphic reads the points and never changes them (its point
+    // arguments are not const for the interface's sake): the rings are
+    // handed on as they are, not copied.
     std::vector<GRing> parts;
-    parts.reserve(copies.size());
-    for (auto& r : copies)
-        parts.push_back(GRing{int(r.size()), r.data()});
+    parts.reserve(rings.size());
+    for (const auto& r : rings)
+        parts.push_back(GRing{int(r.size()), const_cast<GPoint*>(r.data())});
     GPolygon shape{int(parts.size()), parts.data()};
     g->drawPolygon(&shape);
 }
@@ -207,11 +244,10 @@ void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) 
 void smblDrawPaths(GIGraphic* g, const std::vector<std::vector<GPoint>>& paths) {
     if (!g)
         return;
-    for (const auto& path : paths) {
-        std::vector<GPoint> copy(path);
-        if (copy.size() > 1)
-            g->drawLine(copy.data(), int(copy.size()));
-    }
+    // As for rings: the points handed on as they are.
+    for (const auto& path : paths)
+        if (path.size() > 1)
+            g->drawLine(const_cast<GPoint*>(path.data()), int(path.size()));
 }
 
 EPenType smblPenType(int type) {

@@ -502,12 +502,29 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     if (m_depth == 32 && color.alpha == 255) {
         // Opaque colour: fully covered pixels simply take it.
         const uint8_t px[4] = {color.red, color.green, color.blue, 255};
-        for (int x = lo; x < hi; ++x) {
+        for (int x = lo; x < hi;) {
             const unsigned cv = cov[x - x0];
-            if (cv == 255)
-                std::memcpy(row + 4 * size_t(x), px, 4);
-            else if (cv)
-                compose(row, x, color.red, color.green, color.blue, cv);
+            if (cv != 255) {
+                if (cv)
+                    compose(row, x, color.red, color.green, color.blue, cv);
+                ++x;
+                continue;
+            }
+            // A run of fully covered pixels (the inside of a fill): found
+            // eight coverage bytes a step, then filled in one loop.
+            int end = x + 1;
+            for (; end + 8 <= hi; end += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, cov + (end - x0), 8);
+                if (eight != ~uint64_t(0))
+                    break;
+            }
+            while (end < hi && cov[end - x0] == 255)
+                ++end;
+            uint8_t* p = row + 4 * size_t(x);
+            for (int k = x; k < end; ++k, p += 4)
+                std::memcpy(p, px, 4);
+            x = end;
         }
         return;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include <cairo.h>
 
@@ -65,6 +67,30 @@ cairo_t* measureContext() {
     cairo_identity_matrix(m.cr);
     cairo_new_path(m.cr);
     return m.cr;
+}
+
+// Text boxes measured on the calling thread, by everything the measure
+// depends on: the face generation, the font, the size, the text face and
+// the text. Label texts come back with every map (each candidate label is
+// measured before it is placed), and a measure costs the glyph outlines of
+// the whole text. Bounded: the boxes are dropped when there are too many.
+struct MeasuredBox {
+    double x0, y0, x1, y1;
+};
+struct MeasureCache {
+    unsigned generation = 0;
+    std::unordered_map<std::string, MeasuredBox> boxes;
+};
+const size_t kMaxMeasured = 8192;
+
+MeasureCache& measureCache() {
+    thread_local MeasureCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.boxes.clear();
+        cache.generation = generation;
+    }
+    return cache;
 }
 
 // User bounds of the current path, grown by half the line width when it is
@@ -460,17 +486,48 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
                                double* y) {
     if (!m_fontId)
         return;
-    // No lock: the context and the faces are the calling thread's own.
-    cairo_t* cr = measureContext();
+    // No lock: the context, the faces and the boxes are the calling
+    // thread's own.
+    const hsGTextFace f = face();
+    const float size = m_style.GetTextSize();
+    std::string key;
+    key.append(reinterpret_cast<const char*>(&m_fontId), sizeof m_fontId);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    const float faceParts[] = {f.boldness,       f.skew,         f.xScale,
+                               f.xOffset,        f.outlineWidth, f.underlineThickness,
+                               f.underlineOffset};
+    key.append(reinterpret_cast<const char*>(faceParts), sizeof faceParts);
+    size_t units = 0;
+    while (text && text[units])
+        ++units;
+    if (units)
+        key.append(reinterpret_cast<const char*>(text), units * sizeof(UChar));
+    MeasureCache& cache = measureCache();
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const std::string utf8 = toUtf8(text);
-    if (!utf8.empty() && textPath(cr, utf8, false)) {
-        const hsGTextFace f = face();
-        const double outline = f.outlineWidth * m_style.GetTextSize();
-        const double bold = boldStroke();
-        pathBox(cr, std::max(outline, bold) / 2, x0, y0, x1, y1);
+    auto found = cache.boxes.find(key);
+    if (found != cache.boxes.end()) {
+        x0 = found->second.x0;
+        y0 = found->second.y0;
+        x1 = found->second.x1;
+        y1 = found->second.y1;
+    } else {
+        cairo_t* cr = measureContext();
+        const std::string utf8 = toUtf8(text);
+        bool measured = utf8.empty();
+        if (!utf8.empty() && textPath(cr, utf8, false)) {
+            const double outline = f.outlineWidth * size;
+            const double bold = boldStroke();
+            pathBox(cr, std::max(outline, bold) / 2, x0, y0, x1, y1);
+            measured = true;
+        }
+        cairo_new_path(cr);
+        // A text the face could not lay out is measured again next time.
+        if (measured) {
+            if (cache.boxes.size() >= kMaxMeasured)
+                cache.boxes.clear();
+            cache.boxes.emplace(std::move(key), MeasuredBox{x0, y0, x1, y1});
+        }
     }
-    cairo_new_path(cr);
     const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
                  bottom = std::ceil(y1);
     if (width)

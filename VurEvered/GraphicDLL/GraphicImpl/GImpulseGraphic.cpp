@@ -110,10 +110,32 @@ bool GImpulseGraphic::devicePoints(const GPoint* points, int n) {
     m_xy.resize(size_t(std::max(n, 0)) * 2);
     if (!points)
         return false;
-    for (int i = 0; i < n; ++i)
-        if (!toDevice(points[i].x, points[i].y, m_xy[2 * i], m_xy[2 * i + 1]))
-            return false;
-    return true;
+    return toDeviceAll(points, n, m_xy.data());
+}
+
+bool GImpulseGraphic::toDeviceAll(const GPoint* points, int n, double* xy) const {
+    // As toDevice point by point (the same arithmetic), without asking the
+    // buffer its height and the mode again for every point.
+    const double H = m_buffer ? m_buffer->getHeight() : 0;
+    bool finite = true;
+    if (m_mappingMode == MM_MAP && m_extent.IsSet()) {
+        const double e1 = m_extent.e1, e2 = m_extent.e2, sx = m_sx, sy = m_sy;
+        for (int i = 0; i < n; ++i) {
+            const double dx = (points[i].x - e1) * sx;
+            const double dy = H - (points[i].y - e2) * sy;
+            xy[2 * i] = dx;
+            xy[2 * i + 1] = dy;
+            finite = finite && std::isfinite(dx) && std::isfinite(dy);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const double dx = points[i].x, dy = H - points[i].y;
+            xy[2 * i] = dx;
+            xy[2 * i + 1] = dy;
+            finite = finite && std::isfinite(dx) && std::isfinite(dy);
+        }
+    }
+    return finite;
 }
 
 // --- objects -----------------------------------------------------------------
@@ -322,17 +344,10 @@ void GImpulseGraphic::Erase(GColor& color) {
         m_buffer->erase(color);
 }
 
-bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) const {
-    for (int i = 0; i < n; ++i) {
-        double dx, dy;
-        if (!toDevice(points[i].x, points[i].y, dx, dy))
-            return false;
-        if (i == 0)
-            path.moveTo(dx, dy);
-        else
-            path.lineTo(dx, dy);
-    }
-    path.close();
+bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
+    if (n > 0 && !devicePoints(points, n))
+        return false;
+    path.addContour(m_xy.data(), size_t(std::max(n, 0)), true);
     return true;
 }
 

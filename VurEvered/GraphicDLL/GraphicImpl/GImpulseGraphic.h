@@ -89,6 +89,9 @@ class GImpulseGraphic : public GIGraphic {
     // Caller's coordinates to device; false when the result is not finite.
     bool toDevice(double x, double y, double& dx, double& dy) const;
     bool devicePoints(const GPoint* points, int n);
+    // The n points in device coordinates into xy (x, y pairs), the mapping
+    // taken once; false when a point has no device position.
+    bool toDeviceAll(const GPoint* points, int n, double* xy) const;
     // An elliptic arc of the device rectangle (kit angles), appended to `path`.
     static bool arcPath(GPath& path, double x1, double y1, double x2, double y2, double start,
                         double sweep, bool moveFirst);
@@ -96,7 +99,7 @@ class GImpulseGraphic : public GIGraphic {
     void bezierChain(GPath& path, const double* xy, int n) const;
     // Appends the ring of n points as a closed contour of device points;
     // false when a point has no device position.
-    bool ringToPath(GPath& path, const GPoint* points, int n) const;
+    bool ringToPath(GPath& path, const GPoint* points, int n);
     GView view();
     void clipChanged();
 

@@ -403,9 +403,7 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
     if (m_type == PT_SOLID) {
         GPath& path = *m_scratch;
         path.clear();
-        path.moveTo(xy[0], xy[1]);
-        for (int i = 1; i < n; ++i)
-            path.lineTo(xy[2 * i], xy[2 * i + 1]);
+        path.addContour(xy, size_t(n), false);
         strokeInto(buffer, path, SIZE_MAX, &view);
         flushPattern(buffer, view);
         return;

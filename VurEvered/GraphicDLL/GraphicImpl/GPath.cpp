@@ -41,6 +41,37 @@ void GPath::lineTo(double x, double y) {
     addPoint(x, y);
 }
 
+void GPath::addContour(const double* xy, size_t n, bool closed) {
+    if (n > 0) {
+        const size_t ops = m_ops.size(), pts = m_pts.size();
+        m_ops.resize(ops + n, LINE);
+        m_ops[ops] = MOVE;
+        m_pts.resize(pts + 2 * n);
+        double* out = m_pts.data() + pts;
+        double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+        if (pts == 0) {
+            x0 = x1 = safe(xy[0]);
+            y0 = y1 = safe(xy[1]);
+        }
+        // Bounds by selections, as addPoint's min and max take them.
+        for (size_t i = 0; i < n; ++i) {
+            const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
+            out[2 * i] = x;
+            out[2 * i + 1] = y;
+            x0 = x < x0 ? x : x0;
+            x1 = x1 < x ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y1 < y ? y : y1;
+        }
+        m_x0 = x0;
+        m_y0 = y0;
+        m_x1 = x1;
+        m_y1 = y1;
+    }
+    if (closed)
+        m_ops.push_back(CLOSE);
+}
+
 void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     m_ops.push_back(CURVE);
     addPoint(x1, y1);

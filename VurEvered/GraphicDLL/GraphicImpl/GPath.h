@@ -23,6 +23,10 @@ class GPath {
     void lineTo(double x, double y);
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void close();
+    // Appends a contour of n points (x, y pairs): a move, lines to the
+    // others and, when `closed`, a close; as moveTo, lineTo and close one
+    // by one, in one step.
+    void addContour(const double* xy, size_t n, bool closed);
 
     // Appends the path (its first `ops` operations) to the context's
     // current path.

@@ -11,41 +11,7 @@ namespace {
 const double kFlatness = 0.1;
 // A cubic is cut into at most this many lines.
 const int kMaxCurveSteps = 512;
-// Points of a line within this distance (pixels) of the line kept in their
-// place are left out, at most this many in a row.
-const double kLeaveOut = 0.05;
-const size_t kMaxLeftOut = 32;
-
-// Whether (qx, qy) lies within the distance whose square is tol2 of the
-// segment from (ax, ay) to (px, py).
-inline bool nearSegment(double ax, double ay, double px, double py, double qx, double qy,
-                        double tol2) {
-    const double vx = px - ax, vy = py - ay, wx = qx - ax, wy = qy - ay;
-    const double vv = vx * vx + vy * vy, t = wx * vx + wy * vy;
-    if (t <= 0)
-        return wx * wx + wy * wy <= tol2;
-    if (t >= vv) {
-        const double dx = qx - px, dy = qy - py;
-        return dx * dx + dy * dy <= tol2;
-    }
-    const double c = vx * wy - vy * wx;
-    return c * c <= tol2 * vv;
-}
 } // namespace
-
-bool GLeaveOut::replaces(double ax, double ay, double cx, double cy, double px, double py) {
-    if (m_left.size() >= 2 * kMaxLeftOut)
-        return false;
-    const double tol2 = kLeaveOut * kLeaveOut;
-    if (!nearSegment(ax, ay, px, py, cx, cy, tol2))
-        return false;
-    for (size_t i = 0; i < m_left.size(); i += 2)
-        if (!nearSegment(ax, ay, px, py, m_left[i], m_left[i + 1], tol2))
-            return false;
-    m_left.push_back(cx);
-    m_left.push_back(cy);
-    return true;
-}
 
 void GRaster::begin(const GBox& box) {
     m_box = box;
@@ -326,6 +292,11 @@ GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
 }
 
 GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
+    return evenOdd ? finishRule<true>(sink, ctx) : finishRule<false>(sink, ctx);
+}
+
+// The rule chosen once for the whole shape, not tested at every pixel.
+template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
     GBox touched;
     touched.x0 = touched.y0 = 1 << 30;
     touched.x1 = touched.y1 = -(1 << 30);
@@ -345,7 +316,7 @@ GBox GRaster::finish(RowSink sink, void* ctx, bool evenOdd) {
         // the pixel before's.
         auto level = [&](float a) {
             double v = std::fabs(double(a));
-            if (evenOdd) {
+            if (EvenOdd) {
                 v = std::fmod(v, 2.0);
                 if (v > 1)
                     v = 2 - v;

@@ -15,12 +15,50 @@ class GPath;
 class GLeaveOut {
   public:
     // Whether p may replace c after a; c is then counted as left out.
-    bool replaces(double ax, double ay, double cx, double cy, double px, double py);
+    // Inline: it is asked for nearly every point of every shape.
+    bool replaces(double ax, double ay, double cx, double cy, double px, double py) {
+        if (m_count >= kMaxLeftOut)
+            return false;
+        const double vx = px - ax, vy = py - ay;
+        const double vv = vx * vx + vy * vy;
+        if (!near(ax, ay, px, py, vx, vy, vv, cx, cy))
+            return false;
+        for (size_t i = 0; i < m_count; ++i)
+            if (!near(ax, ay, px, py, vx, vy, vv, m_left[2 * i], m_left[2 * i + 1]))
+                return false;
+        m_left[2 * m_count] = cx;
+        m_left[2 * m_count + 1] = cy;
+        ++m_count;
+        return true;
+    }
     // A point was kept: the run of points left out starts anew.
-    void reset() { m_left.clear(); }
+    void reset() { m_count = 0; }
 
   private:
-    std::vector<double> m_left; // points left out since the last kept one
+    // At most this many points left out in a row.
+    static constexpr size_t kMaxLeftOut = 32;
+    // Within this distance (pixels) of the line kept in their place.
+    static constexpr double kTolerance = 0.05;
+
+    // Whether (qx, qy) lies within the tolerance of the segment from a to p,
+    // (vx, vy) = p - a and vv its squared length.
+    static bool near(double ax, double ay, double px, double py, double vx, double vy, double vv,
+                     double qx, double qy) {
+        const double tol2 = kTolerance * kTolerance;
+        const double wx = qx - ax, wy = qy - ay;
+        const double t = wx * vx + wy * vy;
+        if (t <= 0)
+            return wx * wx + wy * wy <= tol2;
+        if (t >= vv) {
+            const double dx = qx - px, dy = qy - py;
+            return dx * dx + dy * dy <= tol2;
+        }
+        const double c = vx * wy - vy * wx;
+        return c * c <= tol2 * vv;
+    }
+
+    double m_left[2 * kMaxLeftOut]; // points left out since the last kept one
+    size_t m_count = 0;
 };
 
 // Antialiased scan conversion by exact area. Each edge adds, to the cells of
@@ -66,6 +104,7 @@ class GRaster {
     static void curvePoint(double x0, double y0, const double* c, double t, double& x, double& y);
 
   private:
+    template <bool EvenOdd> GBox finishRule(RowSink sink, void* ctx);
     void cell(double x0, double y0, double x1, double y1);
     void cellRows(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);

@@ -115,6 +115,10 @@ cairo_font_face_t* hsGFaceCache::Get(unsigned long fontId) {
     return face;
 }
 
+unsigned hsGFaceCache::Generation() {
+    return gFaceGeneration.load(std::memory_order_acquire);
+}
+
 void hsGFaceCache::Clear() {
     gFaceGeneration.fetch_add(1, std::memory_order_acq_rel);
     t_faces.drop();

@@ -17,4 +17,7 @@ class hsGFaceCache {
     // when there is no face at all or its data cannot be read.
     static cairo_font_face_t* Get(unsigned long fontId);
     static void Clear();
+    // Moves on with every Clear: what was worked out from the faces before
+    // (text measures) no longer holds once it has moved.
+    static unsigned Generation();
 };

@@ -203,3 +203,34 @@ TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
     }
     EXPECT_EQ(wrong, 0);
 }
+
+TEST(GImpulseBuffer, RunsOfFullCoverInASpanTakeTheColourAndStopAtTheirEnd) {
+    // Runs of full cover of every length from 1 to 20, starting at every
+    // place within eight bytes, each between partly covered and uncovered
+    // pixels, in spans cut by the view on either side: each pixel as one
+    // blended alone.
+    const GColor colour(200, 40, 90);
+    const GColor under(0, 10, 20, 30);
+    int wrong = 0;
+    for (int len = 1; len <= 20; ++len)
+        for (int start = 0; start < 8; ++start)
+            for (int cut : {0, 3}) {
+                const int w = 40;
+                GImpulseBuffer run(w, 1, 32), alone(w, 1, 32);
+                run.erase(under);
+                alone.erase(under);
+                std::vector<uint8_t> cov(w, 0);
+                for (int x = 0; x < w; ++x)
+                    cov[x] = x < start + 2 ? uint8_t(x % 3 ? 0 : 77)
+                                           : (x < start + 2 + len ? 255 : uint8_t(x % 2 ? 130 : 0));
+                GView view;
+                view.x0 = cut;
+                view.x1 = w - cut;
+                view.y1 = 1;
+                run.blendSpan(0, 0, w, cov.data(), colour, view);
+                for (int x = 0; x < w; ++x)
+                    alone.blendSpan(0, x, x + 1, &cov[x], colour, view);
+                wrong += std::memcmp(run.getPixels(), alone.getPixels(), size_t(w) * 4) != 0;
+            }
+    EXPECT_EQ(wrong, 0);
+}

@@ -15,6 +15,7 @@
 #include "GlTestUtil.h"
 #include "GraphicGlobals.h"
 #include "OruMutex.h"
+#include "hsGFaceCache.h"
 #include "hsGFontList.h"
 #include "hsGGlobalFontList.h"
 
@@ -176,6 +177,44 @@ TEST_F(Fonts, MeasuredExtents) {
     double ws = 0;
     f->getTextSize(u"Hello", &ws, nullptr, nullptr, nullptr);
     EXPECT_EQ(ws, w2);
+}
+
+TEST_F(Fonts, MeasuresKeptByTheThreadFollowEverySettingTheBoxDependsOn) {
+    // Each case differs from the first in one thing the box depends on.
+    struct Case {
+        const char16_t* font;
+        int size;
+        int style;
+        const char16_t* text;
+    } cases[] = {
+        {u"DejaVu Sans", 20, 0, u"Hello"},          {u"DejaVu Sans", 20, 0, u"Hell"},
+        {u"DejaVu Sans", 20, 0, u"Hellœ"},          {u"DejaVu Sans", 21, 0, u"Hello"},
+        {u"DejaVu Serif", 20, 0, u"Hello"},         {u"DejaVu Sans", 20, FS_BOLD, u"Hello"},
+        {u"DejaVu Serif", 20, FS_BOLD, u"Hello"},   {u"DejaVu Sans", 20, FS_ITALIC, u"Hello"},
+        {u"DejaVu Sans", 20, FS_OUTLINE, u"Hello"}, {u"DejaVu Sans", 20, FS_UNDERLINE, u"Hello"}};
+    struct Box {
+        double w = 0, h = 0, x = 0, y = 0;
+        bool operator==(const Box& o) const { return w == o.w && h == o.h && x == o.x && y == o.y; }
+    };
+    TOruRef<GImpulseFont> f(font());
+    auto measure = [&](const Case& c) {
+        EXPECT_TRUE(f->setFont(c.font, c.size, c.style, ES_NONE));
+        Box b;
+        f->getTextSize(c.text, &b.w, &b.h, &b.x, &b.y);
+        return b;
+    };
+    // Each measured afresh (the faces dropped first, and every kept box with them).
+    std::vector<Box> fresh;
+    for (const Case& c : cases) {
+        hsGFaceCache::Clear();
+        fresh.push_back(measure(c));
+    }
+    for (size_t i = 1; i < fresh.size(); ++i)
+        EXPECT_FALSE(fresh[i] == fresh[0]) << "case " << i << " measures as the first";
+    // Then one after the other, twice: the second round only from kept boxes.
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < fresh.size(); ++i)
+            EXPECT_TRUE(measure(cases[i]) == fresh[i]) << "round " << round << ", case " << i;
 }
 
 TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {

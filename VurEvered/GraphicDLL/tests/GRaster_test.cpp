@@ -518,3 +518,40 @@ TEST(GRaster, DenseOutlinesKeepTheirShape) {
         EXPECT_NEAR(double(oursNeedles), double(refNeedles), 0.05 * refNeedles);
     }
 }
+
+TEST(GLeaveOut, PointsNearTheLineKeptInTheirPlaceGoAtMostThirtyTwoInARow) {
+    const double nan = std::nan("");
+    // From a = (0, 0), tentative points c are replaced by p = (k + 1, 0)
+    // one after the other; each c lies `off` pixels beside the line.
+    struct Case {
+        const char* what;
+        double off;
+        int replaced; // of 40 in a row
+    } cases[] = {
+        {"on the line", 0.0, 32},
+        {"a twenty-fifth of a pixel off", 0.04, 32},
+        {"just within a twentieth of a pixel", 0.049, 32},
+        {"a sixteenth of a pixel off", 0.0625, 0},
+        {"not a number", nan, 0},
+    };
+    for (const Case& c : cases) {
+        GLeaveOut leaveOut;
+        int replaced = 0;
+        for (int k = 1; k <= 40; ++k)
+            replaced += leaveOut.replaces(0, 0, k, (k % 2 ? 1 : -1) * c.off, k + 1, 0) ? 1 : 0;
+        EXPECT_EQ(replaced, c.replaced) << c.what;
+        // A kept point starts the run anew.
+        leaveOut.reset();
+        EXPECT_EQ(leaveOut.replaces(0, 0, 1, 0, 2, 0), true) << c.what;
+    }
+    // Every point left out since the last kept one must stay near the new
+    // line: one near the old line but far from the new one stops the run.
+    GLeaveOut leaveOut, fresh;
+    EXPECT_TRUE(leaveOut.replaces(0, 0, 1, 0.04, 2, 0));
+    EXPECT_TRUE(fresh.replaces(0, 0, 2, 0.2, 3, 0.3));
+    EXPECT_FALSE(leaveOut.replaces(0, 0, 2, 0.2, 3, 0.3)); // (1, 0.04) lies 0.06 from it
+    // Before the line's start or past its end, the distance to that end.
+    GLeaveOut ends;
+    EXPECT_TRUE(ends.replaces(0, 0, -0.03, 0.03, 5, 0));
+    EXPECT_FALSE(ends.replaces(0, 0, 5.06, 0.03, 5, 0));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "BufferManager.h"
 #include "Display.h"
 #include "GIGraphic.h"
@@ -71,6 +73,49 @@ TEST(Display, StartsWithAnEightBitMapBufferAndDrawsAtThirtyTwo) {
     EXPECT_EQ(sized->hasTransparency(), 0);
     sized.reset();
     EXPECT_EQ(display->outputBufferForIndex(7, 0), 0);
+}
+
+// Laid over its background, every pixel of every width becomes opaque: the
+// background where nothing was drawn, drawn pixels as they are, partly
+// covering ones blended over the background; runs of each kind broken at
+// every place of the display's steps of four.
+TEST(Display, ABufferLaidOverItsBackgroundAsPixelByPixel) {
+    TOruRef<Output> output(new Output());
+    TOruRef<Display> display(new Display(output.get()));
+    const GColor background(190, 215, 240);
+    for (int w = 1; w <= 13; ++w) {
+        ASSERT_EQ(display->setBuffer(w, 5), 1);
+        TOruRef<IMapBuffer> buffer(display->getBufferForIndex(0));
+        ASSERT_EQ(buffer->getColorDepth(), 32);
+        unsigned char* px = buffer->getPixels();
+        const int stride = buffer->getBytesPerRow();
+        std::vector<unsigned char> before;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = px + size_t(y) * stride + 4 * size_t(x);
+                const int k = (x * 7 + y * 3) % 11;
+                const unsigned char a = k < 4 ? 255 : (k == 4 ? (unsigned char)(40 * y + 20) : 0);
+                p[0] = (unsigned char)(20 * x);
+                p[1] = (unsigned char)(40 * y);
+                p[2] = 90;
+                p[3] = a;
+                before.insert(before.end(), p, p + 4);
+            }
+        display->layBufferOver(0, background);
+        const unsigned under[3] = {background.red, background.green, background.blue};
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = px + size_t(y) * stride + 4 * size_t(x);
+                const unsigned char* was = &before[(size_t(y) * w + x) * 4];
+                const unsigned a = was[3];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned want =
+                        a == 0 ? under[c] : (was[c] * a + under[c] * (255 - a) + 127) / 255;
+                    EXPECT_EQ(p[c], want) << "width " << w << " at " << x << "," << y;
+                }
+                EXPECT_EQ(p[3], 255) << "width " << w << " at " << x << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -506,3 +506,36 @@ TEST(ImageWritersTest, AStreamThatRefusesBytesIsAFailure) {
     EXPECT_NE(g.hasError(), 0);
     EXPECT_NE(p.hasError(), 0);
 }
+
+// Every width from one pixel to a few past the writer's steps of four, with
+// runs of opaque and of background pixels broken by partly covered ones at
+// every place in a step: each pixel as laid over the background one by one.
+TEST(PngRendererTest, TrueColourRowsOfEveryWidthAndMixOfCoverAsPixelByPixel) {
+    const uint8_t bg[3] = {190, 215, 240};
+    for (int w = 1; w <= 13; ++w) {
+        Canvas c(w, 6, bg[0], bg[1], bg[2]);
+        c.set(0, 5, 1, 2, 3); // some pixel is drawn in every image
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int k = (x * 7 + y * 3) % 11;
+                if (k < 4)
+                    c.set(x, y, uint8_t(20 * x), uint8_t(40 * y), 90, 255);
+                else if (k == 4 && y > 1)
+                    c.set(x, y, uint8_t(20 * x), uint8_t(40 * y), 90, uint8_t(30 + 40 * y));
+            }
+        PngRenderer wr(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 24);
+        RdDecoded d = rdDecodePng(writeAll(wr));
+        ASSERT_TRUE(d.ok) << w;
+        ASSERT_EQ(d.width, w);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &c.px[(size_t(y) * w + x) * 4];
+                const unsigned a = p[3];
+                int want[3];
+                for (int k = 0; k < 3; ++k)
+                    want[k] = a == 0 ? bg[k] : int((p[k] * a + bg[k] * (255 - a) + 127) / 255);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(d.at(x, y)[k], want[k]) << "width " << w << " at " << x << "," << y;
+            }
+    }
+}
