@@ -9,6 +9,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dblayer_io.h"
+#include "dbparams.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -117,7 +118,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     for (const WCHAR* w = s->where; w && *w && !where; ++w)
         where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
     const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
-                           !s->state_select && !where;
+                           q->construct && q->construct->num_tables == 1 && !s->state_select &&
+                           !where;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -157,8 +159,15 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
+    // A statement that joins other tables than the layer's is the stream's
+    // own: the cache knows its cursors by their columns and clauses, not
+    // by their tables.
+    const bool joins = q && q->construct && q->construct->num_tables > 1;
+    if (inStatement && joins)
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     DB_SearchCursor* node = nullptr;
-    if (db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
+    if (!(inStatement && joins) &&
+        db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
         rc = db_cache_spatial_set_cursor_params(s, node);
         // A kept statement's business columns go to this stream's arrays.
         if (rc == 0 && inStatement && db_search_attr_define(s, node) != 0) {
@@ -168,6 +177,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     } else {
         rc = db_init_spatial_query(s);
     }
+    // The query's parameters, bound with the values of this execution to
+    // the statement that carries its condition (the id-list statement binds
+    // its own).
+    if (rc == 0 && inStatement && db_stream_parameter_count(s) > 0)
+        rc = db_stream_set_parameter_values(s, &st->cursor->sda);
     if (rc == 0)
         rc = db_search_prepare_list(s);
     if (rc == 0 && st->with_attributes && !inStatement)

@@ -31,7 +31,7 @@ int db_stream_is_search(const _DB_StreamRecord* stream);
 // Starts the search of the stream: a cached search cursor of its layer or
 // a new statement, then an empty candidate list. 0 or a negative code
 // (-66 for a search form not built yet: versioned tables, business columns
-// of several tables, with bind parameters or a key set; -196 for the
+// with a key set, parameters without their values; -196 for the
 // spatial-type storage kinds).
 int db_execute_search_queries(_DB_StreamRecord* stream);
 

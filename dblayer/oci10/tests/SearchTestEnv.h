@@ -180,6 +180,18 @@ inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
     settle();
 }
 
+// The fetch-buffer pools the instance open makes (the attribute rows of a
+// query and their features are fetched through them), for a test's layer.
+struct BufferPools {
+    _DB_ConnectionRecord* conn;
+    explicit BufferPools(_DB_ConnectionRecord* c) : conn(c) {
+        EXPECT_EQ(db_buffer_pool_heads_alloc(c), 0);
+    }
+    ~BufferPools() { db_buffer_pools_free(conn, nullptr); }
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+};
+
 // A box filter (a rectangle in layer coordinates) or a copy of a shape.
 struct Filter {
     ZE_SHAPE shape = nullptr;
