@@ -42,3 +42,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream);
 // row's values and indicators as the attribute fetch gives them (the shape
 // column's feature into its value).
 int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicators, int32_t* masks);
+
+// After a layer query's statement found a table it names gone (ORA-00942:
+// the layer was made again by another connection since this connection
+// read its definition, within the change stamps' interval): the layer's
+// definition is read again from the catalogue by its table's name, its
+// cached search statements are dropped, and the stream takes the new
+// definition. 0 when the stream may run again (the layer's tables are
+// others now, in the same coordinate system the filters were given in);
+// 1 when the failure stands (another failure, the same layer, or a layer
+// no longer there or in another system).
+int db_stream_layer_read_again(_DB_StreamRecord* stream);

@@ -266,3 +266,5 @@ int db_cache_spatial_add_cursor(_DB_StreamRecord* stream, DB_SearchCursor** curs
 int db_cache_spatial_set_cursor_params(_DB_StreamRecord* stream, DB_SearchCursor* node);
 // Frees every cached search cursor of the connection.
 void db_cache_spatial_free_all(_DB_ConnectionRecord* conn);
+// Frees the cached search cursors of a layer that no stream runs.
+void db_cache_spatial_free_layer(_DB_ConnectionRecord* conn, int32_t layer_id);

@@ -864,4 +864,79 @@ TEST_F(ClSearch, ParameterQueriesAndJoinedTablesGiveTheBruteForceRows) {
     EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
 }
 
+// A layer made again by another connection within the stamp interval of
+// this connection's server (an hour): this connection's next queries, a
+// search and a plain read, find the old feature and grid tables gone, read
+// the layer again and give the rows of the layer as it is now.
+TEST_F(ClSearch, ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow) {
+    const std::vector<std::string> interval =
+        zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
+                        "'TLMINTERVAL'");
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
+    ZE_CONNECTION reader = connect();
+    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty()) {
+        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                  interval[0] + ")"));
+    }
+    ASSERT_NE(reader, nullptr);
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l, true));
+    const size_t half = streets.size() / 2;
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, half));
+    const Extent x(streets);
+    const Filter& f = box("box", SM_AI, true, x.part(0.1, 0.1, 0.7, 0.8));
+    const std::vector<ZE_FILTER> recs = records(kStreets, {&f});
+    const std::set<LONG> found = bruteForce(l, {f});
+    // The rows with ids in (from, to]: those of the search, and all.
+    auto expected = [&](size_t from, size_t to, bool search) {
+        std::set<LONG> out;
+        for (size_t i = from; i < to; ++i)
+            if (l.shapes[i] != nullptr && (!search || found.count(LONG(i + 1))))
+                out.insert(LONG(i + 1));
+        return out;
+    };
+    // Each read: a search of the reader, then all its rows.
+    auto readAll = [&](size_t from, size_t to) {
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(reader, kStreets, recs, 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        std::set<LONG> ids;
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            ZE_SHAPE loaded = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
+            EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
+            EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << "row " << id;
+            ZE_shape_free(loaded);
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(expected(from, to, true)));
+        got = search(reader, kStreets, {}, 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        ids.clear();
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            EXPECT_TRUE(s != nullptr && s->numofpts > 0) << "row " << id;
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(expected(from, to, false)));
+    };
+    {
+        SCOPED_TRACE("the first layer");
+        readAll(0, half);
+    }
+    // The layer made again by this connection with the other half of the
+    // streets: the reader's server still holds the first one's definition.
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, half, streets.size()));
+    {
+        SCOPED_TRACE("the layer made again");
+        readAll(half, streets.size());
+    }
+    ZE_connection_free(reader);
+}
+
 } // namespace clsearch
