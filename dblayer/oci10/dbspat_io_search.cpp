@@ -11,7 +11,6 @@
 #include "dbfeature_fetch.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
-#include "dbparams.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -123,7 +122,7 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
     const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
                            q->construct && q->construct->num_tables == 1 && !s->state_select &&
-                           !where;
+                           !where && !(s->keyset && s->keyset_id > 0);
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -163,10 +162,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
-    // A statement that joins other tables than the layer's is the stream's
-    // own: the cache knows its cursors by their columns and clauses, not
-    // by their tables.
-    const bool joins = q && q->construct && q->construct->num_tables > 1;
+    // A statement that joins other tables than the layer's (or a key set)
+    // is the stream's own: the cache knows its cursors by their columns
+    // and clauses, not by their tables.
+    const bool joins =
+        (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
     if (inStatement && joins)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     DB_SearchCursor* node = nullptr;
@@ -181,11 +181,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     } else {
         rc = db_init_spatial_query(s);
     }
-    // The query's parameters, bound with the values of this execution to
-    // the statement that carries its condition (the id-list statement binds
-    // its own).
-    if (rc == 0 && inStatement && db_stream_parameter_count(s) > 0)
-        rc = db_stream_set_parameter_values(s, &st->cursor->sda);
+    // The key set and the parameters of this execution, bound to the
+    // statement that carries the query's condition (the id-list statement
+    // binds its own).
+    if (rc == 0 && inStatement)
+        rc = db_search_bind_query(s, &st->cursor->sda);
     if (rc == 0)
         rc = db_search_prepare_list(s);
     if (rc == 0 && st->with_attributes && !inStatement)

@@ -30,9 +30,8 @@ int db_stream_is_search(const _DB_StreamRecord* stream);
 
 // Starts the search of the stream: a cached search cursor of its layer or
 // a new statement, then an empty candidate list. 0 or a negative code
-// (-66 for a search form not built yet: versioned tables, business columns
-// with a key set, parameters without their values; -196 for the
-// spatial-type storage kinds).
+// (-66 for a search form not built yet: versioned tables, parameters
+// without their values; -196 for the spatial-type storage kinds).
 int db_execute_search_queries(_DB_StreamRecord* stream);
 
 // The next row of the search: 0 with the feature and result words, -4

@@ -240,11 +240,22 @@ int defineId(_DB_StreamRecord* s) {
 
 int db_search_attr_check(_DB_StreamRecord* s) {
     const _ZE_QueryInfo* q = s->queryinfo;
-    if (!q || !q->construct || q->construct->num_tables < 1 || (s->keyset && s->keyset_id > 0) ||
-        !s->select_text || !s->from_text || !s->where_text || s->state_select ||
-        q->num_parameters != db_stream_parameter_count(s))
+    if (!q || !q->construct || q->construct->num_tables < 1 || !s->select_text || !s->from_text ||
+        !s->where_text || s->state_select || q->num_parameters != db_stream_parameter_count(s))
         return DB_SEARCH_NOT_SUPPORTED;
     return 0;
+}
+
+int db_search_bind_query(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
+    // The key set's id, which its rows are selected by.
+    if (s->keyset && s->keyset_id > 0 &&
+        db_sda_bind_by_name(sda, ":keyset_id", &s->keyset_id, sizeof s->keyset_id, ext::INT,
+                            nullptr, nullptr) != 0) {
+        db_stream_err(s, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
+    // The query's parameters, bound with the values of this execution.
+    return db_stream_parameter_count(s) > 0 ? db_stream_set_parameter_values(s, sda) : 0;
 }
 
 int db_search_attr_prepare(_DB_StreamRecord* s) {
@@ -277,7 +288,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         st->id_text = nullptr;
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
-        s->sda.nbnd_cols = 1 + db_stream_parameter_count(s);
+        s->sda.nbnd_cols = 2 + db_stream_parameter_count(s);
         s->sda.ndfn_cols = s->queryinfo->num_columns + (carry_id ? 1 : 0);
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
@@ -299,8 +310,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         st->id_text = nullptr;
         return ZE_DBMS_ERROR;
     }
-    // The query's parameters, bound with the values of this execution.
-    if (db_stream_parameter_count(s) > 0 && (rc = db_stream_set_parameter_values(s, &s->sda)) != 0)
+    if ((rc = db_search_bind_query(s, &s->sda)) != 0)
         return rc;
     // The fetch arrays and defines of the id-list statement; a plain
     // execution afterwards sets up the stream's own statement again.

@@ -597,7 +597,7 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
                           ? s->array_positions
                           : 0;
         c->sda.ndfn_cols = 11 + c->business;
-        c->sda.nbnd_cols = DB_SEARCH_MAX_BINDS + 14 + db_stream_parameter_count(s);
+        c->sda.nbnd_cols = DB_SEARCH_MAX_BINDS + 15 + db_stream_parameter_count(s);
         rc = db_stream_prepare_stmt(s, &c->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);

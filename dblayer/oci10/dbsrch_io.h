@@ -212,9 +212,13 @@ _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 // ---- Business columns (dbsrch_attr.cpp) ------------------------------------------------
 
 // Whether the stream's query can be searched with its business columns
-// (one table or several, bind parameters with their values, no key set):
-// 0 or -66.
+// (one table or several, a key set, bind parameters with their values; no
+// state selection): 0 or -66.
 int db_search_attr_check(_DB_StreamRecord* stream);
+// Binds what the query's own condition names to a statement that carries
+// it: the key set's id and the parameters' values of this execution. 0,
+// -114 or -51 (the error on the stream).
+int db_search_bind_query(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 // Prepares the stream's attribute statement restricted to an id list and
 // sets up its fetch arrays: 0 or a negative code.
 int db_search_attr_prepare(_DB_StreamRecord* stream);

@@ -1,6 +1,6 @@
 // Spatial searches of queries in their further forms: another table joined
 // to the layer's, bind parameters in the condition (their values new at
-// every execution), and large-object business columns read whole through
+// every execution), a key set, and large-object business columns read whole through
 // their segments; on a layer of lines (plans 3 and 4) and on a layer of
 // single points (plans 6 and 7). The rows handed out equal a brute-force
 // test of every shape through the shape library, joined with the rows the
@@ -97,6 +97,7 @@ struct Form {
     bool holders; // the second table is joined
     const char16_t* where;
     std::vector<std::string> values; // none: no parameter
+    bool keyset;                     // the rows of key set 5 (f % 4 == 1) only
     int plan;
     std::function<bool(int32_t f, const std::string& holder, const std::string& value)> keep;
 };
@@ -137,6 +138,11 @@ std::string narrow(const std::u16string& w) {
 // the filter, the rows checked against the rules and the brute force.
 void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) {
     SG_COORDREF ref = l.layer->coordref;
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 5;
+    std::char_traits<char16_t>::copy(keyset.keyset_column, u"LID", 4);
+    std::char_traits<char16_t>::copy(keyset.target_table, u"ROADS", 6);
+    std::char_traits<char16_t>::copy(keyset.target_column, u"ZEL.ROADS.SHAPE", 16);
     SearchStream st(l.c.get());
     ZES_construct_free(st.info.construct);
     st.info.construct = nullptr;
@@ -155,7 +161,10 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
                                          form.columns[size_t(i)].size() + 1);
     st.info.num_parameters = form.values.empty() ? 0 : 1;
     ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", l.c->session_user), 0);
-    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
+    st.info.keyset = form.keyset ? &keyset : nullptr;
+    const int set_up = DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr);
+    st.info.keyset = nullptr; // the stream's while it lives
+    ASSERT_EQ(set_up, 0);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
@@ -182,6 +191,8 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
         value.value = text.data();
         std::multiset<std::string> want;
         for (int32_t fid : found) {
+            if (form.keyset && fid % 4 != 1)
+                continue;
             if (form.holders) {
                 for (const std::string& h : holdersOf(fid))
                     if (form.keep(fid, h, v))
@@ -278,7 +289,7 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
 } // namespace
 
 // Each form over the census streets (lines) and over their first points.
-TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABruteForceTest) {
+TEST(SpatialSearchForms, JoinedTablesParametersKeySetsAndLargeObjectsGiveTheBruteForceRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
     auto points = streets;
@@ -302,6 +313,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          true,
          u"SHAPE = RID",
          {},
+         false,
          4,
          all},
         {"two tables by id list",
@@ -309,6 +321,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          true,
          u"SHAPE = RID AND NAME <> 'area'",
          {},
+         false,
          3,
          all},
         {"two tables without their shape column",
@@ -316,6 +329,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          true,
          u"SHAPE = RID AND NAME <> 'area'",
          {},
+         false,
          3,
          all},
         {"a parameter in the search row",
@@ -323,6 +337,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          false,
          u"ADDR LIKE ?",
          {"%1", "%3"},
+         false,
          4,
          addrEnds},
         {"a parameter by id list",
@@ -330,6 +345,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          false,
          u"ADDR LIKE ? AND NAME <> 'area'",
          {"%7", "%1"},
+         false,
          3,
          addrEnds},
         {"two tables and a parameter",
@@ -337,6 +353,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          true,
          u"SHAPE = RID AND HOLDER LIKE ?",
          {"%b", "h1%"},
+         false,
          4,
          holderLike},
         {"large objects in the search row",
@@ -344,6 +361,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          false,
          u"NAME LIKE 'f%'",
          {},
+         false,
          4,
          all},
         {"large objects by id list",
@@ -351,13 +369,32 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
          false,
          u"NAME LIKE 'f%' AND NAME <> 'area'",
          {},
+         false,
          3,
          all},
+        {"a key set in the search row",
+         {u"NAME", u"ADDR", u"SHAPE"},
+         false,
+         u"NAME LIKE 'f%'",
+         {},
+         true,
+         4,
+         all},
+        {"a key set by id list", {u"NAME", u"SHAPE"}, false, u"", {}, true, 3, all},
+        {"a key set and a parameter",
+         {u"NAME", u"ADDR", u"SHAPE"},
+         false,
+         u"ADDR LIKE ?",
+         {"%1", "%3"},
+         true,
+         4,
+         addrEnds},
         {"a long value (by id list)",
          {u"NAME", u"RAWV", u"SHAPE"},
          false,
          u"NAME LIKE 'f%'",
          {},
+         false,
          3,
          all},
     };
@@ -376,6 +413,15 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
         l.c->max_spatial_cursors_per_layer = 20;
         BufferPools pools(l.c.get());
         ASSERT_NO_FATAL_FAILURE(addBusinessRows());
+        // Key sets of the session: set 5 holds the ids f % 4 == 1, set 8
+        // those of f % 4 == 2.
+        l.c->keyset_table = 1;
+        l.c->session_id = 91;
+        ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.keyset_91"));
+        ASSERT_EQ(as(l.c, "CREATE TABLE keyset_91 (keyset_id INTEGER NOT NULL, lid INTEGER)"), 0);
+        ASSERT_TRUE(raw("INSERT INTO zel.keyset_91 SELECT 5, shape FROM zel.roads WHERE "
+                        "MOD(shape, 4) = 1 UNION ALL SELECT 8, shape FROM zel.roads WHERE "
+                        "MOD(shape, 4) = 2"));
         const Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
         for (const Form& form : forms) {
             SCOPED_TRACE(form.what);
@@ -384,4 +430,5 @@ TEST(SpatialSearchForms, JoinedTablesParametersAndLargeObjectsGiveTheRowsOfABrut
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
     ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.holders"));
+    ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.keyset_91"));
 }
