@@ -364,6 +364,20 @@ class ClSearch : public ClStreamFixture {
         return got;
     }
 
+    // The shape a row handed out equals the loaded shape of its id.
+    void expectLoaded(const Loaded& l, LONG id, ZE_SHAPE s) {
+        if (s == nullptr || id < 1 || size_t(id) > l.shapes.size() ||
+            l.shapes[size_t(id - 1)] == nullptr) {
+            ADD_FAILURE() << "row " << id << " has no loaded shape";
+            return;
+        }
+        ZE_SHAPE loaded = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
+        EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
+        EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << "row " << id;
+        ZE_shape_free(loaded);
+    }
+
     static std::string narrow(const char16_t* t) {
         std::string s;
         for (; *t != 0; ++t)
@@ -840,13 +854,7 @@ TEST_F(ClSearch, ParameterQueriesAndJoinedTablesGiveTheBruteForceRows) {
                 ZE_SHAPE s = nullptr;
                 ASSERT_EQ(ZE_shape_create(ref_, &s), 0);
                 EXPECT_EQ(ZE_stream_get_shape(q, 2, s), 0);
-                if (id >= 1 && size_t(id) <= l.shapes.size() && l.shapes[size_t(id - 1)]) {
-                    ZE_SHAPE loaded = nullptr;
-                    EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
-                    EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
-                    EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << "row " << id;
-                    ZE_shape_free(loaded);
-                }
+                expectLoaded(l, id, s);
                 ZE_shape_free(s);
                 got.insert(id);
             }
@@ -906,11 +914,7 @@ TEST_F(ClSearch, ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow) {
         std::set<LONG> ids;
         for (auto& [id, s] : got) {
             ids.insert(id);
-            ZE_SHAPE loaded = nullptr;
-            EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
-            EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
-            EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << "row " << id;
-            ZE_shape_free(loaded);
+            expectLoaded(l, id, s);
             ZE_shape_free(s);
         }
         EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(expected(from, to, true)));

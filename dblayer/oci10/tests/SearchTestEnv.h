@@ -339,4 +339,14 @@ inline std::vector<ShapeRecord> censusStreets() {
     return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
 }
 
+// Single points: the first point of each record.
+inline std::vector<ShapeRecord> firstPoints(std::vector<ShapeRecord> records) {
+    for (ShapeRecord& r : records) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    return records;
+}
+
 } // namespace srchtest

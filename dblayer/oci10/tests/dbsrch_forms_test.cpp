@@ -292,12 +292,7 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
 TEST(SpatialSearchForms, JoinedTablesParametersKeySetsAndLargeObjectsGiveTheBruteForceRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
-    auto points = streets;
-    for (ShapeRecord& r : points) {
-        r.type = 1;
-        r.points.resize(1);
-        r.parts = {0};
-    }
+    const auto points = firstPoints(streets);
     auto all = [](int32_t, const std::string&, const std::string&) { return true; };
     auto addrEnds = [](int32_t f, const std::string&, const std::string& v) {
         const std::string a = addrOf(f);

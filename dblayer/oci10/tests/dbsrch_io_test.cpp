@@ -429,12 +429,7 @@ std::vector<ShapeRecord> populatedPlaces() {
 TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
-    auto points = streets;
-    for (ShapeRecord& r : points) {
-        r.type = 1;
-        r.points.resize(1);
-        r.parts = {0};
-    }
+    const auto points = firstPoints(streets);
     const auto places = populatedPlaces();
     ASSERT_GT(places.size(), 200u);
     // addr: "no <7 × id>", NULL for every fifth id.
