@@ -241,6 +241,10 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
                     holder = narrow(texts[size_t(i)].data());
                 }
             }
+            if (name.empty()) { // the shape column alone: the row is its feature's
+                fid = int32_t(shape->fid);
+                name = "f" + std::to_string(fid);
+            }
             ASSERT_TRUE(fid >= 1 && size_t(fid) <= l.shapes.size()) << name;
             for (int i = 0; i < n; ++i) {
                 const std::u16string& c = form.columns[size_t(i)];
@@ -376,6 +380,7 @@ TEST(SpatialSearchForms, JoinedTablesParametersKeySetsAndLargeObjectsGiveTheBrut
          4,
          all},
         {"a key set by id list", {u"NAME", u"SHAPE"}, false, u"", {}, true, 3, all},
+        {"a key set of the shape column alone", {u"SHAPE"}, false, u"", {}, true, 3, all},
         {"a key set and a parameter",
          {u"NAME", u"ADDR", u"SHAPE"},
          false,
