@@ -106,30 +106,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A value read whole as the server reads it: the first segment came with
-// the row (a long value) or is asked for (length -1).
-std::vector<unsigned char> wholeValue(_DB_StreamRecord* s, SHORT column, ZE_BLOB_INFO& blob,
-                                      SHORT indicator) {
-    std::vector<unsigned char> v;
-    if (indicator != 2)
-        return v;
-    LONG length = blob.blob_length;
-    if (length >= 0)
-        v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
-    while (length < 0 || length == DB_BLOB_SEGMENT_BYTES) {
-        EXPECT_EQ(
-            DB_stream_get_blob_segment(s, column, DB_BLOB_SEGMENT_BYTES, &length, blob.blob_buffer),
-            0);
-        if (length < 0)
-            break;
-        v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
-        DB_stream_reset_reset_blob(s, column);
-    }
-    LONG end = 0;
-    DB_stream_reset_previous_blob(s, column, blob.blob_buffer, &end);
-    return v;
-}
-
 std::string narrow(const std::u16string& w) {
     return std::string(w.begin(), w.end());
 }
@@ -263,7 +239,7 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
                     }
                 } else if (c == u"DOC") {
                     const std::vector<unsigned char> v =
-                        wholeValue(st.s, SHORT(i), blobs[size_t(i)], in);
+                        wholeBlobValue(st.s, SHORT(i), blobs[size_t(i)], in);
                     const std::u16string d = docOf(fid);
                     EXPECT_EQ(in, d.empty() ? 1 : 2) << name;
                     EXPECT_EQ(v.size(), d.size() * 2) << name;
@@ -272,7 +248,7 @@ void searchForm(SearchLayer& l, const Form& form, const Filter& f, bool points) 
                     }
                 } else if (c == u"PIC" || c == u"RAWV") {
                     const std::vector<unsigned char> v =
-                        wholeValue(st.s, SHORT(i), blobs[size_t(i)], in);
+                        wholeBlobValue(st.s, SHORT(i), blobs[size_t(i)], in);
                     const std::vector<unsigned char> p = picOf(fid);
                     EXPECT_EQ(in, p.empty() ? 1 : 2) << name << " " << narrow(c);
                     EXPECT_TRUE(v == p) << name << " " << narrow(c) << " " << v.size();
