@@ -270,30 +270,35 @@ void sql_row_for_client(_SV_StreamRecord* stream) {
 
 namespace {
 
-// The layer of a query of one table whose columns name its spatial column
-// (bare or after the table) is bound to the layer stream, which then reads
-// the column's shapes; any other query keeps no layer.
+// The layer whose spatial column a query's columns name is bound to the
+// layer stream, which then reads the column's shapes: in a query of one
+// table its column bare or after the table, in a query of several tables
+// after the table (a bare name could be another table's). Any other query
+// keeps no layer.
 void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
     _DB_StreamRecord* db = stream->dbStream;
     db_stream_set_layer(db, nullptr);
     const ZE_SQL_CONSTRUCTW* c = d->construct;
-    if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr ||
-        d->columns == nullptr)
+    if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || d->columns == nullptr)
         return;
-    _ZE_LayerRecord* layer = nullptr;
-    if (DB_layer_get_info_by_table_name(db->conn, db, c->tables[0], nullptr, nullptr, &layer) !=
-            0 ||
-        layer == nullptr)
-        return;
-    const std::u16string column = layer->spatial_column;
-    const std::u16string qualified = std::u16string(c->tables[0]) + u"." + column;
-    for (LONG i = 0; i < d->num_columns; ++i) {
-        const WCHAR* name = d->columns[i];
-        if (name != nullptr && (ZES_wstrcasecmp(name, column.c_str()) == 0 ||
-                                ZES_wstrcasecmp(name, qualified.c_str()) == 0)) {
-            if (DB_stream_set_layer(db, c->tables[0], nullptr) != 0)
-                db_stream_set_layer(db, nullptr);
-            return;
+    for (LONG t = 0; t < c->num_tables; ++t) {
+        _ZE_LayerRecord* layer = nullptr;
+        if (c->tables[t] == nullptr ||
+            DB_layer_get_info_by_table_name(db->conn, db, c->tables[t], nullptr, nullptr, &layer) !=
+                0 ||
+            layer == nullptr)
+            continue;
+        const std::u16string column = layer->spatial_column;
+        const std::u16string qualified = std::u16string(c->tables[t]) + u"." + column;
+        for (LONG i = 0; i < d->num_columns; ++i) {
+            const WCHAR* name = d->columns[i];
+            if (name != nullptr &&
+                ((c->num_tables == 1 && ZES_wstrcasecmp(name, column.c_str()) == 0) ||
+                 ZES_wstrcasecmp(name, qualified.c_str()) == 0)) {
+                if (DB_stream_set_layer(db, c->tables[t], nullptr) != 0)
+                    db_stream_set_layer(db, nullptr);
+                return;
+            }
         }
     }
 }

@@ -242,3 +242,26 @@ void db_cache_spatial_free_all(_DB_ConnectionRecord* conn) {
     c.spatial_entries_used = 0;
     c.init_flags &= ~DB_CACHE_SPATIAL_INIT;
 }
+
+void db_cache_spatial_free_layer(_DB_ConnectionRecord* conn, int32_t layer_id) {
+    DB_CursorCaches& c = conn->cache;
+    for (int i = 0; c.spatial && i < c.spatial_entries_used; ++i) {
+        DB_SpatialCacheEntry& e = c.spatial[i];
+        if (e.layer_id != layer_id)
+            continue;
+        for (DB_SearchCursor** at = &e.head; *at;) {
+            DB_SearchCursor* n = *at;
+            if (n->in_use) {
+                at = &n->next;
+                continue;
+            }
+            *at = n->next;
+            db_search_cursor_free(n);
+            std::free(n);
+            --e.nodes;
+            --c.cursors_used;
+        }
+        if (!e.head)
+            e.layer_id = 0;
+    }
+}

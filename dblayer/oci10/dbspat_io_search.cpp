@@ -8,11 +8,15 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeature_fetch.h"
+#include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "shapegeom.h"
 #include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -117,7 +121,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     for (const WCHAR* w = s->where; w && *w && !where; ++w)
         where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
     const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
-                           !s->state_select && !where;
+                           q->construct && q->construct->num_tables == 1 && !s->state_select &&
+                           !where && !(s->keyset && s->keyset_id > 0);
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -157,8 +162,16 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
+    // A statement that joins other tables than the layer's (or a key set)
+    // is the stream's own: the cache knows its cursors by their columns
+    // and clauses, not by their tables.
+    const bool joins =
+        (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
+    if (inStatement && joins)
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     DB_SearchCursor* node = nullptr;
-    if (db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
+    if (!(inStatement && joins) &&
+        db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
         rc = db_cache_spatial_set_cursor_params(s, node);
         // A kept statement's business columns go to this stream's arrays.
         if (rc == 0 && inStatement && db_search_attr_define(s, node) != 0) {
@@ -168,6 +181,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     } else {
         rc = db_init_spatial_query(s);
     }
+    // The key set and the parameters of this execution, bound to the
+    // statement that carries the query's condition (the id-list statement
+    // binds its own).
+    if (rc == 0 && inStatement)
+        rc = db_search_bind_query(s, &st->cursor->sda);
     if (rc == 0)
         rc = db_search_prepare_list(s);
     if (rc == 0 && st->with_attributes && !inStatement)
@@ -201,4 +219,40 @@ int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicato
     if (rc == 0 && indicators)
         indicators[0] = st->feature && st->feature->numofpts > 0 ? 2 : 1;
     return rc;
+}
+
+int db_stream_layer_read_again(_DB_StreamRecord* stream) {
+    constexpr LONG kTableGone = 942;
+    _DB_StreamRecord* s = stream;
+    _ZE_LayerRecord* old = s ? s->layer : nullptr;
+    if (!old || !s->conn || s->xerr.ext_error != kTableGone)
+        return 1;
+    const LONG id = old->layer_id;
+    const std::u16string name = std::u16string(old->owner) + u"." + old->table;
+    double xy[3] = {0, 0, 0};
+    SgCoordRefGetXY(old->coordref, &xy[0], &xy[1], &xy[2]);
+    // The search's statements name the old tables: none of them runs again.
+    DB_SearchState* st = s->search;
+    if (st && st->cursor) {
+        st->cursor->in_use = 0;
+        st->cursor = nullptr;
+    }
+    if (st)
+        db_search_attr_free(st);
+    db_cache_spatial_free_layer(s->conn, id);
+    // The feature side of the stream reads the old feature table.
+    if (s->feat_fixed_ready)
+        db_free_feature_array(s, 0);
+    db_remove_cached_layer(s->conn, id);
+    if (DB_stream_set_layer(s, name.c_str(), nullptr) != 0 || !s->layer || s->layer->layer_id == id)
+        return 1;
+    double now[3] = {0, 0, 0};
+    SgCoordRefGetXY(s->layer->coordref, &now[0], &now[1], &now[2]);
+    if (now[0] != xy[0] || now[1] != xy[1] || now[2] != xy[2])
+        return 1;
+    ZES_print_zelerr(s->conn->error_log, 1, "Layer %U read again: id %d is now %d\n", name.c_str(),
+                     static_cast<int>(id), static_cast<int>(s->layer->layer_id));
+    db_clear_zel_error(s->conn);
+    DB_stream_clear_xerr(s);
+    return 0;
 }

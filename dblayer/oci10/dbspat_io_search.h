@@ -30,9 +30,8 @@ int db_stream_is_search(const _DB_StreamRecord* stream);
 
 // Starts the search of the stream: a cached search cursor of its layer or
 // a new statement, then an empty candidate list. 0 or a negative code
-// (-66 for a search form not built yet: versioned tables, business columns
-// of several tables, with bind parameters or a key set; -196 for the
-// spatial-type storage kinds).
+// (-66 for a search form not built yet: versioned tables, parameters
+// without their values; -196 for the spatial-type storage kinds).
 int db_execute_search_queries(_DB_StreamRecord* stream);
 
 // The next row of the search: 0 with the feature and result words, -4
@@ -42,3 +41,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream);
 // row's values and indicators as the attribute fetch gives them (the shape
 // column's feature into its value).
 int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicators, int32_t* masks);
+
+// After a layer query's statement found a table it names gone (ORA-00942:
+// the layer was made again by another connection since this connection
+// read its definition, within the change stamps' interval): the layer's
+// definition is read again from the catalogue by its table's name, its
+// cached search statements are dropped, and the stream takes the new
+// definition. 0 when the stream may run again (the layer's tables are
+// others now, in the same coordinate system the filters were given in);
+// 1 when the failure stands (another failure, the same layer, or a layer
+// no longer there or in another system).
+int db_stream_layer_read_again(_DB_StreamRecord* stream);

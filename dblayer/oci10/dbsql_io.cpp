@@ -385,10 +385,28 @@ int db_execute_sql(_DB_StreamRecord* stream) {
     return db_init_attr_array(s);
 }
 
+namespace {
+
+int executeQuery(_DB_StreamRecord* s);
+
+} // namespace
+
 int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelect*, void**) {
     if (!stream || !stream->conn)
         return DB_ERR_DBMS;
-    _DB_StreamRecord* s = stream;
+    int rc = executeQuery(stream);
+    // A layer made again by another connection since its definition was
+    // read: the query runs once more on the layer as it is now.
+    if (rc != 0 && db_stream_layer_read_again(stream) == 0)
+        rc = executeQuery(stream);
+    if (rc == 0)
+        stream->first_row = 1;
+    return rc;
+}
+
+namespace {
+
+int executeQuery(_DB_StreamRecord* s) {
     clearErrors(s);
     if (db_stream_is_search(s))
         return db_execute_search_queries(s);
@@ -420,6 +438,8 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
         s->executed = 1;
     return rc;
 }
+
+} // namespace
 
 // ---- Fetch --------------------------------------------------------------------------
 
@@ -585,13 +605,38 @@ int db_fetch_attr_row_by_query_plan(_DB_StreamRecord* stream, void** values, SHO
     return db_fetch_attr_row(stream, values, indicators);
 }
 
+namespace {
+
+int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results);
+
+} // namespace
+
 int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* indicators,
                         LONG* filter_results, LONG* row_id) {
     if (row_id)
         *row_id = -1;
     if (!stream)
         return DB_ERR_DBMS;
-    _DB_StreamRecord* s = stream;
+    int rc = fetchRow(stream, values, indicators, filter_results);
+    // The first row of a layer made again by another connection since its
+    // definition was read (a statement kept from an earlier query runs
+    // first here): nothing was handed out, the query runs once more on the
+    // layer as it is now.
+    if (rc != 0 && rc != kStreamFinished && stream->first_row &&
+        db_stream_layer_read_again(stream) == 0) {
+        stream->executed = 0;
+        rc = executeQuery(stream);
+        if (rc == 0)
+            rc = fetchRow(stream, values, indicators, filter_results);
+    }
+    if (rc == 0)
+        stream->first_row = 0;
+    return rc;
+}
+
+namespace {
+
+int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results) {
     if (db_stream_is_search(s) && s->search->cursor) {
         static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
         return db_fetch_search_row(s, values, indicators,
@@ -621,6 +666,8 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
     }
     return rc;
 }
+
+} // namespace
 
 // ---- Large values ---------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "dberror.h"
 #include "dbinstance_steps.h"
 #include "dbobject.h"
+#include "dbparams.h"
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
@@ -87,6 +88,20 @@ bool carriesId(const _DB_StreamRecord* s) {
     return !startsWithWord(s->queryinfo->by_clause, u"GROUP");
 }
 
+// The layer's shape column after its owner and table, as the from text
+// names the table: one name among the query's tables.
+int layerColumn(const _DB_StreamRecord* s, SQLStringBuilder* sql) {
+    const _ZE_LayerRecord* l = s->layer;
+    int rc = db_SQLstring_concatW(sql, l->owner);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, ".");
+    if (rc == 0)
+        rc = db_SQLstring_concatW(sql, l->table);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, ".");
+    return rc == 0 ? db_SQLstring_concatW(sql, l->spatial_column) : rc;
+}
+
 // The attribute statement of the query set-up with the id-list condition.
 int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
     const _ZE_QueryInfo* q = s->queryinfo;
@@ -94,7 +109,7 @@ int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
     if (rc == 0 && carry_id) {
         rc = db_SQLstring_concat(sql, ", ");
         if (rc == 0)
-            rc = db_SQLstring_concatW(sql, s->layer->spatial_column);
+            rc = layerColumn(s, sql);
         if (rc == 0)
             rc = db_SQLstring_concat(sql, " ");
     }
@@ -106,7 +121,7 @@ int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
     if (rc == 0)
         rc = db_SQLstring_concat(sql, where ? " AND " : " WHERE ");
     if (rc == 0)
-        rc = db_SQLstring_concatW(sql, s->layer->spatial_column);
+        rc = layerColumn(s, sql);
     // The ids are whole numbers: compared as such, the shape column's index
     // serves the look-up.
     if (rc == 0)
@@ -225,11 +240,22 @@ int defineId(_DB_StreamRecord* s) {
 
 int db_search_attr_check(_DB_StreamRecord* s) {
     const _ZE_QueryInfo* q = s->queryinfo;
-    if (!q || !q->construct || q->construct->num_tables != 1 || q->num_parameters > 0 ||
-        (s->keyset && s->keyset_id > 0) || !s->select_text || !s->from_text || !s->where_text ||
-        s->state_select)
+    if (!q || !q->construct || q->construct->num_tables < 1 || !s->select_text || !s->from_text ||
+        !s->where_text || s->state_select || q->num_parameters != db_stream_parameter_count(s))
         return DB_SEARCH_NOT_SUPPORTED;
     return 0;
+}
+
+int db_search_bind_query(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
+    // The key set's id, which its rows are selected by.
+    if (s->keyset && s->keyset_id > 0 &&
+        db_sda_bind_by_name(sda, ":keyset_id", &s->keyset_id, sizeof s->keyset_id, ext::INT,
+                            nullptr, nullptr) != 0) {
+        db_stream_err(s, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
+    // The query's parameters, bound with the values of this execution.
+    return db_stream_parameter_count(s) > 0 ? db_stream_set_parameter_values(s, sda) : 0;
 }
 
 int db_search_attr_prepare(_DB_StreamRecord* s) {
@@ -262,7 +288,7 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         st->id_text = nullptr;
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
-        s->sda.nbnd_cols = 1;
+        s->sda.nbnd_cols = 2 + db_stream_parameter_count(s);
         s->sda.ndfn_cols = s->queryinfo->num_columns + (carry_id ? 1 : 0);
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
@@ -284,6 +310,8 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         st->id_text = nullptr;
         return ZE_DBMS_ERROR;
     }
+    if ((rc = db_search_bind_query(s, &s->sda)) != 0)
+        return rc;
     // The fetch arrays and defines of the id-list statement; a plain
     // execution afterwards sets up the stream's own statement again.
     st->id_position = 0;
@@ -388,9 +416,10 @@ bool namesJoinedColumn(const WCHAR* text) {
     return false;
 }
 
-bool segmentedOrLocator(int32_t type) {
-    return type == ext::LBI || type == ext::LNG || type == ext::CLOB || type == ext::BLOB ||
-           type == ext::NTY;
+// Long values come one row a fetch, in pieces, through the statement that
+// selects them; named objects have no place in the arrays.
+bool readInPieces(int32_t type) {
+    return type == ext::LBI || type == ext::LNG || type == ext::NTY;
 }
 
 } // namespace
@@ -412,7 +441,7 @@ int db_search_attr_arrays(_DB_StreamRecord* s) {
     if (s->has_long_columns)
         return DB_SEARCH_NOT_SUPPORTED;
     for (int32_t i = 0; i < s->array_positions; ++i)
-        if (segmentedOrLocator(s->column_types[i]))
+        if (readInPieces(s->column_types[i]))
             return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = s->rows_per_fetch < s->array_rows ? s->rows_per_fetch : s->array_rows;
     return st->fetch_rows > 0 ? 0 : ZE_INVALID_POINTER;

@@ -15,6 +15,7 @@
 #include "dbfeature_fetch.h"
 #include "dblayer_io.h"
 #include "dbobject.h"
+#include "dbparams.h"
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -378,11 +379,13 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
         return rc;
-    // The query's own table (one) as its from text names it, its select
-    // list and its condition.
-    std::u16string table = db_search_clause_body(s->from_text, u"FROM");
-    while (!table.empty() && space(table.back()))
-        table.pop_back();
+    // The query's tables as its from text names them (the layer's among
+    // them), its select list and its condition; the layer's table as the
+    // from text names it.
+    std::u16string tables = db_search_clause_body(s->from_text, u"FROM");
+    while (!tables.empty() && space(tables.back()))
+        tables.pop_back();
+    const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
     const WCHAR* columns = db_search_clause_body(s->select_text, u"SELECT");
     const WCHAR* condition = db_search_clause_body(s->where_text, u"WHERE");
     const WCHAR* by = s->queryinfo ? db_search_clause_body(s->queryinfo->by_clause, u"") : u"";
@@ -419,7 +422,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     if (rc == 0 && type != kPlanPoints) {
         rc = db_gen_spatial_sqlstmt(s, sql, 0);
         if (rc == 0 && business)
-            rc = line(sql, u" S_ , " + table);
+            rc = line(sql, u" S_ , " + tables);
         if (rc == 0 && features)
             rc = line(sql, (business ? u"," : u" S_,") + sqlf(" %U %U ", feature, col));
     } else if (rc == 0) {
@@ -594,7 +597,7 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
                           ? s->array_positions
                           : 0;
         c->sda.ndfn_cols = 11 + c->business;
-        c->sda.nbnd_cols = DB_SEARCH_MAX_BINDS + 14;
+        c->sda.nbnd_cols = DB_SEARCH_MAX_BINDS + 15 + db_stream_parameter_count(s);
         rc = db_stream_prepare_stmt(s, &c->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);

@@ -16,7 +16,10 @@
 // columns) and 6 (feature id and point of a layer of single points, from
 // S<n> alone); a query of business columns with these runs the same search
 // for its feature ids, then its attribute statement restricted to each
-// batch of surviving ids (dbsrch_attr.cpp). Types 4 and 7 (a query with an
+// batch of surviving ids (dbsrch_attr.cpp). The query may join further
+// tables to the layer's and take bind parameters in its condition: each
+// statement that carries the condition binds their values at every
+// execution. Types 4 and 7 (a query with an
 // attribute constraint) carry the business columns in the search row
 // itself, ahead of the candidate envelope and feature columns (4) or the
 // feature id and point (7), the query's condition joined in: one
@@ -209,8 +212,13 @@ _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 // ---- Business columns (dbsrch_attr.cpp) ------------------------------------------------
 
 // Whether the stream's query can be searched with its business columns
-// (one table, no bind parameters, no key set): 0 or -66.
+// (one table or several, a key set, bind parameters with their values; no
+// state selection): 0 or -66.
 int db_search_attr_check(_DB_StreamRecord* stream);
+// Binds what the query's own condition names to a statement that carries
+// it: the key set's id and the parameters' values of this execution. 0,
+// -114 or -51 (the error on the stream).
+int db_search_bind_query(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 // Prepares the stream's attribute statement restricted to an id list and
 // sets up its fetch arrays: 0 or a negative code.
 int db_search_attr_prepare(_DB_StreamRecord* stream);
@@ -226,9 +234,9 @@ void db_search_attr_free(DB_SearchState* search);
 // column of the grid or feature rows, whose tables the statement joins.
 bool db_search_attr_in_statement(const _DB_StreamRecord* stream);
 // The business columns' arrays of a type 4 or 7 search: the attribute
-// arrays set up for the query's own statement: 0, or -66 when a column
-// is read in segments or through a locator (those take the id-list road), or a
-// negative code.
+// arrays set up for the query's own statement (large objects by their
+// locators): 0, or -66 when a column is read in pieces (a long value; those
+// take the id-list road), or a negative code.
 int db_search_attr_arrays(_DB_StreamRecord* stream);
 // Defines the business positions of a type 4 or 7 cursor into the
 // stream's attribute arrays: 0 or a negative code.
@@ -262,3 +270,5 @@ int db_cache_spatial_add_cursor(_DB_StreamRecord* stream, DB_SearchCursor** curs
 int db_cache_spatial_set_cursor_params(_DB_StreamRecord* stream, DB_SearchCursor* node);
 // Frees every cached search cursor of the connection.
 void db_cache_spatial_free_all(_DB_ConnectionRecord* conn);
+// Frees the cached search cursors of a layer that no stream runs.
+void db_cache_spatial_free_layer(_DB_ConnectionRecord* conn, int32_t layer_id);

@@ -364,6 +364,20 @@ class ClSearch : public ClStreamFixture {
         return got;
     }
 
+    // The shape a row handed out equals the loaded shape of its id.
+    void expectLoaded(const Loaded& l, LONG id, ZE_SHAPE s) {
+        if (s == nullptr || id < 1 || size_t(id) > l.shapes.size() ||
+            l.shapes[size_t(id - 1)] == nullptr) {
+            ADD_FAILURE() << "row " << id << " has no loaded shape";
+            return;
+        }
+        ZE_SHAPE loaded = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &loaded), 0);
+        EXPECT_EQ(ZES_shape_from_sg(l.shapes[size_t(id - 1)], loaded), 0);
+        EXPECT_TRUE(ZE_shape_is_equal(loaded, s)) << "row " << id;
+        ZE_shape_free(loaded);
+    }
+
     static std::string narrow(const char16_t* t) {
         std::string s;
         for (; *t != 0; ++t)
@@ -774,6 +788,159 @@ TEST_F(ClSearch, ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow) {
                         {&box("corner", SM_ENVP, true, x.part(0, 0, 0.4, 0.4))},
                         {&copyOf("street 301", SM_IDENTICAL, true, l.shapes[from])},
                         {&byId("row 1", SM_IDENTICAL, true, 1, l.shapes[from])}}));
+}
+
+// Queries whose condition takes a bind parameter, searched with a box: each
+// execution's value keeps the rows of the brute-force answer whose ids it
+// selects; the same with a second table joined to the layer's (a row per
+// holder of a street), its shapes named after their table; by the search
+// statement and by the id list (a condition naming a grid or feature
+// column's word keeps the search statement out).
+TEST_F(ClSearch, ParameterQueriesAndJoinedTablesGiveTheBruteForceRows) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    // Even streets have two holders, "h<id>" and "k<id>"; odd ones none.
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
+    ASSERT_TRUE(insttest::raw("CREATE TABLE zel.cl_search_holders (rid integer, holder "
+                              "varchar(20))"));
+    ASSERT_TRUE(insttest::raw(
+        "INSERT INTO zel.cl_search_holders SELECT id, 'h' || id FROM zel.cl_search_streets "
+        "WHERE MOD(id, 2) = 0 UNION ALL SELECT id, 'k' || id FROM zel.cl_search_streets WHERE "
+        "MOD(id, 2) = 0"));
+    ASSERT_TRUE(insttest::raw("GRANT ALL ON zel.cl_search_holders TO PUBLIC"));
+    const Extent x(streets);
+    const Filter& f = box("box", SM_AI, true, x.part(0.1, 0.1, 0.6, 0.7));
+    const std::set<LONG> found = bruteForce(l, {f});
+    const std::vector<ZE_FILTER> recs = records(kStreets, {&f});
+    const std::u16string streetShape = std::u16string(kStreets) + u"." + kColumn;
+    struct Case {
+        const char* what;
+        bool joined;
+        const char16_t* where;
+    };
+    const Case cases[] = {
+        {"a parameter", false, u"ID < ?"},
+        {"a parameter, by id list", false, u"ID < ? AND 'len' = 'len'"},
+        {"two tables and a parameter", true, u"ID = RID AND ID < ?"},
+        {"two tables and a parameter, by id list", true, u"ID = RID AND ID < ? AND 'len' = 'len'"},
+    };
+    size_t rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        LONG value = 0;
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(q, 1, ZE_INT32_TYPE, 0, &value, &ind), 0);
+        const WCHAR* cols[] = {u"ID", streetShape.c_str()};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets), const_cast<WCHAR*>(u"cl_search_holders")};
+        ZE_SQL_CONSTRUCTW construct{c.joined ? 2 : 1, tables, const_cast<WCHAR*>(c.where)};
+        ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, 0, 1, recs.data()), 0);
+        for (LONG v : {LONG(300), LONG(90)}) {
+            value = v;
+            std::multiset<LONG> want;
+            for (LONG id : found)
+                if (id < v)
+                    for (int k = 0; k < (c.joined ? (id % 2 == 0 ? 2 : 0) : 1); ++k)
+                        want.insert(id);
+            ASSERT_EQ(ZE_stream_execute(q), 0) << v;
+            std::multiset<LONG> got;
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(q)) == 0) {
+                LONG id = 0;
+                ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+                ZE_SHAPE s = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, 2, s), 0);
+                expectLoaded(l, id, s);
+                ZE_shape_free(s);
+                got.insert(id);
+            }
+            ZE_ERRORW err{};
+            ZE_stream_get_ext_errorW(q, &err);
+            EXPECT_EQ(rc, ZE_FINISHED)
+                << err.ext_error << " " << narrow(err.err_msg1) << " " << narrow(err.err_msg2);
+            EXPECT_FALSE(want.empty()) << v;
+            EXPECT_TRUE(got == want) << v << ": " << got.size() << " rows of " << want.size();
+            rows += got.size();
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    }
+    EXPECT_GT(rows, 0u);
+    EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
+}
+
+// A layer made again by another connection within the stamp interval of
+// this connection's server (an hour): this connection's next queries, a
+// search and a plain read, find the old feature and grid tables gone, read
+// the layer again and give the rows of the layer as it is now.
+TEST_F(ClSearch, ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow) {
+    const std::vector<std::string> interval =
+        zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
+                        "'TLMINTERVAL'");
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
+    ZE_CONNECTION reader = connect();
+    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty()) {
+        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                  interval[0] + ")"));
+    }
+    ASSERT_NE(reader, nullptr);
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l, true));
+    const size_t half = streets.size() / 2;
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, half));
+    const Extent x(streets);
+    const Filter& f = box("box", SM_AI, true, x.part(0.1, 0.1, 0.7, 0.8));
+    const std::vector<ZE_FILTER> recs = records(kStreets, {&f});
+    const std::set<LONG> found = bruteForce(l, {f});
+    // The rows with ids in (from, to]: those of the search, and all.
+    auto expected = [&](size_t from, size_t to, bool search) {
+        std::set<LONG> out;
+        for (size_t i = from; i < to; ++i)
+            if (l.shapes[i] != nullptr && (!search || found.count(LONG(i + 1))))
+                out.insert(LONG(i + 1));
+        return out;
+    };
+    // Each read: a search of the reader, then all its rows.
+    auto readAll = [&](size_t from, size_t to) {
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(reader, kStreets, recs, 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        std::set<LONG> ids;
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            expectLoaded(l, id, s);
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(expected(from, to, true)));
+        got = search(reader, kStreets, {}, 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        ids.clear();
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            EXPECT_TRUE(s != nullptr && s->numofpts > 0) << "row " << id;
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(expected(from, to, false)));
+    };
+    {
+        SCOPED_TRACE("the first layer");
+        readAll(0, half);
+    }
+    // The layer made again by this connection with the other half of the
+    // streets: the reader's server still holds the first one's definition.
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, half, streets.size()));
+    {
+        SCOPED_TRACE("the layer made again");
+        readAll(half, streets.size());
+    }
+    ZE_connection_free(reader);
 }
 
 } // namespace clsearch

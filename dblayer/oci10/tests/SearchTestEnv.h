@@ -180,6 +180,18 @@ inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
     settle();
 }
 
+// The fetch-buffer pools the instance open makes (the attribute rows of a
+// query and their features are fetched through them), for a test's layer.
+struct BufferPools {
+    _DB_ConnectionRecord* conn;
+    explicit BufferPools(_DB_ConnectionRecord* c) : conn(c) {
+        EXPECT_EQ(db_buffer_pool_heads_alloc(c), 0);
+    }
+    ~BufferPools() { db_buffer_pools_free(conn, nullptr); }
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+};
+
 // A box filter (a rectangle in layer coordinates) or a copy of a shape.
 struct Filter {
     ZE_SHAPE shape = nullptr;
@@ -322,9 +334,44 @@ inline std::string idsText(const std::set<int32_t>& ids) {
     return t;
 }
 
+// A large value of the row fetched last, read whole as the server reads
+// it: the first segment came with the row (a long value) or is asked for
+// (length -1); the column is reset for the next row after.
+inline std::vector<unsigned char> wholeBlobValue(_DB_StreamRecord* s, SHORT column,
+                                                 ZE_BLOB_INFO& blob, SHORT indicator) {
+    std::vector<unsigned char> v;
+    if (indicator != 2)
+        return v;
+    LONG length = blob.blob_length;
+    if (length >= 0)
+        v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
+    while (length < 0 || length == DB_BLOB_SEGMENT_BYTES) {
+        EXPECT_EQ(
+            DB_stream_get_blob_segment(s, column, DB_BLOB_SEGMENT_BYTES, &length, blob.blob_buffer),
+            0);
+        if (length < 0)
+            break;
+        v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
+        DB_stream_reset_reset_blob(s, column);
+    }
+    LONG end = 0;
+    DB_stream_reset_previous_blob(s, column, blob.blob_buffer, &end);
+    return v;
+}
+
 // The census streets of the fixture (666 polylines).
 inline std::vector<ShapeRecord> censusStreets() {
     return shptest::readShapes(shptest::fixture("streets/tl_2024_30059_addrfeat.shp"));
+}
+
+// Single points: the first point of each record.
+inline std::vector<ShapeRecord> firstPoints(std::vector<ShapeRecord> records) {
+    for (ShapeRecord& r : records) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    return records;
 }
 
 } // namespace srchtest

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbconn.h"
@@ -595,36 +596,12 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     void* values[4] = {row.name, row.shape.s, &pic, &doc};
     std::map<std::string, std::vector<unsigned char>> got_pic, got_doc;
     std::map<std::string, int32_t> got_fid;
-    // A value read segment by segment as the server reads it: the first
-    // segment came with the row (a long raw) or is asked for (length -1).
-    auto whole = [&](SHORT column, ZE_BLOB_INFO& blob, SHORT indicator) {
-        std::vector<unsigned char> v;
-        if (indicator != 2)
-            return v;
-        LONG length = blob.blob_length;
-        if (length >= 0)
-            v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
-        while (length < 0 || length == DB_BLOB_SEGMENT_BYTES) {
-            EXPECT_EQ(DB_stream_get_blob_segment(st.s, column, DB_BLOB_SEGMENT_BYTES, &length,
-                                                 blob.blob_buffer),
-                      0);
-            EXPECT_GE(length, 0);
-            if (length < 0)
-                break;
-            v.insert(v.end(), blob.blob_buffer, blob.blob_buffer + length);
-            DB_stream_reset_reset_blob(st.s, column);
-        }
-        return v;
-    };
     const int rc =
         ff_runQuery(st.s, {u"NAME", u"SHAPE", u"PIC", u"DOC"}, u"", values, [&](SHORT* indicators) {
             const std::string key = row.key();
             got_fid[key] = indicators[1] == 2 ? int32_t(row.shape.s->fid) : 0;
-            got_pic[key] = whole(2, pic, indicators[2]);
-            got_doc[key] = whole(3, doc, indicators[3]);
-            LONG end = 0;
-            DB_stream_reset_previous_blob(st.s, 2, pic.blob_buffer, &end);
-            DB_stream_reset_previous_blob(st.s, 3, doc.blob_buffer, &end);
+            got_pic[key] = srchtest::wholeBlobValue(st.s, 2, pic, indicators[2]);
+            got_doc[key] = srchtest::wholeBlobValue(st.s, 3, doc, indicators[3]);
         });
     EXPECT_EQ(rc, -4);
     ASSERT_EQ(got_pic.size(), want.size());

@@ -328,9 +328,9 @@ TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
-// Layers of the spatial types are not searched on this road; a search
-// whose rows carry business columns is not served yet; a filter that is
-// not a shape filter is refused when the constraints are set.
+// Layers of the spatial types are not searched on this road; a query whose
+// parameters were given no values is not searched; a filter that is not a
+// shape filter is refused when the constraints are set.
 TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
@@ -338,13 +338,13 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 0.05", streets));
     Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     {
-        // Business columns of a query with bind parameters.
+        // Business columns of a query whose parameter has no value.
         SearchStream st(l.c.get(), u"NAME");
-        st.info.construct->where = ZES_wstrdup(u"NAME = :n");
+        st.info.construct->where = ZES_wstrdup(u"NAME = ?");
         st.info.num_parameters = 1;
         int rc = 0;
         EXPECT_TRUE(st.search(f, SM_AI, true, nullptr, &rc).empty());
-        EXPECT_NE(rc, 0);
+        EXPECT_EQ(rc, -66);
     }
     {
         SearchStream st(l.c.get());
@@ -371,18 +371,6 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
-
-// The fetch-buffer pools the instance open makes (the attribute rows of a
-// query and their features are fetched through them), for a test's layer.
-struct BufferPools {
-    _DB_ConnectionRecord* conn;
-    explicit BufferPools(_DB_ConnectionRecord* c) : conn(c) {
-        EXPECT_EQ(db_buffer_pool_heads_alloc(c), 0);
-    }
-    ~BufferPools() { db_buffer_pools_free(conn, nullptr); }
-    BufferPools(const BufferPools&) = delete;
-    BufferPools& operator=(const BufferPools&) = delete;
-};
 
 // Sets a query up as the server does (layer, query set-up, description),
 // then searches it with the filter.
@@ -441,12 +429,7 @@ std::vector<ShapeRecord> populatedPlaces() {
 TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
-    auto points = streets;
-    for (ShapeRecord& r : points) {
-        r.type = 1;
-        r.points.resize(1);
-        r.parts = {0};
-    }
+    const auto points = firstPoints(streets);
     const auto places = populatedPlaces();
     ASSERT_GT(places.size(), 200u);
     // addr: "no <7 × id>", NULL for every fifth id.
