@@ -562,6 +562,10 @@ int SgShapeGenerateLine(int32_t pointCount, int32_t partCount, const int32_t* pa
     });
 }
 
+// Beside what shapegeom.h states: a ring sound in the caller's coordinates
+// that crosses itself only once rounded onto the grid (a vertex a hair beside
+// another edge landing on or past it) is mended there (without Z or measures
+// only; with them it gives SG_SELF_INTERSECTING).
 int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t* partOffsets,
                            const SG_POINT* points, const double* z, const double* m,
                            SG_SHAPE shape) {

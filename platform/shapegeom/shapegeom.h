@@ -232,12 +232,7 @@ SG_API int SgShapeSetReadOnly(SG_SHAPE shape, int readOnly);
  * of the smallest ring around it), whatever their orientation. Rings that
  * cross or overlap give SG_POLY_SHELLS_OVERLAP, a ring crossing itself
  * SG_SELF_INTERSECTING, rings that touch along an edge
- * SG_SHAPE_INTEGRITY_ERROR, and no ring with area SG_ZERO_AREA_POLYGON.
- * A ring sound in the caller's coordinates that crosses itself only once
- * rounded onto the grid (a vertex a hair beside another edge landing on or
- * past it) is mended there: the sliver folded over is left out and the
- * ring snap rounded onto the grid (without Z or measures only; with them it
- * gives SG_SELF_INTERSECTING). */
+ * SG_SHAPE_INTEGRITY_ERROR, and no ring with area SG_ZERO_AREA_POLYGON. */
 SG_API int SgShapeGeneratePoint(int32_t pointCount, const SG_POINT* points, const double* z,
                                 const double* m, SG_SHAPE shape);
 SG_API int SgShapeGenerateLine(int32_t pointCount, int32_t partCount, const int32_t* partOffsets,
