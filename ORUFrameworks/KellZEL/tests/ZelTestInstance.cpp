@@ -380,132 +380,42 @@ const std::vector<Street>& streets() {
     return all;
 }
 
-namespace {
-
-ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size,
-                         SHORT rowId = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE) {
-    ZE_COLUMN_DEFW d{};
-    std::u16string n(name);
-    std::copy(n.begin(), n.end(), d.column_name);
-    d.zel_type = type;
-    d.size = size;
-    d.nulls_allowed = 1;
-    d.row_id_type = rowId;
-    return d;
-}
-
-// Makes table `table` of the columns and its layer SHAPE on ref (binary
-// storage, one grid), replacing an earlier table of that name.
-void makeLayerTable(ZE_CONNECTION c, const char16_t* table, const std::vector<ZE_COLUMN_DEFW>& defs,
-                    ZE_COORDREF ref, LONG shapeTypes, LFLOAT grid, const ZE_ENVELOPE& extent) {
-    ZE_layer_deleteW(c, table, u"SHAPE");
-    ZE_table_deleteW(c, table);
-    ASSERT_EQ(ZE_table_createW(c, table, static_cast<SHORT>(defs.size()), defs.data(), nullptr), 0);
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
-    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"SHAPE"), 0);
-    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, shapeTypes), 0);
-    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, grid, 0, 0), 0);
-    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
-    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
-    ZE_layerinfo_free(l);
-}
-
-// The rings of a polygon or multipolygon, as a shapefile's parts.
-void ogrRings(OGRGeometryH g, std::vector<std::vector<ZE_POINT>>& out) {
-    if (g == nullptr)
-        return;
-    const int n = OGR_G_GetGeometryCount(g);
-    if (n == 0) {
-        out.emplace_back();
-        for (int i = 0; i < OGR_G_GetPointCount(g); ++i)
-            out.back().push_back(ZE_POINT{OGR_G_GetX(g, i), OGR_G_GetY(g, i)});
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        ogrRings(OGR_G_GetGeometryRef(g, i), out);
-}
-
-} // namespace
-
-std::string worldDirectory() {
-    return envOr("ORU_SHARED_DATA") + "/natural-earth-geopandas/derived";
-}
-
-void loadCountries(const char16_t* table) {
-    ZE_CONNECTION c = Instance::get().connect();
-    ASSERT_NE(c, nullptr);
-    ZE_COORDREF ref = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&ref), 0);
-    EXPECT_EQ(ZE_coordref_set_by_id(ref, 4326), 0);
-    const ZE_ENVELOPE reach{-600, -500, 600, 700};
-    ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref, &reach), 0);
-    makeLayerTable(
-        c, table, {columnDef(u"ID", ZE_INT32_TYPE, 10), columnDef(u"NAME", ZE_STRING_TYPE, 60)},
-        ref, ZE_MASK_NIL | ZE_MASK_AREA | ZE_MASK_MULTIPART, 10, ZE_ENVELOPE{-180, -90, 180, 90});
-    if (::testing::Test::HasFatalFailure())
-        return;
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* cols[] = {u"ID", u"NAME", u"SHAPE"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, table, 3, cols), 0);
-    OGRRegisterAll();
-    OGRDataSourceH ds =
-        OGROpen((worldDirectory() + "/naturalearth_lowres.shp").c_str(), 0, nullptr);
-    ASSERT_NE(ds, nullptr);
-    OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
-    OGR_L_ResetReading(layer);
-    LONG record = 0;
-    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-        ++record;
-        std::vector<std::vector<ZE_POINT>> rings;
-        ogrRings(OGR_F_GetGeometryRef(f), rings);
-        std::vector<ZE_POINT> pts;
-        std::vector<LONG> starts;
-        for (const auto& ring : rings) {
-            starts.push_back(static_cast<LONG>(pts.size()));
-            pts.insert(pts.end(), ring.begin(), ring.end());
-        }
-        const std::string name = OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "name"));
-        ZE_SHAPE shape = nullptr;
-        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
-        EXPECT_EQ(ZE_shape_generate_polygon(static_cast<LONG>(pts.size()),
-                                            static_cast<LONG>(starts.size()), starts.data(),
-                                            pts.data(), nullptr, nullptr, shape),
-                  0)
-            << name;
-        const std::u16string country = wide(name);
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &record), 0);
-        ASSERT_EQ(ZE_stream_set_stringW(s, 2, country.c_str()), 0);
-        ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0) << name;
-        ZE_shape_free(shape);
-        OGR_F_Destroy(f);
-    }
-    OGR_DS_Destroy(ds);
-    EXPECT_EQ(record, 177);
-    ASSERT_EQ(ZE_stream_free(s), 0);
-    ZE_coordref_free(ref);
-    ZE_connection_free(c);
-}
-
 void loadStreets(const char16_t* table, bool rowId) {
     const std::vector<Street>& all = streets();
     ASSERT_EQ(all.size(), 666u);
     ZE_CONNECTION c = Instance::get().connect();
     ASSERT_NE(c, nullptr);
+    ZE_layer_deleteW(c, table, u"SHAPE");
+    ZE_table_deleteW(c, table);
+    auto column = [](const char16_t* name, LONG type, LONG size,
+                     SHORT rowId = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE) {
+        ZE_COLUMN_DEFW d{};
+        std::u16string n(name);
+        std::copy(n.begin(), n.end(), d.column_name);
+        d.zel_type = type;
+        d.size = size;
+        d.nulls_allowed = 1;
+        d.row_id_type = rowId;
+        return d;
+    };
+    const ZE_COLUMN_DEFW defs[] = {
+        column(u"ID", ZE_INT32_TYPE, 10), column(u"FULLNAME", ZE_STRING_TYPE, 100),
+        column(u"ZIPL", ZE_STRING_TYPE, 5), column(u"ROAD_MTFCC", ZE_STRING_TYPE, 5)};
+    ASSERT_EQ(ZE_table_createW(c, table, 4, defs, nullptr), 0);
     ZE_COORDREF ref = nullptr;
     ASSERT_EQ(ZE_coordref_create(&ref), 0);
     EXPECT_EQ(ZE_coordref_set_by_id(ref, 4269), 0);
     ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
-    makeLayerTable(
-        c, table,
-        {columnDef(u"ID", ZE_INT32_TYPE, 10), columnDef(u"FULLNAME", ZE_STRING_TYPE, 100),
-         columnDef(u"ZIPL", ZE_STRING_TYPE, 5), columnDef(u"ROAD_MTFCC", ZE_STRING_TYPE, 5)},
-        ref, 0x4 | 0x8 | 0x40000, 0.05, ZE_ENVELOPE{-111.5, 46.1, -110.2, 47.1});
-    if (::testing::Test::HasFatalFailure())
-        return;
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    const ZE_ENVELOPE county{-111.5, 46.1, -110.2, 47.1};
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"SHAPE"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &county), 0);
+    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
 
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);

@@ -78,14 +78,6 @@ std::string streetsDirectory();
 // the user), as an administrator registers it.
 void loadStreets(const char16_t* table, bool rowId = true);
 
-// The Natural Earth countries of shared data
-// (natural-earth-geopandas/derived/naturalearth_lowres).
-std::string worldDirectory();
-// Loads the countries into table `table` (ID the record number from 1, NAME,
-// and the polygons in SHAPE) through an insert stream, on the grid of 1e12
-// units a degree that the loader picks for a file of the whole world.
-void loadCountries(const char16_t* table);
-
 } // namespace zeltest
 
 // In a test body: the instance, or a skip (a failure under CI).
