@@ -85,8 +85,8 @@ engine_password="$(source "$build/engine/pg/env" && printf '%s' "$ORA_TEST_ZEL_P
 zellayer() {
   ZELPASSWORD="$engine_password" "$build/bin/zellayer" -i "port:$engine_port" "$@"
 }
-# A shape the engine's shape library refuses (one country's ring crosses
-# itself) is loaded without a shape rather than stopping the load.
+# A shape the engine's shape library refuses (a ring crossing itself in the
+# file) would be loaded without a shape rather than stopping the load.
 for layer in countries:naturalearth_lowres lakes:ne_110m_lakes \
   rivers:ne_110m_rivers_lake_centerlines cities:naturalearth_cities; do
   zellayer load "$data/${layer#*:}.shp" "${layer%%:*}" --invalid nil >> "$run/zellayer.out" 2>&1 || {

@@ -424,6 +424,95 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     return SG_SUCCESS;
 }
 
+// Whether the caller's ring (part p of points, before rounding) is a valid
+// polygon ring in its own coordinates.
+bool callerRingValid(const Snapped& in, size_t p, const SG_POINT* points) {
+    GEOSContextHandle_t h = geosContext();
+    std::vector<double> xy;
+    for (int32_t i = in.starts[p]; i < in.partEnd(p); ++i) {
+        const SG_POINT& q = points[i];
+        if (xy.empty() || q.x != xy[xy.size() - 2] || q.y != xy.back()) {
+            xy.push_back(q.x);
+            xy.push_back(q.y);
+        }
+    }
+    if (xy.size() >= 4 && (xy[0] != xy[xy.size() - 2] || xy[1] != xy.back())) {
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+    }
+    if (xy.size() < 8)
+        return false;
+    GEOSCoordSequence* seq =
+        GEOSCoordSeq_copyFromBuffer_r(h, xy.data(), static_cast<unsigned>(xy.size() / 2), 0, 0);
+    GEOSGeometry* ring = seq ? GEOSGeom_createLinearRing_r(h, seq) : nullptr;
+    if (!ring) {
+        if (seq)
+            GEOSCoordSeq_destroy_r(h, seq);
+        return false;
+    }
+    GeomPtr poly(GEOSGeom_createPolygon_r(h, ring, nullptr, 0));
+    if (!poly) {
+        GEOSGeom_destroy_r(h, ring);
+        return false;
+    }
+    return GEOSisValid_r(h, poly.get()) == 1;
+}
+
+// Rings that rounding onto the grid made cross or run back along
+// themselves, though the caller's rings are sound: a vertex a hair beside
+// another edge of its ring can land on it or past it, folding a sliver of
+// less than one unit over the edge. Such a ring is mended on the grid (its
+// area taken without the folded sliver, then snap rounded onto the grid)
+// and becomes the rings of the result; sound rings are kept as they are.
+// False when no ring needed mending, when a ring already crosses itself in
+// the caller's coordinates (refused as such), or with Z or measures (which
+// the mended vertices would not have).
+bool mendRoundedRings(const Snapped& in, const SG_POINT* points, int64_t limit, Snapped& out) {
+    if (in.hasZ || in.hasM)
+        return false;
+    GEOSContextHandle_t h = geosContext();
+    bool mended = false;
+    for (size_t p = 0; p < in.starts.size(); ++p) {
+        std::vector<int32_t> idx = distinctRun(in, p);
+        Ring pts;
+        for (int32_t i : idx)
+            pts.push_back(in.pts[i]);
+        if (pts.size() >= 2 && pts.front() == pts.back())
+            pts.pop_back();
+        bool broken = false;
+        if (pts.size() >= 3) {
+            pts.push_back(pts.front());
+            const __int128 area2 = ringArea2(pts.data(), pts.size());
+            broken = area2 == 0 ? !collinear(pts) : !ringIsSimple(pts);
+        }
+        if (!broken) {
+            out.starts.push_back(static_cast<int32_t>(out.pts.size()));
+            for (int32_t i : idx)
+                out.pts.push_back(in.pts[i]);
+            continue;
+        }
+        if (!callerRingValid(in, p, points))
+            return false;
+        GeomPtr poly = makePolygon(pts, {});
+        if (!poly)
+            return false;
+        // A zero buffer keeps the area the ring winds around the way most of
+        // it does and drops a fold wound the other way.
+        GeomPtr area(GEOSBuffer_r(h, poly.get(), 0.0, 8));
+        GeomPtr grid(area ? GEOSGeom_setPrecision_r(h, area.get(), 1.0, 0) : nullptr);
+        Pieces pieces;
+        if (!grid || collectPieces(h, grid.get(), limit, pieces) != SG_SUCCESS)
+            return false;
+        for (const std::vector<Ring>& polygon : pieces.polygons)
+            for (const Ring& r : polygon) {
+                out.starts.push_back(static_cast<int32_t>(out.pts.size()));
+                out.pts.insert(out.pts.end(), r.begin(), r.end());
+            }
+        mended = true;
+    }
+    return mended && !out.pts.empty();
+}
+
 } // namespace
 
 extern "C" {
@@ -473,6 +562,10 @@ int SgShapeGenerateLine(int32_t pointCount, int32_t partCount, const int32_t* pa
     });
 }
 
+// Beside what shapegeom.h states: a ring sound in the caller's coordinates
+// that crosses itself only once rounded onto the grid (a vertex a hair beside
+// another edge landing on or past it) is mended there (without Z or measures
+// only; with them it gives SG_SELF_INTERSECTING).
 int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t* partOffsets,
                            const SG_POINT* points, const double* z, const double* m,
                            SG_SHAPE shape) {
@@ -483,9 +576,17 @@ int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t*
         if (int rc = snapInput(shape->cref, pointCount, partCount, partOffsets, points, z, m, in))
             return rc;
         SgShapeRec built = emptyLike(*shape, in);
-        if (pointCount > 0)
-            if (int rc = buildPolygon(in, built))
+        if (pointCount > 0) {
+            int rc = buildPolygon(in, built);
+            Snapped mended;
+            if (rc == SG_SELF_INTERSECTING &&
+                mendRoundedRings(in, points, maxStored(shape->cref.precision), mended)) {
+                built = emptyLike(*shape, mended);
+                rc = buildPolygon(mended, built);
+            }
+            if (rc)
                 return rc;
+        }
         return commit(built, *shape, SG_SHAPE_AREA);
     });
 }

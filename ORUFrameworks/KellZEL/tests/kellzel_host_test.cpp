@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -22,6 +25,11 @@
 #include "HostTestKit.h"
 #include "XmlAnswer.h"
 #include "ZelTestInstance.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 
 using namespace hosttest;
 using zeltest::xmlEscape;
@@ -156,6 +164,107 @@ std::vector<unsigned char> pngPixels(const std::string& body, const TempDir& dir
     return pixels;
 }
 
+// The Natural Earth countries of shared data.
+std::string worldDirectory() {
+    const char* data = std::getenv("ORU_SHARED_DATA");
+    return std::string(data ? data : "") + "/natural-earth-geopandas/derived";
+}
+
+// The rings of a polygon or multipolygon, as the shapefile's parts.
+void ogrRings(OGRGeometryH g, std::vector<std::vector<std::pair<double, double>>>& out) {
+    if (g == nullptr)
+        return;
+    const int n = OGR_G_GetGeometryCount(g);
+    if (n == 0) {
+        out.emplace_back();
+        for (int i = 0; i < OGR_G_GetPointCount(g); ++i)
+            out.back().emplace_back(OGR_G_GetX(g, i), OGR_G_GetY(g, i));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        ogrRings(OGR_G_GetGeometryRef(g, i), out);
+}
+
+// Loads the countries into `table` (ID the record number from 1, NAME, and
+// the polygons in SHAPE) through an insert stream, on the grid of 1e12 units
+// a degree that a load of the whole world picks, as the loader does.
+void loadCountries(const char16_t* table) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_NE(c, nullptr);
+    ZE_layer_deleteW(c, table, u"SHAPE");
+    ZE_table_deleteW(c, table);
+    ZE_COLUMN_DEFW defs[2] = {};
+    const std::u16string id = u"ID", name = u"NAME";
+    std::copy(id.begin(), id.end(), defs[0].column_name);
+    defs[0].zel_type = ZE_INT32_TYPE;
+    defs[0].size = 10;
+    std::copy(name.begin(), name.end(), defs[1].column_name);
+    defs[1].zel_type = ZE_STRING_TYPE;
+    defs[1].size = 60;
+    defs[1].nulls_allowed = 1;
+    ASSERT_EQ(ZE_table_createW(c, table, 2, defs, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    EXPECT_EQ(ZE_coordref_set_by_id(ref, 4326), 0);
+    const ZE_ENVELOPE reach{-600, -500, 600, 700};
+    ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref, &reach), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    const ZE_ENVELOPE world{-180, -90, 180, 90};
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"SHAPE"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, ZE_MASK_NIL | ZE_MASK_AREA | ZE_MASK_MULTIPART), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 10, 0, 0), 0);
+    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
+    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"NAME", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, table, 3, cols), 0);
+    OGRRegisterAll();
+    OGRDataSourceH ds =
+        OGROpen((worldDirectory() + "/naturalearth_lowres.shp").c_str(), 0, nullptr);
+    ASSERT_NE(ds, nullptr);
+    OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
+    OGR_L_ResetReading(layer);
+    LONG record = 0;
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        ++record;
+        std::vector<std::vector<std::pair<double, double>>> rings;
+        ogrRings(OGR_F_GetGeometryRef(f), rings);
+        std::vector<ZE_POINT> pts;
+        std::vector<LONG> starts;
+        for (const auto& ring : rings) {
+            starts.push_back(static_cast<LONG>(pts.size()));
+            for (const auto& p : ring)
+                pts.push_back(ZE_POINT{p.first, p.second});
+        }
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        EXPECT_EQ(ZE_shape_generate_polygon(static_cast<LONG>(pts.size()),
+                                            static_cast<LONG>(starts.size()), starts.data(),
+                                            pts.data(), nullptr, nullptr, shape),
+                  0)
+            << OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "name"));
+        std::u16string country;
+        for (const char* ch = OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "name")); *ch; ++ch)
+            country.push_back(static_cast<unsigned char>(*ch));
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &record), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, country.c_str()), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "country " << record;
+        ZE_shape_free(shape);
+        OGR_F_Destroy(f);
+    }
+    OGR_DS_Destroy(ds);
+    EXPECT_EQ(record, 177);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_coordref_free(ref);
+    ZE_connection_free(c);
+}
+
 } // namespace
 
 class ZelHost : public ::testing::Test {
@@ -207,7 +316,8 @@ class ZelHost : public ::testing::Test {
                    "<CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT><MAP" + mapAttributes +
                    "><PROPERTIES>" + kCounty +
                    "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"shp\" directory=\"" +
-                   zeltest::streetsDirectory() + "\" />" +
+                   zeltest::streetsDirectory() +
+                   "\" /><SHAPEWORKSPACE name=\"world\" directory=\"" + worldDirectory() + "\" />" +
                    engineWorkspace("engine", zeltest::Instance::get().instanceName()) +
                    "</WORKSPACES>" + layers + "</MAP></CONFIG></ADDSERVICE></ADMIN>");
         return host.post("/admin?Component=" + component, body, {}, host.adminPort());
@@ -402,6 +512,49 @@ TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
             ASSERT_EQ(images[0].size(), images[1].size());
             expectSameDrawing(images[0], images[1]);
         }
+    }
+}
+
+// The Natural Earth countries loaded into an engine layer on the grid a
+// load of the whole world picks draw as the shapefile of the same countries:
+// the world, and Sudan (whose ring two spikes thinner than a unit of that
+// grid would fold) with its neighbours, filled and outlined.
+TEST_F(ZelHost, TheEngineCountriesDrawAsTheShapefile) {
+    loadCountries(u"KZ_COUNTRIES");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string renderer = "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"222,184,135\" "
+                                 "boundarycolor=\"120,100,80\" /></SIMPLERENDERER>";
+    auto countries = [&](const char* dataset, const char* workspace) {
+        return std::string("<LAYER type=\"featureclass\" name=\"Countries\" id=\"c\"><DATASET "
+                           "name=\"") +
+               dataset + "\" type=\"polygon\" workspace=\"" + workspace + "\" />" + renderer +
+               "</LAYER>";
+    };
+    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                              "\" url=\"http://127.0.0.1/output\" />";
+    ASSERT_TRUE(has(
+        addService("ImageServer", "wshp", image, countries("naturalearth_lowres", "world")).body,
+        "<OK"));
+    ASSERT_TRUE(has(
+        addService("ImageServer", "wzel", image, countries("KZ_COUNTRIES", "engine")).body, "<OK"));
+    const struct {
+        const char* what;
+        const char* envelope;
+    } views[] = {
+        {"the world", "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"},
+        {"Sudan", "<ENVELOPE minx=\"18\" miny=\"2\" maxx=\"42\" maxy=\"24\" />"},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.what);
+        std::vector<std::vector<unsigned char>> images;
+        for (const char* service : {"wshp", "wzel"}) {
+            Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
+                                        "<IMAGESIZE width=\"720\" height=\"360\" />"
+                                        "</PROPERTIES></GET_IMAGE></REQUEST>");
+            images.push_back(pngPixels(a.body, dir));
+            ASSERT_FALSE(images.back().empty()) << a.body;
+        }
+        expectSameDrawing(images[0], images[1]);
     }
 }
 

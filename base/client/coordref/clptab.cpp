@@ -11,6 +11,7 @@
 #include "zelconn.h"
 #include "zelcoordref.h"
 #include "zelerror.h"
+#include "zelstable.h"
 
 namespace {
 
@@ -426,4 +427,12 @@ int ZE_ptable_get_API(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
         user_function(argument, buffer, filled);
     ZES_free(buffer);
     return ptLeave(t, total);
+}
+
+void ZES_ptable_trace_view(const _ZE_PTableRecord* t, ZE_ENVELOPE* window, LONG* policy,
+                           const void** coordref) {
+    if (ZES_coordref_envelope_to_plane(t->coordref, t->window, window) != 0)
+        *window = ZE_ENVELOPE{0, 0, 0, 0};
+    *policy = t->lock.policy;
+    *coordref = t->coordref;
 }

@@ -3,6 +3,7 @@
 // listed through the server.
 #include <cstring>
 
+#include "clnarrow_record.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
@@ -213,6 +214,29 @@ int ZE_spatialrefinfo_set_descriptionW_API(ZE_SPATIALREF s, const WCHAR* descrip
     if (!ZES_spatialrefinfo_is_ok(s))
         return ZE_SPATIALREFINFO_NOT_INIT;
     return srSetText(s->description, ZE_SPATIALREF_DESCRIPTION_LEN, description);
+}
+
+// Narrow forms of the texts: the record's setters need no open connection.
+int ZE_spatialrefinfo_get_auth_name(ZE_SPATIALREF s, CHAR* auth_name) {
+    return clnarrow::get(auth_name, ZE_SPATIALREF_AUTH_NAME_LEN,
+                         [&](WCHAR* wide) { return ZE_spatialrefinfo_get_auth_nameW(s, wide); });
+}
+
+int ZE_spatialrefinfo_set_auth_name(ZE_SPATIALREF s, const CHAR* auth_name) {
+    return clnarrow::set_unconnected(
+        auth_name, 0, ZE_SPATIALREF_AUTH_NAME_LEN, false,
+        [&](const WCHAR* wide) { return ZE_spatialrefinfo_set_auth_nameW(s, wide); });
+}
+
+int ZE_spatialrefinfo_get_description(ZE_SPATIALREF s, CHAR* description) {
+    return clnarrow::get(description, ZE_SPATIALREF_DESCRIPTION_LEN,
+                         [&](WCHAR* wide) { return ZE_spatialrefinfo_get_descriptionW(s, wide); });
+}
+
+int ZE_spatialrefinfo_set_description(ZE_SPATIALREF s, const CHAR* description) {
+    return clnarrow::set_unconnected(
+        description, 0, ZE_SPATIALREF_DESCRIPTION_LEN, false,
+        [&](const WCHAR* wide) { return ZE_spatialrefinfo_set_descriptionW(s, wide); });
 }
 
 int ZE_spatialrefinfo_get_coordref_API(ZE_SPATIALREF s, ZE_COORDREF coordref) {

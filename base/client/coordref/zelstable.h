@@ -15,6 +15,10 @@
 // its shape count and its concurrency policy.
 void ZES_stable_trace_view(const _ZE_STableRecord* table, ZE_ENVELOPE* extent, LONG* count,
                            LONG* policy);
+// The same of a point snapping table: its window in plane coordinates, its
+// concurrency policy and its coordinate reference.
+void ZES_ptable_trace_view(const _ZE_PTableRecord* table, ZE_ENVELOPE* window, LONG* policy,
+                           const void** coordref);
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY

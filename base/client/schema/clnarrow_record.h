@@ -28,12 +28,9 @@ template <class Get> int get(CHAR* out, int units, Get get_wide) {
     return rc != 0 ? rc : code(ZES_fromWChars(out, wide.data(), nullptr, units, nullptr));
 }
 
-// null_is_empty: a null text sets an empty one.
+// As set, for a record whose setters need no open connection.
 template <class Set>
-int set(const CHAR* text, size_t min, int units, bool null_is_empty, Set set_wide) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
+int set_unconnected(const CHAR* text, size_t min, int units, bool null_is_empty, Set set_wide) {
     if (text == nullptr && null_is_empty)
         text = "";
     if (text == nullptr)
@@ -42,8 +39,15 @@ int set(const CHAR* text, size_t min, int units, bool null_is_empty, Set set_wid
     if (n < min || n > static_cast<size_t>(units - 1))
         return ZE_INVALID_PARAM_VALUE;
     std::vector<WCHAR> wide(static_cast<size_t>(units), 0);
-    rc = code(ZES_toWChars(wide.data(), text, nullptr, units, nullptr));
+    const int rc = code(ZES_toWChars(wide.data(), text, nullptr, units, nullptr));
     return rc != 0 ? rc : set_wide(wide.data());
+}
+
+// null_is_empty: a null text sets an empty one.
+template <class Set>
+int set(const CHAR* text, size_t min, int units, bool null_is_empty, Set set_wide) {
+    const int rc = ZES_any_connections();
+    return rc != 0 ? rc : set_unconnected(text, min, units, null_is_empty, set_wide);
 }
 
 } // namespace clnarrow

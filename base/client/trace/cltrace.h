@@ -228,6 +228,20 @@ void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* value, int io)
 void ZES_apitrace_anno(const char* label, const _ZE_AnnoRecord* value, int io);
 void ZES_apitrace_cad(const char* label, const _ZE_CadRecord* value, int io);
 void ZES_apitrace_coordref(const char* label, const SgCoordRefRec* value, int io);
+// Relation matrices, height and measure ranges (four doubles: minimum z,
+// minimum m, maximum z, maximum m), snapped points, point snapping tables
+// and the projection engine's coordinate systems and transformations.
+struct ZE_CBM_INFO;
+struct ZE_SNAPPED_POINT;
+struct _ZE_PTableRecord;
+struct pe_object;
+void ZES_apitrace_cbm_info(const char* label, const ZE_CBM_INFO* value, int io);
+void ZES_apitrace_Zrange(const char* label, const LFLOAT* value, int io);
+void ZES_apitrace_Mrange(const char* label, const LFLOAT* value, int io);
+void ZES_apitrace_snapped_point(const char* label, const ZE_SNAPPED_POINT* value, int io);
+void ZES_apitrace_ptable(const char* label, const _ZE_PTableRecord* value, int io);
+void ZES_apitrace_coordsys(const char* label, const pe_object* value, int io);
+void ZES_apitrace_geogtran(const char* label, const pe_object* value, int io);
 
 void ZES_apitrace_query_info(const char* label, const _ZE_QueryInfo* value, int io);
 void ZES_apitrace_query_select(const char* label, const _ZE_QuerySelect* value, int io);

@@ -3,12 +3,14 @@
 // references (their derived values asked of the shape-geometry library
 // through the engine's getters), and query descriptions with their select,
 // from and where parts, constraints and shape sources.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "cltrace_print.h"
+#include "projeng.h"
 #include "zelcoordref.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
@@ -174,6 +176,83 @@ void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* s, int io) {
     } else {
         ZES_trace_field(in, w, "Zrange:", "%s", "Error - could not get Zrange");
     }
+}
+
+void ZES_apitrace_cbm_info(const char* label, const ZE_CBM_INFO* c, int io) {
+    if (!ZES_trace_head(label, "ZE_CBM_INFO", c, io, true))
+        return;
+    ZES_trace_field(24, 24, "primary_entity_type:", "%s",
+                    ZES_trace_shape_type(c->primary_entity_type));
+    ZES_trace_field(24, 24, "secondary_entity_type:", "%s",
+                    ZES_trace_shape_type(c->secondary_entity_type));
+    ZES_trace_field(24, 24, "mask:", "%d", c->mask);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            char name[24];
+            std::snprintf(name, sizeof name, "sectdims[%d][%d]:", i, j);
+            ZES_trace_field(24, 24, name, "%d", c->sectdims[i][j]);
+        }
+}
+
+namespace {
+
+// A height or measure range: minimum z, minimum m, maximum z, maximum m.
+void gRange(const char* label, const char* type_word, const LFLOAT* r, int io) {
+    if (ZES_trace_head(label, type_word, r, io, true))
+        gNumbers(24, 9, {{"minz:", r[0]}, {"maxz:", r[2]}, {"minm:", r[1]}, {"maxm:", r[3]}});
+}
+
+} // namespace
+
+void ZES_apitrace_Zrange(const char* label, const LFLOAT* r, int io) {
+    gRange(label, "Zrange", r, io);
+}
+
+void ZES_apitrace_Mrange(const char* label, const LFLOAT* r, int io) {
+    gRange(label, "Mrange", r, io);
+}
+
+void ZES_apitrace_snapped_point(const char* label, const ZE_SNAPPED_POINT* p, int io) {
+    if (!ZES_trace_head(label, "ZE_SNAPPED_POINT", p, io, true))
+        return;
+    gNumbers(24, 9, {{"x:", p->x}, {"y:", p->y}, {"z:", p->z}});
+    ZES_trace_field(24, 9, "mask:", "%u", static_cast<unsigned>(p->mask));
+}
+
+void ZES_apitrace_ptable(const char* label, const _ZE_PTableRecord* t, int io) {
+    if (!ZES_trace_head(label, "ZE_PTABLE", t, io, true))
+        return;
+    ZE_ENVELOPE window = {0, 0, 0, 0};
+    LONG policy = 0;
+    const void* coordref = nullptr;
+    ZES_ptable_trace_view(t, &window, &policy, &coordref);
+    ZES_trace_field(24, 16, "concurrency:", "%s", ZES_trace_concurrency(policy));
+    ZES_trace_field(24, 0, "window:", "%s", "");
+    gEnvelope(28, 13, window);
+    ZES_trace_field(24, 17, "coordref:", "%#llx", ZES_trace_address(coordref));
+}
+
+// Objects of the projection engine print their names.
+void ZES_apitrace_coordsys(const char* label, const pe_object* cs, int io) {
+    if (!ZES_trace_head(label, "PE_COORDSYS", cs, io, true))
+        return;
+    char name[PE_NAME_LEN + 1] = {};
+    PE_COORDSYS c = const_cast<pe_object*>(cs);
+    if (pe_projcs_p(c))
+        pe_projcs_name(c, name);
+    else if (pe_geogcs_p(c))
+        pe_geogcs_name(c, name);
+    else
+        pe_vertcs_name(c, name);
+    ZES_trace_field(24, 15, "name:", "%s", name);
+}
+
+void ZES_apitrace_geogtran(const char* label, const pe_object* gt, int io) {
+    if (!ZES_trace_head(label, "PE_GEOGTRAN", gt, io, true))
+        return;
+    char name[PE_NAME_LEN + 1] = {};
+    pe_geogtran_name(const_cast<pe_object*>(gt), name);
+    ZES_trace_field(24, 15, "name:", "%s", name);
 }
 
 namespace {

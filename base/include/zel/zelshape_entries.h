@@ -104,7 +104,7 @@ ZEL_TRACED_ENTRY(int, ZE_shape_generate_from_binary, ZE_shape_generate_from_bina
                  (ZT_OPAQUE("STRING", "binary_type", binary_type, "V/"),
                   ZT(shape, "shape", shape, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_shape_generate_from_textW, ZE_shape_generate_from_textW_API,
-                 "ZE_shape_generate_from_textW", (const WCHAR* text_shape, ZE_SHAPE shape),
+                 "ZE_shape_generate_from_text", (const WCHAR* text_shape, ZE_SHAPE shape),
                  (text_shape, shape),
                  (ZT(string, "text_shape", text_shape, "V/"), ZT(shape, "shape", shape, "A/v")))
 
@@ -318,7 +318,7 @@ ZEL_TRACED_ENTRY(int, ZE_shape_generate_label_point, ZE_shape_generate_label_poi
 ZEL_TRACED_ENTRY(int, ZE_shape_get_text_size, ZE_shape_get_text_size_API, "ZE_shape_get_text_size",
                  (ZE_SHAPE shape, LONG* size), (shape, size),
                  (ZT(shape, "shape", shape, "A/"), ZT(long, "size", size, "A/v")))
-ZEL_TRACED_ENTRY(int, ZE_shape_as_textW, ZE_shape_as_textW_API, "ZE_shape_as_textW",
+ZEL_TRACED_ENTRY(int, ZE_shape_as_textW, ZE_shape_as_textW_API, "ZE_shape_as_text",
                  (ZE_SHAPE shape, LONG alloc_size, WCHAR* text_shape),
                  (shape, alloc_size, text_shape),
                  (ZT(shape, "shape", shape, "A/"), ZT(long, "alloc_size", &alloc_size, "V/"),
@@ -409,11 +409,11 @@ ZEL_TRACED_ENTRY(int, ZE_shape_find_CBM_relation, ZE_shape_find_CBM_relation_API
                  (primary_shape, secondary_shape, info),
                  (ZT(shape, "primary_shape", primary_shape, "A/"),
                   ZT(shape, "secondary_shape", secondary_shape, "A/"),
-                  ZT_OPAQUE("CBM_INFO", "info", info, "A/v")))
-ZEL_TRACED_ENTRY(int, ZE_shape_evaluate_CBMW, ZE_shape_evaluate_CBMW_API, "ZE_shape_evaluate_CBMW",
+                  ZT_OK(cbm_info, "info", info, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_shape_evaluate_CBMW, ZE_shape_evaluate_CBMW_API, "ZE_shape_evaluate_CBM",
                  (const ZE_CBM_INFO* info, const WCHAR* scltext, BOOL* testresult),
                  (info, scltext, testresult),
-                 (ZT_OPAQUE("CBM_INFO", "info", info, "A/v"), ZT(string, "scltext", scltext, "V/"),
+                 (ZT(cbm_info, "info", info, "A/v"), ZT(string, "scltext", scltext, "V/"),
                   ZT(bool, "testresult", testresult, "A/v")))
 
 // Overlays and measured pieces

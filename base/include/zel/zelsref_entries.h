@@ -109,3 +109,15 @@ ZEL_TRACED_ENTRY(void, ZE_spatialref_free_info_list, ZE_spatialref_free_info_lis
                  (count, spatialrefinfo),
                  (ZT(long, "count", &count, "V/"), ZT(void, "spatialrefinfo", spatialrefinfo, "A/"),
                   ZT_NO_RETURN))
+
+// ---- Narrow forms of the record's texts, in the process's default code page
+// (buffers of 256 bytes for the authority name, 64 for the description);
+// each calls its UTF-16 entry, so the call is traced once.
+ZEL_ENTRY(int, ZE_spatialrefinfo_get_auth_name, (ZE_SPATIALREF spatialrefinfo, CHAR* auth_name),
+          (spatialrefinfo, auth_name))
+ZEL_ENTRY(int, ZE_spatialrefinfo_set_auth_name,
+          (ZE_SPATIALREF spatialrefinfo, const CHAR* auth_name), (spatialrefinfo, auth_name))
+ZEL_ENTRY(int, ZE_spatialrefinfo_get_description, (ZE_SPATIALREF spatialrefinfo, CHAR* description),
+          (spatialrefinfo, description))
+ZEL_ENTRY(int, ZE_spatialrefinfo_set_description,
+          (ZE_SPATIALREF spatialrefinfo, const CHAR* description), (spatialrefinfo, description))

@@ -44,24 +44,23 @@ ZEL_TRACED_ENTRY(int, ZE_transforminfo_get_coordsys, ZE_transforminfo_get_coords
                  (ZE_TRANSFORMINFO transform, PE_COORDSYS* coordsys), (transform, coordsys),
                  (ZT(transforminfo, "transform", transform, "A/"),
                   ZT_OPAQUE("PE_COORDSYS", "coordsys", coordsys, "A/"),
-                  ZT_NEW_OPAQUE("PE_COORDSYS", "*cs", coordsys, "/a")))
+                  ZT_NEW(coordsys, "*cs", coordsys, "/av")))
 ZEL_TRACED_ENTRY(int, ZE_transforminfo_get_geogtran, ZE_transforminfo_get_geogtran_API,
                  "ZE_transforminfo_get_geogtran",
                  (ZE_TRANSFORMINFO transform, PE_GEOGTRAN* geogtran), (transform, geogtran),
                  (ZT(transforminfo, "transform", transform, "A/"),
                   ZT_OPAQUE("PE_GEOGTRAN", "geogtran", geogtran, "A/"),
-                  ZT_NEW_OPAQUE("PE_GEOGTRAN", "*geogtran", geogtran, "/a")))
+                  ZT_NEW(geogtran, "*geogtran", geogtran, "/av")))
 // The record keeps a clone; another type is released first.
 ZEL_TRACED_ENTRY(int, ZE_transforminfo_set_coordsys, ZE_transforminfo_set_coordsys_API,
                  "ZE_transforminfo_set_coordsys", (ZE_TRANSFORMINFO transform, PE_COORDSYS cs),
                  (transform, cs),
-                 (ZT(transforminfo, "transform", transform, "A/"),
-                  ZT_OPAQUE("PE_COORDSYS", "cs", cs, "V/")))
+                 (ZT(transforminfo, "transform", transform, "A/"), ZT(coordsys, "cs", cs, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_transforminfo_set_geogtran, ZE_transforminfo_set_geogtran_API,
                  "ZE_transforminfo_set_geogtran",
                  (ZE_TRANSFORMINFO transform, PE_GEOGTRAN geogtran), (transform, geogtran),
                  (ZT(transforminfo, "transform", transform, "A/"),
-                  ZT_OPAQUE("PE_GEOGTRAN", "geogtran", geogtran, "V/")))
+                  ZT(geogtran, "geogtran", geogtran, "V/")))
 // polynomial receives the record's own coefficients.
 ZEL_TRACED_ENTRY(int, ZE_transforminfo_get_polynomial, ZE_transforminfo_get_polynomial_API,
                  "ZE_transforminfo_get_polynomial",

@@ -3,7 +3,9 @@
 // rings of polygons read as trusted, and the record helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <geos_c.h>
 
 #include "sgtesthelp.h"
 #include "shapegeom.h"
@@ -590,6 +594,106 @@ TEST(ShapegeomRings, RealPolygonsReadAsTrustedRings) {
     }
     EXPECT_GT(withHoles, 0);
     EXPECT_GT(throughAVertex, 0);
+}
+
+// The polygon of a shapefile record: its points and first points of parts.
+struct RecordPolygon {
+    Pts pts;
+    std::vector<int32_t> parts;
+};
+
+RecordPolygon recordPolygon(const Bytes& r) {
+    RecordPolygon out;
+    auto i32 = [&r](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, r.data() + at, 4);
+        return v;
+    };
+    if (r.size() < 44 || i32(0) != 5)
+        return out;
+    const int32_t np = i32(36), n = i32(40);
+    if (np < 1 || n < 1 || r.size() != 44 + 4 * size_t(np) + 16 * size_t(n))
+        return out;
+    for (int32_t k = 0; k < np; ++k)
+        out.parts.push_back(i32(44 + 4 * size_t(k)));
+    out.pts.resize(size_t(n));
+    std::memcpy(out.pts.data(), r.data() + 44 + 4 * size_t(np), 16 * size_t(n));
+    return out;
+}
+
+// Natural Earth's Sudan: two spikes of its ring (where it runs out along
+// an edge and back) are thinner than 1e-12 degrees, one vertex lying 1.5e-13
+// degrees beside the edge it came along. Rounded onto a grid, such a vertex
+// lands on the edge or past it, and the ring would cross itself: on the grid
+// of 1e12 units a degree that loading a world-wide file picks, and on
+// others. The ring is sound in its own coordinates, so the polygon is built
+// on every grid: valid, one ring, the caller's area but for slivers thinner
+// than a unit. A ring that crosses itself in the caller's coordinates is
+// still refused on the same grids.
+TEST(ShapegeomRings, ARingBrokenOnlyByRoundingOntoTheGridIsMended) {
+    const std::vector<Bytes> records =
+        shapefileRecords(std::string(SHAPEGEOM_FIXTURES_DIR) + "/ne_sudan.shp");
+    ASSERT_EQ(records.size(), 1u);
+    const RecordPolygon sudan = recordPolygon(records[0]);
+    ASSERT_EQ(sudan.parts.size(), 1u);
+    ASSERT_GT(sudan.pts.size(), 80u);
+    const double want = std::fabs(signedArea(sudan.pts));
+    const Pts bowTie = {{20, 5}, {30, 15}, {30, 5}, {20, 15}, {20, 5}};
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::string wkt = "POLYGON ((";
+    for (size_t i = 0; i < sudan.pts.size(); ++i) {
+        char xy[64];
+        std::snprintf(xy, sizeof xy, "%s%.17g %.17g", i ? ", " : "", sudan.pts[i].x,
+                      sudan.pts[i].y);
+        wkt += xy;
+    }
+    GEOSGeometry* caller = GEOSGeomFromWKT_r(h, (wkt + "))").c_str());
+    ASSERT_NE(caller, nullptr);
+    ASSERT_EQ(GEOSisValid_r(h, caller), 1) << "sound in its own coordinates";
+    double perimeter = 0;
+    ASSERT_EQ(GEOSLength_r(h, caller, &perimeter), 1);
+    const struct {
+        const char* what;
+        double envelope[4];
+        double units;
+    } grids[] = {
+        {"a world-wide load's grid", {-600, -500, 600, 700}, 1e12},
+        {"a ten-billionth of a degree", {-1000, -1000, 1e5, 1e5}, 1e10},
+        {"a millionth of a degree", {-1e8, -1e8, 6e8, 6e8}, 1e6},
+        {"Africa's grid", {-30, -40, 60, 40}, 1e13},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.what);
+        CoordRef ref(g.envelope[0], g.envelope[1], g.envelope[2], g.envelope[3]);
+        Shape s(ref);
+        ASSERT_EQ(SgShapeGeneratePolygon(int32_t(sudan.pts.size()), 1, sudan.parts.data(),
+                                         sudan.pts.data(), nullptr, nullptr, s),
+                  SG_SUCCESS);
+        double fx = 0, fy = 0, units = 0;
+        ASSERT_EQ(SgCoordRefGetXY(ref, &fx, &fy, &units), SG_SUCCESS);
+        EXPECT_EQ(units, g.units);
+        const ReadBack rb = readBack(s);
+        ASSERT_EQ(rb.parts.size(), 1u);
+        ASSERT_EQ(rb.subparts.size(), 1u);
+        // Rounding moves each vertex by less than a unit.
+        const double moved = perimeter / units;
+        EXPECT_NEAR(area(s), want, moved);
+        GEOSGeometry* built = GEOSGeomFromWKT_r(h, toWkt(s).c_str());
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(GEOSisValid_r(h, built), 1);
+        // The area is the caller's but for what rounding moves (slivers
+        // thinner than a unit along the edges).
+        GEOSGeometry* apart = GEOSSymDifference_r(h, built, caller);
+        ASSERT_NE(apart, nullptr);
+        double areaApart = 0;
+        ASSERT_EQ(GEOSArea_r(h, apart, &areaApart), 1);
+        EXPECT_LT(areaApart, moved);
+        GEOSGeom_destroy_r(h, apart);
+        GEOSGeom_destroy_r(h, built);
+        EXPECT_EQ(makePolygon(s, {bowTie}), SG_SELF_INTERSECTING);
+    }
+    GEOSGeom_destroy_r(h, caller);
+    GEOS_finish_r(h);
 }
 
 // A ring that passes through one of its vertices again: refused as a ring

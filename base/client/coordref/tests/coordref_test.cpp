@@ -22,6 +22,7 @@
 #include "zelcoordref.h"
 #include "zelerror.h"
 #include "zelshapewire.h"
+#include "zelsref.h"
 
 using namespace crtest;
 
@@ -662,4 +663,134 @@ TEST(CoordRef, CallsAreTracedUnderTheirNames) {
               std::string::npos)
         << dup;
     EXPECT_EQ(calls[6].lines, ztLine("Input Address:", "ZE_COORDREF coordref ADDR"));
+}
+
+// The narrow texts of a spatial reference record: set and read back through
+// the UTF-16 forms and the other way; the longest text taken, one more
+// character refused before anything is set; a missing text or buffer -65;
+// the setters need no open connection. Each call is traced once, under the
+// name without W.
+TEST(SpatialRefInfo, NarrowTextsReadBackWhatWasSet) {
+    ZE_SPATIALREF s = nullptr;
+    ZelTestDir dir;
+    const struct Text {
+        const char* name;
+        int units;
+        int (*set)(ZE_SPATIALREF, const CHAR*);
+        int (*get)(ZE_SPATIALREF, CHAR*);
+        int (*setW)(ZE_SPATIALREF, const WCHAR*);
+        int (*getW)(ZE_SPATIALREF, WCHAR*);
+    } texts[] = {
+        {"description", ZE_SPATIALREF_DESCRIPTION_LEN, ZE_spatialrefinfo_set_description,
+         ZE_spatialrefinfo_get_description, ZE_spatialrefinfo_set_descriptionW,
+         ZE_spatialrefinfo_get_descriptionW},
+        {"auth_name", ZE_SPATIALREF_AUTH_NAME_LEN, ZE_spatialrefinfo_set_auth_name,
+         ZE_spatialrefinfo_get_auth_name, ZE_spatialrefinfo_set_auth_nameW,
+         ZE_spatialrefinfo_get_auth_nameW},
+    };
+    {
+        CrOpenConnection open;
+        ASSERT_EQ(ZE_spatialrefinfo_create(&s), 0);
+        ASSERT_EQ(ZE_trace_on((dir.path() + "/sref").c_str(), "CV"), 0);
+        for (const Text& t : texts) {
+            SCOPED_TRACE(t.name);
+            ASSERT_EQ(t.set(s, "EPSG grid"), 0);
+            std::vector<WCHAR> wide(size_t(t.units), 0);
+            ASSERT_EQ(t.getW(s, wide.data()), 0);
+            EXPECT_EQ(std::u16string(wide.data()), u"EPSG grid");
+            ASSERT_EQ(t.setW(s, u"back"), 0);
+            std::vector<CHAR> text(size_t(t.units), 'x');
+            ASSERT_EQ(t.get(s, text.data()), 0);
+            EXPECT_STREQ(text.data(), "back");
+        }
+        ZE_trace_off();
+    }
+    std::vector<std::string> names;
+    for (const ZtCall& c : ztCalls(ztFile(dir.path() + "/sref.001")))
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "ZE_spatialrefinfo_set_description",
+                         "ZE_spatialrefinfo_get_description",
+                         "ZE_spatialrefinfo_set_description",
+                         "ZE_spatialrefinfo_get_description",
+                         "ZE_spatialrefinfo_set_auth_name",
+                         "ZE_spatialrefinfo_get_auth_name",
+                         "ZE_spatialrefinfo_set_auth_name",
+                         "ZE_spatialrefinfo_get_auth_name",
+                     }));
+    // No connection is open now.
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.name);
+        const std::string longest(size_t(t.units) - 1, 'n');
+        std::vector<CHAR> text(size_t(t.units), 0);
+        ASSERT_EQ(t.set(s, longest.c_str()), 0);
+        EXPECT_EQ(t.set(s, (longest + "n").c_str()), ZE_INVALID_PARAM_VALUE);
+        EXPECT_EQ(t.set(s, nullptr), ZE_INVALID_POINTER);
+        EXPECT_EQ(t.get(s, nullptr), ZE_INVALID_POINTER);
+        ASSERT_EQ(t.get(s, text.data()), 0);
+        EXPECT_EQ(std::string(text.data()), longest);
+        ASSERT_EQ(t.set(s, ""), 0);
+        ASSERT_EQ(t.get(s, text.data()), 0);
+        EXPECT_STREQ(text.data(), "");
+        EXPECT_EQ(t.set(nullptr, "x"), ZE_SPATIALREFINFO_NOT_INIT);
+        EXPECT_EQ(t.get(nullptr, text.data()), ZE_SPATIALREFINFO_NOT_INIT);
+    }
+    ZE_spatialrefinfo_free(s);
+}
+
+// A duplicate takes the source's values into the target, which keeps its own
+// coordinate reference handle, given the source's contents; the authority
+// id reads back as set; records that are not live are refused.
+TEST(SpatialRefInfo, ADuplicateKeepsItsOwnCoordinateReference) {
+    CrOpenConnection open;
+    ZE_SPATIALREF src = nullptr, tgt = nullptr;
+    ASSERT_EQ(ZE_spatialrefinfo_create(&src), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_create(&tgt), 0);
+    ZE_COORDREF ref = nullptr, own = nullptr, back = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_create(&own), 0);
+    ASSERT_EQ(ZE_coordref_create(&back), 0);
+    ASSERT_EQ(ZE_coordref_set_by_id(ref, 4326), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1e9), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_coordref(src, ref), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_auth_srid(src, 4326), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_description(src, "world"), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_auth_name(src, "EPSG"), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_coordref(tgt, own), 0);
+    const auto before = tgt->coordref;
+
+    ASSERT_EQ(ZE_spatialrefinfo_duplicate(src, tgt), 0);
+    EXPECT_EQ(tgt->coordref, before);
+    EXPECT_NE(tgt->coordref, src->coordref);
+    LONG auth = 0;
+    ASSERT_EQ(ZE_spatialrefinfo_get_auth_srid(tgt, &auth), 0);
+    EXPECT_EQ(auth, 4326);
+    CHAR text[ZE_SPATIALREF_AUTH_NAME_LEN] = {};
+    ASSERT_EQ(ZE_spatialrefinfo_get_description(tgt, text), 0);
+    EXPECT_STREQ(text, "world");
+    ASSERT_EQ(ZE_spatialrefinfo_get_auth_name(tgt, text), 0);
+    EXPECT_STREQ(text, "EPSG");
+    ASSERT_EQ(ZE_spatialrefinfo_get_coordref(tgt, back), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_coordref_get_id(back, &id), 0);
+    EXPECT_EQ(id, 4326);
+    LFLOAT fx = 0, fy = 0, units = 0;
+    ASSERT_EQ(ZE_coordref_get_xy(back, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1e9);
+    // The source's reference changed afterwards leaves the copy as it was.
+    ASSERT_EQ(ZE_coordref_set_xy(ref, 0, 0, 10), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_set_coordref(src, ref), 0);
+    ASSERT_EQ(ZE_spatialrefinfo_get_coordref(tgt, back), 0);
+    ASSERT_EQ(ZE_coordref_get_xy(back, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1e9);
+
+    EXPECT_EQ(ZE_spatialrefinfo_get_auth_srid(tgt, nullptr), ZE_INVALID_POINTER);
+    EXPECT_EQ(ZE_spatialrefinfo_duplicate(src, nullptr), ZE_SPATIALREFINFO_NOT_INIT);
+    EXPECT_EQ(ZE_spatialrefinfo_duplicate(nullptr, tgt), ZE_SPATIALREFINFO_NOT_INIT);
+    EXPECT_EQ(ZE_spatialrefinfo_get_auth_srid(nullptr, &auth), ZE_SPATIALREFINFO_NOT_INIT);
+    ZE_coordref_free(ref);
+    ZE_coordref_free(own);
+    ZE_coordref_free(back);
+    ZE_spatialrefinfo_free(src);
+    ZE_spatialrefinfo_free(tgt);
 }

@@ -159,6 +159,117 @@ TEST(ClLayerInfo, ANewRecordAndEverySetterAsCases) {
     EXPECT_EQ(std::string(keyword), std::string(31, 'K'));
 }
 
+// The flags, kinds and ranges of a record read back as their setters left
+// them, each setter's value turned on and off again; a range given upside
+// down is not stored; a duplicate carries every value but keeps its own
+// coordinate reference.
+TEST(ClLayerInfo, FlagsKindsAndRangesReadBackAsSet) {
+    SchemaTestConn conn;
+    Ref ref;
+    Layer layer(ref.r);
+    ZE_LAYERINFO l = layer.l;
+    struct Flag {
+        const char* what;
+        std::function<int(BOOL)> set;
+        std::function<BOOL()> is;
+    };
+    const Flag flags[] = {
+        {"load mode", [&](BOOL v) { return ZE_layerinfo_set_load_mode(l, v); },
+         [&] { return ZE_layerinfo_is_in_load_mode(l); }},
+        {"annotation", [&](BOOL v) { return ZE_layerinfo_set_anno(l, v); },
+         [&] { return ZE_layerinfo_has_anno(l); }},
+        {"autolocking", [&](BOOL v) { return ZE_layerinfo_set_autolocking(l, v); },
+         [&] { return ZE_layerinfo_has_autolocking(l); }},
+        {"sparse grids", [&](BOOL v) { return ZE_layerinfo_set_sparse_grids(l, v); },
+         [&] { return ZE_layerinfo_has_sparse_grids(l); }},
+        {"vlbtype", [&](BOOL v) { return ZE_layerinfo_set_vlbtype(l, static_cast<UCHAR>(v)); },
+         [&] { return ZE_layerinfo_has_vlbtype(l); }},
+    };
+    for (const Flag& f : flags) {
+        SCOPED_TRACE(f.what);
+        for (BOOL v : {TRUE, FALSE, TRUE}) {
+            ASSERT_EQ(f.set(v), 0);
+            EXPECT_EQ(f.is() != 0, v != 0);
+        }
+    }
+    UCHAR vlb = 0;
+    ASSERT_EQ(ZE_layerinfo_get_vlbtype(l, &vlb), 0);
+    EXPECT_EQ(vlb, 1);
+
+    const struct {
+        LONG kind;
+        std::function<BOOL()> is;
+    } kinds[] = {
+        {ZE_LAYER_STORAGE_WKB, [&] { return ZE_layerinfo_is_storage_wkb(l); }},
+        {ZE_LAYER_STORAGE_SQL, [&] { return ZE_layerinfo_is_storage_sql(l); }},
+        {ZE_LAYER_STORAGE_EXTERNAL, [&] { return ZE_layerinfo_is_storage_external(l); }},
+        {ZE_LAYER_STORAGE_LOB, [&] { return ZE_layerinfo_is_storage_lob(l); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_EQ(ZE_layerinfo_set_storage_type(l, k.kind), 0);
+        LONG storage = 0;
+        ASSERT_EQ(ZE_layerinfo_get_storage_type(l, &storage), 0);
+        EXPECT_EQ(storage, k.kind);
+        for (const auto& other : kinds)
+            EXPECT_EQ(other.is() != 0, other.kind == k.kind) << other.kind;
+    }
+
+    LFLOAT lo = 0, hi = 0;
+    ASSERT_EQ(ZE_layerinfo_set_Zrange(l, -5, 120.5), 0);
+    ASSERT_EQ(ZE_layerinfo_set_Mrange(l, 0, 1000), 0);
+    ASSERT_EQ(ZE_layerinfo_set_Zrange(l, 10, 1), 0);
+    ASSERT_EQ(ZE_layerinfo_set_Mrange(l, 10, 1), 0);
+    ASSERT_EQ(ZE_layerinfo_get_Zrange(l, &lo, &hi), 0);
+    EXPECT_EQ(lo, -5);
+    EXPECT_EQ(hi, 120.5);
+    ASSERT_EQ(ZE_layerinfo_get_Mrange(l, &lo, &hi), 0);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 1000);
+    EXPECT_EQ(ZE_layerinfo_get_Mrange(l, &lo, nullptr), -65);
+
+    LONG size = -1;
+    struct tm when;
+    std::memset(&when, 0x55, sizeof when);
+    ASSERT_EQ(ZE_layerinfo_set_array_size(l, 250), 0);
+    ASSERT_EQ(ZE_layerinfo_get_array_size(l, &size, &when), 0);
+    EXPECT_EQ(size, 250);
+    EXPECT_EQ(when.tm_year, 0) << "never calculated: a zeroed date";
+    EXPECT_EQ(when.tm_mday, 0);
+    EXPECT_EQ(ZE_layerinfo_get_array_size(l, &size, nullptr), -65);
+
+    ASSERT_EQ(ZE_layerinfo_set_creation_keywordW(l, u"ROADS_KW"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_creation_keywordW(l, nullptr), -65);
+    ASSERT_EQ(ZE_layerinfo_set_description(l, "the roads"), 0);
+
+    Ref other(10);
+    Layer copy(other.r);
+    ZE_COORDREF own = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&own), 0);
+    ASSERT_EQ(ZE_layerinfo_duplicate(l, copy.l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(copy.l, own), 0);
+    LFLOAT fx = 0, fy = 0, units = 0;
+    ASSERT_EQ(ZE_coordref_get_xy(own, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1000000) << "the source's reference";
+    ASSERT_EQ(ZE_coordref_set_xy(ref.r, 0, 0, 5), 0);
+    ASSERT_EQ(ZE_layerinfo_set_coordref(l, ref.r), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(copy.l, own), 0);
+    ASSERT_EQ(ZE_coordref_get_xy(own, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1000000) << "not shared with the source";
+    ZE_coordref_free(own);
+    CHAR text[64] = {};
+    ASSERT_EQ(ZE_layerinfo_get_description(copy.l, text), 0);
+    EXPECT_STREQ(text, "the roads");
+    CHAR keyword[32] = {};
+    ASSERT_EQ(ZE_layerinfo_get_creation_keyword(copy.l, keyword), 0);
+    EXPECT_STREQ(keyword, "ROADS_KW");
+    EXPECT_TRUE(ZE_layerinfo_is_storage_lob(copy.l));
+    EXPECT_TRUE(ZE_layerinfo_has_vlbtype(copy.l));
+    ASSERT_EQ(ZE_layerinfo_get_Zrange(copy.l, &lo, &hi), 0);
+    EXPECT_EQ(hi, 120.5);
+    EXPECT_EQ(ZE_layerinfo_duplicate(l, nullptr), -2);
+}
+
 // The table text of a described layer: a database reported with a leading
 // blank is written with a colon, an owner with one is left out.
 TEST(ClLayerInfo, TheTableTextJoinsDatabaseOwnerAndTable) {

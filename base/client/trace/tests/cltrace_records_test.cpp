@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,17 @@
 #include "ZelTraceOn.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
+#include "projeng.h"
+#include "zelcoordref.h"
 #include "zeldata.h"
 #include "zeldataapi.h"
 #include "zellayer.h"
 #include "zellogapi.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
+#include "zelshapeapi.h"
 #include "zelstats.h"
+#include "zelxform.h"
 
 namespace {
 
@@ -405,4 +410,142 @@ TEST(CallTraceRecords, LogFileCallsPrintTheirRecords) {
                         ztField(24, 22, "session_tag:", std::to_string(l->session_tag)) +
                         "Return:                 " + std::to_string(rc) + " \n");
     ZE_loginfo_free(l);
+}
+
+// The printers of relation matrices, ranges, snapped points, point snapping
+// tables and the projection engine's objects: the lines each writes (NULL
+// and address forms as every printer's); the transformation and relation
+// calls print them, and the UTF-16 forms of the shape's text calls are
+// traced under the name without W.
+TEST(CallTraceRecords, GeometryAndProjectionPrintersWriteTheirFieldLines) {
+    crtest::CrOpenConnection open;
+    ZtTraceOn on;
+    ZE_CBM_INFO cbm = {8, 2, 5, {{1, -1, 1}, {0, -1, 0}, {2, 1, 2}}};
+    const LFLOAT range[4] = {-1.5, 2, 30.25, 40};
+    ZE_SNAPPED_POINT snapped = {1.5, -2.25, 3, 6};
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -100, -100, 1000), 0);
+    const ZE_ENVELOPE window = {-10, -20, 30, 40};
+    ZE_PTABLE table = nullptr;
+    ASSERT_EQ(ZE_ptable_create(&window, ref, &table), 0);
+    ASSERT_EQ(ZE_ptable_set_concurrency(table, 3), 0);
+    PE_COORDSYS lambert = pe_factory_projcs(27572);
+    PE_GEOGTRAN nad27 = pe_factory_geogtran(1173);
+    ASSERT_NE(lambert, nullptr);
+    ASSERT_NE(nad27, nullptr);
+
+    std::string sectdims;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            sectdims += ztField(
+                24, 24, ("sectdims[" + std::to_string(i) + "][" + std::to_string(j) + "]:").c_str(),
+                std::to_string(cbm.sectdims[i][j]));
+    const std::string rangeLines =
+        ztField(24, 9, "minz:", "-1.50000") + ztField(24, 9, "maxz:", "30.25000") +
+        ztField(24, 9, "minm:", "2.00000") + ztField(24, 9, "maxm:", "40.00000");
+    const struct {
+        const char* what;
+        std::function<void()> print;
+        std::string lines;
+    } cases[] = {
+        {"relation matrix", [&] { ZES_apitrace_cbm_info("info", &cbm, 64); },
+         ztLine("Output Value:", "ZE_CBM_INFO info") +
+             ztField(24, 24, "primary_entity_type:", "AREA") +
+             ztField(24, 24, "secondary_entity_type:", "LINE") + ztField(24, 24, "mask:", "5") +
+             sectdims},
+        {"relation matrix address", [&] { ZES_apitrace_cbm_info("info", &cbm, 128); },
+         ztLine("Input Address:", "ZE_CBM_INFO info ADDR")},
+        {"height range", [&] { ZES_apitrace_Zrange("range", range, 32); },
+         ztLine("Input Value:", "Zrange range") + rangeLines},
+        {"measure range", [&] { ZES_apitrace_Mrange("range", range, 32); },
+         ztLine("Input Value:", "Mrange range") + rangeLines},
+        {"snapped point", [&] { ZES_apitrace_snapped_point("spt", &snapped, 64); },
+         ztLine("Output Value:", "ZE_SNAPPED_POINT spt") + ztField(24, 9, "x:", "1.50000") +
+             ztField(24, 9, "y:", "-2.25000") + ztField(24, 9, "z:", "3.00000") +
+             ztField(24, 9, "mask:", "6")},
+        {"no snapped point", [&] { ZES_apitrace_snapped_point("spt", nullptr, 64); },
+         ztLine("Output Value:", "ZE_SNAPPED_POINT spt NULL")},
+        {"point table", [&] { ZES_apitrace_ptable("table", table, 32); },
+         ztLine("Input Value:", "ZE_PTABLE table") +
+             ztField(24, 16, "concurrency:", "ZE_LOCK_POLICY") + ztField(24, 0, "window:", "") +
+             ztField(28, 13, "minx:", "-10.00000") + ztField(28, 13, "miny:", "-20.00000") +
+             ztField(28, 13, "maxx:", "30.00000") + ztField(28, 13, "maxy:", "40.00000") +
+             ztField(24, 17, "coordref:", "ADDR")},
+        {"coordinate system", [&] { ZES_apitrace_coordsys("cs", lambert, 32); },
+         ztLine("Input Value:", "PE_COORDSYS cs") +
+             ztField(24, 15, "name:", "NTF (Paris) / Lambert zone II")},
+        {"transformation", [&] { ZES_apitrace_geogtran("geogtran", nad27, 32); },
+         ztLine("Input Value:", "PE_GEOGTRAN geogtran") +
+             ztField(24, 15, "name:", "NAD27 to WGS 84 (4)")},
+        {"no transformation", [&] { ZES_apitrace_geogtran("geogtran", nullptr, 32); },
+         ztLine("Input Value:", "PE_GEOGTRAN geogtran NULL")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(on.written(c.print), c.lines);
+    }
+
+    // The calls that print them.
+    ZE_TRANSFORMINFO t = nullptr;
+    ASSERT_EQ(ZE_transforminfo_create(&t, 0), 0);
+    PE_COORDSYS back = nullptr;
+    std::string calls = on.written([&] {
+        ASSERT_EQ(ZE_transforminfo_set_coordsys(t, lambert), 0);
+        ASSERT_EQ(ZE_transforminfo_get_coordsys(t, &back), 0);
+    });
+    EXPECT_NE(calls.find(ztLine("Input Value:", "PE_COORDSYS cs") +
+                         ztField(24, 15, "name:", "NTF (Paris) / Lambert zone II")),
+              std::string::npos)
+        << calls;
+    EXPECT_NE(calls.find(ztLine("Output Address:", "PE_COORDSYS *cs ADDR") +
+                         ztLine("Output Value:", "PE_COORDSYS *cs") +
+                         ztField(24, 15, "name:", "NTF (Paris) / Lambert zone II")),
+              std::string::npos)
+        << calls;
+    calls = on.written([&] {
+        ASSERT_EQ(ZE_transforminfo_set_geogtran(t, nad27), 0);
+        PE_GEOGTRAN gt = nullptr;
+        ASSERT_EQ(ZE_transforminfo_get_geogtran(t, &gt), 0);
+        pe_geogtran_del(gt);
+    });
+    EXPECT_NE(calls.find(ztLine("Output Value:", "PE_GEOGTRAN *geogtran") +
+                         ztField(24, 15, "name:", "NAD27 to WGS 84 (4)")),
+              std::string::npos)
+        << calls;
+
+    ZE_SHAPE a = nullptr, b = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &a), 0);
+    ASSERT_EQ(ZE_shape_create(ref, &b), 0);
+    const ZE_ENVELOPE square = {0, 0, 10, 10}, line = {5, -5, 6, 20};
+    ASSERT_EQ(ZE_shape_generate_rectangle(&square, a), 0);
+    ASSERT_EQ(ZE_shape_generate_rectangle(&line, b), 0);
+    ZE_CBM_INFO found = {};
+    BOOL yes = FALSE;
+    WCHAR text[256] = {};
+    calls = on.written([&] {
+        ASSERT_EQ(ZE_shape_find_CBM_relation(a, b, &found), 0);
+        ASSERT_EQ(ZE_shape_evaluate_CBM(&found, "T********", &yes), 0);
+        ASSERT_EQ(ZE_shape_as_textW(a, 256, text), 0);
+    });
+    std::vector<std::string> names;
+    for (const ZtCall& c : ztCalls(calls))
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_shape_find_CBM_relation",
+                                               "ZE_shape_evaluate_CBM", "ZE_shape_as_text"}));
+    EXPECT_NE(calls.find(ztLine("Output Value:", "ZE_CBM_INFO info") +
+                         ztField(24, 24, "primary_entity_type:", "AREA") +
+                         ztField(24, 24, "secondary_entity_type:", "AREA")),
+              std::string::npos)
+        << calls;
+    EXPECT_TRUE(yes);
+
+    ZE_shape_free(a);
+    ZE_shape_free(b);
+    pe_coordsys_del(back);
+    ZE_transforminfo_free(t);
+    ZE_ptable_free(table);
+    ZE_coordref_free(ref);
+    pe_coordsys_del(lambert);
+    pe_geogtran_del(nad27);
 }

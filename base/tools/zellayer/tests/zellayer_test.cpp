@@ -214,8 +214,9 @@ class Zellayer : public ClStreamFixture {
 // number, whose shape equals the file's (read by the test's own reader and
 // made on the layer's coordinate reference) and whose text and number
 // fields equal the dBASE bytes; the layer is back in normal mode with the
-// .prj's coordinate system. A shape the shape library refuses (one of the
-// countries crosses itself) is loaded as none when asked.
+// .prj's coordinate system. Every country loads with its shape (Sudan's
+// ring, whose spikes fold over their edges on the layer's grid, is mended
+// there); a shape the shape library refuses is loaded as none when asked.
 TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
     struct Case {
         const char* table;
@@ -235,7 +236,7 @@ TEST_F(Zellayer, ShapefilesLoadIntoLayersThatReadBackAsTheFiles) {
         {"zl_countries",
          std::string(ZELLAYER_WORLD_FIXTURES) + "/naturalearth_lowres.shp",
          1000,
-         true,
+         false,
          {"name", "continent", "iso_a3", "pop_est"},
          "WGS_1984"},
         {"zl_admin0",
@@ -429,6 +430,26 @@ TEST_F(Zellayer, BrokenInputIsRefusedAndLeavesNothingBehind) {
     // Not a shapefile at all.
     const std::string noise = dir.copy(streets, "noise");
     writeFile(noise + ".shp", std::string(4096, 'x'));
+    // Sudan's ring (record 15) with its second vertex moved onto one across
+    // the country: the ring crosses itself in the file's own coordinates.
+    const std::string crossing = dir.copy(countries, "crossing");
+    {
+        std::string shp = readFile(crossing + ".shp");
+        const std::string shx = readFile(crossing + ".shx");
+        auto be = [](const std::string& b, size_t at) {
+            uint32_t v = 0;
+            for (int k = 0; k < 4; ++k)
+                v = v << 8 | static_cast<unsigned char>(b[at + k]);
+            return v;
+        };
+        const size_t record = size_t(be(shx, 100 + 8 * 14)) * 2 + 8;
+        int32_t parts = 0, points = 0;
+        std::memcpy(&parts, shp.data() + record + 36, 4);
+        std::memcpy(&points, shp.data() + record + 40, 4);
+        const size_t at = record + 44 + 4 * size_t(parts);
+        shp.replace(at + 16, 16, shp.substr(at + 16 * size_t(points / 2), 16));
+        writeFile(crossing + ".shp", shp);
+    }
     // A .prj that is no coordinate system.
     const std::string badPrj = dir.copy(countries, "bad_prj");
     writeFile(badPrj + ".prj", "PROJCS[\"nothing\",GEOGCS[");
@@ -443,7 +464,7 @@ TEST_F(Zellayer, BrokenInputIsRefusedAndLeavesNothingBehind) {
          "latin1.shx: no such file", 1000},
         {"an index entry past the end", farIndex + ".shp", "zl_bad",
          "record 300 does not fit the shapefile", 1000},
-        {"a ring crossing itself after a committed batch", countries + ".shp", "zl_bad",
+        {"a ring crossing itself after a committed batch", crossing + ".shp", "zl_bad",
          "record 15 is not a valid shape", 10},
         {"a dBASE file of another length", otherDbf + ".shp", "zl_bad",
          "holds 177 records where the shapefile holds 666", 1000},
@@ -494,6 +515,7 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         const char* where;
         const char* field; // with the value the where clause asks for
         const char* value;
+        long mustFind; // a record the search finds (0: none named)
     };
     const Case cases[] = {
         {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "envelope", "", "", ""},
@@ -508,6 +530,11 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         {1, {-30.13, -10.17, -20.11, 0.13}, "intersect", "", "", ""},
         {1, {-20.5, -40.5, 60.5, 40.5}, "intersect", "CONTINENT = 'Africa'", "continent", "Africa"},
         {1, {-20.5, -40.5, 60.5, 40.5}, "envelope", "CONTINENT = 'Africa'", "continent", "Africa"},
+        // Inside Sudan (record 15), and across its south-western border
+        // beside the spike that the layer's grid folds.
+        {1, {29.5, 12.5, 30.5, 13.5}, "intersect", "", "", "", 15},
+        {1, {29.5, 12.5, 30.5, 13.5}, "envelope", "NAME = 'Sudan'", "name", "Sudan", 15},
+        {1, {23.7, 8.5, 24.0, 8.8}, "intersect", "", "", "", 15},
     };
     std::vector<std::vector<shptest::Shape>> shapes;
     std::vector<std::vector<std::map<std::string, std::string>>> attrs;
@@ -570,6 +597,8 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         std::string lines;
         const std::vector<long> got = search(f.table, k.box, lines, {}, k.method, k.where);
         EXPECT_EQ(got, want);
+        if (k.mustFind != 0)
+            EXPECT_NE(std::find(got.begin(), got.end(), k.mustFind), got.end());
         // The lines printed: one per row found.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), long(want.size()));
         finding += want.empty() ? 0 : 1;
