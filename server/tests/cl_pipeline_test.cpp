@@ -170,7 +170,7 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
         return rc;
     }
 
-    // The ids an executed query hands out; a failure ends them as -(code).
+    // The ids an executed query hands out; a failure's code is among them.
     static std::set<LONG> fetched(ZE_STREAM s) {
         std::set<LONG> ids;
         int rc = 0;

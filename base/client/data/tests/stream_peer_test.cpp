@@ -946,8 +946,8 @@ void definedQuery(PeerStream& p) {
     p.drain();
 }
 
-// Every row id the stream hands out until its end; a failure is -(code) at
-// the end.
+// Every row id the stream hands out until its end; a failure's code ends
+// them.
 std::vector<LONG> fetchAll(ZE_STREAM s) {
     std::vector<LONG> ids;
     int rc = 0;
