@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SvDirectTree.h"
@@ -262,6 +263,34 @@ TEST_P(ClPipeline, SearchesGiveTheBruteForceRowsAndStayInStepAfterEachFailure) {
     ASSERT_NO_FATAL_FAILURE(makeLayer());
     EXPECT_EQ(search(s, kFew), bruteForce(kFew));
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// Two threads search on one connection under its lock, each on a stream of
+// its own: the answers one thread's calls leave to the connection are read
+// by whichever call comes next, and every search still hands out its own
+// rows.
+TEST_P(ClPipeline, TwoThreadsSearchOneConnectionUnderItsLock) {
+    ASSERT_EQ(ZE_connection_set_concurrency(c_, ZE_LOCK_POLICY), 0);
+    std::vector<std::vector<std::set<LONG>>> got(2);
+    auto run = [&](int t) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const ZE_ENVELOPE boxes[] = {kFew, kAll, kGap};
+        for (int i = 0; i < 12 && s != nullptr; ++i)
+            got[size_t(t)].push_back(search(s, boxes[(i + t) % 3]));
+        if (s != nullptr) {
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    const ZE_ENVELOPE boxes[] = {kFew, kAll, kGap};
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(got[size_t(t)].size(), 12u);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(got[size_t(t)][size_t(i)], bruteForce(boxes[(i + t) % 3])) << t << " " << i;
+    }
 }
 
 // A close after the server is lost returns (its answer is read later), and
