@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ChanlTestPair.h"
 #include "RowHolder.h"
+#include "ZelTestDir.h"
 #include "projeng.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
@@ -1107,4 +1110,47 @@ TEST(ClStreamPeer, ACloseAnswerIsReadWithTheNextCall) {
         p.drain();
         EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
     }
+}
+
+// The intercept log of the client shows the exchanges in wire order: the
+// NextBuffer written with the execution before its status is read, and the
+// answer to a close read after the next call's request is written.
+TEST(ClStreamPeer, TheInterceptLogShowsPipelinedExchangesInWireOrder) {
+    ZelTestDir dir;
+    setenv("ZELINTERCEPTLOC", (dir.path() + "/").c_str(), 1);
+    setenv("ZELINTERCEPT", "rwc", 1);
+    {
+        PeerStream p; // the client's channel logs into ze_intercept.001
+        unsetenv("ZELINTERCEPTLOC");
+        unsetenv("ZELINTERCEPT");
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        p.pair.rawToClient(idRows({1}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{1}));
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.status(-51); // the close's answer
+        p.status(0);   // StreamSetState's
+        EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    std::ifstream in(dir.path() + "/ze_intercept.001");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each line in turn, from where the one before it was found.
+    size_t at = 0;
+    for (const char* line :
+         {"[W] Command:      ExecuteSpatialQuery\n", "[W] Command:      NextBuffer\n",
+          "[R] Long:         0\n", "[W] Command:      CloseStream\n",
+          "[W] Command:      StreamSetState\n", "[R] Long:         -51\n",
+          "[R] Long:         0\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << log;
+        at = found + 1;
+    }
+    // Nothing is read between the execution's request and the NextBuffer.
+    const size_t exec = log.find("[W] Command:      ExecuteSpatialQuery\n");
+    const size_t next = log.find("[W] Command:      NextBuffer\n", exec);
+    EXPECT_EQ(log.substr(exec, next - exec).find("[R]"), std::string::npos) << log;
 }
