@@ -241,6 +241,17 @@ int CH_is_broken(ZES_CHANNEL* ch) {
     return t == nullptr || t->ops->is_broken(t->self) ? 1 : 0;
 }
 
+void CH_mark_broken(ZES_CHANNEL* ch) {
+    if (SO_SOCKET* so = CH_get_socket(ch))
+        SO_fail(so);
+}
+
+int CH_set_pending_reader(ZES_CHANNEL* ch, int (*reader)(void* owner), void* owner) {
+    if (ch == nullptr || ch->chanl_type != CH_KIND_SOCKET)
+        return -1;
+    return SO_set_pending_reader(CH_get_socket(ch), reader, owner);
+}
+
 XDR* CH_get_xdr(ZES_CHANNEL* ch) {
     const ZES_TRANSPORT* t = CH_transport(ch);
     return t == nullptr || t->ops->xdr == nullptr ? nullptr : t->ops->xdr(t->self);

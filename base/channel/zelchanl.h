@@ -95,6 +95,16 @@ int CH_is_xdr_type(ZES_CHANNEL* ch);
 void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes);
 // 1 when the channel was closed by a failed transfer or a broken record.
 int CH_is_broken(ZES_CHANNEL* ch);
+// Closes the channel as a failed transfer does (every later operation fails
+// with -1): for a side that can no longer tell where the peer's answers
+// begin.
+void CH_mark_broken(ZES_CHANNEL* ch);
+// Pipelined exchanges: replies asked for and left unread. reader(owner) is
+// called once, before the next value is read from the peer, and reads them
+// (in the order they were asked for) through the channel; a null reader
+// takes the call back. 0, or -1 for a channel whose writer does not return
+// before the peer reads (only a socket channel buffers what it sends).
+int CH_set_pending_reader(ZES_CHANNEL* ch, int (*reader)(void* owner), void* owner);
 // The socket codec of a channel of the socket, memory or shared-memory kind
 // (null for the XDR kind).
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);

@@ -198,6 +198,14 @@ int SO_fail(SO_SOCKET* so) {
     return -1;
 }
 
+int SO_set_pending_reader(SO_SOCKET* so, int (*reader)(void* owner), void* owner) {
+    if (so == nullptr || so->carrier.read != nullptr)
+        return -1;
+    so->pending_reader = reader;
+    so->pending_owner = reader != nullptr ? owner : nullptr;
+    return 0;
+}
+
 int SO_flush(SO_SOCKET* so) {
     if (so == nullptr)
         return -1;
@@ -279,6 +287,13 @@ long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRL
 long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
     if (so == nullptr || so->broken)
         return -1;
+    if (so->pending_reader != nullptr) {
+        int (*reader)(void*) = so->pending_reader;
+        so->pending_reader = nullptr;
+        reader(so->pending_owner);
+        if (so->broken)
+            return -1;
+    }
     if (so->carrier.read != nullptr)
         return so->carrier.read(so->carrier.pipe, dest, count) == static_cast<long>(count)
                    ? static_cast<long>(count)

@@ -52,6 +52,11 @@ struct SO_SOCKET {
     // When set, another transport moves the bytes (the in-process memory
     // transports): whole counts, nothing buffered here, no descriptor.
     ZES_CARRIER carrier;
+    // Replies the owner asked for and left unread (a pipelined exchange):
+    // once set, reader(owner) is called before the next read from the peer,
+    // and is cleared first (it reads through this socket itself).
+    int (*pending_reader)(void* owner);
+    void* pending_owner;
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
@@ -67,8 +72,6 @@ void SO_set_release(SO_SOCKET* so, LONG release);
 void SO_set_isclient(SO_SOCKET* so, int isclient);
 void SO_set_fallback_charset(SO_SOCKET* so, const char* charset);
 int S_resize_cnv_buffer(SO_SOCKET* so, int size);
-// Marks the transport broken and answers -1.
-int SO_fail(SO_SOCKET* so);
 // 1 when the string forms of the older releases apply (the code-page pair on
 // a client whose server is older than 92007).
 int SO_uses_codepage(const SO_SOCKET* so);

@@ -10,10 +10,12 @@
 // over two connections, one over loopback TCP and one over the listener's
 // local socket. The ids of every box are checked equal; the best of the
 // runs of each side and their ratios are printed, and where the best run
-// of the ZE_ searches spent its time, call by call (each call is one round
-// trip to the server: query, constraints, execute, the first fetch that
-// takes the first row buffer, the fetches of further buffers, close). The
-// loading runs at most three times.
+// of the ZE_ searches spent its time, call by call (query and constraints
+// are one round trip to the server each; the execution asks for the first
+// row buffer in the same write and the first fetch takes it; the fetches of
+// further buffers are one round trip each; a close sends its request and
+// its answer comes in with the next query's). The loading runs at most
+// three times.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:

@@ -22,6 +22,15 @@ struct ZES_THREADLOCK {
 struct _ZE_StreamRecord;
 struct ZES_POOL_NODE;
 
+// A reply the connection asked for and reads later (clpending.cpp): read
+// takes it from the channel and records its result; subject is its own.
+typedef int (*ZES_REPLY_READER)(ZE_CONNECTION connection, void* subject);
+struct ZES_PENDING_REPLY {
+    ZES_REPLY_READER read;
+    void* subject;
+};
+enum { ZES_MAX_PENDING_REPLIES = 8 };
+
 struct _ZE_ClientRecord {
     char tag[4]; // "Yow" while valid, "!!!" once freed
     int socket;
@@ -73,6 +82,10 @@ struct _ZE_ClientRecord {
     int libraries_beside_client;
     // The pool of row and raster buffers of the connection's streams.
     ZES_POOL_NODE* buffer_pool;
+    // Pipelined exchanges: the replies asked for and not read yet, oldest
+    // first; they are read before the next value from the server.
+    int pending_reply_count;
+    ZES_PENDING_REPLY pending_replies[ZES_MAX_PENDING_REPLIES];
 };
 
 int S_InitHandle(ZE_CONNECTION record);
@@ -105,6 +118,14 @@ void ZES_connection_make_checks(const ZE_CONNECTION* out, LONG* check1, LONG* ch
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
 #undef ZEL_TRACED_ENTRY
+// Replies read later (a call whose answer cannot change what its caller
+// does next sends its request and returns; the connection reads the answer
+// before the next one, in order). 0 when the reply is left to the
+// connection; -1 when the channel cannot leave replies unread (the caller
+// reads it at once). A full list is read first.
+int ZES_defer_reply(ZE_CONNECTION record, ZES_REPLY_READER read, void* subject);
+// Reads every reply left unread, in order: 0, or the first nonzero result.
+int ZES_read_pending_replies(ZE_CONNECTION record);
 int ZES_concurrency_lock(ZE_CONNECTION record);
 int ZES_concurrency_unlock(ZE_CONNECTION record);
 int ZES_ThreadLock_Create(ZES_THREADLOCK** lock);

@@ -314,43 +314,62 @@ int S_set_fetch_by_reference_columns(ZE_STREAM s) {
     return 0;
 }
 
+int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    *row_rc = 0;
+    SB_reset(b);
+    int rc = ZES_client_code(SB_receive_buffer(ch, b));
+    // An out-of-band buffer carries exactly the one row that follows.
+    if (rc == 0 && SB_is_out_of_band(b) && !SB_is_empty(b))
+        rc = ZE_NET_FAILURE;
+    if (rc == 0 && SB_is_empty(b) && !SB_is_out_of_band(b))
+        rc = ZE_FINISHED;
+    if (rc == 0 && SB_is_out_of_band(b)) {
+        int r = ZES_read_out_of_band_row(ch, &s->row, 1);
+        if (r != 0 && r != ZE_INTERNAL_NOMEM)
+            r = ZE_NET_FAILURE;
+        *row_rc = ZES_client_code(r);
+    }
+    return rc;
+}
+
 int S_fetch_row(ZE_STREAM s) {
     int rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
     if (rc != 0)
         return rc;
     SB_BUFFER b = ZES_stream_row_buffer(s);
     ZES_CHANNEL* ch = s->connection->channel;
-    if (SB_is_empty(b)) {
-        if (SB_is_last(b)) {
+    int row_rc = 0;
+    if (s->prefetched != ZS_FIRST_BUFFER_NONE) {
+        // The first buffer was asked for with the execution.
+        ZES_stream_settle_first_buffer(s);
+        rc = s->prefetched == ZS_FIRST_BUFFER_READ ? s->prefetch_rc : ZE_NET_FAILURE;
+        row_rc = s->prefetch_row_rc;
+        s->prefetched = ZS_FIRST_BUFFER_NONE;
+    } else if (SB_is_empty(b)) {
+        if (SB_is_last(b))
             rc = ZE_FINISHED;
-        } else if (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0) {
+        else if (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0)
             rc = ZE_NET_FAILURE;
-        } else {
-            SB_reset(b);
-            rc = ZES_client_code(SB_receive_buffer(ch, b));
-            // An out-of-band buffer carries exactly the one row that follows.
-            if (rc == 0 && SB_is_out_of_band(b) && !SB_is_empty(b))
-                rc = ZE_NET_FAILURE;
-            if (rc == 0 && SB_is_empty(b) && !SB_is_out_of_band(b))
-                rc = ZE_FINISHED;
-        }
-        if (rc == ZE_FINISHED)
-            zfReturnBuffers(s);
-        if (rc != 0)
-            return rc;
+        else
+            rc = ZES_stream_receive_buffer(s, b, &row_rc);
     }
-    rc = SB_get_row(b, &s->row);
-    if (rc == SB_OUT_OF_BAND) {
-        rc = ZES_read_out_of_band_row(ch, &s->row, 1);
-        if (rc != 0 && rc != ZE_INTERNAL_NOMEM)
-            rc = ZE_NET_FAILURE;
-        // Taken: the next fetch asks for the next buffer.
+    if (rc == ZE_FINISHED)
+        zfReturnBuffers(s);
+    if (rc != 0)
+        return rc;
+    if (SB_is_out_of_band(b)) {
+        // Its one row was read with it; the next fetch asks for the next
+        // buffer.
+        rc = row_rc;
         if (rc == 0)
             SB_reset(b);
-    } else if (rc != 0 && rc != ZE_INTERNAL_NOMEM) {
-        rc = ZE_NET_FAILURE;
+    } else {
+        rc = SB_get_row(b, &s->row);
+        if (rc != 0 && rc != ZE_INTERNAL_NOMEM)
+            rc = ZE_NET_FAILURE;
+        rc = ZES_client_code(rc);
     }
-    rc = ZES_client_code(rc);
     if (rc == 0)
         rc = zfCheckRow(s);
     if (rc != 0) {

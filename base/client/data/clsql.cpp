@@ -106,10 +106,26 @@ int S_free_stream(ZE_STREAM s) {
     return 0;
 }
 
+// A CloseStream answer read after the close returned: a failure is the
+// connection's last error (the stream's own error belongs to the calls made
+// on it since).
+int zsReadCloseAnswer(ZE_CONNECTION c, void*) {
+    LONG status = 0;
+    if (CH_read_long(c->channel, &status) != 0)
+        status = ZE_NET_FAILURE;
+    if (status != 0) {
+        c->last_error.zel_error = status;
+        ZE_error_get_stringW(status, c->last_error.err_msg1);
+        ZES_account_result(c, status);
+    }
+    return status;
+}
+
 // Closes the stream on the server and releases its per-query state; the
 // local state goes whatever the server answers.
 int S_stream_close(ZE_STREAM s, BOOL reset) {
     ZES_clear_stream_error(s);
+    ZES_stream_settle_first_buffer(s);
     int rc = zsFlushBeforeClose(s, true);
     if (rc != 0)
         return rc;
@@ -136,8 +152,15 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
     }
     s->file_info = nullptr;
     s->ssa_filter_set = 0;
+    s->prefetched = ZS_FIRST_BUFFER_NONE;
     if (!sent)
         return ZE_NET_FAILURE;
+    // The answer can only report what the caller can no longer act on (the
+    // stream is closed here whatever it says): the request goes out at once,
+    // so that the server ends the statement now, and the connection reads
+    // the answer before the next one.
+    if (ZES_defer_reply(c, zsReadCloseAnswer, nullptr) == 0)
+        return CH_flush(c->channel) == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
     LONG status = 0;
     if (CH_read_long(c->channel, &status) != 0)
         return ZE_NET_FAILURE;
@@ -147,6 +170,8 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
 void zsDestroyAll(ZE_CONNECTION c) {
     if (c == nullptr)
         return;
+    // Nothing more is read: the replies left unread go with the connection.
+    c->pending_reply_count = 0;
     for (ZES_POOL_NODE* n = c->buffer_pool; n != nullptr;) {
         ZES_POOL_NODE* next = n->next;
         SB_free(n->row);
@@ -325,7 +350,17 @@ int ZES_destroy_streams(ZE_STREAM first) {
     return 0;
 }
 
+void ZES_stream_settle_first_buffer(ZE_STREAM s) {
+    if (s->prefetched != ZS_FIRST_BUFFER_ASKED)
+        return;
+    ZES_read_pending_replies(s->connection);
+    // Unread (the channel failed before it): nothing of it is kept.
+    if (s->prefetched == ZS_FIRST_BUFFER_ASKED)
+        s->prefetched = ZS_FIRST_BUFFER_NONE;
+}
+
 void ZES_stream_free_results(ZE_STREAM s) {
+    ZES_stream_settle_first_buffer(s);
     for (SG_COORDREF** refs : {&s->coordrefs, &s->basic_coordrefs}) {
         if (*refs == nullptr)
             continue;

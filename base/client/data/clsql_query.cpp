@@ -121,11 +121,69 @@ int zqReadStatus(ZE_STREAM s, int local) {
     return status != 0 ? status : local;
 }
 
+// Whether the first row buffer of a query may be asked for in the same
+// write as its execution (the first fetch would ask for it next, and its
+// answer cannot change what the program sees): a layer or log-file query
+// that returns rows, over a channel that buffers what it sends, whose row
+// buffer is empty and not the last, and that has no current row (an
+// execution that fails leaves a current row in place).
+bool zqMayAskFirstBuffer(ZE_STREAM s, LONG opcode) {
+    if (opcode != ZEL_CMD_ExecuteSpatialQuery || s->logfile_only || s->status == STREAM_FETCH ||
+        s->row.num_columns <= 0 || !CH_is_socket_type(s->connection->channel))
+        return false;
+    if (ZES_stream_get_buffers(s, SB_READ_BUFFER) != 0)
+        return false;
+    SB_BUFFER b = ZES_stream_row_buffer(s);
+    return b != nullptr && SB_is_empty(b) && !SB_is_last(b);
+}
+
+// The answer to the NextBuffer asked for with an execution, into the
+// stream's row buffer (a reply the connection may read later).
+int zqReadFirstBuffer(ZE_CONNECTION, void* subject) {
+    ZE_STREAM s = static_cast<ZE_STREAM>(subject);
+    int row_rc = 0;
+    s->prefetch_rc = ZES_stream_receive_buffer(s, ZES_stream_row_buffer(s), &row_rc);
+    s->prefetch_row_rc = row_rc;
+    s->prefetched = ZS_FIRST_BUFFER_READ;
+    return 0;
+}
+
+// The NextBuffer asked for with an execution whose result is rc. After a
+// successful execution its answer is left to the connection, which reads it
+// with the first fetch or before any later reply. After a failed one it is
+// read at once, so that the channel stays in step, and kept only while the
+// stream may still fetch (an execution that fails leaves the stream
+// executed when it was); otherwise it is dropped.
+int zqTakeFirstBuffer(ZE_STREAM s, int rc) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    // -10: the server ends the connection (or the read failed). -107: the
+    // server drops whatever followed the id of a stream it does not know,
+    // and the NextBuffer may or may not have been among it: no answer can
+    // be relied on, and the channel is closed rather than read out of step.
+    if (rc == ZE_NET_FAILURE || rc == ZE_INVALID_STREAM) {
+        CH_mark_broken(ch);
+        return rc;
+    }
+    s->prefetched = ZS_FIRST_BUFFER_ASKED;
+    if (rc == 0 && ZES_defer_reply(s->connection, zqReadFirstBuffer, s) == 0)
+        return 0;
+    zqReadFirstBuffer(s->connection, s);
+    if (rc != 0 && s->status != STREAM_EXECUTE) {
+        s->prefetched = ZS_FIRST_BUFFER_NONE;
+        SB_reset(ZES_stream_row_buffer(s));
+    }
+    return rc;
+}
+
 // Runs the stream's query: ExecuteSpatialQuery for table and log-file
 // queries, ExecuteSql for free and predefined statements; the parameters
 // follow, the row's storage is made (or the buffer emptied on a run
-// again), then the server's status.
+// again), then the server's status. A query's first row buffer is asked
+// for in the same write (zqMayAskFirstBuffer) and read after the status.
 int zqExecute(ZE_STREAM s, LONG opcode) {
+    // A new execution: an earlier one's first buffer is no longer wanted.
+    ZES_stream_settle_first_buffer(s);
+    s->prefetched = ZS_FIRST_BUFFER_NONE;
     // Parameters the server would not take are refused before the command.
     int rc = S_send_parameter_info(s, opcode);
     if (rc != 0)
@@ -143,7 +201,15 @@ int zqExecute(ZE_STREAM s, LONG opcode) {
         if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
             local = ZES_client_code(ZES_cad_create(&shape->cad));
     }
-    rc = zqReadStatus(s, local);
+    ZES_CHANNEL* ch = s->connection->channel;
+    const bool ask = local == 0 && zqMayAskFirstBuffer(s, opcode);
+    if (ask && (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0)) {
+        rc = ZE_NET_FAILURE;
+    } else {
+        rc = zqReadStatus(s, local);
+        if (ask)
+            rc = zqTakeFirstBuffer(s, rc);
+    }
     if (rc != 0 && s->status == STREAM_INITIALIZE)
         ZES_free_row_pointers(&s->row);
     return rc;

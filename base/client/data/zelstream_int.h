@@ -132,7 +132,23 @@ struct _ZE_StreamRecord {
     // Edit streams hook in here: their state lives behind `edit`, and their
     // steps are the entries of ZES_stream_edit_hooks.
     ZES_STREAM_EDIT* edit;
+    // The first row buffer of a query, asked for in the same write as its
+    // execution (ZS_FIRST_BUFFER_*): its answer, once read into the row
+    // buffer, waits there for the first fetch with its result and (for a row
+    // too large for a buffer) the result of reading the row that followed.
+    int prefetched;
+    int prefetch_rc;
+    int prefetch_row_rc;
 };
+
+// States of a stream's first row buffer asked for with the execution: none;
+// asked for, the answer still on the wire (a reply the connection reads
+// later); read into the row buffer.
+enum { ZS_FIRST_BUFFER_NONE = 0, ZS_FIRST_BUFFER_ASKED = 1, ZS_FIRST_BUFFER_READ = 2 };
+// Reads the answer of a first row buffer still on the wire (with every reply
+// the connection left unread before it), so that the stream's buffers and
+// row may change; anything else is left as it is.
+void ZES_stream_settle_first_buffer(ZE_STREAM stream);
 
 // The steps of edit streams (inserts, updates, deletes, plug-in writes)
 // that the shared stream code calls; the edit code sets them when it starts.
@@ -230,6 +246,11 @@ int S_send_parameter_info(ZE_STREAM stream, LONG opcode);
 // ---- Fetching (clfbuf.cpp) ------------------------------------------------------
 
 int S_fetch_row(ZE_STREAM stream);
+// The server's answer to NextBuffer into the row buffer b: 0, ZE_FINISHED for
+// an empty last buffer, or a failure. A row too large for a buffer follows
+// its (empty) buffer and is read into the row's storage at once; *row_rc is
+// the result of that read (0 for other buffers).
+int ZES_stream_receive_buffer(ZE_STREAM stream, SB_BUFFER b, int* row_rc);
 int S_set_fetch_by_reference_columns(ZE_STREAM stream);
 // info's buffer: the caller's (blob_length its capacity in bytes) when not
 // null. On failure nothing the call allocated stays with info.

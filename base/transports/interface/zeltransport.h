@@ -184,3 +184,12 @@ int LO_wait_for_client(int fd, int seconds, int pid);
 void LO_disconnect(int fd);
 // The result of close (-1 for no descriptor).
 int LO_close(int fd);
+
+// ---- The socket codec seen from the channel (sock_io.cpp) ------------------------
+
+// Marks the transport broken and answers -1.
+int SO_fail(SO_SOCKET* so);
+// Pipelined exchanges: reader(owner) is called once before the next read
+// from the peer (see SO_SOCKET). 0, or -1 for a null codec or one whose
+// bytes another transport carries (its writer waits for the reader).
+int SO_set_pending_reader(SO_SOCKET* so, int (*reader)(void* owner), void* owner);

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ChanlTestPair.h"
 #include "RowHolder.h"
+#include "ZelTestDir.h"
 #include "projeng.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
 #include "zelshapeapi.h"
+#include "zelsock.h"
 #include "zelstream_int.h"
 
 namespace {
@@ -116,9 +120,15 @@ class PeerStream {
         ASSERT_EQ(CH_read_long(pair.server, masks), 0);
         ASSERT_EQ(CH_read_filter_array(pair.server, count, filters), 0);
     }
-    // Discards what the client sent so far.
+    // Discards what the client sent so far (also what the server's channel
+    // has read ahead of the last frame it took).
     void drain() {
         CH_flush(pair.client);
+        const SO_SOCKET* so = CH_get_socket(pair.server);
+        unsigned char byte = 0;
+        while (so->rbuf_next < so->rbuf_end)
+            if (CH_read_block(pair.server, &byte, 1) != 0)
+                break;
         unsigned char junk[4096];
         while (CH_data_waiting(pair.server) > 0)
             if (read(pair.fds[1], junk, sizeof junk) <= 0)
@@ -906,4 +916,241 @@ TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
             EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, text), -113); // taken
         }
     }
+}
+
+// ---- Pipelined exchanges ------------------------------------------------------------------
+
+namespace {
+
+const std::vector<ZE_COLUMN_DEFW> kIdOnly = {column(u"ID", ZE_INT32_TYPE, 10)};
+
+// A row buffer of ID-only rows.
+Bytes idRows(std::initializer_list<LONG> ids, LONG last) {
+    Bytes block;
+    for (LONG id : ids) {
+        chtShort(block, 2);
+        chtLong(block, id);
+    }
+    return buffer(block, LONG(ids.size()), last);
+}
+
+// A table query of the ID column defined on a new stream (what the client
+// sent is drained).
+void definedQuery(PeerStream& p) {
+    p.create();
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIdOnly.data()), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
+    p.drain();
+}
+
+// Every row id the stream hands out until its end; a failure's code ends
+// them.
+std::vector<LONG> fetchAll(ZE_STREAM s) {
+    std::vector<LONG> ids;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ids.push_back(id);
+    }
+    if (rc != ZE_FINISHED)
+        ids.push_back(rc);
+    return ids;
+}
+
+} // namespace
+
+// A query's execution asks for its first row buffer in the same write; the
+// answer is read by the first fetch, or before the answer of any call made
+// in between, and the rows are the same either way.
+TEST(ClStreamPeer, AnExecutionAsksForItsFirstBufferInTheSameWrite) {
+    for (bool between : {false, true}) {
+        SCOPED_TRACE(between ? "another call first" : "fetched at once");
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        // The execution returns before the buffer is there.
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        EXPECT_TRUE(p.pair.serverIdle());
+        p.pair.rawToClient(idRows({1, 2}, 0));
+        if (between) {
+            // A second stream's call reads the buffer before its own answer.
+            Bytes b;
+            for (LONG v : {8, 1024, 4096, 1, 0})
+                chtLong(b, v);
+            p.pair.rawToClient(b);
+            ZE_STREAM other = nullptr;
+            ASSERT_EQ(ZE_stream_create(p.c, &other), 0);
+            EXPECT_EQ(other->id, 8);
+        }
+        p.pair.rawToClient(idRows({3}, 1));
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{1, 2, 3}));
+        if (between) {
+            LONG op = 0;
+            ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+            EXPECT_EQ(op, ZEL_CMD_CreateStream);
+        }
+        // One more NextBuffer for the second buffer, nothing else.
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        EXPECT_TRUE(p.pair.serverIdle());
+    }
+}
+
+// A refused execution still reads the answer to the NextBuffer sent with it
+// (the server answers every request it reads) and drops it: the stream is
+// where the refusal leaves it and the next execution's rows are its own.
+// A server that ends the connection (-10) or drops the rest of the request
+// (-107, a stream it does not know) leaves nothing to read: the channel is
+// closed and the next call fails at once instead of waiting.
+TEST(ClStreamPeer, ARefusedExecutionReadsItsFirstBufferAndStaysInStep) {
+    struct Case {
+        const char* what;
+        LONG status;
+        Bytes answer; // to the NextBuffer
+        bool inStep;
+    };
+    const Case cases[] = {
+        {"refused, the buffer refused", -51, Bytes{0x8f, 0xff, 0xff, 0xff}, true},
+        {"refused, a buffer of rows all the same", -51, idRows({9}, 1), true},
+        {"the server ends the connection", ZE_NET_FAILURE, Bytes{}, false},
+        {"a stream the server does not know", -107, Bytes{}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(k.status);
+        p.pair.rawToClient(k.answer);
+        EXPECT_EQ(ZE_stream_execute(p.s), k.status);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_INITIALIZE));
+        EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+        p.drain();
+        if (!k.inStep) {
+            EXPECT_EQ(ZE_stream_execute(p.s), ZE_NET_FAILURE);
+            continue;
+        }
+        p.status(0);
+        p.pair.rawToClient(idRows({4, 5}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{4, 5}));
+        EXPECT_TRUE(CH_data_waiting(p.pair.client) == 0);
+    }
+}
+
+// A first buffer never fetched is read before the query runs again or the
+// stream closes, and an out-of-band first row (too large for a buffer)
+// comes with its buffer.
+TEST(ClStreamPeer, AnUnfetchedOrOutOfBandFirstBufferIsReadInStep) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    p.pair.rawToClient(idRows({1}, 1));
+    // Run again before any fetch; its first buffer is out of band and its
+    // row follows.
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    Bytes oob = buffer(Bytes{}, 0, 0, 1);
+    chtShort(oob, 1); // the row's indicators as an array: count, values
+    chtShort(oob, 2);
+    chtLong(oob, 77);
+    p.pair.rawToClient(oob);
+    p.pair.rawToClient(idRows({78}, 1));
+    EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{77, 78}));
+    // Run once more and close without fetching.
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    p.pair.rawToClient(idRows({5}, 1));
+    p.status(0); // CloseStream
+    ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+    p.status(0); // StreamSetState
+    EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+    p.drain();
+    EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+}
+
+// A close returns once its request is sent; its answer is read with the
+// next call's, and a failure in it is the connection's last error. After a
+// lost server the next call fails (-10) rather than waiting.
+TEST(ClStreamPeer, ACloseAnswerIsReadWithTheNextCall) {
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "server lost" : "server answers");
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        // Nothing is answered yet: the close does not wait.
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_INACTIVE));
+        p.expectFrame(ZEL_CMD_CloseStream);
+        LONG reset = 0;
+        ASSERT_EQ(CH_read_long(p.pair.server, &reset), 0);
+        EXPECT_EQ(reset, 1);
+        if (lost) {
+            shutdown(p.pair.fds[1], SHUT_RDWR);
+            EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), ZE_NET_FAILURE);
+            continue;
+        }
+        p.status(-51); // the close's answer
+        p.status(0);   // StreamSetState's
+        EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+        EXPECT_EQ(p.s->error.zel_error, 0);
+        EXPECT_EQ(p.c->last_error.zel_error, -51);
+        p.expectFrame(ZEL_CMD_StreamSetState);
+        p.drain();
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+    }
+}
+
+// The intercept log of the client shows the exchanges in wire order: the
+// NextBuffer written with the execution before its status is read, and the
+// answer to a close read after the next call's request is written.
+TEST(ClStreamPeer, TheInterceptLogShowsPipelinedExchangesInWireOrder) {
+    ZelTestDir dir;
+    setenv("ZELINTERCEPTLOC", (dir.path() + "/").c_str(), 1);
+    setenv("ZELINTERCEPT", "rwc", 1);
+    {
+        PeerStream p; // the client's channel logs into ze_intercept.001
+        unsetenv("ZELINTERCEPTLOC");
+        unsetenv("ZELINTERCEPT");
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        p.pair.rawToClient(idRows({1}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{1}));
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.status(-51); // the close's answer
+        p.status(0);   // StreamSetState's
+        EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    std::ifstream in(dir.path() + "/ze_intercept.001");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each line in turn, from where the one before it was found.
+    size_t at = 0;
+    for (const char* line :
+         {"[W] Command:      ExecuteSpatialQuery\n", "[W] Command:      NextBuffer\n",
+          "[R] Long:         0\n", "[W] Command:      CloseStream\n",
+          "[W] Command:      StreamSetState\n", "[R] Long:         -51\n",
+          "[R] Long:         0\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << log;
+        at = found + 1;
+    }
+    // Nothing is read between the execution's request and the NextBuffer.
+    const size_t exec = log.find("[W] Command:      ExecuteSpatialQuery\n");
+    const size_t next = log.find("[W] Command:      NextBuffer\n", exec);
+    EXPECT_EQ(log.substr(exec, next - exec).find("[R]"), std::string::npos) << log;
 }
