@@ -623,3 +623,24 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
     return db_table_get_column_defs_from_dbms(conn, stream, table, registration, count, names, defs,
                                               layers);
 }
+
+int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column) {
+    if (stream == nullptr || stream->conn == nullptr || column == nullptr)
+        return 0;
+    const _ZE_LayerRecord* layer = stream->layer;
+    const WCHAR* spatial = layer != nullptr ? layer->spatial_column : stream->layer_spatial_column;
+    const WCHAR* layer_owner = layer != nullptr ? layer->owner : stream->layer_owner;
+    const WCHAR* layer_table = layer != nullptr ? layer->table : stream->layer_table;
+    if (spatial[0] == 0)
+        return 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_OWNER_UNITS] = {0};
+    if (db_parse_column_name(stream->conn, column, stream->user_name, nullptr, owner, table,
+                             name) != 0)
+        return 0;
+    if (ZES_wstrcasecmp(name, spatial) != 0)
+        return 0;
+    if (table[0] == 0)
+        return 1;
+    return ZES_wstrcasecmp(table, layer_table) == 0 && ZES_wstrcasecmp(owner, layer_owner) == 0 ? 1
+                                                                                                : 0;
+}

@@ -144,3 +144,9 @@ enum {
     DB_REG_RASTER = 0x40,
     DB_REG_XML = 0x2000,
 };
+
+// 1 when the name (column, table.column or owner.table.column, completed
+// with the stream's user) is the spatial column of the stream's layer: its
+// column part is the layer's spatial column and a table part, when given,
+// names the layer's table and owner (all without regard to case); else 0.
+int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column);

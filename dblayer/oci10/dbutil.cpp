@@ -17,6 +17,7 @@
 #include "dbmisc_io.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zeldata.h"
@@ -849,6 +850,27 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
         return ZE_FAILURE;
     Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
     return lookup(conn->server_link.server_ctx, name, registration);
+}
+
+int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                 _ZE_Registration* registration) {
+    int rc = db_registration_get_by_name(conn, name, registration);
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_name(conn, name, registration);
+    return rc;
+}
+
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
+                               _ZE_Registration* registration) {
+    typedef int (*Lookup)(void* server_ctx, LONG id, _ZE_Registration* registration);
+    int rc = ZE_FAILURE;
+    if (conn != nullptr && conn->server_link.CB_registration_get_by_id) {
+        Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_id);
+        rc = lookup(conn->server_link.server_ctx, id, registration);
+    }
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_id(conn, id, registration);
+    return rc;
 }
 
 // ---- The client's query description ----------------------------------------------------

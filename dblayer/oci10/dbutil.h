@@ -108,6 +108,12 @@ _ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream);
 struct _ZE_Registration;
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
                                 _ZE_Registration* registration);
+// The server's look-up (by name, by id) where it answers, else the
+// instance's own (a layer serving no server, the set-up tools).
+int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                 _ZE_Registration* registration);
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
+                               _ZE_Registration* registration);
 
 // Copies the client's query description into the stream: 0, -12, -259 (no
 // description) or -442 (keyset parameters without the keyset table).
