@@ -8,6 +8,7 @@
 
 #include "InstanceTestEnv.h"
 #include "dbcoldesc.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
@@ -380,6 +381,20 @@ TEST(Registry, AColumnRegistryMadeLaterIsFilledFromEveryRegistration) {
     EXPECT_EQ(cols[2].column_type, ZE_SHAPE_TYPE);
     EXPECT_EQ(S(cols[2].description), u"road lines");
     std::free(cols);
+    // The connection's describe cache reads them too: a select of all the
+    // columns is described without the DBMS.
+    ASSERT_EQ(db_describe_cache_open(c.get()), 0);
+    _DB_DescribeCacheRecord* cache = c->describe_cache;
+    const WCHAR* star[] = {u"*"};
+    const WCHAR* from[] = {u"ZEL.ROADS"};
+    DB_DescribeQuery q{1, star, 1, from, nullptr};
+    const int32_t ids[] = {3};
+    _DB_DescribeListRecord* e = nullptr;
+    ASSERT_EQ(db_describe_cache_scan(cache, ids, &q, 0, &e), 0);
+    ASSERT_EQ(e->column_def_count, 4);
+    EXPECT_EQ(e->spatial_index, 2);
+    EXPECT_EQ(S(e->row_id_name), u"ZEL.ROADS.OBJECTID");
+    EXPECT_EQ(cache->dbms_described[0], 0);
 
     // A registered table that is gone: nothing is left half filled.
     _ZE_Registration gone = registration(5, u"GONE", 0);
