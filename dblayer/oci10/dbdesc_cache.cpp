@@ -1,6 +1,8 @@
 // The describe cache of a connection.
 #include "dbdesc_cache.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +10,11 @@
 
 #include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dberror.h"
+#include "dbget_layer.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dbmisc_io.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
@@ -15,6 +22,7 @@
 #include "dbutil.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -458,8 +466,40 @@ int dcDefOfDescribed(const DB_COLUMN_PARAMS& p, ZE_COLUMN_DEFW* d) {
     return 0;
 }
 
-// The select the DBMS describes: items and tables with full names.
-std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q) {
+// The pseudo-column rewriting of a select item: ZE_ROW_ID of a table with
+// a layer reads the layer's feature id (the spatial column; the
+// registration's row-id column for a spatial type), under its own name.
+std::u16string dcRewrittenItem(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                               const WCHAR* item) {
+    if (ZES_wstrcasecmp(item, u"ZE_ROW_ID") != 0)
+        return item;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(cache->connection, nullptr, q->tables[0], nullptr,
+                                        cache->current_user, &layer) != 0 ||
+        layer == nullptr) {
+        db_clear_zel_error(cache->connection);
+        return item;
+    }
+    std::u16string column = layer->spatial_column;
+    if ((layer->eflags &
+         (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO)) != 0) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        ZES_wsprintf(table, DB_NAME_OUT_UNITS, "%U.%U", layer->owner, layer->table);
+        _ZE_Registration reg{};
+        if (db_registration_find_by_name(cache->connection, table, &reg) != 0 ||
+            reg.rowid_column[0] == 0) {
+            db_clear_zel_error(cache->connection);
+            return item;
+        }
+        column = reg.rowid_column;
+    }
+    return std::u16string(layer->owner) + u"." + layer->table + u"." + column + u" " + item;
+}
+
+// The select the DBMS describes: items and tables with full names; extra
+// (may be empty) is added to the from list.
+std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                              const std::u16string& extra) {
     std::u16string sql = u"SELECT ";
     for (int32_t i = 0; i < q->item_count; ++i) {
         if (i > 0)
@@ -474,7 +514,7 @@ std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQ
             db_get_user_table_name(owner, table, full);
             text = std::u16string(full) + u"." + column;
         } else {
-            text = q->items[i];
+            text = dcRewrittenItem(cache, q, q->items[i]);
         }
         if (function[0] != 0)
             text = std::u16string(function) + u"(" + text + u")";
@@ -490,11 +530,37 @@ std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQ
         db_get_user_table_name(owner, table, full);
         sql += full;
     }
+    sql += extra;
     if (q->where != nullptr && q->where[0] != 0) {
         sql += u" WHERE ";
         sql += q->where;
     }
     return sql;
+}
+
+// The from-list item of the feature table of the query's table t when it
+// holds a layer of binary storage: ",<owner>.F<id> <join name>"; else empty.
+std::u16string dcFeatureTableItem(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                                  int32_t t) {
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(cache->connection, nullptr, q->tables[t], nullptr,
+                                        cache->current_user, &layer) != 0 ||
+        layer == nullptr || (layer->eflags & DB_LAYER_STORAGE_BINARY) == 0) {
+        db_clear_zel_error(cache->connection);
+        return std::u16string();
+    }
+    WCHAR item[DB_NAME_OUT_UNITS + 48];
+    WCHAR alias[ZE_LAYER_NAME_LEN];
+    ZES_wsprintf(item, DB_NAME_OUT_UNITS + 48, ",%U.F%d %U", layer->owner,
+                 static_cast<int>(layer->layer_id), DB_get_feature_identifier(layer, alias));
+    return item;
+}
+
+void dcToStderr(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    S_puterr(stderr, format, ap, 1);
+    va_end(ap);
 }
 
 struct DcStatement {
@@ -503,19 +569,13 @@ struct DcStatement {
     ~DcStatement() { db_sda_free(&sda); }
 };
 
-// S_dbms_describe_stmt.
-int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
-                     const DB_DescribeQuery* q, int join) {
-    _DB_ConnectionRecord* conn = cache->connection;
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    const std::u16string sql = dcDescribeText(cache, q);
-    ZES_print_zelerr(conn->error_log, 1, "   Described (desc_cache) SQL << %U >>\n", sql.c_str());
+// One describe of a text: 0 with its columns, a positive Oracle code (the
+// statement's error recorded on the connection) or an engine code.
+int dcDescribeSql(_DB_ConnectionRecord* conn, const std::u16string& sql, DcColumns* cols) {
     DcStatement st(conn);
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return rc;
-    DcColumns cols;
     DB_COLUMN_PARAMS p;
     rc = db_sda_describe_params(&st.sda, &p, 1);
     const int32_t count = rc == 0 ? st.sda.ndfn_cols : 0;
@@ -528,17 +588,41 @@ int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
         rc = dcDefOfDescribed(p, &d);
         if (rc != 0)
             return rc;
-        cols.defs.push_back(d);
-        cols.sizes.push_back(p.size);
-        cols.types.push_back(p.type);
+        cols->defs.push_back(d);
+        cols->sizes.push_back(p.size);
+        cols->types.push_back(p.type);
     }
-    if (rc != 0) {
-        if (rc > 0) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return db_oci_error_to_zel(rc);
+    if (rc > 0)
+        dberr(conn, db_sda_oci_error(&st.sda));
+    return rc;
+}
+
+// S_dbms_describe_stmt: the text of the query, then, while it fails, with
+// the feature table of each next layer of the query added to its from list.
+int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
+                     const DB_DescribeQuery* q, int join) {
+    _DB_ConnectionRecord* conn = cache->connection;
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string sql = dcDescribeText(cache, q, std::u16string());
+    ZES_print_zelerr(conn->error_log, 1, "   Described (desc_cache) SQL << %U >>\n", sql.c_str());
+    DcColumns cols;
+    int rc = dcDescribeSql(conn, sql, &cols);
+    for (int32_t t = 0; rc != 0 && t < q->table_count; ++t) {
+        const std::u16string feature = dcFeatureTableItem(cache, q, t);
+        if (feature.empty())
+            continue;
+        sql = dcDescribeText(cache, q, feature);
+        cols = DcColumns();
+        const int retry = dcDescribeSql(conn, sql, &cols);
+        if (retry == 0) {
+            dcToStderr("   Described (F-table) SQL << %U >>\n", sql.c_str());
+            DB_instance_clear_xerr(conn); // the first describe's failure
+            rc = 0;
         }
-        return rc;
     }
+    if (rc != 0)
+        return rc > 0 ? db_oci_error_to_zel(rc) : rc;
     ++cache->dbms_described[join ? 1 : 0];
     e->extra_count = 0;
     dcResetPositions(e);

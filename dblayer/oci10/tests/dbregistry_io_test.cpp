@@ -474,6 +474,57 @@ TEST(Registry, ShapeAttributesResolveToTheColumnsOfTheLayersFeatureTable) {
         EXPECT_EQ(db_is_spatial_column(&stream, item.first), item.second) << S(item.first).size();
 }
 
+TEST(Registry, ASelectTheDbmsRefusesIsDescribedAgainOverTheLayersFeatureTable) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    registeredLayerTables(c);
+    registeredLayerRow(7, "ROADS", 0x1000002);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(20), "
+                    "shape INTEGER)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.f7 (fid INTEGER NOT NULL, numofpts INTEGER NOT NULL, "
+                    "area FLOAT(64), len FLOAT(64))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.rivers (id INTEGER)"), 0);
+    _DB_DescribeCacheRecord cache{};
+    ASSERT_EQ(db_describe_cache_init(&cache, c.get()), 0); // no registry: the DBMS describes
+
+    struct Case {
+        std::vector<const WCHAR*> items;
+        const WCHAR* table;
+        int32_t reg_id;
+        int rc;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        // The feature table's columns, found once it is joined.
+        {{u"name", u"numofpts", u"len"}, u"ZEL.ROADS", 3, 0, {u"NAME", u"NUMOFPTS", u"LEN"}},
+        // The row id reads the layer's feature id.
+        {{u"ZE_ROW_ID", u"name"}, u"roads", 3, 0, {u"ZE_ROW_ID", u"NAME"}},
+        // Neither the table nor its feature table has it.
+        {{u"name", u"nothing"}, u"ZEL.ROADS", 3, -38, {}},
+        // A table without a layer is not retried.
+        {{u"id", u"numofpts"}, u"ZEL.RIVERS", 4, -38, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(&k - cases));
+        const WCHAR* from[] = {k.table};
+        DB_DescribeQuery q{int32_t(k.items.size()), k.items.data(), 1, from, nullptr};
+        const int32_t ids[] = {k.reg_id};
+        _DB_DescribeListRecord* e = nullptr;
+        ASSERT_EQ(db_describe_cache_scan(&cache, ids, &q, 0, &e), k.rc);
+        if (k.rc != 0)
+            continue;
+        std::vector<std::u16string> names;
+        for (int32_t i = 0; i < e->column_def_count; ++i)
+            names.push_back(e->column_defs[i].column_name);
+        EXPECT_EQ(names, k.names);
+    }
+    EXPECT_EQ(cache.dbms_described[0], 2);
+    db_describe_cache_free(&cache, nullptr);
+}
+
 TEST(Registry, TableLocksKeepATrimWaitingForAVersionedEdit) {
     ORA_NEED_PG();
     RegLayer editor, trimmer;
