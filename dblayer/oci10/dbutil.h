@@ -98,6 +98,10 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 void db_stream_misc_cursors_init(_DB_StreamRecord* stream);
 int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
 
+// Reads away the pending pieces of the stream's long binary columns (a
+// column whose statement waits with 99) into a scratch buffer, fetch by
+// fetch, keeping each column's last status: 0, -12, or the first failure.
+int S_fetch_and_discard_blobs(_DB_StreamRecord* stream);
 // The stream's user name and layer description.
 WCHAR* db_stream_get_username(_DB_StreamRecord* stream);
 void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
