@@ -50,21 +50,17 @@ int makeTable(_DB_ConnectionRecord* conn, const char* table, const char* columns
     WCHAR sql[1024];
     ZES_wsprintf(sql, 1024, columns, table);
     int rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
-    if (rc == 955) {
+    const bool exists = rc == 955;
+    if (exists) {
         ZES_wsprintf(sql, 1024, "TRUNCATE TABLE %s REUSE STORAGE", table);
         rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
-        if (rc != 0)
-            ZES_print_zelerr(conn->error_log, 0,
-                             "db_session_trace_init:Error truncating table %s (%d)Error: << %U >>\n"
-                             "VelZEL Session Trace Aborted\n\n",
-                             table, static_cast<int>(conn->xerr.ext_error), conn->xerr.err_msg2);
-        return rc;
     }
     if (rc != 0)
         ZES_print_zelerr(conn->error_log, 0,
-                         "db_session_trace_init:Error creating table %s (%d)Error: << %U >>\n"
+                         "db_session_trace_init:Error %s table %s (%d)Error: << %U >>\n"
                          "VelZEL Session Trace Aborted\n\n",
-                         table, static_cast<int>(conn->xerr.ext_error), conn->xerr.err_msg2);
+                         exists ? "truncating" : "creating", table,
+                         static_cast<int>(conn->xerr.ext_error), conn->xerr.err_msg2);
     return rc;
 }
 

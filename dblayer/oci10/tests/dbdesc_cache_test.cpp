@@ -12,6 +12,7 @@
 #include "DbTestEnv.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
+#include "dblayer_cache.h"
 #include "dboci.h"
 #include "zelwstr.h"
 
@@ -211,6 +212,7 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     EXPECT_EQ(e3, nullptr);
     EXPECT_EQ(dc.cache.selects_cached, selects);
     dctDdl(c.get(), u"DROP TABLE dc_roads");
+    db_catalog_free(c.get()); // the layer look-up of the retry made the layer cache
 }
 
 TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {

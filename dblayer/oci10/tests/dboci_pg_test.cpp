@@ -58,6 +58,14 @@ int putLong(LayerConn& c, int32_t id, const std::string& value) {
     return rc;
 }
 
+// The next piece of a long value into the buffer: the fetch's status.
+int nextPiece(DB_SDA_DEF* sda, std::vector<char>* buffer, uint32_t* length, int16_t* indicator) {
+    const int rc = db_sda_set_piecewise_info(sda, buffer->data(), uint32_t(buffer->size()),
+                                             indicator, length, nullptr);
+    EXPECT_EQ(rc, 0);
+    return rc != 0 ? rc : db_sda_fetch(sda, 1);
+}
+
 // The integer a one-row, one-column query gives (-1 when it gives none).
 long long scalar(LayerConn& c, const std::u16string& sql) {
     DB_SDA_DEF sda;
@@ -298,10 +306,7 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
         while (rc == 99) {
             uint32_t len = 0;
             int16_t ind = 0;
-            ASSERT_EQ(db_sda_set_piecewise_info(&sda, buf.data(), uint32_t(buf.size()), &ind, &len,
-                                                nullptr),
-                      0);
-            rc = db_sda_fetch(&sda, 1);
+            rc = nextPiece(&sda, &buf, &len, &ind);
             if (ind != -1)
                 got.append(buf.data(), len);
         }
@@ -344,10 +349,7 @@ TEST(DbOciPg, TheUnreadPiecesOfALongValueAreReadAwayBeforeTheNextRow) {
     while (rc == 99) {
         uint32_t len = 0;
         int16_t ind = 0;
-        ASSERT_EQ(db_sda_set_piecewise_info(&sda, first.data(), uint32_t(first.size()), &ind, &len,
-                                            nullptr),
-                  0);
-        rc = db_sda_fetch(&sda, 1);
+        rc = nextPiece(&sda, &first, &len, &ind);
         ids.push_back(id);
         EXPECT_EQ(first[0], char('a' + id));
         // The rest of the value is read away; the row ends with it.

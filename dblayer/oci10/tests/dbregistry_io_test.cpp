@@ -395,6 +395,7 @@ TEST(Registry, AColumnRegistryMadeLaterIsFilledFromEveryRegistration) {
     EXPECT_EQ(e->spatial_index, 2);
     EXPECT_EQ(S(e->row_id_name), u"ZEL.ROADS.OBJECTID");
     EXPECT_EQ(cache->dbms_described[0], 0);
+    db_describe_cache_close(c.get(), nullptr); // the open's part, as its close does
 
     // A registered table that is gone: nothing is left half filled.
     _ZE_Registration gone = registration(5, u"GONE", 0);
