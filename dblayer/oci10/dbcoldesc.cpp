@@ -9,6 +9,7 @@
 #include "dberror.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -622,4 +623,67 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
     ZES_print_zelerr(conn->error_log, 1, "   Describe SQL (DBMS)(get_column_defs)...\n");
     return db_table_get_column_defs_from_dbms(conn, stream, table, registration, count, names, defs,
                                               layers);
+}
+
+int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column) {
+    if (stream == nullptr || stream->conn == nullptr || column == nullptr)
+        return 0;
+    const _ZE_LayerRecord* layer = stream->layer;
+    const WCHAR* spatial = layer != nullptr ? layer->spatial_column : stream->layer_spatial_column;
+    const WCHAR* layer_owner = layer != nullptr ? layer->owner : stream->layer_owner;
+    const WCHAR* layer_table = layer != nullptr ? layer->table : stream->layer_table;
+    if (spatial[0] == 0)
+        return 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_OWNER_UNITS] = {0};
+    if (db_parse_column_name(stream->conn, column, stream->user_name, nullptr, owner, table,
+                             name) != 0)
+        return 0;
+    if (ZES_wstrcasecmp(name, spatial) != 0)
+        return 0;
+    if (table[0] == 0)
+        return 1;
+    return ZES_wstrcasecmp(table, layer_table) == 0 && ZES_wstrcasecmp(owner, layer_owner) == 0 ? 1
+                                                                                                : 0;
+}
+
+int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLUMNINFO** columns,
+                         int32_t* count) {
+    if (columns != nullptr)
+        *columns = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    if (conn == nullptr || table == nullptr || columns == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    const DB_ServerLink& link = conn->server_link;
+    if (link.CB_registered_column_get_list == nullptr) {
+        // No server: the instance's own column registry.
+        REGISTERED_COLUMN* own = nullptr;
+        SHORT n = 0;
+        const int rc = DB_registered_columns_get_list(conn, table, &own, &n);
+        if (rc != 0)
+            return rc;
+        *columns = own;
+        *count = n;
+        return 0;
+    }
+    auto get = reinterpret_cast<RegisteredColumnsGet>(link.CB_registered_column_get_list);
+    auto release = reinterpret_cast<RegisteredColumnsFree>(link.CB_registered_column_free_list);
+    void* list = nullptr;
+    SHORT have = 0;
+    int rc = get(link.server_ctx, table, &list, &have);
+    if (rc == 0 && (list == nullptr || have <= 0))
+        rc = DB_ERR_NOT_REGISTERED;
+    if (rc == 0) {
+        // A copy of the caller's own: the server's list goes back to it.
+        *columns = static_cast<ZE_COLUMNINFO*>(std::malloc(sizeof(ZE_COLUMNINFO) * have));
+        if (*columns == nullptr)
+            rc = ZE_OUT_OF_SVMEM;
+        else {
+            std::memcpy(*columns, list, sizeof(ZE_COLUMNINFO) * have);
+            *count = have;
+        }
+    }
+    if (list != nullptr && release != nullptr)
+        release(have, list);
+    return rc;
 }

@@ -56,9 +56,10 @@ enum {
 
 // Engine codes of this file.
 enum {
-    DB_ERR_NAMED_TYPE = -53,    // a named type that is neither geometry nor raster
-    DB_ERR_UNKNOWN_TYPE = -55,  // any other Oracle type the map does not know
-    DB_ERR_NOT_A_SELECT = -112, // the statement has no select list
+    DB_ERR_NAMED_TYPE = -53,      // a named type that is neither geometry nor raster
+    DB_ERR_UNKNOWN_TYPE = -55,    // any other Oracle type the map does not know
+    DB_ERR_NOT_A_SELECT = -112,   // the statement has no select list
+    DB_ERR_NOT_REGISTERED = -220, // the table has no registered columns
 };
 
 // Size of a large value column (BLOB, CLOB, LONG RAW) and the bytes it is
@@ -144,3 +145,16 @@ enum {
     DB_REG_RASTER = 0x40,
     DB_REG_XML = 0x2000,
 };
+
+// 1 when the name (column, table.column or owner.table.column, completed
+// with the stream's user) is the spatial column of the stream's layer: its
+// column part is the layer's spatial column and a table part, when given,
+// names the layer's table and owner (all without regard to case); else 0.
+int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column);
+
+// The registered columns of a table ("owner.table" or "table"): the
+// server's registered-column list where a server answers, else the
+// instance's COLUMN_REGISTRY; a new array (free()) of *count records. 0,
+// -220 for a table without registered columns, or the reader's failure.
+int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLUMNINFO** columns,
+                         int32_t* count);

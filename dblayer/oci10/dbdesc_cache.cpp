@@ -1,16 +1,28 @@
 // The describe cache of a connection.
 #include "dbdesc_cache.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dberror.h"
+#include "dbget_layer.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dbmisc_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
+#include "dbs_registry.h"
+#include "dbutil.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -309,7 +321,18 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
     if (rc != 0)
         return rc;
 
-    std::vector<int32_t> used; // registry positions, in column order
+    // The table's shape column, whose attributes an item may name through it.
+    const WCHAR* shape = nullptr;
+    for (int32_t k = 0; k < reg.count && shape == nullptr; ++k)
+        if (reg.columns[k].column_type == kDcShape)
+            shape = reg.columns[k].column;
+
+    // Registry positions in column order; -1 for a column of the engine's own
+    // (a shape attribute, the row id, the state id), whose definition is
+    // made here.
+    std::vector<int32_t> used;
+    DcColumns own;
+    const bool required = (e->flags & DB_DESC_REQUIRED_PROPERTIES) != 0;
     if (dcIsStarSelect(q)) {
         for (int32_t k = 0; k < reg.count; ++k)
             used.push_back(k);
@@ -324,21 +347,50 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
                     used.push_back(k);
                 continue;
             }
-            int32_t found = -1;
-            for (int32_t k = 0; k < reg.count && found < 0; ++k)
-                if (ZES_wstrcasecmp(reg.columns[k].column, column) == 0)
-                    found = k;
-            if (found < 0)
-                return -1; // not a registered column: the DBMS describes it
-            used.push_back(found);
+            ZE_COLUMN_DEFW d{};
+            int32_t size = 0, type = 0;
+            if (shape != nullptr && table[0] != 0 && ZES_wstrcasecmp(table, shape) == 0 &&
+                db_describe_pseudo_shape_columns(e, column, static_cast<int32_t>(used.size()),
+                                                 &d) == 0) {
+                db_pseudo_shape_column_plan(column, &size, &type);
+            } else if (table[0] == 0 &&
+                       (ZES_wstrcasecmp(column, u"ZE_ROW_ID") == 0 ||
+                        (required && ZES_wstrcasecmp(column, u"ZEL_STATE_ID") == 0))) {
+                ZES_wstrncpy(d.column_name, column, ZE_MAX_COLUMN_LEN - 1);
+                db_set_zel_col_info(cache->connection, column, &d, &size, &type);
+            } else {
+                int32_t found = -1;
+                for (int32_t k = 0; k < reg.count && found < 0; ++k)
+                    if (ZES_wstrcasecmp(reg.columns[k].column, column) == 0)
+                        found = k;
+                if (found < 0)
+                    return -1; // not a registered column: the DBMS describes it
+                used.push_back(found);
+                continue;
+            }
+            used.push_back(-1);
+            own.defs.push_back(d);
+            own.sizes.push_back(size);
+            own.types.push_back(type);
         }
     }
     DcColumns cols;
+    const int32_t pseudo_area = e->positions[0], pseudo_len = e->positions[1];
     dcResetPositions(e);
+    e->positions[0] = pseudo_area;
+    e->positions[1] = pseudo_len;
     std::free(e->xml_indexes);
     e->xml_indexes = nullptr;
     e->xml_count = 0;
+    size_t next_own = 0;
     for (size_t p = 0; p < used.size(); ++p) {
+        if (used[p] < 0) {
+            cols.defs.push_back(own.defs[next_own]);
+            cols.sizes.push_back(own.sizes[next_own]);
+            cols.types.push_back(own.types[next_own]);
+            ++next_own;
+            continue;
+        }
         const ZE_COLUMNINFO& c = reg.columns[used[p]];
         cols.defs.push_back(dcDefOfRegistered(c));
         int32_t type = 0, size = 0;
@@ -349,6 +401,9 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
         if (rc != 0)
             return rc;
     }
+    if (shape != nullptr && q->where != nullptr && q->where[0] != 0 &&
+        db_check_for_aliased_feature_columns(cache->connection, shape, q->where))
+        e->flags |= DB_DESC_ALIASED_FEATURE_COLUMNS;
     return dcCommitColumns(e, cols);
 }
 
@@ -411,8 +466,40 @@ int dcDefOfDescribed(const DB_COLUMN_PARAMS& p, ZE_COLUMN_DEFW* d) {
     return 0;
 }
 
-// The select the DBMS describes: items and tables with full names.
-std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q) {
+// The pseudo-column rewriting of a select item: ZE_ROW_ID of a table with
+// a layer reads the layer's feature id (the spatial column; the
+// registration's row-id column for a spatial type), under its own name.
+std::u16string dcRewrittenItem(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                               const WCHAR* item) {
+    if (ZES_wstrcasecmp(item, u"ZE_ROW_ID") != 0)
+        return item;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(cache->connection, nullptr, q->tables[0], nullptr,
+                                        cache->current_user, &layer) != 0 ||
+        layer == nullptr) {
+        db_clear_zel_error(cache->connection);
+        return item;
+    }
+    std::u16string column = layer->spatial_column;
+    if ((layer->eflags &
+         (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO)) != 0) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        ZES_wsprintf(table, DB_NAME_OUT_UNITS, "%U.%U", layer->owner, layer->table);
+        _ZE_Registration reg{};
+        if (db_registration_find_by_name(cache->connection, table, &reg) != 0 ||
+            reg.rowid_column[0] == 0) {
+            db_clear_zel_error(cache->connection);
+            return item;
+        }
+        column = reg.rowid_column;
+    }
+    return std::u16string(layer->owner) + u"." + layer->table + u"." + column + u" " + item;
+}
+
+// The select the DBMS describes: items and tables with full names; extra
+// (may be empty) is added to the from list.
+std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                              const std::u16string& extra) {
     std::u16string sql = u"SELECT ";
     for (int32_t i = 0; i < q->item_count; ++i) {
         if (i > 0)
@@ -427,7 +514,7 @@ std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQ
             db_get_user_table_name(owner, table, full);
             text = std::u16string(full) + u"." + column;
         } else {
-            text = q->items[i];
+            text = dcRewrittenItem(cache, q, q->items[i]);
         }
         if (function[0] != 0)
             text = std::u16string(function) + u"(" + text + u")";
@@ -443,11 +530,37 @@ std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQ
         db_get_user_table_name(owner, table, full);
         sql += full;
     }
+    sql += extra;
     if (q->where != nullptr && q->where[0] != 0) {
         sql += u" WHERE ";
         sql += q->where;
     }
     return sql;
+}
+
+// The from-list item of the feature table of the query's table t when it
+// holds a layer of binary storage: ",<owner>.F<id> <join name>"; else empty.
+std::u16string dcFeatureTableItem(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q,
+                                  int32_t t) {
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(cache->connection, nullptr, q->tables[t], nullptr,
+                                        cache->current_user, &layer) != 0 ||
+        layer == nullptr || (layer->eflags & DB_LAYER_STORAGE_BINARY) == 0) {
+        db_clear_zel_error(cache->connection);
+        return std::u16string();
+    }
+    WCHAR item[DB_NAME_OUT_UNITS + 48];
+    WCHAR alias[ZE_LAYER_NAME_LEN];
+    ZES_wsprintf(item, DB_NAME_OUT_UNITS + 48, ",%U.F%d %U", layer->owner,
+                 static_cast<int>(layer->layer_id), DB_get_feature_identifier(layer, alias));
+    return item;
+}
+
+void dcToStderr(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    S_puterr(stderr, format, ap, 1);
+    va_end(ap);
 }
 
 struct DcStatement {
@@ -456,19 +569,13 @@ struct DcStatement {
     ~DcStatement() { db_sda_free(&sda); }
 };
 
-// S_dbms_describe_stmt.
-int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
-                     const DB_DescribeQuery* q, int join) {
-    _DB_ConnectionRecord* conn = cache->connection;
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    const std::u16string sql = dcDescribeText(cache, q);
-    ZES_print_zelerr(conn->error_log, 1, "   Described (desc_cache) SQL << %U >>\n", sql.c_str());
+// One describe of a text: 0 with its columns, a positive Oracle code (the
+// statement's error recorded on the connection) or an engine code.
+int dcDescribeSql(_DB_ConnectionRecord* conn, const std::u16string& sql, DcColumns* cols) {
     DcStatement st(conn);
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return rc;
-    DcColumns cols;
     DB_COLUMN_PARAMS p;
     rc = db_sda_describe_params(&st.sda, &p, 1);
     const int32_t count = rc == 0 ? st.sda.ndfn_cols : 0;
@@ -481,17 +588,41 @@ int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
         rc = dcDefOfDescribed(p, &d);
         if (rc != 0)
             return rc;
-        cols.defs.push_back(d);
-        cols.sizes.push_back(p.size);
-        cols.types.push_back(p.type);
+        cols->defs.push_back(d);
+        cols->sizes.push_back(p.size);
+        cols->types.push_back(p.type);
     }
-    if (rc != 0) {
-        if (rc > 0) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return db_oci_error_to_zel(rc);
+    if (rc > 0)
+        dberr(conn, db_sda_oci_error(&st.sda));
+    return rc;
+}
+
+// S_dbms_describe_stmt: the text of the query, then, while it fails, with
+// the feature table of each next layer of the query added to its from list.
+int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
+                     const DB_DescribeQuery* q, int join) {
+    _DB_ConnectionRecord* conn = cache->connection;
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string sql = dcDescribeText(cache, q, std::u16string());
+    ZES_print_zelerr(conn->error_log, 1, "   Described (desc_cache) SQL << %U >>\n", sql.c_str());
+    DcColumns cols;
+    int rc = dcDescribeSql(conn, sql, &cols);
+    for (int32_t t = 0; rc != 0 && t < q->table_count; ++t) {
+        const std::u16string feature = dcFeatureTableItem(cache, q, t);
+        if (feature.empty())
+            continue;
+        sql = dcDescribeText(cache, q, feature);
+        cols = DcColumns();
+        const int retry = dcDescribeSql(conn, sql, &cols);
+        if (retry == 0) {
+            dcToStderr("   Described (F-table) SQL << %U >>\n", sql.c_str());
+            DB_instance_clear_xerr(conn); // the first describe's failure
+            rc = 0;
         }
-        return rc;
     }
+    if (rc != 0)
+        return rc > 0 ? db_oci_error_to_zel(rc) : rc;
     ++cache->dbms_described[join ? 1 : 0];
     e->extra_count = 0;
     dcResetPositions(e);
@@ -578,8 +709,8 @@ int dcNextFreeSlot(_DB_DescribeCacheRecord* cache, int32_t* pos) {
     return 0;
 }
 
-bool dcEntryMatches(const _DB_DescribeListRecord* e, const int32_t* reg_ids,
-                    const DB_DescribeQuery* q, int flags) {
+bool dcEntryMatches(_DB_DescribeCacheRecord* cache, const _DB_DescribeListRecord* e,
+                    const int32_t* reg_ids, const DB_DescribeQuery* q, int flags) {
     if (dcEntryEmpty(e) || e->item_count != q->item_count)
         return false;
     if (q->table_count > 1 || e->table_count > 1) {
@@ -595,7 +726,7 @@ bool dcEntryMatches(const _DB_DescribeListRecord* e, const int32_t* reg_ids,
     for (int32_t i = 0; i < q->item_count; ++i)
         if (!dcSameItem(e->items[i], q->items[i]))
             return false;
-    return true;
+    return db_check_desc_properties(cache, q, e) == 1;
 }
 
 int dcEmptySlot(DB_DescribeCacheSlot& slot) {
@@ -618,7 +749,55 @@ int dcEmptySlot(DB_DescribeCacheSlot& slot) {
     return removed;
 }
 
+// The column-registry read of the connection's own cache: the registration
+// by id, its registered columns by name.
+int dcReadRegistry(void*, _DB_ConnectionRecord* conn, int32_t reg_id, ZE_COLUMNINFO** columns,
+                   int32_t* count) {
+    _ZE_Registration reg{};
+    int rc = db_registration_find_by_id(conn, reg_id, &reg);
+    if (rc != 0)
+        return rc;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    ZES_wsprintf(table, DB_NAME_OUT_UNITS, "%U.%U", reg.owner, reg.table);
+    return db_get_reg_cols_list(conn, table, columns, count);
+}
+
 } // namespace
+
+int db_check_for_aliased_feature_columns(_DB_ConnectionRecord*, const WCHAR* spatial_column,
+                                         const WCHAR* where) {
+    if (spatial_column == nullptr || spatial_column[0] == 0 || where == nullptr)
+        return 0;
+    const std::u16string alias = std::u16string(spatial_column) + u".";
+    return std::u16string(where).find(alias) != std::u16string::npos ? 1 : 0;
+}
+
+int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
+                             const _DB_DescribeListRecord* described) {
+    if (cache == nullptr || query == nullptr || described == nullptr)
+        return 0;
+    const bool where = query->where != nullptr && query->where[0] != 0;
+    const bool aliased = (described->flags & DB_DESC_ALIASED_FEATURE_COLUMNS) != 0;
+    DcRegistry reg;
+    const int rc = cache->registry_read == nullptr || described->table_count < 1
+                       ? -1
+                       : cache->registry_read(cache->registry_context, cache->connection,
+                                              described->reg_ids[0], &reg.columns, &reg.count);
+    // Without the registered columns the entry is judged as one of a table
+    // without a shape column (it then never refers to aliased feature
+    // columns), so that an entry stays usable rather than being described
+    // again for every query.
+    const WCHAR* shape = nullptr;
+    for (int32_t k = 0; rc == 0 && k < reg.count && shape == nullptr; ++k)
+        if (reg.columns[k].column_type == kDcShape)
+            shape = reg.columns[k].column;
+    if (shape != nullptr && where)
+        return aliased == (db_check_for_aliased_feature_columns(cache->connection, shape,
+                                                                query->where) != 0)
+                   ? 1
+                   : 0;
+    return where || !aliased ? 1 : 0;
+}
 
 int db_describe_cache_init(_DB_DescribeCacheRecord* cache, _DB_ConnectionRecord* conn) {
     if (cache == nullptr)
@@ -654,7 +833,7 @@ int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_id
             continue;
         _DB_DescribeListRecord* last = nullptr;
         for (_DB_DescribeListRecord* e = slot.head; e != nullptr; e = e->next) {
-            if (dcEntryMatches(e, reg_ids, q, flags)) {
+            if (dcEntryMatches(cache, e, reg_ids, q, flags)) {
                 e->in_use = 1;
                 ++slot.hits;
                 *entry_out = e;
@@ -778,6 +957,7 @@ int db_describe_cache_open(_DB_ConnectionRecord* conn) {
         std::free(cache);
         return rc;
     }
+    cache->registry_read = &dcReadRegistry;
     conn->describe_cache = cache;
     return 0;
 }

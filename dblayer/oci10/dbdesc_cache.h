@@ -120,6 +120,16 @@ void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* error_log
 // is left alone).
 int db_describe_cache_open(_DB_ConnectionRecord* conn);
 void db_describe_cache_close(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log);
+// 1 when the where clause refers to the layer's feature table through the
+// spatial column's name ("<spatial column>." occurs in it, with case).
+int db_check_for_aliased_feature_columns(_DB_ConnectionRecord* conn, const WCHAR* spatial_column,
+                                         const WCHAR* where);
+// 1 when a cached description still fits the query: for a table with a
+// shape column and a query with a where clause, when the entry's
+// aliased-feature-columns flag equals whether the clause refers to them;
+// otherwise when the query has a where clause or the flag is clear. Else 0.
+int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
+                             const _DB_DescribeListRecord* described);
 // 0 with -1 for a keyset table ("KEYSET_" prefix), else -1.
 int db_desc_cache_verify_tables(_DB_DescribeCacheRecord* cache, const WCHAR* table_name,
                                 int32_t* reg_id_out);

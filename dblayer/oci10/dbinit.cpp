@@ -8,6 +8,7 @@
 #include "dbadm_util.h"
 #include "dbcache.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbstream.h"
 #include "shared.h"
@@ -67,6 +68,12 @@ int DB_instance_init(_DB_ConnectionRecord** conn_slot, _ZE_ServerInfoRecord* cfg
     conn->trim_locking_type = cfg->trim_locking;
     conn->max_grids_per_feature = cfg->max_grids_per_feat;
     conn->max_connections = cfg->max_connections;
+    // The layer cache sized by the configuration (its fifth further value,
+    // the instance's layer count rounded); without a size it is made at its
+    // first use.
+    const LONG layer_cache_size = cfg->reserved4[4];
+    if (layer_cache_size != 0)
+        return db_layers_cache_create(conn, layer_cache_size);
     return 0;
 }
 

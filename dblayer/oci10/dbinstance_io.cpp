@@ -1,4 +1,5 @@
 #include "dbinstance_io.h"
+#include "dbsession_trace.h"
 
 #include <cerrno>
 #include <climits>
@@ -318,6 +319,11 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     if (!conn)
         return 0;
     ZES_print_zelerr(conn->error_log, 1, "In DB_close_instance...\n");
+    // A traced session writes its last row, with the caches' figures.
+    if (conn->trace) {
+        db_session_trace_insert(conn, &conn->trace);
+        db_session_trace_free(conn);
+    }
     if (conn->spare_sda_in_use) {
         db_sda_free(&conn->spare_sda);
         conn->spare_sda_in_use = 0;

@@ -10,6 +10,7 @@
 #include "dblayer_config.h"
 #include "dbobject.h"
 #include "dbs_upgrade.h"
+#include "dbsession_trace.h"
 #include "sql_string.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -26,10 +27,8 @@ void db_instance_get_numtab_type(_DB_ConnectionRecord* conn) {
         conn->numtab_tdo = tdo;
 }
 
-int db_instance_start_session_trace(_DB_ConnectionRecord* /*conn*/, int /*level*/) {
-    // The level stays in the record (server_trace_level); no trace rows
-    // are written by this build.
-    return 0;
+int db_instance_start_session_trace(_DB_ConnectionRecord* conn, int level) {
+    return db_session_trace_init(&conn, level);
 }
 
 int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {

@@ -432,7 +432,7 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
             continue;
         _ZE_Registration reg;
         std::memset(&reg, 0, sizeof reg);
-        if (registrationById(conn, r.registration_id, &reg) != 0)
+        if (db_registration_find_by_id(conn, r.registration_id, &reg) != 0)
             continue;
         r.registration = reg;
         put(r.table_name, ZE_LOGFILE_NAME_UNITS,
@@ -878,7 +878,7 @@ int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
             return ZE_TABLE_NOEXIST;
         _ZE_Registration reg;
         std::memset(&reg, 0, sizeof reg);
-        int rc = registrationByName(conn, table.c_str(), &reg);
+        int rc = db_registration_find_by_name(conn, table.c_str(), &reg);
         if (rc == DB_REG_NOT_REGISTERED)
             return ZE_TABLE_NOEXIST;
         if (rc != 0)
@@ -1060,25 +1060,6 @@ bool sameOwner(const _ZE_LogFile& r, const std::u16string& owner) {
     return fixed(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS) == owner;
 }
 
-int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* table, _ZE_Registration* reg) {
-    int rc = db_registration_get_by_name(conn, table, reg);
-    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
-        rc = DBS_registration_get_by_name(conn, table, reg);
-    return rc;
-}
-
-int registrationById(_DB_ConnectionRecord* conn, int32_t id, _ZE_Registration* reg) {
-    typedef int (*Lookup)(void* server_ctx, LONG id, _ZE_Registration* registration);
-    int rc = ZE_FAILURE;
-    if (conn->server_link.CB_registration_get_by_id) {
-        Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_id);
-        rc = lookup(conn->server_link.server_ctx, id, reg);
-    }
-    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
-        rc = DBS_registration_get_by_id(conn, id, reg);
-    return rc;
-}
-
 } // namespace dblog
 
 // ---- The log system ---------------------------------------------------------------------
@@ -1240,7 +1221,7 @@ int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
         return ZE_INVALID_PARAM_VALUE;
     _ZE_Registration reg;
     std::memset(&reg, 0, sizeof reg);
-    rc = registrationByName(conn, table, &reg);
+    rc = db_registration_find_by_name(conn, table, &reg);
     if (rc == DB_REG_NOT_REGISTERED)
         return ZE_TABLE_NOEXIST;
     if (rc != 0)

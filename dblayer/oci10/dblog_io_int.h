@@ -127,7 +127,4 @@ int commitUnlessUser(_DB_ConnectionRecord* conn);
 // A statement run once without binds: 0 or the engine code.
 int runOnce(_DB_ConnectionRecord* conn, const std::u16string& sql);
 
-int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* table, _ZE_Registration* reg);
-int registrationById(_DB_ConnectionRecord* conn, int32_t id, _ZE_Registration* reg);
-
 } // namespace dblog

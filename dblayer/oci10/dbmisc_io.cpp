@@ -8,9 +8,15 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dboci.h"
+#include "dbs_registry.h"
+#include "dbutil.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelutil.h"
 #include "zelwstr.h"
 
@@ -155,6 +161,54 @@ int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHA
         for (int i = 0; i < DB_SHAPE_ATTR_COUNT; ++i)
             names[i][0] = names[i][1] = 0; // the entry's first word
     return 0;
+}
+
+int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* spatial_column, LONG index, WCHAR* name) {
+    static const char* const kAttributes[DB_SHAPE_ATTR_COUNT] = {
+        "NUMOFPTS", "ENTITY",      "EMINX",       "EMAXX", "EMINY", "EMAXY",     "EMINZ",
+        "EMAXZ",    "MIN_MEASURE", "MAX_MEASURE", "AREA",  "LEN",   "ANNO_TEXT", "FID"};
+    if (conn == nullptr || table == nullptr || name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (index < 0 || index >= DB_SHAPE_ATTR_COUNT)
+        return ZE_INVALID_PARAM_VALUE;
+    name[0] = 0;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    DB_instance_get_current_user(conn, user);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info_by_table_name(conn, nullptr, table, spatial_column, user, &layer);
+    if (rc != 0)
+        return rc;
+    const ULONG spatial_type =
+        DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO;
+    if (index == DB_SHAPE_ATTR_COUNT - 1 && (layer->eflags & spatial_type) != 0) {
+        // The feature id of a spatial type is the table's row id.
+        WCHAR qualified[DB_NAME_UNITS + 164];
+        ZES_wsprintf(qualified, DB_NAME_UNITS + 164, "%U.%U", layer->owner, layer->table);
+        _ZE_Registration reg{};
+        rc = db_registration_find_by_name(conn, qualified, &reg);
+        if (rc != 0)
+            return rc;
+        if ((reg.flags & 0x80) != 0)
+            ZES_wstrcpy(name, u"ZE_SDO_ROWID");
+        else
+            ZES_wstrcpy(name, reg.rowid_column);
+        return 0;
+    }
+    ZES_wsprintf(name, DB_SHAPE_ATTR_NAME_UNITS, "%U.%s", layer->spatial_column,
+                 kAttributes[index]);
+    return 0;
+}
+
+WCHAR* DB_get_feature_identifier(const _ZE_LayerRecord* layer, WCHAR* out) {
+    if (out == nullptr)
+        return nullptr;
+    out[0] = 0;
+    if (layer != nullptr) {
+        ZES_wstrncpy(out, layer->spatial_column, ZE_LAYER_NAME_LEN - 1);
+        out[ZE_LAYER_NAME_LEN - 1] = 0;
+    }
+    return out;
 }
 
 int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name) {

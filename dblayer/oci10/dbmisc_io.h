@@ -11,6 +11,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
 
 enum {
     DB_DBMS_FUNCTION_COUNT = 57,
@@ -19,7 +20,8 @@ enum {
     DB_DBMS_QUALIFY_RULES = 53,
     DB_DBMS_PROPERTIES = 0x37006F,
     DB_SHAPE_ATTR_COUNT = 14,
-    DB_SHAPE_ATTR_UNITS = 8, // an entry of the caller's shape attribute table
+    DB_SHAPE_ATTR_UNITS = 8,       // an entry of the caller's shape attribute table
+    DB_SHAPE_ATTR_NAME_UNITS = 46, // a resolved attribute: "<spatial column>.<attribute>"
     DB_CLOCK_UNKNOWN = 2147483647,
 };
 
@@ -38,6 +40,20 @@ LONG DB_dbms_get_properties();
 // No native shape attribute names: count 0, table size 14, every entry of
 // the table emptied.
 int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]);
+// The column expression of shape attribute index (0-13: NUMOFPTS, ENTITY,
+// EMINX, EMAXX, EMINY, EMAXY, EMINZ, EMAXZ, MIN_MEASURE, MAX_MEASURE, AREA,
+// LEN, ANNO_TEXT, FID) of the layer in the table's spatial column (null:
+// any), the table named for the current user: "<spatial column>.<name>",
+// the feature table being joined under the spatial column's name; FID of a
+// layer stored as a spatial type is the registration's row-id column
+// ("ZE_SDO_ROWID" for a view). name holds DB_SHAPE_ATTR_NAME_UNITS units.
+// 0, -66 for an index outside 0-13, or the layer or registration
+// look-up's failure (-20 "Layer not found").
+int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* spatial_column, LONG index, WCHAR* name);
+// The name the layer's feature table is joined under (its spatial column;
+// ZE_LAYER_NAME_LEN units) into out; returns out.
+WCHAR* DB_get_feature_identifier(const _ZE_LayerRecord* layer, WCHAR* out);
 // name gets an empty text.
 int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name);
 int DB_database_list(_DB_ConnectionRecord* conn, LONG* count, WCHAR*** names);

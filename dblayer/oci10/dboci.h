@@ -84,6 +84,15 @@ struct DB_SessionTrace {
     int32_t describes, desc_hits, desc_misses, desc_tables, desc_columns, desc_bytes;
     int32_t spatial_selects, sp_hits, sp_misses, sp_layers, sp_cursors, sp_bytes;
     int32_t cursors_allocated, cursors_free, held_cursors, elapsed_time;
+    // ---- The trace's own rows and the session totals (dbsession_trace) ----
+    int32_t session_row; // session_id of the next session row
+    int32_t run_id;      // user_id of the current SQL-trace run
+    int32_t sql_id;      // sql_id of the next SQL row
+    char user_tag[33];
+    struct DB_SDA_DEF* session_sda; // the prepared inserts, or null
+    struct DB_SDA_DEF* sql_sda;
+    int32_t totals[15]; // the session totals of the run counters
+    int32_t start_time; // the DBMS time the trace started (seconds since 1970)
 };
 // Writes the statement about to be executed (the trace record's text) to the
 // SQL trace (trace mode 2): 0 or the failure of its own statement. Installed

@@ -117,6 +117,11 @@ int db_registered_column_set_object_id(_DB_ConnectionRecord* conn, REGISTERED_CO
 // engine types of the given definitions (may be null) win.
 int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                          const ZE_COLUMN_DEFW* defs, int32_t count);
+// Fills COLUMN_REGISTRY from every registration (instance set-up): each
+// registered table described from the DBMS, its rows written directly. The
+// first table that cannot be described (its name printed to the error log)
+// or written stops the fill with that failure.
+int DB_column_registry_load_from_registrations(_DB_ConnectionRecord* conn);
 // Brings the rows in line with the table (wins: a definition whose engine
 // type is to win, or null).
 int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,

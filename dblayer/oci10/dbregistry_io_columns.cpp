@@ -355,17 +355,16 @@ int db_registered_column_set_object_id(_DB_ConnectionRecord* conn, REGISTERED_CO
     return 0;
 }
 
-int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                         const ZE_COLUMN_DEFW* defs, int32_t count) {
-    if (conn == nullptr || reg == nullptr)
-        return ZE_INVALID_POINTER;
-    Described d;
-    int rc = describeTable(conn, reg, &d);
-    if (rc != 0)
-        return rc;
-    std::vector<REGISTERED_COLUMN> rows(static_cast<size_t>(d.count));
+namespace {
+
+// The rows of a registered table from its description; the engine types of
+// the given definitions (may be null) win.
+int describedRows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Described& d,
+                  const ZE_COLUMN_DEFW* defs, int32_t count, std::vector<REGISTERED_COLUMN>* rows) {
+    int rc = 0;
+    rows->assign(static_cast<size_t>(d.count), REGISTERED_COLUMN{});
     for (int16_t i = 0; i < d.count; ++i) {
-        REGISTERED_COLUMN& c = rows[static_cast<size_t>(i)];
+        REGISTERED_COLUMN& c = (*rows)[static_cast<size_t>(i)];
         std::memset(&c, 0, sizeof c);
         copyW(c.owner, 32, reg->owner);
         copyW(c.table, 160, reg->table);
@@ -385,7 +384,54 @@ int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_R
         if ((rc = db_registered_column_set_object_id(conn, &c)) != 0)
             return rc;
     }
+    return 0;
+}
+
+} // namespace
+
+int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                         const ZE_COLUMN_DEFW* defs, int32_t count) {
+    if (conn == nullptr || reg == nullptr)
+        return ZE_INVALID_POINTER;
+    Described d;
+    int rc = describeTable(conn, reg, &d);
+    std::vector<REGISTERED_COLUMN> rows;
+    if (rc == 0)
+        rc = describedRows(conn, reg, d, defs, count, &rows);
+    if (rc != 0)
+        return rc;
     return DB_column_registry_def_insert(conn, rows.data(), static_cast<int32_t>(rows.size()));
+}
+
+int DB_column_registry_load_from_registrations(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg;
+    int rc = DB_registration_scan(conn, 1, &reg);
+    for (; rc == 0; rc = DB_registration_scan(conn, 0, &reg)) {
+        Described d;
+        if ((rc = describeTable(conn, &reg, &d)) != 0) {
+            WCHAR name[DB_NAME_OUT_UNITS];
+            tableName(conn, &reg, name);
+            ZES_print_zelerr(
+                conn->error_log, 0,
+                "Table %U either does not exist or cannot be accessed by the ZEL user account.\n"
+                "If the table exists, grant select privileges on the table to the ZEL user.\n"
+                "If the table does not exist, either recreate it or remove the references from "
+                "%U.TABLE_REGISTRY using the zeltable -o delete administration tool.\n"
+                "The upgrade process can not continue until you have resolved this problem.\n",
+                name, conn->instance_owner);
+            break;
+        }
+        std::vector<REGISTERED_COLUMN> rows;
+        if ((rc = describedRows(conn, &reg, d, nullptr, 0, &rows)) != 0)
+            break;
+        if ((rc = DB_column_registry_def_direct_insert(conn, rows.data(),
+                                                       static_cast<int32_t>(rows.size()))) != 0)
+            break;
+    }
+    // A scan stopped early is abandoned by the next one's start.
+    return rc == DB_REG_END_OF_SCAN ? 0 : rc;
 }
 
 namespace {

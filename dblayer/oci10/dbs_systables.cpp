@@ -11,6 +11,7 @@
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbsvr_config.h"
 #include "dbtable_util.h"
 #include "zelconfig.h"
@@ -295,23 +296,11 @@ int DB_instance_column_registry_table_create(_DB_ConnectionRecord* conn,
         conn->xerr = saved;
         return rc;
     }
-    // The rows come from the registrations. Filling them needs the
-    // registration scan and the table describe of the catalogue code; until
-    // that code is part of the layer an instance that has registrations
-    // cannot be given a column registry, and the table goes again rather
-    // than stay incomplete.
-    int32_t registrations = 0;
-    rc = dbadm::queryInt(conn, sqlf("SELECT COUNT(*) FROM %U.TABLE_REGISTRY", owner(conn)),
-                         &registrations);
-    if (rc == 0 && registrations == 0)
+    // The rows come from the registrations; the table is filled whole or
+    // goes again.
+    rc = DB_column_registry_load_from_registrations(conn);
+    if (rc == 0)
         return 0;
-    if (rc == 0) {
-        dbadm::logf(conn,
-                    "COLUMN_REGISTRY cannot be filled from the %d registrations of "
-                    "%U.TABLE_REGISTRY by this release.\n",
-                    static_cast<int>(registrations), owner(conn));
-        rc = -1;
-    }
     ZE_ERRORW saved = conn->xerr;
     DB_table_drop(conn, u"COLUMN_REGISTRY");
     conn->xerr = saved;

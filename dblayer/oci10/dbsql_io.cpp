@@ -2,6 +2,7 @@
 // segments of the current row's large values.
 
 #include "dbsql_io.h"
+#include "dbsession_trace.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +228,14 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
     clearErrors(s);
+    // A traced session's switch statements turn the trace's runs on and off.
+    if (s->conn->trace) {
+        WCHAR* text = const_cast<WCHAR*>(sql_text);
+        const int rc = db_session_trace_parse_sql(s->conn, &text);
+        if (rc != 0)
+            return rc;
+        sql_text = text;
+    }
     s->pdq_sda = nullptr;
     db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.

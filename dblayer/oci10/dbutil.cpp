@@ -17,6 +17,7 @@
 #include "dbmisc_io.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zeldata.h"
@@ -842,6 +843,37 @@ int db_stream_misc_cursors_free(_DB_StreamRecord* stream) {
     return db_sda_free(&stream->misc_sda);
 }
 
+int S_fetch_and_discard_blobs(_DB_StreamRecord* stream) {
+    if (!stream)
+        return ZE_INVALID_POINTER;
+    enum { kScratchBytes = 60000 };
+    void* scratch = std::malloc(kScratchBytes);
+    if (!scratch)
+        return ZE_OUT_OF_SVMEM;
+    int first_failure = 0;
+    for (int32_t i = 0; i < stream->blob_count && stream->blobs; ++i) {
+        DB_StreamBlob& blob = stream->blobs[i];
+        DB_SDA_DEF* sda = blob.sda ? blob.sda : &stream->sda;
+        if (blob.type != oradrv::ext::LBI || sda->status != 99)
+            continue;
+        int rc = 99;
+        while (rc == 99) {
+            uint32_t length = kScratchBytes;
+            int16_t indicator = 0;
+            uint16_t rcode = 0;
+            rc =
+                db_sda_set_piecewise_info(sda, scratch, kScratchBytes, &indicator, &length, &rcode);
+            if (rc == 0)
+                rc = db_sda_fetch(sda, 1);
+        }
+        blob.piece_state = rc;
+        if (rc != 0 && first_failure == 0)
+            first_failure = rc;
+    }
+    std::free(scratch);
+    return first_failure;
+}
+
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
                                 _ZE_Registration* registration) {
     typedef int (*Lookup)(void* server_ctx, const WCHAR* name, _ZE_Registration* registration);
@@ -849,6 +881,27 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
         return ZE_FAILURE;
     Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
     return lookup(conn->server_link.server_ctx, name, registration);
+}
+
+int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                 _ZE_Registration* registration) {
+    int rc = db_registration_get_by_name(conn, name, registration);
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_name(conn, name, registration);
+    return rc;
+}
+
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
+                               _ZE_Registration* registration) {
+    typedef int (*Lookup)(void* server_ctx, LONG id, _ZE_Registration* registration);
+    int rc = ZE_FAILURE;
+    if (conn != nullptr && conn->server_link.CB_registration_get_by_id) {
+        Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_id);
+        rc = lookup(conn->server_link.server_ctx, id, registration);
+    }
+    if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
+        rc = DBS_registration_get_by_id(conn, id, registration);
+    return rc;
 }
 
 // ---- The client's query description ----------------------------------------------------

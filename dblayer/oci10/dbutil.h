@@ -98,6 +98,10 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 void db_stream_misc_cursors_init(_DB_StreamRecord* stream);
 int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
 
+// Reads away the pending pieces of the stream's long binary columns (a
+// column whose statement waits with 99) into a scratch buffer, fetch by
+// fetch, keeping each column's last status: 0, -12, or the first failure.
+int S_fetch_and_discard_blobs(_DB_StreamRecord* stream);
 // The stream's user name and layer description.
 WCHAR* db_stream_get_username(_DB_StreamRecord* stream);
 void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
@@ -108,6 +112,12 @@ _ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream);
 struct _ZE_Registration;
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
                                 _ZE_Registration* registration);
+// The server's look-up (by name, by id) where it answers, else the
+// instance's own (a layer serving no server, the set-up tools).
+int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                 _ZE_Registration* registration);
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
+                               _ZE_Registration* registration);
 
 // Copies the client's query description into the stream: 0, -12, -259 (no
 // description) or -442 (keyset parameters without the keyset table).

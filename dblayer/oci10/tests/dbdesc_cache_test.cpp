@@ -12,6 +12,7 @@
 #include "DbTestEnv.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
+#include "dblayer_cache.h"
 #include "dboci.h"
 #include "zelwstr.h"
 
@@ -211,6 +212,7 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     EXPECT_EQ(e3, nullptr);
     EXPECT_EQ(dc.cache.selects_cached, selects);
     dctDdl(c.get(), u"DROP TABLE dc_roads");
+    db_catalog_free(c.get()); // the layer look-up of the retry made the layer cache
 }
 
 TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
@@ -267,6 +269,68 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     EXPECT_EQ(dc.cache.slots[1].reg_id, 0);
     // Nothing to cache without a registration id.
     EXPECT_EQ(dc.scan({0}, star, &e), -1);
+}
+
+TEST(DescribeCache, ShapeAttributesAndTheEnginesColumnsComeWithoutTheDbms) {
+    DctRegistry reg;
+    reg.add(7, u"GIS", u"PARCELS", u"OBJECTID", kDctInt32, 10, 0, 0x1 | 0x2);
+    reg.add(7, u"GIS", u"PARCELS", u"SHAPE", kDctShape, 0, 0, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"AREA", kDctFloat64, 15, 4, 0x4);
+    _DB_ConnectionRecord* conn = nullptr; // a describe that reached a DBMS would fail
+    DctCache dc(conn, &reg);
+
+    // Attributes named through the shape column (the feature table's join
+    // name), a registered column of the same name, and the row id.
+    _DB_DescribeListRecord* e = nullptr;
+    DctQuery q({u"objectid", u"shape.area", u"area", u"SHAPE.NUMOFPTS", u"ZE_ROW_ID"},
+               {u"GIS.PARCELS"});
+    ASSERT_EQ(dc.scan({7}, q, &e), 0);
+    const std::vector<DctColumn> expected = {
+        {u"OBJECTID", kDctInt32, 10, 0, 0},  {u"AREA", kDctFloat64, 19, 0, 0},
+        {u"AREA", kDctFloat64, 15, 4, 1},    {u"NUMOFPTS", kDctInt32, 10, 0, 0},
+        {u"ZE_ROW_ID", kDctInt32, 10, 0, 0},
+    };
+    EXPECT_EQ(dctColumns(e), expected);
+    EXPECT_EQ(e->positions[0], 1); // where AREA of the shape is read
+    EXPECT_EQ(e->dbms_types[1], 4);
+    EXPECT_EQ(e->define_sizes[1], 8);
+    EXPECT_EQ(e->dbms_types[4], 3);
+    EXPECT_EQ(e->row_id_index, 0);
+    EXPECT_FALSE(e->flags & DB_DESC_ALIASED_FEATURE_COLUMNS);
+    // The state id only with the required properties.
+    DctQuery state({u"ZEL_STATE_ID"}, {u"GIS.PARCELS"});
+    EXPECT_EQ(dc.scan({7}, state, &e), ZE_INVALID_POINTER); // the DBMS was asked
+    ASSERT_EQ(dc.scan({7}, state, &e, DB_DESC_ASK_REQUIRED_PROPERTIES), 0);
+    EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"ZEL_STATE_ID", kDctInt32, 10, 0, 0}}));
+
+    // A cached description serves a query only while it agrees on whether
+    // the where clause refers to the feature table through the shape column.
+    const int32_t selects = dc.cache.selects_cached;
+    struct Case {
+        const char16_t* where;
+        bool new_entry;
+        bool aliased;
+    } cases[] = {
+        {nullptr, false, false},           // the first description
+        {u"objectid > 5", false, false},   // plain where clause: it serves
+        {u"shape.area > 5", false, false}, // (the name is compared with its case)
+        {u"SHAPE.area > 5", true, true},   // no: described again with the flag
+        {u"SHAPE.len < 2", false, true},   // which then serves
+        {u"objectid < 2", false, false},   // and the first one again
+    };
+    int32_t expected_selects = selects;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where == nullptr ? std::string("no where") : std::to_string(&k - cases));
+        std::u16string where = k.where != nullptr ? k.where : u"";
+        q.q.where = k.where != nullptr ? where.c_str() : nullptr;
+        ASSERT_EQ(dc.scan({7}, q, &e), 0);
+        if (k.new_entry)
+            ++expected_selects;
+        EXPECT_EQ(dc.cache.selects_cached, expected_selects);
+        EXPECT_EQ(bool(e->flags & DB_DESC_ALIASED_FEATURE_COLUMNS), k.aliased);
+    }
+    EXPECT_EQ(db_check_for_aliased_feature_columns(nullptr, u"SHAPE", u"a.SHAPE.fid = 1"), 1);
+    EXPECT_EQ(db_check_for_aliased_feature_columns(nullptr, u"SHAPE", u"SHAPE = 1"), 0);
 }
 
 TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {

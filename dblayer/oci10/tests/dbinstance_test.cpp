@@ -19,6 +19,7 @@
 #include "dbcache.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dboci.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
@@ -498,9 +499,18 @@ TEST(DbInstanceInit, AppliesTheServerConfiguration) {
     EXPECT_EQ(c.conn->state_caching, 1);
     EXPECT_EQ(c.conn->tlm_refreshed_at, 0);
     EXPECT_EQ(c.conn->instance_lock_bypass, 1);
+    EXPECT_EQ(c.conn->layer_cache, nullptr); // no size: made at its first use
     c.conn->dbms_release = 9;
     ASSERT_EQ(DB_instance_init(&slot, &cfg), 0);
     EXPECT_EQ(c.conn->detect_8x_null_shape, 1);
+    // The layer cache as large as the configuration says (the instance's 23
+    // layers rounded), in blocks of five records.
+    cfg.reserved4[4] = 30;
+    ASSERT_EQ(DB_instance_init(&slot, &cfg), 0);
+    ASSERT_NE(c.conn->layer_cache, nullptr);
+    EXPECT_EQ(c.conn->layer_cache->capacity, 30);
+    EXPECT_EQ(c.conn->layer_cache->used, 0);
+    db_free_layers_cache(c.conn);
     // After initialisation the instance lock is not taken: no SQL runs, so
     // even a schema without VERSION answers 0.
     Closer b;

@@ -14,6 +14,8 @@
 
 #include "DbTestEnv.h"
 #include "dbobject.h"
+#include "dbstream.h"
+#include "dbutil.h"
 
 using namespace oradrv;
 using dbtest::LayerConn;
@@ -23,6 +25,45 @@ namespace ocipg {
 // A one-shot statement: 0 or the Oracle number of its failure.
 int ddl(LayerConn& c, const std::u16string& sql) {
     return db_execute_ddlsql(c.get(), sql.c_str(), 0, DB_EXEC_DEFAULT);
+}
+
+// Writes a row of pieces (id, body) with the body sent in pieces of 60,000
+// bytes: the execution's status.
+int putLong(LayerConn& c, int32_t id, const std::string& value) {
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    sda.nbnd_cols = 2;
+    int rc = db_sda_prepare_stmt(&sda, u"INSERT INTO pieces (id, body) VALUES (:id, :body)");
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":id", &id, 4, ext::INT, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_at_execute(&sda, ":body", nullptr, 2147483647, ext::LBI, 0, nullptr,
+                                    nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+    const size_t total = value.size(), kPiece = 60000;
+    for (size_t off = 0; rc == 99;) {
+        size_t n = std::min(kPiece, total - off);
+        uint32_t len = uint32_t(n);
+        int16_t ind = 0;
+        void* piece = const_cast<char*>(value.data() + off);
+        rc = off + n >= total
+                 ? db_sda_set_piecewise_last_segment(&sda, piece, len, &ind, &len, nullptr)
+                 : db_sda_set_piecewise_info(&sda, piece, len, &ind, &len, nullptr);
+        off += n;
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+    }
+    db_sda_free(&sda);
+    return rc;
+}
+
+// The next piece of a long value into the buffer: the fetch's status.
+int nextPiece(DB_SDA_DEF* sda, std::vector<char>* buffer, uint32_t* length, int16_t* indicator) {
+    const int rc = db_sda_set_piecewise_info(sda, buffer->data(), uint32_t(buffer->size()),
+                                             indicator, length, nullptr);
+    EXPECT_EQ(rc, 0);
+    return rc != 0 ? rc : db_sda_fetch(sda, 1);
 }
 
 // The integer a one-row, one-column query gives (-1 when it gives none).
@@ -249,36 +290,9 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
         for (size_t i = 0; i < total; ++i)
             value[i] = char(i * 7 + 3);
         int32_t id = int32_t(total);
-        DB_SDA_DEF sda;
-        db_sda_init(c.get(), &sda);
-        sda.nbnd_cols = 2;
-        ASSERT_EQ(db_sda_prepare_stmt(&sda, u"INSERT INTO pieces (id, body) VALUES (:id, :body)"),
-                  0);
-        ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", &id, 4, ext::INT, nullptr, nullptr), 0);
-        ASSERT_EQ(db_sda_bind_at_execute(&sda, ":body", nullptr, 2147483647, ext::LBI, 0, nullptr,
-                                         nullptr),
-                  0);
-        int rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
-        size_t off = 0;
-        const size_t kPiece = 60000;
-        while (rc == 99) {
-            size_t n = std::min(kPiece, total - off);
-            uint32_t len = uint32_t(n);
-            int16_t ind = 0;
-            if (off + n >= total)
-                ASSERT_EQ(db_sda_set_piecewise_last_segment(&sda, value.data() + off, len, &ind,
-                                                            &len, nullptr),
-                          0);
-            else
-                ASSERT_EQ(
-                    db_sda_set_piecewise_info(&sda, value.data() + off, len, &ind, &len, nullptr),
-                    0);
-            off += n;
-            rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
-        }
-        ASSERT_EQ(rc, 0);
-        db_sda_free(&sda);
+        ASSERT_EQ(putLong(c, id, value), 0);
 
+        DB_SDA_DEF sda;
         db_sda_init(c.get(), &sda);
         sda.nbnd_cols = 1;
         sda.ndfn_cols = 1;
@@ -287,15 +301,12 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
         ASSERT_EQ(db_sda_define_by_pos(&sda, 1, nullptr, 0, ext::LBI, nullptr, nullptr, nullptr),
                   0);
         std::string got;
-        rc = db_sda_execute_and_fetch(&sda, 1);
+        int rc = db_sda_execute_and_fetch(&sda, 1);
         std::vector<char> buf(30000);
         while (rc == 99) {
             uint32_t len = 0;
             int16_t ind = 0;
-            ASSERT_EQ(db_sda_set_piecewise_info(&sda, buf.data(), uint32_t(buf.size()), &ind, &len,
-                                                nullptr),
-                      0);
-            rc = db_sda_fetch(&sda, 1);
+            rc = nextPiece(&sda, &buf, &len, &ind);
             if (ind != -1)
                 got.append(buf.data(), len);
         }
@@ -304,6 +315,54 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
         EXPECT_TRUE(got == value);
         db_sda_free(&sda);
     }
+}
+
+TEST(DbOciPg, TheUnreadPiecesOfALongValueAreReadAwayBeforeTheNextRow) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectOrSkip(c);
+    ddl(c, u"DROP TABLE pieces");
+    ASSERT_EQ(ddl(c, u"CREATE TABLE pieces (id NUMBER(10), body LONG RAW)"), 0);
+    for (int32_t id : {1, 2, 3})
+        ASSERT_EQ(putLong(c, id, std::string(size_t(id == 2 ? 10 : 150000), char('a' + id))), 0);
+
+    // A long binary column read piecewise, each row left after its first
+    // piece of 30,000 bytes.
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    sda.ndfn_cols = 2;
+    int32_t id = 0;
+    ASSERT_EQ(db_sda_prepare_stmt(&sda, u"SELECT id, body FROM pieces ORDER BY id"), 0);
+    ASSERT_EQ(db_sda_define_by_pos(&sda, 1, &id, 4, ext::INT, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(db_sda_define_by_pos(&sda, 2, nullptr, 0, ext::LBI, nullptr, nullptr, nullptr), 0);
+    _DB_StreamRecord stream{};
+    stream.conn = c.get();
+    DB_StreamBlob blob{};
+    blob.position = 1;
+    blob.type = ext::LBI;
+    blob.sda = &sda;
+    stream.blobs = &blob;
+    stream.blob_count = 1;
+    std::vector<char> first(30000);
+    int rc = db_sda_execute_and_fetch(&sda, 1);
+    std::vector<int32_t> ids;
+    while (rc == 99) {
+        uint32_t len = 0;
+        int16_t ind = 0;
+        rc = nextPiece(&sda, &first, &len, &ind);
+        ids.push_back(id);
+        EXPECT_EQ(first[0], char('a' + id));
+        // The rest of the value is read away; the row ends with it.
+        ASSERT_EQ(S_fetch_and_discard_blobs(&stream), 0);
+        EXPECT_EQ(blob.piece_state, 0);
+        rc = db_sda_fetch(&sda, 1);
+    }
+    EXPECT_EQ(rc, 1403);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    // Nothing pending: nothing is read.
+    EXPECT_EQ(S_fetch_and_discard_blobs(&stream), 0);
+    EXPECT_EQ(S_fetch_and_discard_blobs(nullptr), ZE_INVALID_POINTER);
+    db_sda_free(&sda);
 }
 
 TEST(DbOciPg, RollbackUndoesCommitKeepsAndTheServerHearsOfRollbacks) {

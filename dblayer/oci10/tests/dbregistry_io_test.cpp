@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "InstanceTestEnv.h"
+#include "dbcoldesc.h"
+#include "dbdesc_cache.h"
+#include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
@@ -57,6 +60,27 @@ _ZE_Registration registration(int id, const char16_t* table, int flags) {
 
 std::u16string S(const WCHAR* s) {
     return dbtest::S(s);
+}
+
+// The catalogue tables of layers with one spatial reference, and a LAYERS
+// row of the table's SHAPE column.
+void registeredLayerTables(RegLayer& c) {
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext) VALUES (1, 0, 0, 1000, 0, 1, "
+                  "0, 1, 0, 'UNKNOWN')"),
+              0);
+}
+void registeredLayerRow(int id, const std::string& table, long eflags,
+                        const std::string& description = "") {
+    const std::string sql =
+        "INSERT INTO zel.layers (layer_id, owner, table_name, spatial_column, eflags, layer_mask, "
+        "gsize1, gsize2, gsize3, minx, miny, maxx, maxy, cdate, srid, base_layer_id, "
+        "description) VALUES (" +
+        std::to_string(id) + ", 'ZEL', '" + table + "', 'SHAPE', " + std::to_string(eflags) +
+        ", 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, '" + description + "')";
+    ASSERT_EQ(run(sql.c_str()), 0);
 }
 
 } // namespace
@@ -320,6 +344,188 @@ TEST(Registry, RegisteredColumnsFollowTheTableAndListInItsOrder) {
               "null/4/65540");
 }
 
+TEST(Registry, AColumnRegistryMadeLaterIsFilledFromEveryRegistration) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    registeredLayerTables(c);
+    // ROADS holds a layer of binary storage in SHAPE; RIVERS is a plain table.
+    registeredLayerRow(7, "ROADS", 0x1000002, "road lines");
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(40), "
+                    "shape INTEGER, doc CLOB)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.rivers (id NUMBER(38) NOT NULL, flow FLOAT(64))"), 0);
+    _ZE_Registration roads =
+        registration(3, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER);
+    ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
+    _ZE_Registration rivers = registration(4, u"RIVERS", 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
+    db_transaction_commit(c.get());
+
+    // The column registry of an instance that already has registrations.
+    ASSERT_EQ(run("DROP TABLE zel.column_registry"), 0);
+    ASSERT_EQ(DB_instance_column_registry_table_create(c.get(), nullptr), 0);
+    EXPECT_EQ(one("SELECT string_agg(table_name || '.' || column_name || ':' || zel_type || ':' || "
+                  "object_flags || ':' || COALESCE(object_id::text, '-'), ',' ORDER BY "
+                  "table_name, column_name) FROM zel.column_registry"),
+              "RIVERS.FLOW:4:4:-,RIVERS.ID:2:0:-,ROADS.DOC:13:36:-,ROADS.NAME:14:4:-,"
+              "ROADS.OBJECTID:2:3:-,ROADS.SHAPE:8:65540:7");
+    // What a stream of the table reads of its columns.
+    REGISTERED_COLUMN* cols = nullptr;
+    SHORT n = 0;
+    ASSERT_EQ(DB_registered_columns_get_list(c.get(), u"roads", &cols, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(S(cols[2].column), u"SHAPE");
+    EXPECT_EQ(cols[2].column_type, ZE_SHAPE_TYPE);
+    EXPECT_EQ(S(cols[2].description), u"road lines");
+    std::free(cols);
+    // The connection's describe cache reads them too: a select of all the
+    // columns is described without the DBMS.
+    ASSERT_EQ(db_describe_cache_open(c.get()), 0);
+    _DB_DescribeCacheRecord* cache = c->describe_cache;
+    const WCHAR* star[] = {u"*"};
+    const WCHAR* from[] = {u"ZEL.ROADS"};
+    DB_DescribeQuery q{1, star, 1, from, nullptr};
+    const int32_t ids[] = {3};
+    _DB_DescribeListRecord* e = nullptr;
+    ASSERT_EQ(db_describe_cache_scan(cache, ids, &q, 0, &e), 0);
+    ASSERT_EQ(e->column_def_count, 4);
+    EXPECT_EQ(e->spatial_index, 2);
+    EXPECT_EQ(S(e->row_id_name), u"ZEL.ROADS.OBJECTID");
+    EXPECT_EQ(cache->dbms_described[0], 0);
+    db_describe_cache_close(c.get(), nullptr); // the open's part, as its close does
+
+    // A registered table that is gone: nothing is left half filled.
+    _ZE_Registration gone = registration(5, u"GONE", 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &gone), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(run("DROP TABLE zel.column_registry"), 0);
+    EXPECT_EQ(DB_instance_column_registry_table_create(c.get(), nullptr), -37);
+    EXPECT_EQ(DB_instance_column_registry_table_exists(c.get()), -37);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.table_registry"), "3");
+}
+
+TEST(Registry, ShapeAttributesResolveToTheColumnsOfTheLayersFeatureTable) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    registeredLayerTables(c);
+    registeredLayerRow(1, "ROADS", 0x1000002);    // binary storage
+    registeredLayerRow(2, "RIVERS", 0x8000002);   // a spatial type, with a registered row id
+    registeredLayerRow(3, "RIVERS_V", 0x8000002); // a spatial type on a view
+    _ZE_Registration rivers = registration(2, u"RIVERS", DB_REG_HAS_ROWID | DB_REG_HAS_LAYER);
+    ZES_wstrcpy(rivers.rowid_column, u"OBJECTID");
+    _ZE_Registration view = registration(3, u"RIVERS_V", DB_REG_IS_VIEW | DB_REG_HAS_LAYER);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &view), 0);
+    db_transaction_commit(c.get());
+
+    struct Case {
+        const char16_t* table;
+        const char16_t* column;
+        LONG index;
+        int rc;
+        const char16_t* name;
+    } cases[] = {
+        {u"roads", u"SHAPE", 11, 0, u"SHAPE.LEN"},
+        {u"zel.roads", nullptr, 0, 0, u"SHAPE.NUMOFPTS"},
+        {u"ROADS", u"shape", 8, 0, u"SHAPE.MIN_MEASURE"},
+        {u"roads", u"SHAPE", 13, 0, u"SHAPE.FID"},
+        {u"rivers", u"SHAPE", 10, 0, u"SHAPE.AREA"},
+        {u"rivers", u"SHAPE", 13, 0, u"OBJECTID"},
+        {u"rivers_v", u"SHAPE", 13, 0, u"ZE_SDO_ROWID"},
+        {u"roads", u"SHAPE", 14, ZE_INVALID_PARAM_VALUE, u""},
+        {u"roads", u"SHAPE", -1, ZE_INVALID_PARAM_VALUE, u""},
+        {u"roads", u"OTHER", 0, -20, u""},
+        {u"lakes", u"SHAPE", 0, -20, u""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(&k - cases));
+        WCHAR name[DB_SHAPE_ATTR_NAME_UNITS] = {u'?', 0};
+        EXPECT_EQ(DB_dbms_shape_attr_name_resolve(c.get(), k.table, k.column, k.index, name), k.rc);
+        if (k.rc == 0) {
+            EXPECT_EQ(S(name), k.name);
+        }
+        db_clear_zel_error(c.get());
+    }
+
+    // The feature table is joined under the name of the spatial column.
+    _ZE_LayerRecord* roads = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &roads), 0);
+    WCHAR alias[ZE_LAYER_NAME_LEN];
+    EXPECT_EQ(DB_get_feature_identifier(roads, alias), alias);
+    EXPECT_EQ(S(alias), u"SHAPE");
+    EXPECT_EQ(S(DB_get_feature_identifier(nullptr, alias)), u"");
+
+    // Which select items name the stream layer's spatial column.
+    _DB_StreamRecord stream{};
+    stream.conn = c.get();
+    WCHAR user[] = u"ZEL";
+    stream.user_name = user;
+    EXPECT_EQ(db_is_spatial_column(&stream, u"SHAPE"), 0); // no layer yet
+    db_stream_set_layer(&stream, roads);
+    const std::pair<const char16_t*, int> items[] = {
+        {u"SHAPE", 1},        {u"shape", 1},           {u"roads.shape", 1}, {u"ZEL.ROADS.SHAPE", 1},
+        {u"RIVERS.SHAPE", 0}, {u"BOB.ROADS.SHAPE", 0}, {u"NAME", 0},
+    };
+    for (const auto& item : items)
+        EXPECT_EQ(db_is_spatial_column(&stream, item.first), item.second) << S(item.first).size();
+}
+
+TEST(Registry, ASelectTheDbmsRefusesIsDescribedAgainOverTheLayersFeatureTable) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    registeredLayerTables(c);
+    registeredLayerRow(7, "ROADS", 0x1000002);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(20), "
+                    "shape INTEGER)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.f7 (fid INTEGER NOT NULL, numofpts INTEGER NOT NULL, "
+                    "area FLOAT(64), len FLOAT(64))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.rivers (id INTEGER)"), 0);
+    _DB_DescribeCacheRecord cache{};
+    ASSERT_EQ(db_describe_cache_init(&cache, c.get()), 0); // no registry: the DBMS describes
+
+    struct Case {
+        std::vector<const WCHAR*> items;
+        const WCHAR* table;
+        int32_t reg_id;
+        int rc;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        // The feature table's columns, found once it is joined.
+        {{u"name", u"numofpts", u"len"}, u"ZEL.ROADS", 3, 0, {u"NAME", u"NUMOFPTS", u"LEN"}},
+        // The row id reads the layer's feature id.
+        {{u"ZE_ROW_ID", u"name"}, u"roads", 3, 0, {u"ZE_ROW_ID", u"NAME"}},
+        // Neither the table nor its feature table has it.
+        {{u"name", u"nothing"}, u"ZEL.ROADS", 3, -38, {}},
+        // A table without a layer is not retried.
+        {{u"id", u"numofpts"}, u"ZEL.RIVERS", 4, -38, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(&k - cases));
+        const WCHAR* from[] = {k.table};
+        DB_DescribeQuery q{int32_t(k.items.size()), k.items.data(), 1, from, nullptr};
+        const int32_t ids[] = {k.reg_id};
+        _DB_DescribeListRecord* e = nullptr;
+        ASSERT_EQ(db_describe_cache_scan(&cache, ids, &q, 0, &e), k.rc);
+        if (k.rc != 0)
+            continue;
+        std::vector<std::u16string> names;
+        for (int32_t i = 0; i < e->column_def_count; ++i)
+            names.push_back(e->column_defs[i].column_name);
+        EXPECT_EQ(names, k.names);
+    }
+    EXPECT_EQ(cache.dbms_described[0], 2);
+    db_describe_cache_free(&cache, nullptr);
+}
+
 TEST(Registry, TableLocksKeepATrimWaitingForAVersionedEdit) {
     ORA_NEED_PG();
     RegLayer editor, trimmer;
@@ -369,23 +575,13 @@ TEST(Registry, AQueryStreamGetsTheLayerItsColumnsName) {
     RegLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     registryTables(c);
-    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
-    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
-    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
-                  "zunits, falsem, munits, object_flags, srtext) VALUES (1, 0, 0, 1000, 0, 1, "
-                  "0, 1, 0, 'UNKNOWN')"),
-              0);
+    registeredLayerTables(c);
     for (int id : {1, 2}) {
         std::string table = id == 1 ? "ROADS" : "RIVERS";
-        std::string layer = "INSERT INTO zel.layers (layer_id, owner, table_name, spatial_column, "
-                            "eflags, layer_mask, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, "
-                            "cdate, srid, base_layer_id) VALUES (" +
-                            std::to_string(id) + ", 'ZEL', '" + table +
-                            "', 'SHAPE', 134217728, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0)";
+        registeredLayerRow(id, table, 134217728);
         std::string registered = "INSERT INTO zel.table_registry (registration_id, table_name, "
                                  "owner, object_flags, registration_date) VALUES (" +
                                  std::to_string(id) + ", '" + table + "', 'ZEL', 4, 1)";
-        ASSERT_EQ(run(layer.c_str()), 0);
         ASSERT_EQ(run(registered.c_str()), 0);
     }
     _DB_StreamRecord stream{};

@@ -3,6 +3,7 @@
 
 #include "InstanceTestEnv.h"
 #include "dbinstance_list.h"
+#include "dblayer_cache.h"
 #include "dbs_compress_log.h"
 #include "dbs_systables.h"
 #include "dbsetup.h"
@@ -182,10 +183,19 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
     ORA_NEED_PG();
     startWithout({"TABLE zel.column_registry", "TABLE zel.zel_archives", "TABLE zel.server_config",
                   "TABLE zel.zel_logfile_pool", "TABLE zel.table_registry"});
-    Layer c;
+    struct ScanningLayer : Layer {
+        ~ScanningLayer() { db_catalog_free(get()); } // the registration scan's state
+    } c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;
-    ASSERT_EQ(as(c, "CREATE TABLE zel.table_registry (registration_id INTEGER PRIMARY KEY)"), 0);
+    // The registrations' columns the column registry's fill reads, all
+    // nullable.
+    ASSERT_EQ(as(c, "CREATE TABLE zel.table_registry (registration_id INTEGER PRIMARY KEY, "
+                    "table_name NVARCHAR2(160), owner NVARCHAR2(32), rowid_column NVARCHAR2(32), "
+                    "description NVARCHAR2(65), object_flags INTEGER, registration_date "
+                    "INTEGER, config_keyword NVARCHAR2(32), minimum_id INTEGER, imv_view_name "
+                    "NVARCHAR2(32))"),
+              0);
 
     EXPECT_EQ(DB_instance_column_registry_table_exists(c.get()), -37);
     ASSERT_EQ(DB_instance_column_registry_table_create(c.get(), storage.p), 0);
@@ -196,7 +206,7 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
     EXPECT_EQ(DB_instance_archives_table_exists(c.get()), 0);
     // Its keys refer to the registrations.
     EXPECT_NE(run("INSERT INTO zel.zel_archives VALUES (1, 2, 'a', 'b', 0, 0)"), 0);
-    EXPECT_EQ(run("INSERT INTO zel.table_registry VALUES (1), (2)"), 0);
+    EXPECT_EQ(run("INSERT INTO zel.table_registry (registration_id) VALUES (1), (2)"), 0);
     EXPECT_EQ(run("INSERT INTO zel.zel_archives VALUES (1, 2, 'a', 'b', 0, 0)"), 0);
 
     // The pool: created (its settings reset), then found; created again it
@@ -227,8 +237,8 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
                   "AND table_name LIKE 'zel_logpool_%'"),
               "0");
 
-    // A registry that cannot be filled from the registrations is not left
-    // behind half made.
+    // A registry that cannot be filled from the registrations (they name no
+    // table) is not left behind half made.
     EXPECT_EQ(run("DROP TABLE zel.column_registry"), 0);
     EXPECT_NE(DB_instance_column_registry_table_create(c.get(), storage.p), 0);
     EXPECT_EQ(DB_instance_column_registry_table_exists(c.get()), -37);
