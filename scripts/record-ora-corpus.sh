@@ -15,7 +15,11 @@
 # Runs the test programs that reach the layer with ORA_CORPUS_DIR set, then
 # adds the texts not yet in platform/sqlcompat/tests/corpus/recorded.sql to it
 # (in the order they were first seen). The test OraToPg.RecordedCorpusPrepares
-# translates every text of that file and prepares it on the test cluster.
+# translates every text of that file and prepares it on the test cluster; a
+# new text that fails there is a fault of the rules or of the layer, unless
+# its objects cannot exist in the gate's scratch database: then it goes to
+# platform/sqlcompat/tests/corpus/excluded.txt with its reason.
+# Tests that read the shared data need ORU_SHARED_DATA, as when run alone.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build/test}"
