@@ -1,68 +1,14 @@
 #include "FakeOraDriver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <mutex>
-#include <set>
-
 #include "OraStmtCore.h"
-#include "OraToPg.h"
 
 namespace oradrv {
 
 namespace {
 
-// The statement corpus: with ORA_CORPUS_DIR set, every text a fake statement
-// is prepared with goes once (by its corpus key) to <dir>/<program>.sql, in
-// the corpus format (scripts/record-ora-corpus.sh gathers them). A text no
-// rule translates is left out: its prepare fails with ORA-3001 already, which
-// is what a test of that failure wants.
-void recordForCorpus(std::string_view sql) {
-    static std::mutex mu;
-    static std::set<std::string> seen;
-    const char* dir = std::getenv("ORA_CORPUS_DIR");
-    if (!dir || !*dir)
-        return;
-    sqlcompat::Translation tr;
-    std::string why;
-    if (!sqlcompat::translateOracle(sql, tr, why))
-        return;
-    std::string key = sqlcompat::corpusKey(sql);
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        if (!seen.insert(key).second)
-            return;
-    }
-    std::string text(sql);
-    // A line holding only "/" would end the entry early.
-    for (size_t at = 0; (at = text.find("\n/\n", at)) != std::string::npos;)
-        text.replace(at, 3, "\n /\n");
-    std::string entry =
-        "#k " + key + "\n" + text + (text.empty() || text.back() != '\n' ? "\n" : "") + "/\n";
-    char exe[256] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string prog = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "program";
-    prog = prog.substr(prog.find_last_of('/') + 1);
-    std::string path = std::string(dir) + "/" + prog + ".sql";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    // One write per entry, so that entries of parallel programs do not mix.
-    ssize_t w = ::write(fd, entry.data(), entry.size());
-    (void)w;
-    ::close(fd);
-}
-
 class FakeStmt final : public StmtCore {
   public:
     FakeStmt(FakeOraSession& s, bool utf16) : StmtCore(utf16), session_(s) {}
-    int prepare(std::string_view sql) override {
-        recordForCorpus(sql);
-        return StmtCore::prepare(sql);
-    }
-    using OraStatement::prepare;
 
   protected:
     int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override {

@@ -1,5 +1,6 @@
 #include "OraStmtCore.h"
 
+#include "CorpusRecord.h"
 #include "KeptTranslations.h"
 
 #include "SqlTokens.h"
@@ -320,6 +321,10 @@ int StmtCore::prepare(std::string_view oracleSql) {
         binds_.clear();
         return fail(3001, "unimplemented feature: " + why);
     }
+    // A text that translated goes to the statement corpus (a text no rule
+    // translates fails with ORA-3001 above, which is what a test of that
+    // failure wants).
+    recordForCorpus(oracleSql);
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
     rs_ = ResultSet{};

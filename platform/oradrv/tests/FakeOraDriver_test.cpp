@@ -4,11 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "FakeOraDriver.h"
 #include "FaultOraDriver.h"
+#include "PgTestDb.h"
 
 using namespace oradrv;
 
@@ -239,32 +241,55 @@ TEST(FaultOraDriver, LobFaultsAndSecondSession) {
     EXPECT_EQ(raw->calls()[0].sql, "DELETE FROM t");
 }
 
-// With ORA_CORPUS_DIR set, each text a fake statement is prepared with goes
-// once to the program's corpus file, whatever its numbers and literals; a
-// text no rule translates does not.
-TEST(FakeOraDriver, RecordsPreparedTextsForTheCorpus) {
-    char tmpl[] = "/tmp/oradrv_corpus_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    setenv("ORA_CORPUS_DIR", dir.c_str(), 1);
-    auto s = openFake();
-    for (const char* sql : {"SELECT corpus_a FROM corpus_t12 WHERE n = 1",
-                            "SELECT corpus_a FROM corpus_t7 WHERE n = 2",
-                            "DELETE FROM corpus_t WHERE name = 'x'\n/\nAND 1 = 1",
-                            "SELECT nothing FROM DUAL CONNECT BY 1 = 1"})
-        s->newStatement()->prepare(std::string_view(sql));
-    unsetenv("ORA_CORPUS_DIR");
-    std::string text;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(e.path());
-        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::filesystem::remove(e.path());
+// With ORA_CORPUS_DIR set, each text a statement of either driver (the fake
+// and PostgreSQL's) is prepared with goes once to the program's corpus file,
+// whatever its numbers and literals; a text no rule translates does not.
+TEST(CorpusRecord, EachDriverRecordsEachPreparedTextOnce) {
+    auto pg = []() -> std::unique_ptr<OraSession> {
+        if (!oratest::PgTestDb::get().ok)
+            return nullptr;
+        auto s = makePgSession(oratest::pgOptions());
+        EXPECT_EQ(s->open(ConnectInfo{"postgres", "", ""}), kSuccess) << s->error().text;
+        return s;
+    };
+    auto fake = []() -> std::unique_ptr<OraSession> { return openFake(); };
+    struct Case {
+        const char* driver;
+        std::function<std::unique_ptr<OraSession>()> open;
+        const char* table; // each driver's own, as a key is recorded once a program
+        const char* key;   // the table in the corpus key
+    } cases[] = {{"fake", fake, "corpus_f", "CORPUS_F"}, {"pg", pg, "corpus_p", "CORPUS_P"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        auto s = c.open();
+        if (!s) {
+            if (oratest::underCi())
+                ADD_FAILURE() << oratest::PgTestDb::get().why;
+            continue;
+        }
+        char tmpl[] = "/tmp/oradrv_corpus_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string dir = tmpl;
+        const std::string t = c.table, up = c.key;
+        setenv("ORA_CORPUS_DIR", dir.c_str(), 1);
+        for (const std::string& sql : {"SELECT corpus_a FROM " + t + "12 WHERE n = 1",
+                                       "SELECT corpus_a FROM " + t + "7 WHERE n = 2",
+                                       "DELETE FROM " + t + " WHERE name = 'x'\n/\nAND 1 = 1",
+                                       "SELECT nothing FROM DUAL CONNECT BY 1 = 1 AND " + t})
+            s->newStatement()->prepare(std::string_view(sql));
+        unsetenv("ORA_CORPUS_DIR");
+        std::string text;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(e.path());
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::filesystem::remove(e.path());
+        }
+        std::filesystem::remove(dir);
+        EXPECT_EQ(text, "#k SELECT CORPUS_A FROM " + up + "0 WHERE N = 0\n" +
+                            "SELECT corpus_a FROM " + t + "12 WHERE n = 1\n/\n" +
+                            "#k DELETE FROM " + up + " WHERE NAME = '?' / AND 0 = 0\n" +
+                            "DELETE FROM " + t + " WHERE name = 'x'\n /\nAND 1 = 1\n/\n");
     }
-    std::filesystem::remove(dir);
-    EXPECT_EQ(text, "#k SELECT CORPUS_A FROM CORPUS_T0 WHERE N = 0\n"
-                    "SELECT corpus_a FROM corpus_t12 WHERE n = 1\n/\n"
-                    "#k DELETE FROM CORPUS_T WHERE NAME = '?' / AND 0 = 0\n"
-                    "DELETE FROM corpus_t WHERE name = 'x'\n /\nAND 1 = 1\n/\n");
 }
 
 // A number column defined as an integer of each width, signed and not: a

@@ -1,8 +1,14 @@
 // Oracle statement texts and the PostgreSQL texts the rules make of them.
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,97 +352,289 @@ TEST(OraToPg, RegisteredBlocksTranslate) {
     EXPECT_EQ(t.binds, (std::vector<std::string>{"VERSION", "COMPATIBILITY"}));
 }
 
+namespace {
+
+// The entries of a corpus file: texts ended by lines holding only "/",
+// "#" lines left out.
+std::vector<std::string> corpusTexts(std::istream& in) {
+    std::vector<std::string> texts;
+    std::string line, stmt;
+    auto end = [&] {
+        if (stmt.find_first_not_of(" \n\t") != std::string::npos)
+            texts.push_back(stmt);
+        stmt.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line == "/")
+            end();
+        else if (line.rfind("#", 0) != 0)
+            stmt += line + "\n";
+    }
+    end();
+    return texts;
+}
+
+} // namespace
+
 // Every text of the corpus translates, and the translation prepares on
 // the cluster (its DDL is run, so that the statements after it find their
 // tables).
 TEST(OraToPg, CorpusPreparesOnPostgres) {
     ORA_NEED_PG();
-    std::stringstream all;
+    std::vector<std::string> texts;
     for (const char* file : {"oracle.sql", "instance.sql"}) {
         std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/corpus/" + file);
         ASSERT_TRUE(in) << "corpus file missing: " << file;
-        all << in.rdbuf() << "\n/\n";
+        for (std::string& sql : corpusTexts(in))
+            texts.push_back(std::move(sql));
     }
     auto session = oradrv::makePgSession(oratest::pgOptions());
     ASSERT_EQ(session->open(oradrv::ConnectInfo{"postgres", "", ""}), oradrv::kSuccess);
-    // Statements are separated by lines holding only "/".
-    std::string text = all.str(), line, stmt;
-    std::istringstream lines(text);
-    int count = 0;
-    auto check = [&](const std::string& sql) {
-        if (sql.find_first_not_of(" \n\t") == std::string::npos)
-            return;
-        ++count;
+    for (const std::string& sql : texts) {
         auto st = session->newStatement();
         ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess) << st->error().text;
-        oradrv::ExecMode mode = oradrv::ExecMode::DescribeOnly;
         Translation t;
         std::string err;
         translateOracle(sql, t, err);
-        if (t.runAs == RunAs::Ddl)
-            mode = oradrv::ExecMode::Default;
-        EXPECT_EQ(st->execute(mode == oradrv::ExecMode::Default ? 1 : 0, mode), oradrv::kSuccess)
+        const bool ddl = t.runAs == RunAs::Ddl;
+        EXPECT_EQ(st->execute(ddl ? 1 : 0,
+                              ddl ? oradrv::ExecMode::Default : oradrv::ExecMode::DescribeOnly),
+                  oradrv::kSuccess)
             << sql << "\n -> " << t.text << "\n"
             << st->error().text;
-    };
-    while (std::getline(lines, line)) {
-        if (line == "/") {
-            check(stmt);
-            stmt.clear();
-        } else if (line.rfind("#", 0) != 0) {
-            stmt += line + "\n";
-        }
     }
-    check(stmt);
-    EXPECT_GT(count, 10);
+    EXPECT_GT(texts.size(), 10u);
 }
 
+namespace {
+
+// The recorded texts the gate lets fail (corpus/excluded.txt): by corpus key,
+// the reason each names (the file's header says what each reason means).
+std::map<std::string, std::string> excludedTexts(std::istream& in) {
+    std::map<std::string, std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        out[line.substr(tab + 1)] = line.substr(0, tab);
+    }
+    return out;
+}
+
+// A recorded text may name objects an earlier text made under another
+// number (a layer's feature and index tables, its sequences: names numbered
+// by the layer) or in another user's schema (the tests' users make their
+// tables by unqualified names). Such an object missing from the scratch
+// database is made as a copy of that namesake, in the schema the text names
+// (the owner's for an unqualified name; made if missing): false when the error names no
+// relation, or there is no namesake.
+// The relation an error message names ("relation "x" ..."), or "".
+std::string relationOf(const std::string& err) {
+    const std::string mark = "relation \"";
+    size_t at = err.find(mark);
+    if (at == std::string::npos)
+        return "";
+    at += mark.size();
+    const size_t end = err.find('"', at);
+    return end == std::string::npos ? "" : err.substr(at, end - at);
+}
+
+bool makeNumberedNamesake(PGconn* c, const std::string& err) {
+    const std::string missing = relationOf(err);
+    if (missing.empty())
+        return false;
+    const char* params[] = {missing.c_str()};
+    // The namesake: the same name but for its digits, of the same schema
+    // if there is one.
+    PGresult* r =
+        PQexecParams(c,
+                     "SELECT quote_ident(n.nspname) || '.' || quote_ident(k.relname), k.relkind, "
+                     "  quote_ident(m.schema) || '.' || quote_ident(m.name), "
+                     "  quote_ident(pg_get_userbyid(k.relowner)), quote_ident(m.schema) "
+                     "FROM (SELECT CASE WHEN strpos($1, '.') > 0 THEN split_part($1, '.', 1) "
+                     "             ELSE 'zel' END AS schema, "
+                     "             CASE WHEN strpos($1, '.') > 0 THEN split_part($1, '.', 2) ELSE "
+                     "$1 END AS name) m "
+                     "JOIN pg_class k ON k.relkind IN ('r', 'S', 'v') "
+                     " AND regexp_replace(k.relname, '[0-9]+', '#', 'g') = "
+                     "     regexp_replace(m.name, '[0-9]+', '#', 'g') "
+                     "JOIN pg_namespace n ON n.oid = k.relnamespace "
+                     "ORDER BY n.nspname <> m.schema, k.oid LIMIT 1",
+                     1, nullptr, params, nullptr, nullptr, 0);
+    bool made = false;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        const std::string from = PQgetvalue(r, 0, 0), to = PQgetvalue(r, 0, 2);
+        const char kind = PQgetvalue(r, 0, 1)[0];
+        const std::string ddl = kind == 'S' ? "CREATE SEQUENCE " + to
+                                : kind == 'v'
+                                    ? "CREATE VIEW " + to + " AS SELECT * FROM " + from
+                                    : "CREATE TABLE " + to + " (LIKE " + from + " INCLUDING ALL)";
+        const std::string owner = std::string(kind == 'S'   ? "ALTER SEQUENCE "
+                                              : kind == 'v' ? "ALTER VIEW "
+                                                            : "ALTER TABLE ") +
+                                  to + " OWNER TO " + PQgetvalue(r, 0, 3);
+        // A schema the tests made for one run (named by its process) is made too.
+        const std::string schema =
+            "CREATE SCHEMA IF NOT EXISTS " + std::string(PQgetvalue(r, 0, 4));
+        made = true;
+        for (const std::string& q : {schema, ddl, owner}) {
+            PGresult* d = PQexec(c, q.c_str());
+            made = made && PQresultStatus(d) == PGRES_COMMAND_OK;
+            PQclear(d);
+        }
+    }
+    PQclear(r);
+    return made;
+}
+
+// A text that makes an object whose name an earlier text's object of another
+// shape holds (distinct tests make their tables under one name) runs with
+// every relation of that name renamed out of its way, in a transaction that
+// is rolled back. Returns the error, "" when the text ran.
+std::string runAside(PGconn* c, const std::string& err, const std::string& pgText) {
+    std::string why = err;
+    PQclear(PQexec(c, "BEGIN"));
+    // The text's table may hold names its indexes and constraints take too.
+    for (int taken = 0; taken < 8 && !why.empty(); ++taken) {
+        const std::string name = relationOf(why);
+        if (name.empty() || why.find("already exists") == std::string::npos)
+            break;
+        const char* params[] = {name.c_str()};
+        PGresult* renames =
+            PQexecParams(c,
+                         "SELECT 'ALTER TABLE ' || k.oid::regclass::text || ' RENAME TO ' || "
+                         "  quote_ident(left(k.relname, 40) || '_aside_' || k.oid) "
+                         "FROM pg_class k WHERE k.relname = lower($1)",
+                         1, nullptr, params, nullptr, nullptr, 0);
+        for (int i = 0; PQresultStatus(renames) == PGRES_TUPLES_OK && i < PQntuples(renames); ++i)
+            PQclear(PQexec(c, PQgetvalue(renames, i, 0)));
+        PQclear(renames);
+        PQclear(PQexec(c, "SAVEPOINT aside"));
+        PGresult* r = PQexec(c, pgText.c_str());
+        why = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK
+                  ? ""
+                  : PQerrorMessage(c);
+        PQclear(r);
+        PQclear(PQexec(c, why.empty() ? "RELEASE aside" : "ROLLBACK TO aside"));
+    }
+    PQclear(PQexec(c, "ROLLBACK"));
+    return why;
+}
+
+// A text that takes objects away (drops, renames) runs after every other,
+// so that the others find what it takes.
+bool takesAway(const std::string& sql) {
+    const int type = oracleStmtType(sql);
+    if (type == kStmtDrop)
+        return true;
+    std::string up;
+    for (char ch : sql)
+        up += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return type == kStmtAlter &&
+           (up.find(" DROP ") != std::string::npos || up.find(" RENAME ") != std::string::npos);
+}
+
+} // namespace
+
 // The recorded corpus (scripts/record-ora-corpus.sh): every text the
-// layer's tests prepared on the fake translates, and its translation
-// prepares on the cluster (DDL runs). The scratch database holds none of the
-// instance's tables, so a missing object is no failure here; a syntax error
-// or a text no rule translates is, showing the text.
+// layer's tests prepared, on the fake and on the cluster, translates, and its
+// translation prepares on the cluster (DDL runs), in the order recorded, so
+// that the objects a text names were made by the texts before it. A missing
+// object is made as a copy of its namesake of another number or schema; a
+// text making an object whose name is taken runs with the name freed; texts
+// that take objects away run last. Only the texts of corpus/excluded.txt may
+// fail, each for the reason it gives.
 TEST(OraToPg, RecordedCorpusPrepares) {
     ORA_NEED_PG();
     std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) +
                      "/tests/corpus/recorded.sql");
     ASSERT_TRUE(in) << "corpus file missing: recorded.sql";
-    auto session = oradrv::makePgSession(oratest::pgOptions());
+    std::vector<std::string> texts = corpusTexts(in);
+    std::ifstream exIn(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) +
+                       "/tests/corpus/excluded.txt");
+    ASSERT_TRUE(exIn) << "corpus file missing: excluded.txt";
+    const std::map<std::string, std::string> excluded = excludedTexts(exIn);
+    std::stable_partition(texts.begin(), texts.end(),
+                          [](const std::string& sql) { return !takesAway(sql); });
+    // The gate's scratch database: its own, made from the template as the
+    // program's is, so that what other tests made is not in it. The texts
+    // were prepared by the engine's owner and by other users: they run here
+    // as a user who may touch every schema, whose unqualified names are the
+    // owner's first.
+    const oratest::PgTestDb& db = oratest::PgTestDb::get();
+    const std::string gateDb = db.database + "_corpus";
+    auto sql = [&](const char* database, const std::string& q) {
+        PGconn* c = oratest::PgTestDb::admin(db.host, database);
+        PGresult* r = PQexec(c, q.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        EXPECT_TRUE(ok) << q << ": " << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+        return ok;
+    };
+    oratest::PgTestDb::dropDatabase(db.host, gateDb);
+    ASSERT_TRUE(sql("postgres", "CREATE DATABASE " + gateDb + " TEMPLATE zel_ora_tpl"));
+    std::unique_ptr<const std::string, void (*)(const std::string*)> dropLater(
+        &gateDb, [](const std::string* name) {
+            oratest::PgTestDb::dropDatabase(oratest::PgTestDb::get().host, *name);
+        });
+    ASSERT_TRUE(sql("postgres", "ALTER ROLE postgres IN DATABASE " + gateDb +
+                                    " SET search_path = zel, \"$user\", oracle, oracompat, "
+                                    "pg_catalog, public"));
+    ASSERT_TRUE(sql(gateDb.c_str(), "CREATE SCHEMA postgres AUTHORIZATION postgres"));
+    oradrv::PgOptions options = oratest::pgOptions();
+    options.database = gateDb;
+    auto session = oradrv::makePgSession(options);
     ASSERT_EQ(session->open(oradrv::ConnectInfo{"postgres", "", ""}), oradrv::kSuccess);
-    std::set<std::string> keys;
-    int count = 0;
-    auto check = [&](const std::string& sql) {
-        if (sql.find_first_not_of(" \n\t") == std::string::npos)
-            return;
-        ++count;
+    // The gate's own connection, which makes the namesakes.
+    std::unique_ptr<PGconn, void (*)(PGconn*)> admin(
+        oratest::PgTestDb::admin(db.host, gateDb.c_str()), PQfinish);
+    PQsetNoticeProcessor(
+        admin.get(), [](void*, const char*) {}, nullptr);
+    std::set<std::string> keys, excludedSeen;
+    for (const std::string& sql : texts) {
         // One entry per key.
-        EXPECT_TRUE(keys.insert(corpusKey(sql)).second) << "recorded twice: " << sql;
+        const std::string key = corpusKey(sql);
+        EXPECT_TRUE(keys.insert(key).second) << "recorded twice: " << sql;
         Translation t;
         std::string err;
-        ASSERT_TRUE(translateOracle(sql, t, err)) << err;
-        auto st = session->newStatement();
-        ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess) << st->error().text;
-        const bool ddl = t.runAs == RunAs::Ddl;
-        if (st->execute(ddl ? 1 : 0, ddl ? oradrv::ExecMode::Default
-                                         : oradrv::ExecMode::DescribeOnly) == oradrv::kSuccess)
-            return;
-        const int32_t code = st->error().code;
-        EXPECT_NE(code, 920) << sql << "\n -> " << t.text << "\n" << st->error().text;
-        EXPECT_NE(code, 3001) << sql << "\n -> " << t.text << "\n" << st->error().text;
-        EXPECT_NE(code, 6550) << sql << "\n -> " << t.text << "\n" << st->error().text;
-        session->rollback();
-    };
-    std::string line, stmt;
-    while (std::getline(in, line)) {
-        if (line == "/") {
-            check(stmt);
-            stmt.clear();
-        } else if (line.rfind("#", 0) != 0) {
-            stmt += line + "\n";
+        if (!translateOracle(sql, t, err)) {
+            ADD_FAILURE() << "no rule translates: " << sql << "\n" << err;
+            continue;
         }
+        if (excluded.count(key))
+            excludedSeen.insert(key);
+        const bool ddl = t.runAs == RunAs::Ddl;
+        std::string why;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            auto st = session->newStatement();
+            if (st->prepare(std::string_view(sql)) == oradrv::kSuccess &&
+                st->execute(ddl ? 1 : 0,
+                            ddl ? oradrv::ExecMode::Default : oradrv::ExecMode::DescribeOnly) ==
+                    oradrv::kSuccess) {
+                why.clear();
+                break;
+            }
+            why = st->error().text;
+            session->rollback();
+            const int32_t code = st->error().code;
+            if (code == 955 && ddl) {
+                why = runAside(admin.get(), why, t.text);
+                break;
+            }
+            if ((code != 942 && code != 2289) || !makeNumberedNamesake(admin.get(), why))
+                break;
+        }
+        const auto ex = excluded.find(key);
+        if (ex == excluded.end())
+            EXPECT_EQ(why, "") << sql << "\n -> " << t.text << "\nkey: " << key;
+        else
+            EXPECT_NE(why, "") << "excluded (" << ex->second << "), but prepares: " << sql;
     }
-    check(stmt);
-    EXPECT_GT(count, 0);
+    for (const auto& e : excluded)
+        EXPECT_TRUE(excludedSeen.count(e.first)) << "excluded, but not recorded: " << e.first;
+    EXPECT_GT(texts.size(), 0u);
 }
 
 TEST(OraToPg, CorpusKeyAbstractsNumbersLiteralsAndNameDigits) {
