@@ -35,9 +35,10 @@ int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LON
 // Applies a new definition (from_client 1: the client's record, whose
 // envelope replaces the stored one; 0: an extent grown by edits, merged).
 int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client);
-// The extent of a layer grown by edits: the record's envelope and Z and M
-// ranges joined to the stored ones and written (an inside-out envelope
-// changes nothing). 0, -25, -51 or the lookup's code.
+// The extent of a layer grown by edits (the stream code joins it to the
+// stored one): the record's envelope and Z and M ranges written to the
+// layer's definition, which every connection then reads again (an
+// inside-out envelope changes nothing). 0, -25, -51 or -69.
 int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer);
 
 // ---- Information, locks, grants, statistics (svr_layer_info.cpp) -------------------

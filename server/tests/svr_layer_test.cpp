@@ -33,9 +33,10 @@ struct SentLayer {
 
 } // namespace
 
-// Edits that grew a layer: the stored extent becomes the join of both, an
-// inside-out extent changes nothing, and the next description shows it.
-TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
+// The extent the stream code joined for edits that grew a layer is written
+// to its definition, an inside-out extent changes nothing, and the next
+// description shows it.
+TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     SVT_NEED_ROLES();
     svtest::TableServer s;
     ASSERT_TRUE(s.opened);
@@ -72,9 +73,9 @@ TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
         ZE_ENVELOPE want;
     };
     const Case cases[] = {
-        {{-111, 44, -109, 45.5}, {-112, 44, -109, 46}},
+        {{-112, 44, -109, 46}, {-112, 44, -109, 46}},
         {{-100, 50, -120, 40}, {-112, 44, -109, 46}}, // inside out: nothing
-        {{-113, 45, -111, 47}, {-113, 44, -109, 47}},
+        {{-113, 44, -109, 47}, {-113, 44, -109, 47}},
     };
     for (const Case& k : cases) {
         SentLayer edit(k.grown);
