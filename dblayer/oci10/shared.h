@@ -299,6 +299,12 @@ int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
 int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id);
 // This server's blocks freed (the handle's end).
 void SM_fid_blocks_free(SharedStateHandle* handle);
+// The ids of one of the current user's registered tables start again (after
+// the table was emptied): its row-id sequence, with the runs servers gave
+// back and this server's block, and its layer's feature-id sequence, each at
+// its minimum id. Nothing for another user's table. 0 or the first failure.
+int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
+                 const _ZE_Registration* registration);
 
 // ---- Process information ----------------------------------------------------------
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,
