@@ -140,8 +140,43 @@ int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* c
     }
     // The other servers of the instance see this one from now on.
     db_transaction_commit(handle->dbConnection);
-    // Log files: this server's id tags its temporary log files.
-    return log_system_start(handle);
+    return 0;
+}
+
+int init_local_memory(srvr_info* handle, const LONG values[8], const char* clientInfo1,
+                      const char* clientInfo2) {
+    SharedStateHandle* shared = nullptr;
+    int rc =
+        SM_local_server_open(handle->dbConnection, values, nullptr, &shared, &handle->errorLog);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Couldn't initialize local memory, error = %d.\n",
+                         rc);
+        svCopyXerr(handle);
+        return -1;
+    }
+    handle->sharedState = shared;
+    rc = SM_pinfo_add(shared, handle->serverId, clientInfo1, clientInfo2,
+                      handle->channelType == CH_KIND_XDR ? 1 : 0, handle->threadedMode ? 1 : 0);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Add Proc Info Record\n");
+        svCopyXerr(handle);
+        return rc;
+    }
+    handle->processInfo = SM_pinfo_find(shared, handle->serverId);
+    if (handle->processInfo == nullptr) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Find Proc Info Record\n");
+        return -1;
+    }
+    handle->serverId = handle->processInfo->zel_id;
+    return 0;
+}
+
+int init_local_shared_memory() {
+    return 0;
+}
+
+int metatab_init(srvr_info*) {
+    return 0;
 }
 
 int stop_engine(srvr_info* handle) {

@@ -111,8 +111,10 @@ struct SharedStateHandle {
 int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, int ignored,
                    int direct_connect, int read_only, int tlm_interval, int ignored2,
                    SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
-// Not provided by this layer: -83.
-int SM_local_server_open(_DB_ConnectionRecord* connection, const char* instance_name,
+// The in-thread form of opening, with the first eight words of the server
+// configuration: not provided by this layer (the shared state lives in the
+// database for both forms): -83, the handle null.
+int SM_local_server_open(_DB_ConnectionRecord* connection, const int32_t values[8], void* converter,
                          SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
 // Gives up this server's lock rows and process row and frees the handle.
 int SM_server_close(SharedStateHandle* handle);
