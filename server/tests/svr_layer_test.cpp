@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "InstanceTestEnv.h"
 #include "SvTableServer.h"
+#include "dbutil.h"
 #include "svr_layer.h"
 #include "zelrecords_io.h"
 
@@ -99,4 +101,73 @@ TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     s.lng(1);
     EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(s.drop(u"sv_lgrow"), 0);
+}
+
+namespace {
+
+std::string layersStamp() {
+    return insttest::one(
+        "SELECT extract(epoch FROM time_last_modified)::bigint FROM zel.zel_tables_modified "
+        "WHERE table_name = 'LAYERS'");
+}
+
+} // namespace
+
+// A layer's table renamed through the definition writer: stored in the
+// database's case, the layers' stamp moved on, the next description under
+// the new name; a layer that does not exist changes nothing.
+TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    for (const char16_t* t : {u"sv_lname", u"sv_lnamed"}) {
+        s.op(ZEL_CMD_LayerDelete);
+        s.str(t);
+        s.str(u"shape");
+        s.lng(1);
+        s.status();
+        s.drop(t);
+    }
+    ASSERT_EQ(s.create(u"sv_lname", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+    std::memcpy(sent.rec.table, u"sv_lname", sizeof u"sv_lname");
+    s.op(ZEL_CMD_LayerCreate);
+    ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+    s.lng(0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+    const std::string id =
+        insttest::one("SELECT layer_id FROM zel.layers WHERE table_name = 'SV_LNAME'");
+    ASSERT_FALSE(id.empty());
+
+    const std::string before = layersStamp();
+    ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lnamed"), 0);
+    ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
+    EXPECT_EQ(insttest::one(("SELECT table_name FROM zel.layers WHERE layer_id = " + id).c_str()),
+              "SV_LNAMED");
+    EXPECT_GT(std::stol(layersStamp()), std::stol(before));
+    s.op(ZEL_CMD_GetFeatureTypeByName);
+    s.str(u"sv_lnamed");
+    s.str(u"shape");
+    EXPECT_EQ(s.status(), 0);
+    _ZE_LayerRecord back;
+    std::memset(&back, 0, sizeof back);
+    ASSERT_EQ(CH_read_layer(s.client, &back), 0);
+    EXPECT_EQ(std::to_string(back.layer_id), id);
+    SgCoordRefFree(back.coordref);
+    SgCoordRefFree(back.secondary_coordref);
+
+    EXPECT_NE(Tovren_Layer_Rename(s.h, 2000000000, u"sv_lnone"), 0);
+    db_transaction_rollback(s.h->dbConnection);
+    EXPECT_NE(s.h->connectionError.zel_error, 0);
+
+    // Back to the table's own name, and gone.
+    ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lname"), 0);
+    ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
+    s.op(ZEL_CMD_LayerDelete);
+    s.str(u"sv_lname");
+    s.str(u"shape");
+    s.lng(1);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.drop(u"sv_lname"), 0);
 }
