@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "InstanceTestEnv.h"
 #include "SvTableServer.h"
@@ -33,6 +34,17 @@ struct SentLayer {
     ~SentLayer() { SgCoordRefFree(rec.coordref); }
 };
 
+// The layer on the table's SHAPE removed (delete 1) and the table dropped;
+// the statuses.
+std::pair<LONG, LONG> removeLayerAndTable(svtest::TableServer& s, const char16_t* table) {
+    s.op(ZEL_CMD_LayerDelete);
+    s.str(table);
+    s.str(u"shape");
+    s.lng(1);
+    const LONG status = s.status();
+    return {status, s.drop(table)};
+}
+
 } // namespace
 
 // The extent the stream code joined for edits that grew a layer is written
@@ -42,12 +54,7 @@ TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     SVT_NEED_ROLES();
     svtest::TableServer s;
     ASSERT_TRUE(s.opened);
-    s.op(ZEL_CMD_LayerDelete);
-    s.str(u"sv_lgrow");
-    s.str(u"shape");
-    s.lng(1);
-    s.status();
-    s.drop(u"sv_lgrow");
+    removeLayerAndTable(s, u"sv_lgrow");
     ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
     SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
     s.op(ZEL_CMD_LayerCreate);
@@ -95,12 +102,7 @@ TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     }
     SgCoordRefFree(stored.coordref);
     SgCoordRefFree(stored.secondary_coordref);
-    s.op(ZEL_CMD_LayerDelete);
-    s.str(u"sv_lgrow");
-    s.str(u"shape");
-    s.lng(1);
-    EXPECT_EQ(s.status(), 0);
-    EXPECT_EQ(s.drop(u"sv_lgrow"), 0);
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow"), std::make_pair(LONG{0}, LONG{0}));
 }
 
 namespace {
@@ -120,14 +122,8 @@ TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
     SVT_NEED_ROLES();
     svtest::TableServer s;
     ASSERT_TRUE(s.opened);
-    for (const char16_t* t : {u"sv_lname", u"sv_lnamed"}) {
-        s.op(ZEL_CMD_LayerDelete);
-        s.str(t);
-        s.str(u"shape");
-        s.lng(1);
-        s.status();
-        s.drop(t);
-    }
+    for (const char16_t* t : {u"sv_lname", u"sv_lnamed"})
+        removeLayerAndTable(s, t);
     ASSERT_EQ(s.create(u"sv_lname", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
     SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
     std::memcpy(sent.rec.table, u"sv_lname", sizeof u"sv_lname");
@@ -164,10 +160,5 @@ TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
     // Back to the table's own name, and gone.
     ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lname"), 0);
     ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
-    s.op(ZEL_CMD_LayerDelete);
-    s.str(u"sv_lname");
-    s.str(u"shape");
-    s.lng(1);
-    EXPECT_EQ(s.status(), 0);
-    EXPECT_EQ(s.drop(u"sv_lname"), 0);
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lname"), std::make_pair(LONG{0}, LONG{0}));
 }
