@@ -1,14 +1,18 @@
 // Stream handles and the buffer pool: see svr_buf.h.
 #include "svr_buf.h"
 #include "svr_insert.h"
+#include "svr_layer.h"
 #include "svr_sql.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "dbget_layer.h"
 #include "dbinsert.h"
+#include "dbinstance_io.h"
 #include "dbs_pinfo.h"
 #include "dbstream.h"
 #include "shared.h"
@@ -89,6 +93,39 @@ DB_STREAM_SPEC dbSpecOf(const LONG* spec) {
     s.blob_bytes = spec[SV_SPEC_BLOB_BYTE];
     s.max_bytes_per_blob = spec[SV_SPEC_MAX_BYTES_PER_BLOB];
     return s;
+}
+
+// The extent update of a stream that inserted or updated rows: when its
+// edits grew its layer's extent, the layer's definition takes the grown
+// one. A failure leaves the definition as it was and is logged (unless
+// quiet) as -1010; the close or free goes on.
+int extentUpdate(_SV_StreamRecord* stream, const char* where, bool quiet) {
+    if (stream->dbStream == nullptr ||
+        (stream->streamKind != SV_EDIT_INSERT && stream->streamKind != SV_EDIT_UPDATE_ROW))
+        return 0;
+    _ZE_LayerRecord grown;
+    std::memset(&grown, 0, sizeof grown);
+    if (DB_layer_update_extent(stream->dbStream, &grown) != 0)
+        return 0; // no layer, or nothing outside its extent
+    srvr_info* handle = stream->owner;
+    const int rc = layer_alter_extent(handle, &grown);
+    if (rc == 0)
+        return 0;
+    if (!quiet) {
+        const ZE_ERRORW& err = handle->connectionError;
+        if (rc == ZE_DBMS_ERROR)
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "WARNING: %s failed to alter layer extent for %d. The layer extent "
+                             "remains unchanged. \nDBMS Error in %s(): %d\n%U\n%U\n",
+                             where, rc, where, static_cast<int>(err.ext_error), err.err_msg1,
+                             err.err_msg2);
+        else
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "WARNING: %s failed to alter layer extent for %d. The layer extent "
+                             "remains unchanged. \n",
+                             where, rc);
+    }
+    return SV_EXTENT_UPDATE_FAILED;
 }
 
 // Releases what a stream holds below its record (the record stays).
@@ -299,6 +336,11 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         // so that no row reported as written is silently dropped.
         status = DB_stream_flush_buffered_inserts(stream->dbStream);
     }
+    // What the edits added to the layer's extent is kept before the close
+    // forgets it; a failure of a flush above stays the result.
+    const int extent = extentUpdate(stream, "stream_close", false);
+    if (status == 0)
+        status = extent;
     sql_stream_release(stream);
     S_edit_free(stream);
     if (stream->dbStream != nullptr)
@@ -331,6 +373,9 @@ int stream_free(srvr_info* handle, LONG streamId) {
     int status = 0;
     if (found->writeMode == 1 && found->dbStream != nullptr)
         status = DB_stream_flush_buffered_inserts(found->dbStream);
+    const int extent = extentUpdate(found, "stream_free", false);
+    if (status == 0)
+        status = extent;
     releaseStream(handle, found, true);
     std::free(found);
     handle->streamCount -= 1;
@@ -344,6 +389,8 @@ void destroy_server_streams(srvr_info* handle) {
     handle->streams = nullptr;
     while (s != nullptr) {
         _SV_StreamRecord* next = s->next;
+        if (handle->dbConnection != nullptr)
+            extentUpdate(s, "stream_free", true);
         releaseStream(handle, s, false);
         std::free(s);
         s = next;

@@ -55,6 +55,24 @@ int32_t svRasterColumnTime(srvr_info* handle) {
                : static_cast<int32_t>(std::time(nullptr));
 }
 
+// This server's process row added with the client's two texts and found:
+// 0, the add's status or -1.
+int svAddProcessRow(srvr_info* handle, const char* clientInfo1, const char* clientInfo2) {
+    int rc = SM_pinfo_add(handle->sharedState, handle->serverId, clientInfo1, clientInfo2,
+                          handle->channelType == CH_KIND_XDR ? 1 : 0, handle->threadedMode ? 1 : 0);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Add Proc Info Record\n");
+        svCopyXerr(handle);
+        return rc;
+    }
+    handle->processInfo = SM_pinfo_find(handle->sharedState, handle->serverId);
+    if (handle->processInfo == nullptr) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Find Proc Info Record\n");
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, WCHAR* database,
@@ -126,22 +144,39 @@ int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* c
     }
     handle->sharedState = shared;
     handle->serverId = SM_shared_info(shared, 28);
-    rc = SM_pinfo_add(shared, handle->serverId, clientInfo1, clientInfo2,
-                      handle->channelType == CH_KIND_XDR ? 1 : 0, handle->threadedMode ? 1 : 0);
-    if (rc != 0) {
-        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Add Proc Info Record\n");
-        svCopyXerr(handle);
+    rc = svAddProcessRow(handle, clientInfo1, clientInfo2);
+    if (rc != 0)
         return rc;
-    }
-    handle->processInfo = SM_pinfo_find(shared, handle->serverId);
-    if (handle->processInfo == nullptr) {
-        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Find Proc Info Record\n");
-        return -1;
-    }
     // The other servers of the instance see this one from now on.
     db_transaction_commit(handle->dbConnection);
-    // Log files: this server's id tags its temporary log files.
-    return log_system_start(handle);
+    return 0;
+}
+
+int init_local_memory(srvr_info* handle, const LONG values[8], const char* clientInfo1,
+                      const char* clientInfo2) {
+    SharedStateHandle* shared = nullptr;
+    int rc =
+        SM_local_server_open(handle->dbConnection, values, nullptr, &shared, &handle->errorLog);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Couldn't initialize local memory, error = %d.\n",
+                         rc);
+        svCopyXerr(handle);
+        return -1;
+    }
+    handle->sharedState = shared;
+    rc = svAddProcessRow(handle, clientInfo1, clientInfo2);
+    if (rc != 0)
+        return rc;
+    handle->serverId = handle->processInfo->zel_id;
+    return 0;
+}
+
+int init_local_shared_memory() {
+    return 0;
+}
+
+int metatab_init(srvr_info*) {
+    return 0;
 }
 
 int stop_engine(srvr_info* handle) {

@@ -18,6 +18,16 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
 // Attaches to the instance's shared state and adds this server's process
 // row with the client's system and node names: 0, -1, -12 or a status.
 int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* clientInfo2);
+// The same for a server in a client's thread through a shared state of the
+// process, given the first eight words of the server configuration: this
+// build keeps the shared state in the database for both forms, so the open
+// fails (logged) and the result is -1, or the process-row status.
+int init_local_memory(srvr_info* handle, const LONG values[8], const char* clientInfo1,
+                      const char* clientInfo2);
+// 1 when a server in a client's thread attaches through init_local_memory:
+// never in this build (0). metatab_init: nothing to set up (0).
+int init_local_shared_memory();
+int metatab_init(srvr_info* handle);
 // Releases the connection: streams, shared state (with this server's lock
 // and process rows), the instance, the channel, the error log. Runs once;
 // a second call finds nothing left. 0.

@@ -18,11 +18,19 @@
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 
-// ---- Layer definitions in the shared layer table ----------------------------------
-// Each writes through the database layer and moves the layer stamp on.
+// ---- Layer definitions in the shared layer table (svr_tovren.cpp) ------------------
+// Each works on a copy whose names are in the database's case (an owner in
+// double quotes keeps its case), writes through the database layer and, on
+// success, moves the layer stamp on so that every connection reads the
+// definition again; a server in a client's thread takes the instance lock
+// again. A failure leaves the layer's extended error in connectionError;
+// -69 (the connection lost) and -1008 are returned as they are. Insert: a
+// missing LAYERS table gives -78; the layer's feature ids start at its
+// minimum id. Delete: the layer's feature ids go with it.
 int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer);
 int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer);
 int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id);
+int Tovren_Layer_Rename(srvr_info* handle, LONG layer_id, const WCHAR* new_table);
 
 // ---- Creation, alteration, removal (svr_layer_ops.cpp) -----------------------------
 // Creates the layer the record describes (its table and owner brought to
@@ -35,9 +43,10 @@ int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LON
 // Applies a new definition (from_client 1: the client's record, whose
 // envelope replaces the stored one; 0: an extent grown by edits, merged).
 int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client);
-// The extent of a layer grown by edits: the record's envelope and Z and M
-// ranges joined to the stored ones and written (an inside-out envelope
-// changes nothing). 0, -25, -51 or the lookup's code.
+// The extent of a layer grown by edits (the stream code joins it to the
+// stored one): the record's envelope and Z and M ranges written to the
+// layer's definition, which every connection then reads again (an
+// inside-out envelope changes nothing). 0, -25, -51 or -69.
 int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer);
 
 // ---- Information, locks, grants, statistics (svr_layer_info.cpp) -------------------

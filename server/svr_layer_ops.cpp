@@ -141,50 +141,6 @@ bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT firs
 
 using namespace svlayer;
 
-// ---- Definitions ----------------------------------------------------------------------
-
-namespace {
-
-int svDefDone(srvr_info* handle, int rc, LONG id) {
-    if (rc != 0) {
-        keepXerr(handle, rc);
-        return rc;
-    }
-    // Every connection reads the definition again; this one at once.
-    db_remove_cached_layer(handle->dbConnection, id);
-    if (handle->sharedState != nullptr)
-        SM_layer_touch(handle->sharedState, 0);
-    return 0;
-}
-
-} // namespace
-
-int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
-    if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
-        return ZE_INVALID_POINTER;
-    const int rc =
-        svDefDone(handle, DB_sp_layers_def_insert(handle->dbConnection, layer), layer->layer_id);
-    if (rc != 0)
-        return rc;
-    // Without its sequence now, the layer's first id makes it.
-    layer_fids_restart(handle, layer);
-    db_remove_cached_layer(handle->dbConnection, layer->layer_id);
-    return 0;
-}
-
-int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
-    if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
-        return ZE_INVALID_POINTER;
-    return svDefDone(handle, DB_layers_def_update(handle->dbConnection, layer), layer->layer_id);
-}
-
-int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id) {
-    if (handle == nullptr || handle->dbConnection == nullptr)
-        return ZE_INVALID_POINTER;
-    layer_fids_clear(handle, layer_id);
-    return svDefDone(handle, DB_sp_layers_def_delete(handle->dbConnection, layer_id), layer_id);
-}
-
 // ---- Creation ---------------------------------------------------------------------------
 
 namespace {
@@ -913,31 +869,28 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
 }
 
 int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer) {
-    if (layer == nullptr)
+    if (handle == nullptr || handle->dbConnection == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
     if (inverted(layer->envelope))
         return 0;
     int rc = start(handle);
     if (rc != 0)
         return rc;
-    _ZE_LayerRecord* found = nullptr;
-    rc = DB_layer_get_info(handle->dbConnection, nullptr, layer->layer_id, &found);
-    if (rc != 0 || found == nullptr) {
-        rc = rc != 0 ? rc : ZE_LAYER_NOT_FOUND;
-        keepXerr(handle, rc);
-        rollback(handle);
+    const LFLOAT envelope[4] = {layer->envelope.minx, layer->envelope.miny, layer->envelope.maxx,
+                                layer->envelope.maxy};
+    const LFLOAT ranges[4] = {layer->zmextent.zmin, layer->zmextent.mmin, layer->zmextent.zmax,
+                              layer->zmextent.mmax};
+    rc = DB_sp_layers_def_update_extent(handle->dbConnection, layer->layer_id, envelope, ranges);
+    if (rc == DB_CONNECTION_LOST)
         return rc;
-    }
-    // The stored definition with the joined extent; the cache entry itself
-    // is read again once the definition changed.
-    _ZE_LayerRecord grown = *found;
-    grown.envelope = layer->envelope;
-    grown.zmextent = layer->zmextent;
-    svMergeExtent(*found, &grown, 0);
-    rc = Tovren_Layer_Update_Def(handle, &grown);
     if (rc != 0) {
+        keepXerr(handle, rc);
         rollback(handle);
         return rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR;
     }
+    // Every connection reads the definition again; this one at once.
+    db_remove_cached_layer(handle->dbConnection, layer->layer_id);
+    if (handle->sharedState != nullptr)
+        SM_layer_touch(handle->sharedState, layer->layer_id);
     return commit(handle);
 }

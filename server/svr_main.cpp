@@ -22,17 +22,20 @@
 #include "dbconn.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dblog_io.h"
 #include "dbmisc_io.h"
 #include "dbrev.h"
 #include "dbs_pinfo.h"
 #include "dbsetup_tables.h"
 #include "dbsvr_config.h"
+#include "dbtrans_io.h"
 #include "dbutil.h"
 #include "read_msg.h"
 #include "svr_buf.h"
 #include "svr_comm.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "svr_log.h"
 #include "svr_registry.h"
 #include "temp_io.h"
 #include "zelchanl.h"
@@ -495,15 +498,23 @@ int svRun(ZES_TARNEX_ARGS* start) {
         if (rc != 0)
             return rc;
     }
-    rc = init_shared_memory(h, sysname, nodename);
+    if (init_local_shared_memory() == 1) {
+        const LONG eight[8] = {s.config.max_connections, s.config.reserved4[0],
+                               s.config.reserved4[1],    s.config.reserved4[2],
+                               s.config.reserved4[3],    s.config.reserved4[4],
+                               s.config.reserved4[5],    s.config.reserved4[6]};
+        rc = init_local_memory(h, eight, sysname, nodename);
+    } else
+        rc = init_shared_memory(h, sysname, nodename);
     if (rc != 0) {
         ZES_print_zelerr(&h->errorLog, 0, "Cannot Attach to Shared Memory %d\n", rc);
         return svFail(s, rc, SV_EXIT_SHARED_STATE);
     }
-    if (registry_create(h, &h->registry) != 0) {
-        ZES_print_zelerr(&h->errorLog, 0, "Cannot create the table registry.\n");
-        svTell(s, ZE_OUT_OF_SVMEM);
-        return SV_EXIT_REGISTRY;
+    // The log-file tables (made for each user at its first use otherwise).
+    if (DB_log_system_tables_exist(h->dbConnection) != 0) {
+        rc = DB_log_system_tables_create(h->dbConnection);
+        if (rc != 0)
+            return svFail(s, rc, SV_EXIT_LOG_SYSTEM);
     }
     WCHAR realUser[64];
     if (DB_instance_get_real_user(h->dbConnection, realUser) == 0) {
@@ -544,6 +555,21 @@ int svRun(ZES_TARNEX_ARGS* start) {
     }
     if (!parts[1].empty())
         CH_set_clntcharset(h->channel, parts[1].c_str());
+
+    // The table registry (the database layer's callbacks may have made it
+    // already), then the log-file system, whose session is this server's.
+    if (h->registry == nullptr && (rc = registry_create(h, &h->registry)) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Can not init shared table registry (%d)\n", rc);
+        return SV_EXIT_REGISTRY;
+    }
+    if (log_system_start(h) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Cannot init log file system.\n");
+        return SV_EXIT_LOG_SYSTEM;
+    }
+    rc = DB_trans_def_commit(h->dbConnection);
+    if (rc != 0)
+        ZES_print_zelerr(&h->errorLog, 0, "Error %d in commiting logfile deletes, continuing.\n",
+                         rc);
 
     // Temporary files of large values: the process's directory, made once
     // (the servers of a client process share it).

@@ -822,13 +822,22 @@ int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     _ZE_Registration reg;
-    int rc = svRegisteredName(registry, table, &reg);
-    if (rc <= 0)
+    SvName name;
+    int rc = svSplit(registry->owner, table, &name);
+    if (rc == 0)
+        rc = svFind(registry, name, &reg);
+    if (rc == SV_REG_NOT_REGISTERED)
+        return 0;
+    if (rc != 0)
         return rc;
-    if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
+    srvr_info* handle = registry->owner;
+    if (handle->sharedState == nullptr)
+        return ZE_INVALID_POINTER;
+    rc = SM_reset_ids(handle->sharedState, name.full, &reg);
+    if (rc == 0 && (reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
         if (SvRegistryEntry* e = S_entry_ref(registry, reg.id))
             e->rowidsInitialised = 0;
-    return 0;
+    return rc;
 }
 
 // ---- The registration list --------------------------------------------------------------

@@ -6,10 +6,13 @@
 #include "codepage.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dblayer_io_def.h"
 #include "dbmisc_io.h"
 #include "dbregistry_io.h"
 #include "dbutil.h"
 #include "shared.h"
+#include "svr_layer.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -89,8 +92,11 @@ int svFinish(srvr_info* handle, int rc) {
         return rc;
     if (handle->threadedMode)
         DB_instance_lock(handle->dbConnection);
-    if (rc != 0)
+    if (rc != 0) {
         handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+        if (handle->connectionError.zel_error == 0)
+            handle->connectionError.zel_error = rc;
+    }
     return rc;
 }
 
@@ -156,4 +162,91 @@ int Tovren_Registry_Rename(srvr_info* handle, LONG registration_id, const WCHAR*
         }
     }
     return svFinish(handle, rc);
+}
+
+// ---- Layer definitions ------------------------------------------------------------
+
+namespace {
+
+enum { kTableNotFound = -37, kLayersTableNotFound = -78 };
+
+template <size_t N> void svFoldField(srvr_info* handle, WCHAR (&field)[N]) {
+    svFold(handle, field, static_cast<int>(N));
+}
+
+// The copy's names in the database's case (an owner in double quotes, or
+// any owner where names are kept lower-case, as given).
+void svFoldLayer(srvr_info* handle, _ZE_LayerRecord* layer) {
+    if (DB_dbms_is_case_sensitive(handle->dbConnection))
+        return;
+    svFoldField(handle, layer->database);
+    if (layer->owner[0] != u'"' && DB_dbms_get_id() != 2)
+        svFoldField(handle, layer->owner);
+    svFoldField(handle, layer->table);
+    svFoldField(handle, layer->spatial_column);
+}
+
+// A layer writer's end: a lost connection as it is; on success every
+// connection reads the definition again (this one at once).
+int svLayerDone(srvr_info* handle, int rc, LONG layer_id) {
+    if (rc == kLostConnection)
+        return rc;
+    if (rc == 0) {
+        db_remove_cached_layer(handle->dbConnection, layer_id);
+        if (handle->sharedState != nullptr)
+            rc = SM_layer_touch(handle->sharedState, 0);
+    }
+    return svFinish(handle, rc);
+}
+
+bool svOpened(srvr_info* handle) {
+    return handle != nullptr && handle->dbConnection != nullptr;
+}
+
+} // namespace
+
+int Tovren_Layer_Insert_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (!svOpened(handle) || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord def = *layer;
+    svFoldLayer(handle, &def);
+    int rc = DB_sp_layers_def_insert(handle->dbConnection, &def);
+    if (rc == kTableNotFound)
+        rc = kLayersTableNotFound;
+    rc = svLayerDone(handle, rc, def.layer_id);
+    if (rc != 0)
+        return rc;
+    // Its feature ids start at its minimum id, whatever an earlier layer of
+    // the same number left.
+    layer_fids_restart(handle, &def);
+    db_remove_cached_layer(handle->dbConnection, def.layer_id);
+    return 0;
+}
+
+int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (!svOpened(handle) || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord def = *layer;
+    svFoldLayer(handle, &def);
+    return svLayerDone(handle, DB_layers_def_update(handle->dbConnection, &def), def.layer_id);
+}
+
+int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id) {
+    if (!svOpened(handle))
+        return ZE_INVALID_POINTER;
+    // The layer's sequence is named from its definition: it goes first.
+    layer_fids_clear(handle, layer_id);
+    return svLayerDone(handle, DB_sp_layers_def_delete(handle->dbConnection, layer_id), layer_id);
+}
+
+int Tovren_Layer_Rename(srvr_info* handle, LONG layer_id, const WCHAR* new_table) {
+    if (!svOpened(handle) || new_table == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[ZE_LAYER_TABLE_LEN] = {0};
+    ZES_wstrncpy(table, new_table, ZE_LAYER_TABLE_LEN - 1);
+    if (!DB_dbms_is_case_sensitive(handle->dbConnection))
+        svFoldField(handle, table);
+    return svLayerDone(handle,
+                       DB_sp_layers_def_change_table_name(handle->dbConnection, layer_id, table),
+                       layer_id);
 }

@@ -17,6 +17,7 @@ struct _ZE_Registration : ZE_REGINFO {};
 
 enum {
     DB_REG_ROWID_COLUMN = 0x2,    // the engine keeps the table's row ids
+    DB_REG_HAS_LAYER_IDS = 0x4,   // a layer's feature ids
     DB_REG_SINGLE_ROWID = 0x1000, // ids one at a time (else blocks of 16)
     DB_REG_NOT_REGISTERED = -220,
     DB_REG_PIPE_EMPTY = -950

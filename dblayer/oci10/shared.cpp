@@ -347,8 +347,8 @@ int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, 
     return 0;
 }
 
-int SM_local_server_open(_DB_ConnectionRecord*, const char*, SharedStateHandle** handle_out,
-                         ZE_ERRLOG*) {
+int SM_local_server_open(_DB_ConnectionRecord*, const int32_t*, void*,
+                         SharedStateHandle** handle_out, ZE_ERRLOG*) {
     if (handle_out != nullptr)
         *handle_out = nullptr;
     return ZE_INVALID_DBMS;

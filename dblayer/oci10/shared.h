@@ -111,8 +111,10 @@ struct SharedStateHandle {
 int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, int ignored,
                    int direct_connect, int read_only, int tlm_interval, int ignored2,
                    SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
-// Not provided by this layer: -83.
-int SM_local_server_open(_DB_ConnectionRecord* connection, const char* instance_name,
+// The in-thread form of opening, with the first eight words of the server
+// configuration: not provided by this layer (the shared state lives in the
+// database for both forms): -83, the handle null.
+int SM_local_server_open(_DB_ConnectionRecord* connection, const int32_t values[8], void* converter,
                          SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
 // Gives up this server's lock rows and process row and frees the handle.
 int SM_server_close(SharedStateHandle* handle);
@@ -299,6 +301,12 @@ int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
 int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id);
 // This server's blocks freed (the handle's end).
 void SM_fid_blocks_free(SharedStateHandle* handle);
+// The ids of one of the current user's registered tables start again (after
+// the table was emptied): its row-id sequence, with the runs servers gave
+// back and this server's block, and its layer's feature-id sequence, each at
+// its minimum id. Nothing for another user's table. 0 or the first failure.
+int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
+                 const _ZE_Registration* registration);
 
 // ---- Process information ----------------------------------------------------------
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,

@@ -11,6 +11,7 @@
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dbs_registry.h"
 #include "dbs_sequence.h"
 #include "shared.h"
 #include "zelerrlog.h"
@@ -222,4 +223,94 @@ void SM_fid_blocks_free(SharedStateHandle* h) {
         h->fid_blocks = b->next_block;
         std::free(b);
     }
+}
+
+// ---- Ids of a table made afresh ---------------------------------------------------------
+
+namespace {
+
+bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(h->connection, user) != 0)
+        return false;
+    return ZES_wstrcasecmp(user, reg.owner) == 0;
+}
+
+// Row ids: the block this server holds forgotten, the runs servers gave
+// back cleared, the sequence started again at the minimum id with the step
+// of the table's allocation. Blocks of row ids live in the servers that
+// drew them: while another server of the instance is connected it may hold
+// one, whose ids the sequence would hand out a second time, so the ids then
+// go on where they are.
+int resetRowIds(SharedStateHandle* h, const _ZE_Registration& reg) {
+    if (SM_shared_info(h, 1) != 1) // the process rows: this server's alone
+        return 0;
+    for (SM_RegistrationEntry* e = h->registration_cache; e != nullptr; e = e->next) {
+        if (e->registration.id == reg.id) {
+            e->has_block = 0;
+            e->count = 0;
+        }
+    }
+    int rc = DBS_registration_clear_rowids(h->connection, reg.id);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    rc = DBS_registered_table_make_sequence_name(h->connection, reg.owner,
+                                                 static_cast<uint32_t>(reg.id), name);
+    if (rc != 0)
+        return rc;
+    const bool single = (reg.flags & DB_REG_SINGLE_ROWID) != 0;
+    const uint32_t start = reg.minimum_id > 0 ? static_cast<uint32_t>(reg.minimum_id) : 1;
+    return DBS_sequence_reset(h->connection, name, start, single ? 1 : 16, INT32_MAX, 0,
+                              single ? DBS_SEQUENCE_NOCACHE : DBS_SEQUENCE_DEFAULT_CACHE);
+}
+
+// Feature ids of the table's layer: this server's block (if any) gives
+// nothing more, the sequence starts again at the layer's minimum id.
+int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const _ZE_Registration& reg) {
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info_by_table_name(h->connection, nullptr, table_name, nullptr, reg.owner,
+                                             &layer);
+    if (rc != 0)
+        return rc;
+    if (layer == nullptr)
+        return ZE_LAYER_NOT_FOUND;
+    if (sqlStorage(*layer))
+        return 0;
+    const uint32_t start = layer->minimum_id > 0 && layer->minimum_id <= INT32_MAX
+                               ? static_cast<uint32_t>(layer->minimum_id)
+                               : 1;
+    if (SM_FidBlock* b = blockOf(h, layer->layer_id)) {
+        b->next = start;
+        b->left = 0;
+    }
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    rc = DBS_layer_make_sequence_name(h->connection, layer->owner,
+                                      static_cast<uint32_t>(layer->layer_id), name);
+    if (rc == 0)
+        rc = DBS_sequence_reset(h->connection, name, start, kIncrement, INT32_MAX, 0,
+                                DBS_SEQUENCE_DEFAULT_CACHE);
+    // The other servers give up the blocks they drew before (as when the
+    // layer itself is emptied).
+    return rc == 0 ? SM_layer_touch(h, 0) : rc;
+}
+
+} // namespace
+
+int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name,
+                 const _ZE_Registration* registration) {
+    if (h == nullptr || h->connection == nullptr || table_name == nullptr ||
+        registration == nullptr)
+        return ZE_INVALID_POINTER;
+    // Only the owner's sequences are made afresh.
+    if (!ownsTable(h, *registration))
+        return 0;
+    int rc = 0;
+    if ((registration->flags & DB_REG_ROWID_COLUMN) != 0 &&
+        (rc = resetRowIds(h, *registration)) != 0)
+        return rc;
+    if ((registration->flags & DB_REG_HAS_LAYER_IDS) != 0 &&
+        (rc = resetFeatureIds(h, table_name, *registration)) != 0)
+        return rc;
+    return rc;
 }

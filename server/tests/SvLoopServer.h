@@ -22,6 +22,7 @@
 #include "shared.h"
 #include "svr_buf.h"
 #include "svr_funcs.h"
+#include "svr_log.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -157,7 +158,7 @@ struct OpenedServer {
             return;
         // The shared state, as a server attaches it at start-up: created
         // tables are registered there.
-        opened = init_shared_memory(h, "Linux", "loopnode") == 0;
+        opened = init_shared_memory(h, "Linux", "loopnode") == 0 && log_system_start(h) == 0;
     }
     OpenedServer(const OpenedServer&) = delete;
     OpenedServer& operator=(const OpenedServer&) = delete;

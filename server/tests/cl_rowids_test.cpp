@@ -184,6 +184,29 @@ TEST_F(ClRowids, RowsAndReservedRangesGetDistinctIds) {
     ZE_connection_free(other);
 }
 
+// An emptied table's row ids start again at its minimum id. While another
+// server of the instance is connected (it may hold a block of the old ids)
+// they go on instead: no id is handed out twice.
+TEST_F(ClRowids, AnEmptiedTableStartsItsRowIdsAgainUnlessAnotherServerMayHoldSome) {
+    std::vector<LONG> first = insert(c_, 0, 20, false);
+    ASSERT_EQ(first.size(), 20u);
+    ASSERT_EQ(ZE_table_truncateW(c_, kTable), 0);
+    EXPECT_TRUE(tableIds().empty());
+    EXPECT_EQ(insert(c_, 0, 3, false), (std::vector<LONG>{1, 2, 3}));
+
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    std::set<LONG> taken = tableIds();
+    for (LONG id : insert(other, 3, 5, false))
+        EXPECT_TRUE(taken.insert(id).second) << "id " << id << " twice";
+    ASSERT_EQ(ZE_table_truncateW(c_, kTable), 0);
+    EXPECT_TRUE(tableIds().empty());
+    for (ZE_CONNECTION c : {c_, other})
+        for (LONG id : insert(c, 5, 25, false))
+            EXPECT_TRUE(taken.insert(id).second) << "id " << id << " twice";
+    ZE_connection_free(other);
+}
+
 // Refusals before anything is sent, the server's own codes, and requests a
 // peer makes out of turn.
 TEST_F(ClRowids, BadRequestsAreRefused) {

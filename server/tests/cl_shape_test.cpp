@@ -371,6 +371,84 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
         std::to_string(streets_.size()));
 }
 
+// Edits that reach outside a layer's extent grow it when their stream is
+// closed or freed, in both write modes: the definition then holds the
+// stored extent joined with every street written, for the connection that
+// wrote and for another one.
+TEST_F(ClShape, EditsOutsideTheLayersExtentGrowItWhenTheirStreamEnds) {
+    // The layer's extent: the first street's alone.
+    const double* e0 = streets_[0].env;
+    {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+        const ZE_ENVELOPE first{e0[0], e0[1], e0[2], e0[3]};
+        ASSERT_EQ(ZE_layerinfo_set_envelope(l, &first), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, l), 0);
+        ZE_layerinfo_free(l);
+    }
+    auto described = [&](ZE_CONNECTION c) {
+        ZE_ENVELOPE e{0, 0, 0, 0};
+        ZE_LAYERINFO l = nullptr;
+        EXPECT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, l), 0);
+        EXPECT_EQ(ZE_layerinfo_get_envelope(l, &e), 0);
+        ZE_layerinfo_free(l);
+        return e;
+    };
+    // The streets [0, to) joined.
+    auto expectJoined = [&](const ZE_ENVELOPE& got, size_t to, const char* what) {
+        double want[4] = {e0[0], e0[1], e0[2], e0[3]};
+        for (size_t i = 0; i < to; ++i) {
+            want[0] = std::min(want[0], streets_[i].env[0]);
+            want[1] = std::min(want[1], streets_[i].env[1]);
+            want[2] = std::max(want[2], streets_[i].env[2]);
+            want[3] = std::max(want[3], streets_[i].env[3]);
+        }
+        EXPECT_NEAR(got.minx, want[0], 1e-6) << what;
+        EXPECT_NEAR(got.miny, want[1], 1e-6) << what;
+        EXPECT_NEAR(got.maxx, want[2], 1e-6) << what;
+        EXPECT_NEAR(got.maxy, want[3], 1e-6) << what;
+    };
+    ASSERT_NO_FATAL_FAILURE(expectJoined(described(c_), 1, "before"));
+    struct Case {
+        size_t from, to;
+        bool buffered, closed; // closed: the close grows it, before the free
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 40, false, false, "one row a command, freed"},
+        {40, 200, true, false, "buffered, freed"},
+        {200, 400, false, true, "one row a command, closed"},
+        {400, 666, true, true, "buffered, closed"},
+    };
+    for (const Case& k : cases) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, k.buffered ? TRUE : FALSE), 0);
+        for (size_t i = k.from; i < k.to; ++i) {
+            ZE_SHAPE shape = shapeOf(streets_[i]);
+            LONG id = static_cast<LONG>(i + 1);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << k.what << ", street " << i;
+            ZE_shape_free(shape);
+        }
+        if (k.closed) {
+            ASSERT_EQ(ZE_stream_close(s, FALSE), 0) << k.what;
+            expectJoined(described(c_), k.to, k.what);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0) << k.what;
+        expectJoined(described(c_), k.to, k.what);
+    }
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    expectJoined(described(other), streets_.size(), "another connection");
+    ZE_connection_free(other);
+}
+
 } // namespace clshape
 
 namespace clshape {

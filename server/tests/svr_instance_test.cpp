@@ -20,6 +20,7 @@
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_pinfo.h"
+#include "dbs_sequence.h"
 #include "dbs_tlm.h"
 #include "dbtrans_io.h"
 #include "shared.h"
@@ -129,6 +130,31 @@ TEST(SvInstance, SharedStateAddsTheProcessRowThatTheEndTakesAway) {
     stop_engine(s.h);
     db_transaction_commit(owner.h->dbConnection);
     EXPECT_EQ(DBS_pinfo_get(owner.h->dbConnection, id, &row), -97);
+}
+
+// The shared state of a process for servers in its threads does not exist
+// in this build: start-up never chooses it, and asking for it fails with
+// nothing attached and no process row added.
+TEST(SvInstance, TheProcesssOwnSharedStateIsRefusedAndAddsNothing) {
+    SV_NEED_ROLES();
+    SessionsBack back;
+    svtest::installOnce();
+    EXPECT_EQ(init_local_shared_memory(), 0);
+    Handle s;
+    s.h->threadedMode = 1;
+    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    EXPECT_EQ(metatab_init(s.h), 0);
+    auto processRows = [&] {
+        uint32_t n = 0;
+        EXPECT_EQ(DBS_table_get_row_count(s.h->dbConnection, u"ZEL.PROCESS_INFORMATION", &n), 0);
+        return n;
+    };
+    const uint32_t before = processRows();
+    const LONG eight[8] = {48, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(init_local_memory(s.h, eight, "Linux", "svlocal"), -1);
+    EXPECT_EQ(s.h->sharedState, nullptr);
+    EXPECT_EQ(s.h->processInfo, nullptr);
+    EXPECT_EQ(processRows(), before);
 }
 
 TEST(SvCallbacks, NullArgumentsAndMissingStateAnswerAsTheLayerExpects) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
+#include "InstanceTestEnv.h"
 #include "SvTableServer.h"
+#include "dbutil.h"
 #include "svr_layer.h"
 #include "zelrecords_io.h"
 
@@ -31,20 +34,27 @@ struct SentLayer {
     ~SentLayer() { SgCoordRefFree(rec.coordref); }
 };
 
+// The layer on the table's SHAPE removed (delete 1) and the table dropped;
+// the statuses.
+std::pair<LONG, LONG> removeLayerAndTable(svtest::TableServer& s, const char16_t* table) {
+    s.op(ZEL_CMD_LayerDelete);
+    s.str(table);
+    s.str(u"shape");
+    s.lng(1);
+    const LONG status = s.status();
+    return {status, s.drop(table)};
+}
+
 } // namespace
 
-// Edits that grew a layer: the stored extent becomes the join of both, an
-// inside-out extent changes nothing, and the next description shows it.
-TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
+// The extent the stream code joined for edits that grew a layer is written
+// to its definition, an inside-out extent changes nothing, and the next
+// description shows it.
+TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     SVT_NEED_ROLES();
     svtest::TableServer s;
     ASSERT_TRUE(s.opened);
-    s.op(ZEL_CMD_LayerDelete);
-    s.str(u"sv_lgrow");
-    s.str(u"shape");
-    s.lng(1);
-    s.status();
-    s.drop(u"sv_lgrow");
+    removeLayerAndTable(s, u"sv_lgrow");
     ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
     SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
     s.op(ZEL_CMD_LayerCreate);
@@ -72,9 +82,9 @@ TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
         ZE_ENVELOPE want;
     };
     const Case cases[] = {
-        {{-111, 44, -109, 45.5}, {-112, 44, -109, 46}},
+        {{-112, 44, -109, 46}, {-112, 44, -109, 46}},
         {{-100, 50, -120, 40}, {-112, 44, -109, 46}}, // inside out: nothing
-        {{-113, 45, -111, 47}, {-113, 44, -109, 47}},
+        {{-113, 44, -109, 47}, {-113, 44, -109, 47}},
     };
     for (const Case& k : cases) {
         SentLayer edit(k.grown);
@@ -92,10 +102,63 @@ TEST(SvLayer, AnExtentGrownByEditsIsJoinedToTheStoredOne) {
     }
     SgCoordRefFree(stored.coordref);
     SgCoordRefFree(stored.secondary_coordref);
-    s.op(ZEL_CMD_LayerDelete);
-    s.str(u"sv_lgrow");
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow"), std::make_pair(LONG{0}, LONG{0}));
+}
+
+namespace {
+
+std::string layersStamp() {
+    return insttest::one(
+        "SELECT extract(epoch FROM time_last_modified)::bigint FROM zel.zel_tables_modified "
+        "WHERE table_name = 'LAYERS'");
+}
+
+} // namespace
+
+// A layer's table renamed through the definition writer: stored in the
+// database's case, the layers' stamp moved on, the next description under
+// the new name; a layer that does not exist changes nothing.
+TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    for (const char16_t* t : {u"sv_lname", u"sv_lnamed"})
+        removeLayerAndTable(s, t);
+    ASSERT_EQ(s.create(u"sv_lname", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+    std::memcpy(sent.rec.table, u"sv_lname", sizeof u"sv_lname");
+    s.op(ZEL_CMD_LayerCreate);
+    ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+    s.lng(0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+    const std::string id =
+        insttest::one("SELECT layer_id FROM zel.layers WHERE table_name = 'SV_LNAME'");
+    ASSERT_FALSE(id.empty());
+
+    const std::string before = layersStamp();
+    ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lnamed"), 0);
+    ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
+    EXPECT_EQ(insttest::one(("SELECT table_name FROM zel.layers WHERE layer_id = " + id).c_str()),
+              "SV_LNAMED");
+    EXPECT_GT(std::stol(layersStamp()), std::stol(before));
+    s.op(ZEL_CMD_GetFeatureTypeByName);
+    s.str(u"sv_lnamed");
     s.str(u"shape");
-    s.lng(1);
     EXPECT_EQ(s.status(), 0);
-    EXPECT_EQ(s.drop(u"sv_lgrow"), 0);
+    _ZE_LayerRecord back;
+    std::memset(&back, 0, sizeof back);
+    ASSERT_EQ(CH_read_layer(s.client, &back), 0);
+    EXPECT_EQ(std::to_string(back.layer_id), id);
+    SgCoordRefFree(back.coordref);
+    SgCoordRefFree(back.secondary_coordref);
+
+    EXPECT_NE(Tovren_Layer_Rename(s.h, 2000000000, u"sv_lnone"), 0);
+    db_transaction_rollback(s.h->dbConnection);
+    EXPECT_NE(s.h->connectionError.zel_error, 0);
+
+    // Back to the table's own name, and gone.
+    ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lname"), 0);
+    ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lname"), std::make_pair(LONG{0}, LONG{0}));
 }

@@ -40,6 +40,7 @@
 #include "zelconninfo.h"
 #include "zelcreate.h"
 #include "zelerror.h"
+#include "zellogapi.h"
 #include "zeltransport.h"
 
 // A namespace of its own: the program's test files are compiled together.
@@ -129,6 +130,15 @@ TEST_P(SvListener, ConnectReadsTheServerAndFreeEndsIt) {
     EXPECT_GT(a.c->max_blob_size, 0);
     EXPECT_GT(a.c->stream_pool_size, 0);
     EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(server)});
+    // The server started its log-file system as itself: the names of its
+    // temporary log files carry its id in the instance.
+    const std::vector<std::string> id = rows("SELECT zel_id FROM zel.process_information");
+    ASSERT_EQ(id.size(), 1u);
+    WCHAR made[226] = {0};
+    ASSERT_EQ(ZE_log_make_nameW(a.c, made), 0);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "ZEL.XX%.8d_", std::stoi(id[0]));
+    EXPECT_EQ(std::u16string(made).rfind(wide(tag), 0), 0u) << tag;
 
     EXPECT_EQ(ZE_connection_free(a.c), 0);
     EXPECT_TRUE(eventually([&] { return !alive(server); }));

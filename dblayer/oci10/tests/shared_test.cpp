@@ -337,7 +337,7 @@ TEST(SharedState, LockFileIsPrivateAndLocks) {
     EXPECT_EQ(SM_master_destroy(m), 0);
     EXPECT_EQ(SM_master_destroy(nullptr), 0);
     SharedStateHandle* none = reinterpret_cast<SharedStateHandle*>(1);
-    EXPECT_EQ(SM_local_server_open(setup.get(), "x", &none, nullptr), -83);
+    EXPECT_EQ(SM_local_server_open(setup.get(), nullptr, nullptr, &none, nullptr), -83);
     EXPECT_EQ(none, nullptr);
 }
 
