@@ -81,7 +81,7 @@ void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* l) {
     l->num_properties = 0;
 }
 
-int ZE_locatorinfo_create(ZE_LOCATORINFO* out) {
+int ZE_locatorinfo_create_API(ZE_LOCATORINFO* out) {
     int rc = zdStarted();
     if (rc != 0)
         return rc;
@@ -95,7 +95,7 @@ int ZE_locatorinfo_create(ZE_LOCATORINFO* out) {
     return 0;
 }
 
-void ZE_locatorinfo_free(ZE_LOCATORINFO l) {
+void ZE_locatorinfo_free_API(ZE_LOCATORINFO l) {
     // A record that is not a live description (freed before) is left alone.
     if (ZES_locator_info_ok(l) != 0)
         return;
@@ -104,7 +104,7 @@ void ZE_locatorinfo_free(ZE_LOCATORINFO l) {
     ZES_free(l);
 }
 
-int ZE_locatorinfo_duplicate(ZE_LOCATORINFO src, ZE_LOCATORINFO tgt) {
+int ZE_locatorinfo_duplicate_API(ZE_LOCATORINFO src, ZE_LOCATORINFO tgt) {
     int rc = lcCheck(src);
     if (rc == 0)
         rc = ZES_locator_info_ok(tgt);
@@ -134,39 +134,39 @@ int ZE_locatorinfo_duplicate(ZE_LOCATORINFO src, ZE_LOCATORINFO tgt) {
     if (out == nullptr)                                                                            \
         return ZE_INVALID_POINTER;
 
-int ZE_locatorinfo_get_id(ZE_LOCATORINFO l, LONG* id) {
+int ZE_locatorinfo_get_id_API(ZE_LOCATORINFO l, LONG* id) {
     ZE_LC_GET(locator_id, id)
     *id = l->locator_id;
     return 0;
 }
-int ZE_locatorinfo_get_type(ZE_LOCATORINFO l, LONG* type) {
+int ZE_locatorinfo_get_type_API(ZE_LOCATORINFO l, LONG* type) {
     ZE_LC_GET(type, type)
     *type = l->type;
     return 0;
 }
-int ZE_locatorinfo_get_nameW(ZE_LOCATORINFO l, WCHAR* name) {
+int ZE_locatorinfo_get_nameW_API(ZE_LOCATORINFO l, WCHAR* name) {
     ZE_LC_GET(name, name)
     zdCopyField(name, l->name, ZE_LOCATOR_NAME_UNITS);
     return 0;
 }
-int ZE_locatorinfo_get_ownerW(ZE_LOCATORINFO l, WCHAR* owner) {
+int ZE_locatorinfo_get_ownerW_API(ZE_LOCATORINFO l, WCHAR* owner) {
     ZE_LC_GET(owner, owner)
     zdCopyField(owner, l->owner, ZE_LOCATOR_NAME_UNITS);
     return 0;
 }
-int ZE_locatorinfo_get_categoryW(ZE_LOCATORINFO l, WCHAR* category) {
+int ZE_locatorinfo_get_categoryW_API(ZE_LOCATORINFO l, WCHAR* category) {
     ZE_LC_GET(category, category)
     zdCopyField(category, l->category, ZE_LOCATOR_NAME_UNITS);
     return 0;
 }
-int ZE_locatorinfo_get_descriptionW(ZE_LOCATORINFO l, WCHAR* description) {
+int ZE_locatorinfo_get_descriptionW_API(ZE_LOCATORINFO l, WCHAR* description) {
     ZE_LC_GET(description, description)
     zdCopyField(description, l->description, ZE_LOCATOR_DESCRIPTION_UNITS);
     return 0;
 }
 #undef ZE_LC_GET
 
-int ZE_locatorinfo_set_nameW(ZE_LOCATORINFO l, const WCHAR* name) {
+int ZE_locatorinfo_set_nameW_API(ZE_LOCATORINFO l, const WCHAR* name) {
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -180,7 +180,7 @@ int ZE_locatorinfo_set_nameW(ZE_LOCATORINFO l, const WCHAR* name) {
     return 0;
 }
 
-int ZE_locatorinfo_set_categoryW(ZE_LOCATORINFO l, const WCHAR* category) {
+int ZE_locatorinfo_set_categoryW_API(ZE_LOCATORINFO l, const WCHAR* category) {
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -192,7 +192,7 @@ int ZE_locatorinfo_set_categoryW(ZE_LOCATORINFO l, const WCHAR* category) {
     return 0;
 }
 
-int ZE_locatorinfo_set_descriptionW(ZE_LOCATORINFO l, const WCHAR* description) {
+int ZE_locatorinfo_set_descriptionW_API(ZE_LOCATORINFO l, const WCHAR* description) {
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -204,7 +204,7 @@ int ZE_locatorinfo_set_descriptionW(ZE_LOCATORINFO l, const WCHAR* description) 
     return 0;
 }
 
-int ZE_locatorinfo_set_type(ZE_LOCATORINFO l, LONG type) {
+int ZE_locatorinfo_set_type_API(ZE_LOCATORINFO l, LONG type) {
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -214,8 +214,10 @@ int ZE_locatorinfo_set_type(ZE_LOCATORINFO l, LONG type) {
     return 0;
 }
 
-int ZE_locatorinfo_get_property_valuesW(ZE_LOCATORINFO l, LONG* num, WCHAR*** names,
-                                        WCHAR*** values) {
+int ZE_locatorinfo_get_property_valuesW_API(ZE_LOCATORINFO l, LONG* num, WCHAR*** names,
+                                            WCHAR*** values) {
+    if (num != nullptr)
+        *num = 0;
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -229,14 +231,15 @@ int ZE_locatorinfo_get_property_valuesW(ZE_LOCATORINFO l, LONG* num, WCHAR*** na
     return lcCopyArrays(l->num_properties, l->properties, l->values, names, values);
 }
 
-void ZE_locatorinfo_free_property_valuesW(LONG num, WCHAR** names, WCHAR** values) {
+void ZE_locatorinfo_free_property_valuesW_API(LONG num, WCHAR** names, WCHAR** values) {
     if (num == 0 || names == nullptr || values == nullptr)
         return;
     ZES_free(names);
     ZES_free(values);
 }
 
-int ZE_locatorinfo_set_property_valuesW(ZE_LOCATORINFO l, LONG num, WCHAR** names, WCHAR** values) {
+int ZE_locatorinfo_set_property_valuesW_API(ZE_LOCATORINFO l, LONG num, WCHAR** names,
+                                            WCHAR** values) {
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;
@@ -262,7 +265,7 @@ int ZE_locatorinfo_set_property_valuesW(ZE_LOCATORINFO l, LONG num, WCHAR** name
     return rc;
 }
 
-void ZE_locator_free_info_list(LONG count, ZE_LOCATORINFO* list) {
+void ZE_locator_free_info_list_API(LONG count, ZE_LOCATORINFO* list) {
     if (count <= 0 || list == nullptr)
         return;
     for (LONG i = 0; i < count; ++i)
