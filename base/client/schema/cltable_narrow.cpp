@@ -421,3 +421,59 @@ int ZE_table_return_ids(ZE_CONNECTION r, const CHAR* table, LONG start_id, LONG 
                          return ZE_table_return_idsW(r, t, start_id, ids_returned);
                      });
 }
+
+// ---- Indexes, table locks and multiversion views ----------------------------------
+
+namespace {
+enum { kInvalidLockMode = -34, kTableNotRegistered = -220 };
+} // namespace
+
+int ZE_table_delete_index(ZE_CONNECTION r, const CHAR* table, const CHAR* index) {
+    int rc = tnBegin(r, [&] {
+        if (index == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(index, 1, 192) ||
+            (table != nullptr && tnLen(table) > ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return 0;
+    });
+    Wide t, i;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table != nullptr ? table : "", TN_TABLE}, {index, 193}}, {&t, &i});
+    return rc != 0 ? rc : ZE_table_delete_indexW(r, t.get(), i.get());
+}
+
+int ZE_table_rebuild_index(ZE_CONNECTION r, const CHAR* table, LONG index_mask) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_rebuild_indexW(r, t, index_mask); });
+}
+
+int ZE_table_lock(ZE_CONNECTION r, const CHAR* table, LONG lock_mode) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) {
+                         if (lock_mode != 1 && lock_mode != 2)
+                             return static_cast<int>(kInvalidLockMode);
+                         return ZE_table_lockW(r, t, lock_mode);
+                     });
+}
+
+int ZE_table_free_lock(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_free_lockW(r, t); });
+}
+
+int ZE_table_create_mv_view(ZE_CONNECTION r, const CHAR* table, const CHAR* mv_view) {
+    return tnOnTable(r, table != nullptr && mv_view != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
+                     kTableNotRegistered, [&](const WCHAR* t) {
+                         if (!tnBetween(mv_view, 1, ZE_TABLE_CREATE_LEN))
+                             return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+                         Wide v;
+                         int rc = tnWiden(r, mv_view, TN_CREATE_TABLE, &v);
+                         return rc != 0 ? rc : ZE_table_create_mv_viewW(r, t, v.get());
+                     });
+}
+
+int ZE_table_delete_mv_view(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, kTableNotRegistered,
+                     [&](const WCHAR* t) { return ZE_table_delete_mv_viewW(r, t); });
+}
