@@ -336,22 +336,30 @@ int svAnswerLocator(ZES_CHANNEL* ch, int rc, const ZE_LOCATORINFO_REC& l) {
 
 } // namespace
 
-int SV_locator_alter(srvr_info* handle) {
+namespace {
+
+// A command that carries one locator record: read, then the operation.
+int svOnRecord(srvr_info* handle, int (*operation)(srvr_info*, ZE_LOCATORINFO_REC*)) {
     ZES_CHANNEL* ch = handle->channel;
     SvLocator l;
     int rc = svReadLocator(ch, &l);
     if (rc == 0)
-        rc = locator_alter(handle, &l.rec);
+        rc = operation(handle, &l.rec);
     return clntret(ch, rc);
 }
 
+int svAlter(srvr_info* handle, ZE_LOCATORINFO_REC* l) {
+    return locator_alter(handle, l);
+}
+
+} // namespace
+
+int SV_locator_alter(srvr_info* handle) {
+    return svOnRecord(handle, svAlter);
+}
+
 int SV_locator_create(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    SvLocator l;
-    int rc = svReadLocator(ch, &l);
-    if (rc == 0)
-        rc = locator_create(handle, &l.rec);
-    return clntret(ch, rc);
+    return svOnRecord(handle, locator_create);
 }
 
 int SV_locator_delete(srvr_info* handle) {

@@ -307,40 +307,52 @@ struct Gathered {
     }
 };
 
-// Prepares sql, binds by bind(sda), defines one row and fetches every row
-// into g. 0, -51 (logged with who), -12.
-template <typename Bind>
-int readLocators(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* who,
-                 Gathered* g, Bind bind) {
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 8;
-    sda.nbnd_cols = 2;
-    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&sda);
+// Prepares sql (binds and defines wanted), has setup(sda) bind and define
+// (0 when all went), then fetches every row, calling row() after each. 0,
+// -51 (logged with who), -12, or the prepare's code.
+template <typename Setup, typename Row>
+int fetchAll(_DB_ConnectionRecord* conn, const std::u16string& sql, int binds, int defines,
+             const char* who, Setup setup, Row row) {
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = defines;
+    st.sda.nbnd_cols = binds;
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
         return rc < 0 ? rc : kDbmsError;
-    }
-    LocatorRow row;
-    if (bind(&sda) != 0 || defineRow(&sda, &row) != 0) {
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
+    if (setup(&st.sda) != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
         return kDbmsError;
     }
     try {
-        for (rc = db_sda_execute_and_fetch(&sda, 1); rc == 0; rc = db_sda_fetch(&sda, 1))
-            g->take(row);
+        for (rc = db_sda_execute_and_fetch(&st.sda, 1); rc == 0; rc = db_sda_fetch(&st.sda, 1))
+            row();
     } catch (const std::bad_alloc&) {
-        db_sda_free(&sda);
         return kNoMemory;
     }
     if (rc != kNoData) {
         ZES_print_zelerr(conn->error_log, 0, "%s Execute/Fetch error (%d).\n", who, rc);
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
+        dberr(conn, db_sda_oci_error(&st.sda));
         return kDbmsError;
     }
-    db_sda_free(&sda);
+    return 0;
+}
+
+// The locators sql selects, with their properties, into g.
+template <typename Bind>
+int readLocators(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* who,
+                 Gathered* g, Bind bind) {
+    LocatorRow row;
+    int rc = fetchAll(
+        conn, sql, 2, 8, who,
+        [&](DB_SDA_DEF* sda) {
+            int b = bind(sda);
+            return b != 0 ? b : defineRow(sda, &row);
+        },
+        [&] { g->take(row); });
+    if (rc != 0) {
+        g->release();
+        return rc;
+    }
     return g->settle();
 }
 
@@ -379,38 +391,19 @@ std::u16string selectFrom(_DB_ConnectionRecord* conn) {
 // record ids of a table's other links): rows of one integer.
 int readIds(_DB_ConnectionRecord* conn, const std::u16string& sql,
             const std::vector<std::u16string>& texts, const char* who, std::vector<LONG>* out) {
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 1;
-    sda.nbnd_cols = static_cast<int32_t>(texts.size());
-    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&sda);
-        return rc < 0 ? rc : kDbmsError;
-    }
     std::vector<TextBind<kTableUnits>> binds(texts.size());
     int32_t value = 0;
-    rc = db_sda_define_by_pos(&sda, 1, &value, 4, INT, nullptr, nullptr, nullptr);
-    for (size_t i = 0; rc == 0 && i < texts.size(); ++i) {
-        binds[i].set(texts[i].c_str());
-        std::string name = ":v" + std::to_string(i + 1);
-        rc = binds[i].bind(&sda, name.c_str());
-    }
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
-        return kDbmsError;
-    }
-    for (rc = db_sda_execute_and_fetch(&sda, 1); rc == 0; rc = db_sda_fetch(&sda, 1))
-        out->push_back(value);
-    if (rc != kNoData) {
-        ZES_print_zelerr(conn->error_log, 0, "%s Execute/Fetch error (%d).\n", who, rc);
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
-        return kDbmsError;
-    }
-    db_sda_free(&sda);
-    return 0;
+    return fetchAll(
+        conn, sql, static_cast<int>(texts.size()), 1, who,
+        [&](DB_SDA_DEF* sda) {
+            int rc = db_sda_define_by_pos(sda, 1, &value, 4, INT, nullptr, nullptr, nullptr);
+            for (size_t i = 0; rc == 0 && i < texts.size(); ++i) {
+                binds[i].set(texts[i].c_str());
+                rc = binds[i].bind(sda, (":v" + std::to_string(i + 1)).c_str());
+            }
+            return rc;
+        },
+        [&] { out->push_back(value); });
 }
 
 std::u16string decimal(LONG value) {

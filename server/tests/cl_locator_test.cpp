@@ -325,6 +325,22 @@ TEST_F(ClLocator, NamedPropertiesAndTheirTrace) {
     EXPECT_EQ(ZE_locatorinfo_get_single_property_valueW(l, u"a", one), -368);
     EXPECT_EQ(ZE_locatorinfo_set_propertyW(l, u"a", 0, st), -66);
     EXPECT_EQ(describe(l), "cl_loc_a||Address|0|streets| B=y A=s A=t");
+
+    // The narrow forms: the same list; a value of 255 characters read
+    // through the single getter keeps 254.
+    const std::string full(255, 'v');
+    ASSERT_EQ(ZE_locatorinfo_set_single_property(l, "b", full.c_str()), 0);
+    char narrow[256];
+    ASSERT_EQ(ZE_locatorinfo_get_single_property_value(l, "B", narrow), 0);
+    EXPECT_EQ(std::string(narrow), full.substr(0, 254));
+    CHAR** got = nullptr;
+    ASSERT_EQ(ZE_locatorinfo_get_property_value(l, "a", &count, &got), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(got[0]) + std::string(got[1]), "st");
+    ZE_locatorinfo_free_property_value(count, got);
+    EXPECT_EQ(ZE_locatorinfo_set_property(l, nullptr, 1, nullptr), -66);
+    EXPECT_EQ(ZE_locatorinfo_get_single_property_value(l, "", narrow), -66);
+    EXPECT_EQ(describe(l), "cl_loc_a||Address|0|streets| A=s A=t b=" + full);
     ZE_locatorinfo_free(l);
 }
 

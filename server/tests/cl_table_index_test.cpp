@@ -327,6 +327,24 @@ TEST_F(ClTableIndex, NarrowCallsDoWhatTheWideOnesDo) {
          [&] { return ZE_table_create_mv_viewW(c, u"cl_idx", u"cl_mv"); }, -178},
         {"delete a multiversion view", [&] { return ZE_table_delete_mv_view(c, "cl_idx"); },
          [&] { return ZE_table_delete_mv_viewW(c, u"cl_idx"); }, -178},
+        {"create an index, then delete it",
+         [&] {
+             return ZE_table_create_index(c, "cl_idx", "NAME", FALSE, TRUE, "cl_idx_nm", nullptr) ||
+                    indexes().size() != 2 || ZE_table_delete_index(c, "cl_idx", "cl_idx_nm");
+         },
+         [&] {
+             return ZE_table_create_indexW(c, u"cl_idx", u"NAME", FALSE, TRUE, u"cl_idx_nm",
+                                           nullptr) ||
+                    indexes().size() != 2 || ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_nm");
+         },
+         0},
+        {"statistics",
+         [&] { return ZE_table_update_dbms_stats(c, "cl_idx", nullptr, nullptr, 246); },
+         [&] { return ZE_table_update_dbms_statsW(c, u"cl_idx", nullptr, nullptr, 246); }, 0},
+        {"statistics of a missing table",
+         [&] { return ZE_table_update_dbms_stats(c, "cl_idx_none", nullptr, nullptr, 0x20); },
+         [&] { return ZE_table_update_dbms_statsW(c, u"cl_idx_none", nullptr, nullptr, 0x20); },
+         -37},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.narrow(), k.code) << k.what;
@@ -340,6 +358,10 @@ TEST_F(ClTableIndex, NarrowCallsDoWhatTheWideOnesDo) {
     EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", longName.c_str()), -66);
     EXPECT_EQ(ZE_table_delete_mv_view(c, ""), -220);
     EXPECT_EQ(ZE_table_create_mv_view(c, "cl_idx", ""), -66);
+    EXPECT_EQ(ZE_table_create_index(c, "cl_idx", "", FALSE, TRUE, "cl_idx_nm", nullptr), -66);
+    EXPECT_EQ(ZE_table_create_index(c, "cl_idx", "NAME", FALSE, TRUE, nullptr, nullptr), -65);
+    EXPECT_EQ(ZE_table_update_dbms_stats(c, "cl_idx", nullptr, nullptr, 1), -66);
+    EXPECT_EQ(ZE_table_delete_constraint(c, "cl_idx", ""), -66);
     EXPECT_EQ(locks(), 0);
     // A narrow delete removes the index as the wide one does.
     EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", "cl_idx_code"), 0);

@@ -501,3 +501,104 @@ int ZE_table_get_locator_list(ZE_CONNECTION r, const CHAR* table, ZE_LOCATORINFO
     return lcOnTable(r, table, true,
                      [&](const WCHAR* t) { return ZE_table_get_locator_listW(r, t, list, num); });
 }
+
+// ---- Named properties, narrow forms (the process's default code page) ---------------
+
+namespace {
+
+enum { kNarrowName = 32, kNarrowValue = 256 };
+
+// A property name as UTF-16 (a null name is the empty text).
+int lcWideName(const CHAR* name, std::vector<WCHAR>* out) {
+    return zdWiden(name != nullptr ? name : "", *out, kNarrowName);
+}
+
+} // namespace
+
+int ZE_locatorinfo_set_property(ZE_LOCATORINFO l, const CHAR* name, LONG count, CHAR** values) {
+    std::vector<WCHAR> w;
+    int rc = lcWideName(name, &w);
+    if (rc != 0)
+        return rc;
+    std::vector<std::vector<WCHAR>> texts;
+    std::vector<WCHAR*> wv;
+    for (LONG i = 0; values != nullptr && i < count; ++i) {
+        if (values[i] == nullptr)
+            return ZE_INVALID_POINTER;
+        if (std::strlen(values[i]) > kNarrowValue)
+            return ZE_INVALID_PARAM_VALUE;
+        texts.emplace_back();
+        rc = zdWiden(values[i], texts.back(), kNarrowValue);
+        if (rc != 0)
+            return rc;
+    }
+    for (auto& t : texts)
+        wv.push_back(t.data());
+    return ZE_locatorinfo_set_propertyW(l, w.data(), count,
+                                        values != nullptr ? wv.data() : nullptr);
+}
+
+int ZE_locatorinfo_set_single_property(ZE_LOCATORINFO l, const CHAR* name, const CHAR* value) {
+    CHAR* one[] = {const_cast<CHAR*>(value)};
+    return ZE_locatorinfo_set_property(l, name, 1, one);
+}
+
+int ZE_locatorinfo_get_property_value(ZE_LOCATORINFO l, const CHAR* name, LONG* count,
+                                      CHAR*** values) {
+    if (count == nullptr || values == nullptr)
+        return ZE_INVALID_POINTER;
+    if (name == nullptr || name[0] == 0)
+        return ZE_INVALID_PARAM_VALUE;
+    std::vector<WCHAR> w;
+    int rc = lcWideName(name, &w);
+    LONG n = 0;
+    WCHAR** wide = nullptr;
+    if (rc == 0)
+        rc = ZE_locatorinfo_get_property_valueW(l, w.data(), &n, &wide);
+    if (rc != 0 || n == 0) {
+        if (rc == 0)
+            *count = 0;
+        return rc;
+    }
+    auto** out = static_cast<CHAR**>(ZES_calloc(static_cast<size_t>(n), sizeof(CHAR*)));
+    if (out == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    for (LONG i = 0; rc == 0 && i < n; ++i) {
+        if (wide[i] == nullptr) {
+            rc = ZE_INVALID_POINTER;
+        } else if (zdLen(wide[i]) > kNarrowValue) {
+            rc = ZE_INVALID_PARAM_VALUE;
+        } else if ((out[i] = static_cast<CHAR*>(ZES_calloc(kNarrowValue, 1))) == nullptr) {
+            rc = ZE_OUT_OF_CLMEM;
+        } else {
+            rc = zdNarrow(wide[i], out[i], kNarrowValue);
+        }
+    }
+    ZE_locatorinfo_free_property_valueW(n, wide);
+    if (rc != 0) {
+        ZE_locatorinfo_free_property_value(n, out);
+        return rc;
+    }
+    *count = n;
+    *values = out;
+    return 0;
+}
+
+void ZE_locatorinfo_free_property_value(LONG count, CHAR** values) {
+    if (values == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i)
+        ZES_free(values[i]);
+    ZES_free(values);
+}
+
+int ZE_locatorinfo_get_single_property_value(ZE_LOCATORINFO l, const CHAR* name, CHAR* value) {
+    if (value == nullptr || name == nullptr || name[0] == 0)
+        return ZE_INVALID_PARAM_VALUE;
+    std::vector<WCHAR> w;
+    int rc = lcWideName(name, &w);
+    WCHAR one[kNarrowValue] = {0};
+    if (rc == 0)
+        rc = ZE_locatorinfo_get_single_property_valueW(l, w.data(), one);
+    return rc != 0 ? rc : zdNarrow(one, value, kNarrowValue - 1);
+}

@@ -635,6 +635,19 @@ ZEL_ENTRY(int, ZE_locatorinfo_get_property_values,
           (locator, num_props, properties, values))
 ZEL_ENTRY(void, ZE_locatorinfo_free_property_values,
           (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_property,
+          (ZE_LOCATORINFO locator, const CHAR* name, LONG count, CHAR** values),
+          (locator, name, count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_single_property,
+          (ZE_LOCATORINFO locator, const CHAR* name, const CHAR* value), (locator, name, value))
+// Values come back in texts of 256 bytes (free with
+// ZE_locatorinfo_free_property_value); the single getter's buffer holds 256.
+ZEL_ENTRY(int, ZE_locatorinfo_get_property_value,
+          (ZE_LOCATORINFO locator, const CHAR* name, LONG* count, CHAR*** values),
+          (locator, name, count, values))
+ZEL_ENTRY(void, ZE_locatorinfo_free_property_value, (LONG count, CHAR** values), (count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_get_single_property_value,
+          (ZE_LOCATORINFO locator, const CHAR* name, CHAR* value), (locator, name, value))
 ZEL_ENTRY(int, ZE_locator_delete, (ZE_CONNECTION handle, const CHAR* locator_name),
           (handle, locator_name))
 ZEL_ENTRY(int, ZE_locator_get_info,

@@ -751,3 +751,16 @@ ZEL_ENTRY(int, ZE_table_free_lock, (ZE_CONNECTION handle, const CHAR* table), (h
 ZEL_ENTRY(int, ZE_table_create_mv_view,
           (ZE_CONNECTION handle, const CHAR* table, const CHAR* mv_view), (handle, table, mv_view))
 ZEL_ENTRY(int, ZE_table_delete_mv_view, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+// The index names and constraint names of 1 to 159 (192 to delete) bytes,
+// keywords of up to 31; the statistics mode as 8-bit text.
+ZEL_ENTRY(int, ZE_table_create_index,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, BOOL unique, BOOL ascending,
+           const CHAR* index_name, const CHAR* config_keyword),
+          (handle, table, column, unique, ascending, index_name, config_keyword))
+ZEL_ENTRY(int, ZE_table_delete_constraint,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* constraint_name),
+          (handle, table, constraint_name))
+ZEL_ENTRY(int, ZE_table_update_dbms_stats,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* index, const CHAR* mode,
+           LONG keyword),
+          (handle, table, index, mode, keyword))
