@@ -19,6 +19,7 @@
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
+#include "svr_locator.h"
 #include "svr_log.h"
 #include "svr_query.h"
 #include "svr_registry.h"
@@ -1121,6 +1122,16 @@ SV_HANDLES(TableDeleteIMVView, SV_table_delete_imv_view)
 SV_HANDLES(TableLock, SV_table_lock)
 SV_HANDLES(TableFreeLock, SV_table_free_lock)
 SV_HANDLES(TableGetLocks, SV_table_get_locks)
+// Address locators and the tables' links to them (svr_locator.cpp)
+SV_HANDLES(LocatorAlter, SV_locator_alter)
+SV_HANDLES(LocatorCreate, SV_locator_create)
+SV_HANDLES(LocatorDelete, SV_locator_delete)
+SV_HANDLES(LocatorGetInfo, SV_locator_get_info)
+SV_HANDLES(LocatorGetInfoById, SV_locator_get_info_by_id)
+SV_HANDLES(LocatorGetInfoList, SV_locator_get_info_list)
+SV_HANDLES(TableAddLocator, SV_table_add_locator)
+SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
+SV_HANDLES(TableGetLocator, SV_table_get_locator)
 #undef SV_HANDLES
 
 } // namespace

@@ -3,6 +3,7 @@
 // cluster's catalogue.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,86 @@ TEST_F(ClTableIndex, ATableLockIsHeldListedAndRefusedToAnotherConnection) {
     EXPECT_EQ(ZE_table_create_mv_viewW(c, u"cl_idx_plain", u"cl_idx_mv"), -220);
     raw("DROP TABLE zel.cl_idx_plain");
     ZE_connection_free(other);
+}
+
+} // namespace clindex
+
+namespace clindex {
+
+// The narrow index, lock and multiversion-view calls answer what their wide
+// calls answer and do what they do; their own refusals send nothing.
+TEST_F(ClTableIndex, NarrowCallsDoWhatTheWideOnesDo) {
+    ASSERT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"CODE", FALSE, TRUE, u"cl_idx_code", u""), 0);
+    const std::vector<std::string> made = indexes();
+    auto locks = [&] {
+        LONG count = 0;
+        ZE_TABLE_LOCK* list = nullptr;
+        EXPECT_EQ(ZE_table_get_locksW(c, u"cl_idx", &count, &list), 0);
+        ZE_table_free_locksW(list, count);
+        return count;
+    };
+    const std::string longName(193, 'x');
+    struct Case {
+        const char* what;
+        std::function<int()> narrow, wide;
+        int code;
+    } cases[] = {
+        {"rebuild", [&] { return ZE_table_rebuild_index(c, "cl_idx", 16); },
+         [&] { return ZE_table_rebuild_indexW(c, u"cl_idx", 16); }, 0},
+        {"lock then free",
+         [&] {
+             return ZE_table_lock(c, "cl_idx", 1) || locks() != 1 ||
+                    ZE_table_free_lock(c, "cl_idx") || locks() != 0;
+         },
+         [&] {
+             return ZE_table_lockW(c, u"cl_idx", 1) || locks() != 1 ||
+                    ZE_table_free_lockW(c, u"cl_idx") || locks() != 0;
+         },
+         0},
+        {"create a multiversion view",
+         [&] { return ZE_table_create_mv_view(c, "cl_idx", "cl_mv"); },
+         [&] { return ZE_table_create_mv_viewW(c, u"cl_idx", u"cl_mv"); }, -178},
+        {"delete a multiversion view", [&] { return ZE_table_delete_mv_view(c, "cl_idx"); },
+         [&] { return ZE_table_delete_mv_viewW(c, u"cl_idx"); }, -178},
+        {"create an index, then delete it",
+         [&] {
+             return ZE_table_create_index(c, "cl_idx", "NAME", FALSE, TRUE, "cl_idx_nm", nullptr) ||
+                    indexes().size() != 2 || ZE_table_delete_index(c, "cl_idx", "cl_idx_nm");
+         },
+         [&] {
+             return ZE_table_create_indexW(c, u"cl_idx", u"NAME", FALSE, TRUE, u"cl_idx_nm",
+                                           nullptr) ||
+                    indexes().size() != 2 || ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_nm");
+         },
+         0},
+        {"statistics",
+         [&] { return ZE_table_update_dbms_stats(c, "cl_idx", nullptr, nullptr, 246); },
+         [&] { return ZE_table_update_dbms_statsW(c, u"cl_idx", nullptr, nullptr, 246); }, 0},
+        {"statistics of a missing table",
+         [&] { return ZE_table_update_dbms_stats(c, "cl_idx_none", nullptr, nullptr, 0x20); },
+         [&] { return ZE_table_update_dbms_statsW(c, u"cl_idx_none", nullptr, nullptr, 0x20); },
+         -37},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.narrow(), k.code) << k.what;
+        EXPECT_EQ(k.wide(), k.code) << k.what;
+        EXPECT_EQ(indexes(), made) << k.what;
+    }
+    // The narrow checks, before anything is sent.
+    EXPECT_EQ(ZE_table_lock(c, "cl_idx", 3), -34);
+    EXPECT_EQ(ZE_table_lock(c, "", 1), -66);
+    EXPECT_EQ(ZE_table_free_lock(c, nullptr), -65);
+    EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", longName.c_str()), -66);
+    EXPECT_EQ(ZE_table_delete_mv_view(c, ""), -220);
+    EXPECT_EQ(ZE_table_create_mv_view(c, "cl_idx", ""), -66);
+    EXPECT_EQ(ZE_table_create_index(c, "cl_idx", "", FALSE, TRUE, "cl_idx_nm", nullptr), -66);
+    EXPECT_EQ(ZE_table_create_index(c, "cl_idx", "NAME", FALSE, TRUE, nullptr, nullptr), -65);
+    EXPECT_EQ(ZE_table_update_dbms_stats(c, "cl_idx", nullptr, nullptr, 1), -66);
+    EXPECT_EQ(ZE_table_delete_constraint(c, "cl_idx", ""), -66);
+    EXPECT_EQ(locks(), 0);
+    // A narrow delete removes the index as the wide one does.
+    EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", "cl_idx_code"), 0);
+    EXPECT_TRUE(indexes().empty());
 }
 
 } // namespace clindex

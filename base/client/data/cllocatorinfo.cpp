@@ -216,6 +216,8 @@ int ZE_locatorinfo_set_type_API(ZE_LOCATORINFO l, LONG type) {
 
 int ZE_locatorinfo_get_property_valuesW_API(ZE_LOCATORINFO l, LONG* num, WCHAR*** names,
                                             WCHAR*** values) {
+    if (num != nullptr)
+        *num = 0;
     int rc = lcCheck(l);
     if (rc != 0)
         return rc;

@@ -421,3 +421,121 @@ int ZE_table_return_ids(ZE_CONNECTION r, const CHAR* table, LONG start_id, LONG 
                          return ZE_table_return_idsW(r, t, start_id, ids_returned);
                      });
 }
+
+// ---- Indexes, table locks and multiversion views ----------------------------------
+
+namespace {
+enum { kInvalidLockMode = -34, kTableNotRegistered = -220 };
+} // namespace
+
+int ZE_table_delete_index(ZE_CONNECTION r, const CHAR* table, const CHAR* index) {
+    int rc = tnBegin(r, [&] {
+        if (index == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(index, 1, 192) ||
+            (table != nullptr && tnLen(table) > ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return 0;
+    });
+    Wide t, i;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table != nullptr ? table : "", TN_TABLE}, {index, 193}}, {&t, &i});
+    return rc != 0 ? rc : ZE_table_delete_indexW(r, t.get(), i.get());
+}
+
+int ZE_table_rebuild_index(ZE_CONNECTION r, const CHAR* table, LONG index_mask) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_rebuild_indexW(r, t, index_mask); });
+}
+
+int ZE_table_lock(ZE_CONNECTION r, const CHAR* table, LONG lock_mode) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) {
+                         if (lock_mode != 1 && lock_mode != 2)
+                             return static_cast<int>(kInvalidLockMode);
+                         return ZE_table_lockW(r, t, lock_mode);
+                     });
+}
+
+int ZE_table_free_lock(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_free_lockW(r, t); });
+}
+
+int ZE_table_create_mv_view(ZE_CONNECTION r, const CHAR* table, const CHAR* mv_view) {
+    return tnOnTable(r, table != nullptr && mv_view != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
+                     kTableNotRegistered, [&](const WCHAR* t) {
+                         if (!tnBetween(mv_view, 1, ZE_TABLE_CREATE_LEN))
+                             return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+                         Wide v;
+                         int rc = tnWiden(r, mv_view, TN_CREATE_TABLE, &v);
+                         return rc != 0 ? rc : ZE_table_create_mv_viewW(r, t, v.get());
+                     });
+}
+
+int ZE_table_delete_mv_view(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, kTableNotRegistered,
+                     [&](const WCHAR* t) { return ZE_table_delete_mv_viewW(r, t); });
+}
+
+// ---- Index creation, constraints and the DBMS's statistics --------------------------
+
+int ZE_table_create_index(ZE_CONNECTION r, const CHAR* table, const CHAR* column, BOOL unique,
+                          BOOL ascending, const CHAR* index_name, const CHAR* config_keyword) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || column == nullptr || index_name == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_CREATE_LEN) || column[0] == 0 ||
+            !tnBetween(index_name, 1, ZE_TABLE_CREATE_LEN) ||
+            (config_keyword != nullptr && tnLen(config_keyword) >= 32))
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return 0;
+    });
+    Wide t, c, i, k;
+    if (rc == 0)
+        rc = tnWidenAll(r,
+                        {{table, TN_CREATE_TABLE + 1},
+                         {column, 2048},
+                         {index_name, TN_CREATE_TABLE + 1},
+                         {config_keyword != nullptr ? config_keyword : "", TN_NAME}},
+                        {&t, &c, &i, &k});
+    if (rc != 0)
+        return rc;
+    k.data()[TN_NAME - 1] = 0; // the keyword cut to 31 characters
+    return ZE_table_create_indexW(r, t.get(), c.get(), unique, ascending, i.get(), k.get());
+}
+
+int ZE_table_delete_constraint(ZE_CONNECTION r, const CHAR* table, const CHAR* constraint_name) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || constraint_name == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(constraint_name, 1, 192) || tnLen(table) > ZE_TABLE_QUALIFIED_LEN)
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return 0;
+    });
+    Wide t, n;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table, TN_TABLE}, {constraint_name, TN_CREATE_TABLE}}, {&t, &n});
+    return rc != 0 ? rc : ZE_table_delete_constraintW(r, t.get(), n.get());
+}
+
+int ZE_table_update_dbms_stats(ZE_CONNECTION r, const CHAR* table, const CHAR* index,
+                               const CHAR* mode, LONG keyword) {
+    return tnOnTable(
+        r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_TABLE_NOEXIST, [&](const WCHAR* t) {
+            const bool has_index = index != nullptr && index[0] != 0;
+            if (keyword < 0 || ((keyword & (2 | 4 | 16 | 32 | 64 | 128)) == 0 && !has_index))
+                return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+            Wide i;
+            int rc = has_index ? tnWiden(r, index, TN_CREATE_TABLE, &i) : 0;
+            if (rc != 0)
+                return rc;
+            // The mode text widened byte by byte.
+            std::vector<WCHAR> m;
+            for (const CHAR* p = mode; p != nullptr && *p != 0; ++p)
+                m.push_back(static_cast<unsigned char>(*p));
+            m.push_back(0);
+            return ZE_table_update_dbms_statsW(r, t, has_index ? i.get() : nullptr,
+                                               mode != nullptr ? m.data() : nullptr, keyword);
+        });
+}

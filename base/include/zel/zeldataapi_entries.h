@@ -449,36 +449,174 @@ ZEL_ENTRY(int, ZE_loginfo_get_target_object,
 ZEL_ENTRY(int, ZE_loginfo_set_target_object,
           (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column),
           (loginfo, target_type, table, column))
-ZEL_API_ENTRY(int, ZE_locatorinfo_create, (ZE_LOCATORINFO * locator), (locator))
-ZEL_API_ENTRY(void, ZE_locatorinfo_free, (ZE_LOCATORINFO locator), (locator))
-ZEL_API_ENTRY(int, ZE_locatorinfo_duplicate, (ZE_LOCATORINFO source, ZE_LOCATORINFO target),
-              (source, target))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_id, (ZE_LOCATORINFO locator, LONG* id), (locator, id))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_type, (ZE_LOCATORINFO locator, LONG* type), (locator, type))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_nameW, (ZE_LOCATORINFO locator, WCHAR* name), (locator, name))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_ownerW, (ZE_LOCATORINFO locator, WCHAR* owner),
-              (locator, owner))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_categoryW, (ZE_LOCATORINFO locator, WCHAR* category),
-              (locator, category))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_descriptionW, (ZE_LOCATORINFO locator, WCHAR* description),
-              (locator, description))
-ZEL_API_ENTRY(int, ZE_locatorinfo_set_nameW, (ZE_LOCATORINFO locator, const WCHAR* name),
-              (locator, name))
-ZEL_API_ENTRY(int, ZE_locatorinfo_set_categoryW, (ZE_LOCATORINFO locator, const WCHAR* category),
-              (locator, category))
-ZEL_API_ENTRY(int, ZE_locatorinfo_set_descriptionW,
-              (ZE_LOCATORINFO locator, const WCHAR* description), (locator, description))
-ZEL_API_ENTRY(int, ZE_locatorinfo_set_type, (ZE_LOCATORINFO locator, LONG type), (locator, type))
-ZEL_API_ENTRY(int, ZE_locatorinfo_get_property_valuesW,
-              (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values),
-              (locator, num_props, properties, values))
-ZEL_API_ENTRY(void, ZE_locatorinfo_free_property_valuesW,
-              (LONG num_props, WCHAR** properties, WCHAR** values), (num_props, properties, values))
-ZEL_API_ENTRY(int, ZE_locatorinfo_set_property_valuesW,
-              (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values),
-              (locator, num_props, properties, values))
-// Narrow forms: names, owners and categories in 32 bytes, descriptions in
-// 64; property names and values as slot arrays (freed with the narrow free).
+// ---- Locator descriptions, locators and the locators of a table ----
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_create, ZE_locatorinfo_create_API, "ZE_locatorinfo_create",
+                 (ZE_LOCATORINFO * locator), (locator),
+                 (ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_locatorinfo_free, ZE_locatorinfo_free_API, "ZE_locatorinfo_free",
+                 (ZE_LOCATORINFO locator), (locator),
+                 (ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_duplicate, ZE_locatorinfo_duplicate_API,
+                 "ZE_locatorinfo_duplicate", (ZE_LOCATORINFO source, ZE_LOCATORINFO target),
+                 (source, target),
+                 (ZT_OPAQUE("ZE_LOCATORINFO", "src_locator", source, "A/"),
+                  ZT(locatorinfo, "src_locator", source, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "tgt_locator", target, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_id, ZE_locatorinfo_get_id_API, "ZE_locatorinfo_get_id",
+                 (ZE_LOCATORINFO locator, LONG* id), (locator, id),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT_OK(long, "id", id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_type, ZE_locatorinfo_get_type_API,
+                 "ZE_locatorinfo_get_type", (ZE_LOCATORINFO locator, LONG* type), (locator, type),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT_OK(long, "type", type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_nameW, ZE_locatorinfo_get_nameW_API,
+                 "ZE_locatorinfo_get_name", (ZE_LOCATORINFO locator, WCHAR* name), (locator, name),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT_OK(string, "name", name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_ownerW, ZE_locatorinfo_get_ownerW_API,
+                 "ZE_locatorinfo_get_owner", (ZE_LOCATORINFO locator, WCHAR* owner),
+                 (locator, owner),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT_OK(string, "owner", owner, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_categoryW, ZE_locatorinfo_get_categoryW_API,
+                 "ZE_locatorinfo_get_category", (ZE_LOCATORINFO locator, WCHAR* category),
+                 (locator, category),
+                 (ZT(locatorinfo, "locator", locator, "A/"),
+                  ZT_OK(string, "category", category, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_descriptionW, ZE_locatorinfo_get_descriptionW_API,
+                 "ZE_locatorinfo_get_description", (ZE_LOCATORINFO locator, WCHAR* description),
+                 (locator, description),
+                 (ZT(locatorinfo, "locator", locator, "A/"),
+                  ZT_OK(string, "description", description, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_set_nameW, ZE_locatorinfo_set_nameW_API,
+                 "ZE_locatorinfo_set_name", (ZE_LOCATORINFO locator, const WCHAR* name),
+                 (locator, name),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT(string, "name", name, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_set_categoryW, ZE_locatorinfo_set_categoryW_API,
+                 "ZE_locatorinfo_set_category", (ZE_LOCATORINFO locator, const WCHAR* category),
+                 (locator, category),
+                 (ZT(locatorinfo, "locator", locator, "A/"),
+                  ZT(string, "category", category, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_set_descriptionW, ZE_locatorinfo_set_descriptionW_API,
+                 "ZE_locatorinfo_set_description",
+                 (ZE_LOCATORINFO locator, const WCHAR* description), (locator, description),
+                 (ZT(locatorinfo, "locator", locator, "A/"),
+                  ZT(string, "description", description, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_set_type, ZE_locatorinfo_set_type_API,
+                 "ZE_locatorinfo_set_type", (ZE_LOCATORINFO locator, LONG type), (locator, type),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT(long, "type", &type, "V/")))
+// The count is 0 before anything else, also when the trace is off.
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_get_property_valuesW, ZE_locatorinfo_get_property_valuesW_API,
+                 "ZE_locatorinfo_get_property_values",
+                 (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values),
+                 (locator, num_props, properties, values),
+                 (ZT(locatorinfo, "locator", locator, "A/"), ZT(long, "num_props", num_props, "/v"),
+                  ZT_EACH_WITH(string, "properties",
+                               values != nullptr ? ZES_trace_out_count(num_props, properties) : 0,
+                               (*properties)[zt_i], "values", (*values)[zt_i], "/v")))
+ZEL_TRACED_ENTRY(void, ZE_locatorinfo_free_property_valuesW,
+                 ZE_locatorinfo_free_property_valuesW_API, "ZE_locatorinfo_free_property_values",
+                 (LONG num_props, WCHAR** properties, WCHAR** values),
+                 (num_props, properties, values),
+                 (ZT(long, "num_props", &num_props, "V/"),
+                  ZT_OPAQUE("STRING", "properties", properties, "A/"),
+                  ZT_OPAQUE("STRING", "values", values, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locatorinfo_set_property_valuesW, ZE_locatorinfo_set_property_valuesW_API,
+                 "ZE_locatorinfo_set_property_values",
+                 (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values),
+                 (locator, num_props, properties, values),
+                 (ZT(locatorinfo, "locator", locator, "A/"),
+                  ZT(long, "num_props", &num_props, "V/"),
+                  ZT_EACH_WITH(string, "properties",
+                               properties != nullptr && values != nullptr ? num_props : 0,
+                               properties[zt_i], "values", values[zt_i], "V/")))
+// A list as the locator list calls give it: one block of pointers (rounded
+// up to an even count) and records; freed with the records' properties.
+ZEL_TRACED_ENTRY(void, ZE_locator_free_info_list, ZE_locator_free_info_list_API,
+                 "ZE_locator_free_info_list", (LONG count, ZE_LOCATORINFO* list), (count, list),
+                 (ZT(long, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator_list", list, "A/")))
+// Locators of the instance. A locator of type 1 or 2 needs the server-side
+// locator application, which this server does not serve (-271).
+ZEL_TRACED_ENTRY(int, ZE_locator_create, ZE_locator_create_API, "ZE_locator_create",
+                 (ZE_CONNECTION handle, ZE_LOCATORINFO locator), (handle, locator),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locator_alter, ZE_locator_alter_API, "ZE_locator_alter",
+                 (ZE_CONNECTION handle, ZE_LOCATORINFO locator), (handle, locator),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locator_deleteW, ZE_locator_deleteW_API, "ZE_locator_delete",
+                 (ZE_CONNECTION handle, const WCHAR* locator_name), (handle, locator_name),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT(string, "locator_name", locator_name, "V/")))
+// locator_name: "owner.name" or a name of the connected user (up to 64).
+ZEL_TRACED_ENTRY(int, ZE_locator_get_infoW, ZE_locator_get_infoW_API, "ZE_locator_get_info",
+                 (ZE_CONNECTION handle, const WCHAR* locator_name, ZE_LOCATORINFO locator),
+                 (handle, locator_name, locator),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT(string, "locator_name", locator_name, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_locator_get_info_by_id, ZE_locator_get_info_by_id_API,
+                 "ZE_locator_get_info_by_id",
+                 (ZE_CONNECTION handle, LONG id, ZE_LOCATORINFO locator), (handle, id, locator),
+                 (ZT(connection, "handle", handle, "A/"), ZT(long, "id", &id, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+// where_clause: one condition over the columns of LOCATORS and METADATA
+// (null: every locator). Free the list with ZE_locator_free_info_list.
+ZEL_TRACED_ENTRY(
+    int, ZE_locator_get_info_listW, ZE_locator_get_info_listW_API, "ZE_locator_get_info_list",
+    (ZE_CONNECTION handle, const WCHAR* where_clause, ZE_LOCATORINFO** locator_list,
+     LONG* count_addr),
+    (handle, where_clause, locator_list, count_addr),
+    (ZT(connection, "handle", handle, "A/"), ZT(string, "where_clause", where_clause, "V/"),
+     ZT_OPAQUE("ZE_LOCATORINFO", "locator_list", locator_list, "A/"),
+     ZT_OPAQUE("LONG", "count_addr", count_addr, "A/"), ZT(long, "count_addr", count_addr, "/v"),
+     ZT_EACH(locatorinfo, "*locator_list[%d]", ZES_trace_out_count(count_addr, locator_list),
+             (*locator_list)[zt_i], "/v")))
+// The locators of a registered table (a locator with id 0 is made first);
+// free the list with ZE_table_free_locator_list.
+ZEL_TRACED_ENTRY(int, ZE_table_add_locatorW, ZE_table_add_locatorW_API, "ZE_table_add_locator",
+                 (ZE_CONNECTION handle, const WCHAR* table, ZE_LOCATORINFO locator),
+                 (handle, table, locator),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_table_delete_locatorW, ZE_table_delete_locatorW_API,
+                 "ZE_table_delete_locator",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* locator_name),
+                 (handle, table, locator_name),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "locator_name", locator_name, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_table_get_locator_listW, ZE_table_get_locator_listW_API,
+                 "ZE_table_get_locator_list",
+                 (ZE_CONNECTION handle, const WCHAR* table, ZE_LOCATORINFO** locator_list,
+                  LONG* num_locators),
+                 (handle, table, locator_list, num_locators),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator_list", locator_list, "A/"),
+                  ZT_OK(long, "num_locators", num_locators, "A/v")))
+ZEL_TRACED_ENTRY(void, ZE_table_free_locator_list, ZE_table_free_locator_list_API,
+                 "ZE_table_free_locator_list", (LONG count, ZE_LOCATORINFO* locator_list),
+                 (count, locator_list),
+                 (ZT(long, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_LOCATORINFO", "locator_list", locator_list, "A/")))
+// Named properties (untraced; their list calls are traced): a property may
+// hold several values; set replaces them all and moves the property to the
+// end of the list. Values come back in texts of 512 units (free with
+// ZE_locatorinfo_free_property_valueW); the single getter's buffer holds
+// 256 units.
+ZEL_ENTRY(int, ZE_locatorinfo_set_propertyW,
+          (ZE_LOCATORINFO locator, const WCHAR* name, LONG count, WCHAR** values),
+          (locator, name, count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_single_propertyW,
+          (ZE_LOCATORINFO locator, const WCHAR* name, const WCHAR* value), (locator, name, value))
+ZEL_ENTRY(int, ZE_locatorinfo_get_property_valueW,
+          (ZE_LOCATORINFO locator, const WCHAR* name, LONG* count, WCHAR*** values),
+          (locator, name, count, values))
+ZEL_ENTRY(void, ZE_locatorinfo_free_property_valueW, (LONG count, WCHAR** values), (count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_get_single_property_valueW,
+          (ZE_LOCATORINFO locator, const WCHAR* name, WCHAR* value), (locator, name, value))
+// Narrow forms: description texts in the process's default code page
+// (names, owners and categories 32 bytes, descriptions 64; property names
+// and values as slot arrays freed with the narrow free); locator names,
+// where clauses and tables through the connection's code page.
 ZEL_ENTRY(int, ZE_locatorinfo_get_name, (ZE_LOCATORINFO locator, CHAR* name), (locator, name))
 ZEL_ENTRY(int, ZE_locatorinfo_get_owner, (ZE_LOCATORINFO locator, CHAR* owner), (locator, owner))
 ZEL_ENTRY(int, ZE_locatorinfo_get_category, (ZE_LOCATORINFO locator, CHAR* category),
@@ -498,6 +636,35 @@ ZEL_ENTRY(int, ZE_locatorinfo_get_property_values,
           (locator, num_props, properties, values))
 ZEL_ENTRY(void, ZE_locatorinfo_free_property_values,
           (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
-// A list as the locator list call gives it: one block of pointers (rounded
-// up to an even count) and records; freed with the record's properties.
-ZEL_API_ENTRY(void, ZE_locator_free_info_list, (LONG count, ZE_LOCATORINFO* list), (count, list))
+ZEL_ENTRY(int, ZE_locatorinfo_set_property,
+          (ZE_LOCATORINFO locator, const CHAR* name, LONG count, CHAR** values),
+          (locator, name, count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_single_property,
+          (ZE_LOCATORINFO locator, const CHAR* name, const CHAR* value), (locator, name, value))
+// Values come back in texts of 256 bytes (free with
+// ZE_locatorinfo_free_property_value); the single getter's buffer holds 256.
+ZEL_ENTRY(int, ZE_locatorinfo_get_property_value,
+          (ZE_LOCATORINFO locator, const CHAR* name, LONG* count, CHAR*** values),
+          (locator, name, count, values))
+ZEL_ENTRY(void, ZE_locatorinfo_free_property_value, (LONG count, CHAR** values), (count, values))
+ZEL_ENTRY(int, ZE_locatorinfo_get_single_property_value,
+          (ZE_LOCATORINFO locator, const CHAR* name, CHAR* value), (locator, name, value))
+ZEL_ENTRY(int, ZE_locator_delete, (ZE_CONNECTION handle, const CHAR* locator_name),
+          (handle, locator_name))
+ZEL_ENTRY(int, ZE_locator_get_info,
+          (ZE_CONNECTION handle, const CHAR* locator_name, ZE_LOCATORINFO locator),
+          (handle, locator_name, locator))
+ZEL_ENTRY(int, ZE_locator_get_info_list,
+          (ZE_CONNECTION handle, const CHAR* where_clause, ZE_LOCATORINFO** locator_list,
+           LONG* count_addr),
+          (handle, where_clause, locator_list, count_addr))
+ZEL_ENTRY(int, ZE_table_add_locator,
+          (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO locator),
+          (handle, table, locator))
+ZEL_ENTRY(int, ZE_table_delete_locator,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* locator_name),
+          (handle, table, locator_name))
+ZEL_ENTRY(int, ZE_table_get_locator_list,
+          (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO** locator_list,
+           LONG* num_locators),
+          (handle, table, locator_list, num_locators))

@@ -737,3 +737,30 @@ ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHA
           (column, description))
 ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
           (column, table_name))
+
+// ---- Narrow index, table-lock and multiversion-view calls in the
+// connection's code page: table 226 bytes; index names of 1 to 192 bytes
+// (delete); multiversion view names of 1 to 159.
+ZEL_ENTRY(int, ZE_table_delete_index, (ZE_CONNECTION handle, const CHAR* table, const CHAR* index),
+          (handle, table, index))
+ZEL_ENTRY(int, ZE_table_rebuild_index, (ZE_CONNECTION handle, const CHAR* table, LONG index_mask),
+          (handle, table, index_mask))
+ZEL_ENTRY(int, ZE_table_lock, (ZE_CONNECTION handle, const CHAR* table, LONG lock_mode),
+          (handle, table, lock_mode))
+ZEL_ENTRY(int, ZE_table_free_lock, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_ENTRY(int, ZE_table_create_mv_view,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* mv_view), (handle, table, mv_view))
+ZEL_ENTRY(int, ZE_table_delete_mv_view, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+// The index names and constraint names of 1 to 159 (192 to delete) bytes,
+// keywords of up to 31; the statistics mode as 8-bit text.
+ZEL_ENTRY(int, ZE_table_create_index,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, BOOL unique, BOOL ascending,
+           const CHAR* index_name, const CHAR* config_keyword),
+          (handle, table, column, unique, ascending, index_name, config_keyword))
+ZEL_ENTRY(int, ZE_table_delete_constraint,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* constraint_name),
+          (handle, table, constraint_name))
+ZEL_ENTRY(int, ZE_table_update_dbms_stats,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* index, const CHAR* mode,
+           LONG keyword),
+          (handle, table, index, mode, keyword))
