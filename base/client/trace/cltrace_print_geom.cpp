@@ -188,7 +188,7 @@ void ZES_apitrace_cbm_info(const char* label, const ZE_CBM_INFO* c, int io) {
     ZES_trace_field(24, 24, "mask:", "%d", c->mask);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            char name[24];
+            char name[40];
             std::snprintf(name, sizeof name, "sectdims[%d][%d]:", i, j);
             ZES_trace_field(24, 24, name, "%d", c->sectdims[i][j]);
         }

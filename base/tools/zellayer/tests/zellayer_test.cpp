@@ -518,18 +518,30 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         long mustFind; // a record the search finds (0: none named)
     };
     const Case cases[] = {
-        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "envelope", "", "", ""},
-        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "intersect", "", "", ""},
-        {0, {-112.3, 45.1, -109.2, 47.9}, "envelope", "", "", ""},
-        {0, {-110.90311, 46.55013, -110.90307, 46.55017}, "intersect", "", "", ""},
-        {0, {-100.5, 30.5, -99.5, 31.5}, "intersect", "", "", ""},
-        {0, {-112.3, 45.1, -109.2, 47.9}, "intersect", "ZIPL = '59645'", "ZIPL", "59645"},
-        {1, {-10.25, 35.35, 30.15, 60.45}, "envelope", "", "", ""},
-        {1, {-30.13, -10.17, -20.11, 0.13}, "envelope", "", "", ""},
-        {1, {-10.25, 35.35, 30.15, 60.45}, "intersect", "", "", ""},
-        {1, {-30.13, -10.17, -20.11, 0.13}, "intersect", "", "", ""},
-        {1, {-20.5, -40.5, 60.5, 40.5}, "intersect", "CONTINENT = 'Africa'", "continent", "Africa"},
-        {1, {-20.5, -40.5, 60.5, 40.5}, "envelope", "CONTINENT = 'Africa'", "continent", "Africa"},
+        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "envelope", "", "", "", 0},
+        {0, {-110.95123, 46.50321, -110.80117, 46.60917}, "intersect", "", "", "", 0},
+        {0, {-112.3, 45.1, -109.2, 47.9}, "envelope", "", "", "", 0},
+        {0, {-110.90311, 46.55013, -110.90307, 46.55017}, "intersect", "", "", "", 0},
+        {0, {-100.5, 30.5, -99.5, 31.5}, "intersect", "", "", "", 0},
+        {0, {-112.3, 45.1, -109.2, 47.9}, "intersect", "ZIPL = '59645'", "ZIPL", "59645", 0},
+        {1, {-10.25, 35.35, 30.15, 60.45}, "envelope", "", "", "", 0},
+        {1, {-30.13, -10.17, -20.11, 0.13}, "envelope", "", "", "", 0},
+        {1, {-10.25, 35.35, 30.15, 60.45}, "intersect", "", "", "", 0},
+        {1, {-30.13, -10.17, -20.11, 0.13}, "intersect", "", "", "", 0},
+        {1,
+         {-20.5, -40.5, 60.5, 40.5},
+         "intersect",
+         "CONTINENT = 'Africa'",
+         "continent",
+         "Africa",
+         0},
+        {1,
+         {-20.5, -40.5, 60.5, 40.5},
+         "envelope",
+         "CONTINENT = 'Africa'",
+         "continent",
+         "Africa",
+         0},
         // Inside Sudan (record 15), and across its south-western border
         // beside the spike that the layer's grid folds.
         {1, {29.5, 12.5, 30.5, 13.5}, "intersect", "", "", "", 15},
@@ -597,8 +609,9 @@ TEST_F(Zellayer, SearchesFindWhatABruteForcePassFinds) {
         std::string lines;
         const std::vector<long> got = search(f.table, k.box, lines, {}, k.method, k.where);
         EXPECT_EQ(got, want);
-        if (k.mustFind != 0)
+        if (k.mustFind != 0) {
             EXPECT_NE(std::find(got.begin(), got.end(), k.mustFind), got.end());
+        }
         // The lines printed: one per row found.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), long(want.size()));
         finding += want.empty() ? 0 : 1;
