@@ -439,11 +439,7 @@ TEST(SpatialSearchForms, AMissingTableOfAQueryLeavesTheLayerOtherStreamsHold) {
     SearchStream failing(l.c.get()), other(l.c.get());
     ASSERT_EQ(DB_stream_set_layer(failing.s, u"ROADS", l.c->session_user), 0);
     // The other stream is in the middle of its search when the query fails.
-    ASSERT_EQ(DB_stream_set_layer(other.s, u"ROADS", l.c->session_user), 0);
-    ASSERT_EQ(DB_stream_init_query_layer(other.s, &other.info, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(DB_stream_set_spatial_constraints(other.s, 1, f.handOver(SM_AI, true), f.envelope, 0),
-              0);
-    ASSERT_EQ(DB_stream_execute_query(other.s, 0, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(other.start(f, SM_AI, true), 0);
     SHORT ind[1];
     LONG masks[1], row;
     ASSERT_EQ(DB_stream_fetch_row(other.s, 0, nullptr, ind, masks, &row), 0);
