@@ -483,6 +483,18 @@ int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id) {
     return 0;
 }
 
+void db_layer_cache_expire(_DB_ConnectionRecord* conn, LONG layer_id) {
+    DB_LayerCache* c = conn != nullptr ? conn->layer_cache : nullptr;
+    if (c == nullptr)
+        return;
+    for (int32_t i = 0; i < c->used; ++i)
+        if (c->slots[i]->layer_id == layer_id && layer_id != -1) {
+            // A stamp the change stamp of the id is not.
+            c->stamps[i] = ~db_layer_get_TLM(conn, layer_id);
+            return;
+        }
+}
+
 int db_is_table_cached(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
                        const WCHAR* table, const WCHAR* spatial_column) {
     DB_LayerCache* c = conn != nullptr ? conn->layer_cache : nullptr;

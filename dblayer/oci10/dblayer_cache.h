@@ -86,6 +86,10 @@ int db_access_info_get(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                        _ZE_LayerRecord** layer);
 // Frees the first entry with the id; always 0.
 int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id);
+// Takes the entry with the id for read before the layer's last change: the
+// next look-up by its names reads it again in its own slot, so the streams
+// holding it see the layer as it is now.
+void db_layer_cache_expire(_DB_ConnectionRecord* conn, LONG layer_id);
 // 1 when an entry matches (database null or empty: any), else 0.
 int db_is_table_cached(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
                        const WCHAR* table, const WCHAR* spatial_column);

@@ -243,7 +243,10 @@ int db_stream_layer_read_again(_DB_StreamRecord* stream) {
     // The feature side of the stream reads the old feature table.
     if (s->feat_fixed_ready)
         db_free_feature_array(s, 0);
-    db_remove_cached_layer(s->conn, id);
+    // Read again in its own slot: other streams of the connection hold the
+    // same record (a record freed and read into another slot would leave
+    // them an empty one, also when the table missing was not the layer's).
+    db_layer_cache_expire(s->conn, id);
     if (DB_stream_set_layer(s, name.c_str(), nullptr) != 0 || !s->layer || s->layer->layer_id == id)
         return 1;
     double now[3] = {0, 0, 0};

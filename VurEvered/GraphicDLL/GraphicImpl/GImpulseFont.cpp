@@ -73,21 +73,27 @@ cairo_t* measureContext() {
 // depends on: the face generation, the font, the size, the text face and
 // the text. Label texts come back with every map (each candidate label is
 // measured before it is placed), and a measure costs the glyph outlines of
-// the whole text. Bounded: the boxes are dropped when there are too many.
+// the whole text. Bounded: the boxes are dropped when there are too many
+// or their keys hold too many bytes (a text of a feature's attribute may be
+// of any length); a text too long for the bound is measured every time.
 struct MeasuredBox {
     double x0, y0, x1, y1;
 };
 struct MeasureCache {
     unsigned generation = 0;
+    size_t bytes = 0; // of the keys kept
     std::unordered_map<std::string, MeasuredBox> boxes;
 };
 const size_t kMaxMeasured = 8192;
+const size_t kMaxMeasuredBytes = size_t(1) << 20;
+const size_t kMaxMeasuredKey = kMaxMeasuredBytes / 16;
 
 MeasureCache& measureCache() {
     thread_local MeasureCache cache;
     const unsigned generation = hsGFaceCache::Generation();
     if (cache.generation != generation) {
         cache.boxes.clear();
+        cache.bytes = 0;
         cache.generation = generation;
     }
     return cache;
@@ -522,9 +528,13 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
         }
         cairo_new_path(cr);
         // A text the face could not lay out is measured again next time.
-        if (measured) {
-            if (cache.boxes.size() >= kMaxMeasured)
+        if (measured && key.size() <= kMaxMeasuredKey) {
+            if (cache.boxes.size() >= kMaxMeasured ||
+                cache.bytes + key.size() > kMaxMeasuredBytes) {
                 cache.boxes.clear();
+                cache.bytes = 0;
+            }
+            cache.bytes += key.size();
             cache.boxes.emplace(std::move(key), MeasuredBox{x0, y0, x1, y1});
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -215,6 +216,42 @@ TEST_F(Fonts, MeasuresKeptByTheThreadFollowEverySettingTheBoxDependsOn) {
     for (int round = 0; round < 2; ++round)
         for (size_t i = 0; i < fresh.size(); ++i)
             EXPECT_TRUE(measure(cases[i]) == fresh[i]) << "round " << round << ", case " << i;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The bytes the address sanitizer's allocator holds for the program.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Boxes kept for long texts (a label of a long attribute value) hold no
+// more than a bounded amount of memory: a worker thread measuring many of
+// them does not keep them all.
+TEST_F(Fonts, MeasuresKeptForLongTextsStayWithinABound) {
+#if defined(__SANITIZE_ADDRESS__)
+    TOruRef<GImpulseFont> f(font());
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 10, 0, ES_NONE));
+    size_t kept = 0;
+    double width = 0;
+    std::thread worker([&] {
+        double w = 0;
+        f->getTextSize(u"warm", &w, nullptr, nullptr, nullptr);
+        std::u16string text(64 * 1024, u' ');
+        const size_t before = __sanitizer_get_current_allocated_bytes();
+        for (int i = 0; i < 64; ++i) {
+            text[0] = char16_t(u'A' + i % 26);
+            text[1] = char16_t(u'A' + i / 26);
+            f->getTextSize(text.c_str(), &w, nullptr, nullptr, nullptr);
+            width = std::max(width, w);
+        }
+        const size_t after = __sanitizer_get_current_allocated_bytes();
+        kept = after > before ? after - before : 0;
+    });
+    worker.join();
+    EXPECT_GT(width, 0);
+    EXPECT_LT(kept, size_t(2) << 20);
+#else
+    GTEST_SKIP() << "needs the address sanitizer's allocation count";
+#endif
 }
 
 TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {

@@ -289,6 +289,24 @@ struct SearchStream {
         std::free(s);
         ZES_queryinfo_clear(&info);
     }
+    // The query set up (once with keep_query) and executed with one filter:
+    // 0 or the first failure.
+    int start(const Filter& f, int method, bool truth, const char* relation = nullptr,
+              const int64_t* whole = nullptr) {
+        int rc = 0;
+        if (!keep_query || !set_up) {
+            rc = DB_stream_set_layer(s, u"ROADS", s->conn->session_user);
+            if (rc == 0)
+                rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+            set_up = rc == 0;
+        }
+        if (rc == 0)
+            rc = DB_stream_set_spatial_constraints(s, 1, f.handOver(method, truth, relation),
+                                                   whole ? whole : f.envelope, 0);
+        if (rc == 0)
+            rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        return rc;
+    }
     // The ids the stream hands out for one filter; *rc the last result.
     // A filter that must not relate is searched over the whole layer (the
     // search envelope given), one that must over its own envelope.
@@ -296,18 +314,7 @@ struct SearchStream {
                              std::vector<int32_t>* order = nullptr,
                              const int64_t* whole = nullptr) {
         std::set<int32_t> ids;
-        *rc = 0;
-        if (!keep_query || !set_up) {
-            *rc = DB_stream_set_layer(s, u"ROADS", s->conn->session_user);
-            if (*rc == 0)
-                *rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-            set_up = *rc == 0;
-        }
-        if (*rc == 0)
-            *rc = DB_stream_set_spatial_constraints(s, 1, f.handOver(method, truth, relation),
-                                                    whole ? whole : f.envelope, 0);
-        if (*rc == 0)
-            *rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        *rc = start(f, method, truth, relation, whole);
         while (*rc == 0) {
             SHORT ind[1] = {0};
             LONG masks[1] = {0};

@@ -408,3 +408,58 @@ TEST(SpatialSearchForms, JoinedTablesParametersKeySetsAndLargeObjectsGiveTheBrut
     ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.holders"));
     ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.keyset_91"));
 }
+
+// A query of a layer's stream that finds another table than the layer's
+// missing (ORA-00942 from a table of its own condition, the layer not made
+// again): the failure stands, and the layer's definition other streams of
+// the connection hold stays as it was (the cache read again while an
+// earlier slot was free put the layer into that one).
+TEST(SpatialSearchForms, AMissingTableOfAQueryLeavesTheLayerOtherStreamsHold) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    // A second layer read into the cache before the first, then dropped
+    // from it: the slot before the first layer's is free.
+    ASSERT_EQ(as(l.c, "CREATE TABLE roads2 (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "ROADS2", "SHAPE", long(kBinary | kLineAndArea), 0, 0, "NULL",
+                        "NULL, NULL")),
+              0);
+    db_remove_cached_layer(l.c.get(), 1);
+    _ZE_LayerRecord* second = nullptr;
+    ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 2, &second), 0);
+    ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
+    db_remove_cached_layer(l.c.get(), 2);
+    double xy[3] = {0, 0, 0};
+    SgCoordRefGetXY(l.layer->coordref, &xy[0], &xy[1], &xy[2]);
+
+    Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const auto want = bruteForce(l, f, SM_AI, true, nullptr);
+    SearchStream failing(l.c.get()), other(l.c.get());
+    ASSERT_EQ(DB_stream_set_layer(failing.s, u"ROADS", l.c->session_user), 0);
+    // The other stream is in the middle of its search when the query fails.
+    ASSERT_EQ(other.start(f, SM_AI, true), 0);
+    SHORT ind[1];
+    LONG masks[1], row;
+    ASSERT_EQ(DB_stream_fetch_row(other.s, 0, nullptr, ind, masks, &row), 0);
+    std::set<int32_t> got = {int32_t(db_stream_search_feature(other.s)->fid)};
+
+    failing.s->xerr.ext_error = 942;
+    EXPECT_EQ(db_stream_layer_read_again(failing.s), 1);
+    ASSERT_NE(other.s->layer, nullptr);
+    EXPECT_EQ(other.s->layer->layer_id, 1);
+    EXPECT_EQ(std::u16string(other.s->layer->table), u"ROADS");
+    double now[3] = {0, 0, 0};
+    SgCoordRefGetXY(other.s->layer->coordref, &now[0], &now[1], &now[2]);
+    EXPECT_EQ(now[0], xy[0]);
+    EXPECT_EQ(now[1], xy[1]);
+    EXPECT_EQ(now[2], xy[2]);
+    int rc = 0;
+    while ((rc = DB_stream_fetch_row(other.s, 0, nullptr, ind, masks, &row)) == 0)
+        got.insert(int32_t(db_stream_search_feature(other.s)->fid));
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(idsText(got), idsText(want));
+    DB_stream_close(other.s, 1, 0);
+    EXPECT_TRUE(raw("DROP TABLE IF EXISTS zel.roads2"));
+}
