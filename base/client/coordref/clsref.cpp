@@ -32,11 +32,13 @@ int srInit(ZE_SPATIALREFINFO* s) {
     return 0;
 }
 
-// Releases what the record owns, marking it freed.
+// Releases what the record owns, marking it freed. The record's own
+// coordinate reference goes with it whether or not a connection is still
+// open (the public free refuses without one, which would leave it behind).
 void srRelease(ZE_SPATIALREFINFO* s) {
     std::memcpy(s->tag, kFreed, 4);
     if (s->coordref != nullptr)
-        ZE_coordref_free(s->coordref);
+        SgCoordRefFree(s->coordref);
     s->coordref = nullptr;
 }
 
