@@ -60,8 +60,8 @@ int S_constraint_exists(DB_VersionConstraints* c, const WCHAR* owner, const WCHA
             return rc;
         }
         c->exists_prepared = 1;
-        if (db_sda_define_by_pos(&c->exists_sda, 1, c->status, sizeof c->status,
-                                 oradrv::ext::STR, nullptr, nullptr, nullptr) != 0 ||
+        if (db_sda_define_by_pos(&c->exists_sda, 1, c->status, sizeof c->status, oradrv::ext::STR,
+                                 nullptr, nullptr, nullptr) != 0 ||
             db_sda_define_by_pos(&c->exists_sda, 2, c->validated, sizeof c->validated,
                                  oradrv::ext::STR, nullptr, nullptr, nullptr) != 0)
             return existenceFailure(c);
@@ -71,9 +71,8 @@ int S_constraint_exists(DB_VersionConstraints* c, const WCHAR* owner, const WCHA
     uint16_t constraint_len = bindValue(c->constraint, constraint, false);
     if (db_sda_bind_by_name(&c->exists_sda, ":table_owner", c->owner, sizeof c->owner,
                             oradrv::ext::CHR, nullptr, &owner_len) != 0 ||
-        db_sda_bind_by_name(&c->exists_sda, ":constraint_name", c->constraint,
-                            sizeof c->constraint, oradrv::ext::CHR, nullptr,
-                            &constraint_len) != 0 ||
+        db_sda_bind_by_name(&c->exists_sda, ":constraint_name", c->constraint, sizeof c->constraint,
+                            oradrv::ext::CHR, nullptr, &constraint_len) != 0 ||
         db_sda_bind_by_name(&c->exists_sda, ":table_name", c->table, sizeof c->table,
                             oradrv::ext::CHR, nullptr, &table_len) != 0)
         return existenceFailure(c);

@@ -26,9 +26,9 @@ struct DB_VersionConstraints {
     _DB_ConnectionRecord* conn;
     int32_t exists_prepared;
     DB_SDA_DEF exists_sda;
-    WCHAR status[10];     // 20 bytes
-    WCHAR validated[14];  // 28 bytes
-    WCHAR owner[30];      // the three binds, 60 bytes each
+    WCHAR status[10];    // 20 bytes
+    WCHAR validated[14]; // 28 bytes
+    WCHAR owner[30];     // the three binds, 60 bytes each
     WCHAR table[30];
     WCHAR constraint[30];
 };
