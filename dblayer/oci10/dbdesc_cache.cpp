@@ -800,7 +800,9 @@ int32_t db_get_num_cols_from_dbms_types(_DB_ConnectionRecord* conn, const int32_
                 extra += 2;
         }
     }
-    for (int32_t t = 0; conn != nullptr && reg_ids != nullptr && t < table_count; ++t) {
+    // Registrations are an instance's: none to read without one.
+    const bool instance = conn != nullptr && conn->instance_owner[0] != 0;
+    for (int32_t t = 0; instance && reg_ids != nullptr && t < table_count; ++t) {
         if (reg_ids[t] <= 0)
             continue;
         _ZE_Registration reg;

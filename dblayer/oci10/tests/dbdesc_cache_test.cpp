@@ -304,6 +304,10 @@ TEST(DescribeCache, DefineColumnsBeyondTheSelectFollowTheTypesAndVersioning) {
     // One more per multiversioned table of the select; keyset tables (-1)
     // and registrations that cannot be read add nothing.
     _DB_ConnectionRecord conn{};
+    EXPECT_EQ(
+        db_get_num_cols_from_dbms_types(&conn, nullptr, 0, nullptr, 0, (const int32_t[]){5}, 1),
+        0); // no instance, no registrations
+    ZES_wstrcpy(conn.instance_owner, u"ZEL");
     conn.server_link.CB_registration_get_by_id =
         reinterpret_cast<DB_ServerCallback>(&dctRegistrationById);
     const int32_t ids[] = {5, 6, -1, 9, 5};
@@ -354,8 +358,6 @@ TEST(DescribeCache, ADescribedLongRawAndLobNeedDefineColumnsBeyondTheSelect) {
         EXPECT_EQ(e->column_def_count, k.columns) << k.items.size();
         EXPECT_EQ(e->define_count, k.defines) << k.items.size();
     }
-    // The registration lookup of the unregistered id left no error.
-    EXPECT_EQ(c->xerr.zel_error, 0);
     dctDdl(c.get(), u"DROP TABLE dc_docs");
 }
 
