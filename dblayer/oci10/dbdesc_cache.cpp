@@ -316,7 +316,6 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
     for (int32_t i = 0; i < q->item_count; ++i)
         if (dcHasFunction(q->items[i]))
             e->flags |= DB_DESC_FUNCTION_ITEM;
-    e->extra_count = 0; // no registered type needs extra define columns here
     rc = dcCopyItems(e, q);
     if (rc != 0)
         return rc;
@@ -404,6 +403,14 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
     if (shape != nullptr && q->where != nullptr && q->where[0] != 0 &&
         db_check_for_aliased_feature_columns(cache->connection, shape, q->where))
         e->flags |= DB_DESC_ALIASED_FEATURE_COLUMNS;
+    // The define columns the registered types of the select need beyond it.
+    std::vector<ZE_COLUMNINFO> selected;
+    for (int32_t k : used)
+        if (k >= 0)
+            selected.push_back(reg.columns[k]);
+    e->extra_count = db_get_num_cols_from_dbms_types(cache->connection, nullptr, 0, selected.data(),
+                                                     static_cast<int32_t>(selected.size()),
+                                                     e->reg_ids, e->table_count);
     return dcCommitColumns(e, cols);
 }
 
@@ -624,7 +631,9 @@ int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
     if (rc != 0)
         return rc > 0 ? db_oci_error_to_zel(rc) : rc;
     ++cache->dbms_described[join ? 1 : 0];
-    e->extra_count = 0;
+    e->extra_count = db_get_num_cols_from_dbms_types(conn, cols.types.data(),
+                                                     static_cast<int32_t>(cols.types.size()),
+                                                     nullptr, 0, e->reg_ids, e->table_count);
     dcResetPositions(e);
     return dcCommitColumns(e, cols);
 }
@@ -763,6 +772,50 @@ int dcReadRegistry(void*, _DB_ConnectionRecord* conn, int32_t reg_id, ZE_COLUMNI
 }
 
 } // namespace
+
+int32_t db_get_num_cols_from_dbms_types(_DB_ConnectionRecord* conn, const int32_t* dbms_types,
+                                        int32_t type_count, const ZE_COLUMNINFO* columns,
+                                        int32_t column_count, const int32_t* reg_ids,
+                                        int32_t table_count) {
+    int32_t extra = 0;
+    if (dbms_types != nullptr) {
+        for (int32_t i = 0; i < type_count; ++i) {
+            if (dbms_types[i] == oradrv::ext::LBI || dbms_types[i] == oradrv::ext::NTY)
+                extra += 3;
+            else if (dbms_types[i] == oradrv::ext::BLOB || dbms_types[i] == oradrv::ext::CLOB)
+                extra += 1;
+        }
+    } else if (columns != nullptr) {
+        for (int32_t i = 0; i < column_count; ++i) {
+            const LONG flags = columns[i].flags;
+            if (flags & 0x8)
+                extra += 3;
+            else if (flags & (0x10 | 0x20))
+                extra += 1;
+            else if (flags & 0x20000)
+                extra += 3;
+            else if (flags & 0x8000)
+                extra += 1;
+            else if (flags & 0x100000)
+                extra += 2;
+        }
+    }
+    // Registrations are an instance's: none to read without one.
+    const bool instance = conn != nullptr && conn->instance_owner[0] != 0;
+    for (int32_t t = 0; instance && reg_ids != nullptr && t < table_count; ++t) {
+        if (reg_ids[t] <= 0)
+            continue;
+        _ZE_Registration reg;
+        std::memset(&reg, 0, sizeof reg);
+        if (db_registration_find_by_id(conn, reg_ids[t], &reg) != 0) {
+            db_clear_zel_error(conn);
+            continue;
+        }
+        if (reg.flags & DB_REG_MULTIVERSION)
+            ++extra;
+    }
+    return extra;
+}
 
 int db_check_for_aliased_feature_columns(_DB_ConnectionRecord*, const WCHAR* spatial_column,
                                          const WCHAR* where) {

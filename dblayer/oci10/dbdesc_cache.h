@@ -124,6 +124,17 @@ void db_describe_cache_close(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log);
 // spatial column's name ("<spatial column>." occurs in it, with case).
 int db_check_for_aliased_feature_columns(_DB_ConnectionRecord* conn, const WCHAR* spatial_column,
                                          const WCHAR* where);
+// The extra select-list positions a description needs beyond its columns.
+// With DBMS types (dbms_types non-null): 3 per long raw or named-type column
+// and 1 per BLOB or CLOB column. Otherwise from the registered columns: 3
+// for column flag 0x8, else 1 for 0x10 or 0x20, else 3 for 0x20000, else 1
+// for 0x8000, else 2 for 0x100000. Plus 1 per table of reg_ids whose
+// registration is multiversioned (flag 0x8; a registration that cannot be
+// read adds nothing).
+int32_t db_get_num_cols_from_dbms_types(_DB_ConnectionRecord* conn, const int32_t* dbms_types,
+                                        int32_t type_count, const ZE_COLUMNINFO* columns,
+                                        int32_t column_count, const int32_t* reg_ids,
+                                        int32_t table_count);
 // 1 when a cached description still fits the query: for a table with a
 // shape column and a query with a where clause, when the entry's
 // aliased-feature-columns flag equals whether the clause refers to them;

@@ -1,5 +1,6 @@
 #include "dbinstance_io.h"
 #include "dbsession_trace.h"
+#include "dbversion_constraints.h"
 
 #include <cerrno>
 #include <climits>
@@ -286,6 +287,15 @@ int DB_instance_open(void* /*reserved*/, const WCHAR* admin_user, const WCHAR* d
     DB_instance_clear_xerr(conn);
     ZES_print_zelerr(conn->error_log, 0, "\nST_Geometry Schema Owner: (%U) Type Release: %d\n",
                      conn->stgeom_owner, conn->stgeom_type_release);
+
+    // Whether new adds and deletes tables get their state constraints; the
+    // open goes on whatever the answer.
+    DB_VersionConstraints constraints;
+    std::memset(&constraints, 0, sizeof constraints);
+    constraints.conn = conn;
+    if (S_create_deltas_with_RI(&constraints, &conn->deltas_with_ri) != 0)
+        DB_instance_clear_xerr(conn);
+    db_version_constraints_free(&constraints);
 
     ZES_print_zelerr(conn->error_log, 0, "Instance initialized for ((%U)) . . .\n\n",
                      user ? user : u"");

@@ -9,6 +9,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -262,6 +263,28 @@ void db_get_user_table_name(const WCHAR* owner, const WCHAR* table, WCHAR* out) 
 
 void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* table, WCHAR* out) {
     db_get_user_table_name(owner, table, out);
+}
+
+int db_make_history_table_name(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                               WCHAR* out) {
+    typedef int (*ArchiveFind)(void* server_ctx, const WCHAR* table, const WCHAR* unused,
+                               _ZE_ArchiveInfo* archive);
+    if (conn == nullptr || registration == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    if (conn->server_link.CB_archive_find == nullptr)
+        return ZE_FAILURE;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    DB_table_make_name(conn, registration->owner, registration->table, table);
+    _ZE_ArchiveInfo archive;
+    std::memset(&archive, 0, sizeof archive);
+    auto find = reinterpret_cast<ArchiveFind>(conn->server_link.CB_archive_find);
+    const int rc = find(conn->server_link.server_ctx, table, nullptr, &archive);
+    if (rc != 0)
+        return rc;
+    const size_t units = sizeof archive.history_table / sizeof archive.history_table[0];
+    archive.history_table[units - 1] = 0;
+    ZES_wstrcpy(out, archive.history_table);
+    return 0;
 }
 
 void db_make_imv_trigger_name(int id, int kind, WCHAR* out) {

@@ -9,6 +9,7 @@
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
 struct _ZE_LogFile;
+struct _ZE_Registration;
 struct ZE_RASCOLINFO;
 
 enum {
@@ -77,6 +78,12 @@ void db_make_block_index_name(int id, WCHAR* out); // ZEL_BLK_<id>_UK
 void db_get_user_table_name(const WCHAR* owner, const WCHAR* table, WCHAR* out);
 void DB_table_make_name(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
                         WCHAR* out);
+// The history table of an archiving registered table: asks the server's
+// archive lookup for the archive of "owner.table" and copies its history
+// table's name (at most 226 units with the terminator) into out. 0, or the
+// lookup's failure (-1 without a server) with out untouched.
+int db_make_history_table_name(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                               WCHAR* out);
 // kind 0 V<id>_INSERT, 1 V<id>_DELETE, 2 V<id>_UPDATE; another kind writes nothing.
 void db_make_imv_trigger_name(int id, int kind, WCHAR* out);
 // The first 28 units of the base and "_a" ("_h"); empty for an empty base.

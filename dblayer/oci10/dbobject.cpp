@@ -298,13 +298,22 @@ int db_oci_NUMBER_to_double(_DB_ConnectionRecord* conn, const OCINumber* number,
 
 // ---- Strings -----------------------------------------------------------------------
 
-int db_oci_STRING_to_text(_DB_ConnectionRecord* conn, WCHAR* text, const OCIString* string) {
+int db_oci_STRING_to_text_n(_DB_ConnectionRecord* conn, WCHAR* text, size_t units,
+                            const OCIString* string) {
     using namespace dbobject_detail;
-    (void)conn;
-    if (!text || !string)
+    if (!text || !string || units == 0)
         return oradrv::kInvalidHandle;
+    if (string->text.size() >= units) {
+        // Nothing of a text that does not fit is handed out.
+        text[0] = 0;
+        return fail(conn, 1406, "string value does not fit the buffer");
+    }
     std::memcpy(text, string->text.c_str(), (string->text.size() + 1) * sizeof(WCHAR));
     return oradrv::kSuccess;
+}
+
+int db_oci_STRING_to_text(_DB_ConnectionRecord* conn, WCHAR* text, const OCIString* string) {
+    return db_oci_STRING_to_text_n(conn, text, DB_OCI_STRING_TEXT_UNITS, string);
 }
 
 int db_oci_STRING_from_text(_DB_ConnectionRecord* conn, const char* text, OCIString** string) {
@@ -540,7 +549,8 @@ int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* g
     int rc = db_oci_NUMBER_to_int(conn, &georaster->rasterID, OCI_NUMBER_SIGNED, raster_id);
     if (rc != 0)
         return rc;
-    return db_oci_STRING_to_text(conn, data_table, georaster->rasterDataTable);
+    return db_oci_STRING_to_text_n(conn, data_table, DB_GEOR_DATA_TABLE_UNITS,
+                                   georaster->rasterDataTable);
 }
 
 // ---- LOBs --------------------------------------------------------------------------
@@ -856,6 +866,24 @@ int db_oci_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* summary,
     if (!summary)
         return ZE_INVALID_PARAM_VALUE;
     summary->lob_count = 0;
+    // A summary described before gives up its bind records (they are made
+    // again below), and its type array grows to the column list.
+    if (summary->records) {
+        for (int i = 0; i < summary->column_count; ++i)
+            db_LOB_free_bind_arrays(&summary->records[i], summary->records[i].rows);
+        std::free(summary->records);
+        summary->records = nullptr;
+    }
+    if (count > 0 && summary->types && summary->column_count < count) {
+        auto* grown = static_cast<int32_t*>(
+            std::realloc(summary->types, static_cast<size_t>(count) * sizeof(int32_t)));
+        if (!grown)
+            return ZE_OUT_OF_SVMEM;
+        const int kept = summary->column_count > 0 ? summary->column_count : 0;
+        std::memset(grown + kept, 0, static_cast<size_t>(count - kept) * sizeof(int32_t));
+        summary->types = grown;
+        summary->column_count = count;
+    }
     DB_COLUMN_PARAMS* described = nullptr;
     int ncols = 0;
     int rc = db_oci_describe_all_columns(conn, owner, table, &described, &ncols);

@@ -16,6 +16,7 @@
 // function.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dboci.h"
@@ -76,6 +77,15 @@ int db_oci_NUMBER_to_double(_DB_ConnectionRecord* conn, const OCINumber* number,
 // ---- Strings -----------------------------------------------------------------------
 
 // Copies the string's UTF-16 text (terminated) into text; the caller gives room.
+// The room a caller of db_oci_STRING_to_text gives (an object's string
+// attribute holds at most 4000 characters), and the room of a GeoRaster's
+// raster data table name (32 characters), each with the ending zero.
+enum { DB_OCI_STRING_TEXT_UNITS = 4001, DB_GEOR_DATA_TABLE_UNITS = 33 };
+// Copies the text with its ending zero into `units` units; a text that does
+// not fit leaves an empty text and gives -1 with ORA-1406 on the connection.
+int db_oci_STRING_to_text_n(_DB_ConnectionRecord* conn, WCHAR* text, size_t units,
+                            const OCIString* string);
+// The same into DB_OCI_STRING_TEXT_UNITS units.
 int db_oci_STRING_to_text(_DB_ConnectionRecord* conn, WCHAR* text, const OCIString* string);
 // Assigns the 8-bit (UTF-8) text; *string is made when null.
 int db_oci_STRING_from_text(_DB_ConnectionRecord* conn, const char* text, OCIString** string);
@@ -150,7 +160,8 @@ enum { DB_GEOM_EMPTY = -998, DB_GEOM_NULL = -999 };
 int db_oci_get_geom_info(_DB_ConnectionRecord* conn, DB_GEOM_HEADER* header,
                          SDO_GEOMETRY_TYPE* geometry, SDO_GEOMETRY_ind* indicators);
 int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators);
-// data_table receives the UTF-16 text (terminated); the caller gives room.
+// data_table receives the UTF-16 text (terminated) in DB_GEOR_DATA_TABLE_UNITS
+// units; a longer name leaves it empty and gives -1 (ORA-1406).
 int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,
                          int* raster_id, WCHAR* data_table);
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "dbconn.h"
+#include "dbinstance_drop.h"
 #include "dbinstance_io.h"
 #include "dbrev.h"
 #include "dbsetup.h"
@@ -58,6 +59,20 @@ int DB_server_get_release(DB_ADMIN_REQUEST request) {
     ZES_wsprintf(own->description, "%s %s %s", product, date, build);
     DB_instance_close(conn);
     return 0;
+}
+
+int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCHAR* database,
+                               const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                               const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log) {
+    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = nullptr;
+    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
+    if (rc == 0)
+        rc = DB_instance_delete_project_instance(conn);
+    DB_instance_close(conn);
+    return rc;
 }
 
 int DB_GCDRULE_ChangeOwner(...) {

@@ -31,6 +31,12 @@ struct DB_ADMIN_REQUEST {
 // -66 (before anything else) without both output records.
 int DB_server_get_release(DB_ADMIN_REQUEST request);
 // Act only for a product none of the system's layers is: 0 at once.
+// Deletes the project instance of the connected schema (every object of the
+// schema, then its row in the master instance's INSTANCES): 0 or the
+// failure of the environment, the connect or the deletion.
+int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCHAR* database,
+                               const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                               const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log);
 int DB_GCDRULE_ChangeOwner(...);
 int DB_FixVLBProcedures(...);
 

@@ -14,6 +14,7 @@
 #include "dbdesc_cache.h"
 #include "dblayer_cache.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "zelwstr.h"
 
 namespace {
@@ -269,6 +270,95 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     EXPECT_EQ(dc.cache.slots[1].reg_id, 0);
     // Nothing to cache without a registration id.
     EXPECT_EQ(dc.scan({0}, star, &e), -1);
+}
+
+// Registrations as the server hands them out: id 5 multiversioned, id 6
+// not, every other id unknown.
+int dctRegistrationById(void*, LONG id, _ZE_Registration* reg) {
+    if (id != 5 && id != 6)
+        return -220;
+    reg->id = id;
+    reg->flags = id == 5 ? 0x8 | 0x4 : 0x4;
+    return 0;
+}
+
+TEST(DescribeCache, DefineColumnsBeyondTheSelectFollowTheTypesAndVersioning) {
+    // From DBMS types: long raw and named types 3, LOBs 1, others none.
+    const int32_t types[] = {24, 108, 112, 113, 1, 2, 5, 12};
+    EXPECT_EQ(db_get_num_cols_from_dbms_types(nullptr, types, 8, nullptr, 0, nullptr, 0), 8);
+    EXPECT_EQ(db_get_num_cols_from_dbms_types(nullptr, types + 4, 4, nullptr, 0, nullptr, 0), 0);
+    // From registered columns, the first flag that applies.
+    struct FlagCase {
+        int flags, extra;
+    } cases[] = {{0, 0},           {0x1 | 0x4, 0},      {0x8, 3},     {0x10, 1},
+                 {0x20, 1},        {0x20000, 3},        {0x8000, 1},  {0x100000, 2},
+                 {0x8 | 0x10, 3},  {0x10 | 0x20000, 1}, {0x28000, 3}, {0x108000, 1},
+                 {0x100000 | 4, 2}};
+    for (const FlagCase& c : cases) {
+        ZE_COLUMNINFO col{};
+        col.flags = c.flags;
+        EXPECT_EQ(db_get_num_cols_from_dbms_types(nullptr, nullptr, 0, &col, 1, nullptr, 0),
+                  c.extra)
+            << std::hex << c.flags;
+    }
+    // One more per multiversioned table of the select; keyset tables (-1)
+    // and registrations that cannot be read add nothing.
+    _DB_ConnectionRecord conn{};
+    EXPECT_EQ(
+        db_get_num_cols_from_dbms_types(&conn, nullptr, 0, nullptr, 0, (const int32_t[]){5}, 1),
+        0); // no instance, no registrations
+    ZES_wstrcpy(conn.instance_owner, u"ZEL");
+    conn.server_link.CB_registration_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(&dctRegistrationById);
+    const int32_t ids[] = {5, 6, -1, 9, 5};
+    EXPECT_EQ(db_get_num_cols_from_dbms_types(&conn, nullptr, 0, nullptr, 0, ids, 5), 2);
+    EXPECT_EQ(db_get_num_cols_from_dbms_types(&conn, types, 1, nullptr, 0, ids, 2), 4);
+
+    // A registered table's entry: its define count is its columns and the
+    // extras of the columns the select names.
+    DctRegistry reg;
+    reg.add(7, u"GIS", u"DOCS", u"OBJECTID", kDctInt32, 10, 0, 0x1 | 0x2);
+    reg.add(7, u"GIS", u"DOCS", u"BODY", 13, 0, 0, 0x4 | 0x20);
+    reg.add(7, u"GIS", u"DOCS", u"PTS", 6, 0, 0, 0x4 | 0x8);
+    DctCache dc(nullptr, &reg);
+    _DB_DescribeListRecord* e = nullptr;
+    DctQuery star({u"*"}, {u"GIS.DOCS"});
+    ASSERT_EQ(dc.scan({7}, star, &e), 0);
+    EXPECT_EQ(e->column_def_count, 3);
+    EXPECT_EQ(e->extra_count, 4);
+    EXPECT_EQ(e->define_count, 7);
+    DctQuery some({u"OBJECTID", u"BODY"}, {u"GIS.DOCS"});
+    ASSERT_EQ(dc.scan({7}, some, &e), 0);
+    EXPECT_EQ(e->column_def_count, 2);
+    EXPECT_EQ(e->define_count, 3);
+}
+
+TEST(DescribeCache, ADescribedLongRawAndLobNeedDefineColumnsBeyondTheSelect) {
+    ORA_NEED_PG();
+    dbtest::LayerConn c;
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    const std::u16string user = dctSessionUser(c.get());
+    ZES_wstrcpy(c->session_user, user.c_str());
+    dctDdl(c.get(), u"DROP TABLE dc_docs");
+    ASSERT_EQ(dctDdl(c.get(), u"CREATE TABLE dc_docs (id NUMBER(10) NOT NULL, pts LONG RAW, "
+                              u"body BLOB, note CLOB)"),
+              0);
+    DctCache dc(c.get(), nullptr);
+    struct Case {
+        std::vector<std::u16string> items;
+        int32_t columns, defines;
+    } cases[] = {{{u"id"}, 1, 1},
+                 {{u"id", u"pts"}, 2, 5},
+                 {{u"body", u"note"}, 2, 4},
+                 {{u"id", u"pts", u"body", u"note"}, 4, 9}};
+    for (const Case& k : cases) {
+        DctQuery q(k.items, {u"dc_docs"});
+        _DB_DescribeListRecord* e = nullptr;
+        ASSERT_EQ(dc.scan({102}, q, &e), 0) << k.items.size();
+        EXPECT_EQ(e->column_def_count, k.columns) << k.items.size();
+        EXPECT_EQ(e->define_count, k.defines) << k.items.size();
+    }
+    dctDdl(c.get(), u"DROP TABLE dc_docs");
 }
 
 TEST(DescribeCache, ShapeAttributesAndTheEnginesColumnsComeWithoutTheDbms) {

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
 #include "dbsvr_config.h"
+#include "dbversion_constraints.h"
 #include "zelschema.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -348,6 +350,110 @@ TEST(DbInstanceOpen, SwitchesReadAtOpen) {
     EXPECT_EQ(c.conn->max_spatial_cursors_per_layer, 250);
     EXPECT_EQ(c.conn->log_cursor_disabled, 1);
     EXPECT_EQ(c.conn->spatial_cache_disabled, 1);
+}
+
+// Whether the adds and deletes tables of newly versioned tables get their
+// state constraints, as the open reads it: STATES_FK must be in force, and
+// then the instance's flag procedure answers (when it exists).
+TEST(DbInstanceOpen, TheStateConstraintAndTheFlagProcedureSayWhetherDeltasGetConstraints) {
+    DBI_NEED_ROLES();
+    Admin admin;
+    auto reset = [&] {
+        admin.run("DROP PROCEDURE IF EXISTS alice.zel_flag_delta_ri_enabled(numeric)");
+        admin.run("DROP TABLE IF EXISTS alice.states");
+    };
+    reset();
+    // The flag procedure as the enforcement writes it, in the owner's schema.
+    auto flagProcedure = [&](const char* constant) {
+        admin.run(std::string("CREATE OR REPLACE PROCEDURE alice.zel_flag_delta_ri_enabled(INOUT "
+                              "flag_value numeric) LANGUAGE plpgsql AS $$ BEGIN flag_value := "
+                              "zel_util.") +
+                  constant + "(); END $$");
+    };
+    auto deltasWithRi = [&](const char* step) {
+        Closer c;
+        EXPECT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0) << step;
+        if (c.conn == nullptr)
+            return -1;
+        EXPECT_EQ(c.conn->xerr.zel_error, 0) << step;
+        EXPECT_EQ(c.conn->xerr.ext_error, 0) << step;
+        return static_cast<int>(c.conn->deltas_with_ri);
+    };
+    EXPECT_EQ(deltasWithRi("no STATES table"), 0);
+    {
+        Closer c;
+        ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0);
+        ASSERT_EQ(ddl(c.conn, "CREATE TABLE STATES (state_id INTEGER NOT NULL, parent_state_id "
+                              "INTEGER NOT NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))"),
+                  0);
+        ASSERT_EQ(ddl(c.conn, "INSERT INTO STATES VALUES (0, 0)"), 0);
+    }
+    EXPECT_EQ(deltasWithRi("no STATES_FK"), 0);
+    flagProcedure("c_true");
+    EXPECT_EQ(deltasWithRi("a flag procedure without STATES_FK"), 0);
+    {
+        // The constraint as the enforcement adds it.
+        Closer c;
+        ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0);
+        ASSERT_EQ(ddl(c.conn, "ALTER TABLE ALICE.STATES ADD CONSTRAINT STATES_FK FOREIGN KEY "
+                              "(PARENT_STATE_ID) REFERENCES ALICE.STATES (STATE_ID)"),
+                  0);
+    }
+    EXPECT_EQ(deltasWithRi("STATES_FK, flag true"), 1);
+    flagProcedure("c_false");
+    EXPECT_EQ(deltasWithRi("STATES_FK, flag false"), 0);
+    admin.run("DROP PROCEDURE alice.zel_flag_delta_ri_enabled(numeric)");
+    // Enforced before the flag procedure existed.
+    EXPECT_EQ(deltasWithRi("STATES_FK, no flag procedure"), 1);
+    // A constraint not validated is not in force.
+    admin.run("ALTER TABLE alice.states DROP CONSTRAINT states_fk");
+    admin.run("ALTER TABLE alice.states ADD CONSTRAINT states_fk FOREIGN KEY (parent_state_id) "
+              "REFERENCES alice.states (state_id) NOT VALID");
+    flagProcedure("c_true");
+    EXPECT_EQ(deltasWithRi("STATES_FK not validated"), 0);
+    {
+        Closer c;
+        ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0);
+        DB_VersionConstraints vc;
+        std::memset(&vc, 0, sizeof vc);
+        vc.conn = c.conn;
+        EXPECT_EQ(S_states_constraint_exist(&vc), DB_VC_CONSTRAINT_DISABLED);
+        // The statement is kept for the next test of the call; quoted owners
+        // are looked up without their quotes.
+        EXPECT_EQ(vc.exists_prepared, 1);
+        EXPECT_EQ(S_constraint_exists(&vc, u"\"ALICE\"", u"STATES", u"STATES_PK"), 0);
+        EXPECT_EQ(S_constraint_exists(&vc, u"ALICE", u"STATES", u"NO_SUCH_FK"),
+                  DB_VC_CONSTRAINT_MISSING);
+        EXPECT_EQ(S_constraint_exists(&vc, u"ZEL", u"STATES", u"STATES_PK"),
+                  DB_VC_CONSTRAINT_MISSING);
+        int32_t flag = -1;
+        EXPECT_EQ(S_get_version_constraints_flag(&vc, u"ZEL_FLAG_DELTA_RI_ENABLED", &flag), 0);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(c.conn->xerr.ext_error, 0);
+        EXPECT_EQ(S_get_version_constraints_flag(&vc, u"NO_SUCH_FLAG", &flag),
+                  DB_VC_NO_FLAG_PROCEDURE);
+        db_version_constraints_free(&vc);
+        EXPECT_EQ(vc.exists_prepared, 0);
+    }
+    // A failure of either step leaves the open whole, without constraints
+    // for new deltas and with no error on the connection.
+    admin.run("ALTER TABLE alice.states VALIDATE CONSTRAINT states_fk");
+    EXPECT_EQ(deltasWithRi("STATES_FK validated again"), 1);
+    const oradrv::FaultPlan faults[] = {
+        {oradrv::FaultKind::Prepare, 1, 600, "all_constraints"},
+        {oradrv::FaultKind::Execute, 1, 600, "all_constraints"},
+        {oradrv::FaultKind::Prepare, 1, 600, "ZEL_FLAG_DELTA_RI_ENABLED"},
+        {oradrv::FaultKind::Execute, 1, 600, "ZEL_FLAG_DELTA_RI_ENABLED"},
+    };
+    for (const oradrv::FaultPlan& f : faults) {
+        SCOPED_TRACE(static_cast<int>(f.kind));
+        db_oci_set_session_factory([f] {
+            return oradrv::makeFaultSession(oradrv::makePgSession(oratest::pgOptions()), {f});
+        });
+        EXPECT_EQ(deltasWithRi(f.match), 0);
+    }
+    useTestDatabase();
+    reset();
 }
 
 TEST(DbInstanceUsers, NamesAndPasswords) {

@@ -7,6 +7,7 @@
 #include "DbTestEnv.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbs_registry.h"
 #include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -393,6 +394,67 @@ TEST(DbName, NamesFromLayerRasterAndLogFileDescriptions) {
     }
     db_make_logfile_data_table_name(nullptr, nullptr, nullptr, out);
     EXPECT_EQ(std::u16string(out), u"ZEL_logfile_data");
+}
+
+// The server's archive lookup as the layer calls it: the archive of
+// GIS.ROADS (history GIS.ROADS_H) is found, every other table gives -66.
+struct ArchiveLookup {
+    std::u16string asked;
+    int calls = 0;
+};
+
+int findArchive(void* ctx, const WCHAR* table, const WCHAR*, _ZE_ArchiveInfo* archive) {
+    auto* lookup = static_cast<ArchiveLookup*>(ctx);
+    ++lookup->calls;
+    lookup->asked = table;
+    if (archive == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    if (lookup->asked != u"GIS.ROADS")
+        return ZE_INVALID_PARAM_VALUE;
+    ZES_wstrcpy(archive->archiving_table, u"GIS.ROADS");
+    ZES_wstrcpy(archive->history_table, u"GIS.ROADS_H");
+    return 0;
+}
+
+TEST(DbName, HistoryTableOfAnArchivingRegistrationComesFromTheServersArchive) {
+    auto conn = dbnConnection(u"ZEL", u"GIS");
+    ArchiveLookup lookup;
+    conn->server_link.server_ctx = &lookup;
+    conn->server_link.CB_archive_find = reinterpret_cast<DB_ServerCallback>(&findArchive);
+    struct Case {
+        const char16_t* owner;
+        const char16_t* table;
+        int rc;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {u"GIS", u"ROADS", 0, u"GIS.ROADS_H"},
+        {u"GIS", u"RIVERS", ZE_INVALID_PARAM_VALUE, u"untouched"},
+        {u"BOB", u"ROADS", ZE_INVALID_PARAM_VALUE, u"untouched"},
+    };
+    for (const Case& c : cases) {
+        _ZE_Registration reg{};
+        reg.id = 9;
+        ZES_wstrcpy(reg.owner, c.owner);
+        ZES_wstrcpy(reg.table, c.table);
+        WCHAR out[DB_NAME_OUT_UNITS] = u"untouched";
+        EXPECT_EQ(db_make_history_table_name(conn.get(), &reg, out), c.rc) << c.table;
+        EXPECT_EQ(std::u16string(out), c.name) << c.table;
+        EXPECT_EQ(lookup.asked, std::u16string(c.owner) + u"." + c.table);
+    }
+    EXPECT_EQ(lookup.calls, 3);
+
+    // Without a server there is no archive to ask.
+    _ZE_Registration reg{};
+    ZES_wstrcpy(reg.owner, u"GIS");
+    ZES_wstrcpy(reg.table, u"ROADS");
+    WCHAR out[DB_NAME_OUT_UNITS] = u"untouched";
+    EXPECT_EQ(db_make_history_table_name(conn.get(), nullptr, out), ZE_INVALID_POINTER);
+    EXPECT_EQ(db_make_history_table_name(conn.get(), &reg, nullptr), ZE_INVALID_POINTER);
+    conn->server_link.CB_archive_find = nullptr;
+    EXPECT_EQ(db_make_history_table_name(conn.get(), &reg, out), ZE_FAILURE);
+    EXPECT_EQ(std::u16string(out), u"untouched");
+    EXPECT_EQ(lookup.calls, 3);
 }
 
 } // namespace

@@ -276,6 +276,47 @@ TEST_F(DbObjectDb, BlobTypesOfAStreamsColumns) {
     EXPECT_EQ(summary.described, 0);
 }
 
+TEST_F(DbObjectDb, ASummaryDescribedAgainKeepsNothingOfTheFirstColumnList) {
+    run(c, "DROP TABLE LOBCOLS2");
+    ASSERT_EQ(run(c, "CREATE TABLE LOBCOLS2 (ID INTEGER, LR LONG RAW, B BLOB)"), 0);
+    const WCHAR* owner = c->session_user[0] ? c->session_user : u"POSTGRES";
+    ZE_COLUMN_DEFW cols[4] = {};
+    const char16_t* names[] = {u"ID", u"LR", u"B", u"lr"};
+    const LONG types[] = {ZE_INT32_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE};
+    for (int i = 0; i < 4; ++i) {
+        std::char_traits<char16_t>::copy(cols[i].column_name, names[i],
+                                         std::char_traits<char16_t>::length(names[i]) + 1);
+        cols[i].zel_type = types[i];
+    }
+    DB_BLOBTYPE summary;
+    db_BLOBTYPE_initialize(&summary);
+    // First a list of two columns, with bind arrays made on one record.
+    ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary, owner, u"LOBCOLS2", cols, 2), 0);
+    EXPECT_EQ(std::vector<int32_t>(summary.types, summary.types + 2),
+              (std::vector<int32_t>{0, 24}));
+    ASSERT_NE(summary.records, nullptr);
+    ASSERT_EQ(db_LOB_alloc_bind_arrays(c.get(), &summary.records[1], 3), 0);
+    // Then the same summary for four columns: the type array grows to them
+    // and the records are made again (the old ones and their arrays go).
+    ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary, owner, u"LOBCOLS2", cols, 4), 0);
+    EXPECT_EQ(summary.column_count, 4);
+    EXPECT_EQ(summary.lob_count, 1);
+    EXPECT_EQ(std::vector<int32_t>(summary.types, summary.types + 4),
+              (std::vector<int32_t>{0, 24, 0, 24}));
+    ASSERT_NE(summary.records, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(summary.records[i].column, -1) << i;
+        EXPECT_EQ(summary.records[i].locators, nullptr) << i;
+    }
+    // A third time over the same list changes nothing.
+    ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary, owner, u"LOBCOLS2", cols, 4), 0);
+    EXPECT_EQ(std::vector<int32_t>(summary.types, summary.types + 4),
+              (std::vector<int32_t>{0, 24, 0, 24}));
+    db_BLOBTYPE_free(&summary);
+    EXPECT_EQ(summary.types, nullptr);
+    run(c, "DROP TABLE LOBCOLS2");
+}
+
 TEST_F(DbObjectDb, NumberTableCollectionIsBoundAndReadBack) {
     run(c, "DROP TABLE NT");
     ASSERT_EQ(run(c, "CREATE TABLE NT (ID INTEGER, NAME VARCHAR2(20))"), 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "OraDriver.h"
@@ -206,12 +207,50 @@ TEST(DbObjectString, TextRoundTrips) {
     ObjConn conn;
     OCIString* s = nullptr;
     ASSERT_EQ(db_oci_STRING_from_text(&conn, "RASTER_DATA_\xC3\xA9", &s), 0);
-    WCHAR out[32];
+    WCHAR out[DB_OCI_STRING_TEXT_UNITS];
     ASSERT_EQ(db_oci_STRING_to_text(&conn, out, s), 0);
     EXPECT_EQ(std::u16string(out), u"RASTER_DATA_\u00e9");
     ASSERT_EQ(db_oci_STRING_from_text(&conn, "T2", &s), 0); // assigned again
     ASSERT_EQ(db_oci_STRING_to_text(&conn, out, s), 0);
     EXPECT_EQ(std::u16string(out), u"T2");
+    db_oci_STRING_free(s);
+}
+
+TEST(DbObjectString, ATextIsCopiedOnlyWhenItFitsItsRoom) {
+    ObjConn conn;
+    OCIString* s = nullptr;
+    const std::string longest(DB_OCI_STRING_TEXT_UNITS - 1, 'x');
+    struct Case {
+        std::string text;
+        size_t units;
+        int rc;
+    } cases[] = {{"", 1, 0},
+                 {"ABC", 4, 0},
+                 {"ABCD", 4, oradrv::kError},
+                 {"ABCDEFGH", 4, oradrv::kError},
+                 {longest, DB_OCI_STRING_TEXT_UNITS, 0},
+                 {longest + "y", DB_OCI_STRING_TEXT_UNITS, oradrv::kError}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(db_oci_STRING_from_text(&conn, c.text.c_str(), &s), 0);
+        std::vector<WCHAR> out(c.units + 8, u'#');
+        conn.err = {};
+        const int rc = c.units == DB_OCI_STRING_TEXT_UNITS
+                           ? db_oci_STRING_to_text(&conn, out.data(), s)
+                           : db_oci_STRING_to_text_n(&conn, out.data(), c.units, s);
+        EXPECT_EQ(rc, c.rc) << c.text.size() << " in " << c.units;
+        if (c.rc == 0) {
+            EXPECT_EQ(std::u16string(out.data()), std::u16string(c.text.begin(), c.text.end()));
+        } else {
+            EXPECT_EQ(out[0], 0) << c.text.size();
+            EXPECT_EQ(conn.code(), 1406);
+        }
+        // Nothing is written past the room.
+        for (size_t i = c.units; i < out.size(); ++i)
+            EXPECT_EQ(out[i], u'#') << c.text.size() << " at " << i;
+    }
+    EXPECT_EQ(db_oci_STRING_to_text_n(&conn, nullptr, 4, s), oradrv::kInvalidHandle);
+    WCHAR one[1];
+    EXPECT_EQ(db_oci_STRING_to_text_n(&conn, one, 0, s), oradrv::kInvalidHandle);
     db_oci_STRING_free(s);
 }
 
@@ -358,10 +397,21 @@ TEST(DbObjectGeoRaster, IdAndDataTable) {
     ASSERT_EQ(db_oci_NUMBER_from_int(&conn, 42, 1, &gr.rasterID), 0);
     ASSERT_EQ(db_oci_STRING_from_text(&conn, "RDT_1", &gr.rasterDataTable), 0);
     int id = 0;
-    WCHAR table[16];
+    WCHAR table[DB_GEOR_DATA_TABLE_UNITS + 4];
     ASSERT_EQ(db_oci_get_geor_info(&conn, &gr, &id, table), 0);
     EXPECT_EQ(id, 42);
     EXPECT_EQ(std::u16string(table), u"RDT_1");
+    // A data table name of 32 characters fits; one of 33 is refused whole.
+    const std::string name32(32, 'R');
+    ASSERT_EQ(db_oci_STRING_from_text(&conn, name32.c_str(), &gr.rasterDataTable), 0);
+    ASSERT_EQ(db_oci_get_geor_info(&conn, &gr, &id, table), 0);
+    EXPECT_EQ(std::u16string(table), std::u16string(32, u'R'));
+    ASSERT_EQ(db_oci_STRING_from_text(&conn, (name32 + "S").c_str(), &gr.rasterDataTable), 0);
+    table[DB_GEOR_DATA_TABLE_UNITS] = u'#';
+    EXPECT_EQ(db_oci_get_geor_info(&conn, &gr, &id, table), oradrv::kError);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[DB_GEOR_DATA_TABLE_UNITS], u'#');
+    EXPECT_EQ(conn.code(), 1406);
     db_oci_STRING_free(gr.rasterDataTable);
     void* ctx = nullptr;
     db_oci_xml_init(&conn, &ctx);
