@@ -563,8 +563,12 @@ TEST(ZelNarrowEntries, PublicEntriesPassToTheirImplementations) {
         {"ZE_stream_bind_input_column",
          [&] { return ZE_stream_bind_input_column(s, 1, nullptr, &indicator); }, -113},
     };
-    for (const Case& k : cases)
+    for (const Case& k : cases) {
         EXPECT_EQ(k.call(), k.rc) << k.entry;
+        // A refusal of the narrow checks is not the connection's last error.
+        EXPECT_EQ(c->last_error.zel_error, 0) << k.entry;
+        c->last_error.zel_error = 0;
+    }
     EXPECT_TRUE(h.pair.serverIdle());
     // Nothing was handed out by a refused call.
     EXPECT_EQ(locks, nullptr);
