@@ -1,11 +1,12 @@
 // The one form of the public entries made from the entry lists. A list names
 // each entry once:
 //   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
-// for an entry implemented under its name with _API added, and
+// for an entry implemented under its name with _API added whose public
+// entry writes no trace (among them the narrow-text and 32-bit forms:
+// converters whose implementation calls the wide public entry, so that a
+// call is traced once, under the wide entry's name), and
 //   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// for one implemented under its public name (the narrow-text and 32-bit
-// forms: converters that call the wide public entry, so that a call is
-// traced once, under the wide entry's name), and
+// for one whose source file defines the public entry itself, and
 //   ZEL_TRACED_ENTRY(result type, public name, implementation, trace name,
 //                    (parameters), (arguments), (rows))
 // for an entry whose public form writes the call trace around its

@@ -738,7 +738,7 @@ int ZE_stream_get_spatial_masks_API(ZE_STREAM s, LONG* masks) {
 
 // ---- Narrow front ends ----------------------------------------------------------------
 
-int ZE_stream_get_string(ZE_STREAM s, SHORT column, CHAR* v) {
+int ZE_stream_get_string_API(ZE_STREAM s, SHORT column, CHAR* v) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
@@ -760,7 +760,7 @@ int ZE_stream_get_string(ZE_STREAM s, SHORT column, CHAR* v) {
     return ZES_stream_return(s, rc, 1);
 }
 
-int ZE_stream_get_uuid(ZE_STREAM s, SHORT column, CHAR* v) {
+int ZE_stream_get_uuid_API(ZE_STREAM s, SHORT column, CHAR* v) {
     if (v == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     WCHAR wide[ZE_UUID_TEXT_LEN + 1] = {0};
@@ -770,7 +770,7 @@ int ZE_stream_get_uuid(ZE_STREAM s, SHORT column, CHAR* v) {
     return zfNarrow(s, wide, v, ZE_UUID_TEXT_LEN + 1);
 }
 
-int ZE_stream_get_clob(ZE_STREAM s, SHORT column, ZE_CLOB_INFOA* clob) {
+int ZE_stream_get_clob_API(ZE_STREAM s, SHORT column, ZE_CLOB_INFOA* clob) {
     if (clob == nullptr)
         return ZE_stream_get_clobW(s, column, nullptr);
     ZE_CLOB_INFO wide{0, nullptr};
@@ -805,7 +805,7 @@ int ZE_stream_get_clob(ZE_STREAM s, SHORT column, ZE_CLOB_INFOA* clob) {
     return 0;
 }
 
-int ZE_stream_describe_column(ZE_STREAM s, SHORT column, ZE_COLUMN_DEF* def) {
+int ZE_stream_describe_column_API(ZE_STREAM s, SHORT column, ZE_COLUMN_DEF* def) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -823,7 +823,7 @@ int ZE_stream_describe_column(ZE_STREAM s, SHORT column, ZE_COLUMN_DEF* def) {
     return zfNarrow(s, wide.column_name, def->column_name, ZE_MAX_COLUMN_LEN);
 }
 
-int ZE_stream_bind_output_column(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
+int ZE_stream_bind_output_column_API(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;

@@ -94,8 +94,8 @@ int ZE_stream_fetch_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, S
     return ZES_stream_return(s, 0, 1);
 }
 
-int ZE_stream_fetch_row(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,
-                        const CHAR** columns) {
+int ZE_stream_fetch_row_API(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,
+                            const CHAR** columns) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;

@@ -664,16 +664,16 @@ int edNarrowOpen(ZE_STREAM s, const CHAR* table, size_t table_max, SHORT num_att
 
 } // namespace
 
-int ZE_stream_insert_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
-                           const CHAR** columns) {
+int ZE_stream_insert_table_API(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
+                               const CHAR** columns) {
     return edNarrowOpen(s, table, kInsertTableUnits, num_attributes, columns,
                         [&](EdWide&, const WCHAR* t, const WCHAR** names) {
                             return ZE_stream_insert_tableW(s, t, num_attributes, names);
                         });
 }
 
-int ZE_stream_update_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
-                           const CHAR** columns, const CHAR* where) {
+int ZE_stream_update_table_API(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
+                               const CHAR** columns, const CHAR* where) {
     return edNarrowOpen(s, table, kInsertTableUnits, num_attributes, columns,
                         [&](EdWide& w, const WCHAR* t, const WCHAR** names) {
                             const WCHAR* wh = nullptr;
@@ -684,24 +684,25 @@ int ZE_stream_update_table(ZE_STREAM s, const CHAR* table, SHORT num_attributes,
                         });
 }
 
-int ZE_stream_set_row(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,
-                      const CHAR** columns) {
+int ZE_stream_set_row_API(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,
+                          const CHAR** columns) {
     return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
                         [&](EdWide&, const WCHAR* t, const WCHAR** names) {
                             return ZE_stream_set_rowW(s, t, feature_id, num_attributes, names);
                         });
 }
 
-int ZE_stream_update_row(ZE_STREAM s, const CHAR* table, LONG* feature_id, SHORT num_attributes,
-                         const CHAR** columns) {
+int ZE_stream_update_row_API(ZE_STREAM s, const CHAR* table, LONG* feature_id, SHORT num_attributes,
+                             const CHAR** columns) {
     return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
                         [&](EdWide&, const WCHAR* t, const WCHAR** names) {
                             return ZE_stream_update_rowW(s, t, feature_id, num_attributes, names);
                         });
 }
 
-int ZE_stream_update_ordered(ZE_STREAM s, const CHAR* table, LONG* feature_id, const LONG* id_list,
-                             LONG id_count, SHORT num_attributes, const CHAR** columns) {
+int ZE_stream_update_ordered_API(ZE_STREAM s, const CHAR* table, LONG* feature_id,
+                                 const LONG* id_list, LONG id_count, SHORT num_attributes,
+                                 const CHAR** columns) {
     return edNarrowOpen(s, table, kRowTableUnits, num_attributes, columns,
                         [&](EdWide&, const WCHAR* t, const WCHAR** names) {
                             return ZE_stream_update_orderedW(s, t, feature_id, id_list, id_count,
@@ -709,7 +710,7 @@ int ZE_stream_update_ordered(ZE_STREAM s, const CHAR* table, LONG* feature_id, c
                         });
 }
 
-int ZE_stream_delete_row(ZE_STREAM s, const CHAR* table, LONG feature_id) {
+int ZE_stream_delete_row_API(ZE_STREAM s, const CHAR* table, LONG feature_id) {
     return edNarrow(s, [&](EdWide& w) {
         const WCHAR* t = nullptr;
         int rc = w.text(table, kRowTableUnits, &t);
@@ -734,12 +735,12 @@ int edNarrowTableWhere(ZE_STREAM s, const CHAR* table, const CHAR* where_clause,
 
 } // namespace
 
-int ZE_stream_delete_from_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
+int ZE_stream_delete_from_table_API(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
     return edNarrowTableWhere(s, table, where_clause, ZE_stream_delete_from_tableW);
 }
 
-int ZE_stream_delete_by_id_list(ZE_STREAM s, const CHAR* table, const LONG* id_list,
-                                LONG id_count) {
+int ZE_stream_delete_by_id_list_API(ZE_STREAM s, const CHAR* table, const LONG* id_list,
+                                    LONG id_count) {
     return edNarrow(s, [&](EdWide& w) {
         const WCHAR* t = nullptr;
         int rc = w.text(table, kRowTableUnits, &t);
@@ -747,12 +748,12 @@ int ZE_stream_delete_by_id_list(ZE_STREAM s, const CHAR* table, const LONG* id_l
     });
 }
 
-int ZE_stream_delete_table(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
+int ZE_stream_delete_table_API(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
     return edNarrowTableWhere(s, table, where_clause, ZE_stream_delete_tableW);
 }
 
-int ZE_stream_set_dynamic_bind(ZE_STREAM s, SHORT position, LONG zel_type, LONG length, void* data,
-                               SHORT* indicator) {
+int ZE_stream_set_dynamic_bind_API(ZE_STREAM s, SHORT position, LONG zel_type, LONG length,
+                                   void* data, SHORT* indicator) {
     int rc = ZE_stream_set_dynamic_bindW(s, position, zel_type, length, data, indicator);
     // The value is the connection's code-page text.
     if (rc == 0)

@@ -314,7 +314,7 @@ int ZE_stream_bind_input_columnW_API(ZE_STREAM s, SHORT column, void* data, SHOR
 
 // ---- Narrow front ends ----------------------------------------------------------------
 
-int ZE_stream_set_string(ZE_STREAM s, SHORT column, const CHAR* string_val) {
+int ZE_stream_set_string_API(ZE_STREAM s, SHORT column, const CHAR* string_val) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -323,7 +323,7 @@ int ZE_stream_set_string(ZE_STREAM s, SHORT column, const CHAR* string_val) {
     return rc != 0 ? rc : ZE_stream_set_stringW(s, column, w.text);
 }
 
-int ZE_stream_set_clob(ZE_STREAM s, SHORT column, const ZE_CLOB_INFOA* clob_val) {
+int ZE_stream_set_clob_API(ZE_STREAM s, SHORT column, const ZE_CLOB_INFOA* clob_val) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -347,7 +347,7 @@ int ZE_stream_set_clob(ZE_STREAM s, SHORT column, const ZE_CLOB_INFOA* clob_val)
     return ZE_stream_set_clobW(s, column, &wide);
 }
 
-int ZE_stream_set_uuid(ZE_STREAM s, SHORT column, const CHAR* uuid_val) {
+int ZE_stream_set_uuid_API(ZE_STREAM s, SHORT column, const CHAR* uuid_val) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -359,7 +359,7 @@ int ZE_stream_set_uuid(ZE_STREAM s, SHORT column, const CHAR* uuid_val) {
     return ZE_stream_set_uuidW(s, column, wide);
 }
 
-int ZE_stream_bind_input_column(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
+int ZE_stream_bind_input_column_API(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;

@@ -208,7 +208,7 @@ int lcWidenName(ZE_CONNECTION r, const CHAR* name, std::vector<WCHAR>* out) {
 
 } // namespace
 
-int ZE_locator_delete(ZE_CONNECTION r, const CHAR* name) {
+int ZE_locator_delete_API(ZE_CONNECTION r, const CHAR* name) {
     int rc = ZES_connection_okA(r);
     std::vector<WCHAR> w;
     if (rc == 0)
@@ -216,7 +216,7 @@ int ZE_locator_delete(ZE_CONNECTION r, const CHAR* name) {
     return rc != 0 ? rc : ZE_locator_deleteW(r, w.data());
 }
 
-int ZE_locator_get_info(ZE_CONNECTION r, const CHAR* name, ZE_LOCATORINFO l) {
+int ZE_locator_get_info_API(ZE_CONNECTION r, const CHAR* name, ZE_LOCATORINFO l) {
     int rc = ZES_connection_okA(r);
     std::vector<WCHAR> w;
     if (rc == 0)
@@ -224,8 +224,8 @@ int ZE_locator_get_info(ZE_CONNECTION r, const CHAR* name, ZE_LOCATORINFO l) {
     return rc != 0 ? rc : ZE_locator_get_infoW(r, w.data(), l);
 }
 
-int ZE_locator_get_info_list(ZE_CONNECTION r, const CHAR* where, ZE_LOCATORINFO** list,
-                             LONG* count) {
+int ZE_locator_get_info_list_API(ZE_CONNECTION r, const CHAR* where, ZE_LOCATORINFO** list,
+                                 LONG* count) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -239,7 +239,8 @@ int ZE_locator_get_info_list(ZE_CONNECTION r, const CHAR* where, ZE_LOCATORINFO*
 
 // ---- Named properties -------------------------------------------------------------
 
-int ZE_locatorinfo_set_propertyW(ZE_LOCATORINFO l, const WCHAR* name, LONG count, WCHAR** values) {
+int ZE_locatorinfo_set_propertyW_API(ZE_LOCATORINFO l, const WCHAR* name, LONG count,
+                                     WCHAR** values) {
     int rc = ZES_locator_info_ok(l);
     if (rc != 0)
         return rc;
@@ -269,13 +270,14 @@ int ZE_locatorinfo_set_propertyW(ZE_LOCATORINFO l, const WCHAR* name, LONG count
     return rc;
 }
 
-int ZE_locatorinfo_set_single_propertyW(ZE_LOCATORINFO l, const WCHAR* name, const WCHAR* value) {
+int ZE_locatorinfo_set_single_propertyW_API(ZE_LOCATORINFO l, const WCHAR* name,
+                                            const WCHAR* value) {
     WCHAR* one[] = {const_cast<WCHAR*>(value)};
     return ZE_locatorinfo_set_propertyW(l, name, 1, one);
 }
 
-int ZE_locatorinfo_get_property_valueW(ZE_LOCATORINFO l, const WCHAR* name, LONG* count,
-                                       WCHAR*** values) {
+int ZE_locatorinfo_get_property_valueW_API(ZE_LOCATORINFO l, const WCHAR* name, LONG* count,
+                                           WCHAR*** values) {
     if (count == nullptr || values == nullptr)
         return ZE_INVALID_POINTER;
     if (name == nullptr || name[0] == 0)
@@ -318,7 +320,7 @@ int ZE_locatorinfo_get_property_valueW(ZE_LOCATORINFO l, const WCHAR* name, LONG
     return rc;
 }
 
-void ZE_locatorinfo_free_property_valueW(LONG count, WCHAR** values) {
+void ZE_locatorinfo_free_property_valueW_API(LONG count, WCHAR** values) {
     if (values == nullptr)
         return;
     for (LONG i = 0; i < count; ++i)
@@ -326,7 +328,8 @@ void ZE_locatorinfo_free_property_valueW(LONG count, WCHAR** values) {
     ZES_free(values);
 }
 
-int ZE_locatorinfo_get_single_property_valueW(ZE_LOCATORINFO l, const WCHAR* name, WCHAR* value) {
+int ZE_locatorinfo_get_single_property_valueW_API(ZE_LOCATORINFO l, const WCHAR* name,
+                                                  WCHAR* value) {
     if (value == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     LONG count = 0;
@@ -481,12 +484,12 @@ template <typename Call> int lcOnTable(ZE_CONNECTION r, const CHAR* table, bool 
 
 } // namespace
 
-int ZE_table_add_locator(ZE_CONNECTION r, const CHAR* table, ZE_LOCATORINFO l) {
+int ZE_table_add_locator_API(ZE_CONNECTION r, const CHAR* table, ZE_LOCATORINFO l) {
     return lcOnTable(r, table, true,
                      [&](const WCHAR* t) { return ZE_table_add_locatorW(r, t, l); });
 }
 
-int ZE_table_delete_locator(ZE_CONNECTION r, const CHAR* table, const CHAR* name) {
+int ZE_table_delete_locator_API(ZE_CONNECTION r, const CHAR* table, const CHAR* name) {
     return lcOnTable(r, table, name != nullptr, [&](const WCHAR* t) {
         WCHAR w[ZE_LOCATOR_NAME_UNITS] = {0};
         int rc = ZES_toWChars(w, name, &r->converter, ZE_LOCATOR_NAME_UNITS, nullptr);
@@ -496,8 +499,8 @@ int ZE_table_delete_locator(ZE_CONNECTION r, const CHAR* table, const CHAR* name
     });
 }
 
-int ZE_table_get_locator_list(ZE_CONNECTION r, const CHAR* table, ZE_LOCATORINFO** list,
-                              LONG* num) {
+int ZE_table_get_locator_list_API(ZE_CONNECTION r, const CHAR* table, ZE_LOCATORINFO** list,
+                                  LONG* num) {
     return lcOnTable(r, table, true,
                      [&](const WCHAR* t) { return ZE_table_get_locator_listW(r, t, list, num); });
 }
@@ -515,7 +518,7 @@ int lcWideName(const CHAR* name, std::vector<WCHAR>* out) {
 
 } // namespace
 
-int ZE_locatorinfo_set_property(ZE_LOCATORINFO l, const CHAR* name, LONG count, CHAR** values) {
+int ZE_locatorinfo_set_property_API(ZE_LOCATORINFO l, const CHAR* name, LONG count, CHAR** values) {
     std::vector<WCHAR> w;
     int rc = lcWideName(name, &w);
     if (rc != 0)
@@ -538,13 +541,13 @@ int ZE_locatorinfo_set_property(ZE_LOCATORINFO l, const CHAR* name, LONG count, 
                                         values != nullptr ? wv.data() : nullptr);
 }
 
-int ZE_locatorinfo_set_single_property(ZE_LOCATORINFO l, const CHAR* name, const CHAR* value) {
+int ZE_locatorinfo_set_single_property_API(ZE_LOCATORINFO l, const CHAR* name, const CHAR* value) {
     CHAR* one[] = {const_cast<CHAR*>(value)};
     return ZE_locatorinfo_set_property(l, name, 1, one);
 }
 
-int ZE_locatorinfo_get_property_value(ZE_LOCATORINFO l, const CHAR* name, LONG* count,
-                                      CHAR*** values) {
+int ZE_locatorinfo_get_property_value_API(ZE_LOCATORINFO l, const CHAR* name, LONG* count,
+                                          CHAR*** values) {
     if (count == nullptr || values == nullptr)
         return ZE_INVALID_POINTER;
     if (name == nullptr || name[0] == 0)
@@ -584,7 +587,7 @@ int ZE_locatorinfo_get_property_value(ZE_LOCATORINFO l, const CHAR* name, LONG* 
     return 0;
 }
 
-void ZE_locatorinfo_free_property_value(LONG count, CHAR** values) {
+void ZE_locatorinfo_free_property_value_API(LONG count, CHAR** values) {
     if (values == nullptr)
         return;
     for (LONG i = 0; i < count; ++i)
@@ -592,7 +595,7 @@ void ZE_locatorinfo_free_property_value(LONG count, CHAR** values) {
     ZES_free(values);
 }
 
-int ZE_locatorinfo_get_single_property_value(ZE_LOCATORINFO l, const CHAR* name, CHAR* value) {
+int ZE_locatorinfo_get_single_property_value_API(ZE_LOCATORINFO l, const CHAR* name, CHAR* value) {
     if (value == nullptr || name == nullptr || name[0] == 0)
         return ZE_INVALID_PARAM_VALUE;
     std::vector<WCHAR> w;

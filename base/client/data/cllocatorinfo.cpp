@@ -297,36 +297,37 @@ int lcSetNarrow(ZE_LOCATORINFO l, const CHAR* text, int most, int units,
 }
 } // namespace
 
-int ZE_locatorinfo_get_name(ZE_LOCATORINFO l, CHAR* name) {
+int ZE_locatorinfo_get_name_API(ZE_LOCATORINFO l, CHAR* name) {
     return lcGetNarrow(l, name, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_nameW);
 }
-int ZE_locatorinfo_get_owner(ZE_LOCATORINFO l, CHAR* owner) {
+int ZE_locatorinfo_get_owner_API(ZE_LOCATORINFO l, CHAR* owner) {
     return lcGetNarrow(l, owner, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_ownerW);
 }
-int ZE_locatorinfo_get_category(ZE_LOCATORINFO l, CHAR* category) {
+int ZE_locatorinfo_get_category_API(ZE_LOCATORINFO l, CHAR* category) {
     return lcGetNarrow(l, category, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_categoryW);
 }
-int ZE_locatorinfo_get_description(ZE_LOCATORINFO l, CHAR* description) {
+int ZE_locatorinfo_get_description_API(ZE_LOCATORINFO l, CHAR* description) {
     return lcGetNarrow(l, description, ZE_LOCATOR_DESCRIPTION_UNITS,
                        ZE_locatorinfo_get_descriptionW);
 }
-int ZE_locatorinfo_set_name(ZE_LOCATORINFO l, const CHAR* name) {
+int ZE_locatorinfo_set_name_API(ZE_LOCATORINFO l, const CHAR* name) {
     if (name != nullptr && std::strchr(name, '.') != nullptr &&
         static_cast<int>(std::strlen(name)) <= ZE_LOCATOR_NAME_UNITS - 1 && lcCheck(l) == 0)
         return ZE_LOCATOR_NAME;
     return lcSetNarrow(l, name, ZE_LOCATOR_NAME_UNITS - 1, ZE_LOCATOR_NAME_UNITS,
                        ZE_locatorinfo_set_nameW);
 }
-int ZE_locatorinfo_set_category(ZE_LOCATORINFO l, const CHAR* category) {
+int ZE_locatorinfo_set_category_API(ZE_LOCATORINFO l, const CHAR* category) {
     return lcSetNarrow(l, category, ZE_LOCATOR_NAME_UNITS - 1, ZE_LOCATOR_NAME_UNITS,
                        ZE_locatorinfo_set_categoryW);
 }
-int ZE_locatorinfo_set_description(ZE_LOCATORINFO l, const CHAR* description) {
+int ZE_locatorinfo_set_description_API(ZE_LOCATORINFO l, const CHAR* description) {
     return lcSetNarrow(l, description, ZE_LOCATOR_DESCRIPTION_UNITS - 1,
                        ZE_LOCATOR_DESCRIPTION_UNITS, ZE_locatorinfo_set_descriptionW);
 }
 
-int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO l, LONG num, CHAR** names, CHAR** values) {
+int ZE_locatorinfo_set_property_values_API(ZE_LOCATORINFO l, LONG num, CHAR** names,
+                                           CHAR** values) {
     int rc = zdStarted();
     if (rc != 0)
         return rc;
@@ -362,7 +363,8 @@ int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO l, LONG num, CHAR** names,
     return rc;
 }
 
-int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO l, LONG* num, CHAR*** names, CHAR*** values) {
+int ZE_locatorinfo_get_property_values_API(ZE_LOCATORINFO l, LONG* num, CHAR*** names,
+                                           CHAR*** values) {
     if (num == nullptr || names == nullptr || values == nullptr)
         return lcCheck(l) != 0 ? lcCheck(l) : ZE_INVALID_POINTER;
     WCHAR** wn = nullptr;
@@ -393,7 +395,7 @@ int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO l, LONG* num, CHAR*** name
     return 0;
 }
 
-void ZE_locatorinfo_free_property_values(LONG num, CHAR** names, CHAR** values) {
+void ZE_locatorinfo_free_property_values_API(LONG num, CHAR** names, CHAR** values) {
     if (num == 0 || names == nullptr || values == nullptr)
         return;
     ZES_free(names);

@@ -83,9 +83,9 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
     return ZES_stream_return(s, 0, 1);
 }
 
-int ZE_stream_query_rowid_by_uuid(ZE_STREAM s, const CHAR* table, const CHAR* uuid_column,
-                                  const CHAR** uuid_array, LONG num_uuids,
-                                  ULONG* not_found_bit_array, ZE_LOGINFO log_info) {
+int ZE_stream_query_rowid_by_uuid_API(ZE_STREAM s, const CHAR* table, const CHAR* uuid_column,
+                                      const CHAR** uuid_array, LONG num_uuids,
+                                      ULONG* not_found_bit_array, ZE_LOGINFO log_info) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;

@@ -298,7 +298,7 @@ int ZE_queryinfo_set_columnsW_API(ZE_QUERYINFO q, LONG n, WCHAR** columns) {
     return 0;
 }
 
-int ZE_queryinfo_set_columns(ZE_QUERYINFO q, LONG n, CHAR** columns) {
+int ZE_queryinfo_set_columns_API(ZE_QUERYINFO q, LONG n, CHAR** columns) {
     int rc = qiCheck(q);
     if (rc != 0 || n <= 0)
         return rc;
@@ -346,11 +346,11 @@ int qiNarrowList(int (*wide_call)(ZE_QUERYINFO, LONG*, WCHAR***), ZE_QUERYINFO q
 
 } // namespace
 
-int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
+int ZE_queryinfo_get_columns_API(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
     return qiNarrowList(ZE_queryinfo_get_columnsW, q, n, columns);
 }
 
-void ZE_queryinfo_free_columns(LONG, CHAR** columns) {
+void ZE_queryinfo_free_columns_API(LONG, CHAR** columns) {
     ZES_free(columns);
 }
 void ZE_queryinfo_free_columnsW_API(LONG, WCHAR** columns) {
@@ -411,7 +411,7 @@ int ZE_queryinfo_set_tablesW_API(ZE_QUERYINFO q, LONG n, WCHAR** tables, WCHAR**
     return 0;
 }
 
-int ZE_queryinfo_set_tables(ZE_QUERYINFO q, LONG n, CHAR** tables, CHAR** aliases) {
+int ZE_queryinfo_set_tables_API(ZE_QUERYINFO q, LONG n, CHAR** tables, CHAR** aliases) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -456,7 +456,7 @@ int ZE_queryinfo_get_tablesW_API(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
                           tables);
 }
 
-void ZE_queryinfo_free_tables(LONG, CHAR** tables) {
+void ZE_queryinfo_free_tables_API(LONG, CHAR** tables) {
     ZES_free(tables);
 }
 void ZE_queryinfo_free_tablesW_API(LONG, WCHAR** tables) {
@@ -472,7 +472,7 @@ int ZE_queryinfo_set_where_clauseW_API(ZE_QUERYINFO q, const WCHAR* where) {
     return zdReplace(&q->construct->where, where);
 }
 
-int ZE_queryinfo_set_where_clause(ZE_QUERYINFO q, const CHAR* where) {
+int ZE_queryinfo_set_where_clause_API(ZE_QUERYINFO q, const CHAR* where) {
     if (where == nullptr)
         return ZE_queryinfo_set_where_clauseW(q, nullptr);
     std::vector<WCHAR> w;
@@ -491,7 +491,7 @@ int ZE_queryinfo_get_where_clauseW_API(ZE_QUERYINFO q, const WCHAR** where) {
     return 0;
 }
 
-int ZE_queryinfo_get_where_clause(ZE_QUERYINFO q, CHAR* where, int capacity) {
+int ZE_queryinfo_get_where_clause_API(ZE_QUERYINFO q, CHAR* where, int capacity) {
     const WCHAR* w = nullptr;
     int rc = ZE_queryinfo_get_where_clauseW(q, where == nullptr ? nullptr : &w);
     return rc != 0 ? rc : zdNarrow(w, where, capacity);
@@ -526,7 +526,7 @@ int ZE_queryinfo_set_by_clauseW_API(ZE_QUERYINFO q, const WCHAR* by) {
     return 0;
 }
 
-int ZE_queryinfo_set_by_clause(ZE_QUERYINFO q, const CHAR* by) {
+int ZE_queryinfo_set_by_clause_API(ZE_QUERYINFO q, const CHAR* by) {
     if (by == nullptr)
         return qiCheck(q);
     std::vector<WCHAR> w;
@@ -589,7 +589,7 @@ int ZE_queryinfo_set_logfileW_API(ZE_QUERYINFO q, const WCHAR* logfile) {
     return rc != 0 ? rc : zdReplace(&q->logfile, logfile);
 }
 
-int ZE_queryinfo_set_logfile(ZE_QUERYINFO q, const CHAR* logfile) {
+int ZE_queryinfo_set_logfile_API(ZE_QUERYINFO q, const CHAR* logfile) {
     if (logfile == nullptr)
         return ZE_queryinfo_set_logfileW(q, nullptr);
     std::vector<WCHAR> w;
@@ -745,8 +745,8 @@ int ZE_queryinfo_set_dynamic_bindW_API(ZE_QUERYINFO q, SHORT position, LONG zel_
     return 0;
 }
 
-int ZE_queryinfo_set_dynamic_bind(ZE_QUERYINFO q, SHORT position, LONG zel_type, LONG length,
-                                  void* data, SHORT* indicator) {
+int ZE_queryinfo_set_dynamic_bind_API(ZE_QUERYINFO q, SHORT position, LONG zel_type, LONG length,
+                                      void* data, SHORT* indicator) {
     int rc = ZE_queryinfo_set_dynamic_bindW(q, position, zel_type, length, data, indicator);
     if (rc == 0)
         q->param_values[position - 1].narrow = 1;
@@ -859,24 +859,25 @@ int ZE_queryinfo_set_orderbyW_API(ZE_QUERYINFO q, const WCHAR* text) {
 
 // ---- Narrow forms ---------------------------------------------------------------------
 
-int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
+int ZE_queryinfo_get_tables_API(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
     return qiNarrowList(ZE_queryinfo_get_tablesW, q, n, tables);
 }
 
-int ZE_queryinfo_get_by_clause(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {
+int ZE_queryinfo_get_by_clause_API(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {
     const WCHAR* w = nullptr;
     int rc = ZE_queryinfo_get_by_clauseW(q, by_clause == nullptr ? nullptr : &w);
     return rc != 0 ? rc : zdNarrow(w, by_clause, capacity);
 }
 
-int ZE_queryinfo_get_logfile(ZE_QUERYINFO q, CHAR* logfile) {
+int ZE_queryinfo_get_logfile_API(ZE_QUERYINFO q, CHAR* logfile) {
     const WCHAR* w = nullptr;
     int rc = ZE_queryinfo_get_logfileW(q, logfile == nullptr ? nullptr : &w);
     return rc != 0 ? rc : zdNarrow(w, logfile, 226);
 }
 
-int ZE_queryinfo_set_keyset_parameters(ZE_QUERYINFO q, LONG keyset_id, const CHAR* keyset_column,
-                                       const CHAR* target_table, const CHAR* target_column) {
+int ZE_queryinfo_set_keyset_parameters_API(ZE_QUERYINFO q, LONG keyset_id,
+                                           const CHAR* keyset_column, const CHAR* target_table,
+                                           const CHAR* target_column) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -907,8 +908,8 @@ int qiWidenPair(const CHAR* table, const CHAR* column, std::vector<WCHAR>& t,
 }
 } // namespace
 
-int ZE_queryinfo_set_xpath_constraint(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
-                                      const CHAR* xpath) {
+int ZE_queryinfo_set_xpath_constraint_API(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
+                                          const CHAR* xpath) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -921,8 +922,8 @@ int ZE_queryinfo_set_xpath_constraint(ZE_QUERYINFO q, const CHAR* table, const C
                                               xpath == nullptr ? nullptr : x.data());
 }
 
-int ZE_queryinfo_set_xml_doc_property(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
-                                      LONG doc_property) {
+int ZE_queryinfo_set_xml_doc_property_API(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
+                                          LONG doc_property) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
@@ -942,12 +943,12 @@ int qiSetNarrowText(ZE_QUERYINFO q, const CHAR* text, int (*wide)(ZE_QUERYINFO, 
 }
 } // namespace
 
-int ZE_queryinfo_set_groupby(ZE_QUERYINFO q, const CHAR* text) {
+int ZE_queryinfo_set_groupby_API(ZE_QUERYINFO q, const CHAR* text) {
     return qiSetNarrowText(q, text, ZE_queryinfo_set_groupbyW);
 }
-int ZE_queryinfo_set_having(ZE_QUERYINFO q, const CHAR* text) {
+int ZE_queryinfo_set_having_API(ZE_QUERYINFO q, const CHAR* text) {
     return qiSetNarrowText(q, text, ZE_queryinfo_set_havingW);
 }
-int ZE_queryinfo_set_orderby(ZE_QUERYINFO q, const CHAR* text) {
+int ZE_queryinfo_set_orderby_API(ZE_QUERYINFO q, const CHAR* text) {
     return qiSetNarrowText(q, text, ZE_queryinfo_set_orderbyW);
 }

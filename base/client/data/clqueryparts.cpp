@@ -272,7 +272,7 @@ int ZE_querycolumn_set_nameW_API(ZE_QUERYCOLUMN column, const WCHAR* name) {
     return zdReplace(&column->name, name);
 }
 
-int ZE_querycolumn_set_name(ZE_QUERYCOLUMN column, const CHAR* name) {
+int ZE_querycolumn_set_name_API(ZE_QUERYCOLUMN column, const CHAR* name) {
     if (name == nullptr)
         return zdStarted() != 0 ? ZE_NOT_STARTED : ZE_INVALID_POINTER;
     std::vector<WCHAR> w;
@@ -306,7 +306,7 @@ int ZE_querytable_set_nameW_API(ZE_QUERYTABLE table, const WCHAR* name) {
     return 0;
 }
 
-int ZE_querytable_set_name(ZE_QUERYTABLE table, const CHAR* name) {
+int ZE_querytable_set_name_API(ZE_QUERYTABLE table, const CHAR* name) {
     if (name == nullptr)
         return zdStarted() != 0 ? ZE_NOT_STARTED : ZE_INVALID_POINTER;
     size_t n = std::strlen(name);
@@ -332,7 +332,7 @@ int ZE_querytable_set_aliasW_API(ZE_QUERYTABLE table, const WCHAR* alias) {
     return 0;
 }
 
-int ZE_querytable_set_alias(ZE_QUERYTABLE table, const CHAR* alias) {
+int ZE_querytable_set_alias_API(ZE_QUERYTABLE table, const CHAR* alias) {
     if (alias == nullptr)
         return ZE_querytable_set_aliasW(table, nullptr);
     size_t n = std::strlen(alias);
@@ -452,8 +452,8 @@ int ZE_queryfrom_add_attribute_join_constraintW_API(ZE_QUERYFROM from, LONG cons
     return rc;
 }
 
-int ZE_queryfrom_add_attribute_join_constraint(ZE_QUERYFROM from, LONG constraint,
-                                               const CHAR* spec) {
+int ZE_queryfrom_add_attribute_join_constraint_API(ZE_QUERYFROM from, LONG constraint,
+                                                   const CHAR* spec) {
     int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
@@ -583,7 +583,7 @@ int ZE_attributeconstraint_set_where_clauseW_API(ZE_ATTRIBUTECONSTRAINT a, const
     return zdReplace(&a->where_clause, where);
 }
 
-int ZE_attributeconstraint_set_where_clause(ZE_ATTRIBUTECONSTRAINT a, const CHAR* where) {
+int ZE_attributeconstraint_set_where_clause_API(ZE_ATTRIBUTECONSTRAINT a, const CHAR* where) {
     if (where == nullptr || where[0] == '\0')
         return ZE_attributeconstraint_set_where_clauseW(a, where == nullptr ? nullptr : u"");
     std::vector<WCHAR> w;
@@ -686,8 +686,8 @@ int ZE_spatialconstraint_set_predicateW_API(ZE_SPATIALCONSTRAINT s, LONG predica
     return ZES_shapesource_copy(secondary, &s->secondary);
 }
 
-int ZE_spatialconstraint_set_predicate(ZE_SPATIALCONSTRAINT s, LONG predicate, const CHAR* spec,
-                                       ZE_SHAPESOURCE secondary) {
+int ZE_spatialconstraint_set_predicate_API(ZE_SPATIALCONSTRAINT s, LONG predicate, const CHAR* spec,
+                                           ZE_SHAPESOURCE secondary) {
     if (spec == nullptr || spec[0] == '\0')
         return ZE_spatialconstraint_set_predicateW(s, predicate, nullptr, secondary);
     std::vector<WCHAR> w;
@@ -745,7 +745,7 @@ int ZE_xmlconstraint_set_xml_columnW_API(ZE_XMLCONSTRAINT x, const WCHAR* table,
     return 0;
 }
 
-int ZE_xmlconstraint_set_xml_column(ZE_XMLCONSTRAINT x, const CHAR* table, const CHAR* column) {
+int ZE_xmlconstraint_set_xml_column_API(ZE_XMLCONSTRAINT x, const CHAR* table, const CHAR* column) {
     if (table == nullptr || column == nullptr)
         return ZE_xmlconstraint_set_xml_columnW(x, nullptr, nullptr);
     std::vector<WCHAR> t, c;
@@ -766,7 +766,7 @@ int ZE_xmlconstraint_set_xpath_constraintW_API(ZE_XMLCONSTRAINT x, const WCHAR* 
     return zdReplace(&x->xpath, xpath);
 }
 
-int ZE_xmlconstraint_set_xpath_constraint(ZE_XMLCONSTRAINT x, const CHAR* xpath) {
+int ZE_xmlconstraint_set_xpath_constraint_API(ZE_XMLCONSTRAINT x, const CHAR* xpath) {
     if (xpath == nullptr || xpath[0] == '\0')
         return ZE_xmlconstraint_set_xpath_constraintW(x, xpath == nullptr ? nullptr : u"");
     std::vector<WCHAR> w;
@@ -846,7 +846,7 @@ int ZE_shapesource_set_columnW_API(ZE_SHAPESOURCE s, const WCHAR* table, const W
     return 0;
 }
 
-int ZE_shapesource_set_column(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* column) {
+int ZE_shapesource_set_column_API(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* column) {
     if (table == nullptr || column == nullptr)
         return ZE_shapesource_set_columnW(s, nullptr, nullptr);
     std::vector<WCHAR> t, c;
@@ -873,7 +873,7 @@ int ZE_shapesource_set_idW_API(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR
     return 0;
 }
 
-int ZE_shapesource_set_id(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* column, LONG id) {
+int ZE_shapesource_set_id_API(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* column, LONG id) {
     if (table == nullptr || column == nullptr)
         return ZE_shapesource_set_idW(s, nullptr, nullptr, id);
     std::vector<WCHAR> t, c;

@@ -886,13 +886,13 @@ int zqNarrowQuery(ZE_STREAM s, const CHAR* logfile, SHORT num_attributes, const 
 
 } // namespace
 
-int ZE_stream_query(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
-                    const ZE_SQL_CONSTRUCT* construct) {
+int ZE_stream_query_API(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
+                        const ZE_SQL_CONSTRUCT* construct) {
     return zqNarrowQuery(s, nullptr, num_attributes, columns, construct);
 }
 
-int ZE_stream_query_logfile(ZE_STREAM s, const CHAR* logfile, SHORT num_attributes,
-                            const CHAR** columns, const ZE_SQL_CONSTRUCT* construct) {
+int ZE_stream_query_logfile_API(ZE_STREAM s, const CHAR* logfile, SHORT num_attributes,
+                                const CHAR** columns, const ZE_SQL_CONSTRUCT* construct) {
     if (logfile == nullptr) {
         int rc = ZES_stream_okA(s);
         return rc != 0 ? rc : static_cast<int>(ZE_INVALID_POINTER);
@@ -900,7 +900,7 @@ int ZE_stream_query_logfile(ZE_STREAM s, const CHAR* logfile, SHORT num_attribut
     return zqNarrowQuery(s, logfile, num_attributes, columns, construct);
 }
 
-int ZE_stream_prepare_sql(ZE_STREAM s, const CHAR* sql_stmt) {
+int ZE_stream_prepare_sql_API(ZE_STREAM s, const CHAR* sql_stmt) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -913,8 +913,8 @@ int ZE_stream_prepare_sql(ZE_STREAM s, const CHAR* sql_stmt) {
     return ZE_stream_prepare_sqlW(s, text.pointers[0]);
 }
 
-int ZE_stream_query_using_predefined(ZE_STREAM s, LONG num_tables, const CHAR** tables,
-                                     LONG query_id) {
+int ZE_stream_query_using_predefined_API(ZE_STREAM s, LONG num_tables, const CHAR** tables,
+                                         LONG query_id) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;
@@ -929,12 +929,12 @@ int ZE_stream_query_using_predefined(ZE_STREAM s, LONG num_tables, const CHAR** 
     return ZE_stream_query_using_predefinedW(s, num_tables, names.pointers.data(), query_id);
 }
 
-int ZE_stream_set_state(ZE_STREAM s, LONG source_id, LONG differences, LONG difference_type) {
+int ZE_stream_set_state_API(ZE_STREAM s, LONG source_id, LONG differences, LONG difference_type) {
     return ZE_stream_set_state64(s, source_id, differences, difference_type);
 }
 
-int ZE_stream_set_spatial_constraints(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
-                                      SHORT num_filters, const ZE_FILTERA* filters) {
+int ZE_stream_set_spatial_constraints_API(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
+                                          SHORT num_filters, const ZE_FILTERA* filters) {
     int rc = ZES_stream_okA(s);
     if (rc != 0)
         return rc;

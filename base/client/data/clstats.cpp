@@ -308,6 +308,6 @@ void ZE_table_free_statsW_API(ZE_STATS* stats) {
     stFree(stats);
 }
 
-void ZE_table_free_stats(ZE_STATS* stats) {
+void ZE_table_free_stats_API(ZE_STATS* stats) {
     ZE_table_free_statsW(stats);
 }

@@ -93,7 +93,7 @@ int ZE_loginfo_set_nameW_API(ZE_LOGINFO l, const WCHAR* name) {
     return 0;
 }
 
-int ZE_loginfo_get_name(ZE_LOGINFO l, CHAR* name) {
+int ZE_loginfo_get_name_API(ZE_LOGINFO l, CHAR* name) {
     if (!ZES_loginfo_is_ok(l))
         return ZE_INVALID_LOGINFO_OBJECT;
     if (name == nullptr)
@@ -101,7 +101,7 @@ int ZE_loginfo_get_name(ZE_LOGINFO l, CHAR* name) {
     return zdNarrow(l->logfile_name, name, ZE_LOGFILE_NAME_UNITS);
 }
 
-int ZE_loginfo_set_name(ZE_LOGINFO l, const CHAR* name) {
+int ZE_loginfo_set_name_API(ZE_LOGINFO l, const CHAR* name) {
     std::vector<WCHAR> w;
     int rc = zdWiden(name == nullptr ? "" : name, w, ZE_LOGFILE_NAME_UNITS);
     return rc != 0 ? rc : ZE_loginfo_set_nameW(l, w.data());
@@ -177,7 +177,7 @@ int ZE_loginfo_set_delete_mode_API(ZE_LOGINFO l, LONG mode) {
     return 0;
 }
 
-int ZE_loginfo_get_target_object(ZE_LOGINFO l, LONG* type, CHAR* table, CHAR* column) {
+int ZE_loginfo_get_target_object_API(ZE_LOGINFO l, LONG* type, CHAR* table, CHAR* column) {
     WCHAR t[ZE_LOGFILE_NAME_UNITS], c[ZE_LOGFILE_COLUMN_UNITS];
     int rc = ZE_loginfo_get_target_objectW(l, type, table == nullptr ? nullptr : t,
                                            column == nullptr ? nullptr : c);
@@ -188,7 +188,8 @@ int ZE_loginfo_get_target_object(ZE_LOGINFO l, LONG* type, CHAR* table, CHAR* co
     return rc;
 }
 
-int ZE_loginfo_set_target_object(ZE_LOGINFO l, LONG type, const CHAR* table, const CHAR* column) {
+int ZE_loginfo_set_target_object_API(ZE_LOGINFO l, LONG type, const CHAR* table,
+                                     const CHAR* column) {
     std::vector<WCHAR> t, c;
     int rc = zdWiden(table == nullptr ? "" : table, t, ZE_LOGFILE_NAME_UNITS);
     if (rc == 0 && column != nullptr)

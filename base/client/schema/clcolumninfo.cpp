@@ -275,20 +275,20 @@ int ciNarrowGet(const ZE_COLUMNINFO* column, CHAR* out, int capacity,
 
 } // namespace
 
-int ZE_columninfo_get_name(const ZE_COLUMNINFO* column, CHAR* name) {
+int ZE_columninfo_get_name_API(const ZE_COLUMNINFO* column, CHAR* name) {
     return ciNarrowGet(column, name, ZE_MAX_COLUMN_LEN, ZE_columninfo_get_nameW);
 }
 
-int ZE_columninfo_get_description(const ZE_COLUMNINFO* column, CHAR* description) {
+int ZE_columninfo_get_description_API(const ZE_COLUMNINFO* column, CHAR* description) {
     return ciNarrowGet(column, description, COL_DESCRIPTION_LEN + 2,
                        ZE_columninfo_get_descriptionW);
 }
 
-int ZE_columninfo_get_table_name(const ZE_COLUMNINFO* column, CHAR* table_name) {
+int ZE_columninfo_get_table_name_API(const ZE_COLUMNINFO* column, CHAR* table_name) {
     return ciNarrowGet(column, table_name, 226, ZE_columninfo_get_table_nameW);
 }
 
-int ZE_columninfo_set_description(ZE_COLUMNINFO* column, const CHAR* description) {
+int ZE_columninfo_set_description_API(ZE_COLUMNINFO* column, const CHAR* description) {
     if (description == nullptr)
         return ZE_INVALID_POINTER;
     if (std::strlen(description) > COL_DESCRIPTION_LEN)

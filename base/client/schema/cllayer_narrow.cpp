@@ -58,7 +58,7 @@ int lnNone() {
 
 // ---- Layer descriptions ---------------------------------------------------------------
 
-int ZE_layerinfo_get_creation_keyword(ZE_LAYERINFO layer, CHAR* keyword) {
+int ZE_layerinfo_get_creation_keyword_API(ZE_LAYERINFO layer, CHAR* keyword) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -69,7 +69,7 @@ int ZE_layerinfo_get_creation_keyword(ZE_LAYERINFO layer, CHAR* keyword) {
     return rc != 0 ? rc : lnNarrow(nullptr, wide, keyword, kName);
 }
 
-int ZE_layerinfo_set_creation_keyword(ZE_LAYERINFO layer, const CHAR* keyword) {
+int ZE_layerinfo_set_creation_keyword_API(ZE_LAYERINFO layer, const CHAR* keyword) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -82,7 +82,7 @@ int ZE_layerinfo_set_creation_keyword(ZE_LAYERINFO layer, const CHAR* keyword) {
     return rc != 0 ? rc : ZE_layerinfo_set_creation_keywordW(layer, wide);
 }
 
-int ZE_layerinfo_get_description(ZE_LAYERINFO layer, CHAR* description) {
+int ZE_layerinfo_get_description_API(ZE_LAYERINFO layer, CHAR* description) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -93,7 +93,7 @@ int ZE_layerinfo_get_description(ZE_LAYERINFO layer, CHAR* description) {
     return rc != 0 ? rc : lnNarrow(nullptr, wide, description, kDescription);
 }
 
-int ZE_layerinfo_set_description(ZE_LAYERINFO layer, const CHAR* description) {
+int ZE_layerinfo_set_description_API(ZE_LAYERINFO layer, const CHAR* description) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -106,7 +106,7 @@ int ZE_layerinfo_set_description(ZE_LAYERINFO layer, const CHAR* description) {
     return rc != 0 ? rc : ZE_layerinfo_set_descriptionW(layer, wide);
 }
 
-int ZE_layerinfo_get_spatial_column(ZE_LAYERINFO layer, CHAR* table, CHAR* column) {
+int ZE_layerinfo_get_spatial_column_API(ZE_LAYERINFO layer, CHAR* table, CHAR* column) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -121,7 +121,7 @@ int ZE_layerinfo_get_spatial_column(ZE_LAYERINFO layer, CHAR* table, CHAR* colum
     return rc;
 }
 
-int ZE_layerinfo_set_spatial_column(ZE_LAYERINFO layer, const CHAR* table, const CHAR* column) {
+int ZE_layerinfo_set_spatial_column_API(ZE_LAYERINFO layer, const CHAR* table, const CHAR* column) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -139,19 +139,20 @@ int ZE_layerinfo_set_spatial_column(ZE_LAYERINFO layer, const CHAR* table, const
 
 // ---- Layers -----------------------------------------------------------------------------
 
-int ZE_layer_delete(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_layer_delete_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, lnNone);
     return rc != 0 ? rc : ZE_layer_deleteW(r, t, c);
 }
 
-int ZE_layer_truncate(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_layer_truncate_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, lnNone);
     return rc != 0 ? rc : ZE_layer_truncateW(r, t, c);
 }
 
-int ZE_layer_get_info(ZE_CONNECTION r, const CHAR* table, const CHAR* column, ZE_LAYERINFO layer) {
+int ZE_layer_get_info_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                          ZE_LAYERINFO layer) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -170,14 +171,14 @@ int lnMode(LONG mode) {
 }
 } // namespace
 
-int ZE_layer_lock(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode) {
+int ZE_layer_lock_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, [&] { return lnMode(mode); });
     return rc != 0 ? rc : ZE_layer_lockW(r, t, c, mode);
 }
 
-int ZE_layer_lock_area(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode,
-                       const ZE_ENVELOPE* area) {
+int ZE_layer_lock_area_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode,
+                           const ZE_ENVELOPE* area) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, [&] {
         return area == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : lnMode(mode);
@@ -185,14 +186,14 @@ int ZE_layer_lock_area(ZE_CONNECTION r, const CHAR* table, const CHAR* column, L
     return rc != 0 ? rc : ZE_layer_lock_areaW(r, t, c, mode, area);
 }
 
-int ZE_layer_modify_lock(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode,
-                         const ZE_ENVELOPE* area) {
+int ZE_layer_modify_lock_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG mode,
+                             const ZE_ENVELOPE* area) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, [&] { return lnMode(mode); });
     return rc != 0 ? rc : ZE_layer_modify_lockW(r, t, c, mode, area);
 }
 
-int ZE_layer_free_lock(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_layer_free_lock_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, lnNone);
     return rc != 0 ? rc : ZE_layer_free_lockW(r, t, c);
@@ -209,22 +210,22 @@ int lnUser(ZE_CONNECTION r, const CHAR* user, WCHAR* out) {
 }
 } // namespace
 
-int ZE_layer_grant_access(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG privilege,
-                          BOOL grant, const CHAR* user) {
+int ZE_layer_grant_access_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                              LONG privilege, BOOL grant, const CHAR* user) {
     WCHAR t[kTable], c[kName], u[kName];
     int rc = lnBegin(r, table, column, t, c, [&] { return lnUser(r, user, u); });
     return rc != 0 ? rc : ZE_layer_grant_accessW(r, t, c, privilege, grant, u);
 }
 
-int ZE_layer_revoke_access(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG privilege,
-                           const CHAR* user) {
+int ZE_layer_revoke_access_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                               LONG privilege, const CHAR* user) {
     WCHAR t[kTable], c[kName], u[kName];
     int rc = lnBegin(r, table, column, t, c, [&] { return lnUser(r, user, u); });
     return rc != 0 ? rc : ZE_layer_revoke_accessW(r, t, c, privilege, u);
 }
 
-int ZE_layer_get_statistics(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
-                            ZE_LAYER_STATS* stats) {
+int ZE_layer_get_statistics_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                                ZE_LAYER_STATS* stats) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -235,8 +236,8 @@ int ZE_layer_get_statistics(ZE_CONNECTION r, const CHAR* table, const CHAR* colu
     return rc != 0 ? rc : ZE_layer_get_statisticsW(r, t, c, stats);
 }
 
-int ZE_layer_get_si_statistics(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
-                               ZE_SI_STATSA* stats) {
+int ZE_layer_get_si_statistics_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                                   ZE_SI_STATSA* stats) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c,
                      [&] { return stats == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0; });
@@ -256,8 +257,8 @@ int ZE_layer_get_si_statistics(ZE_CONNECTION r, const CHAR* table, const CHAR* c
     return rc;
 }
 
-int ZE_layer_get_locks(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG* num_locks,
-                       ZE_LAYER_LOCKSA** locks) {
+int ZE_layer_get_locks_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG* num_locks,
+                           ZE_LAYER_LOCKSA** locks) {
     WCHAR t[kTable], c[kName];
     int rc = lnBegin(r, table, column, t, c, [&] {
         return num_locks == nullptr || locks == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0;
@@ -284,12 +285,12 @@ int ZE_layer_get_locks(ZE_CONNECTION r, const CHAR* table, const CHAR* column, L
     return rc;
 }
 
-void ZE_layer_free_locks(ZE_LAYER_LOCKSA* locks) {
+void ZE_layer_free_locks_API(ZE_LAYER_LOCKSA* locks) {
     ZES_free(locks);
 }
 
-int ZE_layer_shape_attribute_name(ZE_CONNECTION r, const CHAR* table, const CHAR* column, LONG code,
-                                  CHAR* name) {
+int ZE_layer_shape_attribute_name_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                                      LONG code, CHAR* name) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;

@@ -73,8 +73,8 @@ enum { TN_TABLE = 226, TN_NAME = 32, TN_CREATE_TABLE = 160, TN_PARSE = 259 };
 
 } // namespace
 
-int ZE_table_create(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
-                    const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword) {
+int ZE_table_create_API(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
+                        const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword) {
     int rc = tnBegin(r, [&] {
         if (table == nullptr || column_defs == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -120,18 +120,18 @@ int tnOnTable(ZE_CONNECTION r, bool given, const CHAR* table, size_t high, int c
 
 } // namespace
 
-int ZE_table_delete(ZE_CONNECTION r, const CHAR* table) {
+int ZE_table_delete_API(ZE_CONNECTION r, const CHAR* table) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_deleteW(r, t); });
 }
 
-int ZE_table_truncate(ZE_CONNECTION r, const CHAR* table) {
+int ZE_table_truncate_API(ZE_CONNECTION r, const CHAR* table) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_truncateW(r, t); });
 }
 
-int ZE_table_describe(ZE_CONNECTION r, const CHAR* table, SHORT* num_columns,
-                      ZE_COLUMN_DEF** column_defs) {
+int ZE_table_describe_API(ZE_CONNECTION r, const CHAR* table, SHORT* num_columns,
+                          ZE_COLUMN_DEF** column_defs) {
     int rc = tnBegin(r, [&] {
         if (table == nullptr || num_columns == nullptr || column_defs == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -158,11 +158,11 @@ int ZE_table_describe(ZE_CONNECTION r, const CHAR* table, SHORT* num_columns,
     return rc;
 }
 
-void ZE_table_free_descriptions(ZE_COLUMN_DEF* column_defs) {
+void ZE_table_free_descriptions_API(ZE_COLUMN_DEF* column_defs) {
     ZES_free(column_defs);
 }
 
-int ZE_table_list(ZE_CONNECTION r, LONG permissions, LONG* num_tables, CHAR*** tables) {
+int ZE_table_list_API(ZE_CONNECTION r, LONG permissions, LONG* num_tables, CHAR*** tables) {
     int rc = tnBegin(r, [&] {
         if (num_tables == nullptr || tables == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -198,14 +198,14 @@ int ZE_table_list(ZE_CONNECTION r, LONG permissions, LONG* num_tables, CHAR*** t
     return 0;
 }
 
-int ZE_table_get_permissions(ZE_CONNECTION r, const CHAR* table, LONG* permissions) {
+int ZE_table_get_permissions_API(ZE_CONNECTION r, const CHAR* table, LONG* permissions) {
     return tnOnTable(r, permissions != nullptr && table != nullptr, table, ZE_TABLE_PERMISSIONS_LEN,
                      ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_get_permissionsW(r, t, permissions); });
 }
 
-int ZE_table_get_user_permissions(ZE_CONNECTION r, const CHAR* user, const CHAR* table,
-                                  LONG* permissions) {
+int ZE_table_get_user_permissions_API(ZE_CONNECTION r, const CHAR* user, const CHAR* table,
+                                      LONG* permissions) {
     int rc = tnBegin(r, [&] {
         if (permissions == nullptr || table == nullptr || user == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -219,7 +219,7 @@ int ZE_table_get_user_permissions(ZE_CONNECTION r, const CHAR* user, const CHAR*
     return rc != 0 ? rc : ZE_table_get_user_permissionsW(r, u.get(), t.get(), permissions);
 }
 
-int ZE_table_rename(ZE_CONNECTION r, const CHAR* old_name, const CHAR* new_name) {
+int ZE_table_rename_API(ZE_CONNECTION r, const CHAR* old_name, const CHAR* new_name) {
     int rc = tnBegin(r, [&] {
         if (old_name == nullptr || new_name == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -261,20 +261,21 @@ std::string tnField(const CHAR* field) {
 
 } // namespace
 
-int ZE_table_grant_access(ZE_CONNECTION r, const CHAR* table, LONG privilege, BOOL grant,
-                          const CHAR* user) {
+int ZE_table_grant_access_API(ZE_CONNECTION r, const CHAR* table, LONG privilege, BOOL grant,
+                              const CHAR* user) {
     Wide t, u;
     int rc = tnAccess(r, table, user, &t, &u);
     return rc != 0 ? rc : ZE_table_grant_accessW(r, t.get(), privilege, grant, u.get());
 }
 
-int ZE_table_revoke_access(ZE_CONNECTION r, const CHAR* table, LONG privilege, const CHAR* user) {
+int ZE_table_revoke_access_API(ZE_CONNECTION r, const CHAR* table, LONG privilege,
+                               const CHAR* user) {
     Wide t, u;
     int rc = tnAccess(r, table, user, &t, &u);
     return rc != 0 ? rc : ZE_table_revoke_accessW(r, t.get(), privilege, u.get());
 }
 
-int ZE_table_add_column(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMN_DEF* column_def) {
+int ZE_table_add_column_API(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMN_DEF* column_def) {
     std::string column;
     int rc = tnBegin(r, [&] {
         if (table == nullptr || column_def == nullptr)
@@ -323,15 +324,15 @@ int tnTableColumn(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
 
 } // namespace
 
-int ZE_table_drop_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_table_drop_column_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     return tnTableColumn(r, table, column, ZE_table_drop_columnW);
 }
 
-int ZE_table_populate_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_table_populate_uuid_column_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     return tnTableColumn(r, table, column, ZE_table_populate_uuid_columnW);
 }
 
-int ZE_table_add_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+int ZE_table_add_uuid_column_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
     int rc = tnBegin(r, [&] {
         return table == nullptr || column == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0;
     });
@@ -341,22 +342,22 @@ int ZE_table_add_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* col
     return rc != 0 ? rc : ZE_table_add_uuid_columnW(r, t.get(), c.get());
 }
 
-int ZE_table_alter_column(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMNINFO* column) {
+int ZE_table_alter_column_API(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMNINFO* column) {
     return tnOnTable(r, table != nullptr && column != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
                      ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_alter_columnW(r, t, column); });
 }
 
-int ZE_table_get_column_list(ZE_CONNECTION r, const CHAR* table, ZE_COLUMNINFO*** column_list,
-                             SHORT* column_count) {
+int ZE_table_get_column_list_API(ZE_CONNECTION r, const CHAR* table, ZE_COLUMNINFO*** column_list,
+                                 SHORT* column_count) {
     return tnOnTable(r, column_list != nullptr && column_count != nullptr && table != nullptr,
                      table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE, [&](const WCHAR* t) {
                          return ZE_table_get_column_listW(r, t, column_list, column_count);
                      });
 }
 
-int ZE_table_make_qualified_name(ZE_CONNECTION r, const CHAR* database, const CHAR* owner,
-                                 const CHAR* table, const CHAR* column, CHAR* qualified_name) {
+int ZE_table_make_qualified_name_API(ZE_CONNECTION r, const CHAR* database, const CHAR* owner,
+                                     const CHAR* table, const CHAR* column, CHAR* qualified_name) {
     int rc = tnBegin(
         r, [&] { return qualified_name == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0; });
     Wide d, o, t, c;
@@ -371,8 +372,8 @@ int ZE_table_make_qualified_name(ZE_CONNECTION r, const CHAR* database, const CH
     return rc != 0 ? rc : tnNarrow(r, made, qualified_name, TN_TABLE);
 }
 
-int ZE_table_parse_qualified_name(ZE_CONNECTION r, const CHAR* qualified_name, CHAR* database,
-                                  CHAR* owner, CHAR* table, CHAR* column, BOOL iscolumn) {
+int ZE_table_parse_qualified_name_API(ZE_CONNECTION r, const CHAR* qualified_name, CHAR* database,
+                                      CHAR* owner, CHAR* table, CHAR* column, BOOL iscolumn) {
     int rc = ZES_connection_okA(r);
     if (rc != 0 || qualified_name == nullptr || qualified_name[0] == '\0')
         return rc;
@@ -403,8 +404,8 @@ int ZE_table_parse_qualified_name(ZE_CONNECTION r, const CHAR* qualified_name, C
     return 0;
 }
 
-int ZE_table_get_ids(ZE_CONNECTION r, const CHAR* table, LONG num_ids, LONG* start_id,
-                     LONG* id_count) {
+int ZE_table_get_ids_API(ZE_CONNECTION r, const CHAR* table, LONG num_ids, LONG* start_id,
+                         LONG* id_count) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) {
                          if (num_ids <= 0)
@@ -413,7 +414,7 @@ int ZE_table_get_ids(ZE_CONNECTION r, const CHAR* table, LONG num_ids, LONG* sta
                      });
 }
 
-int ZE_table_return_ids(ZE_CONNECTION r, const CHAR* table, LONG start_id, LONG ids_returned) {
+int ZE_table_return_ids_API(ZE_CONNECTION r, const CHAR* table, LONG start_id, LONG ids_returned) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) {
                          if (start_id < 0 || ids_returned <= 0)
@@ -428,7 +429,7 @@ namespace {
 enum { kInvalidLockMode = -34, kTableNotRegistered = -220 };
 } // namespace
 
-int ZE_table_delete_index(ZE_CONNECTION r, const CHAR* table, const CHAR* index) {
+int ZE_table_delete_index_API(ZE_CONNECTION r, const CHAR* table, const CHAR* index) {
     int rc = tnBegin(r, [&] {
         if (index == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -443,12 +444,12 @@ int ZE_table_delete_index(ZE_CONNECTION r, const CHAR* table, const CHAR* index)
     return rc != 0 ? rc : ZE_table_delete_indexW(r, t.get(), i.get());
 }
 
-int ZE_table_rebuild_index(ZE_CONNECTION r, const CHAR* table, LONG index_mask) {
+int ZE_table_rebuild_index_API(ZE_CONNECTION r, const CHAR* table, LONG index_mask) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_rebuild_indexW(r, t, index_mask); });
 }
 
-int ZE_table_lock(ZE_CONNECTION r, const CHAR* table, LONG lock_mode) {
+int ZE_table_lock_API(ZE_CONNECTION r, const CHAR* table, LONG lock_mode) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) {
                          if (lock_mode != 1 && lock_mode != 2)
@@ -457,12 +458,12 @@ int ZE_table_lock(ZE_CONNECTION r, const CHAR* table, LONG lock_mode) {
                      });
 }
 
-int ZE_table_free_lock(ZE_CONNECTION r, const CHAR* table) {
+int ZE_table_free_lock_API(ZE_CONNECTION r, const CHAR* table) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE,
                      [&](const WCHAR* t) { return ZE_table_free_lockW(r, t); });
 }
 
-int ZE_table_create_mv_view(ZE_CONNECTION r, const CHAR* table, const CHAR* mv_view) {
+int ZE_table_create_mv_view_API(ZE_CONNECTION r, const CHAR* table, const CHAR* mv_view) {
     return tnOnTable(r, table != nullptr && mv_view != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
                      kTableNotRegistered, [&](const WCHAR* t) {
                          if (!tnBetween(mv_view, 1, ZE_TABLE_CREATE_LEN))
@@ -473,15 +474,15 @@ int ZE_table_create_mv_view(ZE_CONNECTION r, const CHAR* table, const CHAR* mv_v
                      });
 }
 
-int ZE_table_delete_mv_view(ZE_CONNECTION r, const CHAR* table) {
+int ZE_table_delete_mv_view_API(ZE_CONNECTION r, const CHAR* table) {
     return tnOnTable(r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, kTableNotRegistered,
                      [&](const WCHAR* t) { return ZE_table_delete_mv_viewW(r, t); });
 }
 
 // ---- Index creation, constraints and the DBMS's statistics --------------------------
 
-int ZE_table_create_index(ZE_CONNECTION r, const CHAR* table, const CHAR* column, BOOL unique,
-                          BOOL ascending, const CHAR* index_name, const CHAR* config_keyword) {
+int ZE_table_create_index_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column, BOOL unique,
+                              BOOL ascending, const CHAR* index_name, const CHAR* config_keyword) {
     int rc = tnBegin(r, [&] {
         if (table == nullptr || column == nullptr || index_name == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -505,7 +506,8 @@ int ZE_table_create_index(ZE_CONNECTION r, const CHAR* table, const CHAR* column
     return ZE_table_create_indexW(r, t.get(), c.get(), unique, ascending, i.get(), k.get());
 }
 
-int ZE_table_delete_constraint(ZE_CONNECTION r, const CHAR* table, const CHAR* constraint_name) {
+int ZE_table_delete_constraint_API(ZE_CONNECTION r, const CHAR* table,
+                                   const CHAR* constraint_name) {
     int rc = tnBegin(r, [&] {
         if (table == nullptr || constraint_name == nullptr)
             return static_cast<int>(ZE_INVALID_POINTER);
@@ -519,8 +521,8 @@ int ZE_table_delete_constraint(ZE_CONNECTION r, const CHAR* table, const CHAR* c
     return rc != 0 ? rc : ZE_table_delete_constraintW(r, t.get(), n.get());
 }
 
-int ZE_table_update_dbms_stats(ZE_CONNECTION r, const CHAR* table, const CHAR* index,
-                               const CHAR* mode, LONG keyword) {
+int ZE_table_update_dbms_stats_API(ZE_CONNECTION r, const CHAR* table, const CHAR* index,
+                                   const CHAR* mode, LONG keyword) {
     return tnOnTable(
         r, table != nullptr, table, ZE_TABLE_QUALIFIED_LEN, ZE_TABLE_NOEXIST, [&](const WCHAR* t) {
             const bool has_index = index != nullptr && index[0] != 0;

@@ -296,7 +296,7 @@ int ZE_xmlcolumninfo_is_in_alter_index_mode_API(ZE_XMLCOLUMNINFO c) {
 
 // ---- Narrow forms ----------------------------------------------------------------------------
 
-int ZE_xmlcolumninfo_get_creation_keyword(ZE_XMLCOLUMNINFO c, CHAR* keyword) {
+int ZE_xmlcolumninfo_get_creation_keyword_API(ZE_XMLCOLUMNINFO c, CHAR* keyword) {
     if (keyword == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR wide[ZE_XMLCOLUMN_KEYWORD_UNITS];
@@ -304,7 +304,7 @@ int ZE_xmlcolumninfo_get_creation_keyword(ZE_XMLCOLUMNINFO c, CHAR* keyword) {
     return rc != 0 ? rc : xcolNarrow(wide, keyword, ZE_XMLCOLUMN_KEYWORD_UNITS);
 }
 
-int ZE_xmlcolumninfo_set_creation_keyword(ZE_XMLCOLUMNINFO c, const CHAR* keyword) {
+int ZE_xmlcolumninfo_set_creation_keyword_API(ZE_XMLCOLUMNINFO c, const CHAR* keyword) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -313,7 +313,7 @@ int ZE_xmlcolumninfo_set_creation_keyword(ZE_XMLCOLUMNINFO c, const CHAR* keywor
     return rc != 0 ? rc : ZE_xmlcolumninfo_set_creation_keywordW(c, wide);
 }
 
-int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO c, CHAR* table, CHAR* column_name) {
+int ZE_xmlcolumninfo_get_xml_column_API(ZE_XMLCOLUMNINFO c, CHAR* table, CHAR* column_name) {
     if (table == nullptr || column_name == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR wtable[ZE_XMLCOLUMN_TABLE_UNITS];
@@ -326,8 +326,8 @@ int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO c, CHAR* table, CHAR* colum
     return rc;
 }
 
-int ZE_xmlcolumninfo_set_xml_column(ZE_XMLCOLUMNINFO c, const CHAR* table,
-                                    const CHAR* column_name) {
+int ZE_xmlcolumninfo_set_xml_column_API(ZE_XMLCOLUMNINFO c, const CHAR* table,
+                                        const CHAR* column_name) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -356,42 +356,42 @@ enum : int {
 
 } // namespace
 
-int ZE_xmltaginfo_get_name(ZE_XMLTAGINFO tag, CHAR* name) {
+int ZE_xmltaginfo_get_name_API(ZE_XMLTAGINFO tag, CHAR* name) {
     return clnarrow::get(name, kTagNameUnits,
                          [&](WCHAR* w) { return ZE_xmltaginfo_get_nameW(tag, w); });
 }
 
-int ZE_xmltaginfo_get_description(ZE_XMLTAGINFO tag, CHAR* description) {
+int ZE_xmltaginfo_get_description_API(ZE_XMLTAGINFO tag, CHAR* description) {
     return clnarrow::get(description, kDescriptionUnits,
                          [&](WCHAR* w) { return ZE_xmltaginfo_get_descriptionW(tag, w); });
 }
 
-int ZE_xmlindexinfo_get_name(ZE_XMLINDEXINFO index, CHAR* name) {
+int ZE_xmlindexinfo_get_name_API(ZE_XMLINDEXINFO index, CHAR* name) {
     return clnarrow::get(name, kIndexNameUnits,
                          [&](WCHAR* w) { return ZE_xmlindexinfo_get_nameW(index, w); });
 }
 
-int ZE_xmlindexinfo_get_description(ZE_XMLINDEXINFO index, CHAR* description) {
+int ZE_xmlindexinfo_get_description_API(ZE_XMLINDEXINFO index, CHAR* description) {
     return clnarrow::get(description, kDescriptionUnits,
                          [&](WCHAR* w) { return ZE_xmlindexinfo_get_descriptionW(index, w); });
 }
 
-int ZE_xmltaginfo_set_name(ZE_XMLTAGINFO tag, const CHAR* name) {
+int ZE_xmltaginfo_set_name_API(ZE_XMLTAGINFO tag, const CHAR* name) {
     return clnarrow::set(name, 1, kTagNameUnits, false,
                          [&](const WCHAR* w) { return ZE_xmltaginfo_set_nameW(tag, w); });
 }
 
-int ZE_xmltaginfo_set_description(ZE_XMLTAGINFO tag, const CHAR* description) {
+int ZE_xmltaginfo_set_description_API(ZE_XMLTAGINFO tag, const CHAR* description) {
     return clnarrow::set(description, 0, kDescriptionUnits, true,
                          [&](const WCHAR* w) { return ZE_xmltaginfo_set_descriptionW(tag, w); });
 }
 
-int ZE_xmlindexinfo_set_name(ZE_XMLINDEXINFO index, const CHAR* name) {
+int ZE_xmlindexinfo_set_name_API(ZE_XMLINDEXINFO index, const CHAR* name) {
     return clnarrow::set(name, 1, kIndexNewNameUnits, false,
                          [&](const WCHAR* w) { return ZE_xmlindexinfo_set_nameW(index, w); });
 }
 
-int ZE_xmlindexinfo_set_description(ZE_XMLINDEXINFO index, const CHAR* description) {
+int ZE_xmlindexinfo_set_description_API(ZE_XMLINDEXINFO index, const CHAR* description) {
     return clnarrow::set(description, 0, kDescriptionUnits, true, [&](const WCHAR* w) {
         return ZE_xmlindexinfo_set_descriptionW(index, w);
     });

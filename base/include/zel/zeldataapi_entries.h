@@ -1,9 +1,10 @@
 // The public entries of zeldataapi.h, one line each, in the form zelentry.h
 // describes: ZEL_TRACED_ENTRY for a traced entry over its implementation,
 // ZEL_API_ENTRY for an untraced one over its implementation (name with _API
-// added; both public forms made in clqueryinfo_trace.cpp), ZEL_ENTRY for one
-// implemented under its public name (the narrow forms, which call the wide
-// public ones, so a call is traced once under the shared name). The public
+// added; both public forms made in clqueryinfo_trace.cpp; the narrow forms
+// are untraced ones whose implementations call the wide public entries, so
+// a call is traced once under the shared name), ZEL_ENTRY for one
+// implemented under its public name. The public
 // header zel_data.h declares the public entries (C linkage), zeldataapi.h
 // also the implementations, exported from the library; the exported-symbol
 // test of the library reads the same list. Define the three forms, include
@@ -27,7 +28,8 @@ ZEL_TRACED_ENTRY(int, ZE_querycolumn_create, ZE_querycolumn_create_API, "ZE_quer
                   ZT_NEW(query_column, "*column", column, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_querycolumn_free, ZE_querycolumn_free_API, "ZE_querycolumn_free",
                  (ZE_QUERYCOLUMN column), (column), (ZT(query_column, "column", column, "A/")))
-ZEL_ENTRY(int, ZE_querycolumn_set_name, (ZE_QUERYCOLUMN column, const CHAR* name), (column, name))
+ZEL_API_ENTRY(int, ZE_querycolumn_set_name, (ZE_QUERYCOLUMN column, const CHAR* name),
+              (column, name))
 ZEL_TRACED_ENTRY(int, ZE_querycolumn_set_nameW, ZE_querycolumn_set_nameW_API,
                  "ZE_querycolumn_set_name", (ZE_QUERYCOLUMN column, const WCHAR* name),
                  (column, name),
@@ -38,11 +40,12 @@ ZEL_TRACED_ENTRY(int, ZE_querytable_create, ZE_querytable_create_API, "ZE_queryt
                   ZT_NEW(query_table, "*table", table, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_querytable_free, ZE_querytable_free_API, "ZE_querytable_free",
                  (ZE_QUERYTABLE table), (table), (ZT(query_table, "table", table, "A/")))
-ZEL_ENTRY(int, ZE_querytable_set_name, (ZE_QUERYTABLE table, const CHAR* name), (table, name))
+ZEL_API_ENTRY(int, ZE_querytable_set_name, (ZE_QUERYTABLE table, const CHAR* name), (table, name))
 ZEL_TRACED_ENTRY(int, ZE_querytable_set_nameW, ZE_querytable_set_nameW_API,
                  "ZE_querytable_set_name", (ZE_QUERYTABLE table, const WCHAR* name), (table, name),
                  (ZT(query_table, "table", table, "A/v"), ZT(string, "name", name, "AV/")))
-ZEL_ENTRY(int, ZE_querytable_set_alias, (ZE_QUERYTABLE table, const CHAR* alias), (table, alias))
+ZEL_API_ENTRY(int, ZE_querytable_set_alias, (ZE_QUERYTABLE table, const CHAR* alias),
+              (table, alias))
 ZEL_TRACED_ENTRY(int, ZE_querytable_set_aliasW, ZE_querytable_set_aliasW_API,
                  "ZE_querytable_set_alias", (ZE_QUERYTABLE table, const WCHAR* alias),
                  (table, alias),
@@ -60,9 +63,9 @@ ZEL_TRACED_ENTRY(int, ZE_queryfrom_add_join_type, ZE_queryfrom_add_join_type_API
                  "ZE_queryfrom_add_join_type", (ZE_QUERYFROM from, LONG join_type),
                  (from, join_type),
                  (ZT(query_from, "from", from, "A/v"), ZT(long, "join_type", &join_type, "AV/")))
-ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraint,
-          (ZE_QUERYFROM from, LONG constraint, const CHAR* constraint_spec),
-          (from, constraint, constraint_spec))
+ZEL_API_ENTRY(int, ZE_queryfrom_add_attribute_join_constraint,
+              (ZE_QUERYFROM from, LONG constraint, const CHAR* constraint_spec),
+              (from, constraint, constraint_spec))
 ZEL_TRACED_ENTRY(int, ZE_queryfrom_add_attribute_join_constraintW,
                  ZE_queryfrom_add_attribute_join_constraintW_API,
                  "ZE_queryfrom_add_attribute_join_constraint",
@@ -105,8 +108,8 @@ ZEL_TRACED_ENTRY(int, ZE_attributeconstraint_create, ZE_attributeconstraint_crea
 ZEL_TRACED_ENTRY(void, ZE_attributeconstraint_free, ZE_attributeconstraint_free_API,
                  "ZE_attributeconstraint_free", (ZE_ATTRIBUTECONSTRAINT constraint), (constraint),
                  (ZT(attributeconstraint, "attr_constraint", constraint, "A/")))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clause,
-          (ZE_ATTRIBUTECONSTRAINT constraint, const CHAR* where), (constraint, where))
+ZEL_API_ENTRY(int, ZE_attributeconstraint_set_where_clause,
+              (ZE_ATTRIBUTECONSTRAINT constraint, const CHAR* where), (constraint, where))
 ZEL_TRACED_ENTRY(int, ZE_attributeconstraint_set_where_clauseW,
                  ZE_attributeconstraint_set_where_clauseW_API,
                  "ZE_attributeconstraint_set_where_clause",
@@ -135,10 +138,10 @@ ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_set_entity_type,
                  (ZE_SPATIALCONSTRAINT constraint, LONG entity_type), (constraint, entity_type),
                  (ZT(spatialconstraint, "constraint", constraint, "A/v"),
                   ZT(long, "entity_type", &entity_type, "AV/")))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_predicate,
-          (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const CHAR* predicate_spec,
-           ZE_SHAPESOURCE secondary),
-          (constraint, predicate, predicate_spec, secondary))
+ZEL_API_ENTRY(int, ZE_spatialconstraint_set_predicate,
+              (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const CHAR* predicate_spec,
+               ZE_SHAPESOURCE secondary),
+              (constraint, predicate, predicate_spec, secondary))
 ZEL_TRACED_ENTRY(int, ZE_spatialconstraint_set_predicateW, ZE_spatialconstraint_set_predicateW_API,
                  "ZE_spatialconstraint_set_predicate",
                  (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const WCHAR* predicate_spec,
@@ -160,17 +163,17 @@ ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_create, ZE_xmlconstraint_create_API,
 ZEL_TRACED_ENTRY(void, ZE_xmlconstraint_free, ZE_xmlconstraint_free_API, "ZE_xmlconstraint_free",
                  (ZE_XMLCONSTRAINT constraint), (constraint),
                  (ZT(xmlconstraint, "constraint", constraint, "A/")))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_column,
-          (ZE_XMLCONSTRAINT constraint, const CHAR* table, const CHAR* column),
-          (constraint, table, column))
+ZEL_API_ENTRY(int, ZE_xmlconstraint_set_xml_column,
+              (ZE_XMLCONSTRAINT constraint, const CHAR* table, const CHAR* column),
+              (constraint, table, column))
 ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_set_xml_columnW, ZE_xmlconstraint_set_xml_columnW_API,
                  "ZE_xmlconstraint_set_xml_column",
                  (ZE_XMLCONSTRAINT constraint, const WCHAR* table, const WCHAR* column),
                  (constraint, table, column),
                  (ZT(xmlconstraint, "constraint", constraint, "A/v"),
                   ZT(string, "table", table, "AV/"), ZT(string, "column", column, "AV/")))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraint,
-          (ZE_XMLCONSTRAINT constraint, const CHAR* xpath), (constraint, xpath))
+ZEL_API_ENTRY(int, ZE_xmlconstraint_set_xpath_constraint,
+              (ZE_XMLCONSTRAINT constraint, const CHAR* xpath), (constraint, xpath))
 ZEL_TRACED_ENTRY(int, ZE_xmlconstraint_set_xpath_constraintW,
                  ZE_xmlconstraint_set_xpath_constraintW_API,
                  "ZE_xmlconstraint_set_xpath_constraint",
@@ -183,17 +186,18 @@ ZEL_TRACED_ENTRY(int, ZE_shapesource_create, ZE_shapesource_create_API, "ZE_shap
                   ZT_NEW(shapesource, "*shapesource", source, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_shapesource_free, ZE_shapesource_free_API, "ZE_shapesource_free",
                  (ZE_SHAPESOURCE source), (source), (ZT(shapesource, "shapesource", source, "A/")))
-ZEL_ENTRY(int, ZE_shapesource_set_column,
-          (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column), (source, table, column))
+ZEL_API_ENTRY(int, ZE_shapesource_set_column,
+              (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column),
+              (source, table, column))
 ZEL_TRACED_ENTRY(int, ZE_shapesource_set_columnW, ZE_shapesource_set_columnW_API,
                  "ZE_shapesource_set_column",
                  (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column),
                  (source, table, column),
                  (ZT(shapesource, "shapesource", source, "A/v"), ZT(string, "table", table, "AV/"),
                   ZT(string, "column", column, "AV/")))
-ZEL_ENTRY(int, ZE_shapesource_set_id,
-          (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column, LONG shape_id),
-          (source, table, column, shape_id))
+ZEL_API_ENTRY(int, ZE_shapesource_set_id,
+              (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column, LONG shape_id),
+              (source, table, column, shape_id))
 ZEL_TRACED_ENTRY(int, ZE_shapesource_set_idW, ZE_shapesource_set_idW_API, "ZE_shapesource_set_id",
                  (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column, LONG shape_id),
                  (source, table, column, shape_id),
@@ -219,16 +223,17 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_duplicate, ZE_queryinfo_duplicate_API, "ZE_qu
                  (ZE_QUERYINFO source, ZE_QUERYINFO target), (source, target),
                  (ZT(query_info, "src_queryinfo", source, "A/"),
                   ZT(query_info, "tgt_queryinfo", target, "/v")))
-ZEL_ENTRY(int, ZE_queryinfo_set_columns, (ZE_QUERYINFO queryinfo, LONG num_columns, CHAR** columns),
-          (queryinfo, num_columns, columns))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_columns,
+              (ZE_QUERYINFO queryinfo, LONG num_columns, CHAR** columns),
+              (queryinfo, num_columns, columns))
 ZEL_TRACED_ENTRY(
     int, ZE_queryinfo_set_columnsW, ZE_queryinfo_set_columnsW_API, "ZE_queryinfo_set_columns",
     (ZE_QUERYINFO queryinfo, LONG num_columns, WCHAR** columns), (queryinfo, num_columns, columns),
     (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(long, "num_columns", &num_columns, "V/"),
      ZT_EACH(string, "columns[%d]", columns != nullptr ? num_columns : 0, columns[zt_i], "V/")))
-ZEL_ENTRY(int, ZE_queryinfo_get_columns,
-          (ZE_QUERYINFO queryinfo, LONG* num_columns, CHAR*** columns),
-          (queryinfo, num_columns, columns))
+ZEL_API_ENTRY(int, ZE_queryinfo_get_columns,
+              (ZE_QUERYINFO queryinfo, LONG* num_columns, CHAR*** columns),
+              (queryinfo, num_columns, columns))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_columnsW, ZE_queryinfo_get_columnsW_API,
                  "ZE_queryinfo_get_columns",
                  (ZE_QUERYINFO queryinfo, LONG* num_columns, WCHAR*** columns),
@@ -238,14 +243,14 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_columnsW, ZE_queryinfo_get_columnsW_API,
                   ZT_OPAQUE("STRING", "columns", columns, "A/"),
                   ZT_EACH(present_string, "columns[%d]", ZES_trace_out_count(num_columns, columns),
                           (*columns)[zt_i], "/v")))
-ZEL_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns),
-          (num_columns, columns))
+ZEL_API_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns),
+              (num_columns, columns))
 ZEL_TRACED_ENTRY(void, ZE_queryinfo_free_columnsW, ZE_queryinfo_free_columnsW_API,
                  "ZE_queryinfo_free_columns", (LONG num_columns, WCHAR** columns),
                  (num_columns, columns), (ZT_OPAQUE("STRING", "columns", columns, "A/")))
-ZEL_ENTRY(int, ZE_queryinfo_set_tables,
-          (ZE_QUERYINFO queryinfo, LONG num_tables, CHAR** tables, CHAR** aliases),
-          (queryinfo, num_tables, tables, aliases))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_tables,
+              (ZE_QUERYINFO queryinfo, LONG num_tables, CHAR** tables, CHAR** aliases),
+              (queryinfo, num_tables, tables, aliases))
 ZEL_TRACED_ENTRY(
     int, ZE_queryinfo_set_tablesW, ZE_queryinfo_set_tablesW_API, "ZE_queryinfo_set_tables",
     (ZE_QUERYINFO queryinfo, LONG num_tables, WCHAR** tables, WCHAR** aliases),
@@ -253,8 +258,9 @@ ZEL_TRACED_ENTRY(
     (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(long, "num_tables", &num_tables, "V/"),
      ZT_EACH_WITH(string, "tables[%d]", tables != nullptr ? num_tables : 0, tables[zt_i],
                   "aliases[%d]", aliases != nullptr ? aliases[zt_i] : nullptr, "V/")))
-ZEL_ENTRY(int, ZE_queryinfo_get_tables, (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables),
-          (queryinfo, num_tables, tables))
+ZEL_API_ENTRY(int, ZE_queryinfo_get_tables,
+              (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables),
+              (queryinfo, num_tables, tables))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_tablesW, ZE_queryinfo_get_tablesW_API,
                  "ZE_queryinfo_get_tables",
                  (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables),
@@ -264,20 +270,21 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_tablesW, ZE_queryinfo_get_tablesW_API,
                   ZT_OPAQUE("STRING", "tables", tables, "A/"),
                   ZT_EACH(present_string, "tables[%d]", ZES_trace_out_count(num_tables, tables),
                           (*tables)[zt_i], "/v")))
-ZEL_ENTRY(void, ZE_queryinfo_free_tables, (LONG num_tables, CHAR** tables), (num_tables, tables))
+ZEL_API_ENTRY(void, ZE_queryinfo_free_tables, (LONG num_tables, CHAR** tables),
+              (num_tables, tables))
 ZEL_TRACED_ENTRY(void, ZE_queryinfo_free_tablesW, ZE_queryinfo_free_tablesW_API,
                  "ZE_queryinfo_free_tables", (LONG num_tables, WCHAR** tables),
                  (num_tables, tables), (ZT_OPAQUE("STRING", "tables", tables, "A/")))
-ZEL_ENTRY(int, ZE_queryinfo_set_where_clause, (ZE_QUERYINFO queryinfo, const CHAR* where),
-          (queryinfo, where))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_where_clause, (ZE_QUERYINFO queryinfo, const CHAR* where),
+              (queryinfo, where))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_where_clauseW, ZE_queryinfo_set_where_clauseW_API,
                  "ZE_queryinfo_set_where_clause", (ZE_QUERYINFO queryinfo, const WCHAR* where),
                  (queryinfo, where),
                  (ZT(query_info, "query_info", queryinfo, "A/v"),
                   ZT(string, "where_clause", where, "AV/")))
 // The narrow getter's buffer holds capacity bytes (the whole text).
-ZEL_ENTRY(int, ZE_queryinfo_get_where_clause, (ZE_QUERYINFO queryinfo, CHAR* where, int capacity),
-          (queryinfo, where, capacity))
+ZEL_API_ENTRY(int, ZE_queryinfo_get_where_clause,
+              (ZE_QUERYINFO queryinfo, CHAR* where, int capacity), (queryinfo, where, capacity))
 // The wide getter gives the held text (or an empty one) without copying.
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_where_clauseW, ZE_queryinfo_get_where_clauseW_API,
                  "ZE_queryinfo_get_where_clause", (ZE_QUERYINFO queryinfo, const WCHAR** where),
@@ -285,8 +292,8 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_where_clauseW, ZE_queryinfo_get_where_cla
                  (ZT(query_info, "query_info", queryinfo, "A/"),
                   ZT_OPAQUE("STRING", "where_clause", where, "A/"),
                   ZT_NEW(string, "where_clause", where, "/v")))
-ZEL_ENTRY(int, ZE_queryinfo_set_by_clause, (ZE_QUERYINFO queryinfo, const CHAR* by_clause),
-          (queryinfo, by_clause))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_by_clause, (ZE_QUERYINFO queryinfo, const CHAR* by_clause),
+              (queryinfo, by_clause))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_by_clauseW, ZE_queryinfo_set_by_clauseW_API,
                  "ZE_queryinfo_set_by_clause", (ZE_QUERYINFO queryinfo, const WCHAR* by_clause),
                  (queryinfo, by_clause),
@@ -318,8 +325,8 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_get_entity_type, ZE_queryinfo_get_entity_type
                  (queryinfo, entity_type),
                  (ZT(query_info, "query_info", queryinfo, "A/"),
                   ZT_OK(long, "entity_type", entity_type, "A/v")))
-ZEL_ENTRY(int, ZE_queryinfo_set_logfile, (ZE_QUERYINFO queryinfo, const CHAR* logfile),
-          (queryinfo, logfile))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_logfile, (ZE_QUERYINFO queryinfo, const CHAR* logfile),
+              (queryinfo, logfile))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_logfileW, ZE_queryinfo_set_logfileW_API,
                  "ZE_queryinfo_set_logfile", (ZE_QUERYINFO queryinfo, const WCHAR* logfile),
                  (queryinfo, logfile),
@@ -356,10 +363,10 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_xml_doc_propertyW, ZE_queryinfo_set_xml_d
                  (ZT(query_info, "query_info", queryinfo, "A/v"), ZT(string, "table", table, "AV/"),
                   ZT(string, "column", column, "AV/"),
                   ZT(long, "doc_property", &doc_property, "V/")))
-ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bind,
-          (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
-           SHORT* indicator),
-          (queryinfo, position, zel_type, length, data, indicator))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_dynamic_bind,
+              (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
+               SHORT* indicator),
+              (queryinfo, position, zel_type, length, data, indicator))
 ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_dynamic_bindW, ZE_queryinfo_set_dynamic_bindW_API,
                  "ZE_queryinfo_set_dynamic_bind",
                  (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
@@ -399,27 +406,28 @@ ZEL_TRACED_ENTRY(int, ZE_queryinfo_set_orderbyW, ZE_queryinfo_set_orderbyW_API,
                   ZT(string, "orderby", text, "AV/")))
 // Narrow forms. The by-clause getter's buffer holds capacity bytes; the
 // log-file getter's 226.
-ZEL_ENTRY(int, ZE_queryinfo_get_by_clause, (ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity),
-          (queryinfo, by_clause, capacity))
-ZEL_ENTRY(int, ZE_queryinfo_get_logfile, (ZE_QUERYINFO queryinfo, CHAR* logfile),
-          (queryinfo, logfile))
+ZEL_API_ENTRY(int, ZE_queryinfo_get_by_clause,
+              (ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity),
+              (queryinfo, by_clause, capacity))
+ZEL_API_ENTRY(int, ZE_queryinfo_get_logfile, (ZE_QUERYINFO queryinfo, CHAR* logfile),
+              (queryinfo, logfile))
 // A keyset id of 0 releases the held block.
-ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parameters,
-          (ZE_QUERYINFO queryinfo, LONG keyset_id, const CHAR* keyset_column,
-           const CHAR* target_table, const CHAR* target_column),
-          (queryinfo, keyset_id, keyset_column, target_table, target_column))
-ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraint,
-          (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, const CHAR* xpath),
-          (queryinfo, table, column, xpath))
-ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_property,
-          (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, LONG doc_property),
-          (queryinfo, table, column, doc_property))
-ZEL_ENTRY(int, ZE_queryinfo_set_groupby, (ZE_QUERYINFO queryinfo, const CHAR* text),
-          (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR* text),
-          (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text),
-          (queryinfo, text))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_keyset_parameters,
+              (ZE_QUERYINFO queryinfo, LONG keyset_id, const CHAR* keyset_column,
+               const CHAR* target_table, const CHAR* target_column),
+              (queryinfo, keyset_id, keyset_column, target_table, target_column))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_xpath_constraint,
+              (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, const CHAR* xpath),
+              (queryinfo, table, column, xpath))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_xml_doc_property,
+              (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, LONG doc_property),
+              (queryinfo, table, column, doc_property))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_groupby, (ZE_QUERYINFO queryinfo, const CHAR* text),
+              (queryinfo, text))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR* text),
+              (queryinfo, text))
+ZEL_API_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text),
+              (queryinfo, text))
 ZEL_API_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO * loginfo), (loginfo))
 ZEL_API_ENTRY(void, ZE_loginfo_free, (ZE_LOGINFO loginfo), (loginfo))
 ZEL_API_ENTRY(int, ZE_loginfo_duplicate, (ZE_LOGINFO source, ZE_LOGINFO target), (source, target))
@@ -427,8 +435,8 @@ ZEL_API_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO * list, LONG count), (list
 ZEL_API_ENTRY(int, ZE_loginfo_get_id, (ZE_LOGINFO loginfo, LONG* id), (loginfo, id))
 ZEL_API_ENTRY(int, ZE_loginfo_get_nameW, (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name))
 ZEL_API_ENTRY(int, ZE_loginfo_set_nameW, (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name))
-ZEL_ENTRY(int, ZE_loginfo_get_name, (ZE_LOGINFO loginfo, CHAR* name), (loginfo, name))
-ZEL_ENTRY(int, ZE_loginfo_set_name, (ZE_LOGINFO loginfo, const CHAR* name), (loginfo, name))
+ZEL_API_ENTRY(int, ZE_loginfo_get_name, (ZE_LOGINFO loginfo, CHAR* name), (loginfo, name))
+ZEL_API_ENTRY(int, ZE_loginfo_set_name, (ZE_LOGINFO loginfo, const CHAR* name), (loginfo, name))
 ZEL_API_ENTRY(int, ZE_loginfo_get_target_objectW,
               (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column),
               (loginfo, target_type, table, column))
@@ -443,12 +451,12 @@ ZEL_API_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete
 ZEL_API_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode),
               (loginfo, delete_mode))
 // Narrow forms: table 226 bytes, column 32.
-ZEL_ENTRY(int, ZE_loginfo_get_target_object,
-          (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column),
-          (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_loginfo_set_target_object,
-          (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column),
-          (loginfo, target_type, table, column))
+ZEL_API_ENTRY(int, ZE_loginfo_get_target_object,
+              (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column),
+              (loginfo, target_type, table, column))
+ZEL_API_ENTRY(int, ZE_loginfo_set_target_object,
+              (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column),
+              (loginfo, target_type, table, column))
 // ---- Locator descriptions, locators and the locators of a table ----
 ZEL_TRACED_ENTRY(int, ZE_locatorinfo_create, ZE_locatorinfo_create_API, "ZE_locatorinfo_create",
                  (ZE_LOCATORINFO * locator), (locator),
@@ -602,69 +610,74 @@ ZEL_TRACED_ENTRY(void, ZE_table_free_locator_list, ZE_table_free_locator_list_AP
 // end of the list. Values come back in texts of 512 units (free with
 // ZE_locatorinfo_free_property_valueW); the single getter's buffer holds
 // 256 units.
-ZEL_ENTRY(int, ZE_locatorinfo_set_propertyW,
-          (ZE_LOCATORINFO locator, const WCHAR* name, LONG count, WCHAR** values),
-          (locator, name, count, values))
-ZEL_ENTRY(int, ZE_locatorinfo_set_single_propertyW,
-          (ZE_LOCATORINFO locator, const WCHAR* name, const WCHAR* value), (locator, name, value))
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_valueW,
-          (ZE_LOCATORINFO locator, const WCHAR* name, LONG* count, WCHAR*** values),
-          (locator, name, count, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_valueW, (LONG count, WCHAR** values), (count, values))
-ZEL_ENTRY(int, ZE_locatorinfo_get_single_property_valueW,
-          (ZE_LOCATORINFO locator, const WCHAR* name, WCHAR* value), (locator, name, value))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_propertyW,
+              (ZE_LOCATORINFO locator, const WCHAR* name, LONG count, WCHAR** values),
+              (locator, name, count, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_single_propertyW,
+              (ZE_LOCATORINFO locator, const WCHAR* name, const WCHAR* value),
+              (locator, name, value))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_property_valueW,
+              (ZE_LOCATORINFO locator, const WCHAR* name, LONG* count, WCHAR*** values),
+              (locator, name, count, values))
+ZEL_API_ENTRY(void, ZE_locatorinfo_free_property_valueW, (LONG count, WCHAR** values),
+              (count, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_single_property_valueW,
+              (ZE_LOCATORINFO locator, const WCHAR* name, WCHAR* value), (locator, name, value))
 // Narrow forms: description texts in the process's default code page
 // (names, owners and categories 32 bytes, descriptions 64; property names
 // and values as slot arrays freed with the narrow free); locator names,
 // where clauses and tables through the connection's code page.
-ZEL_ENTRY(int, ZE_locatorinfo_get_name, (ZE_LOCATORINFO locator, CHAR* name), (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_get_owner, (ZE_LOCATORINFO locator, CHAR* owner), (locator, owner))
-ZEL_ENTRY(int, ZE_locatorinfo_get_category, (ZE_LOCATORINFO locator, CHAR* category),
-          (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_get_description, (ZE_LOCATORINFO locator, CHAR* description),
-          (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_name, (ZE_LOCATORINFO locator, const CHAR* name), (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_set_category, (ZE_LOCATORINFO locator, const CHAR* category),
-          (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_set_description, (ZE_LOCATORINFO locator, const CHAR* description),
-          (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_property_values,
-          (ZE_LOCATORINFO locator, LONG num_props, CHAR** properties, CHAR** values),
-          (locator, num_props, properties, values))
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_values,
-          (ZE_LOCATORINFO locator, LONG* num_props, CHAR*** properties, CHAR*** values),
-          (locator, num_props, properties, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_values,
-          (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
-ZEL_ENTRY(int, ZE_locatorinfo_set_property,
-          (ZE_LOCATORINFO locator, const CHAR* name, LONG count, CHAR** values),
-          (locator, name, count, values))
-ZEL_ENTRY(int, ZE_locatorinfo_set_single_property,
-          (ZE_LOCATORINFO locator, const CHAR* name, const CHAR* value), (locator, name, value))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_name, (ZE_LOCATORINFO locator, CHAR* name), (locator, name))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_owner, (ZE_LOCATORINFO locator, CHAR* owner),
+              (locator, owner))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_category, (ZE_LOCATORINFO locator, CHAR* category),
+              (locator, category))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_description, (ZE_LOCATORINFO locator, CHAR* description),
+              (locator, description))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_name, (ZE_LOCATORINFO locator, const CHAR* name),
+              (locator, name))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_category, (ZE_LOCATORINFO locator, const CHAR* category),
+              (locator, category))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_description,
+              (ZE_LOCATORINFO locator, const CHAR* description), (locator, description))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_property_values,
+              (ZE_LOCATORINFO locator, LONG num_props, CHAR** properties, CHAR** values),
+              (locator, num_props, properties, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_property_values,
+              (ZE_LOCATORINFO locator, LONG* num_props, CHAR*** properties, CHAR*** values),
+              (locator, num_props, properties, values))
+ZEL_API_ENTRY(void, ZE_locatorinfo_free_property_values,
+              (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_property,
+              (ZE_LOCATORINFO locator, const CHAR* name, LONG count, CHAR** values),
+              (locator, name, count, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_set_single_property,
+              (ZE_LOCATORINFO locator, const CHAR* name, const CHAR* value), (locator, name, value))
 // Values come back in texts of 256 bytes (free with
 // ZE_locatorinfo_free_property_value); the single getter's buffer holds 256.
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_value,
-          (ZE_LOCATORINFO locator, const CHAR* name, LONG* count, CHAR*** values),
-          (locator, name, count, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_value, (LONG count, CHAR** values), (count, values))
-ZEL_ENTRY(int, ZE_locatorinfo_get_single_property_value,
-          (ZE_LOCATORINFO locator, const CHAR* name, CHAR* value), (locator, name, value))
-ZEL_ENTRY(int, ZE_locator_delete, (ZE_CONNECTION handle, const CHAR* locator_name),
-          (handle, locator_name))
-ZEL_ENTRY(int, ZE_locator_get_info,
-          (ZE_CONNECTION handle, const CHAR* locator_name, ZE_LOCATORINFO locator),
-          (handle, locator_name, locator))
-ZEL_ENTRY(int, ZE_locator_get_info_list,
-          (ZE_CONNECTION handle, const CHAR* where_clause, ZE_LOCATORINFO** locator_list,
-           LONG* count_addr),
-          (handle, where_clause, locator_list, count_addr))
-ZEL_ENTRY(int, ZE_table_add_locator,
-          (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO locator),
-          (handle, table, locator))
-ZEL_ENTRY(int, ZE_table_delete_locator,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* locator_name),
-          (handle, table, locator_name))
-ZEL_ENTRY(int, ZE_table_get_locator_list,
-          (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO** locator_list,
-           LONG* num_locators),
-          (handle, table, locator_list, num_locators))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_property_value,
+              (ZE_LOCATORINFO locator, const CHAR* name, LONG* count, CHAR*** values),
+              (locator, name, count, values))
+ZEL_API_ENTRY(void, ZE_locatorinfo_free_property_value, (LONG count, CHAR** values),
+              (count, values))
+ZEL_API_ENTRY(int, ZE_locatorinfo_get_single_property_value,
+              (ZE_LOCATORINFO locator, const CHAR* name, CHAR* value), (locator, name, value))
+ZEL_API_ENTRY(int, ZE_locator_delete, (ZE_CONNECTION handle, const CHAR* locator_name),
+              (handle, locator_name))
+ZEL_API_ENTRY(int, ZE_locator_get_info,
+              (ZE_CONNECTION handle, const CHAR* locator_name, ZE_LOCATORINFO locator),
+              (handle, locator_name, locator))
+ZEL_API_ENTRY(int, ZE_locator_get_info_list,
+              (ZE_CONNECTION handle, const CHAR* where_clause, ZE_LOCATORINFO** locator_list,
+               LONG* count_addr),
+              (handle, where_clause, locator_list, count_addr))
+ZEL_API_ENTRY(int, ZE_table_add_locator,
+              (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO locator),
+              (handle, table, locator))
+ZEL_API_ENTRY(int, ZE_table_delete_locator,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* locator_name),
+              (handle, table, locator_name))
+ZEL_API_ENTRY(int, ZE_table_get_locator_list,
+              (ZE_CONNECTION handle, const CHAR* table, ZE_LOCATORINFO** locator_list,
+               LONG* num_locators),
+              (handle, table, locator_list, num_locators))

@@ -1,9 +1,12 @@
 // The public entries of zellayerapi.h, one line each, in the form
 // zelentry.h describes: ZEL_TRACED_ENTRY for a traced entry over its
 // implementation, ZEL_API_ENTRY for an untraced one implemented under its
-// name with _API added, ZEL_ENTRY for one implemented under its public name
-// (the narrow forms, which call the traced wide ones, and the calls that
-// are not traced). Define the three, include this file, undefine them.
+// name with _API added (the calls that are not traced, and the narrow
+// forms, whose implementations call the traced wide entries, so a call is
+// traced once under the shared name). cllayer_public.cpp makes the public
+// entries of both. Define the three forms (ZEL_ENTRY too, the form of an
+// entry implemented under its public name), include this file, undefine
+// them.
 // (No include guard: it is meant to be read more than once.)
 
 // Layer descriptions: records in client memory, nothing is sent.
@@ -389,58 +392,59 @@ ZEL_TRACED_ENTRY(void, ZE_layer_free_locksW, ZE_layer_free_locksW_API, "ZE_layer
 // Narrow forms: layer descriptions in the process's default code page, layers
 // in the connection's; table texts 226 bytes, columns and keywords 32,
 // descriptions 64, attribute names 160.
-ZEL_ENTRY(int, ZE_layerinfo_get_creation_keyword, (ZE_LAYERINFO layer, CHAR* config_keyword),
-          (layer, config_keyword))
-ZEL_ENTRY(int, ZE_layerinfo_set_creation_keyword, (ZE_LAYERINFO layer, const CHAR* config_keyword),
-          (layer, config_keyword))
-ZEL_ENTRY(int, ZE_layerinfo_get_description, (ZE_LAYERINFO layer, CHAR* description),
-          (layer, description))
-ZEL_ENTRY(int, ZE_layerinfo_set_description, (ZE_LAYERINFO layer, const CHAR* description),
-          (layer, description))
-ZEL_ENTRY(int, ZE_layerinfo_get_spatial_column, (ZE_LAYERINFO layer, CHAR* table, CHAR* column),
-          (layer, table, column))
-ZEL_ENTRY(int, ZE_layerinfo_set_spatial_column,
-          (ZE_LAYERINFO layer, const CHAR* table, const CHAR* column), (layer, table, column))
-ZEL_ENTRY(int, ZE_layer_delete, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
-          (handle, table, column))
-ZEL_ENTRY(int, ZE_layer_truncate, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
-          (handle, table, column))
-ZEL_ENTRY(int, ZE_layer_get_info,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_LAYERINFO layer),
-          (handle, table, column, layer))
-ZEL_ENTRY(int, ZE_layer_lock,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode),
-          (handle, table, column, lock_mode))
-ZEL_ENTRY(int, ZE_layer_lock_area,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode,
-           const ZE_ENVELOPE* area),
-          (handle, table, column, lock_mode, area))
-ZEL_ENTRY(int, ZE_layer_modify_lock,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode,
-           const ZE_ENVELOPE* area),
-          (handle, table, column, lock_mode, area))
-ZEL_ENTRY(int, ZE_layer_free_lock, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
-          (handle, table, column))
-ZEL_ENTRY(int, ZE_layer_grant_access,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG privilege, BOOL grant,
-           const CHAR* user),
-          (handle, table, column, privilege, grant, user))
-ZEL_ENTRY(int, ZE_layer_revoke_access,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG privilege,
-           const CHAR* user),
-          (handle, table, column, privilege, user))
-ZEL_ENTRY(int, ZE_layer_get_statistics,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_LAYER_STATS* stats),
-          (handle, table, column, stats))
-ZEL_ENTRY(int, ZE_layer_get_si_statistics,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_SI_STATSA* stats),
-          (handle, table, column, stats))
-ZEL_ENTRY(int, ZE_layer_get_locks,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG* num_locks,
-           ZE_LAYER_LOCKSA** locks),
-          (handle, table, column, num_locks, locks))
-ZEL_ENTRY(void, ZE_layer_free_locks, (ZE_LAYER_LOCKSA * locks), (locks))
-ZEL_ENTRY(int, ZE_layer_shape_attribute_name,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG attr_code,
-           CHAR* attr_name),
-          (handle, table, column, attr_code, attr_name))
+ZEL_API_ENTRY(int, ZE_layerinfo_get_creation_keyword, (ZE_LAYERINFO layer, CHAR* config_keyword),
+              (layer, config_keyword))
+ZEL_API_ENTRY(int, ZE_layerinfo_set_creation_keyword,
+              (ZE_LAYERINFO layer, const CHAR* config_keyword), (layer, config_keyword))
+ZEL_API_ENTRY(int, ZE_layerinfo_get_description, (ZE_LAYERINFO layer, CHAR* description),
+              (layer, description))
+ZEL_API_ENTRY(int, ZE_layerinfo_set_description, (ZE_LAYERINFO layer, const CHAR* description),
+              (layer, description))
+ZEL_API_ENTRY(int, ZE_layerinfo_get_spatial_column, (ZE_LAYERINFO layer, CHAR* table, CHAR* column),
+              (layer, table, column))
+ZEL_API_ENTRY(int, ZE_layerinfo_set_spatial_column,
+              (ZE_LAYERINFO layer, const CHAR* table, const CHAR* column), (layer, table, column))
+ZEL_API_ENTRY(int, ZE_layer_delete, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_layer_truncate, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_layer_get_info,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_LAYERINFO layer),
+              (handle, table, column, layer))
+ZEL_API_ENTRY(int, ZE_layer_lock,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode),
+              (handle, table, column, lock_mode))
+ZEL_API_ENTRY(int, ZE_layer_lock_area,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode,
+               const ZE_ENVELOPE* area),
+              (handle, table, column, lock_mode, area))
+ZEL_API_ENTRY(int, ZE_layer_modify_lock,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG lock_mode,
+               const ZE_ENVELOPE* area),
+              (handle, table, column, lock_mode, area))
+ZEL_API_ENTRY(int, ZE_layer_free_lock,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_layer_grant_access,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG privilege,
+               BOOL grant, const CHAR* user),
+              (handle, table, column, privilege, grant, user))
+ZEL_API_ENTRY(int, ZE_layer_revoke_access,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG privilege,
+               const CHAR* user),
+              (handle, table, column, privilege, user))
+ZEL_API_ENTRY(int, ZE_layer_get_statistics,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_LAYER_STATS* stats),
+              (handle, table, column, stats))
+ZEL_API_ENTRY(int, ZE_layer_get_si_statistics,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, ZE_SI_STATSA* stats),
+              (handle, table, column, stats))
+ZEL_API_ENTRY(int, ZE_layer_get_locks,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG* num_locks,
+               ZE_LAYER_LOCKSA** locks),
+              (handle, table, column, num_locks, locks))
+ZEL_API_ENTRY(void, ZE_layer_free_locks, (ZE_LAYER_LOCKSA * locks), (locks))
+ZEL_API_ENTRY(int, ZE_layer_shape_attribute_name,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, LONG attr_code,
+               CHAR* attr_name),
+              (handle, table, column, attr_code, attr_name))

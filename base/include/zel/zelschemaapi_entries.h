@@ -2,8 +2,9 @@
 // zelentry.h describes: ZEL_TRACED_ENTRY for a traced entry over its
 // implementation, ZEL_API_ENTRY for an entry implemented under its name with
 // _API added whose public entry passes its arguments unchanged (both made in
-// clschema_public.cpp), and ZEL_ENTRY for one implemented under its public
-// name (the narrow table and column calls, which call the traced wide ones).
+// clschema_public.cpp; the narrow table, column and XML calls are of this
+// form: their implementations call the traced wide entries), and ZEL_ENTRY
+// for one implemented under its public name.
 // The public header zel_schema.h declares the public entries (C linkage),
 // zelschemaapi.h also the implementations, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
@@ -13,32 +14,34 @@
 
 // Narrow forms in the process's default code page: the keyword buffer holds
 // 32 bytes; the table 226 and the column name 32.
-ZEL_ENTRY(int, ZE_xmlcolumninfo_get_creation_keyword,
-          (ZE_XMLCOLUMNINFO column, CHAR* config_keyword), (column, config_keyword))
-ZEL_ENTRY(int, ZE_xmlcolumninfo_set_creation_keyword,
-          (ZE_XMLCOLUMNINFO column, const CHAR* config_keyword), (column, config_keyword))
-ZEL_ENTRY(int, ZE_xmlcolumninfo_get_xml_column,
-          (ZE_XMLCOLUMNINFO column, CHAR* table, CHAR* column_name), (column, table, column_name))
-ZEL_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
-          (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
-          (column, table, column_name))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_creation_keyword,
+              (ZE_XMLCOLUMNINFO column, CHAR* config_keyword), (column, config_keyword))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_creation_keyword,
+              (ZE_XMLCOLUMNINFO column, const CHAR* config_keyword), (column, config_keyword))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_xml_column,
+              (ZE_XMLCOLUMNINFO column, CHAR* table, CHAR* column_name),
+              (column, table, column_name))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
+              (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
+              (column, table, column_name))
 
 // Narrow forms of the XML tag and index descriptions in the process's
 // default code page: a tag name of 1 to 255 bytes (256 back), an index name
 // of 1 to 31 (65 back, "owner.name"), descriptions of 0 to 63 (64 back; a
 // null description sets an empty one). The setters need an open connection.
-ZEL_ENTRY(int, ZE_xmltaginfo_get_name, (ZE_XMLTAGINFO tag, CHAR* name), (tag, name))
-ZEL_ENTRY(int, ZE_xmltaginfo_set_name, (ZE_XMLTAGINFO tag, const CHAR* name), (tag, name))
-ZEL_ENTRY(int, ZE_xmltaginfo_get_description, (ZE_XMLTAGINFO tag, CHAR* description),
-          (tag, description))
-ZEL_ENTRY(int, ZE_xmltaginfo_set_description, (ZE_XMLTAGINFO tag, const CHAR* description),
-          (tag, description))
-ZEL_ENTRY(int, ZE_xmlindexinfo_get_name, (ZE_XMLINDEXINFO index, CHAR* name), (index, name))
-ZEL_ENTRY(int, ZE_xmlindexinfo_set_name, (ZE_XMLINDEXINFO index, const CHAR* name), (index, name))
-ZEL_ENTRY(int, ZE_xmlindexinfo_get_description, (ZE_XMLINDEXINFO index, CHAR* description),
-          (index, description))
-ZEL_ENTRY(int, ZE_xmlindexinfo_set_description, (ZE_XMLINDEXINFO index, const CHAR* description),
-          (index, description))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_name, (ZE_XMLTAGINFO tag, CHAR* name), (tag, name))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_name, (ZE_XMLTAGINFO tag, const CHAR* name), (tag, name))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_description, (ZE_XMLTAGINFO tag, CHAR* description),
+              (tag, description))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_description, (ZE_XMLTAGINFO tag, const CHAR* description),
+              (tag, description))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_name, (ZE_XMLINDEXINFO index, CHAR* name), (index, name))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_name, (ZE_XMLINDEXINFO index, const CHAR* name),
+              (index, name))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_description, (ZE_XMLINDEXINFO index, CHAR* description),
+              (index, description))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_description,
+              (ZE_XMLINDEXINFO index, const CHAR* description), (index, description))
 
 // Frees the narrow index definitions of the describe call (implemented over
 // ZE_table_free_index_descriptionsA_API).
@@ -328,7 +331,7 @@ ZEL_TRACED_ENTRY(int, ZE_table_calculate_stats, ZE_table_calculate_statsA_API,
                   ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(void, ZE_table_free_statsW, ZE_table_free_statsW_API, "ZE_table_free_stats",
                  (ZE_STATS * stats), (stats), (ZT_OPAQUE("ZE_STATS", "stats", stats, "A/")))
-ZEL_ENTRY(void, ZE_table_free_stats, (ZE_STATS * stats), (stats))
+ZEL_API_ENTRY(void, ZE_table_free_stats, (ZE_STATS * stats), (stats))
 ZEL_TRACED_ENTRY(int, ZE_table_deleteW, ZE_table_deleteW_API, "ZE_table_delete",
                  (ZE_CONNECTION handle, const WCHAR* table), (handle, table),
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/")))
@@ -580,66 +583,72 @@ ZEL_TRACED_ENTRY(int, ZE_table_delete_constraintW, ZE_table_delete_constraintW_A
                   ZT(string, "constraint_name", constraint_name, "V/")))
 
 // ---- Narrow table calls in the connection's code page.
-ZEL_ENTRY(int, ZE_table_create,
-          (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
-           const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword),
-          (handle, table, num_columns, column_defs, config_keyword))
-ZEL_ENTRY(int, ZE_table_describe,
-          (ZE_CONNECTION handle, const CHAR* table, SHORT* num_columns,
-           ZE_COLUMN_DEF** column_defs),
-          (handle, table, num_columns, column_defs))
-ZEL_ENTRY(void, ZE_table_free_descriptions, (ZE_COLUMN_DEF * column_defs), (column_defs))
-ZEL_ENTRY(int, ZE_table_list,
-          (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, CHAR*** tables),
-          (handle, permissions, num_tables, tables))
-ZEL_ENTRY(int, ZE_table_delete, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
-ZEL_ENTRY(int, ZE_table_truncate, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
-ZEL_ENTRY(int, ZE_table_get_permissions,
-          (ZE_CONNECTION handle, const CHAR* table, LONG* permissions),
-          (handle, table, permissions))
-ZEL_ENTRY(int, ZE_table_get_user_permissions,
-          (ZE_CONNECTION handle, const CHAR* user, const CHAR* table, LONG* permissions),
-          (handle, user, table, permissions))
-ZEL_ENTRY(int, ZE_table_add_column,
-          (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMN_DEF* column_def),
-          (handle, table, column_def))
-ZEL_ENTRY(int, ZE_table_drop_column, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
-          (handle, table, column))
-ZEL_ENTRY(int, ZE_table_alter_column,
-          (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMNINFO* column),
-          (handle, table, column))
-ZEL_ENTRY(int, ZE_table_get_column_list,
-          (ZE_CONNECTION handle, const CHAR* table, ZE_COLUMNINFO*** column_list,
-           SHORT* column_count),
-          (handle, table, column_list, column_count))
-ZEL_ENTRY(int, ZE_table_add_uuid_column,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
-ZEL_ENTRY(int, ZE_table_populate_uuid_column,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
-ZEL_ENTRY(int, ZE_table_get_ids,
-          (ZE_CONNECTION handle, const CHAR* table, LONG num_ids, LONG* start_id, LONG* id_count),
-          (handle, table, num_ids, start_id, id_count))
-ZEL_ENTRY(int, ZE_table_return_ids,
-          (ZE_CONNECTION handle, const CHAR* table, LONG start_id, LONG ids_returned),
-          (handle, table, start_id, ids_returned))
-ZEL_ENTRY(int, ZE_table_rename, (ZE_CONNECTION handle, const CHAR* old_name, const CHAR* new_name),
-          (handle, old_name, new_name))
-ZEL_ENTRY(int, ZE_table_grant_access,
-          (ZE_CONNECTION handle, const CHAR* table, LONG privilege, BOOL grant, const CHAR* user),
-          (handle, table, privilege, grant, user))
-ZEL_ENTRY(int, ZE_table_revoke_access,
-          (ZE_CONNECTION handle, const CHAR* table, LONG privilege, const CHAR* user),
-          (handle, table, privilege, user))
+ZEL_API_ENTRY(int, ZE_table_create,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
+               const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword),
+              (handle, table, num_columns, column_defs, config_keyword))
+ZEL_API_ENTRY(int, ZE_table_describe,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT* num_columns,
+               ZE_COLUMN_DEF** column_defs),
+              (handle, table, num_columns, column_defs))
+ZEL_API_ENTRY(void, ZE_table_free_descriptions, (ZE_COLUMN_DEF * column_defs), (column_defs))
+ZEL_API_ENTRY(int, ZE_table_list,
+              (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, CHAR*** tables),
+              (handle, permissions, num_tables, tables))
+ZEL_API_ENTRY(int, ZE_table_delete, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_truncate, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_get_permissions,
+              (ZE_CONNECTION handle, const CHAR* table, LONG* permissions),
+              (handle, table, permissions))
+ZEL_API_ENTRY(int, ZE_table_get_user_permissions,
+              (ZE_CONNECTION handle, const CHAR* user, const CHAR* table, LONG* permissions),
+              (handle, user, table, permissions))
+ZEL_API_ENTRY(int, ZE_table_add_column,
+              (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMN_DEF* column_def),
+              (handle, table, column_def))
+ZEL_API_ENTRY(int, ZE_table_drop_column,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_alter_column,
+              (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMNINFO* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_get_column_list,
+              (ZE_CONNECTION handle, const CHAR* table, ZE_COLUMNINFO*** column_list,
+               SHORT* column_count),
+              (handle, table, column_list, column_count))
+ZEL_API_ENTRY(int, ZE_table_add_uuid_column,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_populate_uuid_column,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_get_ids,
+              (ZE_CONNECTION handle, const CHAR* table, LONG num_ids, LONG* start_id,
+               LONG* id_count),
+              (handle, table, num_ids, start_id, id_count))
+ZEL_API_ENTRY(int, ZE_table_return_ids,
+              (ZE_CONNECTION handle, const CHAR* table, LONG start_id, LONG ids_returned),
+              (handle, table, start_id, ids_returned))
+ZEL_API_ENTRY(int, ZE_table_rename,
+              (ZE_CONNECTION handle, const CHAR* old_name, const CHAR* new_name),
+              (handle, old_name, new_name))
+ZEL_API_ENTRY(int, ZE_table_grant_access,
+              (ZE_CONNECTION handle, const CHAR* table, LONG privilege, BOOL grant,
+               const CHAR* user),
+              (handle, table, privilege, grant, user))
+ZEL_API_ENTRY(int, ZE_table_revoke_access,
+              (ZE_CONNECTION handle, const CHAR* table, LONG privilege, const CHAR* user),
+              (handle, table, privilege, user))
 // qualified_name holds 226 bytes.
-ZEL_ENTRY(int, ZE_table_make_qualified_name,
-          (ZE_CONNECTION handle, const CHAR* database, const CHAR* owner, const CHAR* table,
-           const CHAR* column, CHAR* qualified_name),
-          (handle, database, owner, table, column, qualified_name))
+ZEL_API_ENTRY(int, ZE_table_make_qualified_name,
+              (ZE_CONNECTION handle, const CHAR* database, const CHAR* owner, const CHAR* table,
+               const CHAR* column, CHAR* qualified_name),
+              (handle, database, owner, table, column, qualified_name))
 // database 32, owner 32, table 160 and column 32 bytes.
-ZEL_ENTRY(int, ZE_table_parse_qualified_name,
-          (ZE_CONNECTION handle, const CHAR* qualified_name, CHAR* database, CHAR* owner,
-           CHAR* table, CHAR* column, BOOL iscolumn),
-          (handle, qualified_name, database, owner, table, column, iscolumn))
+ZEL_API_ENTRY(int, ZE_table_parse_qualified_name,
+              (ZE_CONNECTION handle, const CHAR* qualified_name, CHAR* database, CHAR* owner,
+               CHAR* table, CHAR* column, BOOL iscolumn),
+              (handle, qualified_name, database, owner, table, column, iscolumn))
 
 // ---- Column descriptions (client memory; every call but free, allows_nulls
 // and has_vlbflag needs an open connection in the process).
@@ -730,37 +739,41 @@ ZEL_TRACED_ENTRY(int, ZE_columninfo_set_vlbflag, ZE_columninfo_set_vlbflag_API,
                  (ZT(columninfo, "column", column, "A/"), ZT(ulong, "vlbflag", &vlbflag, "V/")))
 // Narrow forms in the process's default code page: name 32 bytes,
 // description 65, table_name 226.
-ZEL_ENTRY(int, ZE_columninfo_get_name, (const ZE_COLUMNINFO* column, CHAR* name), (column, name))
-ZEL_ENTRY(int, ZE_columninfo_get_description, (const ZE_COLUMNINFO* column, CHAR* description),
-          (column, description))
-ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHAR* description),
-          (column, description))
-ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
-          (column, table_name))
+ZEL_API_ENTRY(int, ZE_columninfo_get_name, (const ZE_COLUMNINFO* column, CHAR* name),
+              (column, name))
+ZEL_API_ENTRY(int, ZE_columninfo_get_description, (const ZE_COLUMNINFO* column, CHAR* description),
+              (column, description))
+ZEL_API_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHAR* description),
+              (column, description))
+ZEL_API_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
+              (column, table_name))
 
 // ---- Narrow index, table-lock and multiversion-view calls in the
 // connection's code page: table 226 bytes; index names of 1 to 192 bytes
 // (delete); multiversion view names of 1 to 159.
-ZEL_ENTRY(int, ZE_table_delete_index, (ZE_CONNECTION handle, const CHAR* table, const CHAR* index),
-          (handle, table, index))
-ZEL_ENTRY(int, ZE_table_rebuild_index, (ZE_CONNECTION handle, const CHAR* table, LONG index_mask),
-          (handle, table, index_mask))
-ZEL_ENTRY(int, ZE_table_lock, (ZE_CONNECTION handle, const CHAR* table, LONG lock_mode),
-          (handle, table, lock_mode))
-ZEL_ENTRY(int, ZE_table_free_lock, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
-ZEL_ENTRY(int, ZE_table_create_mv_view,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* mv_view), (handle, table, mv_view))
-ZEL_ENTRY(int, ZE_table_delete_mv_view, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_delete_index,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* index), (handle, table, index))
+ZEL_API_ENTRY(int, ZE_table_rebuild_index,
+              (ZE_CONNECTION handle, const CHAR* table, LONG index_mask),
+              (handle, table, index_mask))
+ZEL_API_ENTRY(int, ZE_table_lock, (ZE_CONNECTION handle, const CHAR* table, LONG lock_mode),
+              (handle, table, lock_mode))
+ZEL_API_ENTRY(int, ZE_table_free_lock, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_create_mv_view,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* mv_view),
+              (handle, table, mv_view))
+ZEL_API_ENTRY(int, ZE_table_delete_mv_view, (ZE_CONNECTION handle, const CHAR* table),
+              (handle, table))
 // The index names and constraint names of 1 to 159 (192 to delete) bytes,
 // keywords of up to 31; the statistics mode as 8-bit text.
-ZEL_ENTRY(int, ZE_table_create_index,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, BOOL unique, BOOL ascending,
-           const CHAR* index_name, const CHAR* config_keyword),
-          (handle, table, column, unique, ascending, index_name, config_keyword))
-ZEL_ENTRY(int, ZE_table_delete_constraint,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* constraint_name),
-          (handle, table, constraint_name))
-ZEL_ENTRY(int, ZE_table_update_dbms_stats,
-          (ZE_CONNECTION handle, const CHAR* table, const CHAR* index, const CHAR* mode,
-           LONG keyword),
-          (handle, table, index, mode, keyword))
+ZEL_API_ENTRY(int, ZE_table_create_index,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column, BOOL unique,
+               BOOL ascending, const CHAR* index_name, const CHAR* config_keyword),
+              (handle, table, column, unique, ascending, index_name, config_keyword))
+ZEL_API_ENTRY(int, ZE_table_delete_constraint,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* constraint_name),
+              (handle, table, constraint_name))
+ZEL_API_ENTRY(int, ZE_table_update_dbms_stats,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* index, const CHAR* mode,
+               LONG keyword),
+              (handle, table, index, mode, keyword))
