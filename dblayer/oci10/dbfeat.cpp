@@ -41,15 +41,22 @@ enum : ULONG {
 
 constexpr double kEmptyMin = 9.999e35, kEmptyMax = -9.999e35;
 
-// The SET list and the value list of an F<n> row, in column order.
+// The column list and the value list of an F<n> row, in column order (the
+// annotation text before the points on annotation layers), and the SET
+// list of its update.
 const char16_t* const kColumns = u"fid,numofpts,entity,eminx,eminy,emaxx,emaxy,eminz,emaxz,"
-                                 u"min_measure,max_measure,area,len,points";
+                                 u"min_measure,max_measure,area,len,";
 const char16_t* const kValues = u":fid,:numofpts,:entity,:eminx,:eminy,:emaxx,:emaxy,:eminz,:emaxz,"
-                                u":min_measure,:max_measure,:area,:len,:points";
+                                u":min_measure,:max_measure,:area,:len,";
 const char16_t* const kSet =
     u" SET numofpts = :numofpts, entity = :entity, eminx = :eminx, eminy = :eminy, emaxx = "
     u":emaxx, emaxy = :emaxy, eminz = :eminz, emaxz = :emaxz, min_measure = :min_measure, "
-    u"max_measure = :max_measure, area = :area, len = :len, points = :points";
+    u"max_measure = :max_measure, area = :area, len = :len, ";
+// The one-row insert's lists: the annotation text goes after the points.
+const char16_t* const kRowColumns = u"fid, numofpts, entity, eminx, eminy, emaxx, emaxy, eminz, "
+                                    u"emaxz, min_measure, max_measure, area, len, points";
+const char16_t* const kRowValues = u":fid, :numofpts, :entity, :eminx, :eminy, :emaxx, :emaxy, "
+                                   u":eminz, :emaxz, :min_measure, :max_measure, :area, :len, ";
 const char* const kDoubleNames[DB_FEAT_DOUBLES] = {
     ":eminx", ":eminy",       ":emaxx",       ":emaxy", ":eminz",
     ":emaxz", ":min_measure", ":max_measure", ":area",  ":len"};
@@ -99,7 +106,7 @@ int db_feature_prepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, int
     return rc;
 }
 
-int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip) {
+int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip, int anno) {
     int rc = 0;
     if (bind_fid)
         rc = db_sda_bind_array_of_struct(sda, ":fid", &row->fid, 4, ext::INT, nullptr, nullptr,
@@ -116,25 +123,35 @@ int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32
         rc = db_sda_bind_array_of_struct(sda, kDoubleNames[k], &row->d[k], 8, ext::FLT, ind,
                                          nullptr, skip, skip, 0);
     }
+    if (rc == 0 && anno)
+        rc = db_sda_bind_array_of_struct(sda, ":anno_text", row->anno_text,
+                                         int32_t(sizeof row->anno_text), ext::STR, &row->anno_ind,
+                                         nullptr, skip, skip, 0);
     return rc;
 }
 
 std::u16string db_feature_insert_text(const DB_FeatureEdit* f) {
     // Well-known binary goes into the row's BLOB through its locator.
-    if (f->kind == DB_LAYER_STORAGE_WKB) {
-        std::u16string values = kValues;
-        values.replace(values.find(u":points"), 7, u"EMPTY_BLOB()");
-        return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kColumns + u") VALUES (" +
-               values + u") RETURNING ROWID INTO :row_id";
-    }
-    return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kColumns + u") VALUES (" +
-           kValues + u")";
+    const bool wkb = f->kind == DB_LAYER_STORAGE_WKB;
+    return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kColumns +
+           (f->anno ? u"anno_text," : u"") + u"points) VALUES (" + kValues +
+           (f->anno ? u":anno_text," : u"") + (wkb ? u"EMPTY_BLOB()" : u":points") + u")" +
+           (wkb ? u" RETURNING ROWID INTO :row_id" : u"");
+}
+
+// The one-row variant's INSERT (its annotation text after the points).
+static std::u16string rowInsertText(const DB_FeatureEdit* f) {
+    const bool wkb = f->kind == DB_LAYER_STORAGE_WKB;
+    return u"INSERT INTO " + std::u16string(f->ftable) + u" (" + kRowColumns +
+           (f->anno ? u", anno_text" : u"") + u") VALUES (" + kRowValues +
+           (wkb ? u"EMPTY_BLOB()" : u":points") + (f->anno ? u", :anno_text" : u"") + u")" +
+           (wkb ? u" RETURNING ROWID INTO :row_id" : u"");
 }
 
 int db_feature_bind_statement(_DB_StreamRecord* stream, DB_SDA_DEF* sda, DB_FeatureRow* rows,
                               int bind_fid, int32_t skip, int32_t lob_rows, const char* who) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
-    if (db_feature_bind_row(sda, rows, bind_fid, skip) != 0)
+    if (db_feature_bind_row(sda, rows, bind_fid, skip, f->anno) != 0)
         return db_feature_failed(stream, sda, who);
     if (f->kind != DB_LAYER_STORAGE_WKB)
         return 0;
@@ -162,6 +179,7 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
         return;
     freeSda(&f->ins, &f->ins_ready);
     freeSda(&f->upd, &f->upd_ready);
+    freeSda(&f->row_ins, &f->row_ins_ready);
     freeSda(&f->arr, &f->arr_ready);
     freeSda(&f->spix, &f->spix_ready);
     freeSda(&f->del, &f->del_ready);
@@ -204,6 +222,7 @@ int db_feature_edit_open(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer,
     f->eflags = layer->eflags;
     f->kind = kind;
     f->shape_column = shape_column;
+    f->anno = (layer->eflags & DB_LAYER_ANNOTATION) != 0 ? 1 : 0;
     f->grid_rows = (layer->eflags & (DB_LAYER_LOAD_ONLY | kNoSpatialIndex)) == 0 ? 1 : 0;
     f->skip_auto_lock = (layer->eflags & (DB_LAYER_LOAD_ONLY | ZE_LAYER_AUTOLOCK_OFF)) != 0 ? 1 : 0;
     if (!layer->coordref || SgCoordRefCreate(&f->coordref) != 0 ||
@@ -339,6 +358,17 @@ int db_feature_row_of(DB_FeatureEdit* f, const _ZE_ShapeRecord* feature, DB_Feat
     }
     row->d[8] = feature->area / (f->xyunits * f->xyunits);
     row->d[9] = feature->length / f->xyunits;
+    // The annotation's text, nothing of an earlier row's behind it.
+    row->anno_ind = -1;
+    std::memset(row->anno_text, 0, sizeof row->anno_text);
+    if (f->anno && feature->anno) {
+        const WCHAR* text = feature->anno->text;
+        size_t n = 0;
+        while (n < DB_FEAT_ANNO_UNITS && n < ZE_ANNO_TEXT_LEN && text[n] != 0)
+            ++n;
+        std::memcpy(row->anno_text, text, n * sizeof(WCHAR));
+        row->anno_ind = n > 0 ? 0 : -1;
+    }
     return 0;
 }
 
@@ -392,7 +422,7 @@ int db_init_insert_feature(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     f->current = nullptr;
     if (!f->ins_ready) {
-        int rc = db_feature_prepare(stream, &f->ins, 16, 0, db_feature_insert_text(f));
+        int rc = db_feature_prepare(stream, &f->ins, 16 + f->anno, 0, db_feature_insert_text(f));
         if (rc != 0)
             return rc;
         f->ins_ready = 1;
@@ -479,6 +509,74 @@ int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
     return 0;
 }
 
+// ---- The one-row variant --------------------------------------------------------------------
+
+int db_init_insert_row_feature(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    if (!f->row_ins_ready) {
+        int rc = db_feature_prepare(stream, &f->row_ins, 16 + f->anno, 0, rowInsertText(f));
+        if (rc != 0)
+            return rc;
+        f->row_ins_ready = 1;
+        // A well-known-binary row returns its row id, whose locator takes
+        // the WKB (the compressed points are never written into it).
+        rc = db_feature_bind_statement(stream, &f->row_ins, &f->row, 1, 0, 1,
+                                       "db_bind_insert_update_row_feature Bind Error (%d)\n");
+        if (rc != 0) {
+            freeSda(&f->row_ins, &f->row_ins_ready);
+            return rc;
+        }
+    }
+    f->current = nullptr;
+    if (f->grid_rows) {
+        const int rc = db_init_insert_spix(stream);
+        if (rc != 0) {
+            freeSda(&f->row_ins, &f->row_ins_ready);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int db_bind_insert_update_row_feature(_DB_StreamRecord* stream, int16_t shape_column,
+                                      _ZE_ShapeRecord* feature, int bind_fid) {
+    return db_bind_insert_update_feature(stream, shape_column, feature, bind_fid);
+}
+
+int db_execute_insert_row_feature(_DB_StreamRecord* stream, int32_t* fid) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->row_ins_ready || !f->current || !fid)
+        return ZE_INVALID_POINTER;
+    _ZE_ShapeRecord* feature = f->current;
+    // The business row already names the feature by the id it was given.
+    if (*fid == 0) {
+        const int id = db_layer_get_fid_range(stream, 1);
+        if (id < 0)
+            return id;
+        *fid = id;
+    }
+    feature->fid = static_cast<ULONG>(*fid);
+    int rc = bindPoints(stream, f, &f->row_ins, "db_execute_insert_row_feature Bind Error (%d)\n");
+    if (rc != 0)
+        return rc;
+    db_feature_row_of(f, feature, &f->row);
+    db_feature_lob_expect(stream, 1);
+    if (db_sda_execute_stmt(&f->row_ins, 1, DB_EXEC_DEFAULT) != 0)
+        return db_feature_failed(stream, &f->row_ins,
+                                 "db_execute_insert_row_feature Execute Error (%d)\n");
+    if (f->kind == DB_LAYER_STORAGE_WKB &&
+        (rc = db_feature_lob_write(stream, 1, &f->row, f->points, &f->points_length,
+                                   "db_execute_insert_row_feature::OCILobWrite error (%d)\n")) != 0)
+        return rc;
+    rc = gridRowsOf(stream, f, feature, true);
+    if (rc != 0)
+        return rc;
+    widenByRow(stream, f, f->row);
+    return 0;
+}
+
 // ---- Updates --------------------------------------------------------------------------------
 
 int db_init_update_one_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature, int32_t* fid) {
@@ -489,13 +587,13 @@ int db_init_update_one_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* featur
     f->upd_fid = *fid;
     if (!f->upd_ready) {
         const bool wkb = f->kind == DB_LAYER_STORAGE_WKB;
-        std::u16string set = kSet;
-        if (wkb)
-            set.replace(set.find(u":points"), 7, u"EMPTY_BLOB()");
+        const std::u16string set = std::u16string(kSet) +
+                                   (f->anno ? u"anno_text = :anno_text, " : u"") +
+                                   (wkb ? u"points = EMPTY_BLOB()" : u"points = :points");
         const std::u16string sql = u"UPDATE " + std::u16string(f->ftable) + set +
                                    u" WHERE fid = :fid" +
                                    (wkb ? u" RETURNING ROWID INTO :row_id" : u"");
-        int rc = db_feature_prepare(stream, &f->upd, 16, 0, sql);
+        int rc = db_feature_prepare(stream, &f->upd, 16 + f->anno, 0, sql);
         if (rc != 0)
             return rc;
         f->upd_ready = 1;

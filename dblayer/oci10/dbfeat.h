@@ -94,6 +94,19 @@ int db_bind_insert_update_feature(_DB_StreamRecord* stream, int16_t shape_column
 // Writes the current feature's row and grid rows; *fid 0 draws a new id.
 int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid);
 
+// ---- The feature of an updated row that had none ------------------------------------
+
+// The one-row variant the update of a row by its row id uses: its own
+// INSERT of one F<n> row, prepared once per stream, and the grid rows'
+// insert.
+int db_init_insert_row_feature(_DB_StreamRecord* stream);
+// Makes feature the current feature of the one-row insert.
+int db_bind_insert_update_row_feature(_DB_StreamRecord* stream, int16_t shape_column,
+                                      _ZE_ShapeRecord* feature, int bind_fid);
+// Writes the current feature's row and grid rows under *fid, the id the
+// business row was given (0 draws a new one, also set in *fid).
+int db_execute_insert_row_feature(_DB_StreamRecord* stream, int32_t* fid);
+
 // ---- Buffered inserts ----------------------------------------------------------------
 
 // Lays out the stream's feature buffer for rows_per_batch rows (once;

@@ -119,7 +119,8 @@ int db_allocate_insert_feature_array(_DB_StreamRecord* stream, int32_t rows_per_
         return DB_ERR_NO_MEMORY;
     if (!f->arr_ready) {
         // The batch's INSERT is the single row's, bound to arrays.
-        const int rc = db_feature_prepare(stream, &f->arr, 16, 0, db_feature_insert_text(f));
+        const int rc =
+            db_feature_prepare(stream, &f->arr, 16 + f->anno, 0, db_feature_insert_text(f));
         if (rc != 0)
             return rc;
         f->arr_ready = 1;

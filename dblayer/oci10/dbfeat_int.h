@@ -19,17 +19,22 @@ struct OraLob;
 enum {
     DB_FEAT_TABLE_UNITS = 200,
     DB_FEAT_DOUBLES = 10, // eminx, eminy, emaxx, emaxy, eminz, emaxz, min_m, max_m, area, len
-    DB_FEAT_MAX_ARRAY_LENGTH = 65535 // bytes one element of an array bind can hold
+    DB_FEAT_MAX_ARRAY_LENGTH = 65535, // bytes one element of an array bind can hold
+    DB_FEAT_ANNO_UNITS = 255          // the annotation text of a row (510 bytes)
 };
 
 // One row of F<n> as its statements are bound: the feature id, point count
-// and entity type, the ten doubles and the measure indicator.
+// and entity type, the ten doubles and the measure indicator, and on
+// annotation layers the annotation text (zero-filled behind the text; its
+// indicator -1 when the feature has none).
 struct DB_FeatureRow {
     int32_t fid;
     int32_t numofpts;
     int16_t entity;
     int16_t measure_ind;
     double d[DB_FEAT_DOUBLES];
+    int16_t anno_ind;
+    WCHAR anno_text[DB_FEAT_ANNO_UNITS];
 };
 
 struct DB_FeatureEdit {
@@ -57,6 +62,8 @@ struct DB_FeatureEdit {
     int32_t ins_ready;
     DB_SDA_DEF upd; // UPDATE of one F<n> row by its id
     int32_t upd_ready;
+    DB_SDA_DEF row_ins; // INSERT of the feature of an updated row that had none
+    int32_t row_ins_ready;
     int32_t upd_fid; // the id the update's ":fid" reads
 
     // the feature buffer of a buffered insert (rows_per_batch rows)
@@ -128,8 +135,9 @@ int db_feature_prepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int binds, int
 // The INSERT of an F<n> row.
 std::u16string db_feature_insert_text(const DB_FeatureEdit* f);
 // Binds an F<n> statement's values but the points to row (the id when
-// bind_fid is set), rows `skip` bytes apart in an array (0: one row).
-int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip);
+// bind_fid is set, the annotation text when anno is), rows `skip` bytes
+// apart in an array (0: one row).
+int db_feature_bind_row(DB_SDA_DEF* sda, DB_FeatureRow* row, int bind_fid, int32_t skip, int anno);
 // Binds an F<n> statement's values to rows and, for well-known binary, its
 // row-id return (lob_rows rows at most): 0, -12, -51 (logged with who).
 int db_feature_bind_statement(_DB_StreamRecord* stream, DB_SDA_DEF* sda, DB_FeatureRow* rows,

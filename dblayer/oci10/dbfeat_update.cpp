@@ -154,7 +154,10 @@ int db_feature_rows_write(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature,
             db_sda_bind_by_name(&st.sda, ":rid", &rid, 4, ext::INT, nullptr, nullptr) != 0)
             return db_feature_failed(stream, &st.sda,
                                      "S_init_update_table_by_rowid OCI Bind Error (%d).\n");
-        rc = db_init_insert_feature(stream);
+        // The update of one row by its row id writes the new feature with
+        // the one-row insert; an update by where clause with the stream's.
+        const bool one_row = w->bind_name != nullptr;
+        rc = one_row ? db_init_insert_row_feature(stream) : db_init_insert_feature(stream);
         for (int32_t i = 0; i < f->new_count && rc == 0; ++i) {
             rid = f->new_rows[i];
             if ((fid = db_layer_get_fid_range(stream, 1)) < 0)
@@ -162,9 +165,15 @@ int db_feature_rows_write(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature,
             if (db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
                 return db_feature_failed(
                     stream, &st.sda, "S_update_non_existent_features: OCI Execute Error (%d).\n");
-            rc = db_bind_insert_update_feature(stream, f->shape_column, feature, 1);
-            if (rc == 0)
-                rc = db_execute_insert_feature(stream, &fid);
+            if (one_row) {
+                rc = db_bind_insert_update_row_feature(stream, f->shape_column, feature, 1);
+                if (rc == 0)
+                    rc = db_execute_insert_row_feature(stream, &fid);
+            } else {
+                rc = db_bind_insert_update_feature(stream, f->shape_column, feature, 1);
+                if (rc == 0)
+                    rc = db_execute_insert_feature(stream, &fid);
+            }
         }
         return rc;
     } catch (...) {

@@ -2,10 +2,15 @@
 
 #include "dblayer_io_def.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "OraDriver.h"
 #include "dbadm_util.h"
 #include "dbconn.h"
+#include "dbenvp_io.h"
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
@@ -16,6 +21,7 @@
 #include "dbs_state_block.h"
 #include "dbsql_binds.h"
 #include "dbsref_io.h"
+#include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -303,6 +309,185 @@ int DB_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
             return o.parse ? o.rc : ZE_DBMS_ERROR;
         }
         return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+// One row of a release-3.0 layers table as it is read.
+struct OldLayerRow {
+    int32_t layer_id = 0;
+    WCHAR description[ZE_LAYER_DESCRIPTION_LEN] = {};
+    double grid[3] = {0, 0, 0};
+    double envelope[4] = {0, 0, 0, 0}; // minx, miny, maxx, maxy
+    double zm[4] = {0, 0, 0, 0};       // minz, minm, maxz, maxm
+    int64_t eflags = 0;
+    WCHAR table[ZE_LAYER_TABLE_LEN] = {};
+    WCHAR owner[ZE_LAYER_NAME_LEN] = {};
+    WCHAR spatial_column[ZE_LAYER_NAME_LEN] = {};
+    int32_t cdate = 0;
+    WCHAR config[ZE_LAYER_NAME_LEN] = {};
+    int32_t optimal_array_size = 0, stats_date = 0, minimum_id = 0;
+    double ref[7] = {0, 0, 0, 0,
+                     0, 0, 0}; // falsex, falsey, xyunits, falsez, zunits, falsem, munits
+    WCHAR coordsys[1024] = {};
+    int16_t ind[30] = {};
+};
+
+// Reads every row of the old table: 0, or the failed step's Oracle code.
+int readOldLayers(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                  std::vector<OldLayerRow>& out) {
+    namespace ext = oradrv::ext;
+    OldLayerRow row;
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 30;
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    struct Column {
+        void* at;
+        int32_t size;
+        uint16_t type;
+    };
+    const Column columns[30] = {
+        {&row.layer_id, 4, ext::INT},
+        {row.description, sizeof row.description, ext::STR},
+        {&row.grid[0], 8, ext::FLT},
+        {&row.grid[1], 8, ext::FLT},
+        {&row.grid[2], 8, ext::FLT},
+        {&row.envelope[0], 8, ext::FLT},
+        {&row.envelope[1], 8, ext::FLT},
+        {&row.envelope[2], 8, ext::FLT},
+        {&row.envelope[3], 8, ext::FLT},
+        {&row.zm[0], 8, ext::FLT},
+        {&row.zm[1], 8, ext::FLT},
+        {&row.zm[2], 8, ext::FLT},
+        {&row.zm[3], 8, ext::FLT},
+        {&row.eflags, 8, ext::INT},
+        {row.table, sizeof row.table, ext::STR},
+        {row.owner, sizeof row.owner, ext::STR},
+        {row.spatial_column, sizeof row.spatial_column, ext::STR},
+        {&row.cdate, 4, ext::INT},
+        {row.config, sizeof row.config, ext::STR},
+        {&row.optimal_array_size, 4, ext::INT},
+        {&row.stats_date, 4, ext::INT},
+        {&row.minimum_id, 4, ext::INT},
+        {&row.ref[0], 8, ext::FLT},
+        {&row.ref[1], 8, ext::FLT},
+        {&row.ref[2], 8, ext::FLT},
+        {&row.ref[3], 8, ext::FLT},
+        {&row.ref[4], 8, ext::FLT},
+        {&row.ref[5], 8, ext::FLT},
+        {&row.ref[6], 8, ext::FLT},
+        {row.coordsys, sizeof row.coordsys, ext::STR},
+    };
+    for (int k = 0; k < 30 && rc == 0; ++k)
+        rc = db_sda_define_by_pos(&st.sda, k + 1, columns[k].at, columns[k].size, columns[k].type,
+                                  &row.ind[k], nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&st.sda, 1);
+    for (; rc == 0 || rc == 1406; rc = db_sda_fetch(&st.sda, 1)) {
+        out.push_back(row);
+        OldLayerRow& r = out.back();
+        // NULL texts read empty, NULL numbers 0.
+        for (int k = 0; k < 30; ++k)
+            if (r.ind[k] == -1)
+                std::memset(reinterpret_cast<char*>(&r) +
+                                (static_cast<char*>(columns[k].at) - reinterpret_cast<char*>(&row)),
+                            0, size_t(columns[k].size));
+        row = OldLayerRow{}; // (the defines point into it)
+    }
+    if (rc == 1403)
+        return 0;
+    const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+    dberr(conn, e);
+    return e.code ? e.code : rc;
+}
+
+} // namespace
+
+int DB_layers_table_migrate(_DB_ConnectionRecord* conn, const WCHAR* old_table) {
+    if (!conn || !old_table)
+        return ZE_INVALID_POINTER;
+    try {
+        // The old table's name goes into the text: a plain (owner.)table.
+        const std::u16string name(old_table);
+        const size_t dot = name.find(u'.');
+        const std::u16string first = name.substr(0, dot);
+        const std::u16string second = dot == std::u16string::npos ? u"x" : name.substr(dot + 1);
+        constexpr int kNotAName = -322;
+        if (first.empty() || second.empty() || second.find(u'.') != std::u16string::npos ||
+            DB_check_identifier(conn, first.c_str()) != 0 ||
+            DB_check_identifier(conn, second.c_str()) != 0)
+            return kNotAName;
+        const std::u16string sql =
+            sqlf("%s FROM %U\n",
+                 "SELECT layer_id, description, gsize, gsize2, gsize3, minx, miny, maxx, maxy, "
+                 "minz, minm, maxz, maxm, eflags, table_name, owner, spatial_column, cdate, "
+                 "layer_config, optimal_array_size, stats_date, minimum_id, falsex, falsey, "
+                 "xyunits, falsez, zunits, falsem, munits, coord_ref_system",
+                 old_table);
+        std::vector<OldLayerRow> rows;
+        const int rc = readOldLayers(conn, sql, rows);
+        if (rc != 0) {
+            logf(conn, "DB_layers_table_migrate OCI Execute/Fetch error (%d).\n", rc);
+            return ZE_DBMS_ERROR;
+        }
+        for (const OldLayerRow& r : rows) {
+            _ZE_LayerRecord layer{};
+            std::memcpy(layer.tag, "LaY", 4);
+            struct Refs {
+                _ZE_LayerRecord* l;
+                ~Refs() { db_layer_record_free_coordrefs(l); }
+            } refs{&layer};
+            if (db_layer_record_alloc_coordrefs(&layer) != 0)
+                return ZE_OUT_OF_SVMEM;
+            layer.layer_id = r.layer_id;
+            std::memcpy(layer.description, r.description, sizeof layer.description);
+            for (int k = 0; k < 3; ++k)
+                layer.grid[k] = r.grid[k];
+            layer.envelope = {r.envelope[0], r.envelope[1], r.envelope[2], r.envelope[3]};
+            layer.zmextent = {r.zm[0], r.zm[1], r.zm[2], r.zm[3]};
+            // The storage kind made explicit: engine binary unless the old
+            // flags said otherwise; the old spatial-type bit is the new one's.
+            ULONG eflags = static_cast<ULONG>(r.eflags);
+            if (eflags & 0x800000)
+                eflags &= ~ULONG(0x800000);
+            else
+                eflags |= DB_LAYER_STORAGE_BINARY;
+            if (eflags & 0x2000000)
+                eflags = (eflags & ~ULONG(0x2000000)) | 0x8000000;
+            layer.eflags = eflags;
+            std::memcpy(layer.table, r.table, sizeof layer.table);
+            std::memcpy(layer.owner, r.owner, sizeof layer.owner);
+            std::memcpy(layer.spatial_column, r.spatial_column, sizeof layer.spatial_column);
+            layer.creation_date = r.cdate;
+            std::memcpy(layer.config_keyword, r.config, sizeof layer.config_keyword);
+            layer.optimal_array_size = r.optimal_array_size;
+            layer.last_calculated_date = r.stats_date;
+            layer.minimum_id = 1;
+            layer.layer_flags = 0;
+            layer.base_layer_id = 0;
+            DB_CoordRefValues v{};
+            v.falsex = r.ref[0];
+            v.falsey = r.ref[1];
+            v.xyunits = r.ref[2];
+            v.falsez = r.ref[3];
+            v.zunits = r.ref[4];
+            v.falsem = r.ref[5];
+            v.munits = r.ref[6];
+            db_coordref_fill(conn, layer.coordref, v, r.coordsys);
+            // The extent of the layer's shapes, when they give a proper one.
+            double env[4] = {9.223372036854775808e18, 9.223372036854775808e18, 0, 0};
+            double zmin = 0, zmax = 0;
+            DB_layer_calculate_envelope(conn, &layer, nullptr, nullptr, 0, env, &zmin, &zmax);
+            if (env[0] <= env[2] && env[1] <= env[3])
+                layer.envelope = {env[0], env[1], env[2], env[3]};
+            // The insert has recorded its DBMS error.
+            if (DB_layers_def_insert(conn, &layer) != 0)
+                return ZE_DBMS_ERROR;
+        }
+        return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -30,6 +30,14 @@ int DB_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
 // Renames the layer's table in both rows: 0, -62, -69, -51.
 int DB_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* table);
 
+// Copies every row of a release-3.0 layers table (old_table, "table" or
+// "owner.table") into LAYERS and GEOMETRY_COLUMNS: the grid's first size
+// from gsize, the storage kind made explicit, the extent recomputed from
+// the layer's shapes when they give one, the spatial reference from the
+// row's own coordinate reference. 0, -322 (not a table name), -51 (the
+// DBMS error recorded).
+int DB_layers_table_migrate(_DB_ConnectionRecord* conn, const WCHAR* old_table);
+
 // ---- The same rows through the layers_util package (nothing commits) ----
 
 // The srid of an equal stored reference (auth_hint compared as its

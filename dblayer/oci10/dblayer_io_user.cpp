@@ -3,7 +3,10 @@
 #include "dblayer_io_user.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "OraDriver.h"
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
@@ -200,6 +203,68 @@ int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerReco
             return 0;
         logf(conn, "SQL:\n%U\n\n", text.c_str());
         return rc < 0 && rc != ZE_DBMS_ERROR ? rc : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_upgrade_user_triggers(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        constexpr int kRows = 100, kOwnerUnits = 33, kTableUnits = 161;
+        const std::u16string sql = sqlf(
+            "SELECT B.OWNER, B.TABLE_NAME  FROM ALL_TRIGGERS A, %U.LAYERS B WHERE A.OWNER = "
+            "B.OWNER AND  TO_CHAR(B.LAYER_ID) = SUBSTR(A.TRIGGER_NAME, 19) AND A.TRIGGER_NAME LIKE "
+            "'SPCOL_DEL_CASCADE_%s'",
+            conn->instance_owner, "%");
+        std::vector<WCHAR> owners(size_t(kRows) * kOwnerUnits), tables(size_t(kRows) * kTableUnits);
+        std::vector<int16_t> owner_ind(kRows), table_ind(kRows);
+        // The rows first, then the triggers (their DDL ends the read).
+        std::vector<std::pair<std::u16string, std::u16string>> found;
+        {
+            dbsstate::Stmt st(conn);
+            st.sda.ndfn_cols = 2;
+            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc == 0 && (db_sda_define_array_by_pos(&st.sda, 1, owners.data(), kOwnerUnits * 2,
+                                                       oradrv::ext::STR, owner_ind.data(), nullptr,
+                                                       kOwnerUnits * 2, nullptr) != 0 ||
+                            db_sda_define_array_by_pos(&st.sda, 2, tables.data(), kTableUnits * 2,
+                                                       oradrv::ext::STR, table_ind.data(), nullptr,
+                                                       kTableUnits * 2, nullptr) != 0))
+                rc = ZE_DBMS_ERROR;
+            int fetched = 0;
+            if (rc == 0)
+                rc = db_sda_execute_and_fetch(&st.sda, kRows);
+            while (rc == 0 || rc == 1403) {
+                const int total = db_sda_get_rpc(&st.sda);
+                for (int i = 0; i < total - fetched; ++i)
+                    if (owner_ind[size_t(i)] != -1 && table_ind[size_t(i)] != -1)
+                        found.emplace_back(&owners[size_t(i) * kOwnerUnits],
+                                           &tables[size_t(i) * kTableUnits]);
+                fetched = total;
+                if (rc == 1403)
+                    break;
+                rc = db_sda_fetch(&st.sda, kRows);
+            }
+            if (rc != 1403) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                logf(conn, "DB_layer_upgrade_user_triggers OCI Execute/Fetch error (%d).\n",
+                     static_cast<int>(e.code));
+                dberr(conn, e);
+                dbadm::logDbmsError(conn);
+                return ZE_DBMS_ERROR;
+            }
+        }
+        for (const auto& row : found) {
+            const std::u16string table = row.first + u"." + row.second;
+            _ZE_LayerRecord* layer = nullptr;
+            if (DB_layer_get_info_by_table_name(conn, nullptr, table.c_str(), nullptr,
+                                                row.first.c_str(), &layer) == 0 &&
+                layer && (layer->eflags & DB_LAYER_STORAGE_BINARY))
+                DB_layer_create_user_trigger(conn, layer); // a failure leaves the old one
+        }
+        return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

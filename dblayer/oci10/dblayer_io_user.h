@@ -31,6 +31,10 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
 // feature when the row goes or its spatial column becomes NULL, and refuses
 // (-20013) a change of the feature id. Nothing for a history table.
 int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+// Makes the cascade trigger again, as the present release writes it, for
+// every layer kept as engine binary whose business table has one (the
+// instance upgrade calls it). 0, or -51 when the triggers cannot be read.
+int DB_layer_upgrade_user_triggers(_DB_ConnectionRecord* conn);
 // Drop, enable and disable of <base>_<n> in the connected user's schema: a
 // missing trigger counts as done. 0 or -51.
 int DB_layer_drop_user_trigger(_DB_ConnectionRecord* conn, LONG layer_id);

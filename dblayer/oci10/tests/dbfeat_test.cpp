@@ -72,7 +72,17 @@ struct Feature {
     int64_t env[4] = {0, 0, 0, 0};
 };
 
-void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Feature* out) {
+// What a feature carries besides its points: an annotation (its text, or
+// none without a record) and CAD data (none when empty), compressed with
+// the points as the layer's flags allow.
+struct Extras {
+    bool anno = false;
+    std::u16string text;
+    std::vector<unsigned char> cad;
+};
+
+void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Feature* out,
+                 const Extras& extras = {}) {
     SG_SHAPE sg = nullptr;
     ASSERT_EQ(SgShapeCreate(ref, &sg), 0);
     // Polygons as a loader takes them: rings as the file gives them (some
@@ -85,6 +95,18 @@ void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Featur
               0);
     ASSERT_EQ(ZES_shape_create(ref, &out->f), 0);
     ASSERT_EQ(ZES_shape_from_sg(sg, out->f), 0);
+    if (extras.anno) {
+        ASSERT_EQ(ZES_anno_create(&out->f->anno), 0);
+        ASSERT_LT(extras.text.size(), size_t(ZE_ANNO_TEXT_LEN));
+        std::copy(extras.text.begin(), extras.text.end(), out->f->anno->text);
+        out->f->anno->text[extras.text.size()] = 0;
+    }
+    if (!extras.cad.empty()) {
+        ASSERT_EQ(ZES_cad_create(&out->f->cad), 0);
+        ASSERT_EQ(ZES_cad_allocate_buffer(out->f->cad, LONG(extras.cad.size())), 0);
+        std::memcpy(out->f->cad->data, extras.cad.data(), extras.cad.size());
+        out->f->cad->length = LONG(extras.cad.size());
+    }
     ASSERT_EQ(ZES_comp_feature_alloc(out->f, out->f->numofpts, LONG(eflags), 0), 0);
     ASSERT_EQ(ZES_feature_compress(out->f, LONG(eflags)), 0);
     out->joined = SgShapeHasJoinedRings(sg) == 1;
@@ -877,4 +899,216 @@ TEST_F(FeatureEdit, EachBatchIsWrittenUnderTheLockOfItsAreaAndARefusedLockWrites
         EXPECT_EQ(g_locks[k].area.maxy, want[3]) << k;
     }
     db_set_auto_lock_func(nullptr);
+}
+
+namespace {
+
+// UTF-8 of a UTF-16 text (as PostgreSQL hands texts back).
+std::string utf8(const std::u16string& w) {
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        uint32_t c = w[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 63));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 63));
+            out += char(0x80 | (c & 63));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 63));
+            out += char(0x80 | ((c >> 6) & 63));
+            out += char(0x80 | (c & 63));
+        }
+    }
+    return out;
+}
+
+// The update-row stream of ZEL.STREETS (NAME, SHAPE, ID), rows named by ID.
+struct RowUpdates {
+    ZE_REGINFO reg;
+    Stream s;
+    explicit RowUpdates(_DB_ConnectionRecord* c) : reg(registration("STREETS")), s(c, 100) {
+        reg.flags |= 0x1;
+        const std::u16string rid = u"ID";
+        std::copy(rid.begin(), rid.end(), reg.rowid_column);
+        std::u16string n1 = u"NAME", n2 = u"SHAPE", n3 = u"ID";
+        WCHAR* names[3] = {n1.data(), n2.data(), n3.data()};
+        const ZE_COLUMN_DEFW defs[3] = {edittest::columnDef("NAME", ZE_NSTRING_TYPE, 40),
+                                        edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0),
+                                        edittest::columnDef("ID", ZE_INT32_TYPE, 0)};
+        EXPECT_EQ(DB_stream_init_set_row(s.s, &reg, -1, 3, names), 0);
+        EXPECT_EQ(DB_stream_init_update_buffer(s.s, 3, defs), 0);
+    }
+};
+
+} // namespace
+
+// On an annotation layer each feature's annotation text lands in its F<n>
+// row's anno_text beside its points, whether written a row at a time or
+// buffered, by the update of a row's shape and by the one-row insert of a
+// row that had none: none, empty, short after long, the longest the
+// column takes, texts beyond Latin.
+TEST_F(FeatureEdit, AnnotationTextsLandInTheirFeatureRows) {
+    std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
+    shapes.resize(24);
+    std::u16string longest(ZE_ANNO_TEXT_LEN - 1, u'a');
+    for (size_t k = 0; k < longest.size(); ++k)
+        longest[k] = char16_t(u'A' + k % 26);
+    const Extras texts[] = {{false, u"", {}},
+                            {true, u"", {}},
+                            {true, longest, {}},
+                            {true, u"B", {}},
+                            {true,
+                             u"Z\u00fcrich \u2013 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 "
+                             u"\u65e5\u672c \U0001F30D",
+                             {}},
+                            {true, u"Main St", {}}};
+    constexpr size_t kTexts = sizeof texts / sizeof texts[0];
+    auto want = [&](size_t k) {
+        return texts[k].anno && !texts[k].text.empty() ? utf8(texts[k].text) : "<null>";
+    };
+    for (const Kind& kind : kKinds)
+        for (int buffered : {0, 1}) {
+            SCOPED_TRACE(std::string(kind.name) + (buffered ? " buffered" : " single"));
+            const bool wkb = kind.flag == 0x2000000;
+            _ZE_LayerRecord* layer = freshLayer(c, 1, kStreets, kind.flag | DB_LAYER_ANNOTATION,
+                                                "id INTEGER, name NVARCHAR2(40)");
+            ASSERT_NE(layer, nullptr);
+            Features features;
+            features.list.resize(shapes.size());
+            for (size_t i = 0; i < shapes.size(); ++i)
+                ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags, wkb,
+                                                    &features.list[i], texts[i % kTexts]));
+            std::vector<Feature> first(features.list.begin(), features.list.begin() + 20);
+            {
+                Stream s(c.get(), 8); // batches of 8: texts of every length follow each other
+                ASSERT_EQ(insertStream(s.s, kStreets, buffered), 0);
+                ASSERT_EQ(load(c, s.s, first, buffered), 0);
+            }
+            db_transaction_commit(c.get());
+            std::map<std::string, size_t> by;
+            for (size_t i = 0; i < first.size(); ++i)
+                by[nameOf(i)] = i;
+            ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, by));
+            auto stored = [&] {
+                return rowsOf("SELECT b.name, f.anno_text FROM zel.streets b JOIN zel.f1 f ON "
+                              "f.fid = b.shape ORDER BY b.name");
+            };
+            auto rows = stored();
+            ASSERT_EQ(rows.size(), first.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i][1], want(i % kTexts)) << rows[i][0];
+
+            // Row 3 takes street 22's shape and text; row 7 is emptied, then
+            // given street 23's (a new feature through the one-row insert).
+            ASSERT_EQ(as(c, "UPDATE streets SET id = CAST(substr(name, 2) AS INTEGER) + 1"), 0);
+            RowUpdates u(c.get());
+            ASSERT_EQ(updateRow(u.s.s, nameOf(2), features.list[22].f, 3), 0);
+            ASSERT_EQ(updateRow(u.s.s, nameOf(6), nullptr, 7), 0);
+            ASSERT_EQ(updateRow(u.s.s, nameOf(6), features.list[23].f, 7), 0);
+            db_transaction_commit(c.get());
+            by[nameOf(2)] = 22;
+            by[nameOf(6)] = 23;
+            ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, by));
+            rows = stored();
+            ASSERT_EQ(rows.size(), first.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i][1], want(by[rows[i][0]] % kTexts)) << rows[i][0];
+        }
+}
+
+// CAD data cannot go into well-known binary: on a layer that allows CAD a
+// feature carrying it is refused (-400) by the insert a row at a time, the
+// buffered insert, the update of a row's shape and the one-row insert,
+// and nothing of it is written; the same layer takes features without CAD.
+// The layers that keep the compressed points keep the CAD data with them.
+TEST_F(FeatureEdit, CadDataIsRefusedByWellKnownBinaryAndKeptByTheOtherKinds) {
+    std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
+    shapes.resize(12);
+    const Extras cad = {false, u"", {0x01, 0x02, 0x00, 0xff, 0x7f, 0x10}};
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const bool wkb = kind.flag == 0x2000000;
+        _ZE_LayerRecord* layer =
+            freshLayer(c, 1, kStreets, kind.flag | ZE_EFLAG_CAD, "id INTEGER, name NVARCHAR2(40)");
+        ASSERT_NE(layer, nullptr);
+        Features plain, carrying;
+        plain.list.resize(shapes.size());
+        carrying.list.resize(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(
+                makeFeature(layer->coordref, shapes[i], layer->eflags, wkb, &plain.list[i]));
+            ASSERT_NO_FATAL_FAILURE(makeFeature(layer->coordref, shapes[i], layer->eflags, wkb,
+                                                &carrying.list[i], cad));
+            ASSERT_EQ(ZES_comp_feature_has_cad(carrying.list[i].f), 1);
+        }
+        // Rows 0-3 without CAD; rows 4-7 with it, a row at a time and
+        // buffered.
+        std::map<std::string, size_t> by;
+        const std::vector<Feature>* source[2] = {&plain.list, &carrying.list};
+        for (int buffered : {0, 1}) {
+            Stream s(c.get(), 100);
+            ASSERT_EQ(insertStream(s.s, kStreets, buffered), 0);
+            for (size_t i = size_t(buffered) * 2; i < size_t(buffered) * 2 + 2; ++i)
+                for (int with_cad : {0, 1}) {
+                    const size_t row = i + size_t(with_cad) * 4;
+                    Row r(nameOf(row), (*source[with_cad])[row].f);
+                    int rc = DB_stream_execute_insert_table(s.s, r.ind, r.values, buffered, 0);
+                    if (rc == 0)
+                        rc = DB_stream_flush_buffered_inserts(s.s);
+                    if (wkb && with_cad) {
+                        EXPECT_EQ(rc, DB_FEAT_WKB_CANNOT_HOLD) << row;
+                        DB_trans_updt_rollback(c.get());
+                        continue;
+                    }
+                    ASSERT_EQ(rc, 0) << row;
+                    db_transaction_commit(c.get()); // the refusal's rollback keeps it
+                    by[nameOf(row)] = row;
+                }
+        }
+        db_transaction_commit(c.get());
+        // The CAD-carrying features' rows hold the buffer with the CAD data.
+        std::vector<Feature> all;
+        for (size_t i = 0; i < 8; ++i)
+            all.push_back(i < 4 ? plain.list[i] : carrying.list[i]);
+        ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, all, by));
+        EXPECT_EQ(one("SELECT count(*) FROM zel.streets"), std::to_string(by.size()));
+
+        // Updates: row 1 (a feature without CAD) is given CAD, row 2 is
+        // emptied and then given a feature with CAD.
+        ASSERT_EQ(as(c, "UPDATE streets SET id = CAST(substr(name, 2) AS INTEGER) + 1"), 0);
+        RowUpdates u(c.get());
+        int rc = updateRow(u.s.s, nameOf(0), carrying.list[8].f, 1);
+        if (wkb) {
+            EXPECT_EQ(rc, DB_FEAT_WKB_CANNOT_HOLD);
+            DB_trans_updt_rollback(c.get());
+        } else {
+            EXPECT_EQ(rc, 0);
+            by[nameOf(0)] = 8;
+        }
+        ASSERT_EQ(updateRow(u.s.s, nameOf(1), nullptr, 2), 0);
+        by.erase(nameOf(1));
+        db_transaction_commit(c.get());
+        rc = updateRow(u.s.s, nameOf(1), carrying.list[9].f, 2);
+        if (wkb) {
+            EXPECT_EQ(rc, DB_FEAT_WKB_CANNOT_HOLD);
+            DB_trans_updt_rollback(c.get());
+        } else {
+            EXPECT_EQ(rc, 0);
+            by[nameOf(1)] = 9;
+        }
+        db_transaction_commit(c.get());
+        all.push_back(carrying.list[8]);
+        all.push_back(carrying.list[9]);
+        ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, all, by));
+        if (wkb) {
+            EXPECT_EQ(one("SELECT coalesce(shape::text, '-') FROM zel.streets WHERE id = 2"), "-");
+        }
+    }
 }

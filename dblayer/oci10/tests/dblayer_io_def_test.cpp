@@ -387,3 +387,73 @@ TEST(LayerDefinition, WritesThroughThePackageKeepBothRowsAndTheReferenceInStep) 
     for (_ZE_LayerRecord* r : {&a, &b, &sdo})
         db_layer_record_free_coordrefs(r);
 }
+
+// Rows of a release-3.0 layers table move into LAYERS and GEOMETRY_COLUMNS:
+// the first grid size from gsize, the storage kind made explicit (engine
+// binary by default, none added where the old flags said so, the old
+// spatial-type bit moved), the extent of the layer's features where they
+// give one and the row's own elsewhere, each spatial reference found among
+// the stored ones or added.
+TEST(LayerDefinition, ReleaseThreeRowsMigrateIntoTheLayersTable) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    startWithout({"TABLE zel.layers_30", "TABLE zel.f11", "TABLE zel.f13"});
+    ASSERT_TRUE(raw("CREATE TABLE zel.layers_30 (layer_id integer, description varchar(64), "
+                    "gsize float8, gsize2 float8, gsize3 float8, minx float8, miny float8, maxx "
+                    "float8, maxy float8, minz float8, minm float8, maxz float8, maxm float8, "
+                    "eflags bigint, table_name varchar(160), owner varchar(32), spatial_column "
+                    "varchar(32), cdate integer, layer_config varchar(32), optimal_array_size "
+                    "integer, stats_date integer, minimum_id integer, falsex float8, falsey "
+                    "float8, xyunits float8, falsez float8, zunits float8, falsem float8, munits "
+                    "float8, coord_ref_system varchar(1024))"));
+    // 11: engine binary by default, its features' extent. 12: the old
+    // spatial-type kind, its row's extent, the reference of 11 (one new
+    // srid for both). 13: a kind given, no feature table (the row's
+    // extent), the reference stored as srid 5.
+    ASSERT_TRUE(
+        raw("INSERT INTO zel.layers_30 VALUES "
+            "(11, NULL, 100, 0, 0, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 4, 'ROADS', 'ZEL', 'SHAPE', "
+            "99, NULL, NULL, NULL, 7, -1000, -2000, 5000, 0, 1, 0, 1, 'OTHER'), "
+            "(12, 'parcels', 5, 50, 0, 5, 6, 50, 60, NULL, NULL, NULL, NULL, 41943056, 'PARCELS', "
+            "'ZEL', 'GEOM', 99, 'DEFAULTS', 250, 17, 1, -1000, -2000, 5000, 0, 1, 0, 1, 'OTHER'), "
+            "(13, 'wells', 2, 0, 0, -7, -8, 70, 80, 1, 2, 3, 4, 8388626, 'WELLS', 'ZEL', 'SHAPE', "
+            "99, NULL, 0, NULL, 1, -10, -20, 250, 0, 1, 0, 1, NULL)"));
+    ASSERT_TRUE(raw("CREATE TABLE zel.f11 (fid integer, numofpts integer, entity integer, eminx "
+                    "float8, eminy float8, emaxx float8, emaxy float8, eminz float8, emaxz "
+                    "float8, min_measure float8, max_measure float8, area float8, len float8, "
+                    "points bytea)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.f11 VALUES (1, 2, 4, 10, 20, 15, 25, NULL, NULL, NULL, NULL, "
+                    "0, 1, NULL), (2, 2, 4, -3, 22, 12, 40, NULL, NULL, NULL, NULL, 0, 1, NULL)"));
+
+    ASSERT_TRUE(raw("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                    "zunits, falsem, munits, object_flags, srtext) VALUES (5, -10, -20, 250, 0, "
+                    "1, 0, 1, 0, 'UNKNOWN')"));
+    ASSERT_TRUE(raw("ALTER TABLE zel.layers_30 OWNER TO zel"));
+    ASSERT_TRUE(raw("ALTER TABLE zel.f11 OWNER TO zel"));
+    EXPECT_EQ(DB_layers_table_migrate(c.get(), u"ZEL.LAYERS_30"), 0);
+    settle();
+    EXPECT_EQ(q("SELECT string_agg(concat_ws(':', layer_id, coalesce(description, '-'), gsize1, "
+                "gsize2, eflags, layer_mask, minx, miny, maxx, maxy, table_name, spatial_column, "
+                "coalesce(layer_config, '-'), coalesce(optimal_array_size::text, '-'), "
+                "minimum_id, base_layer_id, srid), ',' ORDER BY layer_id) FROM zel.layers"),
+              "11:-:100:0:16777220:0:-3:20:15:40:ROADS:SHAPE:-:-:1:0:6,"
+              "12:parcels:5:50:134217744:0:5:6:50:60:PARCELS:GEOM:DEFAULTS:250:1:0:6,"
+              "13:wells:2:0:18:0:-7:-8:70:80:WELLS:SHAPE:-:-:1:0:5");
+    EXPECT_EQ(q("SELECT string_agg(f_table_name || ':' || g_table_name || ':' || srid, ',' ORDER "
+                "BY f_table_name) FROM zel.geometry_columns"),
+              "PARCELS:PARCELS:6,ROADS:F11:6,WELLS:F13:5");
+    EXPECT_EQ(q("SELECT string_agg(concat_ws(':', srid, falsex, falsey, xyunits, srtext), ',' "
+                "ORDER BY srid) FROM zel.spatial_references WHERE srid > 2"),
+              "5:-10:-20:250:UNKNOWN,6:-1000:-2000:5000:OTHER");
+
+    // A name that is not one, and a table that does not exist.
+    EXPECT_EQ(DB_layers_table_migrate(c.get(), u"LAYERS_30 x"), -322);
+    EXPECT_EQ(DB_layers_table_migrate(c.get(), u"ZEL.LAYERS_30.X"), -322);
+    EXPECT_EQ(DB_layers_table_migrate(c.get(), u"LAYERS_29"), -51);
+    // Migrated again, the first row's id exists: the migration stops.
+    EXPECT_EQ(DB_layers_table_migrate(c.get(), u"LAYERS_30"), -51);
+    EXPECT_EQ(q("SELECT count(*) FROM zel.layers"), "3");
+    startWithout({"TABLE zel.layers_30", "TABLE zel.f11"});
+}

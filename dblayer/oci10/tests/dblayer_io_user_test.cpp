@@ -163,3 +163,75 @@ TEST(LayerUserTable, MultiversionedTablesGetTheColumnAndIndexInTheirAddsTable) {
               "1");
     EXPECT_EQ(DB_layer_delete_anno_column(c.get(), 1), DB_LAYER_ANNO_FIXED);
 }
+
+namespace {
+
+// The trigger of layer n as an earlier release left it: one that deletes
+// nothing.
+void oldTrigger(const char* table, int n) {
+    const std::string name = "spcol_del_cascade_" + std::to_string(n);
+    ASSERT_TRUE(raw("DROP TRIGGER IF EXISTS " + name + " ON zel." + table));
+    ASSERT_TRUE(raw("CREATE OR REPLACE FUNCTION zel.old_cascade() RETURNS trigger LANGUAGE "
+                    "plpgsql AS $$BEGIN RETURN NULL; END$$"));
+    ASSERT_TRUE(raw("CREATE TRIGGER " + name + " AFTER DELETE OR UPDATE ON zel." + table +
+                    " FOR EACH ROW EXECUTE FUNCTION zel.old_cascade()"));
+}
+
+// The function the trigger of layer n runs ("-" without the trigger).
+std::string triggerFunction(int n) {
+    return one(("SELECT coalesce(max(tgfoid::regproc::text), '-') FROM pg_trigger WHERE tgname = "
+                "'spcol_del_cascade_" +
+                std::to_string(n) + "'")
+                   .c_str());
+}
+
+} // namespace
+
+// The upgrade makes the cascade trigger again for the layers kept as engine
+// binary that have one; a well-known-binary layer's trigger, a layer
+// without a trigger and a trigger of the name on a table without a layer
+// stay as they are.
+TEST(LayerUserTable, TheUpgradeMakesTheTriggersOfEngineBinaryLayersAgain) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.wells",
+                  "TABLE zel.f2", "TABLE zel.s2", "TABLE zel.pipes", "TABLE zel.f3", "TABLE zel.s3",
+                  "TABLE zel.loose", "TABLE zel.dbtune"});
+    layerTables(c);
+    businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
+    businessLayer(c, 2, "WELLS", "name NVARCHAR2(20)", 0x2000000 | 0x4);
+    businessLayer(c, 3, "PIPES", "name NVARCHAR2(20)", 0x1000000 | 0x4);
+    for (int n : {1, 2, 3})
+        ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, n), nullptr), 0);
+    ASSERT_EQ(DB_layer_drop_user_trigger(c.get(), 3), 0);
+    ASSERT_NO_FATAL_FAILURE(oldTrigger("roads", 1));
+    ASSERT_NO_FATAL_FAILURE(oldTrigger("wells", 2));
+    ASSERT_EQ(as(c, "CREATE TABLE loose (shape INTEGER)"), 0);
+    ASSERT_NO_FATAL_FAILURE(oldTrigger("loose", 9));
+    ASSERT_EQ(featuresOfLayer1(3), 0);
+    ASSERT_EQ(run("INSERT INTO zel.roads SELECT 'r' || i, i FROM generate_series(1, 3) i"), 0);
+    // The old trigger deletes nothing.
+    EXPECT_EQ(as(c, "DELETE FROM roads WHERE name = 'r1'"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,3 S=1,2,3");
+
+    EXPECT_EQ(DB_layer_upgrade_user_triggers(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_NE(triggerFunction(1), "zel.old_cascade");
+    EXPECT_EQ(triggerFunction(2), "zel.old_cascade");
+    EXPECT_EQ(triggerFunction(3), "-");
+    EXPECT_EQ(triggerFunction(9), "zel.old_cascade");
+    EXPECT_EQ(triggerState(1), "O");
+    // The trigger made again keeps F1 and S1 in step with the rows.
+    EXPECT_EQ(as(c, "DELETE FROM roads WHERE name = 'r2'"), 0);
+    EXPECT_EQ(as(c, "UPDATE roads SET shape = NULL WHERE name = 'r3'"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1 S=1");
+    // Nothing to make again is no error either.
+    EXPECT_EQ(DB_layer_drop_user_trigger(c.get(), 1), 0);
+    EXPECT_EQ(DB_layer_upgrade_user_triggers(c.get()), 0);
+    EXPECT_EQ(triggerFunction(1), "-");
+    startWithout({"TABLE zel.loose"});
+    EXPECT_TRUE(raw("DROP FUNCTION IF EXISTS zel.old_cascade() CASCADE"));
+}

@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "DbEditTestEnv.h"
 #include "SearchTestEnv.h"
 #include "dbsrch_io.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
 #include "spatial_test.h"
 #include "sql_string.h"
 
@@ -820,6 +823,113 @@ TEST(SpatialSearch, AShapeOnlyQueryKeepsToItsWhereClause) {
 // The filter tests on their own: what the envelope decides, a relation the
 // envelope proved not compared again, result words asked for, two filters,
 // a filter that is not a shape filter.
+namespace {
+
+// Feature ids handed out as the server's shared state does.
+int g_next_search_fid = 0;
+int nextSearchFid(void*, LONG, LONG count) {
+    return count == 1 ? ++g_next_search_fid : -83;
+}
+
+} // namespace
+
+// Business rows without a shape get one through the update of a row by its
+// row id (the one-row feature insert): their feature rows and grid rows are
+// found by every search as the loaded features are, the business row
+// naming the id its feature was written under.
+TEST(SpatialSearch, FeaturesGivenToRowsThatHadNoneAreFoundAsTheLoadedOnes) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    ASSERT_EQ(streets.size(), 666u);
+    const std::vector<ShapeRecord> first(streets.begin(), streets.begin() + 600);
+    const std::vector<BoxCase> boxes = {
+        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+        {"one cell", {-110.881, 46.544, -110.879, 46.546}},
+        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+        {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
+    };
+    for (ULONG storage : {kBinary, kLob, kWkb}) {
+        SCOPED_TRACE(storage);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, storage, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", first));
+        const size_t loaded = l.shapes.size();
+        ASSERT_EQ(loaded, 600u);
+        // The last streets as rows without a shape, named by ID.
+        ASSERT_TRUE(raw("ALTER TABLE zel.roads ADD id INTEGER"));
+        ASSERT_TRUE(raw("UPDATE zel.roads SET id = shape"));
+        std::vector<SG_SHAPE> added;
+        std::string rows;
+        for (size_t i = first.size(); i < streets.size(); ++i) {
+            SG_SHAPE g = libraryShape(streets[i], l.layer->coordref);
+            ASSERT_NE(g, nullptr);
+            added.push_back(g);
+            const std::string id = std::to_string(loaded + added.size());
+            rows += (rows.empty() ? "('n" : ", ('n") + id + "', NULL, " + id + ")";
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.roads (name, shape, id) VALUES " + rows));
+        g_next_search_fid = int(loaded);
+        l.c->server_link.layer_get_fid_range = reinterpret_cast<DB_ServerCallback>(&nextSearchFid);
+
+        ZE_REGINFO reg{};
+        reg.id = 7;
+        reg.flags = 0x4 | 0x1; // a layer; rows named by the row-id column ID
+        const std::u16string owner = u"ZEL", table = u"ROADS", rid = u"ID";
+        std::copy(owner.begin(), owner.end(), reg.owner);
+        std::copy(table.begin(), table.end(), reg.table);
+        std::copy(rid.begin(), rid.end(), reg.rowid_column);
+        {
+            DB_STREAM_LABEL label{};
+            DB_STREAM_SPEC spec{};
+            spec.max_array_size = 100;
+            _DB_StreamRecord* s = nullptr;
+            ASSERT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
+            std::u16string n1 = u"NAME", n2 = u"SHAPE", n3 = u"ID";
+            WCHAR* names[3] = {n1.data(), n2.data(), n3.data()};
+            const ZE_COLUMN_DEFW defs[3] = {edittest::columnDef("NAME", ZE_NSTRING_TYPE, 20),
+                                            edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0),
+                                            edittest::columnDef("ID", ZE_INT32_TYPE, 0)};
+            EXPECT_EQ(DB_stream_init_set_row(s, &reg, -1, 3, names), 0);
+            EXPECT_EQ(DB_stream_init_update_buffer(s, 3, defs), 0);
+            for (size_t k = 0; k < added.size(); ++k) {
+                ZE_SHAPE z = engineShape(added[k], l.layer->coordref, storage);
+                int32_t id = int32_t(loaded + k + 1);
+                std::u16string name = u"m" + dbtest::W(std::to_string(id).c_str());
+                int16_t ind[3] = {2, 2, 2};
+                void* values[3] = {name.data(), z, &id};
+                EXPECT_EQ(DB_stream_execute_update_row(s, ind, values, 1, u"ID", 0), 0) << id;
+                EXPECT_EQ(DB_trans_auto_commit_control(l.c.get()), 0);
+                l.shapes.push_back(added[k]);
+                l.envelopes.push_back(
+                    {z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+                ZES_shape_free(z);
+            }
+            added.clear(); // the layer's list owns them now
+            DB_stream_free(s);
+            std::free(s);
+        }
+        db_transaction_commit(l.c.get());
+        EXPECT_EQ(g_next_search_fid, 666);
+        EXPECT_EQ(one("SELECT count(*) FROM zel.roads WHERE shape IS DISTINCT FROM id"), "0");
+        EXPECT_EQ(one("SELECT count(*) FROM zel.roads WHERE name LIKE 'm%'"), "66");
+        EXPECT_EQ(one("SELECT count(*) FROM zel.f1"), "666");
+        EXPECT_EQ(one("SELECT count(DISTINCT sp_fid) FROM zel.s1 WHERE sp_fid > 600"), "66");
+        ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, true));
+        // A new feature's own shape finds it as the brute force does.
+        SearchStream st(l.c.get());
+        for (size_t i : {size_t(600), size_t(633), size_t(665)}) {
+            Filter f(l.layer->coordref, l.shapes[i]);
+            int rc = 0;
+            const auto got = st.search(f, SM_IDENTICAL, true, nullptr, &rc);
+            EXPECT_EQ(rc, -4);
+            EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, SM_IDENTICAL, true, nullptr)));
+            EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
+        }
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
 TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
     SG_COORDREF ref = nullptr;
     ASSERT_EQ(SgCoordRefCreate(&ref), 0);

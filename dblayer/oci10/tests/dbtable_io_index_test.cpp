@@ -275,6 +275,10 @@ TEST(TableStatistics, GatheringFollowsTheMaskAndItsTolerance) {
         {u"ZEL.ROADS", u"F1_UK1", DB_STATS_LAYER, 0},    // F1's index by name
         {u"ZEL.ROADS", u"S1_IX1", DB_STATS_LAYER, DB_ERR_INDEX_NOT_FOUND}, // not F1's
         {u"ZEL.NOWHERE", nullptr, DB_STATS_TABLE, -37},
+        // No raster or XML column has storage of its own here.
+        {u"ZEL.PARCELS", nullptr, DB_STATS_RASTER, DB_ERR_NO_RASTER_COLUMN},
+        {u"ZEL.PARCELS", nullptr, DB_STATS_XML, DB_ERR_NO_XML_COLUMN},
+        {u"ZEL.ROADS", nullptr, DB_STATS_LAYER | DB_STATS_XML, DB_ERR_NO_XML_COLUMN},
     };
     for (const Case& k : cases)
         EXPECT_EQ(DB_table_update_dbms_stats(c.get(), k.table, k.index, nullptr, k.mask), k.rc)
@@ -328,6 +332,11 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
         << "no A1_IX1 yet";
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER | DB_REBUILD_ALL, reg), 0);
     EXPECT_NE(files("f1_%"), layer_before);
+    // A table without a raster column has no raster indexes to rebuild; one
+    // without XML columns no XML indexes (nothing to do).
+    EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_RASTER, reg),
+              DB_ERR_NO_RASTER_COLUMN);
+    EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_XML, reg), 0);
 }
 
 TEST(TableUuid, EveryRowGetsItsOwnUuid) {
