@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 
 #include "zelalloc.h"
 #include "zelconn.h"
@@ -263,20 +264,44 @@ int ZES_connection_get_chanlsys(ZE_CONNECTION r, ZES_CHANNEL** channel) {
     return 0;
 }
 
+namespace {
+
+// The calling thread's life, shared with the locks it owns. Its flag drops
+// when the thread's own storage is destroyed, before a join on the thread
+// returns. (A kernel thread id probed by a signal still answers for a moment
+// after the join, and is later given to another thread.)
+struct ZesThreadLife {
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    ~ZesThreadLife() { alive->store(false, std::memory_order_release); }
+};
+
+std::shared_ptr<const std::atomic<bool>> zesThisThreadsLife() {
+    thread_local ZesThreadLife life;
+    return life.alive;
+}
+
+} // namespace
+
 int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
     if (lock == nullptr)
         return ZE_INVALID_POINTER;
-    *lock = static_cast<ZES_THREADLOCK*>(ZES_malloc(sizeof(ZES_THREADLOCK)));
-    if (*lock == nullptr)
+    std::shared_ptr<const std::atomic<bool>> alive;
+    try {
+        alive = zesThisThreadsLife();
+    } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_CLMEM;
-    (*lock)->active = 1;
-    (*lock)->owner_tid = static_cast<long>(syscall(SYS_gettid));
+    }
+    void* room = ZES_malloc(sizeof(ZES_THREADLOCK));
+    if (room == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    *lock = new (room) ZES_THREADLOCK{1, static_cast<long>(syscall(SYS_gettid)), std::move(alive)};
     return 0;
 }
 
 int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock) {
     if (lock == nullptr)
         return ZE_INVALID_POINTER;
+    lock->~ZES_THREADLOCK();
     ZES_free(lock);
     return 0;
 }
@@ -286,8 +311,8 @@ int ZES_ThreadLock_Test(ZES_THREADLOCK* lock) {
         return -2;
     if (!lock->active || lock->owner_tid == static_cast<long>(syscall(SYS_gettid)))
         return 0;
-    // Signal 0 tells whether the owning thread still exists.
-    return syscall(SYS_tgkill, getpid(), lock->owner_tid, 0) == 0 ? 1 : -1;
+    return lock->owner_alive != nullptr && lock->owner_alive->load(std::memory_order_acquire) ? 1
+                                                                                              : -1;
 }
 
 int ZES_concurrency_lock(ZE_CONNECTION r) {

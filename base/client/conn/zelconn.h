@@ -5,6 +5,9 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <memory>
+
 #include "cpgcnv.h"
 #include "zel_conn.h"
 #include "zelchanl.h"
@@ -17,6 +20,9 @@
 struct ZES_THREADLOCK {
     int active;
     long owner_tid; // kernel thread id of the owner
+    // True while the owner lives: dropped when its thread's own storage is
+    // destroyed, before a join on that thread returns.
+    std::shared_ptr<const std::atomic<bool>> owner_alive;
 };
 
 struct _ZE_StreamRecord;
