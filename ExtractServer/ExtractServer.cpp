@@ -53,7 +53,8 @@ VxlServicePolicy extractShellPolicy() {
 } // namespace
 
 ExtractServer::ExtractServer()
-    : m_shell(extractShellPolicy()), m_output(new ZipOutput()), m_parser(createVxlParser()) {}
+    : CVxlServiceComponent(extractShellPolicy()), m_output(new ZipOutput()),
+      m_parser(createVxlParser()) {}
 
 ExtractServer::~ExtractServer() {
     // The services go before the archive writer they were read with.
@@ -86,14 +87,6 @@ int ExtractServer::initialize(IOruServerController* controller,
     }
     printMsg(ORU_LEVEL_INFO1, "kelles", "msgINITCOMPLETED");
     return 1;
-}
-
-void ExtractServer::start(IOruComponentStatus* status) {
-    m_shell.start(status);
-}
-
-void ExtractServer::stop() {
-    m_shell.stop();
 }
 
 void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& message) {

@@ -7,6 +7,7 @@
 // answers stay with each service, whose forms differ.
 
 #include "COruUString.h"
+#include "CVxlServiceCommand.h"
 
 class COruObjectDictionary;
 class IOruComponentStatus;
@@ -97,6 +98,15 @@ class CVxlServiceShell {
         if (before != kDone)
             return before;
         return endDefine(name, change, build());
+    }
+
+    // The administration command `command` holds: REMOVESERVICE, or
+    // ADDSERVICE and CHANGESERVICE with `build` making the service as for
+    // define.
+    template <class Build> Outcome administer(const CVxlServiceCommand& command, Build&& build) {
+        if (command.isRemove())
+            return remove(command.name);
+        return define(command.name, command.isChange(), build);
     }
 
   private:
