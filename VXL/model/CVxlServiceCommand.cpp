@@ -15,8 +15,8 @@ COruUString commandName(CVxlAttrImpl* name) {
 }
 
 // ADDSERVICE and CHANGESERVICE, read alike through their own interfaces.
-template <class Command> bool readConfigCommand(IVxlDocument* document, long id,
-                                                CVxlServiceCommand& into) {
+template <class Command>
+bool readConfigCommand(IVxlDocument* document, long id, CVxlServiceCommand& into) {
     TOruRef<Command> command = oruQuery<Command>(document, id);
     if (!command)
         return false;
