@@ -111,8 +111,7 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<RequestES> service(
-            serviceName.isEmpty() ? nullptr : static_cast<RequestES*>(m_shell.search(serviceName)));
+        TOruRef<RequestES> service = m_shell.find<RequestES>(serviceName);
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }

@@ -127,8 +127,8 @@ int RequestES::parse(IVxlDocument* document, COruUString& serviceName, CVxlServi
     m_cSeparator = requestAttrSet(cs) ? cs->getUChar() : 0;
     m_tSeparator = requestAttrSet(ts) ? ts->getUChar() : 0;
     TOruRef<RequestES> service;
-    if (!serviceName.isEmpty() && services)
-        service.reset(static_cast<RequestES*>(services->search(serviceName)));
+    if (services)
+        service = services->find<RequestES>(serviceName);
     switch (document->getType()) {
     case VXL_IID_ADDSERVICE:
     case VXL_IID_REMOVESERVICE:

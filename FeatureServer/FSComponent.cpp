@@ -48,7 +48,7 @@ FSComponent::~FSComponent() {
 }
 
 FSService* FSComponent::findService(const COruUString& name) {
-    return static_cast<FSService*>(m_shell.search(name));
+    return m_shell.find<FSService>(name).take();
 }
 
 // ---- life cycle ----------------------------------------------------------------

@@ -91,7 +91,7 @@ GCComponent::~GCComponent() {
 }
 
 GCService* GCComponent::findService(const COruUString& name) {
-    return static_cast<GCService*>(m_shell.search(name));
+    return m_shell.find<GCService>(name).take();
 }
 
 // ---- life cycle ----------------------------------------------------------------

@@ -86,6 +86,11 @@ class CVxlServiceShell {
     COruObjectDictionary* services() const { return m_services; }
     // The service of that name with a reference added, or null.
     IOruObject* search(const COruUString& name) const;
+    // The same as the component's own class T (the class of the services it
+    // puts in the table), held; empty for an empty name.
+    template <class T> TOruRef<T> find(const COruUString& name) const {
+        return TOruRef<T>(name.isEmpty() ? nullptr : static_cast<T*>(search(name)));
+    }
     bool doesExist(const COruUString& name) const;
 
     // REMOVESERVICE.

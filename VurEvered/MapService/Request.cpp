@@ -135,8 +135,8 @@ int Request::parse(IVxlDocument* document, COruUString& serviceName, CVxlService
     m_tSeparator = ts && ts->isSet() ? ts->getUChar() : 0;
 
     TOruRef<Request> service;
-    if (!serviceName.isEmpty() && services)
-        service.reset(static_cast<Request*>(services->search(serviceName)));
+    if (services)
+        service = services->find<Request>(serviceName);
 
     int type = document->getType();
     const char* key = nullptr;

@@ -187,7 +187,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<Request> service(static_cast<Request*>(m_shell.search(serviceName)));
+        TOruRef<Request> service = m_shell.find<Request>(serviceName);
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }
