@@ -53,7 +53,8 @@ VxlServicePolicy extractShellPolicy() {
 } // namespace
 
 ExtractServer::ExtractServer()
-    : m_shell(extractShellPolicy()), m_output(new ZipOutput()), m_parser(createVxlParser()) {}
+    : CVxlServiceComponent(extractShellPolicy()), m_output(new ZipOutput()),
+      m_parser(createVxlParser()) {}
 
 ExtractServer::~ExtractServer() {
     // The services go before the archive writer they were read with.
@@ -88,14 +89,6 @@ int ExtractServer::initialize(IOruServerController* controller,
     return 1;
 }
 
-void ExtractServer::start(IOruComponentStatus* status) {
-    m_shell.start(status);
-}
-
-void ExtractServer::stop() {
-    m_shell.stop();
-}
-
 void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& message) {
     const std::string answer = vxlErrorAnswer(message);
     if (out) {
@@ -118,8 +111,7 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<RequestES> service(
-            serviceName.isEmpty() ? nullptr : static_cast<RequestES*>(m_shell.search(serviceName)));
+        TOruRef<RequestES> service = m_shell.find<RequestES>(serviceName);
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }

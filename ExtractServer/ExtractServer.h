@@ -1,11 +1,8 @@
 #pragma once
 
 #include "COruUString.h"
-#include "CVxlServiceShell.h"
-#include "IOruServerComponent.h"
-#include "OruObjectImpl.h"
+#include "CVxlServiceComponent.h"
 
-class IOruComponentStatus;
 class IOruServerController;
 class IOruServerOutputStream;
 class IVxlParser;
@@ -22,19 +19,16 @@ class ZipOutput;
 // $TMPDIR or /tmp by default; never inside a published directory) and
 // "archivelifetime" (seconds an archive is kept in its published directory,
 // 3600 by default, 0 for ever).
-class ExtractServer : public TOruObject<IOruServerComponent>, public COruAllocated {
+class ExtractServer : public CVxlServiceComponent {
   public:
     ExtractServer();
     ~ExtractServer() override;
     ExtractServer(const ExtractServer&) = delete;
     ExtractServer& operator=(const ExtractServer&) = delete;
 
-    IOruObject* queryInterface(long) override { return nullptr; }
     int initialize(IOruServerController* controller,
                    IOruServerComponentParameters* parameters) override;
     int process(IOruCoreProxy* proxy) override;
-    void start(IOruComponentStatus* status) override;
-    void stop() override;
 
     // Writes a whole error response with the message (escaped) and finishes
     // the stream.
@@ -46,7 +40,6 @@ class ExtractServer : public TOruObject<IOruServerComponent>, public COruAllocat
     ZipOutput* getZipOutput() const { return m_output; }
 
   private:
-    CVxlServiceShell m_shell;
     IOruServerController* m_controller = nullptr;
     ZipOutput* m_output;
     IVxlParser* m_parser;

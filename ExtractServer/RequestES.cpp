@@ -8,14 +8,14 @@
 #include "CVxlDataset.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceCommand.h"
 #include "CVxlServiceShell.h"
 #include "CVxlWorkspaces.h"
 #include "ExtentES.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoordSys.h"
 #include "IOruServerController.h"
-#include "IVxlAddService.h"
-#include "IVxlChangeService.h"
+#include "IVxlConfig.h"
 #include "IVxlDataset.h"
 #include "IVxlDocument.h"
 #include "IVxlEnvironment.h"
@@ -25,7 +25,6 @@
 #include "IVxlMap.h"
 #include "IVxlOutput.h"
 #include "IVxlProperties.h"
-#include "IVxlRemoveService.h"
 #include "IVxlScreen.h"
 #include "IVxlZip.h"
 #include "LayerCollectionES.h"
@@ -128,15 +127,14 @@ int RequestES::parse(IVxlDocument* document, COruUString& serviceName, CVxlServi
     m_cSeparator = requestAttrSet(cs) ? cs->getUChar() : 0;
     m_tSeparator = requestAttrSet(ts) ? ts->getUChar() : 0;
     TOruRef<RequestES> service;
-    if (!serviceName.isEmpty() && services)
-        service.reset(static_cast<RequestES*>(services->search(serviceName)));
+    if (services)
+        service = services->find<RequestES>(serviceName);
     switch (document->getType()) {
     case VXL_IID_ADDSERVICE:
     case VXL_IID_REMOVESERVICE:
     case VXL_IID_CHANGESERVICE:
         m_kind = kAdministration;
-        serviceParser(document, services);
-        return 1;
+        return serviceParser(document, services);
     case VXL_IID_GETSERVICEINFO: {
         m_kind = kServiceInfo;
         TOruRef<IVxlGetServiceInfo> info =
@@ -161,59 +159,38 @@ int RequestES::parse(IVxlDocument* document, COruUString& serviceName, CVxlServi
 }
 
 int RequestES::serviceParser(IVxlDocument* document, CVxlServiceShell* services) {
-    if (!services)
+    CVxlServiceCommand command;
+    if (!services || !command.read(document))
         return 0;
-    if (document->getType() == VXL_IID_REMOVESERVICE) {
-        // Removing a name that is not defined is done as well.
-        TOruRef<IVxlRemoveService> remove =
-            oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
-        if (!remove)
-            return 0;
-        services->remove(remove->getName()->getString());
-        return 1;
-    }
-    // ADDSERVICE and CHANGESERVICE have the same form, each through its own
-    // interface.
-    TOruRef<IVxlAddService> add;
-    TOruRef<IVxlChangeService> change;
-    IVxlConfig* config = nullptr;
-    if (document->getType() == VXL_IID_ADDSERVICE) {
-        add = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
-        config = add.get();
-    } else if (document->getType() == VXL_IID_CHANGESERVICE) {
-        change = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
-        config = change.get();
-    }
-    if (!config)
-        return 0;
-    if (IVxlEnvironment* environment = config->getEnvironment()) {
-        oruRelease(m_environment);
-        m_environment = environment;
-        TOruRef<IVxlScreen> screen(environment->getScreen());
-        if (screen && requestAttrSet(screen->getDPI())) {
-            const double dpi = screen->getDPI()->getDouble();
-            if (dpi > 0.0)
-                m_dpi = dpi;
+    IVxlConfig* config = command.config.get();
+    if (config) {
+        if (IVxlEnvironment* environment = config->getEnvironment()) {
+            oruRelease(m_environment);
+            m_environment = environment;
+            TOruRef<IVxlScreen> screen(environment->getScreen());
+            if (screen && requestAttrSet(screen->getDPI())) {
+                const double dpi = screen->getDPI()->getDouble();
+                if (dpi > 0.0)
+                    m_dpi = dpi;
+            }
+        }
+        if (IVxlZip* zip = command.zip.get()) {
+            if (requestAttrSet(zip->getURL()))
+                m_baseUrl = zip->getURL()->getString();
+            if (requestAttrSet(zip->getPath()))
+                m_outputPath = zip->getPath()->getString();
         }
     }
-    CVxlAttrImpl* nameAttr = add ? add->getName() : change->getName();
-    COruUString name = requestAttrSet(nameAttr) ? nameAttr->getString() : COruUString();
-    TOruRef<IVxlMap> map(config->getMap());
-    TOruRef<IVxlZip> zip(add ? add->getZip() : change->getZip());
-    if (zip) {
-        if (requestAttrSet(zip->getURL()))
-            m_baseUrl = zip->getURL()->getString();
-        if (requestAttrSet(zip->getPath()))
-            m_outputPath = zip->getPath()->getString();
-    }
-    // The request itself becomes the service, also when its map could not
-    // be read whole.
-    services->define(name, change.get() != nullptr, [&]() -> IOruObject* {
+    // Removing a name that is not defined is done as well. The request
+    // itself becomes the service, also when its map could not be read whole;
+    // only a table that cannot take it fails the command.
+    const CVxlServiceShell::Outcome outcome = services->administer(command, [&]() -> IOruObject* {
+        TOruRef<IVxlMap> map(config->getMap());
         if (map)
             parseMap(map.get(), services->services());
         return oruWithRef<IOruObject>(this);
     });
-    return 1;
+    return outcome == CVxlServiceShell::kDone ? 1 : 0;
 }
 
 int RequestES::parseMap(IVxlMap* map, COruObjectDictionary* services) {

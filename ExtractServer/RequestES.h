@@ -71,7 +71,9 @@ class RequestES : public TOruObject<IOruObject, ORU_IID_REQUESTES>, public COruA
     const COruUString& getOutputPath() const { return m_outputPath; }
     const COruUString& getBaseUrl() const { return m_baseUrl; }
 
-    // 1 when the document is of a kind the service handles, else 0.
+    // 1 when the document is of a kind the service handles, else 0; 0 also
+    // for an administration command that could not be carried out (its
+    // service could not be put in the table).
     int parse(IVxlDocument* document, COruUString& serviceName, CVxlServiceShell* services);
     // Writes the whole response; 1.
     int process(IOruServerOutputStream* out, COruUString& serviceName, CVxlServiceShell* services);
@@ -83,6 +85,7 @@ class RequestES : public TOruObject<IOruObject, ORU_IID_REQUESTES>, public COruA
     static void printShortError(COruUString& text, const COruUString& message);
 
   private:
+    // ADDSERVICE, CHANGESERVICE and REMOVESERVICE: 1 when done.
     int serviceParser(IVxlDocument* document, CVxlServiceShell* services);
     int parseMap(IVxlMap* map, COruObjectDictionary* services);
     int parseGetExtract(IVxlGetExtract* extract, RequestES* service,

@@ -60,8 +60,8 @@ int RequestES::process(IOruServerOutputStream* out, COruUString& serviceName,
     TOruRef<RequestES> service;
     bool answered = false;
     if (m_kind == kExtract || m_kind == kServiceInfo) {
-        if (services && !serviceName.isEmpty())
-            service.reset(static_cast<RequestES*>(services->search(serviceName)));
+        if (services)
+            service = services->find<RequestES>(serviceName);
         if (!service) {
             setError("msgUNKNOWNSERVICE", &serviceName);
             printRequestError(text, m_error);

@@ -10,7 +10,6 @@
 #include "CVxlAttrImpl.h"
 #include "CVxlRequestFrame.h"
 #include "FSService.h"
-#include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
@@ -38,7 +37,7 @@ VxlServicePolicy fsShellPolicy() {
 
 } // namespace
 
-FSComponent::FSComponent() : m_shell(fsShellPolicy()) {
+FSComponent::FSComponent() : CVxlServiceComponent(fsShellPolicy()) {
     m_pVxlParser = createVxlParser();
 }
 
@@ -49,7 +48,7 @@ FSComponent::~FSComponent() {
 }
 
 FSService* FSComponent::findService(const COruUString& name) {
-    return static_cast<FSService*>(m_shell.search(name));
+    return m_shell.find<FSService>(name).take();
 }
 
 // ---- life cycle ----------------------------------------------------------------
@@ -69,11 +68,7 @@ int FSComponent::initialize(IOruServerController* controller,
     };
     if (read("REMOVE_WHITE_SPACE") && value.isEqualTo(COruUString(u"false")))
         m_removeWhiteSpace = 0;
-    COruUString name;
-    if (parameters) {
-        COruString configured = parameters->getName();
-        name.setUTF8String(static_cast<const char*>(configured));
-    }
+    const COruUString name = configuredName(parameters);
     if (name.isEqualTo(COruUString(u"QueryServer"))) {
         m_queryServer = 1;
         m_featureLimit = 2000;
@@ -100,14 +95,6 @@ int FSComponent::initialize(IOruServerController* controller,
     Formattable n(name);
     printMsg(ORU_LEVEL_INFO1, "kellfs", "msgINIT", &n);
     return 1;
-}
-
-void FSComponent::start(IOruComponentStatus* status) {
-    m_shell.start(status);
-}
-
-void FSComponent::stop() {
-    m_shell.stop();
 }
 
 // ---- the request road ------------------------------------------------------------
@@ -187,13 +174,9 @@ int FSComponent::process(IOruCoreProxy* proxy) {
     int result = 0;
     switch (type) {
     case VXL_IID_ADDSERVICE:
-        result = processAddService_Cmd(document.take(), out.get());
-        break;
     case VXL_IID_REMOVESERVICE:
-        result = processRemoveService_Cmd(document.take(), out.get());
-        break;
     case VXL_IID_CHANGESERVICE:
-        result = processChangeService_Cmd(document.take(), out.get());
+        result = processServiceCommand_Cmd(document.take(), out.get());
         break;
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETFEATURES: {

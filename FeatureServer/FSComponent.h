@@ -3,16 +3,12 @@
 #include <cstdint>
 
 #include "COruUString.h"
-#include "CVxlServiceShell.h"
-#include "IOruServerComponent.h"
-#include "OruObjectImpl.h"
+#include "CVxlServiceComponent.h"
 #include "OruTimer.h"
 
 class FSService;
-class IOruComponentStatus;
 class IOruServerController;
 class IOruServerOutputStream;
-class IVxlConfig;
 class IVxlDocument;
 class IVxlParser;
 
@@ -20,26 +16,21 @@ class IVxlParser;
 // uses the feature service. It keeps the services defined by administration
 // commands and answers GET_FEATURES (features as XML or as the binary
 // feature stream), GET_PROJECT and GET_SERVICE_INFO.
-class FSComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
+class FSComponent : public CVxlServiceComponent {
   public:
     FSComponent();
     ~FSComponent() override;
     FSComponent(const FSComponent&) = delete;
     FSComponent& operator=(const FSComponent&) = delete;
 
-    // The component hands out no interface, not even IOruObject.
-    IOruObject* queryInterface(long) override { return nullptr; }
     int initialize(IOruServerController* controller,
                    IOruServerComponentParameters* parameters) override;
     int process(IOruCoreProxy* proxy) override;
-    void start(IOruComponentStatus* status) override;
-    void stop() override;
 
     // The handlers of the documents the service serves; each answers 1 when
-    // its answer (or its error answer) was written and finished.
-    int processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
-    int processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
-    int processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
+    // its answer (or its error answer) was written and finished. The first
+    // answers ADDSERVICE, CHANGESERVICE and REMOVESERVICE.
+    int processServiceCommand_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
     int processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
                                   IOruServerOutputStream* out);
     int processGetFeatures_Cmd(IVxlDocument* document, COruUString& serviceName,
@@ -61,14 +52,7 @@ class FSComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     FSService* findService(const COruUString& name);
 
   private:
-    // Builds a service from the command's configuration and puts it under
-    // `name` in place of an existing one; a configuration that cannot be read
-    // leaves the existing service as it was.
-    int defineService(const COruUString& name, IVxlConfig* config, bool change,
-                      IOruServerOutputStream* out);
-
     IOruServerController* m_controller = nullptr;
-    CVxlServiceShell m_shell;
     IVxlParser* m_pVxlParser = nullptr;
     OruTimer m_timer;
     COruUString m_language;

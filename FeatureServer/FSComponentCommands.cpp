@@ -9,17 +9,16 @@
 
 #include "CVxlAttrImpl.h"
 #include "CVxlEnvironment.h"
+#include "CVxlServiceCommand.h"
 #include "FSRequest.h"
 #include "FSService.h"
-#include "IVxlAddService.h"
 #include "IVxlCapabilities.h"
-#include "IVxlChangeService.h"
+#include "IVxlConfig.h"
 #include "IVxlEnvironment.h"
 #include "IVxlGetFeatures.h"
 #include "IVxlGetProject.h"
 #include "IVxlGetServiceInfo.h"
 #include "IVxlMap.h"
-#include "IVxlRemoveService.h"
 #include "PRJRequest.h"
 #include "VxlIds.h"
 #include "kellutil.h"
@@ -40,28 +39,32 @@ void fsLog(int level, const char* key, const COruUString& argument) {
     printMsg(level, "kellfs", key, &a);
 }
 
-// The name attribute of an administration command.
-COruUString fsCommandName(CVxlAttrImpl* name) {
-    return name && name->isSet() ? COruUString(name->getString()) : COruUString();
-}
-
 bool fsFlag(CVxlAttrImpl* attr) {
     return !(attr && attr->isSet()) || attr->getBool() != 0;
 }
 
 } // namespace
 
-int FSComponent::defineService(const COruUString& name, IVxlConfig* config, bool change,
-                               IOruServerOutputStream* out) {
+int FSComponent::processServiceCommand_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    CVxlServiceCommand command;
+    {
+        TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
+        if (!command.read(owned.get()))
+            return 0;
+    }
+    const COruUString& name = command.name;
     int level = ORU_LEVEL_ERROR;
     COruUString error;
-    const CVxlServiceShell::Outcome outcome = m_shell.define(name, change, [&]() -> IOruObject* {
+    // A configuration that cannot be read leaves the existing service as it
+    // was.
+    const CVxlServiceShell::Outcome outcome = m_shell.administer(command, [&]() -> IOruObject* {
+        IVxlConfig* config = command.config.get();
         TOruRef<FSService> service(new FSService(m_controller));
         if (!service)
             return nullptr;
         bool built = false;
         {
-            TOruRef<IVxlMap> map(config ? config->getMap() : nullptr);
+            TOruRef<IVxlMap> map(config->getMap());
             built = service->read(map.get());
         }
         if (!built) {
@@ -85,53 +88,16 @@ int FSComponent::defineService(const COruUString& name, IVxlConfig* config, bool
                                       m_tSeparator.length() > 0 ? m_tSeparator.charAt(0) : 0xFFFF);
         return service.take();
     });
-    switch (outcome) {
-    case CVxlServiceShell::kDone:
+    if (outcome == CVxlServiceShell::kDone)
         return sendResponse("<OK />", out);
-    case CVxlServiceShell::kUnknown:
-        return sendAdminError(fsMessage(m_shell.policy().changeUnknownKey, &name).c_str(), out,
-                              ORU_LEVEL_ERROR);
-    case CVxlServiceShell::kNotBuilt:
-    default:
-        // The service of the name, if any, stays as it was.
-        return sendAdminError(fsMessage("msgSRVCNTCR", &name, &error).c_str(), out, level);
-    }
-}
-
-int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
-    TOruRef<IVxlAddService> command = oruQuery<IVxlAddService>(owned.get(), VXL_IID_ADDSERVICE);
-    owned.reset();
-    if (!command)
-        return 0;
-    const COruUString name = fsCommandName(command->getName());
-    return defineService(name, command.get(), false, out);
-}
-
-int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
-    TOruRef<IVxlRemoveService> command =
-        oruQuery<IVxlRemoveService>(owned.get(), VXL_IID_REMOVESERVICE);
-    owned.reset();
-    if (!command)
-        return 0;
-    const COruUString name = fsCommandName(command->getName());
-    command.reset();
-    if (m_shell.remove(name) != CVxlServiceShell::kDone)
+    if (command.isRemove())
         return sendAdminError(fsMessage(m_shell.policy().removeUnknownKey, &name).c_str(), out,
                               ORU_LEVEL_ERROR);
-    return sendResponse("<OK />", out);
-}
-
-int FSComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
-    TOruRef<IVxlChangeService> command =
-        oruQuery<IVxlChangeService>(owned.get(), VXL_IID_CHANGESERVICE);
-    owned.reset();
-    if (!command)
-        return 0;
-    const COruUString name = fsCommandName(command->getName());
-    return defineService(name, command.get(), true, out);
+    if (outcome == CVxlServiceShell::kUnknown)
+        return sendAdminError(fsMessage(m_shell.policy().changeUnknownKey, &name).c_str(), out,
+                              ORU_LEVEL_ERROR);
+    // The service of the name, if any, stays as it was.
+    return sendAdminError(fsMessage("msgSRVCNTCR", &name, &error).c_str(), out, level);
 }
 
 int FSComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,

@@ -28,6 +28,7 @@
 #include "IVxlDocument.h"
 #include "LayerCollectionES.h"
 #include "LayerES.h"
+#include "OruAllocHook.h"
 #include "OruTestText.h"
 #include "RequestES.h"
 #include "ZipOutput.h"
@@ -438,4 +439,53 @@ TEST_F(ExtractServerTest, LayersOfAService) {
     ASSERT_TRUE(copy);
     TOruRef<IOruExtractLayer> shared(copy->get(0));
     EXPECT_EQ(shared.get(), byId.get());
+}
+
+// Every command succeeds, but only as done: an answer of OK means the table
+// holds the command's service. Here the allocations of a CHANGESERVICE after
+// its parse fail from the n-th on, for every n; whatever fails, an OK answer
+// comes with the new service under the name and any other answer leaves the
+// old one.
+TEST_F(ExtractServerTest, AnOkAnswerMeansTheServiceIsInTheTable) {
+    auto* server = static_cast<ExtractServer*>(component.get());
+    const std::string command = hosttest::velxml(
+        "<ADMIN><CHANGESERVICE name=\"world\"><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"-180\" "
+        "miny=\"-90\" maxx=\"180\" maxy=\"90\" /></PROPERTIES><WORKSPACES>"
+        "<SHAPEWORKSPACE name=\"ne\" directory=\"" +
+        extest::fixtures() +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\">"
+        "<DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" /></LAYER>"
+        "</MAP></CONFIG></CHANGESERVICE></ADMIN>");
+    bool refused = false;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        TOruRef<IOruObject> before(server->getServices()->search(COruUString(u"world")));
+        ASSERT_TRUE(before);
+        TOruRef<IVxlDocument> doc(extest::parseDocument(command));
+        ASSERT_TRUE(doc);
+        TOruRef<RequestES> request(
+            new RequestES(controller.get(), server->getZipOutput(), nullptr));
+        TOruRef<EsOutput> out(new EsOutput());
+        COruUString name;
+        bool fired = false;
+        {
+            COruAllocFailure fail(n, true);
+            if (request->parse(doc.get(), name, server->getServices()) == 1)
+                request->process(out.get(), name, server->getServices());
+            fired = fail.fired();
+        }
+        TOruRef<IOruObject> after(server->getServices()->search(COruUString(u"world")));
+        if (out->text_.find("<OK />") != std::string::npos) {
+            ASSERT_TRUE(after);
+            EXPECT_NE(after.get(), before.get());
+        } else {
+            refused = true;
+            EXPECT_EQ(after.get(), before.get()) << out->text_;
+        }
+        if (!fired) {
+            EXPECT_NE(out->text_.find("<OK />"), std::string::npos) << out->text_;
+            break;
+        }
+    }
+    EXPECT_TRUE(refused);
 }

@@ -9,22 +9,20 @@
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlRequestFrame.h"
+#include "CVxlServiceCommand.h"
 #include "GCRequest.h"
 #include "GCService.h"
-#include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
 #include "IOruServerOutputStream.h"
 #include "IOruServerRequestStream.h"
-#include "IVxlAddService.h"
-#include "IVxlChangeService.h"
+#include "IVxlConfig.h"
 #include "IVxlDocument.h"
 #include "IVxlEnvironment.h"
 #include "IVxlGetGeocode.h"
 #include "IVxlMap.h"
 #include "IVxlParser.h"
-#include "IVxlRemoveService.h"
 #include "VxlEscape.h"
 #include "VxlIds.h"
 #include "VxlServiceAnswer.h"
@@ -70,10 +68,6 @@ int gcWrite(const std::string& text, IOruServerOutputStream* stream) {
     return out->finish() == 1 ? 1 : 0;
 }
 
-COruUString gcName(CVxlAttrImpl* name) {
-    return name && name->isSet() ? COruUString(name->getString()) : COruUString();
-}
-
 // Unknown names are refused by REMOVESERVICE and CHANGESERVICE; both
 // ADDSERVICE and CHANGESERVICE drop the old service before building the new
 // one.
@@ -86,7 +80,7 @@ VxlServicePolicy gcShellPolicy() {
 
 } // namespace
 
-GCComponent::GCComponent() : m_shell(gcShellPolicy()), m_parser(createVxlParser()) {}
+GCComponent::GCComponent() : CVxlServiceComponent(gcShellPolicy()), m_parser(createVxlParser()) {}
 
 GCComponent::~GCComponent() {
     oruRelease(m_controller);
@@ -97,7 +91,7 @@ GCComponent::~GCComponent() {
 }
 
 GCService* GCComponent::findService(const COruUString& name) {
-    return static_cast<GCService*>(m_shell.search(name));
+    return m_shell.find<GCService>(name).take();
 }
 
 // ---- life cycle ----------------------------------------------------------------
@@ -115,21 +109,9 @@ int GCComponent::initialize(IOruServerController* controller,
     path.subtractFile();
     path.addFile(COruUString(u"ext/GeocodeServer/Styles"));
     m_stylesDirectory = path;
-    COruUString name;
-    if (parameters) {
-        COruString configured = parameters->getName();
-        name.setUTF8String(static_cast<const char*>(configured));
-    }
+    const COruUString name = configuredName(parameters);
     gcLog(ORU_LEVEL_INFO1, "msgINIT", &name);
     return 1;
-}
-
-void GCComponent::start(IOruComponentStatus* status) {
-    m_shell.start(status);
-}
-
-void GCComponent::stop() {
-    m_shell.stop();
 }
 
 // ---- the request road ------------------------------------------------------------
@@ -176,11 +158,9 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
     // 6: dispatch; every handler takes the document and the output stream.
     switch (document->getType()) {
     case VXL_IID_ADDSERVICE:
-        return processAddService_Cmd(document.take(), out.take());
     case VXL_IID_REMOVESERVICE:
-        return processRemoveService_Cmd(document.take(), out.take());
     case VXL_IID_CHANGESERVICE:
-        return processChangeService_Cmd(document.take(), out.take());
+        return processServiceCommand_Cmd(document.take(), out.take());
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETGEOCODE: {
         COruUString name(frame.serviceName);
@@ -202,20 +182,18 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
 
 // ---- administration --------------------------------------------------------------
 
-int GCComponent::buildService(const COruUString& name, IVxlDocument* command, bool change,
-                              IOruServerOutputStream* out) {
+int GCComponent::processServiceCommand_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> held(document);
+    // A command that does not answer its interface names no service and
+    // builds none.
+    CVxlServiceCommand command;
+    command.read(document);
+    const COruUString& name = command.name;
+    if (command.type == VXL_IID_ADDSERVICE)
+        gcLog(ORU_LEVEL_INFO1, "msgADDSERV", &name);
     COruUString error;
-    const CVxlServiceShell::Outcome outcome = m_shell.define(name, change, [&]() -> IOruObject* {
-        IVxlConfig* config = nullptr;
-        TOruRef<IVxlAddService> add;
-        TOruRef<IVxlChangeService> changed;
-        if (change) {
-            changed = oruQuery<IVxlChangeService>(command, VXL_IID_CHANGESERVICE);
-            config = changed.get();
-        } else {
-            add = oruQuery<IVxlAddService>(command, VXL_IID_ADDSERVICE);
-            config = add.get();
-        }
+    const CVxlServiceShell::Outcome outcome = m_shell.administer(command, [&]() -> IOruObject* {
+        IVxlConfig* config = command.config.get();
         TOruRef<GCService> service(new GCService(m_controller, m_stylesDirectory));
         bool built = false;
         if (service && config) {
@@ -231,40 +209,14 @@ int GCComponent::buildService(const COruUString& name, IVxlDocument* command, bo
             service->setEnvironment(environment.get());
         return service.take();
     });
-    switch (outcome) {
-    case CVxlServiceShell::kDone:
+    if (outcome == CVxlServiceShell::kDone)
         return sendResponse(kGcOk, out, true);
-    case CVxlServiceShell::kUnknown:
-        return sendAdminError(gcText(m_shell.policy().changeUnknownKey, &name).c_str(), out);
-    case CVxlServiceShell::kNotBuilt:
-    default:
-        // The old service of the name is gone already.
-        return sendAdminError(gcText("msgSRVCNTCR", &name, &error).c_str(), out);
-    }
-}
-
-int GCComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> held(document);
-    auto command = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
-    const COruUString name = gcName(command ? command->getName() : nullptr);
-    gcLog(ORU_LEVEL_INFO1, "msgADDSERV", &name);
-    return buildService(name, document, false, out);
-}
-
-int GCComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> held(document);
-    auto command = oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
-    const COruUString name = gcName(command ? command->getName() : nullptr);
-    if (m_shell.remove(name) != CVxlServiceShell::kDone)
+    if (command.isRemove())
         return sendAdminError(gcText(m_shell.policy().removeUnknownKey, &name).c_str(), out);
-    return sendResponse(kGcOk, out, true);
-}
-
-int GCComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlDocument> held(document);
-    auto command = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
-    const COruUString name = gcName(command ? command->getName() : nullptr);
-    return buildService(name, document, true, out);
+    if (outcome == CVxlServiceShell::kUnknown)
+        return sendAdminError(gcText(m_shell.policy().changeUnknownKey, &name).c_str(), out);
+    // The old service of the name is gone already.
+    return sendAdminError(gcText("msgSRVCNTCR", &name, &error).c_str(), out);
 }
 
 // ---- requests --------------------------------------------------------------------

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "COruUString.h"
-#include "CVxlServiceShell.h"
-#include "IOruServerComponent.h"
-#include "OruObjectImpl.h"
+#include "CVxlServiceComponent.h"
 #include "OruTimer.h"
 
 class GCService;
-class IOruComponentStatus;
 class IOruServerController;
 class IOruServerOutputStream;
 class IVxlDocument;
@@ -24,22 +21,18 @@ class IVxlParser;
 // state, so the requests of different workers run side by side. What the
 // objects of a process do share (the geocoding index files) is opened per
 // search.
-class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
+class GCComponent : public CVxlServiceComponent {
   public:
     GCComponent();
     ~GCComponent() override;
     GCComponent(const GCComponent&) = delete;
     GCComponent& operator=(const GCComponent&) = delete;
 
-    // The component hands out no interface.
-    IOruObject* queryInterface(long) override { return nullptr; }
     // Keeps the controller; the styles directory is ext/GeocodeServer/Styles
     // below the parent of the host's install path. 0 without a controller.
     int initialize(IOruServerController* controller,
                    IOruServerComponentParameters* parameters) override;
     int process(IOruCoreProxy* proxy) override;
-    void start(IOruComponentStatus* status) override;
-    void stop() override;
 
     // The request road.
     int process2(IOruCoreProxy* proxy);
@@ -47,9 +40,8 @@ class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     // The handlers; each answers what its answer writer answers (1 when the
     // answer was written and finished). The document comes with the
     // reference that the parser's getDocument added; the handler releases it.
-    int processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
-    int processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
-    int processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
+    // ADDSERVICE, CHANGESERVICE and REMOVESERVICE.
+    int processServiceCommand_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
     int processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
                                   IOruServerOutputStream* out);
     int processGetGeocode_Cmd(IVxlDocument* document, COruUString& serviceName,
@@ -70,13 +62,7 @@ class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     COruUString& getForbiddenImageTypes() { return m_forbiddenImageTypes; }
 
   private:
-    // Builds a service from a command's map and environment and puts it
-    // under `name`; the answer of ADDSERVICE and CHANGESERVICE.
-    int buildService(const COruUString& name, IVxlDocument* command, bool change,
-                     IOruServerOutputStream* out);
-
     IOruServerController* m_controller = nullptr;
-    CVxlServiceShell m_shell;
     COruUString m_stylesDirectory;
     OruTimer m_timer;
     IVxlParser* m_parser = nullptr;

@@ -69,6 +69,27 @@ int COruChainedHashTableImpl::insert(IOruHashedObject* object) {
     return insertNew(object, hash) ? 1 : 0;
 }
 
+int COruChainedHashTableImpl::replace(IOruHashedObject* object) {
+    if (!object || !m_pBuckets)
+        return 0;
+    TOruRef<IOruKey> key(object->key());
+    if (!key)
+        return 0;
+    const unsigned long hash = key->hash();
+    for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext) {
+        if (c->m_pObject->compare(key.get()) == 0) {
+            // The link stays; only its object changes, so nothing is
+            // allocated and nothing can fail.
+            object->addRef();
+            IOruHashedObject* old = c->m_pObject;
+            c->m_pObject = object;
+            old->release();
+            return 1;
+        }
+    }
+    return insertNew(object, hash) ? 1 : 0;
+}
+
 bool COruChainedHashTableImpl::insertNew(IOruHashedObject* object, unsigned long hash) {
     CHashChain*& head = m_pBuckets[hash & m_nMask];
     CHashChain* link = new (std::nothrow) CHashChain(object, head);

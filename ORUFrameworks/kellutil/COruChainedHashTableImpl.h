@@ -33,6 +33,9 @@ class COruChainedHashTableImpl : public TOruObject<IOruHashTable, ORU_IID_HASHTA
     unsigned long tableSize() override { return m_nTableSize; }
     unsigned long count() override { return m_nCount; }
     void resize(unsigned long size) override;
+    // Puts `object` in place of the object of its key, or adds it when the
+    // key is new: 1 when stored; 0 when it cannot be, the table unchanged.
+    int replace(IOruHashedObject* object);
 
     // The number of bits of the bucket index.
     unsigned int bits() const { return m_nBits; }

@@ -14,6 +14,14 @@ int insertEntry(COruChainedHashTableImpl* table, const K& key, IOruObject* objec
     return entry ? table->insert(entry.get()) : 0;
 }
 
+template <class K>
+int replaceEntry(COruChainedHashTableImpl* table, const K& key, IOruObject* object) {
+    if (!table || !object)
+        return 0;
+    TOruRef<COruObjectDictionaryEntry> entry(new COruObjectDictionaryEntry(key, object));
+    return entry ? table->replace(entry.get()) : 0;
+}
+
 template <class K> IOruObject* searchEntry(COruChainedHashTableImpl* table, const K& key) {
     if (!table)
         return nullptr;
@@ -73,6 +81,10 @@ IOruObject* COruObjectDictionary::search(long key) {
 
 int COruObjectDictionary::doesExist(long key) {
     return TOruRef<IOruObject>(search(key)) ? 1 : 0;
+}
+
+int COruObjectDictionary::replace(const COruUString& key, IOruObject* object) {
+    return replaceEntry(m_pTable, key, object);
 }
 
 void COruObjectDictionary::removeAll() {

@@ -31,6 +31,10 @@ class COruObjectDictionary : public TOruObject<IOruObject, ORU_IID_OBJECTDICTION
     virtual int doesExist(long key);
     // Drops every entry; the table keeps its size.
     virtual void removeAll();
+    // Puts `object` under `key` in place of the object stored there, or adds
+    // it: 1 when stored; 0 when `object` is null or the entry cannot be made,
+    // and then the dictionary is unchanged (the old object stays).
+    virtual int replace(const COruUString& key, IOruObject* object);
 
     // The table's bucket count and entry count.
     unsigned long tableSize() const;

@@ -69,6 +69,11 @@ void COruObjectDictionaryMT::removeAll() {
     COruObjectDictionary::removeAll();
 }
 
+int COruObjectDictionaryMT::replace(const COruUString& key, IOruObject* object) {
+    OruMutexLock lock(m_mutex);
+    return COruObjectDictionary::replace(key, object);
+}
+
 unsigned long COruObjectDictionaryMT::lockedCount() {
     OruMutexLock lock(m_mutex);
     return COruObjectDictionary::count();

@@ -24,6 +24,7 @@ class COruObjectDictionaryMT : public COruObjectDictionary {
     IOruObject* search(long key) override;
     int doesExist(long key) override;
     void removeAll() override;
+    int replace(const COruUString& key, IOruObject* object) override;
 
     // Locked forms of the table queries.
     unsigned long lockedCount();

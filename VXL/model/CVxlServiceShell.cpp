@@ -96,10 +96,12 @@ CVxlServiceShell::Outcome CVxlServiceShell::endDefine(const COruUString& name, b
                                                       IOruObject* made) {
     if (!made)
         return kNotBuilt;
-    // Only a service that was built replaces the old one.
-    m_services->remove(name);
-    m_services->insert(name, made);
+    // Only a service that was built, and that the table took, replaces the
+    // old one; a table that cannot take it leaves the old one in place.
+    const int stored = m_services->replace(name, made);
     oruRelease(made);
+    if (!stored)
+        return kNotBuilt;
     log(ORU_LEVEL_INFO2, change ? m_policy.changedKey : m_policy.addedKey, name);
     return kDone;
 }

@@ -7,6 +7,7 @@
 // answers stay with each service, whose forms differ.
 
 #include "COruUString.h"
+#include "CVxlServiceCommand.h"
 
 class COruObjectDictionary;
 class IOruComponentStatus;
@@ -85,6 +86,11 @@ class CVxlServiceShell {
     COruObjectDictionary* services() const { return m_services; }
     // The service of that name with a reference added, or null.
     IOruObject* search(const COruUString& name) const;
+    // The same as the component's own class T (the class of the services it
+    // puts in the table), held; empty for an empty name.
+    template <class T> TOruRef<T> find(const COruUString& name) const {
+        return TOruRef<T>(name.isEmpty() ? nullptr : static_cast<T*>(search(name)));
+    }
     bool doesExist(const COruUString& name) const;
 
     // REMOVESERVICE.
@@ -97,6 +103,15 @@ class CVxlServiceShell {
         if (before != kDone)
             return before;
         return endDefine(name, change, build());
+    }
+
+    // The administration command `command` holds: REMOVESERVICE, or
+    // ADDSERVICE and CHANGESERVICE with `build` making the service as for
+    // define.
+    template <class Build> Outcome administer(const CVxlServiceCommand& command, Build&& build) {
+        if (command.isRemove())
+            return remove(command.name);
+        return define(command.name, command.isChange(), build);
     }
 
   private:

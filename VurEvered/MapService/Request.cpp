@@ -11,6 +11,7 @@
 #include "COruUStringArray.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlProperties.h"
+#include "CVxlServiceCommand.h"
 #include "CVxlServiceShell.h"
 #include "CVxlWorkspaces.h"
 #include "Display.h"
@@ -21,8 +22,7 @@
 #include "ILegendRenderer.h"
 #include "IOruCoordSys.h"
 #include "IOruServerController.h"
-#include "IVxlAddService.h"
-#include "IVxlChangeService.h"
+#include "IVxlConfig.h"
 #include "IVxlDataset.h"
 #include "IVxlDocument.h"
 #include "IVxlEnvironment.h"
@@ -34,7 +34,6 @@
 #include "IVxlLayerList.h"
 #include "IVxlMap.h"
 #include "IVxlProperties.h"
-#include "IVxlRemoveService.h"
 #include "IVxlScreen.h"
 #include "IVxlWorkspace.h"
 #include "LayerCollection.h"
@@ -136,8 +135,8 @@ int Request::parse(IVxlDocument* document, COruUString& serviceName, CVxlService
     m_tSeparator = ts && ts->isSet() ? ts->getUChar() : 0;
 
     TOruRef<Request> service;
-    if (!serviceName.isEmpty() && services)
-        service.reset(static_cast<Request*>(services->search(serviceName)));
+    if (services)
+        service = services->find<Request>(serviceName);
 
     int type = document->getType();
     const char* key = nullptr;
@@ -193,38 +192,18 @@ int Request::parse(IVxlDocument* document, COruUString& serviceName, CVxlService
 int Request::parseServiceCommand(IVxlDocument* document, CVxlServiceShell* services) {
     if (!services)
         return 0;
-    if (document->getType() == VXL_IID_REMOVESERVICE) {
-        // Removing a name that is not registered is done as well.
-        TOruRef<IVxlRemoveService> remove =
-            oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
-        if (remove)
-            services->remove(remove->getName()->getString());
-        return 1;
-    }
-    // ADDSERVICE and CHANGESERVICE read alike, each through its own
-    // interface (the change command has the same form).
-    TOruRef<IVxlAddService> add;
-    TOruRef<IVxlChangeService> change;
-    IVxlConfig* config = nullptr;
-    if (document->getType() == VXL_IID_ADDSERVICE) {
-        add = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
-        config = add.get();
-    } else if (document->getType() == VXL_IID_CHANGESERVICE) {
-        change = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
-        config = change.get();
-    }
-    if (!config)
-        return 0;
-    const COruUString name = add ? add->getName()->getString() : change->getName()->getString();
+    CVxlServiceCommand command;
+    if (!command.read(document))
+        return command.isRemove() ? 1 : 0;
     // The request itself becomes the service; one that cannot be read leaves
     // the old service of its name.
-    const CVxlServiceShell::Outcome outcome =
-        services->define(name, change.get() != nullptr, [&]() -> IOruObject* {
-            TOruRef<IVxlImage> image(add ? add->getImage() : change->getImage());
-            return readServiceDefinition(name, config, image.get()) ? oruWithRef<IOruObject>(this)
-                                                                    : nullptr;
-        });
-    return outcome == CVxlServiceShell::kDone ? 1 : 0;
+    const CVxlServiceShell::Outcome outcome = services->administer(command, [&]() -> IOruObject* {
+        return readServiceDefinition(command.name, command.config.get(), command.image.get())
+                   ? oruWithRef<IOruObject>(this)
+                   : nullptr;
+    });
+    // Removing a name that is not registered is done as well.
+    return outcome == CVxlServiceShell::kDone || command.isRemove() ? 1 : 0;
 }
 
 bool Request::readServiceDefinition(const COruUString& name, IVxlConfig* config, IVxlImage* image) {

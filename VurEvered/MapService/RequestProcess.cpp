@@ -92,8 +92,8 @@ int Request::process(IOruServerOutputStream* out, COruUString& serviceName,
     m_openElement = nullptr;
     TOruRef<Request> service;
     if (m_kind == kImage || m_kind == kServiceInfo) {
-        if (!serviceName.isEmpty() && services)
-            service.reset(static_cast<Request*>(services->search(serviceName)));
+        if (services)
+            service = services->find<Request>(serviceName);
         if (!service) {
             COruUString message;
             Formattable name(serviceName);

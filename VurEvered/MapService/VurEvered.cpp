@@ -52,7 +52,7 @@ IOruServerComponent* createORUServerComponent() {
     return new VurEvered();
 }
 
-VurEvered::VurEvered() : m_shell(mapShellPolicy()) {
+VurEvered::VurEvered() : CVxlServiceComponent(mapShellPolicy()) {
     m_plugins = createOutputPlugins();
     m_output = new Output();
     m_display = new Display(m_output);
@@ -152,20 +152,9 @@ int VurEvered::initialize(IOruServerController* controller,
     plugins.addFile(COruUString(u"Plugins"));
     m_plugins->init(plugins);
     m_output->setOutputPlugins(m_plugins);
-    COruString name = parameters->getName();
-    COruUString uname;
-    uname.setUTF8String(static_cast<const char*>(name));
-    Formattable n(uname);
+    Formattable n(configuredName(parameters));
     printMsg(16, "kellms", "msgMS_I1_INITCOMPLETED", &n);
     return 1;
-}
-
-void VurEvered::start(IOruComponentStatus* status) {
-    m_shell.start(status);
-}
-
-void VurEvered::stop() {
-    m_shell.stop();
 }
 
 void VurEvered::errorResponse(COruString& out, const COruUString& message) {
@@ -198,7 +187,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
     frame.setParserLocale(m_parser);
     COruUString& serviceName = frame.serviceName;
     {
-        TOruRef<Request> service(static_cast<Request*>(m_shell.search(serviceName)));
+        TOruRef<Request> service = m_shell.find<Request>(serviceName);
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "COruUString.h"
-#include "CVxlServiceShell.h"
-#include "IOruServerComponent.h"
-#include "OruObjectImpl.h"
+#include "CVxlServiceComponent.h"
 #include "OruSharedLib.h"
 #include "OruTimer.h"
 
 class Display;
 class ILegendRenderer;
 class IInterfaceFactory;
-class IOruComponentStatus;
 class IOruServerOutputStream;
 class IOruServerController;
 class IVxlParser;
@@ -28,19 +25,16 @@ class ResourceDispenser;
 // "imagefeaturelimit", "fontdirectory", "fontrefresh", "legend" and
 // "imagelifetime" (seconds an image file is kept in its directory, 600 by
 // default, 0 for ever).
-class VurEvered : public TOruObject<IOruServerComponent>, public COruAllocated {
+class VurEvered : public CVxlServiceComponent {
   public:
     VurEvered();
     ~VurEvered() override;
     VurEvered(const VurEvered&) = delete;
     VurEvered& operator=(const VurEvered&) = delete;
 
-    IOruObject* queryInterface(long) override { return nullptr; }
     int initialize(IOruServerController* controller,
                    IOruServerComponentParameters* parameters) override;
     int process(IOruCoreProxy* proxy) override;
-    void start(IOruComponentStatus* status) override;
-    void stop() override;
 
     // For tests.
     Output* getOutput() const { return m_output; }
@@ -62,7 +56,6 @@ class VurEvered : public TOruObject<IOruServerComponent>, public COruAllocated {
     OutputPlugins* m_plugins = nullptr;
     Output* m_output = nullptr;
     Display* m_display = nullptr;
-    CVxlServiceShell m_shell;
     ResourceDispenser* m_resources = nullptr;
     IOruServerController* m_controller = nullptr;
     IVxlParser* m_parser = nullptr;

@@ -107,6 +107,37 @@ TEST(COruObjectDictionary, FailingAllocationsKeepTheDictionary) {
     EXPECT_EQ(a->getRefCount(), 1);
 }
 
+// replace puts an object in place of the one of its key or adds it; when its
+// entry cannot be made the dictionary keeps the old object, and no
+// reference is lost or leaked.
+TEST(COruObjectDictionary, ReplaceTakesTheKeyOrLeavesTheOldObject) {
+    TOruRef<Item> a(new Item(1));
+    TOruRef<Item> b(new Item(2));
+    TOruRef<COruObjectDictionary> d(new COruObjectDictionaryMT(8));
+    EXPECT_EQ(d->replace(COruUString("k"), a.get()), 1); // a new key
+    EXPECT_EQ(d->replace(COruUString("k"), nullptr), 0);
+    bool failed = false;
+    for (long n = 1;; ++n) {
+        COruAllocFailure fail(n, true);
+        const int stored = d->replace(COruUString("k"), b.get());
+        const bool fired = fail.fired();
+        oruSetAllocFailure(0);
+        TOruRef<IOruObject> now(d->search(COruUString("k")));
+        EXPECT_EQ(now.get(), stored ? static_cast<IOruObject*>(b.get()) : a.get()) << n;
+        if (!fired) {
+            EXPECT_EQ(stored, 1);
+            break;
+        }
+        failed = failed || !stored;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(a->getRefCount(), 1);
+    EXPECT_EQ(b->getRefCount(), 2);
+    d.reset();
+    EXPECT_EQ(b->getRefCount(), 1);
+}
+
 TEST(COruChainedHashTableImpl, ResizeKeepsEveryEntry) {
     std::vector<TOruRef<Item>> items;
     TOruRef<COruObjectDictionary> d(new COruObjectDictionary(2048));

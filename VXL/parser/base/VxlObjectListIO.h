@@ -43,6 +43,8 @@ int vxlCreateAndRead(Slot*& slot, VxlPlace place, VxlFailed failed, xercesc::DOM
     if (place == VxlPlace::FIRST && slot)
         return VXL_SUCCESS;
     Made* object = new Made(std::forward<Args>(args)...);
+    if (!object)
+        return VXL_FAILURE; // it could not be made: the slot stays as it was
     oruRelease(slot);
     slot = object;
     const int status = object->read(element);
@@ -59,6 +61,8 @@ int vxlCreateAndRead(COruObjectList* list, VxlPlace place, VxlFailed failed,
     assert(place == VxlPlace::APPEND);
     (void)place;
     TOruRef<T> object(new T(std::forward<Args>(args)...));
+    if (!list || !object)
+        return VXL_FAILURE; // the list or the object could not be made
     const int status = object->read(element);
     if (status == VXL_SUCCESS || failed == VxlFailed::KEEP)
         list->add(static_cast<IVxlObject*>(object.get()));

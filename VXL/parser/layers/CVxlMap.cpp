@@ -68,6 +68,9 @@ bool CVxlMap::hasLayerWithId(CVxlAttrImpl* id) {
 }
 
 int CVxlMap::read(xercesc::DOMElement* element) {
+    // Lists that could not be made hold nothing.
+    if (!m_pWorkspaces || !m_pLayers)
+        return VXL_FAILURE;
     vxlReadAttrTable(element, kMapAttrs, m_attrs, 0, A_COUNT);
     vxlTagName(element, m_tagName);
 

@@ -8,6 +8,7 @@
 #include "CVxlAttrImpl.h"
 #include "IOruServerInputStream.h"
 #include "IVxlGetServiceInfo.h"
+#include "OruAllocHook.h"
 #include "VxlCatalogHandler.h"
 #include "VxlIds.h"
 #include "VxlParserTest.h"
@@ -311,4 +312,42 @@ TEST_F(VxlParserTest, QueryInterface) {
     }
     EXPECT_EQ(parser->queryInterface(9002), nullptr);
     EXPECT_EQ(parser->clone(), nullptr);
+}
+
+// A service definition whose allocations fail, one at a time or all from
+// the n-th on, is refused with a status, never read in part and never a
+// crash: a read that succeeds gives the whole definition.
+TEST_F(VxlParserTest, ADefinitionWhoseAllocationsFailIsRefusedWhole) {
+    const std::string definition =
+        "<VELXML><ADMIN><CHANGESERVICE name=\"world\"><IMAGE type=\"PNG\" path=\"/tmp\" "
+        "url=\"http://h/o\" /><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" "
+        "maxx=\"180\" maxy=\"90\" /></PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" "
+        "directory=\"/tmp\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Cities\" "
+        "id=\"cities\"><DATASET name=\"cities\" type=\"point\" workspace=\"ne\" />"
+        "<SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL fontsize=\"30\" />"
+        "</SIMPLELABELRENDERER></LAYER></MAP></CONFIG></CHANGESERVICE></ADMIN></VELXML>";
+    ASSERT_EQ(parse(definition), VXL_SUCCESS) << error();
+    const std::string whole = written();
+    for (const bool andLater : {false, true}) {
+        bool refused = false;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            int status = VXL_SUCCESS;
+            bool fired = false;
+            {
+                COruAllocFailure fail(n, andLater);
+                status = parse(definition);
+                fired = fail.fired();
+            }
+            if (status == VXL_SUCCESS)
+                EXPECT_EQ(written(), whole);
+            else
+                refused = true;
+            if (!fired) {
+                EXPECT_EQ(status, VXL_SUCCESS);
+                break;
+            }
+        }
+        EXPECT_TRUE(refused) << andLater;
+    }
 }
