@@ -27,7 +27,8 @@ int run(_DB_ConnectionRecord* conn, const std::string& sql) {
 // bob's objects by kind, as the dictionary lists them ("TABLE:T1 ...").
 std::string bobsObjects() {
     return one("SELECT COALESCE(string_agg(object_type || ':' || object_name, ' ' ORDER BY "
-               "object_type, convert_to(object_name, 'UTF8')), '') FROM oracompat.all_objects WHERE owner = 'BOB' "
+               "object_type, convert_to(object_name, 'UTF8')), '') FROM oracompat.all_objects "
+               "WHERE owner = 'BOB' "
                "AND object_type IN ('TABLE','VIEW','SEQUENCE','TYPE')");
 }
 
@@ -116,8 +117,8 @@ TEST(ProjectInstance, AFailingDropEndsTheDeletionAndKeepsTheInstancesRow) {
         // The sequences' drop fails: the tables are gone (their views with
         // them), the sequence, the type and the instance's row stay.
         insttest::Layer c;
-        ASSERT_TRUE(insttest::connectAs(
-            c, "bob", {{oradrv::FaultKind::Execute, 1, 1031, "DROP SEQUENCE"}}));
+        ASSERT_TRUE(insttest::connectAs(c, "bob",
+                                        {{oradrv::FaultKind::Execute, 1, 1031, "DROP SEQUENCE"}}));
         EXPECT_EQ(DB_instance_delete_project_instance(c.get()), -25);
         EXPECT_EQ(c->xerr.ext_error, 1031);
         EXPECT_EQ(bobsObjects(), "SEQUENCE:PI_R1_ID_GENERATOR TABLE:PI_KEEP$LOG TYPE:ZELNumTab");
@@ -126,8 +127,8 @@ TEST(ProjectInstance, AFailingDropEndsTheDeletionAndKeepsTheInstancesRow) {
     {
         // The listing of the objects fails: -51 with the DBMS error.
         insttest::Layer c;
-        ASSERT_TRUE(insttest::connectAs(
-            c, "bob", {{oradrv::FaultKind::Execute, 1, 600, "USER_OBJECTS"}}));
+        ASSERT_TRUE(
+            insttest::connectAs(c, "bob", {{oradrv::FaultKind::Execute, 1, 600, "USER_OBJECTS"}}));
         makeBobsInstance(c, false);
         EXPECT_EQ(DB_instance_delete_project_instance(c.get()), ZE_DBMS_ERROR);
         EXPECT_EQ(c->xerr.ext_error, 600);
@@ -143,8 +144,8 @@ TEST(ProjectInstance, AFailingDropEndsTheDeletionAndKeepsTheInstancesRow) {
     insttest::TempHome home;
     const std::u16string pw = insttest::passwordOf("bob");
     const std::u16string zelhome = dbtest::W(home.path.c_str());
-    EXPECT_EQ(DB_project_instance_delete(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
-                                         pw.c_str(), zelhome.c_str(), nullptr),
+    EXPECT_EQ(DB_project_instance_delete(u"", "oracle10g", u"zel", u"", u"BOB", u"bob", pw.c_str(),
+                                         zelhome.c_str(), nullptr),
               0);
     EXPECT_EQ(bobsObjects(), "TABLE:PI_KEEP$LOG");
     EXPECT_EQ(bobsInstanceRows(), "0");
