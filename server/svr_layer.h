@@ -62,6 +62,13 @@ int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count);
 // shared state).
 int layer_fids_restart(srvr_info* handle, const _ZE_LayerRecord* layer);
 int layer_fids_clear(srvr_info* handle, LONG layer_id);
+// The layers of a stream's shape columns that have no feature-id sequence
+// yet get one, owned by the connected user, starting after the last id in
+// use (the larger of the largest feature id and the layer's minimum id less
+// one); a layer this server holds ids of, a layer of the database's spatial
+// types and another user's layer are left alone. 0, or the first failure
+// (a failed read of the largest id is also the stream's error).
+int layer_set_fid_start(srvr_info* handle, _SV_StreamRecord* stream);
 
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
 int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,

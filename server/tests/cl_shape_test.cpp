@@ -44,8 +44,9 @@ class ClShape : public ClStreamFixture {
         ASSERT_NO_FATAL_FAILURE(makeLayer());
     }
 
-    // The table (an id column) and its layer of lines, made afresh.
-    void makeLayer() {
+    // The table (an id column) and its layer of lines, made afresh (with
+    // its minimum feature id when one is given).
+    void makeLayer(ULONG minimum_id = 0) {
         ZE_layer_deleteW(c_, kTable, kColumn);
         ZE_table_deleteW(c_, kTable);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
@@ -58,6 +59,9 @@ class ClShape : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
         EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &montana), 0);
+        if (minimum_id > 0) {
+            EXPECT_EQ(ZE_layerinfo_set_minimum_id(l, minimum_id), 0);
+        }
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
         ZE_LAYERINFO back = nullptr;
@@ -330,6 +334,53 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         EXPECT_EQ(zelclient::rows(fids)[0], k.ids) << "minimum " << k.minimum;
     }
     ZE_connection_free(other);
+}
+
+// A layer whose feature-id sequence has gone gets it again when an insert
+// stream is set up on it, before any row is written: it starts after the
+// last id in use, the larger of the largest feature id and the layer's
+// minimum id less one, and the stream's first row takes that id.
+TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
+    struct Case {
+        ULONG minimum; // 0: the default
+        size_t loaded; // streets loaded before the sequence goes
+        const char* start;
+    };
+    const Case cases[] = {
+        {0, 3, "4"},   // after the largest feature id
+        {50, 0, "50"}, // an empty layer: at its minimum id
+        {50, 3, "53"}, // features from the minimum id on
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("minimum " + std::to_string(k.minimum) + ", " + std::to_string(k.loaded) +
+                     " streets");
+        ASSERT_NO_FATAL_FAILURE(makeLayer(k.minimum));
+        ASSERT_NO_FATAL_FAILURE(load(0, k.loaded, false));
+        const std::string sequence = "i" + std::to_string(layerId_);
+        const std::string start = "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
+                                  "AND sequencename = '" +
+                                  sequence + "'";
+        ASSERT_TRUE(insttest::raw("DROP SEQUENCE zel." + sequence));
+        ASSERT_TRUE(zelclient::rows(start).empty());
+        // Another connection's server holds no ids of the layer.
+        ZE_CONNECTION other = connect();
+        ASSERT_NE(other, nullptr);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(other, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+        EXPECT_EQ(zelclient::rows(start), (std::vector<std::string>{k.start}));
+        ZE_SHAPE shape = shapeOf(streets_[20]);
+        LONG id = 21;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ZE_shape_free(shape);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ZE_connection_free(other);
+        EXPECT_EQ(zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id = 21"),
+                  (std::vector<std::string>{k.start}));
+    }
 }
 
 // The streets loaded in both write modes: every business row names its own
