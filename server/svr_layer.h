@@ -40,6 +40,22 @@ int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_feature
                  LONG average_points);
 // delete not 0 removes the layer, 0 empties it.
 int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer);
+// A view layer: the view's spatial column view_column shows the layer
+// source_layer_id, whose feature and index tables the view layer's own
+// show as views; the definition is the source's, owned by the connected
+// user, flagged ZE_LAYER_VIEW. 0 or an error (nothing left behind).
+int layer_view_create(srvr_info* handle, const WCHAR* view, const WCHAR* view_column,
+                      LONG source_layer_id);
+// The view layers built on a layer, directly or through other view layers
+// (the direct ones first): a new array (std::free it), or none with count 0.
+int S_get_view_layer_ids(srvr_info* handle, LONG layer_id, LONG* count, LONG** ids);
+// Removes those view layers: their views, definitions and numbers, and
+// (register_deletion not 0) their registrations' layer marks.
+int S_delete_view_layers(srvr_info* handle, LONG layer_id, LONG register_deletion);
+// Brings the view layers built on a layer in line with its new definition:
+// its coordinate references, extent, grid sizes, minimum id and flags (each
+// keeping its view flag). 0, -25, -51 or the listing's failure.
+int S_align_view_layers(srvr_info* handle, const _ZE_LayerRecord& layer);
 // Applies a new definition (from_client 1: the client's record, whose
 // envelope replaces the stored one; 0: an extent grown by edits, merged).
 int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client);
