@@ -35,8 +35,10 @@ int srInit(ZE_SPATIALREFINFO* s) {
 // Releases what the record owns, marking it freed.
 void srRelease(ZE_SPATIALREFINFO* s) {
     std::memcpy(s->tag, kFreed, 4);
-    if (s->coordref != nullptr)
-        ZE_coordref_free(s->coordref);
+    // The public call frees nothing once the process has no connection
+    // open; the record's own reference goes with the record all the same.
+    if (s->coordref != nullptr && ZE_coordref_free(s->coordref) == ZE_NOT_STARTED)
+        SgCoordRefFree(s->coordref);
     s->coordref = nullptr;
 }
 
