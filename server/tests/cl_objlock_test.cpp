@@ -69,7 +69,8 @@ class ClObjectLock : public ::testing::Test {
             EXPECT_EQ(ZE_objectlockinfo_get_lock_mode(list[i], &mode), 0);
             EXPECT_EQ(ZE_objectlockinfo_get_owner(list[i], owner, &pid), 0);
             EXPECT_EQ(ZE_objectlockinfo_get_ownerW(list[i], wide, &pid), 0);
-            EXPECT_EQ(std::string(owner), std::string(wide, wide + std::char_traits<char16_t>::length(wide)));
+            EXPECT_EQ(std::string(owner),
+                      std::string(wide, wide + std::char_traits<char16_t>::length(wide)));
             EXPECT_GT(pid, 0);
             out.push_back(std::to_string(id) + "," + std::to_string(type) + "," +
                           std::to_string(application) + "," + std::to_string(mode) + "," + owner);
@@ -110,9 +111,13 @@ TEST_F(ClObjectLock, ALockIsHeldListedAndFreedByItsHolderOnly) {
         {"b frees 7", [&] { return ZE_objectlock_free_lock(b, seven); }, 0, {held}},
         {"a frees 7", [&] { return ZE_objectlock_free_lock(a, seven); }, 0, {}},
         {"b locks 7 now", [&] { return ZE_objectlock_lock(b, seven, 1); }, 0, {"7,3,1,1,ZEL"}},
-        {"a shares 8", [&] { return ZE_objectlock_lock(a, eight, 0); }, 0,
+        {"a shares 8",
+         [&] { return ZE_objectlock_lock(a, eight, 0); },
+         0,
          {"7,3,1,1,ZEL", "8,3,1,0,ZEL"}},
-        {"b shares 8", [&] { return ZE_objectlock_lock(b, eight, 0); }, 0,
+        {"b shares 8",
+         [&] { return ZE_objectlock_lock(b, eight, 0); },
+         0,
          {"7,3,1,1,ZEL", "8,3,1,0,ZEL", "8,3,1,0,ZEL"}},
     };
     for (const Step& s : steps) {
@@ -162,8 +167,7 @@ TEST_F(ClObjectLock, EveryRefusalGivesItsCode) {
         {"free a foreign record", [&] { return ZE_objectlock_free_lock(c, bogus); }, -293},
         {"list by a foreign example", [&] { return ZE_objectlock_get_list(c, bogus, &list, &n); },
          -293},
-        {"list without a count", [&] { return ZE_objectlock_get_list(c, o, &list, nullptr); },
-         -65},
+        {"list without a count", [&] { return ZE_objectlock_get_list(c, o, &list, nullptr); }, -65},
         {"list without a list", [&] { return ZE_objectlock_get_list(c, o, nullptr, &n); }, -65},
         {"create null", [&] { return ZE_objectlockinfo_create(nullptr); }, -65},
         {"mode of a foreign record", [&] { return ZE_objectlockinfo_get_lock_mode(bogus, &value); },
