@@ -21,6 +21,7 @@
 #include "svr_layer.h"
 #include "svr_locator.h"
 #include "svr_log.h"
+#include "svr_objlock.h"
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
@@ -988,6 +989,10 @@ SV_HANDLES(SpatialRefCreate, SV_spatial_ref_create)
 SV_HANDLES(SpatialRefDelete, SV_spatial_ref_delete)
 SV_HANDLES(SpatialRefGetInfo, SV_spatial_ref_get_info)
 SV_HANDLES(SpatialRefGetInfoList, SV_spatial_ref_get_info_list)
+// Object locks (svr_objlock.cpp).
+SV_HANDLES(ObjectLockLock, SV_objectlock_lock)
+SV_HANDLES(ObjectLockUnlock, SV_objectlock_unlock)
+SV_HANDLES(ObjectLockGetList, SV_objectlock_get_list)
 SV_HANDLES(DatabaseList, SV_database_list)
 SV_HANDLES(DatabaseUse, SV_database_use)
 SV_HANDLES(CreateStream, SV_stream_create)

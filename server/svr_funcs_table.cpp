@@ -11,6 +11,7 @@
 #include "dbname.h"
 #include "dbregistry_io.h"
 #include "dbtable_io.h"
+#include "dbtable_io_index.h"
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_funcs.h"
@@ -189,7 +190,18 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
     if (rc != 0) {
         // refused above
     } else if (delete_table != 0) {
-        rc = DB_table_drop(handle->dbConnection, table);
+        // A registered view is dropped as a view; a table the database
+        // does not find may be an unregistered view.
+        const bool view = registered && (reg.flags & SV_REG_IS_VIEW) != 0;
+        rc = view ? DB_view_drop(handle->dbConnection, table)
+                  : DB_table_drop(handle->dbConnection, table);
+        if (rc == ZE_TABLE_NOEXIST && !view) {
+            const int v = DB_view_drop(handle->dbConnection, table);
+            if (v != DB_ERR_VIEW_NOT_FOUND)
+                rc = v;
+        }
+        if (rc == DB_ERR_VIEW_NOT_FOUND)
+            rc = ZE_TABLE_NOEXIST;
         if (rc != 0)
             svTableXerr(handle, rc);
         if (rc == 0 || rc == ZE_TABLE_NOEXIST) {

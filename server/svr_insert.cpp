@@ -19,6 +19,7 @@
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_layer.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -571,6 +572,14 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
         rc = S_init_insert_update(stream, table, count, column_names, 0);
     if (rc != 0) {
         S_record_stream_error(stream, rc);
+        return rc;
+    }
+    // The layers' feature ids: a missing sequence is made now, after the
+    // ids already in use.
+    rc = layer_set_fid_start(stream->owner, stream);
+    if (rc != 0) {
+        if (stream->streamErrorFlag == 0)
+            S_record_connection_error(stream, rc);
         return rc;
     }
     e->editKind = SV_EDIT_INSERT;

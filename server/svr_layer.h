@@ -40,6 +40,22 @@ int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_feature
                  LONG average_points);
 // delete not 0 removes the layer, 0 empties it.
 int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer);
+// A view layer: the view's spatial column view_column shows the layer
+// source_layer_id, whose feature and index tables the view layer's own
+// show as views; the definition is the source's, owned by the connected
+// user, flagged ZE_LAYER_VIEW. 0 or an error (nothing left behind).
+int layer_view_create(srvr_info* handle, const WCHAR* view, const WCHAR* view_column,
+                      LONG source_layer_id);
+// The view layers built on a layer, directly or through other view layers
+// (the direct ones first): a new array (std::free it), or none with count 0.
+int S_get_view_layer_ids(srvr_info* handle, LONG layer_id, LONG* count, LONG** ids);
+// Removes those view layers: their views, definitions and numbers, and
+// (register_deletion not 0) their registrations' layer marks.
+int S_delete_view_layers(srvr_info* handle, LONG layer_id, LONG register_deletion);
+// Brings the view layers built on a layer in line with its new definition:
+// its coordinate references, extent, grid sizes, minimum id and flags (each
+// keeping its view flag). 0, -25, -51 or the listing's failure.
+int S_align_view_layers(srvr_info* handle, const _ZE_LayerRecord& layer);
 // Applies a new definition (from_client 1: the client's record, whose
 // envelope replaces the stored one; 0: an extent grown by edits, merged).
 int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client);
@@ -62,6 +78,13 @@ int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count);
 // shared state).
 int layer_fids_restart(srvr_info* handle, const _ZE_LayerRecord* layer);
 int layer_fids_clear(srvr_info* handle, LONG layer_id);
+// The layers of a stream's shape columns that have no feature-id sequence
+// yet get one, owned by the connected user, starting after the last id in
+// use (the larger of the largest feature id and the layer's minimum id less
+// one); a layer this server holds ids of, a layer of the database's spatial
+// types and another user's layer are left alone. 0, or the first failure
+// (a failed read of the largest id is also the stream's error).
+int layer_set_fid_start(srvr_info* handle, _SV_StreamRecord* stream);
 
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
 int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,

@@ -12,6 +12,8 @@
 #include "dblayer_io.h"
 #include "dbs_sequence.h"
 #include "shared.h"
+#include "svr_info.h"
+#include "svr_insert.h"
 #include "svr_layer.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -73,6 +75,29 @@ int minimumIdOf(void* layer, int32_t) {
                                                                    : 0;
 }
 
+// The last id in use of a layer that a stream edits: the larger of the
+// largest feature id its table holds and the minimum id less one of the
+// stream column's layer of that id. A failed read becomes the stream's
+// error.
+int largestIdOfStream(void* argument, int32_t layer_id) {
+    _SV_StreamRecord* stream = static_cast<_SV_StreamRecord*>(argument);
+    LONG largest = 0;
+    const int rc = DB_layer_get_max_fid(stream->owner->dbConnection, layer_id, &largest);
+    if (rc != 0) {
+        S_record_connection_error(stream, rc);
+        return rc;
+    }
+    ULONG last = static_cast<ULONG>(largest);
+    const SvEditStream* e = stream->edit;
+    for (SHORT i = 0; e != nullptr && e->layers != nullptr && i < e->row.num_columns; ++i) {
+        const _ZE_LayerRecord* layer = e->layers[i];
+        if (layer != nullptr && layer->layer_id == layer_id && layer->minimum_id > 0 &&
+            layer->minimum_id - 1 > last)
+            last = layer->minimum_id - 1;
+    }
+    return last <= static_cast<ULONG>(INT32_MAX) ? static_cast<int>(last) : kDbmsError;
+}
+
 } // namespace
 
 int layer_get_fid_range(srvr_info* handle, LONG layer_id, LONG count) {
@@ -107,4 +132,23 @@ int layer_fids_clear(srvr_info* handle, LONG layer_id) {
     if (handle == nullptr || handle->sharedState == nullptr)
         return 0;
     return SM_layer_clear_fids(handle->sharedState, layer_id);
+}
+
+int layer_set_fid_start(srvr_info* handle, _SV_StreamRecord* stream) {
+    if (handle == nullptr || stream == nullptr)
+        return ZE_INVALID_POINTER;
+    const SvEditStream* e = stream->edit;
+    if (handle->sharedState == nullptr || e == nullptr || e->layers == nullptr ||
+        e->defs == nullptr)
+        return 0;
+    for (SHORT i = 0; i < e->row.num_columns; ++i) {
+        const _ZE_LayerRecord* layer = e->layers[i];
+        if (e->defs[i].zel_type != ZE_SHAPE_TYPE || layer == nullptr)
+            continue;
+        const int rc = SM_layer_set_fid_start(handle->sharedState, layer->layer_id,
+                                              &largestIdOfStream, stream);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
 }

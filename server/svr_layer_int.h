@@ -25,6 +25,9 @@ void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out);
 // The registration of a table, zeroed for an unregistered one.
 int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
 bool inverted(const ZE_ENVELOPE& e);
+// The registration's layer mark set (has_layer) or cleared, then committed:
+// 0 (also for an unregistered table) or the failure.
+int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer);
 // A construct's texts take their place in a statement: its tables and
 // where clause checked before any SQL runs (null passes): 0 or -42.
 int checkConstruct(const ZE_SQL_CONSTRUCTW* construct);

@@ -8,11 +8,13 @@
 #include "dblayer_io.h"
 #include "dblayer_io_def.h"
 #include "dblayer_io_mode.h"
+#include "dblayer_io_normal.h"
 #include "dblayer_io_user.h"
 #include "dbname.h"
 #include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
+#include "dbtable_io_index.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
 #include "shared.h"
@@ -137,6 +139,29 @@ bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT firs
     return CH_write_lfloat_array(ch, out, 6) == 0;
 }
 
+// The registration's layer mark: set once the layer exists.
+int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer) {
+    _ZE_Registration reg;
+    int rc = registrationOf(handle, table, &reg);
+    if (rc != 0 || reg.id <= 0)
+        return rc;
+    const bool marked = (reg.flags & SV_REG_LAYER) != 0;
+    if (marked == has_layer)
+        return 0;
+    if (has_layer)
+        reg.flags |= SV_REG_LAYER;
+    else
+        reg.flags &= ~SV_REG_LAYER;
+    // The mark is the server's own: written as it is (a client's alteration
+    // keeps it), then every connection reads the registration again.
+    rc = Tovren_Registry_Update_Def(handle, &reg);
+    if (rc == 0)
+        rc = registration_touch(registry_of(handle), reg.id);
+    if (rc == 0)
+        rc = commit(handle);
+    return rc;
+}
+
 } // namespace svlayer
 
 using namespace svlayer;
@@ -235,29 +260,6 @@ int svPrecision(_ZE_LayerRecord* layer) {
     }
     const bool high = (layer->eflags & ZE_LAYER_HIGH_PRECISION) != 0;
     return high == (precision == 64) ? 0 : ZE_COORDREF_PRECISION;
-}
-
-// The registration's layer mark: set once the layer exists.
-int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer) {
-    _ZE_Registration reg;
-    int rc = registrationOf(handle, table, &reg);
-    if (rc != 0 || reg.id <= 0)
-        return rc;
-    const bool marked = (reg.flags & SV_REG_LAYER) != 0;
-    if (marked == has_layer)
-        return 0;
-    if (has_layer)
-        reg.flags |= SV_REG_LAYER;
-    else
-        reg.flags &= ~SV_REG_LAYER;
-    // The mark is the server's own: written as it is (a client's alteration
-    // keeps it), then every connection reads the registration again.
-    rc = Tovren_Registry_Update_Def(handle, &reg);
-    if (rc == 0)
-        rc = registration_touch(registry_of(handle), reg.id);
-    if (rc == 0)
-        rc = commit(handle);
-    return rc;
 }
 
 // The full undo of a creation: the privileges, the tables, the definition,
@@ -434,6 +436,47 @@ int svLockLayerExclusive(srvr_info* handle, LONG id) {
     return rc;
 }
 
+// The removal of a view layer: its views over the source layer's tables
+// go (missing ones only warn), then its definition; the source layer
+// stays.
+int svRemoveView(srvr_info* handle, const _ZE_LayerRecord& layer, const WCHAR* name,
+                 const _ZE_Registration& reg) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    const LONG id = layer.layer_id;
+    int rc = DB_layer_drop_views(conn, id, name, layer.eflags);
+    if (rc == DB_ERR_VIEW_NOT_FOUND || rc == ZE_LAYER_NOT_FOUND) {
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning::Some views for layer %d do not exist, or are not visible to "
+                         "user %U.\n",
+                         id, handle->userName);
+        rc = 0;
+    } else if (rc == ZE_LAYER_NO_PERMISSIONS) {
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning::User %U did not have permissions drop some views for layer "
+                         "%d.\n",
+                         handle->userName, id);
+        rc = 0;
+    }
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    DB_layer_grant_zel_privileges(conn, &layer, 0);
+    rc = Tovren_Layer_Delete_Def(handle, id);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    Tovren_Layer_Release_Number(handle, id);
+    rc = S_delete_view_layers(handle, id, 1);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    rc = commit(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, id);
+    if (rc != 0)
+        return rc;
+    if (reg.id > 0)
+        svMarkRegistration(handle, name, false);
+    return 0;
+}
+
 int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer,
              const _ZE_Registration& reg) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -449,7 +492,7 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
     rc = svLockLayerExclusive(handle, id);
     if (rc != 0)
         return rc;
-    const bool view = (reg.flags & SV_REG_IS_VIEW) != 0;
+    const bool view = (reg.flags & SV_REG_IS_VIEW) != 0 || (layer.eflags & ZE_LAYER_VIEW) != 0;
     WCHAR name[DB_NAME_OUT_UNITS];
     qualifiedName(handle, layer, name);
     if (delete_layer == 0) {
@@ -476,6 +519,8 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
         keepCode(handle, ZE_LAYER_NO_PERMISSIONS);
         return ZE_LAYER_NO_PERMISSIONS;
     }
+    if (view)
+        return svRemoveView(handle, layer, name, reg);
     rc = DB_layer_drop_user_trigger(conn, id);
     if (rc != 0)
         return svRemoveFails(handle, id, rc == ZE_LAYER_NO_PERMISSIONS ? rc : ZE_DBMS_ERROR);
@@ -511,6 +556,10 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
     if (rc != 0)
         return svRemoveFails(handle, id, rc);
     Tovren_Layer_Release_Number(handle, id);
+    // The view layers built on it go with it.
+    rc = S_delete_view_layers(handle, id, 1);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
     rc = commit(handle);
     if (handle->sharedState != nullptr)
         SM_lock_delete(handle->sharedState, id);
@@ -809,6 +858,10 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     rc = Tovren_Layer_Update_Def(handle, layer);
     if (rc != 0 && rc != ZE_LAYER_NO_PERMISSIONS)
         rc = ZE_DBMS_ERROR;
+    // The view layers built on it show the same features: they take the
+    // new definition.
+    if (rc == 0 && (stored.eflags & ZE_LAYER_VIEW) == 0)
+        rc = S_align_view_layers(handle, *layer);
     // Every server gives up the blocks it holds; the ids go on from the
     // new minimum.
     if (rc == 0 && restartIds)

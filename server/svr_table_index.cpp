@@ -18,6 +18,7 @@
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_insert.h"
+#include "svr_layer.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelalloc.h"
@@ -354,9 +355,8 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
         svTableXerr(handle, rc);
         return rc;
     }
-    // Views that carry a layer's shapes or a raster are not served yet: the
-    // view goes again.
-    if (layer_id != 0 || raster_id != 0)
+    // Views that carry a raster are not served yet: the view goes again.
+    if (raster_id != 0)
         rc = ZE_IOMGR_NOT_AVAILABLE;
     // The view is registered as a view (its columns are the tables'; it
     // keeps no column rows of its own); when that fails it goes again.
@@ -376,6 +376,18 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
     if (rc != 0 && handle->connectionError.zel_error == 0)
         svTableXerr(handle, rc);
     rc = svEndTableChange(handle, rc);
+    // A view that carries a layer's spatial column gets a view layer; when
+    // that fails the view and its registration go again.
+    if (rc == 0 && layer_id != 0) {
+        rc = layer_view_create(handle, view, spatial, layer_id);
+        if (rc != 0) {
+            ZE_ERRORW kept = handle->connectionError;
+            DB_trans_updt_start(conn);
+            register_table_deletion(registry, view);
+            svEndTableChange(handle, 0);
+            handle->connectionError = kept;
+        }
+    }
     if (rc != 0) {
         ZE_ERRORW kept = handle->connectionError;
         DB_view_drop(conn, view);

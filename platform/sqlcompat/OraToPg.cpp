@@ -1376,6 +1376,22 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             out.runAs = RunAs::NoOp;
             return true;
         }
+        // CREATE VIEW v AS SELECT * FROM t, a view of every column of one
+        // table (the layers' views over another layer's tables): its rows
+        // keep the table's row ids, as a simple view's do on Oracle, so that
+        // ROWID read through the view reaches the table's. Views of
+        // applications (their statements carry a hint) are left as they are.
+        if (e.word(0, "CREATE") && e.word(1, "VIEW") && sql.find("/*") == std::string_view::npos) {
+            size_t k = 2;
+            while (k < e.size() && !e.word(k, "AS"))
+                ++k;
+            bool plain = e.word(k + 1, "SELECT") && e.symbol(k + 2, "*") && e.word(k + 3, "FROM") &&
+                         k + 4 < e.size();
+            for (size_t n = k + 4; plain && n < e.size(); ++n)
+                plain = e.toks[n].kind == TokKind::Word || e.symbol(n, ".");
+            if (plain)
+                e.setText(k + 2, "ctid AS ctid, *");
+        }
         // CREATE [OR REPLACE] TYPE t AS|IS TABLE OF NUMBER (or VARRAY(n) OF
         // NUMBER): a number table, an array of numeric.
         {

@@ -44,8 +44,9 @@ class ClShape : public ClStreamFixture {
         ASSERT_NO_FATAL_FAILURE(makeLayer());
     }
 
-    // The table (an id column) and its layer of lines, made afresh.
-    void makeLayer() {
+    // The table (an id column) and its layer of lines, made afresh (with
+    // its minimum feature id when one is given).
+    void makeLayer(ULONG minimum_id = 0) {
         ZE_layer_deleteW(c_, kTable, kColumn);
         ZE_table_deleteW(c_, kTable);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
@@ -58,6 +59,9 @@ class ClShape : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
         EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &montana), 0);
+        if (minimum_id > 0) {
+            EXPECT_EQ(ZE_layerinfo_set_minimum_id(l, minimum_id), 0);
+        }
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
         ZE_LAYERINFO back = nullptr;
@@ -330,6 +334,213 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         EXPECT_EQ(zelclient::rows(fids)[0], k.ids) << "minimum " << k.minimum;
     }
     ZE_connection_free(other);
+}
+
+// A layer whose feature-id sequence has gone gets it again when an insert
+// stream is set up on it, before any row is written: it starts after the
+// last id in use, the larger of the largest feature id and the layer's
+// minimum id less one, and the stream's first row takes that id.
+TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
+    struct Case {
+        ULONG minimum; // 0: the default
+        size_t loaded; // streets loaded before the sequence goes
+        const char* start;
+    };
+    const Case cases[] = {
+        {0, 3, "4"},   // after the largest feature id
+        {50, 0, "50"}, // an empty layer: at its minimum id
+        {50, 3, "53"}, // features from the minimum id on
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("minimum " + std::to_string(k.minimum) + ", " + std::to_string(k.loaded) +
+                     " streets");
+        ASSERT_NO_FATAL_FAILURE(makeLayer(k.minimum));
+        ASSERT_NO_FATAL_FAILURE(load(0, k.loaded, false));
+        const std::string sequence = "i" + std::to_string(layerId_);
+        const std::string start = "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
+                                  "AND sequencename = '" +
+                                  sequence + "'";
+        ASSERT_TRUE(insttest::raw("DROP SEQUENCE zel." + sequence));
+        ASSERT_TRUE(zelclient::rows(start).empty());
+        // Another connection's server holds no ids of the layer.
+        ZE_CONNECTION other = connect();
+        ASSERT_NE(other, nullptr);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(other, &s), 0);
+        const WCHAR* cols[] = {u"ID", kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+        EXPECT_EQ(zelclient::rows(start), (std::vector<std::string>{k.start}));
+        ZE_SHAPE shape = shapeOf(streets_[20]);
+        LONG id = 21;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ZE_shape_free(shape);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ZE_connection_free(other);
+        EXPECT_EQ(zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id = 21"),
+                  (std::vector<std::string>{k.start}));
+    }
+}
+
+// The ids of the rows of a table whose shapes' envelopes meet the box, as a
+// search through a query stream finds them.
+std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
+                        const char16_t* column, const ZE_ENVELOPE& box) {
+    std::set<LONG> found;
+    ZE_SHAPE rect = nullptr;
+    EXPECT_EQ(ZE_shape_create(ref, &rect), 0);
+    EXPECT_EQ(ZE_shape_generate_rectangle(&box, rect), 0);
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
+    std::char_traits<char16_t>::copy(f.column, column,
+                                     std::char_traits<char16_t>::length(column) + 1);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = rect;
+    f.method = SM_ENVP;
+    f.truth = TRUE;
+    ZE_STREAM q = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &q), 0);
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    EXPECT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+    EXPECT_EQ(ZE_stream_execute(q), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        found.insert(id);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    ZE_shape_free(rect);
+    return found;
+}
+
+// A view of the streets' table that shows their shape column carries a
+// view layer, defined over the streets' layer: its box searches find the
+// streets whose envelopes meet the box, as the table's searches do, also
+// after the streets' layer takes a new grid. Removing the view's layer leaves the streets' layer
+// whole; removing the streets' layer removes the view layer built on it.
+TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
+    const char16_t* const kView = u"cl_streets_v";
+    auto dropView = [&] {
+        ZE_table_deleteW(c_, kView);
+        insttest::raw("DROP VIEW IF EXISTS zel.cl_streets_v");
+    };
+    dropView();
+    const size_t count = 120;
+    ASSERT_NO_FATAL_FAILURE(load(0, count, true));
+    auto makeView = [&]() -> LONG {
+        WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"SHAPE")};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        EXPECT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+        const std::vector<std::string> row =
+            zelclient::rows("SELECT layer_id || ',' || base_layer_id || ',' || "
+                            "(eflags::bigint & 536870912 <> 0)::text FROM zel.layers WHERE "
+                            "table_name = 'CL_STREETS_V'");
+        EXPECT_EQ(row.size(), 1u);
+        if (row.size() != 1)
+            return 0;
+        const LONG id = std::strtol(row[0].c_str(), nullptr, 10);
+        EXPECT_EQ(row[0], std::to_string(id) + "," + std::to_string(layerId_) + ",true");
+        return id;
+    };
+    auto viewTables = [](LONG id) {
+        return zelclient::rows("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
+                               "viewname IN ('f" +
+                               std::to_string(id) + "', 's" + std::to_string(id) + "')")[0];
+    };
+    auto describes = [&](const char16_t* table) {
+        ZE_LAYERINFO l = nullptr;
+        EXPECT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        const int rc = ZE_layer_get_infoW(c_, table, u"SHAPE", l);
+        ZE_layerinfo_free(l);
+        return rc;
+    };
+    LONG view = makeView();
+    ASSERT_GT(view, 0);
+    EXPECT_EQ(viewTables(view), "2");
+    EXPECT_EQ(describes(kView), 0);
+
+    // The boxes: the streets' whole extent, its south-west quarter and a
+    // narrow strip across it.
+    ZE_ENVELOPE all{1e9, 1e9, -1e9, -1e9};
+    std::vector<ZE_ENVELOPE> envelopes;
+    for (size_t i = 0; i < count; ++i) {
+        ZE_ENVELOPE e{1e9, 1e9, -1e9, -1e9};
+        for (const SG_POINT& p : streets_[i].points) {
+            e.minx = std::min(e.minx, p.x);
+            e.miny = std::min(e.miny, p.y);
+            e.maxx = std::max(e.maxx, p.x);
+            e.maxy = std::max(e.maxy, p.y);
+        }
+        envelopes.push_back(e);
+        all = {std::min(all.minx, e.minx), std::min(all.miny, e.miny), std::max(all.maxx, e.maxx),
+               std::max(all.maxy, e.maxy)};
+    }
+    const double w = all.maxx - all.minx, h = all.maxy - all.miny;
+    const ZE_ENVELOPE boxes[] = {
+        {all.minx - 0.01, all.miny - 0.01, all.maxx + 0.01, all.maxy + 0.01},
+        {all.minx - 0.01, all.miny - 0.01, all.minx + w * 0.5003, all.miny + h * 0.5007},
+        {all.minx + w * 0.3001, all.miny - 0.01, all.minx + w * 0.3502, all.maxy + 0.01},
+    };
+    auto searchBoth = [&] {
+        for (const ZE_ENVELOPE& box : boxes) {
+            std::set<LONG> want;
+            for (size_t i = 0; i < count; ++i) {
+                const ZE_ENVELOPE& e = envelopes[i];
+                if (e.minx <= box.maxx && box.minx <= e.maxx && e.miny <= box.maxy &&
+                    box.miny <= e.maxy)
+                    want.insert(static_cast<LONG>(i + 1));
+            }
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(idsInBox(c_, ref_, kView, u"SHAPE", box), want);
+            EXPECT_EQ(idsInBox(c_, ref_, kTable, kColumn, box), want);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(searchBoth());
+
+    // The streets' layer altered to cells four times as wide: the view
+    // layer takes its grid, and its searches still find the same streets.
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, kColumn, l), 0);
+    ASSERT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.2, 0, 0), 0);
+    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    EXPECT_EQ(zelclient::rows("SELECT string_agg(DISTINCT gsize1::text, ',') FROM zel.layers "
+                              "WHERE layer_id IN (" +
+                              std::to_string(view) + ", " + std::to_string(layerId_) + ")")[0],
+              "0.2");
+    ASSERT_NO_FATAL_FAILURE(searchBoth());
+
+    // The view's layer removed: the streets' layer keeps its features.
+    ASSERT_EQ(ZE_layer_deleteW(c_, kView, u"SHAPE"), 0);
+    EXPECT_EQ(describes(kView), ZE_LAYER_NOT_FOUND);
+    EXPECT_EQ(viewTables(view), "0");
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE layer_id = " +
+                              std::to_string(view))[0],
+              "0");
+    EXPECT_EQ(describes(kTable), 0);
+    EXPECT_EQ(idsInBox(c_, ref_, kTable, kColumn, boxes[0]).size(), count);
+
+    // The view made again carries a new view layer, removed with the
+    // streets' layer.
+    dropView();
+    view = makeView();
+    ASSERT_GT(view, 0);
+    EXPECT_EQ(viewTables(view), "2");
+    ASSERT_EQ(ZE_layer_deleteW(c_, kTable, kColumn), 0);
+    EXPECT_EQ(describes(kView), ZE_LAYER_NOT_FOUND);
+    EXPECT_EQ(viewTables(view), "0");
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE layer_id IN (" +
+                              std::to_string(view) + ", " + std::to_string(layerId_) + ")")[0],
+              "0");
+    dropView();
 }
 
 // The streets loaded in both write modes: every business row names its own

@@ -165,4 +165,69 @@ TEST_F(ClSpatialRef, EveryRefusalGivesItsCode) {
     ZE_spatialrefinfo_free(s);
 }
 
+// The narrow texts of an entry do what the wide ones do: an entry made with
+// narrow texts (the longest each takes) is stored with them, reads back the
+// same through either form, and an alteration through a narrow setter
+// reaches the instance's table; a text one character too long is refused
+// before the record changes.
+TEST_F(ClSpatialRef, NarrowTextsDoWhatTheWideOnesDo) {
+    struct Text {
+        const char* name;
+        size_t longest;
+        int (*set)(ZE_SPATIALREF, const CHAR*);
+        int (*get)(ZE_SPATIALREF, CHAR*);
+        int (*getW)(ZE_SPATIALREF, WCHAR*);
+    };
+    const Text texts[] = {
+        {"description", ZE_SPATIALREF_DESCRIPTION_LEN - 1, ZE_spatialrefinfo_set_description,
+         ZE_spatialrefinfo_get_description, ZE_spatialrefinfo_get_descriptionW},
+        {"auth_name", ZE_SPATIALREF_AUTH_NAME_LEN - 1, ZE_spatialrefinfo_set_auth_name,
+         ZE_spatialrefinfo_get_auth_name, ZE_spatialrefinfo_get_auth_nameW},
+    };
+    auto longest = [](const Text& t, char fill) {
+        std::string text = "cl sref narrow ";
+        text.resize(t.longest, fill);
+        return text;
+    };
+    ZE_SPATIALREF s = made(u"cl sref narrow", 1e8);
+    for (const Text& t : texts)
+        ASSERT_EQ(t.set(s, longest(t, 'a').c_str()), 0) << t.name;
+    ASSERT_EQ(ZE_spatialref_create(c, s), 0);
+    LONG srid = 0;
+    ASSERT_EQ(ZE_spatialrefinfo_get_srid(s, &srid), 0);
+    const std::string stored = "SELECT description || '|' || auth_name FROM "
+                               "zel.spatial_references WHERE srid = " +
+                               std::to_string(srid);
+    EXPECT_EQ(rows(stored),
+              (std::vector<std::string>{longest(texts[0], 'a') + "|" + longest(texts[1], 'a')}));
+    auto readBack = [&](char fill) {
+        ZE_SPATIALREF back = nullptr;
+        ASSERT_EQ(ZE_spatialrefinfo_create(&back), 0);
+        ASSERT_EQ(ZE_spatialref_get_info(c, srid, back), 0);
+        for (const Text& t : texts) {
+            SCOPED_TRACE(t.name);
+            std::vector<CHAR> narrow(t.longest + 1, 'x');
+            std::vector<WCHAR> wide(t.longest + 1, u'x');
+            ASSERT_EQ(t.get(back, narrow.data()), 0);
+            ASSERT_EQ(t.getW(back, wide.data()), 0);
+            const std::string want = longest(t, fill);
+            EXPECT_EQ(std::string(narrow.data()), want);
+            EXPECT_EQ(std::u16string(wide.data()), std::u16string(want.begin(), want.end()));
+        }
+        ZE_spatialrefinfo_free(back);
+    };
+    ASSERT_NO_FATAL_FAILURE(readBack('a'));
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.set(s, (longest(t, 'b') + "b").c_str()), ZE_INVALID_PARAM_VALUE);
+        ASSERT_EQ(t.set(s, longest(t, 'b').c_str()), 0);
+    }
+    ASSERT_EQ(ZE_spatialref_alter(c, s), 0);
+    EXPECT_EQ(rows(stored),
+              (std::vector<std::string>{longest(texts[0], 'b') + "|" + longest(texts[1], 'b')}));
+    ASSERT_NO_FATAL_FAILURE(readBack('b'));
+    EXPECT_EQ(ZE_spatialref_delete(c, srid), 0);
+    ZE_spatialrefinfo_free(s);
+}
+
 } // namespace clsref

@@ -1,6 +1,6 @@
 // The engine's public interface: the headers of the connection, error,
 // coordinate-reference, data, stream, shape, call-trace, layer,
-// registration, schema, storage, transformation and log-file areas.
+// object-lock, registration, schema, storage, transformation and log-file areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
@@ -10,6 +10,7 @@
 #include "zel_errors.h"
 #include "zel_layer.h"
 #include "zel_log.h"
+#include "zel_objectlock.h"
 #include "zel_registration.h"
 #include "zel_schema.h"
 #include "zel_shape.h"
