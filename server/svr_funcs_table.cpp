@@ -11,6 +11,7 @@
 #include "dbname.h"
 #include "dbregistry_io.h"
 #include "dbtable_io.h"
+#include "dbtable_io_index.h"
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_funcs.h"
@@ -190,6 +191,12 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
         // refused above
     } else if (delete_table != 0) {
         rc = DB_table_drop(handle->dbConnection, table);
+        // No table of the name: it may be a view.
+        if (rc == ZE_TABLE_NOEXIST) {
+            const int view = DB_view_drop(handle->dbConnection, table);
+            if (view != DB_ERR_VIEW_NOT_FOUND)
+                rc = view;
+        }
         if (rc != 0)
             svTableXerr(handle, rc);
         if (rc == 0 || rc == ZE_TABLE_NOEXIST) {

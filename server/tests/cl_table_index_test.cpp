@@ -10,9 +10,11 @@
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
+#include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -248,6 +250,25 @@ TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
               std::vector<std::string>{"cl_idx_v"});
 }
 
+// A view deleted as a table is gone with its registration; a second
+// delete finds nothing to delete.
+TEST_F(ClTableIndex, ADeletedViewIsGoneWithItsRegistration) {
+    WCHAR* table_columns[] = {const_cast<WCHAR*>(u"ID")};
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_idx")};
+    ZE_SQL_CONSTRUCTW sqlc = {1, tables, nullptr};
+    const std::string left = "SELECT (SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
+                             "viewname = 'cl_idx_v') || ' ' || (SELECT count(*) FROM "
+                             "zel.table_registry WHERE table_name = 'CL_IDX_V')";
+    ASSERT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 1, nullptr, table_columns, &sqlc), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"0 0"});
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), -37);
+    // The view can be made again under its name.
+    EXPECT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 1, nullptr, table_columns, &sqlc), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
+}
+
 // A table lock is listed with its holder and mode, refused to another
 // connection while it is held (which may not change the table either), and
 // free again once released.
@@ -366,6 +387,352 @@ TEST_F(ClTableIndex, NarrowCallsDoWhatTheWideOnesDo) {
     // A narrow delete removes the index as the wide one does.
     EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", "cl_idx_code"), 0);
     EXPECT_TRUE(indexes().empty());
+}
+
+} // namespace clindex
+
+namespace clindex {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : "; ") + line;
+    return out;
+}
+
+// "NAME unique: COLUMN ..." for each definition of a describe, narrow or
+// UTF-16.
+template <class Def, class Text> std::string described(SHORT count, const Def* defs, Text text) {
+    std::vector<std::string> lines;
+    for (SHORT i = 0; i < count; ++i) {
+        std::string line = text(defs[i].index_name);
+        line += defs[i].unique ? " unique:" : ":";
+        for (SHORT k = 0; k < defs[i].num_columns; ++k)
+            line += " " + text(defs[i].column_name[k]);
+        lines.push_back(line);
+    }
+    return joined(lines);
+}
+
+std::string plain(const CHAR* text) {
+    return text;
+}
+
+} // namespace
+
+// The narrow calls for several indexes, views, table locks, key
+// constraints and keyset tables answer what their UTF-16 calls answer and
+// leave on the cluster what they leave; their own refusals send nothing.
+TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
+    // The table's indexes and key constraints, the views over it and the
+    // connection's keyset tables, as the cluster holds them.
+    auto catalogue = [] {
+        return joined(indexes()) + " / " +
+               joined(rows("SELECT conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
+                           "WHERE conrelid = 'zel.cl_idx'::regclass AND contype IN ('p', 'u') "
+                           "ORDER BY conname")) +
+               " / " +
+               joined(rows("SELECT viewname FROM pg_views WHERE schemaname = 'zel' AND viewname "
+                           "LIKE 'cl_idx%' ORDER BY 1")) +
+               joined(rows("SELECT table_name FROM zel.table_registry WHERE table_name LIKE "
+                           "'CL_IDX_%' ORDER BY 1")) +
+               " / " +
+               joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                           "tablename LIKE 'keyset\\_%'"));
+    };
+    auto rc = [](int code) { return std::to_string(code); };
+    const std::string before = catalogue();
+
+    // Two index definitions in each form.
+    CHAR n_name[] = "NAME", n_id[] = "ID";
+    CHAR* n_two[] = {n_name, n_id};
+    CHAR* n_one[] = {n_name};
+    WCHAR* w_two[] = {const_cast<WCHAR*>(u"NAME"), const_cast<WCHAR*>(u"ID")};
+    WCHAR* w_one[] = {const_cast<WCHAR*>(u"NAME")};
+    BOOL up[] = {TRUE, TRUE};
+    ZE_INDEX_DEF n_defs[2] = {};
+    n_defs[0] = {2, n_two, {}, FALSE, up};
+    std::strcpy(n_defs[0].index_name, "cl_idx_name_id");
+    n_defs[1] = {1, n_one, {}, TRUE, up};
+    std::strcpy(n_defs[1].index_name, "cl_idx_name");
+    ZE_INDEX_DEFW w_defs[2] = {};
+    w_defs[0] = {2, w_two, {}, FALSE, up};
+    std::u16string(u"cl_idx_name_id").copy(w_defs[0].index_name, 14);
+    w_defs[1] = {1, w_one, {}, TRUE, up};
+    std::u16string(u"cl_idx_name").copy(w_defs[1].index_name, 11);
+    auto dropIndexes = [&] {
+        ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_name_id");
+        ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_name");
+    };
+    const std::string longKeyword(40, 'K');
+    const std::u16string wideLongKeyword(40, u'K');
+
+    // A view's columns and construct in each form.
+    CHAR n_tid[] = "TREE_ID", n_tree[] = "TREE", n_table[] = "cl_idx",
+         n_where[] = "NAME IS NOT NULL";
+    CHAR* n_view_columns[] = {n_tid, n_tree};
+    CHAR* n_table_columns[] = {n_id, n_name};
+    CHAR* n_tables[] = {n_table};
+    const ZE_SQL_CONSTRUCT n_sqlc = {1, n_tables, n_where};
+    WCHAR* w_view_columns[] = {const_cast<WCHAR*>(u"TREE_ID"), const_cast<WCHAR*>(u"TREE")};
+    WCHAR* w_table_columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"NAME")};
+    WCHAR* w_tables[] = {const_cast<WCHAR*>(u"cl_idx")};
+    const ZE_SQL_CONSTRUCTW w_sqlc = {1, w_tables, const_cast<WCHAR*>(u"NAME IS NOT NULL")};
+    // The view's rows, then the view dropped.
+    auto viewRows = [&](const char* columns) {
+        std::string got =
+            joined(rows(std::string("SELECT ") + columns + " FROM zel.cl_idx_v ORDER BY 1"));
+        EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), 0);
+        return got;
+    };
+
+    // Key constraint columns in each form.
+    CHAR n_code[] = "CODE";
+    CHAR* n_key[] = {n_id};
+    CHAR* n_unique[] = {n_code, n_name};
+    WCHAR* w_key[] = {const_cast<WCHAR*>(u"ID")};
+    WCHAR* w_unique[] = {const_cast<WCHAR*>(u"CODE"), const_cast<WCHAR*>(u"NAME")};
+    auto keys = [&] {
+        std::string got = catalogue();
+        ZE_table_delete_constraintW(c, u"cl_idx", u"cl_idx_uk");
+        ZE_table_delete_constraintW(c, u"cl_idx", u"cl_idx_pk");
+        return got;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> narrow, wide;
+        std::string seen;
+    } cases[] = {
+        {"several indexes made and described",
+         [&] {
+             std::string got = rc(ZE_table_create_indexes(c, "cl_idx", 2, n_defs, "DEFAULTS"));
+             SHORT count = -1;
+             ZE_INDEX_DEF* defs = nullptr;
+             got += " " + rc(ZE_table_describe_indexes(c, "cl_idx", &count, &defs));
+             got += " " + described(count, defs, plain) + " / " + joined(indexes());
+             ZE_table_free_index_descriptions(count, defs);
+             dropIndexes();
+             return got;
+         },
+         [&] {
+             std::string got = rc(ZE_table_create_indexesW(c, u"cl_idx", 2, w_defs, u"DEFAULTS"));
+             SHORT count = -1;
+             ZE_INDEX_DEFW* defs = nullptr;
+             got += " " + rc(ZE_table_describe_indexesW(c, u"cl_idx", &count, &defs));
+             got += " " + described(count, defs, narrow) + " / " + joined(indexes());
+             ZE_table_free_index_descriptionsW(count, defs);
+             dropIndexes();
+             return got;
+         },
+         "0 0 CL_IDX_NAME unique: NAME; CL_IDX_NAME_ID: NAME ID / "
+         "cl_idx_name|CREATE UNIQUE INDEX cl_idx_name ON zel.cl_idx USING btree (name); "
+         "cl_idx_name_id|CREATE INDEX cl_idx_name_id ON zel.cl_idx USING btree (name, id)"},
+        {"an index with a keyword cut to 31 characters",
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_indexes(c, "cl_idx", 1, &n_defs[1], longKeyword.c_str()));
+             got += " " + joined(indexes());
+             dropIndexes();
+             return got;
+         },
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_indexesW(c, u"cl_idx", 1, &w_defs[1], wideLongKeyword.c_str()));
+             got += " " + joined(indexes());
+             dropIndexes();
+             return got;
+         },
+         "-87 "},
+        {"indexes of a missing table",
+         [&] {
+             SHORT count = -1;
+             ZE_INDEX_DEF* defs = nullptr;
+             const std::string got = rc(ZE_table_describe_indexes(c, "cl_idx_none", &count, &defs));
+             return got + " " + rc(count);
+         },
+         [&] {
+             SHORT count = -1;
+             ZE_INDEX_DEFW* defs = nullptr;
+             const std::string got =
+                 rc(ZE_table_describe_indexesW(c, u"cl_idx_none", &count, &defs));
+             return got + " " + rc(count);
+         },
+         "0 0"},
+        {"a view with its own column names and a where clause",
+         [&] {
+             const std::string got = rc(ZE_table_create_view(c, "cl_idx_v", 2, 2, n_view_columns,
+                                                             n_table_columns, &n_sqlc));
+             return got + " " + viewRows("tree_id || ' ' || tree");
+         },
+         [&] {
+             const std::string got = rc(ZE_table_create_viewW(c, u"cl_idx_v", 2, 2, w_view_columns,
+                                                              w_table_columns, &w_sqlc));
+             return got + " " + viewRows("tree_id || ' ' || tree");
+         },
+         "0 1 Ash; 2 Birch; 4 Oak"},
+        {"a view with the table's column names",
+         [&] {
+             const std::string got =
+                 rc(ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, &n_sqlc));
+             return got + " " + viewRows("id || ' ' || name");
+         },
+         [&] {
+             const std::string got =
+                 rc(ZE_table_create_viewW(c, u"cl_idx_v", 0, 2, nullptr, w_table_columns, &w_sqlc));
+             return got + " " + viewRows("id || ' ' || name");
+         },
+         "0 1 Ash; 2 Birch; 4 Oak"},
+        {"the table's locks",
+         [&] {
+             std::string got = rc(ZE_table_lockW(c, u"cl_idx", 2));
+             LONG count = -1;
+             ZE_TABLE_LOCKA* locks = nullptr;
+             got += " " + rc(ZE_table_get_locks(c, "cl_idx", &count, &locks));
+             got += " " + rc(count);
+             for (LONG i = 0; i < count; ++i)
+                 got += std::string(" ") + locks[i].user + " " + rc(locks[i].lock_type);
+             ZE_table_free_locks(locks, count);
+             got += " " + rc(ZE_table_free_lockW(c, u"cl_idx"));
+             count = -1;
+             got += " " + rc(ZE_table_get_locks(c, "cl_idx", &count, &locks));
+             got += " " + rc(count);
+             return got + (locks == nullptr ? " none" : " some");
+         },
+         [&] {
+             std::string got = rc(ZE_table_lockW(c, u"cl_idx", 2));
+             LONG count = -1;
+             ZE_TABLE_LOCK* locks = nullptr;
+             got += " " + rc(ZE_table_get_locksW(c, u"cl_idx", &count, &locks));
+             got += " " + rc(count);
+             for (LONG i = 0; i < count; ++i)
+                 got += " " + narrow(locks[i].user) + " " + rc(locks[i].lock_type);
+             ZE_table_free_locksW(locks, count);
+             got += " " + rc(ZE_table_free_lockW(c, u"cl_idx"));
+             count = -1;
+             got += " " + rc(ZE_table_get_locksW(c, u"cl_idx", &count, &locks));
+             got += " " + rc(count);
+             return got + (locks == nullptr ? " none" : " some");
+         },
+         "0 0 1 ZEL 2 0 0 0 none"},
+        {"a primary key and a unique key",
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_primarykey_constraint(c, "cl_idx", 1, n_key, "cl_idx_pk", ""));
+             got += " " + rc(ZE_table_create_unique_constraint(c, "cl_idx", 2, n_unique,
+                                                               "cl_idx_uk", "DEFAULTS"));
+             return got + " " + keys();
+         },
+         [&] {
+             std::string got = rc(ZE_table_create_primarykey_constraintW(
+                 c, u"cl_idx", 1, w_key, u"cl_idx_pk", u"DEFAULTS"));
+             got += " " + rc(ZE_table_create_unique_constraintW(c, u"cl_idx", 2, w_unique,
+                                                                u"cl_idx_uk", u"DEFAULTS"));
+             return got + " " + keys();
+         },
+         "0 0 cl_idx_pk|CREATE UNIQUE INDEX cl_idx_pk ON zel.cl_idx USING btree (id); "
+         "cl_idx_uk|CREATE UNIQUE INDEX cl_idx_uk ON zel.cl_idx USING btree (code, name) / "
+         "cl_idx_pk PRIMARY KEY (id); cl_idx_uk UNIQUE (code, name) /  / 0"},
+        {"a key on a missing table",
+         [&] {
+             return rc(ZE_table_create_primarykey_constraint(c, "cl_idx_none", 1, n_key,
+                                                             "cl_idx_pk", ""));
+         },
+         [&] {
+             return rc(ZE_table_create_primarykey_constraintW(c, u"cl_idx_none", 1, w_key,
+                                                              u"cl_idx_pk", u"DEFAULTS"));
+         },
+         "-37"},
+        {"a keyset table made and removed",
+         [&] {
+             CHAR table[226] = {0};
+             std::string got = rc(ZE_keysettable_create(c, table));
+             got += std::string(" ") + (std::strncmp(table, "keyset_", 7) == 0 ? "keyset_" : table);
+             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
+                                      "AND tablename = lower('" +
+                                      std::string(table) + "')"));
+             got += " " + rc(ZE_keysettable_remove(c, table));
+             return got + " " + catalogue();
+         },
+         [&] {
+             WCHAR table[226] = {0};
+             std::string got = rc(ZE_keysettable_createW(c, table));
+             const std::string name = narrow(table);
+             got += " " + (name.rfind("keyset_", 0) == 0 ? std::string("keyset_") : name);
+             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
+                                      "AND tablename = lower('" +
+                                      name + "')"));
+             got += " " + rc(ZE_keysettable_removeW(c, table));
+             return got + " " + catalogue();
+         },
+         "0 keyset_ 1 0 " + before},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.narrow(), k.seen) << k.what;
+        EXPECT_EQ(k.wide(), k.seen) << k.what;
+        EXPECT_EQ(catalogue(), before) << k.what;
+    }
+
+    // The narrow checks, before anything is sent.
+    CHAR empty[] = "", n_long[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
+    CHAR* n_empty_key[] = {empty};
+    CHAR* n_long_key[] = {n_long};
+    CHAR* n_null_key[] = {nullptr};
+    CHAR* n_empty_tables[] = {empty};
+    const ZE_SQL_CONSTRUCT n_empty_table = {1, n_empty_tables, n_where};
+    LONG count = 0;
+    ZE_TABLE_LOCKA* locks = nullptr;
+    SHORT defs_count = 0;
+    ZE_INDEX_DEF* defs = nullptr;
+    struct Refusal {
+        const char* what;
+        int got;
+        int code;
+    } refusals[] = {
+        {"no index", ZE_table_create_indexes(c, "cl_idx", 0, n_defs, nullptr), -66},
+        {"indexes of no table", ZE_table_create_indexes(c, "", 1, n_defs, nullptr), -37},
+        {"indexes without definitions", ZE_table_create_indexes(c, "cl_idx", 1, nullptr, nullptr),
+         -65},
+        {"describe no table", ZE_table_describe_indexes(c, "", &defs_count, &defs), -37},
+        {"describe into nothing", ZE_table_describe_indexes(c, "cl_idx", nullptr, &defs), -65},
+        {"a view of no name", ZE_table_create_view(c, "", 0, 2, nullptr, n_table_columns, &n_sqlc),
+         -66},
+        {"a view without columns",
+         ZE_table_create_view(c, "cl_idx_v", 0, 0, nullptr, n_table_columns, &n_sqlc), -66},
+        {"a view over an empty table name",
+         ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, &n_empty_table), -66},
+        {"a view without its construct",
+         ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, nullptr), -65},
+        {"locks of no table", ZE_table_get_locks(c, "", &count, &locks), -66},
+        {"locks of a null table", ZE_table_get_locks(c, nullptr, &count, &locks), -65},
+        {"a key without its keyword",
+         ZE_table_create_primarykey_constraint(c, "cl_idx", 1, n_key, "cl_idx_pk", nullptr), -65},
+        {"a key on no table",
+         ZE_table_create_primarykey_constraint(c, "", 1, n_key, "cl_idx_pk", ""), -37},
+        {"a key of no columns",
+         ZE_table_create_unique_constraint(c, "cl_idx", 0, n_key, "cl_idx_uk", ""), -66},
+        {"a key of an empty column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_empty_key, "cl_idx_uk", ""), -66},
+        {"a key of a 33-byte column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_long_key, "cl_idx_uk", ""), -66},
+        {"a key of a null column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_null_key, "cl_idx_uk", ""), -65},
+        {"a keyset table into nothing", ZE_keysettable_create(c, nullptr), -66},
+        {"remove no keyset table", ZE_keysettable_remove(c, nullptr), -66},
+    };
+    for (const Refusal& k : refusals)
+        EXPECT_EQ(k.got, k.code) << k.what;
+    EXPECT_EQ(catalogue(), before);
+
+    // A narrow large object's buffer is released and the record cleared.
+    ZE_CLOB_INFOA clob = {3, static_cast<CHAR*>(ZES_malloc(4))};
+    ASSERT_NE(clob.clob_buffer, nullptr);
+    ZE_clob_free(&clob);
+    EXPECT_EQ(clob.clob_buffer, nullptr);
+    EXPECT_EQ(clob.clob_length, 0);
+    ZE_clob_free(nullptr);
 }
 
 } // namespace clindex

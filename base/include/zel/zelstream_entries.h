@@ -123,6 +123,7 @@ ZEL_ENTRY(int, ZE_stream_bind_input_column, (ZE_STREAM stream, SHORT column, voi
 // The client memory of large-object values.
 ZEL_TRACED_ENTRY(void, ZE_blob_free, ZE_blob_free_API, "ZE_blob_free", (ZE_BLOB_INFO* blob), (blob), (ZT(blob_info, "blob", blob, "A/")))
 ZEL_TRACED_ENTRY(void, ZE_clob_freeW, ZE_clob_freeW_API, "ZE_clob_free", (ZE_CLOB_INFO* clob), (clob), (ZT(clob_info, "clob", clob, "A/")))
+ZEL_ENTRY(void, ZE_clob_free, (ZE_CLOB_INFOA* clob), (clob))
 ZEL_TRACED_ENTRY(void, ZE_nclob_free, ZE_nclob_free_API, "ZE_nclob_free", (ZE_NCLOB_INFO* nclob), (nclob), (ZT(nclob_info, "nclob", nclob, "A/")))
 
 // clang-format on
