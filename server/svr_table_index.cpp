@@ -17,6 +17,7 @@
 #include "dbtable_io_index.h"
 #include "dbutil.h"
 #include "shared.h"
+#include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
@@ -40,6 +41,9 @@ enum {
     kViewColumns = 256,                 // columns of a view
     kNoPermission = -25,                // "Insufficient permissions"
     kComplexColumn = -405, // "Not allowed to create index on complex (Shape/XML/Raster) column"
+    kNoRowIdColumn = -169, // "The current table doesn't have an ZEL-maintained row_id column"
+    kNoUuidColumn = -371,  // "Table doesn't have a UUID column"
+    kBadUuidColumn = -372, // "Invalid UUID column"
 };
 
 // The dynamic texts of a request, freed on every way out.
@@ -597,4 +601,61 @@ int SV_table_get_locks(srvr_info* handle) {
     }
     std::free(list);
     return rc;
+}
+
+// ---- UUID columns --------------------------------------------------------------------
+
+int populate_uuid_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* columns = nullptr;
+    rc = table_describe(handle, table, &count, &columns);
+    if (rc != 0)
+        return rc;
+    bool found = false;
+    for (SHORT i = 0; !found && i < count; ++i)
+        found = columns[i].zel_type == ZE_UUID_TYPE &&
+                ZES_wstrcasecmp(columns[i].column_name, column) == 0;
+    ZES_free(columns);
+    if (!found)
+        return column[0] != 0 ? kBadUuidColumn : kNoUuidColumn;
+    // No other connection changes the table while its rows are filled.
+    rc = table_lock(handle, table, 2);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0) {
+        rc = registered;
+    } else if (registered == 0 || reg.rowid_column[0] == 0) {
+        rc = kNoRowIdColumn;
+    } else {
+        DB_trans_updt_start(handle->dbConnection);
+        rc = DB_table_populate_uuid_column(handle->dbConnection, &reg, column);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        rc = svEndTableChange(handle, rc);
+    }
+    if (rc != 0 && handle->connectionError.zel_error == 0)
+        svTableXerr(handle, rc);
+    ZE_ERRORW kept = handle->connectionError;
+    table_free_lock(handle, table);
+    if (rc != 0)
+        handle->connectionError = kept;
+    return rc;
+}
+
+int SV_table_populate_uuid_column(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], column[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_string(ch, column, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = populate_uuid_column(handle, table, column);
+    return clntret(ch, rc);
 }

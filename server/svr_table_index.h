@@ -24,6 +24,11 @@ int table_lock(srvr_info* handle, const WCHAR* table, LONG mode);
 int table_free_lock(srvr_info* handle, const WCHAR* table);
 // The holders of the table's locks (free the list with std::free).
 int table_get_locks(srvr_info* handle, const WCHAR* table, LONG* count, ZE_TABLE_LOCK** list);
+// Fills the table's UUID column (matched without regard to case) with a
+// new UUID a row, under the table's exclusive lock: -372 for a column that
+// is no UUID column (-371 for an empty name), -169 for a table without a
+// row-id column the engine knows.
+int populate_uuid_column(srvr_info* handle, const WCHAR* table, const WCHAR* column);
 
 // 31 TableCreateIndex, 217 TableCreateLongIndex, 32 TableDeleteIndex,
 // 90 TableCreateIndexes, 91 TableDescribeIndexes, 247 TableRebuildIndex,
@@ -43,3 +48,5 @@ int SV_table_delete_imv_view(srvr_info* handle);
 int SV_table_lock(srvr_info* handle);
 int SV_table_free_lock(srvr_info* handle);
 int SV_table_get_locks(srvr_info* handle);
+// 246 TablePopulateUUIDColumn.
+int SV_table_populate_uuid_column(srvr_info* handle);

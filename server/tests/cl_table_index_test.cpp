@@ -269,6 +269,52 @@ TEST_F(ClTableIndex, ADeletedViewIsGoneWithItsRegistration) {
     EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
 }
 
+// A UUID column is filled with a new UUID a row once the table has a row-id
+// column, under the table's exclusive lock (refused while another
+// connection holds the table, and released after); a column that is no
+// UUID column is refused and nothing changes.
+TEST_F(ClTableIndex, AUuidColumnIsFilledWithANewUuidARow) {
+    ASSERT_EQ(ZE_table_add_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    const std::string uuids =
+        "SELECT count(DISTINCT gid) || ' ' || count(*) FILTER (WHERE gid ~ "
+        "'^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$') FROM zel.cl_idx";
+    // The column was made with the empty UUID in every row.
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), -169) << "no row-id column";
+    EXPECT_EQ(rows("SELECT DISTINCT gid FROM zel.cl_idx"),
+              std::vector<std::string>{"{00000000-0000-0000-0000-000000000000}"});
+
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_idx", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_USER), 0);
+    ASSERT_EQ(ZE_registration_alter(c, reg), 0);
+    ZE_reginfo_free(reg);
+
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    EXPECT_EQ(rows(uuids), std::vector<std::string>{"4 4"});
+    const std::vector<std::string> first = rows("SELECT gid FROM zel.cl_idx ORDER BY id");
+    // Again through the narrow call, the name in another case: new UUIDs.
+    EXPECT_EQ(ZE_table_populate_uuid_column(c, "cl_idx", "gid"), 0);
+    EXPECT_EQ(rows(uuids), std::vector<std::string>{"4 4"});
+    const std::vector<std::string> second = rows("SELECT gid FROM zel.cl_idx ORDER BY id");
+    for (size_t i = 0; i < first.size() && i < second.size(); ++i)
+        EXPECT_NE(first[i], second[i]) << i;
+
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"NAME"), -372);
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx_none", u"GID"), -37);
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ZE_table_lockW(other, u"cl_idx", 1), 0);
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), -49);
+    EXPECT_EQ(ZE_table_free_lockW(other, u"cl_idx"), 0);
+    EXPECT_EQ(rows("SELECT gid FROM zel.cl_idx ORDER BY id"), second);
+    // The filler's lock is gone: the other connection may lock the table.
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    EXPECT_EQ(ZE_table_lockW(other, u"cl_idx", 2), 0);
+    EXPECT_EQ(ZE_table_free_lockW(other, u"cl_idx"), 0);
+    ZE_connection_free(other);
+}
+
 // A table lock is listed with its holder and mode, refused to another
 // connection while it is held (which may not change the table either), and
 // free again once released.
