@@ -270,6 +270,21 @@ int SV_get_autocommit(srvr_info* handle) {
     return status;
 }
 
+// The statistics of the tables the text names, as the database layer
+// gathers them.
+int SV_connection_update_table_stats(srvr_info* handle) {
+    WCHAR* option = nullptr;
+    if (CH_read_dynamic_string(handle->channel, &option) != 0) {
+        std::free(option);
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    int status = DB_instance_update_table_stats(handle->dbConnection, option);
+    std::free(option);
+    clntret(handle->channel, status);
+    return status;
+}
+
 // ---- Handlers of the database's properties and the connection's user ------------
 
 namespace {
@@ -975,6 +990,7 @@ SV_HANDLES(CommitTransaction, SV_commit_trans)
 SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
+SV_HANDLES(UpdateTableStats, SV_connection_update_table_stats)
 SV_HANDLES(TableCreate, SV_table_create)
 // Storage keywords (svr_dbtune.cpp).
 SV_HANDLES(TableDBTuneGetInfo, SV_dbtune_get_list)

@@ -209,6 +209,16 @@ TEST_F(ClTableIndex, StatisticsAreGatheredForTheTable) {
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_idx"), std::vector<std::string>{"4"});
 }
 
+// The statistics of the instance's tables are not gathered by this
+// database layer: the request is answered, with or without an option, and
+// the connection goes on.
+TEST_F(ClTableIndex, TheInstancesTableStatisticsAreAnsweredAsNotImplemented) {
+    EXPECT_EQ(ZE_connection_update_table_statsW(c, u"ALL"), -83);
+    EXPECT_EQ(ZE_connection_update_table_statsW(c, nullptr), -83);
+    EXPECT_EQ(ZE_connection_update_table_stats(c, "cl_idx"), -83);
+    EXPECT_EQ(ZE_table_update_dbms_statsW(c, u"cl_idx", nullptr, nullptr, 246), 0);
+}
+
 // A view over the table with its own column names and a where clause is
 // made, registered as a view, and read back through a stream.
 TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
