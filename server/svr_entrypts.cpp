@@ -285,6 +285,26 @@ int SV_connection_update_table_stats(srvr_info* handle) {
     return status;
 }
 
+// Spatial dimension metadata of a table is not kept by this server: once
+// the request is read the answer is -210 ("The operation requested is
+// unsupported").
+int SV_update_sdodim_table(srvr_info* handle) {
+    LONG stream_id = 0;
+    WCHAR* text = nullptr;
+    int rc = CH_read_long(handle->channel, &stream_id) != 0
+                 ? static_cast<int>(ZE_NET_FAILURE)
+                 : CH_read_dynamic_string(handle->channel, &text);
+    std::free(text);
+    if (rc == ZE_INTERNAL_NOMEM)
+        rc = ZE_OUT_OF_SVMEM;
+    else if (rc != 0)
+        rc = ZE_NET_FAILURE;
+    else
+        rc = -210;
+    clntret(handle->channel, rc);
+    return rc;
+}
+
 // ---- Handlers of the database's properties and the connection's user ------------
 
 namespace {
@@ -991,6 +1011,7 @@ SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(UpdateTableStats, SV_connection_update_table_stats)
+SV_HANDLES(UpdateSdoDimTable, SV_update_sdodim_table)
 SV_HANDLES(TableCreate, SV_table_create)
 // Storage keywords (svr_dbtune.cpp).
 SV_HANDLES(TableDBTuneGetInfo, SV_dbtune_get_list)

@@ -219,6 +219,25 @@ TEST_F(ClTableIndex, TheInstancesTableStatisticsAreAnsweredAsNotImplemented) {
     EXPECT_EQ(ZE_table_update_dbms_statsW(c, u"cl_idx", nullptr, nullptr, 246), 0);
 }
 
+// A table's spatial dimension metadata is not kept by this server: the
+// request is answered in both forms and the stream and its connection go
+// on; an empty name or none is refused before anything is sent.
+TEST_F(ClTableIndex, SpatialDimensionMetadataUpdatesAreAnsweredAsUnsupported) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_update_sdodim_tableW(s, u"cl_idx"), -210);
+    EXPECT_EQ(ZE_stream_update_sdodim_table(s, "cl_idx"), -210);
+    EXPECT_EQ(ZE_stream_update_sdodim_tableW(s, u""), -20);
+    EXPECT_EQ(ZE_stream_update_sdodim_table(s, nullptr), -65);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id FROM cl_idx ORDER BY id"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    std::vector<LONG> ids;
+    for (LONG id = 0; ZE_stream_fetch(s) == 0 && ZE_stream_get_integer(s, 1, &id) == 0;)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<LONG>{1, 2, 3, 4}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 // A view over the table with its own column names and a where clause is
 // made, registered as a view, and read back through a stream.
 TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
