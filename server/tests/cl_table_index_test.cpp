@@ -10,6 +10,9 @@
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
 #include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
@@ -808,6 +811,42 @@ TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
     EXPECT_EQ(clob.clob_buffer, nullptr);
     EXPECT_EQ(clob.clob_length, 0);
     ZE_clob_free(nullptr);
+}
+
+} // namespace clindex
+
+namespace clindex {
+
+// The narrow calls write no trace of their own: the trace shows the UTF-16
+// calls they make, with the converted texts; a narrow refusal shows
+// nothing.
+TEST_F(ClTableIndex, NarrowCallsAreTracedAsTheUtf16CallsTheyMake) {
+    ASSERT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"CODE", FALSE, TRUE, u"cl_idx_code", u""), 0);
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on(dir.file("narrow").c_str(), "CV"), 0);
+    const std::string path = ZES_Trace.path;
+    LONG count = -1;
+    ZE_TABLE_LOCKA* locks = nullptr;
+    EXPECT_EQ(ZE_table_get_locks(c, "", &count, &locks), -66);
+    EXPECT_EQ(ZE_table_get_locks(c, "cl_idx", &count, &locks), 0);
+    EXPECT_EQ(count, 0);
+    SHORT n = 0;
+    ZE_INDEX_DEF* defs = nullptr;
+    EXPECT_EQ(ZE_table_describe_indexes(c, "cl_idx", &n, &defs), 0);
+    EXPECT_EQ(n, 1);
+    ZE_table_free_index_descriptions(n, defs);
+    ASSERT_EQ(ZE_trace_off(), 0);
+    const std::vector<ZtCall> calls = ztCalls(ztFile(path));
+    std::vector<std::string> names;
+    for (const ZtCall& call : calls)
+        names.push_back(call.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_table_get_locks", "ZE_table_describe_indexes",
+                                               "ZE_table_free_index_descriptions",
+                                               "ZE_table_free_index_descriptions"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].lines.substr(0, calls[0].lines.find("Return:")),
+              ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                  ztLine("Input Value:", "STRING table 'cl_idx'"));
 }
 
 } // namespace clindex

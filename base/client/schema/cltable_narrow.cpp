@@ -645,7 +645,8 @@ int ZE_table_describe_indexes(ZE_CONNECTION r, const CHAR* table, SHORT* num_ind
         return rc;
     if (count > 0)
         rc = tnCode(ZES_alloc_copy_index_defs_a(&r->converter, count, wide, index_defs));
-    ZE_table_free_index_descriptionsW(count, wide);
+    if (wide != nullptr)
+        ZE_table_free_index_descriptionsW(count, wide);
     if (rc == 0)
         *num_indexes = count;
     return rc;
