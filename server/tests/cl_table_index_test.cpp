@@ -195,6 +195,65 @@ TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
     EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"ID", FALSE, TRUE, u"cl_idx_id", u""), 0);
 }
 
+// A registered table with a layer is put into load-only mode by an
+// alteration of its registration: the layer's indexes are dropped and the
+// layer and the registration carry the mode; back in normal mode the
+// indexes are made again.
+TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack) {
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_idx", u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(ref);
+    const std::vector<std::string> ids =
+        rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_IDX'");
+    ASSERT_EQ(ids.size(), 1u);
+    const std::string& id = ids[0];
+    // The layer's and the registration's load-only bits, and the indexes of
+    // the layer's feature and spatial-index tables.
+    auto one = [](const std::string& sql) {
+        const std::vector<std::string> got = rows(sql);
+        return got.size() == 1 ? got[0] : std::string("?");
+    };
+    auto state = [&] {
+        return one(("SELECT ((eflags::bigint & 1048576) <> 0)::text FROM zel.layers WHERE "
+                    "layer_id = " +
+                    id)) +
+               " " +
+               one(("SELECT ((object_flags::bigint & 524288) <> 0)::text FROM "
+                    "zel.table_registry WHERE table_name = 'CL_IDX'")) +
+               " " +
+               one(("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
+                    "tablename IN ('f" +
+                    id + "', 's" + id + "')"));
+    };
+    const std::string normal = state();
+    ASSERT_EQ(normal.substr(0, 12), "false false ");
+    ASSERT_NE(normal, "false false 0");
+    auto alter = [&](LONG load) {
+        ZE_REGINFO* reg = nullptr;
+        EXPECT_EQ(ZE_reginfo_create(&reg), 0);
+        EXPECT_EQ(ZE_registration_get_infoW(c, u"cl_idx", reg), 0);
+        EXPECT_EQ(ZE_reginfo_set_load_mode(reg, load), 0);
+        const int rc = ZE_registration_alter(c, reg);
+        ZE_reginfo_free(reg);
+        return rc;
+    };
+    EXPECT_EQ(alter(1), 0);
+    EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(alter(1), 0) << "already in load-only mode";
+    EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(alter(0), 0);
+    EXPECT_EQ(state(), normal);
+}
+
 // Statistics gathered for the table are the cluster's: its columns get
 // their statistics rows.
 TEST_F(ClTableIndex, StatisticsAreGatheredForTheTable) {
