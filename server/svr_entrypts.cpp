@@ -271,6 +271,41 @@ int SV_get_autocommit(srvr_info* handle) {
     return status;
 }
 
+// The statistics of the tables the text names, as the database layer
+// gathers them.
+int SV_connection_update_table_stats(srvr_info* handle) {
+    WCHAR* option = nullptr;
+    if (CH_read_dynamic_string(handle->channel, &option) != 0) {
+        std::free(option);
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    int status = DB_instance_update_table_stats(handle->dbConnection, option);
+    std::free(option);
+    clntret(handle->channel, status);
+    return status;
+}
+
+// Spatial dimension metadata of a table is not kept by this server: once
+// the request is read the answer is -210 ("The operation requested is
+// unsupported").
+int SV_update_sdodim_table(srvr_info* handle) {
+    LONG stream_id = 0;
+    WCHAR* text = nullptr;
+    int rc = CH_read_long(handle->channel, &stream_id) != 0
+                 ? static_cast<int>(ZE_NET_FAILURE)
+                 : CH_read_dynamic_string(handle->channel, &text);
+    std::free(text);
+    if (rc == ZE_INTERNAL_NOMEM)
+        rc = ZE_OUT_OF_SVMEM;
+    else if (rc != 0)
+        rc = ZE_NET_FAILURE;
+    else
+        rc = -210;
+    clntret(handle->channel, rc);
+    return rc;
+}
+
 // ---- Handlers of the database's properties and the connection's user ------------
 
 namespace {
@@ -976,6 +1011,8 @@ SV_HANDLES(CommitTransaction, SV_commit_trans)
 SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
+SV_HANDLES(UpdateTableStats, SV_connection_update_table_stats)
+SV_HANDLES(UpdateSdoDimTable, SV_update_sdodim_table)
 SV_HANDLES(TableCreate, SV_table_create)
 // Storage keywords (svr_dbtune.cpp).
 SV_HANDLES(TableDBTuneGetInfo, SV_dbtune_get_list)
@@ -1120,6 +1157,7 @@ SV_HANDLES(TableDeleteIndex, SV_table_delete_index)
 SV_HANDLES(TableCreateIndexes, SV_table_create_indexes)
 SV_HANDLES(TableDescribeIndexes, SV_table_describe_indexes)
 SV_HANDLES(TableRebuildIndex, SV_table_rebuild_index)
+SV_HANDLES(TablePopulateUUIDColumn, SV_table_populate_uuid_column)
 SV_HANDLES(TableUpdateDbmsStats, SV_update_dbms_stats)
 SV_HANDLES(TableCreateView, SV_table_create_view)
 SV_HANDLES(TableCreateIMVView, SV_table_create_imv_view)

@@ -21,6 +21,7 @@
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_table_index.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -680,8 +681,8 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
         return SV_REG_VIEW;
     if ((want & SV_REG_INTERIOR_EDITS) != 0 && (want & SV_REG_MULTIVERSION) == 0)
         return SV_REG_NOT_MULTIVERSION;
-    // Versioning and load-only mode are not switched here.
-    if (((was ^ want) & (SV_REG_MULTIVERSION | SV_REG_LOAD_MODE)) != 0)
+    // Versioning is not switched here.
+    if (((was ^ want) & SV_REG_MULTIVERSION) != 0)
         return SV_REG_NOT_IMPLEMENTED;
 
     const bool locks_on = (want & SV_REG_ROW_LOCKS) != 0 && (was & SV_REG_ROW_LOCKS) == 0;
@@ -726,6 +727,12 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
     }
     if (rc == 0 && engine_off && handle->sharedState != nullptr) {
         rc = SM_shared_registration_clear(handle->sharedState, current.id);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
+    // Load mode on, or off when it was on.
+    if (rc == 0 && ((want | was) & SV_REG_LOAD_MODE) != 0) {
+        rc = table_set_mode(handle, work, (want & SV_REG_LOAD_MODE) != 0 ? 1 : 2);
         if (rc != 0)
             svXerr(handle, rc);
     }

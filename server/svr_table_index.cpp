@@ -10,13 +10,18 @@
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dblayer_io_def.h"
+#include "dblayer_io_mode.h"
+#include "dblayer_io_normal.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_pinfo.h"
+#include "dbs_registry.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "dbutil.h"
 #include "shared.h"
+#include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
 #include "svr_registry.h"
@@ -24,6 +29,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelrecords_io.h"
 #include "zelschema.h"
 #include "zelschemawire.h"
@@ -40,7 +46,11 @@ enum {
     kKeywordText = 64,                  // a storage keyword
     kViewColumns = 256,                 // columns of a view
     kNoPermission = -25,                // "Insufficient permissions"
-    kComplexColumn = -405, // "Not allowed to create index on complex (Shape/XML/Raster) column"
+    kComplexColumn = -405,     // "Not allowed to create index on complex (Shape/XML/Raster) column"
+    kNoRowIdColumn = -169,     // "The current table doesn't have an ZEL-maintained row_id column"
+    kNoUuidColumn = -371,      // "Table doesn't have a UUID column"
+    kBadUuidColumn = -372,     // "Invalid UUID column"
+    kDbmsConnectionLost = -69, // "The ZEL tovren has lost its DBMS connection"
 };
 
 // The dynamic texts of a request, freed on every way out.
@@ -609,4 +619,98 @@ int SV_table_get_locks(srvr_info* handle) {
     }
     std::free(list);
     return rc;
+}
+
+// ---- UUID columns --------------------------------------------------------------------
+
+int populate_uuid_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* columns = nullptr;
+    rc = table_describe(handle, table, &count, &columns);
+    if (rc != 0)
+        return rc;
+    bool found = false;
+    for (SHORT i = 0; !found && i < count; ++i)
+        found = columns[i].zel_type == ZE_UUID_TYPE &&
+                ZES_wstrcasecmp(columns[i].column_name, column) == 0;
+    ZES_free(columns);
+    if (!found)
+        return column[0] != 0 ? kBadUuidColumn : kNoUuidColumn;
+    // No other connection changes the table while its rows are filled.
+    rc = table_lock(handle, table, 2);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0) {
+        rc = registered;
+    } else if (registered == 0 || reg.rowid_column[0] == 0) {
+        rc = kNoRowIdColumn;
+    } else {
+        DB_trans_updt_start(handle->dbConnection);
+        rc = DB_table_populate_uuid_column(handle->dbConnection, &reg, column);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        rc = svEndTableChange(handle, rc);
+    }
+    if (rc != 0 && handle->connectionError.zel_error == 0)
+        svTableXerr(handle, rc);
+    ZE_ERRORW kept = handle->connectionError;
+    table_free_lock(handle, table);
+    if (rc != 0)
+        handle->connectionError = kept;
+    return rc;
+}
+
+int SV_table_populate_uuid_column(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText], column[kTableText];
+    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_string(ch, column, kTableText) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = svRefuseReadOnly(handle);
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = populate_uuid_column(handle, table, column);
+    return clntret(ch, rc);
+}
+
+// ---- Load-only and normal I/O mode -------------------------------------------------------
+
+int table_set_mode(srvr_info* handle, const _ZE_Registration& reg, LONG mode) {
+    // The table's layer is switched; XML columns, which are switched too
+    // where they are served, are not served by this server.
+    if ((reg.flags & SV_REG_LAYER) == 0)
+        return 0;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    WCHAR user[DB_NAME_UNITS + 3] = {0}, full[DB_NAME_OUT_UNITS] = {0};
+    int rc = DB_instance_get_current_user(conn, user);
+    if (rc != 0)
+        return rc;
+    DB_table_make_name(conn, reg.owner, reg.table, full);
+    _ZE_LayerRecord* layer = nullptr;
+    rc = DB_layer_get_info_by_table_name(conn, nullptr, full, nullptr, user, &layer);
+    if (rc != 0 || layer == nullptr)
+        return rc != 0 ? rc : static_cast<int>(ZE_LAYER_NOT_FOUND);
+    const bool loading = (layer->eflags & ZE_LAYER_LOAD_MODE) != 0;
+    if (mode == 1 && !loading) {
+        rc = DB_layer_set_load_only_mode(conn, layer, &reg);
+        if (rc == 0)
+            layer->eflags |= ZE_LAYER_LOAD_MODE;
+    } else if (mode == 2 && loading) {
+        rc = DB_layer_set_normal_io_mode(conn, layer, &reg);
+        if (rc == 0)
+            layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
+    }
+    if (rc != 0)
+        return rc;
+    rc = DB_sp_layers_def_update(conn, layer);
+    if (rc == kDbmsConnectionLost)
+        return rc;
+    if (rc == 0 && handle->sharedState != nullptr)
+        SM_layer_touch(handle->sharedState, layer->layer_id);
+    return 0;
 }

@@ -8,6 +8,8 @@
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 
+struct _ZE_Registration;
+
 // Operations: 0 or a negative engine code; failures of the database layer
 // leave its extended error in the connection's error record.
 int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* columns, LONG unique,
@@ -24,6 +26,11 @@ int table_lock(srvr_info* handle, const WCHAR* table, LONG mode);
 int table_free_lock(srvr_info* handle, const WCHAR* table);
 // The holders of the table's locks (free the list with std::free).
 int table_get_locks(srvr_info* handle, const WCHAR* table, LONG* count, ZE_TABLE_LOCK** list);
+// Fills the table's UUID column (matched without regard to case) with a
+// new UUID a row, under the table's exclusive lock: -372 for a column that
+// is no UUID column (-371 for an empty name), -169 for a table without a
+// row-id column the engine knows.
+int populate_uuid_column(srvr_info* handle, const WCHAR* table, const WCHAR* column);
 
 // 31 TableCreateIndex, 217 TableCreateLongIndex, 32 TableDeleteIndex,
 // 90 TableCreateIndexes, 91 TableDescribeIndexes, 247 TableRebuildIndex,
@@ -43,3 +50,10 @@ int SV_table_delete_imv_view(srvr_info* handle);
 int SV_table_lock(srvr_info* handle);
 int SV_table_free_lock(srvr_info* handle);
 int SV_table_get_locks(srvr_info* handle);
+// A registered table into load-only mode (1) or back to normal I/O mode (2):
+// its layer's indexes dropped or made again and its definition stored,
+// other connections told. 0, or the first failure.
+int table_set_mode(srvr_info* handle, const _ZE_Registration& reg, LONG mode);
+
+// 246 TablePopulateUUIDColumn.
+int SV_table_populate_uuid_column(srvr_info* handle);

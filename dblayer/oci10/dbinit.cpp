@@ -223,6 +223,10 @@ int DB_instance_set_property(_DB_ConnectionRecord* conn, const WCHAR* name, cons
     return 0;
 }
 
+int DB_instance_update_table_stats(_DB_ConnectionRecord*, const WCHAR*) {
+    return -83; // "Function or option not implemented yet"
+}
+
 int DB_instance_test_server(_DB_ConnectionRecord* conn) {
     // A cheap round trip through the session.
     DB_SDA_DEF sda;

@@ -34,6 +34,9 @@ int DB_instance_has_dbs_tables(_DB_ConnectionRecord* conn);
 // Gathers optimiser statistics of the table (owner-qualified or not), or of
 // STATE_LINEAGES; warns on failure; always 0.
 int DB_instance_update_system_table_stats(_DB_ConnectionRecord* conn, const WCHAR* table);
+// The statistics of the tables an option text names: not served by this
+// layer, -83 whatever it is given.
+int DB_instance_update_table_stats(_DB_ConnectionRecord* conn, const WCHAR* option);
 
 // The layer bulk-fetch buffer: thirteen column arrays (malloc'ed).
 enum { DB_LAYERS_BUF_COLUMNS = 13 };

@@ -97,8 +97,8 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
     }
     if (state == "42501")
         return 1031;
-    if (state == "42809")
-        return 1702;
+    if (state == "42809") // a view where a table is meant: a table of the name is none
+        return drop && s.has(1, "TABLE") ? 942 : 1702;
     if (state == "42804")
         return 932;
     if (state == "42883") {

@@ -10,9 +10,14 @@
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
+#include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -190,6 +195,65 @@ TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
     EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"ID", FALSE, TRUE, u"cl_idx_id", u""), 0);
 }
 
+// A registered table with a layer is put into load-only mode by an
+// alteration of its registration: the layer's indexes are dropped and the
+// layer and the registration carry the mode; back in normal mode the
+// indexes are made again.
+TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack) {
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_idx", u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(ref);
+    const std::vector<std::string> ids =
+        rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_IDX'");
+    ASSERT_EQ(ids.size(), 1u);
+    const std::string& id = ids[0];
+    // The layer's and the registration's load-only bits, and the indexes of
+    // the layer's feature and spatial-index tables.
+    auto one = [](const std::string& sql) {
+        const std::vector<std::string> got = rows(sql);
+        return got.size() == 1 ? got[0] : std::string("?");
+    };
+    auto state = [&] {
+        return one(("SELECT ((eflags::bigint & 1048576) <> 0)::text FROM zel.layers WHERE "
+                    "layer_id = " +
+                    id)) +
+               " " +
+               one(("SELECT ((object_flags::bigint & 524288) <> 0)::text FROM "
+                    "zel.table_registry WHERE table_name = 'CL_IDX'")) +
+               " " +
+               one(("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
+                    "tablename IN ('f" +
+                    id + "', 's" + id + "')"));
+    };
+    const std::string normal = state();
+    ASSERT_EQ(normal.substr(0, 12), "false false ");
+    ASSERT_NE(normal, "false false 0");
+    auto alter = [&](LONG load) {
+        ZE_REGINFO* reg = nullptr;
+        EXPECT_EQ(ZE_reginfo_create(&reg), 0);
+        EXPECT_EQ(ZE_registration_get_infoW(c, u"cl_idx", reg), 0);
+        EXPECT_EQ(ZE_reginfo_set_load_mode(reg, load), 0);
+        const int rc = ZE_registration_alter(c, reg);
+        ZE_reginfo_free(reg);
+        return rc;
+    };
+    EXPECT_EQ(alter(1), 0);
+    EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(alter(1), 0) << "already in load-only mode";
+    EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(alter(0), 0);
+    EXPECT_EQ(state(), normal);
+}
+
 // Statistics gathered for the table are the cluster's: its columns get
 // their statistics rows.
 TEST_F(ClTableIndex, StatisticsAreGatheredForTheTable) {
@@ -205,6 +269,35 @@ TEST_F(ClTableIndex, StatisticsAreGatheredForTheTable) {
     EXPECT_LT(ZE_table_update_dbms_statsW(c, u"cl_idx", u"x; DROP TABLE zel.cl_idx", nullptr, 0),
               0);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_idx"), std::vector<std::string>{"4"});
+}
+
+// The statistics of the instance's tables are not gathered by this
+// database layer: the request is answered, with or without an option, and
+// the connection goes on.
+TEST_F(ClTableIndex, TheInstancesTableStatisticsAreAnsweredAsNotImplemented) {
+    EXPECT_EQ(ZE_connection_update_table_statsW(c, u"ALL"), -83);
+    EXPECT_EQ(ZE_connection_update_table_statsW(c, nullptr), -83);
+    EXPECT_EQ(ZE_connection_update_table_stats(c, "cl_idx"), -83);
+    EXPECT_EQ(ZE_table_update_dbms_statsW(c, u"cl_idx", nullptr, nullptr, 246), 0);
+}
+
+// A table's spatial dimension metadata is not kept by this server: the
+// request is answered in both forms and the stream and its connection go
+// on; an empty name or none is refused before anything is sent.
+TEST_F(ClTableIndex, SpatialDimensionMetadataUpdatesAreAnsweredAsUnsupported) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_update_sdodim_tableW(s, u"cl_idx"), -210);
+    EXPECT_EQ(ZE_stream_update_sdodim_table(s, "cl_idx"), -210);
+    EXPECT_EQ(ZE_stream_update_sdodim_tableW(s, u""), -20);
+    EXPECT_EQ(ZE_stream_update_sdodim_table(s, nullptr), -65);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id FROM cl_idx ORDER BY id"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    std::vector<LONG> ids;
+    for (LONG id = 0; ZE_stream_fetch(s) == 0 && ZE_stream_get_integer(s, 1, &id) == 0;)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<LONG>{1, 2, 3, 4}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
 // A view over the table with its own column names and a where clause is
@@ -246,6 +339,71 @@ TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
     EXPECT_EQ(rows("SELECT viewname FROM pg_views WHERE schemaname = 'zel' AND "
                    "viewname LIKE 'cl_idx%' ORDER BY 1"),
               std::vector<std::string>{"cl_idx_v"});
+}
+
+// A view deleted as a table is gone with its registration; a second
+// delete finds nothing to delete.
+TEST_F(ClTableIndex, ADeletedViewIsGoneWithItsRegistration) {
+    WCHAR* table_columns[] = {const_cast<WCHAR*>(u"ID")};
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_idx")};
+    ZE_SQL_CONSTRUCTW sqlc = {1, tables, nullptr};
+    const std::string left = "SELECT (SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
+                             "viewname = 'cl_idx_v') || ' ' || (SELECT count(*) FROM "
+                             "zel.table_registry WHERE table_name = 'CL_IDX_V')";
+    ASSERT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 1, nullptr, table_columns, &sqlc), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"0 0"});
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), -37);
+    // The view can be made again under its name.
+    EXPECT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 1, nullptr, table_columns, &sqlc), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
+}
+
+// A UUID column is filled with a new UUID a row once the table has a row-id
+// column, under the table's exclusive lock (refused while another
+// connection holds the table, and released after); a column that is no
+// UUID column is refused and nothing changes.
+TEST_F(ClTableIndex, AUuidColumnIsFilledWithANewUuidARow) {
+    ASSERT_EQ(ZE_table_add_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    const std::string uuids =
+        "SELECT count(DISTINCT gid) || ' ' || count(*) FILTER (WHERE gid ~ "
+        "'^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$') FROM zel.cl_idx";
+    // The column was made with the empty UUID in every row.
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), -169) << "no row-id column";
+    EXPECT_EQ(rows("SELECT DISTINCT gid FROM zel.cl_idx"),
+              std::vector<std::string>{"{00000000-0000-0000-0000-000000000000}"});
+
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_idx", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_USER), 0);
+    ASSERT_EQ(ZE_registration_alter(c, reg), 0);
+    ZE_reginfo_free(reg);
+
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    EXPECT_EQ(rows(uuids), std::vector<std::string>{"4 4"});
+    const std::vector<std::string> first = rows("SELECT gid FROM zel.cl_idx ORDER BY id");
+    // Again through the narrow call, the name in another case: new UUIDs.
+    EXPECT_EQ(ZE_table_populate_uuid_column(c, "cl_idx", "gid"), 0);
+    EXPECT_EQ(rows(uuids), std::vector<std::string>{"4 4"});
+    const std::vector<std::string> second = rows("SELECT gid FROM zel.cl_idx ORDER BY id");
+    for (size_t i = 0; i < first.size() && i < second.size(); ++i)
+        EXPECT_NE(first[i], second[i]) << i;
+
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"NAME"), -372);
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx_none", u"GID"), -37);
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ZE_table_lockW(other, u"cl_idx", 1), 0);
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), -49);
+    EXPECT_EQ(ZE_table_free_lockW(other, u"cl_idx"), 0);
+    EXPECT_EQ(rows("SELECT gid FROM zel.cl_idx ORDER BY id"), second);
+    // The filler's lock is gone: the other connection may lock the table.
+    EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), 0);
+    EXPECT_EQ(ZE_table_lockW(other, u"cl_idx", 2), 0);
+    EXPECT_EQ(ZE_table_free_lockW(other, u"cl_idx"), 0);
+    ZE_connection_free(other);
 }
 
 // A table lock is listed with its holder and mode, refused to another
@@ -366,6 +524,388 @@ TEST_F(ClTableIndex, NarrowCallsDoWhatTheWideOnesDo) {
     // A narrow delete removes the index as the wide one does.
     EXPECT_EQ(ZE_table_delete_index(c, "cl_idx", "cl_idx_code"), 0);
     EXPECT_TRUE(indexes().empty());
+}
+
+} // namespace clindex
+
+namespace clindex {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : "; ") + line;
+    return out;
+}
+
+// "NAME unique: COLUMN ..." for each definition of a describe, narrow or
+// UTF-16.
+template <class Def, class Text> std::string described(SHORT count, const Def* defs, Text text) {
+    std::vector<std::string> lines;
+    for (SHORT i = 0; i < count; ++i) {
+        std::string line = text(defs[i].index_name);
+        line += defs[i].unique ? " unique:" : ":";
+        for (SHORT k = 0; k < defs[i].num_columns; ++k)
+            line += " " + text(defs[i].column_name[k]);
+        lines.push_back(line);
+    }
+    return joined(lines);
+}
+
+std::string plain(const CHAR* text) {
+    return text;
+}
+
+} // namespace
+
+// The narrow calls for several indexes, views, table locks, key
+// constraints and keyset tables answer what their UTF-16 calls answer and
+// leave on the cluster what they leave; their own refusals send nothing.
+TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
+    // The table's indexes and key constraints, the views over it and the
+    // connection's keyset tables, as the cluster holds them.
+    auto catalogue = [] {
+        return joined(indexes()) + " / " +
+               joined(rows("SELECT conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
+                           "WHERE conrelid = 'zel.cl_idx'::regclass AND contype IN ('p', 'u') "
+                           "ORDER BY conname")) +
+               " / " +
+               joined(rows("SELECT viewname FROM pg_views WHERE schemaname = 'zel' AND viewname "
+                           "LIKE 'cl_idx%' ORDER BY 1")) +
+               joined(rows("SELECT table_name FROM zel.table_registry WHERE table_name LIKE "
+                           "'CL_IDX_%' ORDER BY 1")) +
+               " / " +
+               joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                           "tablename LIKE 'keyset\\_%'"));
+    };
+    auto rc = [](int code) { return std::to_string(code); };
+    const std::string before = catalogue();
+
+    // Two index definitions in each form.
+    CHAR n_name[] = "NAME", n_id[] = "ID";
+    CHAR* n_two[] = {n_name, n_id};
+    CHAR* n_one[] = {n_name};
+    WCHAR* w_two[] = {const_cast<WCHAR*>(u"NAME"), const_cast<WCHAR*>(u"ID")};
+    WCHAR* w_one[] = {const_cast<WCHAR*>(u"NAME")};
+    BOOL up[] = {TRUE, TRUE};
+    ZE_INDEX_DEF n_defs[2] = {};
+    n_defs[0] = {2, n_two, {}, FALSE, up};
+    std::strcpy(n_defs[0].index_name, "cl_idx_name_id");
+    n_defs[1] = {1, n_one, {}, TRUE, up};
+    std::strcpy(n_defs[1].index_name, "cl_idx_name");
+    ZE_INDEX_DEFW w_defs[2] = {};
+    w_defs[0] = {2, w_two, {}, FALSE, up};
+    std::u16string(u"cl_idx_name_id").copy(w_defs[0].index_name, 14);
+    w_defs[1] = {1, w_one, {}, TRUE, up};
+    std::u16string(u"cl_idx_name").copy(w_defs[1].index_name, 11);
+    auto dropIndexes = [&] {
+        ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_name_id");
+        ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_name");
+    };
+    const std::string longKeyword(40, 'K');
+    const std::u16string wideLongKeyword(40, u'K');
+
+    // A view's columns and construct in each form.
+    CHAR n_tid[] = "TREE_ID", n_tree[] = "TREE", n_table[] = "cl_idx",
+         n_where[] = "NAME IS NOT NULL";
+    CHAR* n_view_columns[] = {n_tid, n_tree};
+    CHAR* n_table_columns[] = {n_id, n_name};
+    CHAR* n_tables[] = {n_table};
+    const ZE_SQL_CONSTRUCT n_sqlc = {1, n_tables, n_where};
+    WCHAR* w_view_columns[] = {const_cast<WCHAR*>(u"TREE_ID"), const_cast<WCHAR*>(u"TREE")};
+    WCHAR* w_table_columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"NAME")};
+    WCHAR* w_tables[] = {const_cast<WCHAR*>(u"cl_idx")};
+    const ZE_SQL_CONSTRUCTW w_sqlc = {1, w_tables, const_cast<WCHAR*>(u"NAME IS NOT NULL")};
+    // The view's rows, then the view dropped.
+    auto viewRows = [&](const char* columns) {
+        std::string got =
+            joined(rows(std::string("SELECT ") + columns + " FROM zel.cl_idx_v ORDER BY 1"));
+        EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), 0);
+        return got;
+    };
+
+    // Key constraint columns in each form.
+    CHAR n_code[] = "CODE";
+    CHAR* n_key[] = {n_id};
+    CHAR* n_unique[] = {n_code, n_name};
+    WCHAR* w_key[] = {const_cast<WCHAR*>(u"ID")};
+    WCHAR* w_unique[] = {const_cast<WCHAR*>(u"CODE"), const_cast<WCHAR*>(u"NAME")};
+    auto keys = [&] {
+        std::string got = catalogue();
+        ZE_table_delete_constraintW(c, u"cl_idx", u"cl_idx_uk");
+        ZE_table_delete_constraintW(c, u"cl_idx", u"cl_idx_pk");
+        return got;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> narrow, wide;
+        std::string seen;
+    } cases[] = {
+        {"several indexes made and described",
+         [&] {
+             std::string got = rc(ZE_table_create_indexes(c, "cl_idx", 2, n_defs, "DEFAULTS"));
+             SHORT count = -1;
+             ZE_INDEX_DEF* defs = nullptr;
+             got += " " + rc(ZE_table_describe_indexes(c, "cl_idx", &count, &defs));
+             got += " " + described(count, defs, plain) + " / " + joined(indexes());
+             ZE_table_free_index_descriptions(count, defs);
+             dropIndexes();
+             return got;
+         },
+         [&] {
+             std::string got = rc(ZE_table_create_indexesW(c, u"cl_idx", 2, w_defs, u"DEFAULTS"));
+             SHORT count = -1;
+             ZE_INDEX_DEFW* defs = nullptr;
+             got += " " + rc(ZE_table_describe_indexesW(c, u"cl_idx", &count, &defs));
+             got += " " + described(count, defs, narrow) + " / " + joined(indexes());
+             ZE_table_free_index_descriptionsW(count, defs);
+             dropIndexes();
+             return got;
+         },
+         "0 0 CL_IDX_NAME unique: NAME; CL_IDX_NAME_ID: NAME ID / "
+         "cl_idx_name|CREATE UNIQUE INDEX cl_idx_name ON zel.cl_idx USING btree (name); "
+         "cl_idx_name_id|CREATE INDEX cl_idx_name_id ON zel.cl_idx USING btree (name, id)"},
+        {"an index with a keyword cut to 31 characters",
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_indexes(c, "cl_idx", 1, &n_defs[1], longKeyword.c_str()));
+             got += " " + joined(indexes());
+             dropIndexes();
+             return got;
+         },
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_indexesW(c, u"cl_idx", 1, &w_defs[1], wideLongKeyword.c_str()));
+             got += " " + joined(indexes());
+             dropIndexes();
+             return got;
+         },
+         "-87 "},
+        {"indexes of a missing table",
+         [&] {
+             SHORT count = -1;
+             ZE_INDEX_DEF* defs = nullptr;
+             const std::string got = rc(ZE_table_describe_indexes(c, "cl_idx_none", &count, &defs));
+             return got + " " + rc(count);
+         },
+         [&] {
+             SHORT count = -1;
+             ZE_INDEX_DEFW* defs = nullptr;
+             const std::string got =
+                 rc(ZE_table_describe_indexesW(c, u"cl_idx_none", &count, &defs));
+             return got + " " + rc(count);
+         },
+         "0 0"},
+        {"a view with its own column names and a where clause",
+         [&] {
+             const std::string got = rc(ZE_table_create_view(c, "cl_idx_v", 2, 2, n_view_columns,
+                                                             n_table_columns, &n_sqlc));
+             return got + " " + viewRows("tree_id || ' ' || tree");
+         },
+         [&] {
+             const std::string got = rc(ZE_table_create_viewW(c, u"cl_idx_v", 2, 2, w_view_columns,
+                                                              w_table_columns, &w_sqlc));
+             return got + " " + viewRows("tree_id || ' ' || tree");
+         },
+         "0 1 Ash; 2 Birch; 4 Oak"},
+        {"a view with the table's column names",
+         [&] {
+             const std::string got =
+                 rc(ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, &n_sqlc));
+             return got + " " + viewRows("id || ' ' || name");
+         },
+         [&] {
+             const std::string got =
+                 rc(ZE_table_create_viewW(c, u"cl_idx_v", 0, 2, nullptr, w_table_columns, &w_sqlc));
+             return got + " " + viewRows("id || ' ' || name");
+         },
+         "0 1 Ash; 2 Birch; 4 Oak"},
+        {"the table's locks",
+         [&] {
+             std::string got = rc(ZE_table_lockW(c, u"cl_idx", 2));
+             LONG count = -1;
+             ZE_TABLE_LOCKA* locks = nullptr;
+             got += " " + rc(ZE_table_get_locks(c, "cl_idx", &count, &locks));
+             got += " " + rc(count);
+             for (LONG i = 0; i < count; ++i)
+                 got += std::string(" ") + locks[i].user + " " + rc(locks[i].lock_type);
+             ZE_table_free_locks(locks, count);
+             got += " " + rc(ZE_table_free_lockW(c, u"cl_idx"));
+             count = -1;
+             got += " " + rc(ZE_table_get_locks(c, "cl_idx", &count, &locks));
+             got += " " + rc(count);
+             return got + (locks == nullptr ? " none" : " some");
+         },
+         [&] {
+             std::string got = rc(ZE_table_lockW(c, u"cl_idx", 2));
+             LONG count = -1;
+             ZE_TABLE_LOCK* locks = nullptr;
+             got += " " + rc(ZE_table_get_locksW(c, u"cl_idx", &count, &locks));
+             got += " " + rc(count);
+             for (LONG i = 0; i < count; ++i)
+                 got += " " + narrow(locks[i].user) + " " + rc(locks[i].lock_type);
+             ZE_table_free_locksW(locks, count);
+             got += " " + rc(ZE_table_free_lockW(c, u"cl_idx"));
+             count = -1;
+             got += " " + rc(ZE_table_get_locksW(c, u"cl_idx", &count, &locks));
+             got += " " + rc(count);
+             return got + (locks == nullptr ? " none" : " some");
+         },
+         "0 0 1 ZEL 2 0 0 0 none"},
+        {"a primary key and a unique key",
+         [&] {
+             std::string got =
+                 rc(ZE_table_create_primarykey_constraint(c, "cl_idx", 1, n_key, "cl_idx_pk", ""));
+             got += " " + rc(ZE_table_create_unique_constraint(c, "cl_idx", 2, n_unique,
+                                                               "cl_idx_uk", "DEFAULTS"));
+             return got + " " + keys();
+         },
+         [&] {
+             std::string got = rc(ZE_table_create_primarykey_constraintW(
+                 c, u"cl_idx", 1, w_key, u"cl_idx_pk", u"DEFAULTS"));
+             got += " " + rc(ZE_table_create_unique_constraintW(c, u"cl_idx", 2, w_unique,
+                                                                u"cl_idx_uk", u"DEFAULTS"));
+             return got + " " + keys();
+         },
+         "0 0 cl_idx_pk|CREATE UNIQUE INDEX cl_idx_pk ON zel.cl_idx USING btree (id); "
+         "cl_idx_uk|CREATE UNIQUE INDEX cl_idx_uk ON zel.cl_idx USING btree (code, name) / "
+         "cl_idx_pk PRIMARY KEY (id); cl_idx_uk UNIQUE (code, name) /  / 0"},
+        {"a key on a missing table",
+         [&] {
+             return rc(ZE_table_create_primarykey_constraint(c, "cl_idx_none", 1, n_key,
+                                                             "cl_idx_pk", ""));
+         },
+         [&] {
+             return rc(ZE_table_create_primarykey_constraintW(c, u"cl_idx_none", 1, w_key,
+                                                              u"cl_idx_pk", u"DEFAULTS"));
+         },
+         "-37"},
+        {"a keyset table made and removed",
+         [&] {
+             CHAR table[226] = {0};
+             std::string got = rc(ZE_keysettable_create(c, table));
+             got += std::string(" ") + (std::strncmp(table, "keyset_", 7) == 0 ? "keyset_" : table);
+             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
+                                      "AND tablename = lower('" +
+                                      std::string(table) + "')"));
+             got += " " + rc(ZE_keysettable_remove(c, table));
+             return got + " " + catalogue();
+         },
+         [&] {
+             WCHAR table[226] = {0};
+             std::string got = rc(ZE_keysettable_createW(c, table));
+             const std::string name = narrow(table);
+             got += " " + (name.rfind("keyset_", 0) == 0 ? std::string("keyset_") : name);
+             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
+                                      "AND tablename = lower('" +
+                                      name + "')"));
+             got += " " + rc(ZE_keysettable_removeW(c, table));
+             return got + " " + catalogue();
+         },
+         "0 keyset_ 1 0 " + before},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.narrow(), k.seen) << k.what;
+        EXPECT_EQ(k.wide(), k.seen) << k.what;
+        EXPECT_EQ(catalogue(), before) << k.what;
+    }
+
+    // The narrow checks, before anything is sent.
+    CHAR empty[] = "", n_long[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
+    CHAR* n_empty_key[] = {empty};
+    CHAR* n_long_key[] = {n_long};
+    CHAR* n_null_key[] = {nullptr};
+    CHAR* n_empty_tables[] = {empty};
+    const ZE_SQL_CONSTRUCT n_empty_table = {1, n_empty_tables, n_where};
+    LONG count = 0;
+    ZE_TABLE_LOCKA* locks = nullptr;
+    SHORT defs_count = 0;
+    ZE_INDEX_DEF* defs = nullptr;
+    struct Refusal {
+        const char* what;
+        int got;
+        int code;
+    } refusals[] = {
+        {"no index", ZE_table_create_indexes(c, "cl_idx", 0, n_defs, nullptr), -66},
+        {"indexes of no table", ZE_table_create_indexes(c, "", 1, n_defs, nullptr), -37},
+        {"indexes without definitions", ZE_table_create_indexes(c, "cl_idx", 1, nullptr, nullptr),
+         -65},
+        {"describe no table", ZE_table_describe_indexes(c, "", &defs_count, &defs), -37},
+        {"describe into nothing", ZE_table_describe_indexes(c, "cl_idx", nullptr, &defs), -65},
+        {"a view of no name", ZE_table_create_view(c, "", 0, 2, nullptr, n_table_columns, &n_sqlc),
+         -66},
+        {"a view without columns",
+         ZE_table_create_view(c, "cl_idx_v", 0, 0, nullptr, n_table_columns, &n_sqlc), -66},
+        {"a view over an empty table name",
+         ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, &n_empty_table), -66},
+        {"a view without its construct",
+         ZE_table_create_view(c, "cl_idx_v", 0, 2, nullptr, n_table_columns, nullptr), -65},
+        {"locks of no table", ZE_table_get_locks(c, "", &count, &locks), -66},
+        {"locks of a null table", ZE_table_get_locks(c, nullptr, &count, &locks), -65},
+        {"a key without its keyword",
+         ZE_table_create_primarykey_constraint(c, "cl_idx", 1, n_key, "cl_idx_pk", nullptr), -65},
+        {"a key on no table",
+         ZE_table_create_primarykey_constraint(c, "", 1, n_key, "cl_idx_pk", ""), -37},
+        {"a key of no columns",
+         ZE_table_create_unique_constraint(c, "cl_idx", 0, n_key, "cl_idx_uk", ""), -66},
+        {"a key of an empty column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_empty_key, "cl_idx_uk", ""), -66},
+        {"a key of a 33-byte column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_long_key, "cl_idx_uk", ""), -66},
+        {"a key of a null column",
+         ZE_table_create_unique_constraint(c, "cl_idx", 1, n_null_key, "cl_idx_uk", ""), -65},
+        {"a keyset table into nothing", ZE_keysettable_create(c, nullptr), -66},
+        {"remove no keyset table", ZE_keysettable_remove(c, nullptr), -66},
+    };
+    for (const Refusal& k : refusals)
+        EXPECT_EQ(k.got, k.code) << k.what;
+    EXPECT_EQ(catalogue(), before);
+
+    // A narrow large object's buffer is released and the record cleared.
+    ZE_CLOB_INFOA clob = {3, static_cast<CHAR*>(ZES_malloc(4))};
+    ASSERT_NE(clob.clob_buffer, nullptr);
+    ZE_clob_free(&clob);
+    EXPECT_EQ(clob.clob_buffer, nullptr);
+    EXPECT_EQ(clob.clob_length, 0);
+    ZE_clob_free(nullptr);
+}
+
+} // namespace clindex
+
+namespace clindex {
+
+// The narrow calls write no trace of their own: the trace shows the UTF-16
+// calls they make, with the converted texts; a narrow refusal shows
+// nothing.
+TEST_F(ClTableIndex, NarrowCallsAreTracedAsTheUtf16CallsTheyMake) {
+    ASSERT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"CODE", FALSE, TRUE, u"cl_idx_code", u""), 0);
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on(dir.file("narrow").c_str(), "CV"), 0);
+    const std::string path = ZES_Trace.path;
+    LONG count = -1;
+    ZE_TABLE_LOCKA* locks = nullptr;
+    EXPECT_EQ(ZE_table_get_locks(c, "", &count, &locks), -66);
+    EXPECT_EQ(ZE_table_get_locks(c, "cl_idx", &count, &locks), 0);
+    EXPECT_EQ(count, 0);
+    SHORT n = 0;
+    ZE_INDEX_DEF* defs = nullptr;
+    EXPECT_EQ(ZE_table_describe_indexes(c, "cl_idx", &n, &defs), 0);
+    EXPECT_EQ(n, 1);
+    ZE_table_free_index_descriptions(n, defs);
+    ASSERT_EQ(ZE_trace_off(), 0);
+    const std::vector<ZtCall> calls = ztCalls(ztFile(path));
+    std::vector<std::string> names;
+    for (const ZtCall& call : calls)
+        names.push_back(call.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_table_get_locks", "ZE_table_describe_indexes",
+                                               "ZE_table_free_index_descriptions",
+                                               "ZE_table_free_index_descriptions"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].lines.substr(0, calls[0].lines.find("Return:")),
+              ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                  ztLine("Input Value:", "STRING table 'cl_idx'"));
 }
 
 } // namespace clindex

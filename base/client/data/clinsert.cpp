@@ -446,6 +446,29 @@ int ZE_stream_delete_from_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHA
     return ZES_stream_return(s, rc, 1);
 }
 
+int ZE_stream_update_sdodim_tableW_API(ZE_STREAM s, const WCHAR* table_name) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    // The connection's error is cleared, not the stream's, and the stream's
+    // state is not looked at.
+    ZES_clear_connection_error(s->connection);
+    if (table_name == nullptr) {
+        rc = ZE_INVALID_POINTER;
+    } else if (table_name[0] == 0) {
+        rc = ZE_LAYER_NOT_FOUND;
+    } else {
+        ZES_CHANNEL* ch = s->connection->channel;
+        LONG status = 0;
+        rc = ZES_srvr_command(ch, ZEL_CMD_UpdateSdoDimTable) != 0 ||
+                     CH_write_long(ch, s->id) != 0 ||
+                     CH_write_dynamic_string(ch, table_name) != 0 || CH_read_long(ch, &status) != 0
+                 ? static_cast<int>(ZE_NET_FAILURE)
+                 : static_cast<int>(status);
+    }
+    return ZES_stream_return(s, rc, 1);
+}
+
 int ZE_stream_delete_by_id_listW_API(ZE_STREAM s, const WCHAR* table, const LONG* id_list,
                                      LONG id_count) {
     int rc = edEnter(s);
@@ -759,4 +782,12 @@ int ZE_stream_set_dynamic_bind_API(ZE_STREAM s, SHORT position, LONG zel_type, L
     if (rc == 0)
         s->row.parameter_values[position - 1].narrow = 1;
     return rc;
+}
+
+int ZE_stream_update_sdodim_table_API(ZE_STREAM s, const CHAR* table_name) {
+    return edNarrow(s, [&](EdWide& w) {
+        const WCHAR* t = nullptr;
+        int rc = w.text(table_name, kRowTableUnits, &t);
+        return rc != 0 ? rc : ZE_stream_update_sdodim_tableW(s, t);
+    });
 }

@@ -181,3 +181,24 @@ int ZE_log_revoke_access_API(ZE_CONNECTION r, const CHAR* owner, const CHAR* use
         return ZE_log_revoke_accessW(r, o, u);
     });
 }
+
+// ---- Keyset tables ------------------------------------------------------------------------
+
+int ZE_keysettable_create_API(ZE_CONNECTION r, CHAR* table) {
+    // The UTF-16 call checks the handle; the name comes back through the
+    // connection's code page.
+    if (table == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR name[kLnName + 1] = {0};
+    int rc = ZE_keysettable_createW(r, name);
+    return rc != 0 ? rc : lnNarrow(r, name, table, kLnName);
+}
+
+int ZE_keysettable_remove_API(ZE_CONNECTION r, const CHAR* table) {
+    int rc =
+        lnBegin(r, [&] { return table == nullptr ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0; });
+    LnWide w;
+    if (rc == 0)
+        rc = lnWiden(r, table, kLnName, &w);
+    return rc != 0 ? rc : ZE_keysettable_removeW(r, w.get());
+}

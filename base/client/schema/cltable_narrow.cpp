@@ -3,6 +3,7 @@
 // converts what it hands back.
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -540,4 +541,226 @@ int ZE_table_update_dbms_stats_API(ZE_CONNECTION r, const CHAR* table, const CHA
             return ZE_table_update_dbms_statsW(r, t, has_index ? i.get() : nullptr,
                                                mode != nullptr ? m.data() : nullptr, keyword);
         });
+}
+
+// ---- Several indexes, views, table locks, key constraints and large objects ---------
+
+namespace {
+
+// A keyword cut to 31 characters (empty_as when null or empty): converted
+// into room for all of it, then cut, never inside a surrogate pair.
+int tnKeyword(ZE_CONNECTION r, const CHAR* keyword, const CHAR* empty_as, Wide* out) {
+    const CHAR* text = keyword != nullptr && keyword[0] != 0 ? keyword : empty_as;
+    int rc = tnWiden(r, text, static_cast<int>(tnLen(text)) + 1, out);
+    if (rc != 0)
+        return rc;
+    size_t cut = ZE_KEYWORD_LEN;
+    if (out->units.size() > cut) {
+        const WCHAR before = out->units[cut - 1];
+        if (before >= 0xD800 && before <= 0xDBFF)
+            --cut;
+        out->units[cut] = 0;
+    }
+    return 0;
+}
+
+// Texts converted into one block of count texts of up to size units each
+// (each present, -65, and of 1 to size bytes, -66), freed with the holder.
+struct WideNames {
+    WCHAR** names = nullptr;
+    ~WideNames() { ZES_free(names); }
+    int take(ZE_CONNECTION r, SHORT count, const CHAR* const* texts, int size) {
+        return tnCode(ZES_alloc_copy_wstring_array(&r->converter, count, texts, size, &names));
+    }
+};
+
+// The checks and conversions both key constraints share, then the wide
+// call.
+int tnConstraint(ZE_CONNECTION r, const CHAR* table, SHORT num_columns, CHAR** columns,
+                 const CHAR* constraint_name, const CHAR* config_keyword,
+                 int (*wide)(ZE_CONNECTION, const WCHAR*, SHORT, WCHAR**, const WCHAR*,
+                             const WCHAR*)) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || columns == nullptr || constraint_name == nullptr ||
+            config_keyword == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_TABLE_NOEXIST);
+        return num_columns <= 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    });
+    Wide k, n, t;
+    if (rc == 0)
+        rc = tnKeyword(r, config_keyword, "DEFAULTS", &k);
+    if (rc == 0)
+        rc = tnWidenAll(r, {{constraint_name, TN_CREATE_TABLE}, {table, TN_TABLE}}, {&n, &t});
+    WideNames c;
+    if (rc == 0)
+        rc = c.take(r, num_columns, columns, ZE_MAX_COLUMN_LEN);
+    return rc != 0 ? rc : wide(r, t.get(), num_columns, c.names, n.get(), k.get());
+}
+
+} // namespace
+
+int ZE_table_create_indexes_API(ZE_CONNECTION r, const CHAR* table, SHORT num_indexes,
+                                const ZE_INDEX_DEF* index_defs, const CHAR* config_keyword) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || index_defs == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_TABLE_NOEXIST);
+        return num_indexes <= 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    });
+    Wide k, t;
+    if (rc == 0)
+        rc = tnKeyword(r, config_keyword, "", &k);
+    if (rc == 0)
+        rc = tnWiden(r, table, TN_TABLE, &t);
+    ZE_INDEX_DEFW* defs = nullptr;
+    if (rc == 0)
+        rc = tnCode(ZES_alloc_copy_index_defs_w(&r->converter, num_indexes, index_defs, &defs));
+    if (rc != 0)
+        return rc;
+    rc = ZE_table_create_indexesW(r, t.get(), num_indexes, defs, k.get());
+    ZE_table_free_index_descriptionsW(num_indexes, defs);
+    return rc;
+}
+
+int ZE_table_describe_indexes_API(ZE_CONNECTION r, const CHAR* table, SHORT* num_indexes,
+                                  ZE_INDEX_DEF** index_defs) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || num_indexes == nullptr || index_defs == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN) ? 0 : static_cast<int>(ZE_TABLE_NOEXIST);
+    });
+    if (rc != 0)
+        return rc;
+    *num_indexes = 0;
+    *index_defs = nullptr;
+    Wide t;
+    rc = tnWiden(r, table, TN_TABLE, &t);
+    if (rc != 0)
+        return rc;
+    SHORT count = 0;
+    ZE_INDEX_DEFW* wide = nullptr;
+    rc = ZE_table_describe_indexesW(r, t.get(), &count, &wide);
+    if (rc != 0)
+        return rc;
+    if (count > 0)
+        rc = tnCode(ZES_alloc_copy_index_defs_a(&r->converter, count, wide, index_defs));
+    if (wide != nullptr)
+        ZE_table_free_index_descriptionsW(count, wide);
+    if (rc == 0)
+        *num_indexes = count;
+    return rc;
+}
+
+int ZE_table_create_view_API(ZE_CONNECTION r, const CHAR* view, SHORT num_view_columns,
+                             SHORT num_table_columns, CHAR** view_columns, CHAR** table_columns,
+                             const ZE_SQL_CONSTRUCT* sqlc) {
+    int rc = tnBegin(r, [&] {
+        if (view == nullptr || sqlc == nullptr || table_columns == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (num_table_columns < 1 || num_table_columns > 256 ||
+            (view_columns != nullptr && (num_view_columns < 1 || num_view_columns > 256)) ||
+            !tnBetween(view, 1, ZE_TABLE_CREATE_LEN))
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        if (sqlc->num_tables > 0 && sqlc->tables == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        for (LONG i = 0; i < sqlc->num_tables; ++i) {
+            if (sqlc->tables[i] == nullptr)
+                return static_cast<int>(ZE_INVALID_POINTER);
+            if (sqlc->tables[i][0] == 0)
+                return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        }
+        return 0;
+    });
+    WideNames tc, vc;
+    if (rc == 0)
+        rc = tc.take(r, num_table_columns, table_columns, TN_PARSE);
+    if (rc == 0 && view_columns != nullptr)
+        rc = vc.take(r, num_view_columns, view_columns, TN_PARSE);
+    ZE_SQL_CONSTRUCTW* construct = nullptr;
+    if (rc == 0)
+        rc = tnCode(ZES_alloc_copy_sql_construct_w(&r->converter, sqlc, &construct));
+    Wide v;
+    if (rc == 0)
+        rc = tnWiden(r, view, TN_TABLE, &v);
+    if (rc == 0)
+        rc = ZE_table_create_viewW(r, v.get(), num_view_columns, num_table_columns, vc.names,
+                                   tc.names, construct);
+    ZES_free_sql_construct_w(construct);
+    return rc;
+}
+
+int ZE_table_get_locks_API(ZE_CONNECTION r, const CHAR* table, LONG* lock_count,
+                           ZE_TABLE_LOCKA** locks) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (table[0] == 0)
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return lock_count == nullptr || locks == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0;
+    });
+    if (rc != 0)
+        return rc;
+    *lock_count = 0;
+    *locks = nullptr;
+    Wide t;
+    rc = tnWiden(r, table, TN_TABLE, &t);
+    if (rc != 0)
+        return rc;
+    LONG count = 0;
+    ZE_TABLE_LOCK* wide = nullptr;
+    rc = ZE_table_get_locksW(r, t.get(), &count, &wide);
+    if (rc != 0 || count <= 0) {
+        if (wide != nullptr)
+            ZE_table_free_locksW(wide, count);
+        return rc;
+    }
+    auto* list = static_cast<ZE_TABLE_LOCKA*>(
+        ZES_calloc(static_cast<size_t>(count), sizeof(ZE_TABLE_LOCKA)));
+    rc = list == nullptr ? static_cast<int>(ZE_OUT_OF_CLMEM) : 0;
+    for (LONG i = 0; rc == 0 && i < count; ++i) {
+        WCHAR user[std::size(wide[i].user) + 1] = {0};
+        std::memcpy(user, wide[i].user, sizeof wide[i].user);
+        rc = tnNarrow(r, user, list[i].user, static_cast<int>(sizeof list[i].user));
+        list[i].lock_type = wide[i].lock_type;
+    }
+    ZE_table_free_locksW(wide, count);
+    if (rc != 0) {
+        ZES_free(list);
+        return rc;
+    }
+    *lock_count = count;
+    *locks = list;
+    return 0;
+}
+
+void ZE_table_free_locks_API(ZE_TABLE_LOCKA* lock_list, LONG lock_count) {
+    // One block, as the UTF-16 list is: the UTF-16 free releases it.
+    ZE_table_free_locksW(reinterpret_cast<ZE_TABLE_LOCK*>(lock_list), lock_count);
+}
+
+int ZE_table_create_primarykey_constraint_API(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
+                                              CHAR** columns, const CHAR* constraint_name,
+                                              const CHAR* config_keyword) {
+    return tnConstraint(r, table, num_columns, columns, constraint_name, config_keyword,
+                        ZE_table_create_primarykey_constraintW);
+}
+
+int ZE_table_create_unique_constraint_API(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
+                                          CHAR** columns, const CHAR* constraint_name,
+                                          const CHAR* config_keyword) {
+    return tnConstraint(r, table, num_columns, columns, constraint_name, config_keyword,
+                        ZE_table_create_unique_constraintW);
+}
+
+void ZE_clob_free_API(ZE_CLOB_INFOA* clob) {
+    if (clob == nullptr)
+        return;
+    // The UTF-16 free releases the one buffer and clears the record.
+    ZE_CLOB_INFO wide{clob->clob_length, reinterpret_cast<WCHAR*>(clob->clob_buffer)};
+    ZE_clob_freeW(&wide);
+    clob->clob_buffer = nullptr;
+    clob->clob_length = 0;
 }

@@ -137,6 +137,10 @@ typedef struct ZE_TABLE_LOCK {
     WCHAR user[36];
     LONG lock_type;
 } ZE_TABLE_LOCK;
+typedef struct ZE_TABLE_LOCKA {
+    CHAR user[36]; // in the connection's code page
+    LONG lock_type;
+} ZE_TABLE_LOCKA;
 
 // ---- Records behind accessors (their fields belong to the library).
 

@@ -52,6 +52,9 @@ ZEL_API_ENTRY(int, ZE_log_revoke_access, (ZE_CONNECTION connection, const CHAR* 
 // Keyset tables
 ZEL_TRACED_ENTRY(int, ZE_keysettable_createW, ZE_keysettable_createW_API, "ZE_keysettable_create", (ZE_CONNECTION connection, WCHAR* table), (connection, table), (ZT(connection, "connection", connection, "A/"), ZT_OK(string, "table", table, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_keysettable_removeW, ZE_keysettable_removeW_API, "ZE_keysettable_remove", (ZE_CONNECTION connection, const WCHAR* table), (connection, table), (ZT(connection, "connection", connection, "A/"), ZT(string, "table", table, "V/")))
+// table holds 226 bytes in the connection's code page.
+ZEL_API_ENTRY(int, ZE_keysettable_create, (ZE_CONNECTION connection, CHAR* table), (connection, table))
+ZEL_API_ENTRY(int, ZE_keysettable_remove, (ZE_CONNECTION connection, const CHAR* table), (connection, table))
 ZEL_TRACED_ENTRY(int, ZE_keysettable_get_keyset_id, ZE_keysettable_get_keyset_id_API, "ZE_keysettable_get_keyset_id", (ZE_CONNECTION connection, LONG* keyset_id), (connection, keyset_id), (ZT(connection, "connection", connection, "A/"), ZT_OK(long, "keyset_id", keyset_id, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_keysettable_delete_keyset, ZE_keysettable_delete_keyset_API, "ZE_keysettable_delete_keyset", (ZE_CONNECTION connection, LONG keyset_id), (connection, keyset_id), (ZT(connection, "connection", connection, "A/"), ZT(long, "keyset_id", &keyset_id, "V/")))
 

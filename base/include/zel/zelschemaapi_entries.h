@@ -777,3 +777,35 @@ ZEL_API_ENTRY(int, ZE_table_update_dbms_stats,
               (ZE_CONNECTION handle, const CHAR* table, const CHAR* index, const CHAR* mode,
                LONG keyword),
               (handle, table, index, mode, keyword))
+// Several indexes made or described at once (free the narrow definitions
+// with ZE_table_free_index_descriptions); a view over the construct's
+// tables (column names of up to 259 bytes); the table's schema locks (free
+// them with ZE_table_free_locks); key constraints (column names of 1 to 32
+// bytes, an empty keyword is "DEFAULTS").
+ZEL_API_ENTRY(int, ZE_table_create_indexes,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT num_indexes,
+               const ZE_INDEX_DEF* index_defs, const CHAR* config_keyword),
+              (handle, table, num_indexes, index_defs, config_keyword))
+ZEL_API_ENTRY(int, ZE_table_describe_indexes,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT* num_indexes,
+               ZE_INDEX_DEF** index_defs),
+              (handle, table, num_indexes, index_defs))
+ZEL_API_ENTRY(int, ZE_table_create_view,
+              (ZE_CONNECTION handle, const CHAR* view, SHORT num_view_columns,
+               SHORT num_table_columns, CHAR** view_columns, CHAR** table_columns,
+               const ZE_SQL_CONSTRUCT* sqlc),
+              (handle, view, num_view_columns, num_table_columns, view_columns, table_columns,
+               sqlc))
+ZEL_API_ENTRY(int, ZE_table_get_locks,
+              (ZE_CONNECTION handle, const CHAR* table, LONG* lock_count, ZE_TABLE_LOCKA** locks),
+              (handle, table, lock_count, locks))
+ZEL_API_ENTRY(void, ZE_table_free_locks, (ZE_TABLE_LOCKA * lock_list, LONG lock_count),
+              (lock_list, lock_count))
+ZEL_API_ENTRY(int, ZE_table_create_primarykey_constraint,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns, CHAR** columns,
+               const CHAR* constraint_name, const CHAR* config_keyword),
+              (handle, table, num_columns, columns, constraint_name, config_keyword))
+ZEL_API_ENTRY(int, ZE_table_create_unique_constraint,
+              (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns, CHAR** columns,
+               const CHAR* constraint_name, const CHAR* config_keyword),
+              (handle, table, num_columns, columns, constraint_name, config_keyword))

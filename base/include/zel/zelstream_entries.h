@@ -89,6 +89,8 @@ ZEL_TRACED_ENTRY(int, ZE_stream_delete_rowW, ZE_stream_delete_rowW_API, "ZE_stre
 ZEL_API_ENTRY(int, ZE_stream_delete_row, (ZE_STREAM stream, const CHAR* table, LONG feature_id), (stream, table, feature_id))
 ZEL_TRACED_ENTRY(int, ZE_stream_delete_from_tableW, ZE_stream_delete_from_tableW_API, "ZE_stream_delete_from_table", (ZE_STREAM stream, const WCHAR* table, const WCHAR* where_clause), (stream, table, where_clause), (ZT(stream, "stream", stream, "A/"), ZT(string, "table", table, "V/"), ZT(string, "where_clause", where_clause, "V/")))
 ZEL_API_ENTRY(int, ZE_stream_delete_from_table, (ZE_STREAM stream, const CHAR* table, const CHAR* where_clause), (stream, table, where_clause))
+ZEL_TRACED_ENTRY(int, ZE_stream_update_sdodim_tableW, ZE_stream_update_sdodim_tableW_API, "ZE_stream_update_sdodim_table", (ZE_STREAM stream, const WCHAR* table_name), (stream, table_name), (ZT(stream, "stream", stream, "A/"), ZT(string, "table_name", table_name, "V/")))
+ZEL_API_ENTRY(int, ZE_stream_update_sdodim_table, (ZE_STREAM stream, const CHAR* table_name), (stream, table_name))
 ZEL_TRACED_ENTRY(int, ZE_stream_delete_by_id_listW, ZE_stream_delete_by_id_listW_API, "ZE_stream_delete_by_id_list", (ZE_STREAM stream, const WCHAR* table, const LONG* id_list, LONG id_count), (stream, table, id_list, id_count), (ZT(stream, "stream", stream, "A/"), ZT(string, "table", table, "V/"), ZT_IDS("id_count", id_count, "id_list", "id_list[%d]", id_list)))
 ZEL_API_ENTRY(int, ZE_stream_delete_by_id_list, (ZE_STREAM stream, const CHAR* table, const LONG* id_list, LONG id_count), (stream, table, id_list, id_count))
 ZEL_TRACED_ENTRY(int, ZE_stream_delete_tableW, ZE_stream_delete_tableW_API, "ZE_stream_delete_table", (ZE_STREAM stream, const WCHAR* table, const WCHAR* where_clause), (stream, table, where_clause), (ZT(stream, "stream", stream, "A/"), ZT(string, "table", table, "V/"), ZT(string, "where_clause", where_clause, "V/")))
@@ -124,6 +126,7 @@ ZEL_API_ENTRY(int, ZE_stream_bind_input_column, (ZE_STREAM stream, SHORT column,
 // The client memory of large-object values.
 ZEL_TRACED_ENTRY(void, ZE_blob_free, ZE_blob_free_API, "ZE_blob_free", (ZE_BLOB_INFO* blob), (blob), (ZT(blob_info, "blob", blob, "A/")))
 ZEL_TRACED_ENTRY(void, ZE_clob_freeW, ZE_clob_freeW_API, "ZE_clob_free", (ZE_CLOB_INFO* clob), (clob), (ZT(clob_info, "clob", clob, "A/")))
+ZEL_API_ENTRY(void, ZE_clob_free, (ZE_CLOB_INFOA* clob), (clob))
 ZEL_TRACED_ENTRY(void, ZE_nclob_free, ZE_nclob_free_API, "ZE_nclob_free", (ZE_NCLOB_INFO* nclob), (nclob), (ZT(nclob_info, "nclob", nclob, "A/")))
 
 // clang-format on

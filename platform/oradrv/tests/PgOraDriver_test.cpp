@@ -322,6 +322,12 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
         {"SELECT * FROM no_such_owner.t", 942},
         {"SELECT no_such_owner.s.NEXTVAL FROM DUAL", 2289},
         {"LOCK TABLE no_such_table IN EXCLUSIVE MODE NOWAIT", 942},
+        // A view is no table to drop: no table of the name, as Oracle says;
+        // dropped as a view it is gone.
+        {"CREATE VIEW em_v AS SELECT id FROM em", 0},
+        {"DROP TABLE em_v", 942},
+        {"DROP VIEW em_v", 0},
+        {"DROP VIEW em_v", 942},
     };
     ASSERT_EQ(run(*s, "CREATE TABLE em_dup (v NUMBER(10), w NUMBER, CONSTRAINT em_dup_uk UNIQUE "
                       "(v))"),
