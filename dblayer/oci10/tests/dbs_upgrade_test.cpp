@@ -87,6 +87,9 @@ TEST(InstanceStamps, ATouchMovesTheStampAndARefreshReloadsWhatMoved) {
     Layer c, alice;
     ASSERT_TRUE(connectAs(c, "zel"));
     ASSERT_TRUE(connectAs(alice, "alice"));
+    // The touch's block and the refresh's query stay prepared.
+    c->cache.max_cursors = 240;
+    alice->cache.max_cursors = 240;
     Storage storage;
     ASSERT_EQ(DB_instance_instances_table_create(c.get(), storage.p), 0);
     ASSERT_EQ(DB_sp_instances_def_insert(c.get()), 0);
@@ -131,6 +134,8 @@ TEST(InstanceStamps, ATouchMovesTheStampAndARefreshReloadsWhatMoved) {
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->entries, nullptr);
     EXPECT_NE(node->entries->next, nullptr);
+    EXPECT_EQ(c->cache.fixed[DB_CUR_GET_INSTANCE_TLM].hits, 3);
+    EXPECT_EQ(alice->cache.fixed[DB_CUR_CHECK_INSTANCE_TLM].hits, 2);
 
     // The interval of the configuration spaces the refreshes; without
     // flagging the caller is told to look for itself.

@@ -454,6 +454,8 @@ TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
     ORA_NEED_PG();
     LayerConn setup;
     ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    // The read and the stamp's block stay prepared on the connection.
+    setup->cache.max_cursors = 240;
     ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
     for (int i = 0; i < 20; ++i) {
         const std::string row =
@@ -488,13 +490,25 @@ TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
     EXPECT_EQ(SM_registration_time_last_modified(a.h, 0), 1700000200);
     ASSERT_EQ(SM_shared_registration_get(a.h, 1, &reg), 0);
     EXPECT_EQ(dbtest::S(reg.description), u"moved");
+    // The kept read sees each new stamp.
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", 1700000300), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(stamps[DB_TLM_LAYERS], 1700000300);
+    EXPECT_EQ(stamps[DB_TLM_TABLE_REGISTRY], 1700000200);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].hits, 2);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_UPDATE_TLM_QUERY].hits, 4);
 
-    // Without the table there are no stamps; that is no failure.
+    // Without the table there are no stamps; that is no failure (the kept
+    // read is closed, and prepared again when asked next).
     ASSERT_EQ(db_execute_ddlsql(setup.get(), u"DROP TABLE zel_tables_modified", 1, 0), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
     ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
     for (int32_t s : stamps)
         EXPECT_EQ(s, 0);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].in_use, 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].in_use, 0);
 }
 
 TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
