@@ -14,6 +14,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct DB_InstanceRelease;
 struct ZE_ERRLOG;
 struct ZE_INSTANCEINFO;
 struct ZES_BITMAP;
@@ -121,6 +122,11 @@ int SM_server_close(SharedStateHandle* handle);
 int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name,
                      SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
 int SM_master_destroy(SharedStateHandle* handle);
+// Brings the server-state sequences of an instance (whole_instance 1) or of
+// the connection's schema (0) from the old release to this one
+// (DBS_upgrade): 0 or the failure that stopped it.
+int SM_convert(_DB_ConnectionRecord* connection, int whole_instance,
+               const DB_InstanceRelease* old_release);
 
 // ---- Shared information ---------------------------------------------------------
 int32_t SM_shared_info(SharedStateHandle* handle, int code);
