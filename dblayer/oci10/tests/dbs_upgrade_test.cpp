@@ -338,6 +338,19 @@ TEST(ServerStateUpgrade, MakesTheMissingSequencesOnceAndReportsEachTable) {
     int32_t count = 0;
     EXPECT_EQ(S_get_rowid_range_from_pipe(c.get(), 21, &start, &count), DB_REG_PIPE_EMPTY);
     db_transaction_commit(c.get());
+
+    // An instance upgrade checks the upgrade privileges first and takes
+    // every owner's tables (the other owner's table is not there).
+    grantSystemPrivileges("ZEL");
+    const size_t before = home.read("upgrade.log").size();
+    ASSERT_EQ(SM_convert(c.get(), 1, &current), 0);
+    db_transaction_commit(c.get());
+    const std::string instance = home.read("upgrade.log").substr(before);
+    for (const char* line :
+         {"Upgrade Type:   instance\n", "Successfully tested for required special privileges.\n",
+          "Table ALICE.LAKES not found.\n"})
+        EXPECT_TRUE(has(instance, line)) << line << "\n--- log:\n" << instance;
+    EXPECT_FALSE(has(instance, "Not upgrading")) << instance;
 }
 
 // When neither the engine home nor the current directory can take the log
