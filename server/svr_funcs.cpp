@@ -97,6 +97,7 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
     link.CB_registered_column_free_list = svSlot(&CB_registered_column_free_list);
     link.CB_rollback_cleanup = svSlot(&CB_rollback_cleanup);
     link.CB_archive_find = svSlot(&CB_archive_find);
+    link.client_locale = handle->clientLocale[0] != '\0' ? handle->clientLocale : nullptr;
     (void)startupDatabase;
 
     // The Oracle layer keeps the owner's name in upper case.

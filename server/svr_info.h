@@ -21,6 +21,7 @@ struct ZE_MSGCAT;
 struct _DB_StreamRecord;
 struct _SB_BufferRecord;
 struct SvPoolEntry;
+struct UConverter;
 
 // Engine statuses of the request frame that the base library does not name.
 enum SvStatus : LONG {
@@ -101,6 +102,10 @@ struct srvr_info {
     LONG processForm;  // started as a program
     LONG threadedMode; // runs in a thread of a client process (direct connect)
     LONG utf8Form;     // texts to and from the parent in UTF-8
+    // The code-page form's converter of the client's character set (null
+    // in the UTF-8 form), and the client's locale (the layer's case rules).
+    UConverter* converter;
+    char clientLocale[128];
     char instanceName[SV_INSTANCE_NAME_LEN];
     char clientHost[SV_INSTANCE_NAME_LEN];
     WCHAR userName[SV_USER_NAME_LEN];

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <string>
 
+#include "codepage.h"
+#include "cpgcnv.h"
 #include "dbconn.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
@@ -120,6 +122,8 @@ struct SvStartup {
             stop_engine(h);
             svUnchain(h);
             h->messages = nullptr;
+            if (h->converter != nullptr)
+                ZES_svr_ucnvClose(h->converter);
             std::free(h);
         }
         free_message(&catalogue);
@@ -147,10 +151,18 @@ int svTell(SvStartup& s, LONG code) {
 int svTellExtended(SvStartup& s, const ZE_ERRORW& err) {
     char first[1024], second[8192];
     int n = 0;
-    if (ZES_wstrtoUTF8(first, sizeof first, err.err_msg1, -1, &n) != 0)
-        first[0] = '\0';
-    if (ZES_wstrtoUTF8(second, sizeof second, err.err_msg2, -1, &n) != 0)
-        second[0] = '\0';
+    if (s.h->converter == nullptr) {
+        if (ZES_wstrtoUTF8(first, sizeof first, err.err_msg1, -1, &n) != 0)
+            first[0] = '\0';
+        if (ZES_wstrtoUTF8(second, sizeof second, err.err_msg2, -1, &n) != 0)
+            second[0] = '\0';
+    } else {
+        // The code-page form: the texts in the client's character set.
+        if (ZES_svr_ucnvFromWChars(s.h->converter, first, 512, err.err_msg1, -1, &n) != 0)
+            first[0] = '\0';
+        if (ZES_svr_ucnvFromWChars(s.h->converter, second, 4096, err.err_msg2, -1, &n) != 0)
+            second[0] = '\0';
+    }
     if (LO_write_long(s.toParent, err.ext_error) != 0) {
         ZES_print_zelerr(&s.h->errorLog, 0, "Error Writing Extended Error to Parent\n");
         return SV_EXIT_STARTUP;
@@ -264,6 +276,16 @@ bool svWide(WCHAR* out, int capacity, const char* text) {
     return ZES_wstrfromUTF8(out, capacity, text != nullptr ? text : "", -1, &n) == 0;
 }
 
+// A text of the client's: from UTF-8, or in the code-page form through the
+// client's character set.
+bool svClientText(const srvr_info* h, WCHAR* out, int capacity, const char* text) {
+    if (h->converter == nullptr)
+        return svWide(out, capacity, text);
+    int n = 0;
+    return ZES_svr_ucnvToWChars(h->converter, out, capacity, text != nullptr ? text : "", -1, &n) ==
+           0;
+}
+
 int svRun(ZES_TARNEX_ARGS* start) {
     if (start == nullptr || start->argc != ZES_TARNEX_ARGC || start->argv == nullptr) {
         std::fprintf(stderr, "tarnex: %d arguments, 9 expected\n",
@@ -328,15 +350,45 @@ int svRun(ZES_TARNEX_ARGS* start) {
     }
     if (partCount == 4)
         h->utf8Form = 1;
+    // The client's character set (the engine's converter name), language
+    // and locale (from the language, else ICU's default, when not named).
+    char charset[ZES_NLS_FIELD_LEN] = {0}, language[ZES_NLS_FIELD_LEN] = {0},
+         locale[ZES_NLS_FIELD_LEN] = {0};
+    if (argv[3] != nullptr) {
+        char nls[1024];
+        std::snprintf(nls, sizeof nls, "%s", argv[3]);
+        int namedLocale = 0;
+        ZES_get_client_nls_info(nls, charset, language, locale, &namedLocale);
+    } else {
+        std::snprintf(locale, sizeof locale, "%s", ZES_icu_getDefaultLocaleID());
+    }
+    // Turkish and Azeri casing would change the letters of names: their
+    // clients get the casing of en_US.
+    if (std::strncmp(locale, "tr", 2) == 0 || std::strncmp(locale, "az", 2) == 0) {
+        ZES_set_caseoption(1);
+        std::snprintf(locale, sizeof locale, "%s", "en_US");
+    }
+    std::snprintf(h->clientLocale, sizeof h->clientLocale, "%s", locale);
+    // The code-page form: the client's texts travel in its character set
+    // (ICU's default when it named none).
+    if (!h->utf8Form) {
+        int status = 0;
+        h->converter = charset[0] != '\0' ? ZES_svr_ucnvOpen(charset, &status)
+                                          : ZES_ucnv_open(nullptr, &status);
+        if (h->converter == nullptr || status != 0) {
+            std::fprintf(stderr, "Cannot open the converter of the character set '%s'.\n", charset);
+            return SV_EXIT_STARTUP;
+        }
+    }
     WCHAR database[SV_DATABASE_LEN];
-    if (!svWide(database, SV_DATABASE_LEN, parts[0].c_str())) {
+    if (!svClientText(h, database, SV_DATABASE_LEN, parts[0].c_str())) {
         std::fprintf(stderr, "Error converting database into UTF16 encoding\n");
         return SV_EXIT_STARTUP;
     }
     const char* user = argv[4] != nullptr ? argv[4] : "";
     if (std::strcmp(user, "null=user") == 0)
         user = "";
-    if (!svWide(h->userName, SV_USER_NAME_LEN, user)) {
+    if (!svClientText(h, h->userName, SV_USER_NAME_LEN, user)) {
         std::fprintf(stderr, "error converting username into UTF16!\n");
         return SV_EXIT_STARTUP;
     }

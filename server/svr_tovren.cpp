@@ -228,7 +228,7 @@ int Tovren_Layer_Update_Def(srvr_info* handle, const _ZE_LayerRecord* layer) {
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord def = *layer;
     svFoldLayer(handle, &def);
-    return svLayerDone(handle, DB_layers_def_update(handle->dbConnection, &def), def.layer_id);
+    return svLayerDone(handle, DB_sp_layers_def_update(handle->dbConnection, &def), def.layer_id);
 }
 
 int Tovren_Layer_Delete_Def(srvr_info* handle, LONG layer_id) {

@@ -14,6 +14,7 @@
 #include "dbmisc_io.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelsys.h"
 
@@ -59,31 +60,58 @@ int runCall(_DB_ConnectionRecord* conn, const std::u16string& text, const char* 
     }
 }
 
-std::u16string plainCall(_DB_ConnectionRecord* conn, const char* proc, const char* args) {
-    std::string t =
-        std::string("BEGIN /* VelZEL plsql */ %U.lock_util.") + proc + " (" + args + "); " + kTail;
-    return withOwner(conn, t.c_str());
+// The same block kept prepared in the connection's slot (binds without
+// indicators).
+int runKept(_DB_ConnectionRecord* conn, int slot, const std::string& text, const char* message,
+            const Bind* binds, int count) {
+    dbsstate::KeptValue values[dbsstate::kKeptValues];
+    if (count > dbsstate::kKeptValues)
+        return ZE_INVALID_PARAM_VALUE;
+    for (int i = 0; i < count; ++i)
+        values[i] = {binds[i].name, binds[i].value, binds[i].size, binds[i].type};
+    try {
+        return dbsstate::runKeptBlock(conn, slot, text.c_str(), W(message), values, count);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// A call prepared for this call alone (slot -1) or kept in its slot.
+int runIn(_DB_ConnectionRecord* conn, int slot, const std::string& text, const char* message,
+          const Bind* binds, int count) {
+    if (slot >= 0)
+        return runKept(conn, slot, text, message, binds, count);
+    try {
+        return runCall(conn, withOwner(conn, text.c_str()), message, binds, count);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+std::string plainText(const char* proc, const char* args) {
+    return std::string("BEGIN /* VelZEL plsql */ %U.lock_util.") + proc + " (" + args + "); " +
+           kTail;
 }
 
 std::string message(const char* proc) {
     return std::string("Error executing stored procedure zel.lock_util.") + proc;
 }
 
-int deleteUser(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id) {
+int deleteUser(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id, int slot = -1) {
     Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr}};
-    return runCall(conn, plainCall(conn, proc, ":zel_id"), message(proc).c_str(), b, 1);
+    return runIn(conn, slot, plainText(proc, ":zel_id"), message(proc).c_str(), b, 1);
 }
 
 // Deletes one lock of zel_id on the object bound by id; automatic 1 marks
 // an automatic lock.
 int deleteLock(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id, const Bind& id,
-               int automatic) {
+               int automatic, int slot = -1) {
     WCHAR autolock[2] = {automatic == 1 ? u'Y' : u'N', 0};
     Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
                 id,
                 {":autolock", autolock, sizeof autolock, oradrv::ext::STR, nullptr}};
     std::string args = std::string(":zel_id,") + id.name + ",:autolock";
-    return runCall(conn, plainCall(conn, proc, args.c_str()), message(proc).c_str(), b, 3);
+    return runIn(conn, slot, plainText(proc, args.c_str()), message(proc).c_str(), b, 3);
 }
 
 // The layer lock block (add or modify).
@@ -114,7 +142,7 @@ int layerLockCall(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id, 
                 {":miny", &box[1], 8, oradrv::ext::INT, &ind},
                 {":maxx", &box[2], 8, oradrv::ext::INT, &ind},
                 {":maxy", &box[3], 8, oradrv::ext::INT, &ind}};
-    return runCall(conn, withOwner(conn, text.c_str()), message(proc).c_str(), b, 8);
+    return runIn(conn, -1, text, message(proc).c_str(), b, 8);
 }
 
 const char kStateTypes[] = "-XSESEM";
@@ -346,14 +374,15 @@ int DBS_state_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, uint32_t stat
                 {":state_id", &state_id, 8, oradrv::ext::INT, nullptr},
                 {":autolock", autolock, sizeof autolock, oradrv::ext::STR, nullptr},
                 {":lock_type", lock_type, sizeof lock_type, oradrv::ext::STR, nullptr}};
-    return runCall(conn, withOwner(conn, text.c_str()), message("add_state_lock").c_str(), b, 4);
+    return runKept(conn, DB_CUR_ADD_STATE_LOCK, text, message("add_state_lock").c_str(), b, 4);
 }
 
 int DBS_state_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, uint32_t state_id_low,
                           int32_t state_id_high, int automatic) {
     int64_t state_id = joinId(state_id_low, state_id_high);
     return deleteLock(conn, "delete_state_lock", zel_id,
-                      {":state_id", &state_id, 8, oradrv::ext::INT, nullptr}, automatic);
+                      {":state_id", &state_id, 8, oradrv::ext::INT, nullptr}, automatic,
+                      DB_CUR_DELETE_STATE_LOCK);
 }
 
 int DBS_state_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
@@ -374,13 +403,14 @@ int DBS_table_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t regis
     Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
                 {":registration_id", &registration_id, 4, oradrv::ext::INT, nullptr},
                 {":lock_type", lock_type, sizeof lock_type, oradrv::ext::STR, nullptr}};
-    return runCall(conn, withOwner(conn, text.c_str()), message("add_table_lock").c_str(), b, 3);
+    return runKept(conn, DB_CUR_ADD_TABLE_LOCK, text, message("add_table_lock").c_str(), b, 3);
 }
 
 int DBS_table_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t registration_id) {
     Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
                 {":registration_id", &registration_id, 4, oradrv::ext::INT, nullptr}};
-    return runCall(conn, plainCall(conn, "delete_table_lock", ":zel_id,:registration_id"),
+    return runKept(conn, DB_CUR_DELETE_TABLE_LOCK,
+                   plainText("delete_table_lock", ":zel_id,:registration_id"),
                    message("delete_table_lock").c_str(), b, 2);
 }
 
@@ -389,7 +419,7 @@ int DBS_table_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
 }
 
 int DBS_all_locks_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
-    return deleteUser(conn, "delete_all_locks_by_zel_id", zel_id);
+    return deleteUser(conn, "delete_all_locks_by_zel_id", zel_id, DB_CUR_DELETE_ALL_LOCKS_BY_ID);
 }
 
 namespace {
@@ -414,8 +444,8 @@ int objectLockCall(_DB_ConnectionRecord* conn, const char* proc,
                 {":application_id", &o.application_id, 4, oradrv::ext::INT, nullptr},
                 {":autolock", a, sizeof a, oradrv::ext::STR, nullptr},
                 {":lock_type", t, sizeof t, oradrv::ext::STR, nullptr}};
-    return runCall(conn, withOwner(conn, text.c_str()), message(proc).c_str(), b,
-                   with_type ? 6 : 5);
+    return runKept(conn, with_type ? DB_CUR_ADD_OBJECT_LOCK : DB_CUR_DEL_OBJECT_LOCK, text,
+                   message(proc).c_str(), b, with_type ? 6 : 5);
 }
 } // namespace
 
@@ -571,39 +601,33 @@ int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marke
 
 int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t lineage_id,
                                        int32_t time) {
+    static const char kBlock[] =
+        "BEGIN /* VelZEL plsql */ %U.version_util.touch_lineage "
+        "(:lineage_name,:time_last_modified); :sql_code := %U.zel_util.ZE_SUCCESS; "
+        "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+        "END;";
     try {
-        dbsstate::Stmt st(conn);
-        dbsstate::PackageResult res;
-        int rc = dbsstate::prepareBlock(
-            st,
-            withOwner(conn,
-                      "BEGIN /* VelZEL plsql */ %U.version_util.touch_lineage "
-                      "(:lineage_name,:time_last_modified); :sql_code := %U.zel_util.ZE_SUCCESS; "
-                      "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
-                      "END;"),
-            2, &res);
-        if (rc != 0)
-            return rc;
         int64_t lineage = lineage_id;
         uint8_t date[7];
         struct tm t;
         std::memset(&t, 0, sizeof t);
         ZES_localtime(static_cast<time_t>(time), &t);
         db_zel_date_to_dbms(&t, date);
-        rc = db_sda_bind_by_name(&st.sda, ":lineage_name", &lineage, 8, oradrv::ext::INT, nullptr,
-                                 nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":time_last_modified", date, 7, oradrv::ext::DAT,
-                                     nullptr, nullptr);
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return ZE_DBMS_ERROR;
-        }
+        const dbsstate::KeptValue values[] = {{":lineage_name", &lineage, 8, oradrv::ext::INT},
+                                              {":time_last_modified", date, 7, oradrv::ext::DAT}};
         std::string id = std::to_string(static_cast<long long>(lineage_id));
         std::u16string message =
             u"Error executing PL/SQL block to set time last modified for lineage " +
             dbsstate::W(id.c_str()) + u".";
-        return dbsstate::executeBlock(st, &res, message);
+        const int rc =
+            dbsstate::runKeptBlock(conn, DB_CUR_TOUCH_LINEAGE, kBlock, message, values, 2);
+        if (rc == ZE_DBMS_ERROR && conn->error_log != nullptr) {
+            const std::u16string text = withOwner(conn, kBlock);
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Error in DBS_lineage_time_last_modified_set()\n\n%U\n\n",
+                             text.c_str());
+        }
+        return rc;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbmisc_io.h"
@@ -15,6 +16,7 @@
 #include "dbs_state_block.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zelwstr.h"
 
 using dbsstate::PackageResult;
 using dbsstate::Stmt;
@@ -166,6 +168,83 @@ int takeRow(_DB_ConnectionRecord* conn, void** scan, int rc, _DB_ProcessInfo* re
     return 0;
 }
 
+// The statements of an instance in the default schema "ZEL" stay prepared
+// in the connection's slots; those of any other instance are prepared per
+// call.
+bool keptForOwner(const _DB_ConnectionRecord* conn) {
+    return ZES_wstrcasecmp(conn->instance_owner, u"ZEL") == 0;
+}
+
+// The kept read by server id: the row image and the bound id.
+struct ByServerBuffer {
+    PinfoRow row;
+    int32_t bound;
+};
+
+int keptGetByServer(_DB_ConnectionRecord* conn, int32_t server_id, _DB_ProcessInfo* record) {
+    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_GET_PINFO_BY_SERVER_ID];
+    if (!slot->in_use) {
+        if (slot->bind_buffer == nullptr) {
+            slot->bind_buffer = std::calloc(1, sizeof(ByServerBuffer));
+            if (slot->bind_buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+        }
+        auto* buffer = static_cast<ByServerBuffer*>(slot->bind_buffer);
+        std::u16string sql;
+        try {
+            sql = withOwner(conn, kSelect) + u" WHERE  server_id = :id";
+        } catch (const std::bad_alloc&) {
+            return ZE_OUT_OF_SVMEM;
+        }
+        db_sda_init(conn, &slot->sda);
+        slot->sda.nbnd_cols = 1;
+        slot->sda.ndfn_cols = 16;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc != 0) {
+            db_cache_slot_free(conn, slot);
+            return rc;
+        }
+        rc = db_sda_bind_by_pos(&slot->sda, 1, &buffer->bound, 4, oradrv::ext::INT, nullptr,
+                                nullptr);
+        if (rc == 0)
+            rc = defineRow(&slot->sda, &buffer->row);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&slot->sda));
+            db_cache_slot_free(conn, slot);
+            return ZE_DBMS_ERROR;
+        }
+        slot->in_use = 1;
+        slot->hits = 0;
+        ++conn->cache.cursors_used;
+        if (conn->stmt_trace != nullptr) {
+            ++conn->stmt_trace->cache_misses;
+            slot->traced_text = ZES_wstrdup(sql.c_str());
+            if (slot->traced_text == nullptr) {
+                --conn->cache.cursors_used;
+                db_cache_slot_free(conn, slot);
+                return ZE_OUT_OF_SVMEM;
+            }
+        }
+    } else if (conn->stmt_trace != nullptr) {
+        ++conn->stmt_trace->cache_hits;
+    }
+    ++slot->hits;
+    auto* buffer = static_cast<ByServerBuffer*>(slot->bind_buffer);
+    std::memset(&buffer->row, 0, sizeof buffer->row);
+    buffer->bound = server_id;
+    const int rc = fetchStatus(conn, &slot->sda, db_sda_execute_and_fetch(&slot->sda, 1));
+    if (rc == 0)
+        copyRow(buffer->row, record);
+    if (rc == 0 || rc == DB_PINFO_NO_SUCH_PROCESS) {
+        db_cache_check_max_cursors(conn, slot);
+    } else {
+        // A failed statement is prepared afresh at the next call.
+        --conn->cache.cursors_used;
+        db_cache_slot_free(conn, slot);
+    }
+    return rc;
+}
+
 } // namespace
 
 int DBS_pinfo_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t server_id,
@@ -218,6 +297,19 @@ int DBS_pinfo_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t server_id,
 }
 
 int DBS_pinfo_delete(_DB_ConnectionRecord* conn, int32_t zel_id) {
+    if (keptForOwner(conn)) {
+        const dbsstate::KeptValue id[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT}};
+        try {
+            return dbsstate::runKeptBlock(
+                conn, DB_CUR_DELETE_PINFO,
+                "BEGIN /* VelZEL plsql */ %U.pinfo_util.delete_pinfo (:zel_id); :sql_code := "
+                "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+                ":error_string := SQLERRM; END;",
+                W("Error executing stored procedure zel.pinfo_util.delete_pinfo"), id, 1);
+        } catch (const std::bad_alloc&) {
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
     return runPackageCall(
         conn,
         "BEGIN /* VelZEL plsql */ %U.pinfo_util.delete_pinfo (:zel_id); :sql_code := "
@@ -304,6 +396,10 @@ int DBS_pinfo_get(_DB_ConnectionRecord* conn, int32_t zel_id, _DB_ProcessInfo* r
 
 int DBS_pinfo_get_by_server(_DB_ConnectionRecord* conn, int32_t server_id,
                             _DB_ProcessInfo* record) {
+    if (conn != nullptr && record != nullptr && keptForOwner(conn)) {
+        std::memset(record, 0, sizeof *record);
+        return keptGetByServer(conn, server_id, record);
+    }
     return S_pinfo_get(conn, u"server_id = :id", server_id, record);
 }
 

@@ -2,10 +2,12 @@
 #include "dbs_registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
@@ -48,18 +50,34 @@ void copyText(WCHAR* out, size_t room, const WCHAR* in, int16_t ind) {
     out[n] = 0;
 }
 
-int lookup(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* id, const WCHAR* owner,
-           const WCHAR* table, _ZE_Registration* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    dbsstate::Stmt st(conn);
+// A lookup's buffer, kept with its statement: the fetched row image and
+// the bound values.
+struct LookupBuffer {
     RegRow row;
-    std::memset(&row, 0, sizeof row);
-    WCHAR owner_b[DB_NAME_UNITS + 3] = {0}, table_b[DB_TABLE_UNITS + 1] = {0};
-    st.sda.nbnd_cols = 2;
-    st.sda.ndfn_cols = 10;
-    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (rc != 0)
+    int32_t id;
+    WCHAR owner[DB_NAME_UNITS + 3];
+    WCHAR table[DB_TABLE_UNITS + 1];
+};
+
+// Prepares a lookup in its slot: the ten columns defined and the id (or
+// the owner and table name) bound into the slot's buffer.
+int prepareLookup(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const std::u16string& sql,
+                  bool by_id) {
+    if (slot->bind_buffer == nullptr) {
+        slot->bind_buffer = std::calloc(1, sizeof(LookupBuffer));
+        if (slot->bind_buffer == nullptr)
+            return ZE_OUT_OF_SVMEM;
+    }
+    auto* b = static_cast<LookupBuffer*>(slot->bind_buffer);
+    RegRow& row = b->row;
+    db_sda_init(conn, &slot->sda);
+    slot->sda.nbnd_cols = 2;
+    slot->sda.ndfn_cols = 10;
+    int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+    if (rc != 0) {
+        db_cache_slot_free(conn, slot);
         return rc;
+    }
     struct {
         void* buf;
         int32_t size;
@@ -75,37 +93,83 @@ int lookup(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* id, c
                 {&row.minimum_id, 4, oradrv::ext::INT},
                 {row.view, sizeof row.view, oradrv::ext::STR}};
     for (int i = 0; i < 10 && rc == 0; ++i)
-        rc = db_sda_define_by_pos(&st.sda, i + 1, cols[i].buf, cols[i].size, cols[i].type,
+        rc = db_sda_define_by_pos(&slot->sda, i + 1, cols[i].buf, cols[i].size, cols[i].type,
                                   &row.ind[i], nullptr, nullptr);
-    if (rc == 0 && id != nullptr)
-        rc = db_sda_bind_by_name(&st.sda, ":id", id, 4, oradrv::ext::INT, nullptr, nullptr);
-    if (rc == 0 && owner != nullptr) {
-        ZES_wstrncpy(owner_b, owner, DB_NAME_UNITS + 2);
-        ZES_wstrncpy(table_b, table, DB_TABLE_UNITS);
-        rc = db_sda_bind_by_name(&st.sda, ":owner", owner_b, sizeof owner_b, oradrv::ext::STR,
+    if (rc == 0 && by_id)
+        rc = db_sda_bind_by_name(&slot->sda, ":id", &b->id, 4, oradrv::ext::INT, nullptr, nullptr);
+    if (rc == 0 && !by_id) {
+        rc = db_sda_bind_by_name(&slot->sda, ":owner", b->owner, sizeof b->owner, oradrv::ext::STR,
                                  nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":table_name", table_b, sizeof table_b,
+            rc = db_sda_bind_by_name(&slot->sda, ":table_name", b->table, sizeof b->table,
                                      oradrv::ext::STR, nullptr, nullptr);
     }
     if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&st.sda));
+        dberr(conn, db_sda_oci_error(&slot->sda));
+        db_cache_slot_free(conn, slot);
         return ZE_DBMS_ERROR;
     }
-    rc = db_sda_execute_and_fetch(&st.sda, 1);
-    if (rc == 1403)
+    slot->in_use = 1;
+    slot->hits = 0;
+    ++conn->cache.cursors_used;
+    if (conn->stmt_trace != nullptr) {
+        ++conn->stmt_trace->cache_misses;
+        slot->traced_text = ZES_wstrdup(sql.c_str());
+        if (slot->traced_text == nullptr) {
+            --conn->cache.cursors_used;
+            db_cache_slot_free(conn, slot);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    return 0;
+}
+
+// A lookup by id (id given) or by owner and table name, its statement kept
+// in the connection's slot for the connection's life (the cursor budget
+// may close it after a use; a failing statement is prepared again at the
+// next call).
+int lookup(_DB_ConnectionRecord* conn, int slot_index, const std::u16string& sql, const int32_t* id,
+           const WCHAR* owner, const WCHAR* table, _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    CachedStatementSlot* slot = &conn->cache.fixed[slot_index];
+    if (!slot->in_use) {
+        int rc = prepareLookup(conn, slot, sql, id != nullptr);
+        if (rc != 0)
+            return rc;
+    } else if (conn->stmt_trace != nullptr) {
+        ++conn->stmt_trace->cache_hits;
+    }
+    ++slot->hits;
+    auto* b = static_cast<LookupBuffer*>(slot->bind_buffer);
+    std::memset(&b->row, 0, sizeof b->row);
+    if (id != nullptr)
+        b->id = *id;
+    if (owner != nullptr) {
+        std::memset(b->owner, 0, sizeof b->owner);
+        std::memset(b->table, 0, sizeof b->table);
+        ZES_wstrncpy(b->owner, owner, DB_NAME_UNITS + 2);
+        ZES_wstrncpy(b->table, table, DB_TABLE_UNITS);
+    }
+    int rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    if (rc == 1403) {
+        db_cache_check_max_cursors(conn, slot);
         return DB_REG_NOT_REGISTERED;
+    }
     if (rc != 0 && rc != 1406) {
-        DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+        DB_OCI_ERROR e = db_sda_oci_error(&slot->sda);
+        --conn->cache.cursors_used;
+        db_cache_slot_free(conn, slot);
         if (e.code == 942)
             return ZE_TABLE_NOEXIST;
-        ZES_print_zelerr(conn->error_log, 0,
-                         id != nullptr ? "Error in S_query_registry_table_by_id(), SQL: %s\n"
-                                       : "Error in S_query_registry_table_by_name() \n",
-                         "");
+        if (id != nullptr)
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Error in S_query_registry_table_by_id(), SQL: %U\n", sql.c_str());
+        else
+            ZES_print_zelerr(conn->error_log, 0, "Error in S_query_registry_table_by_name() \n");
         dberr(conn, e);
         return ZE_DBMS_ERROR;
     }
+    const RegRow& row = b->row;
     std::memcpy(reg->tag, "ReG", 4);
     reg->id = row.id;
     copyText(reg->table, 160, row.table, row.ind[1]);
@@ -117,6 +181,7 @@ int lookup(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* id, c
     copyText(reg->config_keyword, 32, row.keyword, row.ind[7]);
     reg->minimum_id = row.ind[8] == -1 ? 1 : row.minimum_id;
     copyText(reg->view_name, 160, row.view, row.ind[9]);
+    db_cache_check_max_cursors(conn, slot);
     return 0;
 }
 
@@ -129,38 +194,25 @@ std::u16string pipeName(int32_t registration_id) {
 const char kPipeMessage[] = "Error executing PL/SQL block to access Row ID pipe";
 
 // Runs a pipe block on the registration's row-id pipe with the run start,
-// the run count and the pipe call's status bound.
-int pipeBlock(_DB_ConnectionRecord* conn, int32_t registration_id, const char* block, int64_t* s,
-              int32_t* c, int32_t* status) {
-    dbsstate::Stmt st(conn);
-    dbsstate::PackageResult res;
-    int rc = dbsstate::prepareBlock(st, dbsstate::withOwner(conn, block), 4, &res);
-    if (rc != 0)
-        return rc;
+// the run count and the pipe call's status bound (in and out), kept in its
+// slot.
+int pipeBlock(_DB_ConnectionRecord* conn, int slot, int32_t registration_id, const char* block,
+              int64_t* s, int32_t* c, int32_t* status) {
     std::u16string name = pipeName(registration_id);
     WCHAR pipe[65] = {0};
     ZES_wstrncpy(pipe, name.c_str(), 64);
-    rc = db_sda_bind_by_name(&st.sda, ":id_start", s, 8, oradrv::ext::INT, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":id_count", c, 4, oradrv::ext::INT, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":pipe_name", pipe, sizeof pipe, oradrv::ext::STR,
-                                 nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":pipe_result", status, 4, oradrv::ext::INT, nullptr,
-                                 nullptr);
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&st.sda));
-        return ZE_DBMS_ERROR;
-    }
-    return dbsstate::executeBlock(st, &res, dbsstate::W(kPipeMessage));
+    const dbsstate::KeptValue values[] = {{":id_start", s, 8, oradrv::ext::INT, s},
+                                          {":id_count", c, 4, oradrv::ext::INT, c},
+                                          {":pipe_name", pipe, sizeof pipe, oradrv::ext::STR},
+                                          {":pipe_result", status, 4, oradrv::ext::INT, status}};
+    return dbsstate::runKeptBlock(conn, slot, block, dbsstate::W(kPipeMessage), values, 4);
 }
 
 int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start, int32_t count) {
     int64_t s = start;
     int32_t c = count, status = 0;
     int rc = pipeBlock(
-        conn, registration_id,
+        conn, DB_CUR_ROWID_RANGE_RETURN_TO_PIPE, registration_id,
         "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
         "DBMS_PIPE.RESET_BUFFER; temporary := :id_start; DBMS_PIPE.PACK_MESSAGE (temporary); "
         "temporary := :id_count; DBMS_PIPE.PACK_MESSAGE (temporary); pipe_result := "
@@ -202,7 +254,7 @@ int DBS_registration_get_by_id(_DB_ConnectionRecord* conn, int32_t registration_
         std::u16string sql = dbsstate::withOwner(conn, "SELECT /* OVIN VLM_7 */ ") +
                              dbsstate::withOwner(conn, kColumns) + u"WHERE registration_id = :id";
         int32_t id = registration_id;
-        return lookup(conn, sql, &id, nullptr, nullptr, reg);
+        return lookup(conn, DB_CUR_TABLE_REGISTRY_BY_ID, sql, &id, nullptr, nullptr, reg);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -216,7 +268,7 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* tabl
         std::u16string sql = dbsstate::withOwner(conn, "SELECT /* OVIN VLM_6 */ ") +
                              dbsstate::withOwner(conn, kColumns) +
                              u"WHERE owner = :owner AND table_name = :table_name";
-        return lookup(conn, sql, nullptr, owner, table, reg);
+        return lookup(conn, DB_CUR_TABLE_REGISTRY_BY_NAME, sql, nullptr, owner, table, reg);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -239,7 +291,7 @@ int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration
         int64_t s = 0;
         int32_t c = 0, status = 0;
         int rc = pipeBlock(
-            conn, registration_id,
+            conn, DB_CUR_ROWID_RANGE_FROM_PIPE, registration_id,
             "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
             "pipe_result := DBMS_PIPE.RECEIVE_MESSAGE (:pipe_name,0); :pipe_result := "
             "pipe_result;IF pipe_result = 0 THEN DBMS_PIPE.UNPACK_MESSAGE (temporary); "

@@ -1,5 +1,9 @@
 #include "dbs_state_block.h"
 
+#include <cstdlib>
+#include <new>
+
+#include "dbcache.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -18,6 +22,33 @@ std::u16string withOwner(_DB_ConnectionRecord* conn, const char* text) {
     return out;
 }
 
+namespace {
+
+int bindResult(DB_SDA_DEF* sda, PackageResult* result) {
+    int rc = db_sda_bind_by_name(sda, ":sql_code", &result->sql_code, sizeof result->sql_code,
+                                 oradrv::ext::INT, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(sda, ":error_string", result->error, sizeof result->error,
+                                 oradrv::ext::STR, &result->error_ind, &result->error_len);
+    return rc;
+}
+
+// The buffer a kept block binds: its out values, then its in values.
+struct KeptBuffer {
+    PackageResult result;
+    alignas(8) unsigned char values[kKeptValues][kKeptValueBytes];
+};
+
+// A slot closed with its statement and buffer (and counted out of the
+// budget when it was prepared).
+void releaseSlot(_DB_ConnectionRecord* conn, CachedStatementSlot* slot) {
+    if (slot->in_use)
+        --conn->cache.cursors_used;
+    db_cache_slot_free(conn, slot);
+}
+
+} // namespace
+
 int prepareBlock(Stmt& st, const std::u16string& text, int binds, PackageResult* result) {
     std::memset(result, 0, sizeof *result);
     result->error_len = sizeof result->error;
@@ -25,12 +56,7 @@ int prepareBlock(Stmt& st, const std::u16string& text, int binds, PackageResult*
     int rc = db_sda_prepare_stmt(&st.sda, text.c_str());
     if (rc != 0)
         return rc;
-    rc = db_sda_bind_by_name(&st.sda, ":sql_code", &result->sql_code, sizeof result->sql_code,
-                             oradrv::ext::INT, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":error_string", result->error, sizeof result->error,
-                                 oradrv::ext::STR, &result->error_ind, &result->error_len);
-    if (rc != 0) {
+    if (bindResult(&st.sda, result) != 0) {
         dberr(st.sda.conn, db_sda_oci_error(&st.sda));
         return ZE_DBMS_ERROR;
     }
@@ -65,19 +91,154 @@ int packageFailure(_DB_ConnectionRecord* conn, const PackageResult& result,
     return x.zel_error;
 }
 
-int executeBlock(Stmt& st, PackageResult* result, const std::u16string& message) {
+int executeBlockSda(DB_SDA_DEF* sda, PackageResult* result, const std::u16string& message,
+                    bool* statement_failed) {
+    if (statement_failed != nullptr)
+        *statement_failed = false;
     result->sql_code = 0;
     result->error[0] = 0;
     result->error_ind = 0;
     result->error_len = sizeof result->error;
-    int rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    int rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
     if (rc != 0) {
-        dberr(st.sda.conn, db_sda_oci_error(&st.sda));
+        dberr(sda->conn, db_sda_oci_error(sda));
+        if (statement_failed != nullptr)
+            *statement_failed = true;
         return ZE_DBMS_ERROR;
     }
     if (result->sql_code == 0)
         return 0;
-    return packageFailure(st.sda.conn, *result, message);
+    return packageFailure(sda->conn, *result, message);
+}
+
+int executeBlock(Stmt& st, PackageResult* result, const std::u16string& message) {
+    return executeBlockSda(&st.sda, result, message, nullptr);
+}
+
+int runKeptBlock(_DB_ConnectionRecord* conn, int index, const char* text,
+                 const std::u16string& message, const KeptValue* values, int count) {
+    if (conn == nullptr || text == nullptr || index < 0 || index >= DB_CUR_COUNT || count < 0 ||
+        count > kKeptValues)
+        return ZE_INVALID_PARAM_VALUE;
+    for (int i = 0; i < count; ++i)
+        if (values[i].value == nullptr || values[i].size < 0 || values[i].size > kKeptValueBytes)
+            return ZE_INVALID_PARAM_VALUE;
+    CachedStatementSlot* slot = &conn->cache.fixed[index];
+    if (!slot->in_use) {
+        if (slot->bind_buffer == nullptr) {
+            slot->bind_buffer = std::calloc(1, sizeof(KeptBuffer));
+            if (slot->bind_buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+        }
+        auto* buffer = static_cast<KeptBuffer*>(slot->bind_buffer);
+        std::u16string sql;
+        try {
+            sql = withOwner(conn, text);
+        } catch (const std::bad_alloc&) {
+            return ZE_OUT_OF_SVMEM;
+        }
+        db_sda_init(conn, &slot->sda);
+        slot->sda.nbnd_cols = count + 2;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc != 0) {
+            db_cache_slot_free(conn, slot);
+            return rc;
+        }
+        rc = bindResult(&slot->sda, &buffer->result);
+        for (int i = 0; i < count && rc == 0; ++i)
+            rc = db_sda_bind_by_name(&slot->sda, values[i].name, buffer->values[i], values[i].size,
+                                     values[i].type, nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&slot->sda));
+            db_cache_slot_free(conn, slot);
+            return ZE_DBMS_ERROR;
+        }
+        slot->in_use = 1;
+        slot->hits = 0;
+        ++conn->cache.cursors_used;
+        if (conn->stmt_trace != nullptr) {
+            ++conn->stmt_trace->cache_misses;
+            slot->traced_text = ZES_wstrdup(sql.c_str());
+            if (slot->traced_text == nullptr) {
+                releaseSlot(conn, slot);
+                return ZE_OUT_OF_SVMEM;
+            }
+        }
+    } else if (conn->stmt_trace != nullptr) {
+        ++conn->stmt_trace->cache_hits;
+    }
+    ++slot->hits;
+    auto* buffer = static_cast<KeptBuffer*>(slot->bind_buffer);
+    for (int i = 0; i < count; ++i) {
+        std::memset(buffer->values[i], 0, kKeptValueBytes);
+        std::memcpy(buffer->values[i], values[i].value, static_cast<size_t>(values[i].size));
+    }
+    bool failed = false;
+    const int rc = executeBlockSda(&slot->sda, &buffer->result, message, &failed);
+    for (int i = 0; i < count && !failed; ++i)
+        if (values[i].out != nullptr)
+            std::memcpy(values[i].out, buffer->values[i], static_cast<size_t>(values[i].size));
+    if (failed)
+        releaseSlot(conn, slot);
+    else
+        db_cache_check_max_cursors(conn, slot);
+    return rc;
+}
+
+int keptStatement(_DB_ConnectionRecord* conn, int index, const std::u16string& sql, size_t bytes,
+                  int binds, int defines, int (*setup)(DB_SDA_DEF* sda, void* buffer),
+                  void** buffer_out) {
+    if (conn == nullptr || index < 0 || index >= DB_CUR_COUNT || buffer_out == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *buffer_out = nullptr;
+    CachedStatementSlot* slot = &conn->cache.fixed[index];
+    if (slot->in_use) {
+        if (conn->stmt_trace != nullptr)
+            ++conn->stmt_trace->cache_hits;
+    } else {
+        if (slot->bind_buffer == nullptr) {
+            slot->bind_buffer = std::calloc(1, bytes);
+            if (slot->bind_buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+        }
+        db_sda_init(conn, &slot->sda);
+        slot->sda.nbnd_cols = binds;
+        slot->sda.ndfn_cols = defines;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc != 0) {
+            db_cache_slot_free(conn, slot);
+            return rc;
+        }
+        if (setup != nullptr && setup(&slot->sda, slot->bind_buffer) != 0) {
+            dberr(conn, db_sda_oci_error(&slot->sda));
+            db_cache_slot_free(conn, slot);
+            return ZE_DBMS_ERROR;
+        }
+        slot->in_use = 1;
+        slot->hits = 0;
+        ++conn->cache.cursors_used;
+        if (conn->stmt_trace != nullptr) {
+            ++conn->stmt_trace->cache_misses;
+            slot->traced_text = ZES_wstrdup(sql.c_str());
+            if (slot->traced_text == nullptr) {
+                releaseSlot(conn, slot);
+                return ZE_OUT_OF_SVMEM;
+            }
+        }
+    }
+    ++slot->hits;
+    *buffer_out = slot->bind_buffer;
+    return 0;
+}
+
+void keptStatementDone(_DB_ConnectionRecord* conn, int index, bool failed) {
+    if (conn == nullptr || index < 0 || index >= DB_CUR_COUNT)
+        return;
+    CachedStatementSlot* slot = &conn->cache.fixed[index];
+    if (failed)
+        releaseSlot(conn, slot);
+    else
+        db_cache_check_max_cursors(conn, slot);
 }
 
 } // namespace dbsstate

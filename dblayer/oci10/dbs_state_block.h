@@ -65,6 +65,46 @@ int prepareBlock(Stmt& st, const std::u16string& text, int binds, PackageResult*
 // error recorded when the statement itself fails.
 int executeBlock(Stmt& st, PackageResult* result, const std::u16string& message);
 
+// The same on a statement area; *statement_failed (when given) tells
+// whether the statement itself failed.
+int executeBlockSda(DB_SDA_DEF* sda, PackageResult* result, const std::u16string& message,
+                    bool* statement_failed);
+
+// A value of a kept block, copied at every call into the slot's own buffer
+// (which the statement binds once, when it is prepared); an in-out value
+// is copied back to `out` after the block ran.
+enum { kKeptValues = 8, kKeptValueBytes = 336 };
+struct KeptValue {
+    const char* name;
+    const void* value;
+    int32_t size; // at most kKeptValueBytes
+    uint16_t type;
+    void* out = nullptr;
+};
+
+// Runs a package block that stays prepared in the connection's fixed
+// statement slot `slot` (DB_FixedCursor): prepared with its buffer at the
+// first call ("%U" of text replaced by the instance owner), later calls copy
+// the values in and execute. The cursor budget may close the slot after a
+// use; a statement that fails closes it, and the next call prepares it
+// again. Results as executeBlock; -12 when the buffer cannot be had.
+int runKeptBlock(_DB_ConnectionRecord* conn, int slot, const char* text,
+                 const std::u16string& message, const KeptValue* values, int count);
+
+// Makes a statement kept in the connection's slot `slot` ready for a use:
+// its buffer of `bytes` (allocated zeroed once) into *buffer_out and, when
+// the slot is not prepared, the statement prepared with room for `binds`
+// and `defines` and set up by setup(sda, buffer) (its defines and binds
+// into the buffer). 0, -12, the prepare's code, or -51 with the DBMS error
+// recorded (the slot closed again).
+int keptStatement(_DB_ConnectionRecord* conn, int slot, const std::u16string& sql, size_t bytes,
+                  int binds, int defines, int (*setup)(DB_SDA_DEF* sda, void* buffer),
+                  void** buffer_out);
+// The end of a kept statement's use: a statement that failed closes the
+// slot (the next use prepares it again); otherwise the cursor budget may
+// close it.
+void keptStatementDone(_DB_ConnectionRecord* conn, int slot, bool failed);
+
 // The package convention alone (sql_code non-zero).
 int packageFailure(_DB_ConnectionRecord* conn, const PackageResult& result,
                    const std::u16string& message);

@@ -25,6 +25,7 @@
 #include "dbs_sequence.h"
 #include "dbs_state_purge.h"
 #include "dbs_state_tables.h"
+#include "dbs_upgrade.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelschema.h"
@@ -345,6 +346,11 @@ int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, 
     }
     *handle_out = h;
     return 0;
+}
+
+int SM_convert(_DB_ConnectionRecord* connection, int whole_instance,
+               const DB_InstanceRelease* old_release) {
+    return DBS_upgrade(connection, whole_instance, old_release);
 }
 
 int SM_local_server_open(_DB_ConnectionRecord*, const int32_t*, void*,

@@ -14,6 +14,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct DB_InstanceRelease;
 struct ZE_ERRLOG;
 struct ZE_INSTANCEINFO;
 struct ZES_BITMAP;
@@ -121,6 +122,11 @@ int SM_server_close(SharedStateHandle* handle);
 int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name,
                      SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
 int SM_master_destroy(SharedStateHandle* handle);
+// Brings the server-state sequences of an instance (whole_instance 1) or of
+// the connection's schema (0) from the old release to this one
+// (DBS_upgrade): 0 or the failure that stopped it.
+int SM_convert(_DB_ConnectionRecord* connection, int whole_instance,
+               const DB_InstanceRelease* old_release);
 
 // ---- Shared information ---------------------------------------------------------
 int32_t SM_shared_info(SharedStateHandle* handle, int code);
@@ -305,6 +311,14 @@ void SM_fid_blocks_free(SharedStateHandle* handle);
 // the table was emptied): its row-id sequence, with the runs servers gave
 // back and this server's block, and its layer's feature-id sequence, each at
 // its minimum id. Nothing for another user's table. 0 or the first failure.
+// The document ids of an XML column start again: its sequence is made
+// afresh at start, or one above the largest id in its document table when
+// that is start or more. This server keeps no blocks of document ids (they
+// are drawn with the column's description, which this layer does not read
+// yet). 0, -51 (the largest id unreadable, the DBMS error recorded) or the
+// failure of the sequence's drop or creation.
+int SM_xml_set_id_start(SharedStateHandle* handle, const _ZE_Registration* registration,
+                        const WCHAR* column_name, int32_t column_id, int32_t start);
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const _ZE_Registration* registration);
 

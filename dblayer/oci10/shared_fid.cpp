@@ -11,6 +11,7 @@
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dbname.h"
 #include "dbs_registry.h"
 #include "dbs_sequence.h"
 #include "shared.h"
@@ -223,6 +224,35 @@ void SM_fid_blocks_free(SharedStateHandle* h) {
         h->fid_blocks = b->next_block;
         std::free(b);
     }
+}
+
+// ---- Document ids of XML columns ---------------------------------------------------------
+
+int SM_xml_set_id_start(SharedStateHandle* h, const _ZE_Registration* registration,
+                        const WCHAR* column_name, int32_t column_id, int32_t start) {
+    if (h == nullptr || h->connection == nullptr || registration == nullptr ||
+        column_name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (column_id <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0}, sequence[DB_NAME_OUT_UNITS] = {0};
+    db_make_xmldoc_table_name(column_id, registration->owner, table);
+    db_make_xmldoc_sequence_name(column_id, registration->owner, sequence);
+    int32_t largest = 0;
+    int rc = DBS_table_get_max_id(h->connection, table, u"ZEL_XML_ID", &largest);
+    if (rc != 0)
+        return rc == kNoSuchTable ? kDbmsError : rc;
+    if (largest >= start)
+        start = largest + 1;
+    if (start < 1)
+        start = 1;
+    // A column whose sequence was never made gets it now.
+    rc = DBS_sequence_delete(h->connection, sequence);
+    if (rc != 0 && rc != kNoSuchTable)
+        return rc;
+    rc = DBS_sequence_create(h->connection, sequence, static_cast<uint32_t>(start), kIncrement,
+                             INT32_MAX, 0, DBS_SEQUENCE_DEFAULT_CACHE);
+    return rc == DBS_SEQUENCE_EXISTS ? 0 : rc;
 }
 
 // ---- Ids of a table made afresh ---------------------------------------------------------

@@ -262,14 +262,14 @@ struct ProgramRun {
     int toServer[2] = {-1, -1};
     int toParent[2] = {-1, -1};
     pid_t pid = -1;
-    explicit ProgramRun(int argc) {
+    explicit ProgramRun(int argc, const char* database = "zel", const char* user = "zel") {
         EXPECT_EQ(pipe(toServer), 0);
         EXPECT_EQ(pipe(toParent), 0);
         std::string program = std::string(TARNEX_BIN_DIR) + "/tarnex";
         std::string from = "/dev/fd/" + std::to_string(toServer[0]);
         std::string to = "/dev/fd/" + std::to_string(toParent[1]);
         const char* argv[] = {
-            program.c_str(),           "port:5151", "localhost",  "zel",  "zel", "1_1_1",
+            program.c_str(),           "port:5151", "localhost",  database, user, "1_1_1",
             "This_is_a_forked_tarnex", to.c_str(),  from.c_str(), nullptr};
         argv[argc] = nullptr;
         pid = fork();
@@ -334,6 +334,51 @@ TEST(SvProgram, RefusedLoginIsToldToTheParent) {
     LONG v = 0;
     ASSERT_EQ(LO_read_long(run.toParent[0], &v), 0);
     EXPECT_LT(v, 0);
+}
+
+// The client's texts: with all four parts of the database text they are
+// UTF-8; with fewer they are in the client's character set, converted
+// through it (a Latin-1 user name reaches the database, which refuses the
+// unknown user), and a character set without a converter ends the start.
+TEST(SvProgram, TheClientsTextsAreReadInItsFormsEncoding) {
+    // A server that ends before it read its values leaves its pipe without
+    // a reader: the writes fail instead of stopping the test.
+    struct IgnorePipe {
+        void (*saved)(int) = signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { signal(SIGPIPE, saved); }
+    } ignorePipe;
+    struct Case {
+        const char* database;
+        const char* user;
+        int status;
+        bool told;
+    } const cases[] = {
+        {"zel;WE8ISO8859P1", "zel\xE9", SV_EXIT_INSTANCE, true},
+        {"zel;WE8ISO8859P1;AMERICAN;en_US", "zel\xE9", SV_EXIT_STARTUP, false},
+        {"zel;AL32UTF8;AMERICAN;en_US", "zel\xC3\xA9", SV_EXIT_INSTANCE, true},
+        {"zel;NO_SUCH_CHARSET", "zel", SV_EXIT_STARTUP, false},
+    };
+    for (const Case& k : cases) {
+        ProgramRun run(9, k.database, k.user);
+        const int w = run.toServer[1];
+        char scrambled[64];
+        ASSERT_GT(ZES_string_repack("not the password", 92011, scrambled, sizeof scrambled), 0);
+        bool written = LO_write_string(w, scrambled) == 0 && LO_write_long(w, 3) == 0 &&
+                       LO_write_long(w, 0) == 0 && LO_write_string(w, "/nonexistent-home") == 0 &&
+                       LO_write_long(w, 0) == 0 && LO_write_long(w, 0) == 0 &&
+                       LO_write_nstring(w, u"zel") == 0 && LO_write_long(w, 0) == 0 &&
+                       LO_write_long(w, 0) == 0 && LO_write_string(w, "Linux") == 0 &&
+                       LO_write_string(w, "node") == 0 && LO_write_nstring(w, u"zel") == 0;
+        EXPECT_TRUE(written || !k.told) << k.database;
+        EXPECT_EQ(run.exitStatus(), k.status) << k.database;
+        LONG v = 0;
+        if (k.told) {
+            ASSERT_EQ(LO_read_long(run.toParent[0], &v), 0) << k.database;
+            EXPECT_LT(v, 0) << k.database;
+        } else {
+            EXPECT_NE(LO_read_long(run.toParent[0], &v), 0) << k.database;
+        }
+    }
 }
 
 // A program serving a client over an inherited socket, against the

@@ -17,6 +17,7 @@
 #include "FaultOraDriver.h"
 #include "OraDriver.h"
 #include "PgTestDb.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dblayer_config.h"
 #include "dboci.h"
@@ -88,8 +89,10 @@ inline std::u16string S(const WCHAR* s) {
 struct LayerConn {
     std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
     ~LayerConn() {
-        // The storage keywords read, as the instance's end frees them.
+        // The storage keywords read and the statements kept in the fixed
+        // slots, as the instance's end frees them.
         db_dbtune_config_free(rec.get());
+        S_free_connection_cursors(rec.get());
         db_disconnect(rec.get());
     }
     _DB_ConnectionRecord* get() { return rec.get(); }

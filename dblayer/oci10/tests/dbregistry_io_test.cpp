@@ -14,6 +14,7 @@
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbregistry_io.h"
+#include "dbs_registry.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
 #include "dbstream.h"
@@ -749,4 +750,69 @@ TEST(Registry, ColumnChangesFollowTheTypeRulesAndReachTheAddsTable) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'zel' "
                   "AND column_name = 'lanes'"),
               "0");
+}
+
+// The shared lookups and the row-id pipe blocks stay prepared on the
+// connection: each call reads the registration it asks for, and the runs
+// given back to a table's pipe come out of it once each.
+TEST(Registry, KeptLookupsAndPipeBlocksAnswerEachCallsOwnQuestion) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    c->cache.max_cursors = 240;
+    _ZE_Registration roads = registration(21, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    _ZE_Registration rivers = registration(22, u"RIVERS", DB_REG_HAS_LAYER);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
+    db_transaction_commit(c.get());
+
+    struct {
+        int id;
+        int rc;
+        const char16_t* table;
+    } byId[] = {{21, 0, u"ROADS"}, {22, 0, u"RIVERS"}, {23, -220, u""}, {21, 0, u"ROADS"}};
+    for (const auto& w : byId) {
+        _ZE_Registration reg;
+        EXPECT_EQ(DBS_registration_get_by_id(c.get(), w.id, &reg), w.rc) << w.id;
+        EXPECT_EQ(S(reg.table), w.table) << w.id;
+        EXPECT_EQ(reg.id, w.rc == 0 ? w.id : 0);
+    }
+    struct {
+        const char16_t* name;
+        int id;
+    } byName[] = {{u"ZEL.RIVERS", 22}, {u"ZEL.ROADS", 21}, {u"ZEL.LAKES", 0}};
+    for (const auto& w : byName) {
+        _ZE_Registration reg;
+        EXPECT_EQ(DBS_registration_get_by_name(c.get(), w.name, &reg), w.id != 0 ? 0 : -220)
+            << std::string(w.name, w.name + std::char_traits<char16_t>::length(w.name));
+        EXPECT_EQ(reg.id, w.id);
+    }
+    EXPECT_EQ(c->cache.fixed[DB_CUR_TABLE_REGISTRY_BY_ID].in_use, 1);
+    EXPECT_EQ(c->cache.fixed[DB_CUR_TABLE_REGISTRY_BY_ID].hits, 4);
+    EXPECT_EQ(c->cache.fixed[DB_CUR_TABLE_REGISTRY_BY_NAME].hits, 3);
+
+    // Runs given back to each table's pipe come out of that pipe, in order.
+    ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 21, 100, 16), 0);
+    ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 22, 500, 3), 0);
+    ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 21, 300, 1), 0);
+    struct {
+        int reg;
+        int rc;
+        uint32_t start;
+        int32_t count;
+    } taken[] = {
+        {21, 0, 100, 16}, {22, 0, 500, 3}, {21, 0, 300, 1}, {21, -950, 0, 0}, {22, -950, 0, 0}};
+    for (const auto& w : taken) {
+        uint32_t start = 0;
+        int32_t count = 0;
+        EXPECT_EQ(S_get_rowid_range_from_pipe(c.get(), w.reg, &start, &count), w.rc) << w.reg;
+        if (w.rc == 0) {
+            EXPECT_EQ(start, w.start);
+            EXPECT_EQ(count, w.count);
+        }
+    }
+    EXPECT_EQ(c->cache.fixed[DB_CUR_ROWID_RANGE_RETURN_TO_PIPE].hits, 3);
+    EXPECT_EQ(c->cache.fixed[DB_CUR_ROWID_RANGE_FROM_PIPE].hits, 5);
+    db_transaction_commit(c.get());
 }

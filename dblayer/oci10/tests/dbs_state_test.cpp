@@ -3,12 +3,15 @@
 // server runs after a connection died, and the disconnect clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DbTestEnv.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dbs_lock.h"
 #include "dbs_pinfo.h"
@@ -432,6 +435,189 @@ TEST(DbsState, PackageResultsFollowTheConvention) {
     EXPECT_EQ(dbtest::S(c->xerr.err_msg1),
               u"Error executing stored procedure zel.pinfo_util.insert_pinfo");
     db_transaction_commit(c.get());
+}
+
+// The table locks of the tables, in order, as "<engine id>:<registration
+// id><code letter>".
+std::vector<std::string> tableLocks(LayerConn& c) {
+    std::vector<std::string> out;
+    void* scan = nullptr;
+    DB_TableLockRecord t;
+    for (int rc =
+             DBS_table_lock_scan(c.get(), 1, u"1 = 1 ORDER BY zel_id, registration_id", &t, &scan);
+         rc == 0; rc = DBS_table_lock_scan(c.get(), 2, nullptr, &t, &scan))
+        out.push_back(std::to_string(t.zel_id) + ":" + std::to_string(t.registration_id) +
+                      (t.code == 2 ? "E" : "S"));
+    return out;
+}
+
+std::vector<int64_t> stateLocks(LayerConn& c, int zel_id) {
+    std::vector<int64_t> out;
+    void* scan = nullptr;
+    DB_StateLockRecord r;
+    for (int rc = DBS_state_lock_scan(c.get(), 1, nullptr, 0, &r, &scan); rc == 0;
+         rc = DBS_state_lock_scan(c.get(), 2, nullptr, 0, &r, &scan))
+        if (r.zel_id == zel_id)
+            out.push_back(r.state_id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lock calls that run many times in an edit session stay prepared on
+// the connection: each later call runs the kept statement with its own
+// values, a refusal by the package leaves it usable, and the rows are those
+// the calls asked for.
+TEST(DbsState, KeptLockStatementsRunAgainWithEachCallsValues) {
+    ORA_NEED_PG();
+    Pair p;
+    ASSERT_TRUE(p.open());
+    int a = 0, b = 0;
+    p.start(&a, &b);
+    p.a->cache.max_cursors = 240;
+    p.b->cache.max_cursors = 240;
+    const CachedStatementSlot& addA = p.a->cache.fixed[DB_CUR_ADD_TABLE_LOCK];
+    const CachedStatementSlot& addB = p.b->cache.fixed[DB_CUR_ADD_TABLE_LOCK];
+
+    ASSERT_EQ(DBS_table_lock_add(p.a.get(), a, 7, 2), 0);
+    ASSERT_EQ(db_transaction_commit(p.a.get()), 0);
+    EXPECT_EQ(addA.in_use, 1);
+    const int32_t first = addA.hits;
+    EXPECT_EQ(DBS_table_lock_add(p.b.get(), b, 7, 1), -49);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(DBS_table_lock_add(p.b.get(), b, 8, 1), 0);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(DBS_table_lock_add(p.b.get(), b, 7, 2), -49);
+    db_transaction_commit(p.b.get());
+    ASSERT_EQ(DBS_table_lock_add(p.a.get(), a, 9, 1), 0);
+    db_transaction_commit(p.a.get());
+    EXPECT_EQ(addA.in_use, 1);
+    EXPECT_EQ(addA.hits, first + 1);
+    EXPECT_EQ(addB.in_use, 1);
+    const std::string sa = std::to_string(a), sb = std::to_string(b);
+    EXPECT_EQ(tableLocks(p.a), (std::vector<std::string>{sa + ":7E", sa + ":9S", sb + ":8S"}));
+
+    // Deletes of one lock, then of all of a connection's locks.
+    ASSERT_EQ(DBS_table_lock_delete(p.a.get(), a, 7), 0);
+    ASSERT_EQ(DBS_table_lock_delete(p.a.get(), a, 9), 0);
+    db_transaction_commit(p.a.get());
+    EXPECT_EQ(p.a->cache.fixed[DB_CUR_DELETE_TABLE_LOCK].in_use, 1);
+    EXPECT_EQ(tableLocks(p.a), (std::vector<std::string>{sb + ":8S"}));
+    EXPECT_EQ(DBS_table_lock_add(p.b.get(), b, 7, 2), 0);
+    db_transaction_commit(p.b.get());
+
+    // State and object locks.
+    for (uint32_t s : {41u, 42u, 43u})
+        ASSERT_EQ(DBS_state_lock_add(p.a.get(), a, s, 0, 3), 0);
+    ASSERT_EQ(DBS_state_lock_add(p.a.get(), a, 5, 1, 2), 0); // above 32 bits
+    ASSERT_EQ(DBS_state_lock_delete(p.a.get(), a, 42, 0, 0), 0);
+    db_transaction_commit(p.a.get());
+    EXPECT_EQ(DBS_state_lock_add(p.b.get(), b, 43, 0, 2), -49);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(DBS_state_lock_add(p.b.get(), b, 42, 0, 2), 0);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(stateLocks(p.a, a), (std::vector<int64_t>{41, 43, (int64_t{1} << 32) + 5}));
+    EXPECT_EQ(stateLocks(p.a, b), (std::vector<int64_t>{42}));
+    DB_ObjectLockRecord o1{a, 77, 1, 999, 0}, o2{a, 78, 1, 999, 0};
+    ASSERT_EQ(DBS_object_lock_add(p.a.get(), &o1, 1), 0);
+    ASSERT_EQ(DBS_object_lock_add(p.a.get(), &o2, 1), 0);
+    ASSERT_EQ(DBS_object_lock_delete(p.a.get(), &o1, 0), 0);
+    db_transaction_commit(p.a.get());
+    DB_ObjectLockRecord ob1{b, 77, 1, 999, 0}, ob2{b, 78, 1, 999, 0};
+    EXPECT_EQ(DBS_object_lock_add(p.b.get(), &ob1, 1), 0);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(DBS_object_lock_add(p.b.get(), &ob2, 1), -49);
+    db_transaction_commit(p.b.get());
+    EXPECT_EQ(p.a->cache.fixed[DB_CUR_ADD_OBJECT_LOCK].in_use, 1);
+    EXPECT_EQ(p.a->cache.fixed[DB_CUR_DEL_OBJECT_LOCK].in_use, 1);
+
+    // All of a's locks go; b's stay.
+    ASSERT_EQ(DBS_all_locks_delete_user(p.a.get(), a), 0);
+    ASSERT_EQ(DBS_all_locks_delete_user(p.a.get(), a), 0);
+    db_transaction_commit(p.a.get());
+    EXPECT_EQ(p.a->cache.fixed[DB_CUR_DELETE_ALL_LOCKS_BY_ID].in_use, 1);
+    EXPECT_TRUE(stateLocks(p.a, a).empty());
+    EXPECT_EQ(stateLocks(p.a, b), (std::vector<int64_t>{42}));
+    EXPECT_EQ(tableLocks(p.a), (std::vector<std::string>{sb + ":7E", sb + ":8S"}));
+    EXPECT_EQ(DBS_object_lock_add(p.b.get(), &ob2, 1), 0);
+    db_transaction_commit(p.b.get());
+    // The seven kept statements of a's calls.
+    EXPECT_EQ(p.a->cache.cursors_used, 7);
+}
+
+// Kept statements on the fake: the values of each call are bound, not the
+// first call's; the cursor budget closes a slot after its first use when
+// the connection holds too many; a statement that fails is closed and
+// prepared again by the next call; the process-row statements are kept only
+// for an instance in the schema ZEL.
+TEST(DbsState, KeptStatementsTakeEachCallsValuesAndFollowTheBudget) {
+    LayerConn c;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {});
+    ASSERT_NE(fake, nullptr);
+    std::char_traits<char16_t>::copy(c->instance_owner, u"ZEL", 4);
+    c->cache.max_cursors = 240;
+    auto boundLast = [&](const std::string& value) {
+        const auto& calls = fake->calls();
+        if (calls.empty() || calls.back().binds.empty())
+            return false;
+        for (const std::string& v : calls.back().binds.back())
+            if (v == value)
+                return true;
+        return false;
+    };
+    const CachedStatementSlot& del = c->cache.fixed[DB_CUR_DELETE_PINFO];
+    for (int id : {1234, 5678, 91011}) {
+        ASSERT_EQ(DBS_pinfo_delete(c.get(), id), 0);
+        EXPECT_TRUE(boundLast(std::to_string(id))) << id;
+    }
+    EXPECT_EQ(del.in_use, 1);
+    EXPECT_EQ(del.hits, 3);
+    EXPECT_NE(fake->calls().back().sql.find("ZEL.pinfo_util.delete_pinfo (:zel_id)"),
+              std::string::npos);
+    _DB_ProcessInfo row;
+    EXPECT_EQ(DBS_pinfo_get_by_server(c.get(), 4321, &row), -97);
+    EXPECT_TRUE(boundLast("4321"));
+    EXPECT_EQ(DBS_pinfo_get_by_server(c.get(), 8765, &row), -97);
+    EXPECT_TRUE(boundLast("8765"));
+    EXPECT_EQ(c->cache.fixed[DB_CUR_GET_PINFO_BY_SERVER_ID].hits, 2);
+    EXPECT_EQ(c->cache.cursors_used, 2);
+
+    // Over the budget: the slot closes after its first use; the calls run.
+    c->cache.max_cursors = 0;
+    const CachedStatementSlot& add = c->cache.fixed[DB_CUR_ADD_STATE_LOCK];
+    for (uint32_t s : {31u, 32u}) {
+        ASSERT_EQ(DBS_state_lock_add(c.get(), 3, s, 0, 2), 0);
+        EXPECT_TRUE(boundLast(std::to_string(s)));
+        EXPECT_EQ(add.in_use, 0);
+    }
+    EXPECT_EQ(c->cache.cursors_used, 2);
+
+    // Another schema: prepared per call, nothing kept.
+    std::char_traits<char16_t>::copy(c->instance_owner, u"ALICE", 6);
+    S_free_connection_cursors(c.get());
+    c->cache.cursors_used = 0;
+    ASSERT_EQ(DBS_pinfo_delete(c.get(), 77), 0);
+    EXPECT_TRUE(boundLast("77"));
+    EXPECT_EQ(del.in_use, 0);
+    EXPECT_EQ(del.bind_buffer, nullptr);
+    EXPECT_EQ(c->cache.cursors_used, 0);
+}
+
+TEST(DbsState, AKeptStatementThatFailsIsPreparedAgain) {
+    LayerConn c;
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(c, {oradrv::FakeRule{"pinfo_util.delete_pinfo", 4068}});
+    ASSERT_NE(fake, nullptr);
+    std::char_traits<char16_t>::copy(c->instance_owner, u"ZEL", 4);
+    c->cache.max_cursors = 240;
+    const CachedStatementSlot& del = c->cache.fixed[DB_CUR_DELETE_PINFO];
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(DBS_pinfo_delete(c.get(), 5), -51);
+        EXPECT_EQ(c->xerr.ext_error, 4068);
+        EXPECT_EQ(del.in_use, 0);
+        EXPECT_EQ(del.bind_buffer, nullptr);
+        EXPECT_EQ(c->cache.cursors_used, 0);
+    }
+    EXPECT_EQ(fake->calls().size(), 2u);
 }
 
 TEST(DbsState, AFailingBlockIsADbmsError) {

@@ -454,6 +454,8 @@ TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
     ORA_NEED_PG();
     LayerConn setup;
     ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    // The read and the stamp's block stay prepared on the connection.
+    setup->cache.max_cursors = 240;
     ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
     for (int i = 0; i < 20; ++i) {
         const std::string row =
@@ -488,13 +490,25 @@ TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
     EXPECT_EQ(SM_registration_time_last_modified(a.h, 0), 1700000200);
     ASSERT_EQ(SM_shared_registration_get(a.h, 1, &reg), 0);
     EXPECT_EQ(dbtest::S(reg.description), u"moved");
+    // The kept read sees each new stamp.
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", 1700000300), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(stamps[DB_TLM_LAYERS], 1700000300);
+    EXPECT_EQ(stamps[DB_TLM_TABLE_REGISTRY], 1700000200);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].hits, 2);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_UPDATE_TLM_QUERY].hits, 4);
 
-    // Without the table there are no stamps; that is no failure.
+    // Without the table there are no stamps; that is no failure (the kept
+    // read is closed, and prepared again when asked next).
     ASSERT_EQ(db_execute_ddlsql(setup.get(), u"DROP TABLE zel_tables_modified", 1, 0), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
     ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
     for (int32_t s : stamps)
         EXPECT_EQ(s, 0);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].in_use, 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(setup->cache.fixed[DB_CUR_SELECT_TLM_QUERY].in_use, 0);
 }
 
 TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
@@ -932,6 +946,64 @@ TEST(SharedState, RegistrationListsByIdsAndByFlags) {
             ZES_buffer_free(list, (n + 1) * sizeof *list);
     }
     db_cache_free(setup.get());
+}
+
+} // namespace sharedtest
+
+namespace sharedtest {
+
+// An XML column's document ids start again at the start given, or one above
+// the largest id of its document table when that is the start or more; the
+// sequence is made when the column had none; a column without its document
+// table is refused.
+TEST(SharedState, XmlDocumentIdsStartAgainAboveTheLargestInUse) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    for (const char* t : {"DROP TABLE zel_xml_doc5", "DROP SEQUENCE xml_doc5_id_generator",
+                          "DROP TABLE zel_xml_doc6", "DROP SEQUENCE xml_doc6_id_generator"})
+        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
+    for (const char* t :
+         {"CREATE TABLE zel_xml_doc5 (zel_xml_id INTEGER NOT NULL)",
+          "INSERT INTO zel_xml_doc5 VALUES (500)", "INSERT INTO zel_xml_doc5 VALUES (7)",
+          "CREATE TABLE zel_xml_doc6 (zel_xml_id INTEGER NOT NULL)"})
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    Server a;
+    ASSERT_EQ(a.open(true), 0);
+    _ZE_Registration reg{};
+    std::memcpy(reg.tag, "ReG", 4);
+    reg.id = 3;
+    ZES_wstrcpy(reg.owner, u"POSTGRES");
+    ZES_wstrcpy(reg.table, u"DOCS");
+    struct {
+        int column;
+        int32_t start;
+        uint32_t first; // the sequence's first two values
+        uint32_t second;
+    } const cases[] = {
+        {5, 1, 501, 511},   // no sequence yet: made above the largest id
+        {5, 900, 900, 910}, // a start above the largest id holds
+        {5, 500, 501, 511}, // the largest id itself is taken
+        {6, 40, 40, 50},    // an empty document table
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(SM_xml_set_id_start(a.h, &reg, u"DOC", k.column, k.start), 0) << k.start;
+        const std::u16string name =
+            u"POSTGRES.xml_doc" + dbtest::W(std::to_string(k.column).c_str()) + u"_id_generator";
+        uint32_t v = 0;
+        ASSERT_EQ(DBS_sequence_get_nextval(setup.get(), name.c_str(), &v), 0);
+        EXPECT_EQ(v, k.first) << k.start;
+        ASSERT_EQ(DBS_sequence_get_nextval(setup.get(), name.c_str(), &v), 0);
+        EXPECT_EQ(v, k.second) << k.start;
+    }
+    EXPECT_EQ(SM_xml_set_id_start(a.h, &reg, u"DOC", 77, 1), -51);
+    EXPECT_EQ(SM_xml_set_id_start(a.h, &reg, u"DOC", 0, 1), ZE_INVALID_PARAM_VALUE);
+    db_transaction_commit(a.conn.get());
+    for (const char* t : {"DROP TABLE zel_xml_doc5", "DROP SEQUENCE xml_doc5_id_generator",
+                          "DROP TABLE zel_xml_doc6", "DROP SEQUENCE xml_doc6_id_generator"})
+        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
+    db_transaction_commit(setup.get());
 }
 
 } // namespace sharedtest
