@@ -562,8 +562,9 @@ TEST(SvListenerSafety, LocalServerSocketIsPrivateToTheClient) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The client the listener named: this process.
     int fd = connectName();
+    // The server removes the name, then its directory.
     EXPECT_TRUE(eventually([&] { return lstat(name.c_str(), &st) != 0; }));
-    EXPECT_NE(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(eventually([&] { return stat(dir.c_str(), &st) != 0; }));
     EXPECT_EQ(serveAndShutdown(fd), 92011);
     close(fd);
     EXPECT_TRUE(eventually([&] { return !alive(ans.server_pid); }));
