@@ -183,9 +183,8 @@ struct HintPlace {
 // "ZEL_session_<engine id>" (only the first), after their prefix.
 bool numbersAfter(const std::u16string& table, const std::u16string& prefix, int32_t* first,
                   int32_t* second) {
-    std::u16string bare = table.substr(table.rfind(u'.') == std::u16string::npos
-                                           ? 0
-                                           : table.rfind(u'.') + 1);
+    std::u16string bare =
+        table.substr(table.rfind(u'.') == std::u16string::npos ? 0 : table.rfind(u'.') + 1);
     if (bare.size() <= prefix.size() || upper(bare.substr(0, prefix.size())) != upper(prefix))
         return false;
     int64_t n[2] = {0, 0};
@@ -318,10 +317,9 @@ int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WC
 }
 
 int db_log_add_user_ids_by_bound_query(_DB_ConnectionRecord* conn, LONG fdes,
-                                       const WCHAR* id_column, const WCHAR*,
-                                       const WCHAR* from_text, const WCHAR* where_text,
-                                       LONG bind_count, const char* const* bind_names,
-                                       const int64_t* values) {
+                                       const WCHAR* id_column, const WCHAR*, const WCHAR* from_text,
+                                       const WCHAR* where_text, LONG bind_count,
+                                       const char* const* bind_names, const int64_t* values) {
     if (bind_count < 0 || (bind_count > 0 && (!bind_names || !values)))
         return ZE_INVALID_POINTER;
     for (LONG i = 0; i < bind_count; ++i)
@@ -371,8 +369,7 @@ int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* 
         return ZE_INVALID_PARAM_VALUE;
     int rc = db_log_add_user_ids_by_query(conn, fdes, id_column, nullptr, from_text, where_text);
     if (rc != 0 && conn)
-        ZES_print_zelerr(conn->error_log, 0, "Error when inserting rows into logfile (%d).\n",
-                         rc);
+        ZES_print_zelerr(conn->error_log, 0, "Error when inserting rows into logfile (%d).\n", rc);
     return rc;
 }
 

@@ -317,7 +317,7 @@ struct ZesTracePass {
 // The io codes of one half of a row's letters ("A/v": A before, v after).
 int ZES_trace_row_codes(const char* letters, bool after, int* codes, int room);
 
-enum { ZES_ROW_AFTER_OK = 1, ZES_ROW_ALWAYS = 2 };
+enum { ZES_ROW_AFTER_OK = 1, ZES_ROW_ALWAYS = 2, ZES_ROW_AFTER_FAILURE = 4 };
 
 template <class Print> struct ZesTraceRow {
     const char* letters;
@@ -325,7 +325,8 @@ template <class Print> struct ZesTraceRow {
     Print print;
     void run(ZesTracePass& pass) const {
         if (!(pass.print || (pass.on && (flags & ZES_ROW_ALWAYS))) ||
-            (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok))
+            (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok) ||
+            (pass.after && (flags & ZES_ROW_AFTER_FAILURE) && pass.ok))
             return;
         int codes[4];
         int n = ZES_trace_row_codes(letters, pass.after, codes, 4);
@@ -344,6 +345,11 @@ template <class Count, class Element>
 LONG ZES_trace_out_count(const Count* count, Element* const* list) {
     return count != nullptr && list != nullptr && *list != nullptr ? static_cast<LONG>(*count) : 0;
 }
+
+// The text of one row lock in a listing: the row id in decimal, and with a
+// user ", " and the name between double quotes in the trace's code page
+// (a buffer of the calling thread, valid until its next call).
+const char* ZES_trace_rowlock_text(LONG row_id, const WCHAR* user);
 
 // Formats an element's label from its pattern into room.
 const char* ZES_trace_element_label(char* room, size_t size, const char* pattern, LONG index);
@@ -394,6 +400,10 @@ struct ZesTraceFlag {
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
 #define ZT_OK(kind, label, value, letters)                                                         \
     ZES_trace_row(letters, ZES_ROW_AFTER_OK,                                                       \
+                  [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+// A row whose line after the call is written only when the call failed.
+#define ZT_FAILED(kind, label, value, letters)                                                     \
+    ZES_trace_row(letters, ZES_ROW_AFTER_FAILURE,                                                  \
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
 // A printer that takes a count after the value (runs of records).
 #define ZT_RUN(kind, label, value, count, letters)                                                 \

@@ -756,9 +756,8 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
         const char* names[] = {":lo", ":hi"};
         const int64_t values[] = {100, 120};
         ASSERT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"t.id", nullptr,
-                                                     u"zel.lf_rows t",
-                                                     u"t.id BETWEEN :lo AND :hi", 2, names,
-                                                     values),
+                                                     u"zel.lf_rows t", u"t.id BETWEEN :lo AND :hi",
+                                                     2, names, values),
                   0);
         EXPECT_EQ(c->log_add_row_count, 21);
         for (LONG i = 100; i <= 120; ++i)
@@ -784,8 +783,8 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
         // The statement text, with the data id bound or written in.
         WCHAR* sql = nullptr;
         LONG data_id = 0;
-        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows",
-                                          u"id = 1", 1, &sql, &data_id),
+        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows", u"id = 1",
+                                          1, &sql, &data_id),
                   0);
         ASSERT_NE(sql, nullptr);
         const std::u16string bound(sql);
@@ -795,28 +794,27 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
             << narrow(bound);
         EXPECT_EQ(bound.find(u":logfile_data_id") != std::u16string::npos, has_id);
         EXPECT_EQ(data_id, has_id ? open_record.logfile_data_id : -1);
-        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows",
-                                          nullptr, 0, &sql, &data_id),
+        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows", nullptr, 0,
+                                          &sql, &data_id),
                   0);
         EXPECT_EQ(data_id, -1);
         EXPECT_EQ(std::u16string(sql).find(u":logfile_data_id"), std::u16string::npos);
         std::free(sql);
 
         // Refusals.
-        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), 0, nullptr, nullptr, u"zel.lf_rows",
+        EXPECT_EQ(
+            db_log_add_user_ids_by_query(c.get(), 0, nullptr, nullptr, u"zel.lf_rows", nullptr),
+            -45);
+        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), fd + 100, nullptr, nullptr, u"zel.lf_rows",
                                                nullptr),
-                  -45);
-        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), fd + 100, nullptr, nullptr,
-                                               u"zel.lf_rows", nullptr),
                   -45);
         EXPECT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"id", nullptr,
                                                      u"zel.no_such_rows", nullptr, 0, nullptr,
                                                      nullptr),
                   -37);
         const char* unnamed[] = {"lo"};
-        EXPECT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"id", nullptr,
-                                                     u"zel.lf_rows", u"id = :lo", 1, unnamed,
-                                                     values),
+        EXPECT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"id", nullptr, u"zel.lf_rows",
+                                                     u"id = :lo", 1, unnamed, values),
                   -66);
         EXPECT_EQ(db_log_add_ids_by_complete_query(c.get(), fd, u""), -66);
         ASSERT_EQ(DB_log_close(c.get(), fd), 0);
@@ -826,8 +824,8 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
         _ZE_LogFile rr = record(u"Q1", false);
         LONG reader = 0;
         ASSERT_EQ(DB_log_open(c.get(), &rr, 0, &reader), 0);
-        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), reader, nullptr, nullptr,
-                                               u"zel.lf_rows", nullptr),
+        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), reader, nullptr, nullptr, u"zel.lf_rows",
+                                               nullptr),
                   -44);
         EXPECT_EQ(db_log_add_ids_by_complete_query(c.get(), reader, u"SELECT 1"), -44);
         ASSERT_EQ(DB_log_close(c.get(), reader), 0);
