@@ -26,6 +26,7 @@
 #include "zelcreate.h"
 #include "zeldata.h"
 #include "zeldataapi.h"
+#include "zellogapi.h"
 #include "zelrecords.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
@@ -987,4 +988,31 @@ TEST(CallTrace, RowLockEntriesWriteTheirLines) {
     // The lines of one lock of a listing.
     EXPECT_STREQ(ZES_trace_rowlock_text(12, u"ZEL"), "12, \"ZEL\"");
     EXPECT_STREQ(ZES_trace_rowlock_text(-3, nullptr), "-3");
+}
+
+// The table of a log-file open is text before the call only in the modes
+// that send it: in the others the caller's buffer need not hold any.
+TEST(CallTrace, ALogFileOpenReadsItsTableOnlyWhenItIsSent) {
+    CallTraceOn on;
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    WCHAR unterminated[ZE_LOGFILE_NAME_UNITS];
+    for (WCHAR& w : unterminated)
+        w = u'x';
+    WCHAR table[] = u"ZEL.ROADS";
+    for (LONG mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ZE_LOG fd = 0;
+        int rc = 0;
+        WCHAR* t = mode == 1 || mode == 3 ? table : unterminated;
+        const std::string text =
+            on.written([&] { rc = ZE_log_openW(nullptr, u"L1", t, mode, 2, &fd); });
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(text, "\n~~Function: ZE_log_open\n" + addr("ZE_CONNECTION handle NULL") +
+                            in("STRING lfname 'L1'") +
+                            (t == table ? in("STRING table 'ZEL.ROADS'") : std::string()) +
+                            in("LONG mode " + std::to_string(mode)) + in("LONG type 2") +
+                            addr("ZE_LOG fd_ptr ADDR") +
+                            "Return:                 " + std::to_string(rc) + " \n");
+    }
 }
