@@ -229,6 +229,51 @@ int row_lock_remove(srvr_info* h, const WCHAR* table, LONG count, const LONG* id
     return change(h, table, count, ids, state, failed, false);
 }
 
+int row_lock_remove_by_query(srvr_info* h, const WCHAR* table, ZE_INT64 state, const WCHAR* user,
+                             const WCHAR* where) {
+    if (table == nullptr || user == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg{};
+    int rc =
+        lockableTable(h, table, sv_edit::kPrivUpdate | sv_edit::kPrivDelete, true, state, &reg);
+    if (rc != 0)
+        return rc;
+    // The holder as the locks name it.
+    WCHAR holder[kRlUserUnits] = {0};
+    const size_t n = ZES_wstrlen(user);
+    if (n == 0 || n >= kRlUserUnits)
+        return ZE_INVALID_PARAM_VALUE;
+    if (user[0] == u'"' && n >= 2 && user[n - 1] == u'"') {
+        ZES_wstrncpy(holder, user + 1, n - 2);
+        holder[n - 2] = 0;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            holder[i] =
+                user[i] >= u'a' && user[i] <= u'z' ? static_cast<WCHAR>(user[i] - 32) : user[i];
+    }
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    PrivateStream st;
+    rc = openStream(h, &st);
+    if (rc == 0)
+        rc = DB_row_lock_init(st.s, &reg, 0, 0, 0, kRlRemoveMask);
+    if (rc == 0)
+        rc = DB_trans_defwr_start(conn);
+    if (rc != 0) {
+        DB_trans_updt_rollback(conn);
+        return streamFailure(h, st.s, rc);
+    }
+    rc = DB_row_lock_remove_by_query(st.s, holder, -1, nullptr, nullptr, nullptr, where);
+    if (rc != 0)
+        streamFailure(h, st.s, rc);
+    const int committed = DB_trans_def_commit(conn);
+    if (committed != 0) {
+        h->connectionError = DB_instance_get_xerr(conn);
+        DB_trans_updt_rollback(conn);
+        return committed;
+    }
+    return rc;
+}
+
 int row_lock_get_by_user(srvr_info* h, const WCHAR* table, const WCHAR* user, LONG* count,
                          LONG** ids, WCHAR*** users, LONG* multiversion) {
     if (count == nullptr || ids == nullptr || multiversion == nullptr)

@@ -27,6 +27,11 @@ int row_lock_add(srvr_info* handle, const WCHAR* table, LONG count, const LONG* 
                  LONG* failed);
 int row_lock_remove(srvr_info* handle, const WCHAR* table, LONG count, const LONG* ids,
                     ZE_INT64 state, LONG* failed);
+// Removes the locks of one user on the table (the name upper-cased unless
+// quoted), those of rows the where clause (or none) keeps; one definition
+// transaction, committed also after a failure.
+int row_lock_remove_by_query(srvr_info* handle, const WCHAR* table, ZE_INT64 state,
+                             const WCHAR* user, const WCHAR* where);
 // The locks of the table (user null or empty) or of one user: *ids and
 // *users (one block of pointers and their texts) are the caller's to free()
 // (users only when asked for); *multiversion 1 for a multiversioned table.

@@ -14,6 +14,7 @@
 
 #include "ClStreamFixture.h"
 #include "zelregistrationapi.h"
+#include "zelschemaapi.h"
 #include "zelstreamapi.h"
 #include "zelwstr.h"
 
@@ -244,4 +245,28 @@ TEST_F(ClRowLock, AStreamTakesOnlyRowLockActionsThatAgree) {
         EXPECT_EQ(ZE_stream_set_rowlocking(s, k.mask), k.expected) << std::hex << k.mask;
     EXPECT_EQ(ZE_stream_set_rowlocking(nullptr, 0x1), -65);
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A user whose right to change the rows is revoked loses his locks on the
+// table; the others' stay, and a revoke of reading alone keeps them.
+TEST_F(ClRowLock, ARevokedWriterLosesHisLocks) {
+    ASSERT_TRUE(insttest::raw("DO $$ BEGIN CREATE ROLE cl_other; EXCEPTION WHEN duplicate_object "
+                              "THEN NULL; END $$"));
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_LOCK_ROWS", 4 | 8 | 16, 0, u"cl_other"), 0);
+    const LONG mine[] = {3, 4};
+    LONG failed = 0;
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    EXPECT_EQ(locksOfUser(u"CL_OTHER"), (std::set<LONG>{11, 12}));
+    // Taking away deleting alone leaves him updating: he loses the locks
+    // all the same, as soon as one of the writing rights goes.
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 16, u"cl_other"), 0);
+    EXPECT_EQ(locksOfUser(u"CL_OTHER"), std::set<LONG>{});
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{3, 4}));
+    // Revoking from a table without row locks touches no lock.
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_NOLOCK_ROWS", 4, 0, u"cl_other"), 0);
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_NOLOCK_ROWS", 4, u"cl_other"), 0);
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{3, 4}));
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 2 | 4 | 8, u"cl_other"), 0);
 }
