@@ -305,12 +305,13 @@ void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 
 // One half of a traced call as the rows see it.
 struct ZesTracePass {
-    bool after;     // the half after the call
-    bool print;     // the mode prints arguments (V)
-    bool on;        // the trace is on (the mode word is not 0)
-    bool ok;        // after: the call returned 0 (or nothing)
-    bool no_return; // set by ZT_NO_RETURN
-    bool off_after; // set by ZT_TRACE_OFF
+    bool after;                // the half after the call
+    bool print;                // the mode prints arguments (V)
+    bool on;                   // the trace is on (the mode word is not 0)
+    bool ok;                   // after: the call returned 0 (or nothing)
+    bool no_return;            // set by ZT_NO_RETURN
+    bool off_after;            // set by ZT_TRACE_OFF
+    bool return_first = false; // set by ZT_RETURN_FIRST
     template <class... Rows> void lines(const Rows&... rows) { (rows.run(*this), ...); }
 };
 
@@ -382,10 +383,12 @@ ZesTraceEach<Count, Print> ZES_trace_each(const char* letters, const char* patte
 }
 
 struct ZesTraceFlag {
-    int which; // 1 no Return line, 2 switch off after
+    int which; // 1 no Return line, 2 switch off after, 3 Return before the lines after
     void run(ZesTracePass& pass) const {
         if (which == 1)
             pass.no_return = true;
+        else if (which == 3)
+            pass.return_first = true;
         else
             pass.off_after = true;
     }
@@ -456,6 +459,11 @@ struct ZesTraceFlag {
     ZesTraceFlag {                                                                                 \
         1                                                                                          \
     }
+// The Return line comes before the lines after the call.
+#define ZT_RETURN_FIRST                                                                            \
+    ZesTraceFlag {                                                                                 \
+        3                                                                                          \
+    }
 #define ZT_TRACE_OFF                                                                               \
     ZesTraceFlag {                                                                                 \
         2                                                                                          \
@@ -520,8 +528,10 @@ R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
         pass.ok = result == 0;
         pass.on = now != 0;
         pass.print = now != 0 && (now & ZES_TRACE_VALUES) != 0;
+        if (pass.print && !pass.no_return && pass.return_first)
+            ZES_apitrace_return(result);
         rows(pass);
-        if (pass.print && !pass.no_return)
+        if (pass.print && !pass.no_return && !pass.return_first)
             ZES_apitrace_return(result);
         if (now != 0 && (now & (ZES_TRACE_MINUTES | ZES_TRACE_HOURS)) != 0)
             ZES_apitrace_time();
