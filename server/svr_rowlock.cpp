@@ -162,6 +162,15 @@ int readIds(ZES_CHANNEL* ch, LONG* count, std::vector<LONG>* ids) {
     return 0;
 }
 
+// A name of the request: 0, -66 for one longer than its field (the
+// channel stays in step and the request is read to its end), -10.
+int readName(ZES_CHANNEL* ch, WCHAR* name, size_t units) {
+    const int rc = CH_read_string(ch, name, units);
+    if (rc == ZE_STRING_TOO_SMALL)
+        return ZE_INVALID_PARAM_VALUE;
+    return rc == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
+}
+
 // The request of an add or remove; the status and, on a failure, the row
 // id it concerns.
 int changeRequest(srvr_info* h, bool add) {
@@ -171,9 +180,10 @@ int changeRequest(srvr_info* h, bool add) {
     std::vector<LONG> ids;
     ZE_INT64 state = -1;
     int rc = 0;
+    const int name_rc = readName(ch, table, kRlTableUnits);
+    if (name_rc == ZE_NET_FAILURE)
+        return ZE_NET_FAILURE;
     try {
-        if (CH_read_string(ch, table, kRlTableUnits) != 0)
-            return ZE_NET_FAILURE;
         rc = readIds(ch, &count, &ids);
     } catch (const std::bad_alloc&) {
         // The rest of the request cannot be read into memory.
@@ -188,8 +198,11 @@ int changeRequest(srvr_info* h, bool add) {
     if (CH_read_int64(ch, &state) != 0)
         return ZE_NET_FAILURE;
     LONG failed = 0;
-    rc = add ? row_lock_add(h, table, count, ids.data(), state, &failed)
-             : row_lock_remove(h, table, count, ids.data(), state, &failed);
+    if (name_rc != 0)
+        rc = name_rc;
+    else
+        rc = add ? row_lock_add(h, table, count, ids.data(), state, &failed)
+                 : row_lock_remove(h, table, count, ids.data(), state, &failed);
     if (clntret(ch, rc) != 0)
         return ZE_NET_FAILURE;
     if (rc != 0 && CH_write_long(ch, failed) != 0)
@@ -339,12 +352,14 @@ int SV_row_lock_remove(srvr_info* h) {
 
 int SV_row_lock_get(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0};
-    if (CH_read_string(h->channel, table, kRlTableUnits) != 0)
+    int rc = readName(h->channel, table, kRlTableUnits);
+    if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     LONG count = 0, multiversion = 0;
     LONG* ids = nullptr;
     WCHAR** users = nullptr;
-    int rc = row_lock_get_by_user(h, table, nullptr, &count, &ids, &users, &multiversion);
+    if (rc == 0)
+        rc = row_lock_get_by_user(h, table, nullptr, &count, &ids, &users, &multiversion);
     rc = listReply(h, rc, count, ids, users);
     std::free(ids);
     std::free(users);
@@ -353,14 +368,18 @@ int SV_row_lock_get(srvr_info* h) {
 
 int SV_row_lock_get_by_user(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0}, user[kRlUserUnits] = {0};
-    if (CH_read_string(h->channel, table, kRlTableUnits) != 0 ||
-        CH_read_string(h->channel, user, kRlUserUnits) != 0)
+    int rc = readName(h->channel, table, kRlTableUnits);
+    if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
+    const int user_rc = readName(h->channel, user, kRlUserUnits);
+    if (user_rc == ZE_NET_FAILURE)
+        return ZE_NET_FAILURE;
+    if (rc == 0 && (user_rc != 0 || user[0] == 0))
+        rc = ZE_INVALID_PARAM_VALUE;
     LONG count = 0, multiversion = 0;
     LONG* ids = nullptr;
-    int rc = user[0] == 0
-                 ? static_cast<int>(ZE_INVALID_PARAM_VALUE)
-                 : row_lock_get_by_user(h, table, user, &count, &ids, nullptr, &multiversion);
+    if (rc == 0)
+        rc = row_lock_get_by_user(h, table, user, &count, &ids, nullptr, &multiversion);
     rc = listReply(h, rc, count, ids, nullptr);
     std::free(ids);
     return rc;

@@ -222,6 +222,24 @@ TEST_F(ClRowLock, RefusedCallsGiveTheirCodes) {
         EXPECT_EQ(k.rc, k.expected) << k.what;
     EXPECT_EQ(locksInCluster(), std::set<LONG>{});
 
+    // Names longer than the server's fields are answered, and the
+    // connection goes on.
+    const std::u16string long_table(300, u't'), long_user(40, u'u');
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, long_table.c_str(), 2, ids, -1, &failed), -66);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, long_table.c_str(), 2, ids, -1, &failed), -66);
+    {
+        LONG n = 0;
+        LONG* r = nullptr;
+        WCHAR** u = nullptr;
+        EXPECT_EQ(ZE_table_get_rowlocksW(c_, long_table.c_str(), &n, &r, &u), -66);
+        EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", long_user.c_str(), &n, &r),
+                  -66);
+    }
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{1, 2}));
+    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
+
     // A listing of a table without locks.
     LONG n = 7;
     LONG* r = reinterpret_cast<LONG*>(1);
