@@ -26,6 +26,7 @@
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
 #include "svr_rowids.h"
+#include "svr_rowlock.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_stream_stats.h"
@@ -1133,6 +1134,12 @@ SV_HANDLES(KeysettableCreate, SV_keysettable_create)
 SV_HANDLES(KeysettableRemove, SV_keysettable_remove)
 SV_HANDLES(KeysettableDeleteKeyset, SV_keysettable_delete_keyset_id)
 SV_HANDLES(KeysettableGetKeysetID, SV_keysettable_get_keyset_id)
+// Row locks (svr_rowlock.cpp)
+SV_HANDLES(RowLockAdd, SV_row_lock_add)
+SV_HANDLES(RowLockRemove, SV_row_lock_remove)
+SV_HANDLES(RowLockGet, SV_row_lock_get)
+SV_HANDLES(RowLockGetByUser, SV_row_lock_get_by_user)
+SV_HANDLES(RowLockSetStream, SV_row_lock_set_stream)
 // Row-id ranges, binary conversion, statistics through streams (svr_rowids.cpp)
 SV_HANDLES(RowIdsGetRange, SV_rowids_get_range)
 SV_HANDLES(RowIdsReturnRange, SV_rowids_return_range)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
@@ -16,6 +17,7 @@
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
+#include "svr_rowlock.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
@@ -432,9 +434,19 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
     if (rc != 0)
         return rc;
     rc = DB_table_revoke_access(handle->dbConnection, table, mask, user);
-    if (rc != 0)
+    if (rc != 0) {
         svTableXerr(handle, rc);
-    return rc != 0 ? rc : svTouchRegistered(handle, table);
+        return rc;
+    }
+    // A user who may no longer change the rows holds none of their locks.
+    _ZE_Registration reg;
+    if (user != nullptr && (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
+        svRegistered(handle, table, &reg) == 1 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
+        rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
+        if (rc != 0)
+            return rc;
+    }
+    return svTouchRegistered(handle, table);
 }
 
 int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column) {

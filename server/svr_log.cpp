@@ -100,9 +100,32 @@ template <class Add> int readIdRuns(ZES_CHANNEL* ch, Add add) {
     return first;
 }
 
-int readName(ZES_CHANNEL* ch, WCHAR* name) {
-    return CH_read_string(ch, name, kNameUnits);
-}
+// The fields of a request, read in turn: a text longer than its field
+// makes the request -66 (the channel stays in step and the rest is read),
+// a failed read -10 (nothing more is read).
+struct Fields {
+    ZES_CHANNEL* ch;
+    int rc = 0;
+    Fields& text(WCHAR* out, size_t units) {
+        if (rc == ZE_NET_FAILURE)
+            return *this;
+        const int r = CH_read_string(ch, out, units);
+        if (r == ZE_STRING_TOO_SMALL) {
+            out[0] = 0;
+            if (rc == 0)
+                rc = ZE_INVALID_PARAM_VALUE;
+        } else if (r != 0) {
+            rc = ZE_NET_FAILURE;
+        }
+        return *this;
+    }
+    Fields& name(WCHAR* out) { return text(out, kNameUnits); }
+    Fields& number(LONG* out) {
+        if (rc != ZE_NET_FAILURE && CH_read_long(ch, out) != 0)
+            rc = ZE_NET_FAILURE;
+        return *this;
+    }
+};
 
 // Sends a list of records: its count and, when positive, the records.
 int answerList(srvr_info* h, int rc, _ZE_LogFile* list, LONG count) {
@@ -124,8 +147,9 @@ int answerList(srvr_info* h, int rc, _ZE_LogFile* list, LONG count) {
 int grantOrRevoke(srvr_info* h, bool grant) {
     ZES_CHANNEL* ch = h->channel;
     WCHAR owner[kUserUnits], user[kUserUnits];
-    if (CH_read_string(ch, owner, kUserUnits) != 0 || CH_read_string(ch, user, kUserUnits) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
+    Fields f{ch};
+    if (f.text(owner, kUserUnits).text(user, kUserUnits).rc != 0)
+        return clntret(ch, f.rc);
     _DB_ConnectionRecord* c = h->dbConnection;
     int rc = grant ? DB_log_grant_access(c, owner, user) : DB_log_revoke_access(c, owner, user);
     return clntret(ch, layerCode(h, rc));
@@ -140,10 +164,12 @@ int SV_open_log(srvr_info* h) {
     WCHAR name[kNameUnits];
     WCHAR table[kNameUnits] = {0};
     LONG mode = 0, type = 0;
-    if (readName(ch, name) != 0 || CH_read_long(ch, &mode) != 0 ||
-        ((mode == 1 || mode == 3) && CH_read_string(ch, table, kNameUnits) != 0) ||
-        CH_read_long(ch, &type) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
+    Fields f{ch};
+    f.name(name).number(&mode);
+    if (mode == 1 || mode == 3)
+        f.name(table);
+    if (f.number(&type).rc != 0)
+        return clntret(ch, f.rc);
     _ZE_LogFile r;
     ZES_loginfo_initialize(&r);
     ZES_wstrncpy(r.logfile_name, name, kNameUnits - 1);
@@ -204,8 +230,9 @@ int SV_close_log(srvr_info* h) {
 
 int SV_delete_log(srvr_info* h) {
     WCHAR name[kNameUnits];
-    if (readName(h->channel, name) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.name(name).rc != 0)
+        return clntret(h->channel, f.rc);
     return clntret(h->channel, layerCode(h, DB_log_delete(h->dbConnection, name)));
 }
 
@@ -287,8 +314,9 @@ int SV_log_count_ids(srvr_info* h) {
 
 int SV_sort_log(srvr_info* h) {
     WCHAR name[kNameUnits];
-    if (readName(h->channel, name) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.name(name).rc != 0)
+        return clntret(h->channel, f.rc);
     LONG n = 0;
     int rc = DB_log_sort(h->dbConnection, name, &n);
     return answerLong(h->channel, layerCode(h, rc), n);
@@ -297,8 +325,9 @@ int SV_sort_log(srvr_info* h) {
 int SV_set_log_type(srvr_info* h) {
     WCHAR name[kNameUnits];
     LONG type = 0;
-    if (readName(h->channel, name) != 0 || CH_read_long(h->channel, &type) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.name(name).number(&type).rc != 0)
+        return clntret(h->channel, f.rc);
     _ZE_LogFile r;
     int rc = DB_log_get_by_name(h->dbConnection, name, &r);
     if (rc == 0) {
@@ -317,9 +346,9 @@ int SV_log_combine(srvr_info* h) {
     ZES_CHANNEL* ch = h->channel;
     WCHAR first[kNameUnits], second[kNameUnits], result[kNameUnits];
     LONG operation = 0;
-    if (readName(ch, first) != 0 || readName(ch, second) != 0 || readName(ch, result) != 0 ||
-        CH_read_long(ch, &operation) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
+    Fields f{ch};
+    if (f.name(first).name(second).name(result).number(&operation).rc != 0)
+        return clntret(ch, f.rc);
     LONG n = 0;
     int rc = DB_log_combine(h->dbConnection, first, second, result, operation, &n);
     // The status of a combination is the number of its ids.
@@ -328,8 +357,9 @@ int SV_log_combine(srvr_info* h) {
 
 int SV_log_copy(srvr_info* h) {
     WCHAR from[kNameUnits], to[kNameUnits];
-    if (readName(h->channel, from) != 0 || readName(h->channel, to) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.name(from).name(to).rc != 0)
+        return clntret(h->channel, f.rc);
     return clntret(h->channel, layerCode(h, DB_log_copy(h->dbConnection, from, to)));
 }
 
@@ -345,8 +375,9 @@ int SV_make_log_name(srvr_info* h) {
 
 int SV_log_get_by_name(srvr_info* h) {
     WCHAR name[kNameUnits];
-    if (readName(h->channel, name) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.name(name).rc != 0)
+        return clntret(h->channel, f.rc);
     _ZE_LogFile r;
     std::memset(&r, 0, sizeof r);
     int rc = DB_log_get_by_name(h->dbConnection, name, &r);
@@ -355,8 +386,9 @@ int SV_log_get_by_name(srvr_info* h) {
 
 int SV_log_get_by_owner(srvr_info* h) {
     WCHAR owner[kUserUnits];
-    if (CH_read_string(h->channel, owner, kUserUnits) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.text(owner, kUserUnits).rc != 0)
+        return clntret(h->channel, f.rc);
     _ZE_LogFile* list = nullptr;
     LONG count = 0;
     int rc = DB_log_get_by_owner(h->dbConnection, owner, &list, &count);
@@ -365,8 +397,9 @@ int SV_log_get_by_owner(srvr_info* h) {
 
 int SV_log_get_by_table(srvr_info* h) {
     WCHAR owner[kUserUnits], table[kNameUnits];
-    if (CH_read_string(h->channel, owner, kUserUnits) != 0 || readName(h->channel, table) != 0)
-        return clntret(h->channel, ZE_NET_FAILURE);
+    Fields f{h->channel};
+    if (f.text(owner, kUserUnits).name(table).rc != 0)
+        return clntret(h->channel, f.rc);
     _ZE_LogFile* list = nullptr;
     LONG count = 0;
     int rc = DB_log_get_by_table(h->dbConnection, owner, table, &list, &count);
@@ -420,9 +453,9 @@ int SV_keysettable_create(srvr_info* h) {
 
 int SV_keysettable_remove(srvr_info* h) {
     WCHAR name[kNameUnits];
-    // No reply when the request cannot be read.
-    if (readName(h->channel, name) != 0)
-        return ZE_NET_FAILURE;
+    Fields f{h->channel};
+    if (f.name(name).rc != 0)
+        return clntret(h->channel, f.rc);
     return clntret(h->channel, layerCode(h, DB_keysettable_remove(h->dbConnection, name)));
 }
 

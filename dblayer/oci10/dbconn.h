@@ -388,6 +388,7 @@ struct _DB_ConnectionRecord {
 
     // ---- Log files: the log system and the open descriptors (dblog_io) ----
     struct dblog::LogSystem* log_system; // DB_log_init; freed by DB_log_end
+    int32_t log_add_row_count;           // rows of the last bound add by query
     int32_t keyset_next_id;         // next keyset id of the keyset table (dbkeyset_io); 0 without
     int32_t registry_conflict_memo; // 0 unknown, 1 no check needed, 2 check needed
 

@@ -1060,6 +1060,18 @@ bool sameOwner(const _ZE_LogFile& r, const std::u16string& owner) {
     return fixed(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS) == owner;
 }
 
+int enterLog(_DB_ConnectionRecord* conn) {
+    return enter(conn);
+}
+
+LogEntry* openEntry(_DB_ConnectionRecord* conn, LONG fdes) {
+    return entryOf(conn, fdes);
+}
+
+int flushEntry(_DB_ConnectionRecord* conn, LogEntry* e) {
+    return flushBoth(conn, e);
+}
+
 } // namespace dblog
 
 // ---- The log system ---------------------------------------------------------------------
@@ -1836,46 +1848,6 @@ int DB_log_grant_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
 
 int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user) {
     return grantOrRevoke(conn, owner, user, false);
-}
-
-int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
-                            const WCHAR* from_text, const WCHAR* where_text) {
-    int rc = enter(conn);
-    if (rc != 0)
-        return rc;
-    if (!id_column || !id_column[0] || !from_text || !from_text[0])
-        return ZE_INVALID_PARAM_VALUE;
-    LogEntry* e = entryOf(conn, fdes);
-    if (!e)
-        return ZE_LOG_BAD_DESCRIPTOR;
-    if (e->mode == 0)
-        return ZE_LOG_NOT_ACCESSIBLE;
-    try {
-        rc = flushBoth(conn, e);
-        if (rc != 0)
-            return rc;
-        std::u16string sql =
-            hasDataId(e->record)
-                ? F("INSERT INTO %U (logfile_data_id, zel_row_id) SELECT DISTINCT %d, %U FROM %U",
-                    {dataTableOf(e->record), e->record.logfile_data_id, id_column, from_text})
-                : F("INSERT INTO %U (zel_row_id) SELECT DISTINCT %U FROM %U",
-                    {dataTableOf(e->record), id_column, from_text});
-        if (where_text && where_text[0])
-            sql = F("%U WHERE %U", {sql, where_text});
-        if (conn->user_transaction)
-            ZES_print_zelerr(conn->error_log, 0,
-                             "\ndb_log_add_user_ids_sql() USER Transaction Logfile INSERT - No "
-                             "Commit on Insert\n");
-        rc = run(conn, sql);
-        if (rc != 0) {
-            ZES_print_zelerr(conn->error_log, 0, "Error when inserting rows into logfile (%d).\n",
-                             rc);
-            return rc;
-        }
-        return commitUnlessUser(conn);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
 }
 
 int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,

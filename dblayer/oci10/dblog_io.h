@@ -114,11 +114,55 @@ int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count);
 // Grants (revokes) another user read access to the owner's log files.
 int DB_log_grant_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
 int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
+// ---- Filling from queries, and hints (dblog_io_query.cpp) ----------------------
+
 // Adds the ids of a query's rows through a writing descriptor: "SELECT
 // DISTINCT <id column> FROM <from_text> [WHERE <where_text>]" (texts the
-// caller checked), the descriptor's pending ids written first.
+// caller checked), the descriptor's pending ids written first. -66 without
+// an id column or FROM text.
 int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
                             const WCHAR* from_text, const WCHAR* where_text);
+// The statement of an add by query: "INSERT INTO <data table> ... SELECT
+// DISTINCT <id column> FROM <from_text>" (without a FROM text, the rows of
+// the log file's own table) "[ WHERE <where_text>]". Without an id column,
+// the table's registered row-id column, or for a layer whose shapes are not
+// in a spatial type its spatial column. With bind_data_id set the data id
+// is left to bind as ":logfile_data_id" and *data_id receives it (else -1).
+// *sql is allocated (free). -45 for an unknown descriptor, -44 for a reader.
+int db_log_add_user_ids_sql(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
+                            const WCHAR* unused, const WCHAR* from_text, const WCHAR* where_text,
+                            LONG bind_data_id, WCHAR** sql, LONG* data_id);
+// Runs that statement (committed unless a user transaction is open).
+int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
+                                 const WCHAR* unused, const WCHAR* from_text,
+                                 const WCHAR* where_text);
+// The same with bind_count numbers bound by name (":name") into the FROM
+// or WHERE text. -37 for a missing table, -25 without the right, else -51;
+// the inserted rows are kept in the connection's log_add_row_count.
+int db_log_add_user_ids_by_bound_query(_DB_ConnectionRecord* conn, LONG fdes,
+                                       const WCHAR* id_column, const WCHAR* unused,
+                                       const WCHAR* from_text, const WCHAR* where_text,
+                                       LONG bind_count, const char* const* bind_names,
+                                       const int64_t* values);
+// "INSERT INTO <data table> ([logfile_data_id,] zel_row_id) <select_text>":
+// the SELECT delivers the data id first when the table has the column.
+int db_log_add_ids_by_complete_query(_DB_ConnectionRecord* conn, LONG fdes,
+                                     const WCHAR* select_text);
+
+enum { DB_LOG_HINT_UNITS = 512 }; // buffers of the three hint texts
+
+// The index hint of a query that reads the log file's data table:
+// "INDEX(<table> <owner>.<index 1>) INDEX(<table> <owner>.<index 2>)" for a
+// session or pool table, the one index of a stand-alone table, the shared
+// table's when every log file stays there, else empty. 0 or -65.
+int db_make_logfile_data_index_hint(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                                    WCHAR* hint);
+// The bare name of that data table for a hint (possibly empty).
+int db_make_logdata_table_for_index_hint(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                                         WCHAR* name);
+// The bare name of its index 1 or 2 (possibly empty; -66 for another).
+int db_make_logdata_index_for_index_hint(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                                         LONG which, WCHAR* name);
 // The record of the log file with that data id: first the connection's
 // own, else the current user's; -66 for a data id not above 0, -43.
 int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile* record);

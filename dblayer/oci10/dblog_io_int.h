@@ -127,4 +127,14 @@ int commitUnlessUser(_DB_ConnectionRecord* conn);
 // A statement run once without binds: 0 or the engine code.
 int runOnce(_DB_ConnectionRecord* conn, const std::u16string& sql);
 
+// ---- The list of descriptors (dblog_io.cpp) ---------------------------------------
+
+// The guard of every public function: the log system initialised (-44),
+// the connection's errors cleared.
+int enterLog(_DB_ConnectionRecord* conn);
+// The open, unavailable entry of a descriptor, or null.
+LogEntry* openEntry(_DB_ConnectionRecord* conn, LONG fdes);
+// Writes the entry's pending adds, then its pending deletes.
+int flushEntry(_DB_ConnectionRecord* conn, LogEntry* e);
+
 } // namespace dblog

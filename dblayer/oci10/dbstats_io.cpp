@@ -133,6 +133,13 @@ int statsFrom(_DB_ConnectionRecord* conn, const std::u16string& column,
     return 0;
 }
 
+// The index hint of a query that reads the log file's data table.
+std::u16string logHint(_DB_ConnectionRecord* conn, const _ZE_LogFile* log) {
+    WCHAR hint[DB_LOG_HINT_UNITS] = {0};
+    db_make_logfile_data_index_hint(conn, log, hint);
+    return hint;
+}
+
 int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG mask,
                const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, DB_STATS* stats) {
     static const struct {
@@ -142,7 +149,7 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
                  {DB_STATS_AVG, "avg"},
                  {DB_STATS_MAX, "max"},
                  {DB_STATS_STDDEV, "stddev"}};
-    std::u16string select = log ? u"select /*+ ORDERED */ " : u"select ";
+    std::u16string select = log ? F("select /*+ ORDERED %U */ ", {logHint(conn, log)}) : u"select ";
     int asked = 0;
     for (const auto& k : kinds) {
         if ((mask & k.bit) == 0)
@@ -261,7 +268,8 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
     int rc = statsFrom(conn, column, construct, log, true, &from);
     if (rc != 0)
         return rc == ZE_NOT_NUMERIC ? ZE_NO_DISTINCT : rc;
-    const std::u16string select = (log ? u"select /*+ ORDERED  */ " : u"select ") + column + from;
+    const std::u16string select =
+        (log ? F("select /*+ ORDERED  %U */ ", {logHint(conn, log)}) : u"select ") + column + from;
     Sda st(conn, 1);
     rc = db_sda_prepare_stmt(&st.sda, select.c_str());
     if (rc == 0)

@@ -954,3 +954,39 @@ TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
     LONG none = 0;
     EXPECT_EQ(ZE_keysettable_get_keyset_id(c_, &none), -113);
 }
+
+// Names longer than the server's fields are answered -66 and the
+// connection goes on: the server reads the rest of the request.
+TEST_F(ClLog, LongNamesAreAnsweredAndTheConnectionGoesOn) {
+    const std::u16string name(300, u'n'), owner(40, u'o');
+    WCHAR table[] = u"CL_LOG_ROWS";
+    ZE_LOG fd = 0;
+    const struct {
+        const char* what;
+        int rc;
+    } cases[] = {
+        {"open", ZE_log_openW(c_, name.c_str(), table, 1, 2, &fd)},
+        {"open, table", ZE_log_openW(c_, u"L_LONG", const_cast<WCHAR*>(name.c_str()), 1, 2, &fd)},
+        {"delete", ZE_log_deleteW(c_, name.c_str())},
+        {"sort", ZE_log_sortW(c_, name.c_str())},
+        {"set type", ZE_log_set_typeW(c_, name.c_str(), 1)},
+        {"combine", ZE_log_combineW(c_, u"A", name.c_str(), u"C", 1)},
+        {"copy", ZE_log_copyW(c_, name.c_str(), u"B")},
+        {"grant", ZE_log_grant_accessW(c_, owner.c_str(), u"SOMEONE")},
+        {"keyset table", ZE_keysettable_removeW(c_, name.c_str())},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.rc, -66) << k.what;
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    EXPECT_EQ(ZE_log_get_by_nameW(c_, name.c_str(), l), -66);
+    ZE_LOGINFO* list = nullptr;
+    LONG n = 0;
+    EXPECT_EQ(ZE_log_get_by_ownerW(c_, owner.c_str(), &list, &n), -66);
+    EXPECT_EQ(ZE_log_get_by_tableW(c_, nullptr, name.c_str(), &list, &n), -66);
+    ZE_loginfo_free(l);
+    // The connection still serves.
+    WCHAR made[226] = {0};
+    EXPECT_EQ(ZE_log_make_nameW(c_, made), 0);
+    EXPECT_NE(made[0], 0);
+}

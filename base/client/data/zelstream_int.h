@@ -125,6 +125,7 @@ struct _ZE_StreamRecord {
     ZE_STREAM_SPEC spec;
     LONG predefined_query_id;
     LONG invalidshape_mode;
+    LONG rowlock_only; // the last row-lock actions set had "lock only" (0x100)
     // Work area of the narrow getters and bound narrow strings (grown, never
     // shrunk, so that a fetch allocates nothing per row).
     WCHAR* text_work;

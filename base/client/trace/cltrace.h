@@ -305,19 +305,20 @@ void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 
 // One half of a traced call as the rows see it.
 struct ZesTracePass {
-    bool after;     // the half after the call
-    bool print;     // the mode prints arguments (V)
-    bool on;        // the trace is on (the mode word is not 0)
-    bool ok;        // after: the call returned 0 (or nothing)
-    bool no_return; // set by ZT_NO_RETURN
-    bool off_after; // set by ZT_TRACE_OFF
+    bool after;                // the half after the call
+    bool print;                // the mode prints arguments (V)
+    bool on;                   // the trace is on (the mode word is not 0)
+    bool ok;                   // after: the call returned 0 (or nothing)
+    bool no_return;            // set by ZT_NO_RETURN
+    bool off_after;            // set by ZT_TRACE_OFF
+    bool return_first = false; // set by ZT_RETURN_FIRST
     template <class... Rows> void lines(const Rows&... rows) { (rows.run(*this), ...); }
 };
 
 // The io codes of one half of a row's letters ("A/v": A before, v after).
 int ZES_trace_row_codes(const char* letters, bool after, int* codes, int room);
 
-enum { ZES_ROW_AFTER_OK = 1, ZES_ROW_ALWAYS = 2 };
+enum { ZES_ROW_AFTER_OK = 1, ZES_ROW_ALWAYS = 2, ZES_ROW_AFTER_FAILURE = 4 };
 
 template <class Print> struct ZesTraceRow {
     const char* letters;
@@ -325,7 +326,8 @@ template <class Print> struct ZesTraceRow {
     Print print;
     void run(ZesTracePass& pass) const {
         if (!(pass.print || (pass.on && (flags & ZES_ROW_ALWAYS))) ||
-            (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok))
+            (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok) ||
+            (pass.after && (flags & ZES_ROW_AFTER_FAILURE) && pass.ok))
             return;
         int codes[4];
         int n = ZES_trace_row_codes(letters, pass.after, codes, 4);
@@ -344,6 +346,11 @@ template <class Count, class Element>
 LONG ZES_trace_out_count(const Count* count, Element* const* list) {
     return count != nullptr && list != nullptr && *list != nullptr ? static_cast<LONG>(*count) : 0;
 }
+
+// The text of one row lock in a listing: the row id in decimal, and with a
+// user ", " and the name between double quotes in the trace's code page
+// (a buffer of the calling thread, valid until its next call).
+const char* ZES_trace_rowlock_text(LONG row_id, const WCHAR* user);
 
 // Formats an element's label from its pattern into room.
 const char* ZES_trace_element_label(char* room, size_t size, const char* pattern, LONG index);
@@ -376,10 +383,12 @@ ZesTraceEach<Count, Print> ZES_trace_each(const char* letters, const char* patte
 }
 
 struct ZesTraceFlag {
-    int which; // 1 no Return line, 2 switch off after
+    int which; // 1 no Return line, 2 switch off after, 3 Return before the lines after
     void run(ZesTracePass& pass) const {
         if (which == 1)
             pass.no_return = true;
+        else if (which == 3)
+            pass.return_first = true;
         else
             pass.off_after = true;
     }
@@ -394,6 +403,10 @@ struct ZesTraceFlag {
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
 #define ZT_OK(kind, label, value, letters)                                                         \
     ZES_trace_row(letters, ZES_ROW_AFTER_OK,                                                       \
+                  [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+// A row whose line after the call is written only when the call failed.
+#define ZT_FAILED(kind, label, value, letters)                                                     \
+    ZES_trace_row(letters, ZES_ROW_AFTER_FAILURE,                                                  \
                   [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
 // A printer that takes a count after the value (runs of records).
 #define ZT_RUN(kind, label, value, count, letters)                                                 \
@@ -445,6 +458,11 @@ struct ZesTraceFlag {
 #define ZT_NO_RETURN                                                                               \
     ZesTraceFlag {                                                                                 \
         1                                                                                          \
+    }
+// The Return line comes before the lines after the call.
+#define ZT_RETURN_FIRST                                                                            \
+    ZesTraceFlag {                                                                                 \
+        3                                                                                          \
     }
 #define ZT_TRACE_OFF                                                                               \
     ZesTraceFlag {                                                                                 \
@@ -510,8 +528,10 @@ R ZES_traced_frame(const char* name, Call& call, Rows& rows) {
         pass.ok = result == 0;
         pass.on = now != 0;
         pass.print = now != 0 && (now & ZES_TRACE_VALUES) != 0;
+        if (pass.print && !pass.no_return && pass.return_first)
+            ZES_apitrace_return(result);
         rows(pass);
-        if (pass.print && !pass.no_return)
+        if (pass.print && !pass.no_return && !pass.return_first)
             ZES_apitrace_return(result);
         if (now != 0 && (now & (ZES_TRACE_MINUTES | ZES_TRACE_HOURS)) != 0)
             ZES_apitrace_time();

@@ -461,3 +461,13 @@ const char* ZES_trace_element_label(char* room, size_t size, const char* pattern
     std::snprintf(room, size, pattern, static_cast<int>(index));
     return room;
 }
+
+const char* ZES_trace_rowlock_text(LONG row_id, const WCHAR* user) {
+    thread_local char text[160];
+    if (user == nullptr)
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(row_id));
+    else
+        std::snprintf(text, sizeof text, "%d, \"%s\"", static_cast<int>(row_id),
+                      ZES_trace_toansi(user));
+    return text;
+}

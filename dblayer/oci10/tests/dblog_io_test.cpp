@@ -693,3 +693,191 @@ TEST(DbLog, PoolTablesAreBorrowedEmptiedAndGivenBack) {
     }
     pool(c, 0);
 }
+
+namespace {
+
+std::string narrow(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+// The lower-cased names of the cluster's indexes of schema zel.
+std::set<std::string> indexesOfZel() {
+    std::set<std::string> out;
+    const std::string all = one("SELECT string_agg(indexname, ',') FROM pg_indexes WHERE "
+                                "schemaname = 'zel'");
+    size_t at = 0;
+    while (at <= all.size()) {
+        size_t comma = all.find(',', at);
+        if (comma == std::string::npos)
+            comma = all.size();
+        out.insert(all.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+// Every form of filling a log file from a query lands the query's rows, in
+// every place a temporary log file can keep its ids; the hint of a query
+// over that place names the place's table and real indexes.
+TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
+    ORA_NEED_PG();
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.what);
+        LogLayer c;
+        ASSERT_TRUE(openPlaced(c, p));
+        fixture(c);
+        pool(c, p.pool);
+        ASSERT_FALSE(HasFatalFailure());
+
+        _ZE_LogFile r = record(u"Q1", false);
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        std::set<LONG> want;
+        const LONG listed[] = {3, 399};
+        ASSERT_EQ(DB_log_add_id_list(c.get(), fd, listed, 2), 0); // pending, written first
+        want.insert({3, 399});
+
+        // The registered row-id column by default, over a FROM text.
+        ASSERT_EQ(db_log_add_user_ids_by_query(c.get(), fd, nullptr, nullptr, u"zel.lf_rows",
+                                               u"id <= 50"),
+                  0);
+        for (LONG i = 1; i <= 50; ++i)
+            want.insert(i);
+        // Numbers bound by name; the rows inserted are counted.
+        const char* names[] = {":lo", ":hi"};
+        const int64_t values[] = {100, 120};
+        ASSERT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"t.id", nullptr,
+                                                     u"zel.lf_rows t", u"t.id BETWEEN :lo AND :hi",
+                                                     2, names, values),
+                  0);
+        EXPECT_EQ(c->log_add_row_count, 21);
+        for (LONG i = 100; i <= 120; ++i)
+            want.insert(i);
+        // Without a FROM text: the rows of the log file's own table.
+        ASSERT_EQ(db_log_add_user_ids_by_query(c.get(), fd, nullptr, nullptr, nullptr,
+                                               u"mod(id, 97) = 0"),
+                  0);
+        for (LONG i = 97; i <= 400; i += 97)
+            want.insert(i);
+        // A whole SELECT, the data id first where the table keeps one.
+        _ZE_LogFile open_record{};
+        ASSERT_EQ(DB_log_get_by_fdes(c.get(), fd, &open_record), 0);
+        const bool has_id = dblog::hasDataId(open_record);
+        const std::u16string select =
+            has_id ? u"SELECT " + dbtest::W(std::to_string(open_record.logfile_data_id).c_str()) +
+                         u", id FROM zel.lf_rows WHERE id > 390"
+                   : std::u16string(u"SELECT id FROM zel.lf_rows WHERE id > 390");
+        ASSERT_EQ(db_log_add_ids_by_complete_query(c.get(), fd, select.c_str()), 0);
+        for (LONG i = 391; i <= 400; ++i)
+            want.insert(i);
+
+        // The statement text, with the data id bound or written in.
+        WCHAR* sql = nullptr;
+        LONG data_id = 0;
+        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows", u"id = 1",
+                                          1, &sql, &data_id),
+                  0);
+        ASSERT_NE(sql, nullptr);
+        const std::u16string bound(sql);
+        std::free(sql);
+        EXPECT_NE(bound.find(u"USE_CONCAT"), std::u16string::npos) << narrow(bound);
+        EXPECT_NE(bound.find(u" ID FROM zel.lf_rows WHERE id = 1"), std::u16string::npos)
+            << narrow(bound);
+        EXPECT_EQ(bound.find(u":logfile_data_id") != std::u16string::npos, has_id);
+        EXPECT_EQ(data_id, has_id ? open_record.logfile_data_id : -1);
+        ASSERT_EQ(db_log_add_user_ids_sql(c.get(), fd, nullptr, nullptr, u"zel.lf_rows", nullptr, 0,
+                                          &sql, &data_id),
+                  0);
+        EXPECT_EQ(data_id, -1);
+        EXPECT_EQ(std::u16string(sql).find(u":logfile_data_id"), std::u16string::npos);
+        std::free(sql);
+
+        // Refusals.
+        EXPECT_EQ(
+            db_log_add_user_ids_by_query(c.get(), 0, nullptr, nullptr, u"zel.lf_rows", nullptr),
+            -45);
+        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), fd + 100, nullptr, nullptr, u"zel.lf_rows",
+                                               nullptr),
+                  -45);
+        EXPECT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"id", nullptr,
+                                                     u"zel.no_such_rows", nullptr, 0, nullptr,
+                                                     nullptr),
+                  -37);
+        const char* unnamed[] = {"lo"};
+        EXPECT_EQ(db_log_add_user_ids_by_bound_query(c.get(), fd, u"id", nullptr, u"zel.lf_rows",
+                                                     u"id = :lo", 1, unnamed, values),
+                  -66);
+        EXPECT_EQ(db_log_add_ids_by_complete_query(c.get(), fd, u""), -66);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+        EXPECT_EQ(idsOf(c, u"Q1"), want);
+        EXPECT_EQ(countOf(c, u"Q1"), static_cast<LONG>(want.size()));
+
+        _ZE_LogFile rr = record(u"Q1", false);
+        LONG reader = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &rr, 0, &reader), 0);
+        EXPECT_EQ(db_log_add_user_ids_by_query(c.get(), reader, nullptr, nullptr, u"zel.lf_rows",
+                                               nullptr),
+                  -44);
+        EXPECT_EQ(db_log_add_ids_by_complete_query(c.get(), reader, u"SELECT 1"), -44);
+        ASSERT_EQ(DB_log_close(c.get(), reader), 0);
+
+        // The hint of a query over Q1's ids names real indexes of its table.
+        _ZE_LogFile q1{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), u"Q1", &q1), 0);
+        WCHAR hint[DB_LOG_HINT_UNITS], table[DB_LOG_HINT_UNITS], i1[DB_LOG_HINT_UNITS],
+            i2[DB_LOG_HINT_UNITS];
+        ASSERT_EQ(db_make_logfile_data_index_hint(c.get(), &q1, hint), 0);
+        ASSERT_EQ(db_make_logdata_table_for_index_hint(c.get(), &q1, table), 0);
+        ASSERT_EQ(db_make_logdata_index_for_index_hint(c.get(), &q1, 1, i1), 0);
+        ASSERT_EQ(db_make_logdata_index_for_index_hint(c.get(), &q1, 2, i2), 0);
+        EXPECT_EQ(db_make_logdata_index_for_index_hint(c.get(), &q1, 3, i2), -66);
+        ASSERT_EQ(db_make_logdata_index_for_index_hint(c.get(), &q1, 2, i2), 0);
+        const std::string data_table = lower(narrow(dbtest::S(q1.logfile_data_table)));
+        const std::string t = narrow(dbtest::S(table)), x1 = narrow(dbtest::S(i1)),
+                          x2 = narrow(dbtest::S(i2));
+        ASSERT_FALSE(t.empty());
+        if (!data_table.empty()) {
+            EXPECT_NE(data_table.find(lower(t)), std::string::npos) << data_table << " " << t;
+        }
+        const std::set<std::string> indexes = indexesOfZel();
+        EXPECT_EQ(indexes.count(lower(x1)), 1u) << x1;
+        EXPECT_EQ(indexes.count(lower(x2)), 1u) << x2;
+        const std::string h = narrow(dbtest::S(hint));
+        const std::string one_index = "INDEX(" + t + " ZEL." + x1 + ")";
+        EXPECT_EQ(h, x1 == x2 ? one_index : one_index + " INDEX(" + t + " ZEL." + x2 + ")");
+        DB_log_end(c.get());
+        pool(c, 0);
+    }
+}
+
+// A persistent log file's ids stay in its owner's shared table, for which
+// a hint is given only when every log file stays there.
+TEST(DbLog, APersistentLogFileHasAHintOnlyWhenEveryLogFileIsShared) {
+    ORA_NEED_PG();
+    for (const Placement& p : {kPlacements[0], kPlacements[2]}) {
+        SCOPED_TRACE(p.what);
+        LogLayer c;
+        ASSERT_TRUE(openPlaced(c, p));
+        fixture(c);
+        ASSERT_FALSE(HasFatalFailure());
+        fill(c, u"KEPT", true, {1, 2, 3});
+        _ZE_LogFile r{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), u"KEPT", &r), 0);
+        WCHAR hint[DB_LOG_HINT_UNITS];
+        ASSERT_EQ(db_make_logfile_data_index_hint(c.get(), &r, hint), 0);
+        EXPECT_EQ(dbtest::S(hint),
+                  p.session ? std::u16string()
+                            : std::u16string(u"INDEX(ZEL_LOGFILE_DATA ZEL.ZEL_LOGFILE_DATA_IDX1) "
+                                             u"INDEX(ZEL_LOGFILE_DATA ZEL.ZEL_LOGFILE_DATA_IDX2)"));
+        EXPECT_EQ(db_make_logfile_data_index_hint(c.get(), nullptr, hint), -65);
+    }
+}

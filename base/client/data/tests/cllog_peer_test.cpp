@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SchemaPeerConn.h"
+#include "ZelTraceOn.h"
 #include "zelcommands.h"
 #include "zelconninfo.h"
 #include "zeldataapi.h"
@@ -176,4 +177,29 @@ TEST(ClLogPeer, RequestsCrossInTheServersOrder) {
     EXPECT_EQ(id, 99);
     EXPECT_EQ(ZES_loginfo_is_ok(l), 1);
     ZE_loginfo_free(l);
+}
+
+// An id-list read is traced with its Return line first, then the count, the
+// buffer's address and the ids handed out, also with the last ids (-4).
+TEST(ClLogPeer, AnIdListReadIsTracedReturnFirst) {
+    LogPeer p;
+    CH_write_long(p.pair.server, -4);
+    CH_write_long(p.pair.server, 2);
+    const LONG ids[] = {7, 9};
+    CH_write_fid_array(p.pair.server, ids, 2);
+    p.endReply();
+    LONG room[4] = {0, 0, 0, 0};
+    LONG n = -1;
+    ZtTraceOn on;
+    int rc = 0;
+    const std::string text = on.written([&] { rc = ZE_log_get_id_list(p.c, 3, 4, &n, room); });
+    EXPECT_EQ(rc, -4);
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    auto out = [](const std::string& rest) { return ztLine("Output Value:", rest); };
+    EXPECT_EQ(text, "\n~~Function: ZE_log_get_id_list\n" + addr("ZE_CONNECTION connection ADDR") +
+                        in("ZE_LOG log 3") + in("LONG max_num_ids 4") + addr("LONG num_ids ADDR") +
+                        addr("LONG idbuf ADDR") + "Return:                 -4 \n" +
+                        out("LONG num_ids 2") + addr("LONG idbuf ADDR") + out("LONG idbuf[0] 7") +
+                        out("LONG idbuf[1] 9"));
 }

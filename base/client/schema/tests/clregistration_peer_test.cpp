@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SchemaPeerConn.h"
+#include "ZelTraceOn.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zelrecords_io.h"
@@ -442,4 +443,127 @@ TEST(ClTableIdsPeer, RangesCrossInOrderAndLargeValuesFreeOnce) {
     ZE_clob_freeW(&clob);
     EXPECT_EQ(clob.clob_buffer, nullptr);
     ZE_nclob_free(nullptr);
+}
+
+// Row locks against a crafted peer: what the client sends for an add in
+// the server's order, the failed row after a failure, the 32-bit state of
+// an older server, listings as sent (names cut to 31 characters, traced one
+// line per lock) or nothing at all for hostile counts.
+TEST(ClRowLockPeer, LocksTravelInTheServersOrder) {
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, -49);
+        CH_write_long(p.pair.server, 17);
+        p.endReply();
+        const LONG ids[] = {17, 3};
+        LONG failed = -1;
+        EXPECT_EQ(ZE_table_add_rowlocks64W(p.c, u"ZEL.ROADS", 2, ids, 1LL << 32, &failed), -49);
+        EXPECT_EQ(failed, 17);
+        EXPECT_EQ(p.command(), ZEL_CMD_RowLockAdd);
+        EXPECT_EQ(p.text(), u"ZEL.ROADS");
+        LONG n = 0, sent[2] = {0, 0};
+        ZE_INT64 state = 0;
+        EXPECT_EQ(CH_read_long(p.pair.server, &n), 0);
+        EXPECT_EQ(CH_read_fid_array(p.pair.server, sent, 2), 0);
+        EXPECT_EQ(CH_read_int64(p.pair.server, &state), 0);
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(sent[0], 17);
+        EXPECT_EQ(sent[1], 3);
+        EXPECT_EQ(state, 1LL << 32);
+    }
+    {
+        // An older server takes a 32-bit state: too large is refused before
+        // anything goes, -1 goes as its long.
+        PeerConn p(92003);
+        CH_write_long(p.pair.server, 0);
+        p.endReply();
+        const LONG ids[] = {8};
+        LONG failed = -1;
+        EXPECT_EQ(ZE_table_remove_rowlocks64W(p.c, u"T", 1, ids, 2147483648LL, &failed), -398);
+        EXPECT_EQ(ZE_table_remove_rowlocks64W(p.c, u"T", 1, ids, -1, &failed), 0);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(p.command(), ZEL_CMD_RowLockRemove);
+        EXPECT_EQ(p.text(), u"T");
+        LONG n = 0, id = 0, state = 0;
+        EXPECT_EQ(CH_read_long(p.pair.server, &n), 0);
+        EXPECT_EQ(CH_read_fid_array(p.pair.server, &id, 1), 0);
+        EXPECT_EQ(CH_read_long(p.pair.server, &state), 0);
+        EXPECT_EQ(state, -1);
+    }
+    const std::u16string forty(40, u'n');
+    const struct {
+        const char* what;
+        LONG count;
+        std::vector<LONG> ids;
+        std::vector<std::u16string> names;
+        int code;
+    } cases[] = {
+        {"two", 2, {4, 9}, {u"ZEL", forty}, 0},
+        {"none", 0, {}, {}, 0},
+        {"count 2^31-1", 0x7fffffff, {}, {}, ZE_NET_FAILURE},
+        {"names cut short", 2, {4, 9}, {u"ZEL"}, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, k.count);
+        if (!k.ids.empty())
+            CH_write_fid_array(p.pair.server, k.ids.data(), static_cast<LONG>(k.ids.size()));
+        for (const auto& s : k.names)
+            CH_write_dynamic_string(p.pair.server, s.c_str());
+        p.endReply();
+        LONG n = -1;
+        LONG* ids = nullptr;
+        WCHAR** users = nullptr;
+        ZtTraceOn on;
+        int rc = 0;
+        const std::string text =
+            on.written([&] { rc = ZE_table_get_rowlocksW(p.c, u"ZEL.ROADS", &n, &ids, &users); });
+        EXPECT_EQ(p.command(), ZEL_CMD_RowLockGet);
+        EXPECT_EQ(p.text(), u"ZEL.ROADS");
+        if (k.code == -1) {
+            EXPECT_NE(rc, 0);
+        } else {
+            EXPECT_EQ(rc, k.code);
+        }
+        if (rc != 0 || k.count == 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(ids, nullptr);
+            EXPECT_EQ(users, nullptr);
+            // A failed listing writes no count.
+            EXPECT_EQ(text.find("num_locks") == std::string::npos, rc != 0) << text;
+            continue;
+        }
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(ids[0], 4);
+        EXPECT_EQ(ids[1], 9);
+        EXPECT_EQ(S(users[0]), u"ZEL");
+        EXPECT_EQ(S(users[1]), forty.substr(0, 31));
+        EXPECT_NE(text.find(ztLine("Output Value:", "LONG num_locks 2")), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(ztLine("Output Value:", "STRING rowID, usrNames [0] --> '4, \"ZEL\"'")),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("rowID, usrNames [1] --> '9, \"" + std::string(31, 'n') + "\"'"),
+                  std::string::npos)
+            << text;
+        ZE_table_free_rowlocks_listW(n, ids, users);
+    }
+    // A user's locks: the ids alone.
+    PeerConn p;
+    CH_write_long(p.pair.server, 0);
+    CH_write_long(p.pair.server, 3);
+    const LONG three[] = {1, 2, 3};
+    CH_write_fid_array(p.pair.server, three, 3);
+    p.endReply();
+    LONG n = 0;
+    LONG* ids = nullptr;
+    ASSERT_EQ(ZE_table_get_rowlocks_by_user(p.c, "ZEL.ROADS", "zel", &n, &ids), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_RowLockGetByUser);
+    EXPECT_EQ(p.text(), u"ZEL.ROADS");
+    EXPECT_EQ(p.text(), u"zel");
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(ids[2], 3);
+    ZE_table_free_rowlocks_list(n, ids, nullptr);
 }

@@ -26,7 +26,9 @@
 #include "zelcreate.h"
 #include "zeldata.h"
 #include "zeldataapi.h"
+#include "zellogapi.h"
 #include "zelrecords.h"
+#include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
 #include "zelshape.h"
@@ -933,5 +935,84 @@ TEST(CallTrace, SwitchingWhileOtherThreadsCallKeepsEveryFileWhole) {
             calls += l.rfind("~~Function:", 0) == 0 ? 1 : 0;
         }
         EXPECT_GT(calls, 0) << name;
+    }
+}
+
+TEST(CallTrace, RowLockEntriesWriteTheirLines) {
+    CallTraceOn on;
+    CtRecord c;
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    auto out = [](const std::string& rest) { return ztLine("Output Value:", rest); };
+    auto ret = [](int rc) { return "Return:                 " + std::to_string(rc) + " \n"; };
+    const LONG ids[] = {4, 5, 6};
+    LONG failed = 77;
+    int rc = 0;
+    // The state before the count, each id, and the failed row after a
+    // failure only.
+    std::string text = on.written(
+        [&] { rc = ZE_table_add_rowlocks64W(nullptr, u"t", 3, ids, 1LL << 33, &failed); });
+    ASSERT_NE(rc, 0);
+    EXPECT_EQ(text, "\n~~Function: ZE_table_add_rowlocks\n" + addr("ZE_CONNECTION handle NULL") +
+                        in("STRING table 't'") + in("ZE_INT64 state_ID 8589934592") +
+                        in("LONG num_locks 3") + in("LONG row_ID[0] 4") + in("LONG row_ID[1] 5") +
+                        in("LONG row_ID[2] 6") + out("LONG failed_rowID 0") + ret(rc));
+    // The 32-bit form is traced once, under the same name; a refused
+    // removal leaves the failed row as it was.
+    failed = 77;
+    text = on.written([&] { rc = ZE_table_remove_rowlocksW(c.r, u"t", 0, ids, -1, &failed); });
+    EXPECT_EQ(rc, -66);
+    EXPECT_EQ(text, "\n~~Function: ZE_table_remove_rowlocks\n" + addr("ZE_CONNECTION handle ADDR") +
+                        in("STRING table 't'") + in("ZE_INT64 state_ID -1") +
+                        in("LONG num_locks 0") + out("LONG failed_rowID 77") + ret(-66));
+    // A failed listing writes no count and no locks.
+    LONG n = 5;
+    LONG* rows = nullptr;
+    WCHAR** users = nullptr;
+    text = on.written([&] { rc = ZE_table_get_rowlocksW(c.r, nullptr, &n, &rows, &users); });
+    EXPECT_EQ(rc, -65);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(text, "\n~~Function: ZE_table_get_rowlocks\n" + addr("ZE_CONNECTION handle ADDR") +
+                        in("STRING table NULL") + ret(-65));
+    text = on.written([&] { rc = ZE_table_get_rowlocks_by_userW(c.r, u"t", u"", &n, &rows); });
+    EXPECT_EQ(rc, -66);
+    EXPECT_EQ(text, "\n~~Function: ZE_table_get_rowlocks_by_user\n" +
+                        addr("ZE_CONNECTION handle ADDR") + in("STRING table 't'") +
+                        in("STRING user_name ''") + ret(-66));
+    EXPECT_EQ(on.written([&] { ZE_table_free_rowlocks_listW(0, nullptr, nullptr); }),
+              "\n~~Function: ZE_table_free_rowlocks_list\n" + in("LONG num_locks 0") +
+                  addr("LONG row_id NULL") + addr("STRING user_name NULL"));
+    text = on.written([&] { rc = ZE_stream_set_rowlocking(nullptr, 0x101); });
+    EXPECT_EQ(text, "\n~~Function: ZE_stream_set_rowlocking\n" + addr("ZE_STREAM stream NULL") +
+                        in("LONG rowlock_actions 257") + ret(rc));
+    // The lines of one lock of a listing.
+    EXPECT_STREQ(ZES_trace_rowlock_text(12, u"ZEL"), "12, \"ZEL\"");
+    EXPECT_STREQ(ZES_trace_rowlock_text(-3, nullptr), "-3");
+}
+
+// The table of a log-file open is text before the call only in the modes
+// that send it: in the others the caller's buffer need not hold any.
+TEST(CallTrace, ALogFileOpenReadsItsTableOnlyWhenItIsSent) {
+    CallTraceOn on;
+    auto in = [](const std::string& rest) { return ztLine("Input Value:", rest); };
+    auto addr = [](const std::string& rest) { return ztLine("Input Address:", rest); };
+    WCHAR unterminated[ZE_LOGFILE_NAME_UNITS];
+    for (WCHAR& w : unterminated)
+        w = u'x';
+    WCHAR table[] = u"ZEL.ROADS";
+    for (LONG mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ZE_LOG fd = 0;
+        int rc = 0;
+        WCHAR* t = mode == 1 || mode == 3 ? table : unterminated;
+        const std::string text =
+            on.written([&] { rc = ZE_log_openW(nullptr, u"L1", t, mode, 2, &fd); });
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(text, "\n~~Function: ZE_log_open\n" + addr("ZE_CONNECTION handle NULL") +
+                            in("STRING lfname 'L1'") +
+                            (t == table ? in("STRING table 'ZEL.ROADS'") : std::string()) +
+                            in("LONG mode " + std::to_string(mode)) + in("LONG type 2") +
+                            addr("ZE_LOG fd_ptr ADDR") +
+                            "Return:                 " + std::to_string(rc) + " \n");
     }
 }

@@ -1,0 +1,290 @@
+// Row locks through the client's ZE_table_ row-lock calls over the listener
+// and a server on the cluster: a table registered with row locks allowed,
+// rows locked, listed (for the table, for a user, from another
+// connection), unlocked, each state checked against a plain set and the
+// cluster's own row-lock table; the refusals; the row-lock actions of a
+// stream; the narrow and 32-bit forms.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+#include "zelwstr.h"
+
+namespace {
+
+class ClRowLock : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drop();
+        ASSERT_EQ(run(u"CREATE TABLE cl_lock_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"), 0);
+        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_lock_rows SELECT i, 'row ' || i FROM "
+                                  "generate_series(1, 400) AS i"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_nolock_rows (id NUMBER(10) NOT NULL)"), 0);
+        for (const char* t : {"CL_LOCK_ROWS", "CL_NOLOCK_ROWS"}) {
+            ASSERT_TRUE(insttest::raw(
+                std::string("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                            "rowid_column, object_flags, registration_date, minimum_id) SELECT "
+                            "coalesce(max(registration_id), 0) + 1, '") +
+                t + "', 'ZEL', 'ID', 3, 1, 1 FROM zel.table_registry"));
+        }
+        // Row locks allowed through the client: the server makes the
+        // table's row-lock table.
+        ZE_REGINFO* r = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&r), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_LOCK_ROWS", r), 0);
+        ASSERT_EQ(ZE_reginfo_get_id(r, &id_), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(r, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, r), 0);
+        ZE_reginfo_free(r);
+        ASSERT_EQ(locksInCluster(), std::set<LONG>{});
+    }
+    void TearDown() override {
+        if (oratest::PgTestDb::get().ok) {
+            drop();
+        }
+        ClStreamFixture::TearDown();
+    }
+    void drop() {
+        EXPECT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name IN "
+                                  "('CL_LOCK_ROWS', 'CL_NOLOCK_ROWS')"));
+        EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_lock_rows, zel.cl_nolock_rows"));
+        if (id_ > 0) {
+            EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.l" + std::to_string(id_)));
+        }
+    }
+
+    // The row ids of the table's row-lock table, as the cluster has them.
+    std::set<LONG> locksInCluster() {
+        std::set<LONG> out;
+        for (const std::string& v :
+             zelclient::rows("SELECT row_id FROM zel.l" + std::to_string(id_)))
+            out.insert(std::stol(v));
+        return out;
+    }
+
+    // Every lock of the table through the client, each holder checked.
+    std::set<LONG> locksOf(ZE_CONNECTION c, const char16_t* holder) {
+        LONG n = -1;
+        LONG* ids = nullptr;
+        WCHAR** users = nullptr;
+        EXPECT_EQ(ZE_table_get_rowlocksW(c, u"CL_LOCK_ROWS", &n, &ids, &users), 0);
+        std::set<LONG> out;
+        for (LONG i = 0; i < n; ++i) {
+            out.insert(ids[i]);
+            EXPECT_EQ(std::u16string(users[i]), holder) << ids[i];
+        }
+        EXPECT_EQ(out.size(), static_cast<size_t>(n)); // each row once
+        ZE_table_free_rowlocks_listW(n, ids, users);
+        return out;
+    }
+
+    std::set<LONG> locksOfUser(const char16_t* user) {
+        LONG n = -1;
+        LONG* ids = nullptr;
+        EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", user, &n, &ids), 0);
+        std::set<LONG> out(ids, ids + (n > 0 ? n : 0));
+        ZE_table_free_rowlocks_listW(n, ids, nullptr);
+        return out;
+    }
+
+    LONG id_ = 0;
+};
+
+} // namespace
+
+TEST_F(ClRowLock, LockedRowsListAndUnlockAsAPlainSet) {
+    std::set<LONG> want;
+    LONG failed = -1;
+    const LONG first[] = {7, 3, 7, 5};
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 4, first, -1, &failed), 0);
+    EXPECT_EQ(failed, 0);
+    want.insert({3, 5, 7});
+    EXPECT_EQ(locksInCluster(), want);
+    EXPECT_EQ(locksOf(c_, u"ZEL"), want);
+
+    // 250 more, some already held.
+    std::vector<LONG> more;
+    for (LONG i = 0; i < 250; ++i)
+        more.push_back(10 + (i * 37) % 390);
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", static_cast<LONG>(more.size()),
+                                       more.data(), -1, &failed),
+              0);
+    want.insert(more.begin(), more.end());
+    EXPECT_EQ(locksInCluster(), want);
+    EXPECT_EQ(locksOf(c_, u"ZEL"), want);
+    EXPECT_EQ(locksOfUser(u"ZEL"), want);
+    EXPECT_EQ(locksOfUser(u"zel"), want);
+    EXPECT_EQ(locksOfUser(u"NOBODY"), std::set<LONG>{});
+
+    // Another connection sees them (they were committed).
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(locksOf(other, u"ZEL"), want);
+    ZE_connection_free(other);
+
+    // Unlocked: every third of them.
+    std::vector<LONG> gone;
+    for (LONG id : want)
+        if (id % 3 == 0)
+            gone.push_back(id);
+    ASSERT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", static_cast<LONG>(gone.size()),
+                                          gone.data(), -1, &failed),
+              0);
+    for (LONG id : gone)
+        want.erase(id);
+    EXPECT_EQ(locksInCluster(), want);
+    EXPECT_EQ(locksOf(c_, u"ZEL"), want);
+
+    // The 32-bit and narrow forms.
+    const LONG narrow[] = {399, 398};
+    ASSERT_EQ(ZE_table_add_rowlocksW(c_, u"CL_LOCK_ROWS", 1, narrow, -1, &failed), 0);
+    ASSERT_EQ(ZE_table_add_rowlocks(c_, "CL_LOCK_ROWS", 1, narrow + 1, -1, &failed), 0);
+    want.insert({398, 399});
+    EXPECT_EQ(locksInCluster(), want);
+    LONG n = 0;
+    LONG* ids = nullptr;
+    CHAR** users = nullptr;
+    ASSERT_EQ(ZE_table_get_rowlocks(c_, "CL_LOCK_ROWS", &n, &ids, &users), 0);
+    ASSERT_EQ(n, static_cast<LONG>(want.size()));
+    for (LONG i = 0; i < n; ++i)
+        EXPECT_EQ(std::string(users[i]), "ZEL");
+    EXPECT_EQ(std::set<LONG>(ids, ids + n), want);
+    ZE_table_free_rowlocks_list(n, ids, users);
+    ASSERT_EQ(ZE_table_get_rowlocks_by_user(c_, "CL_LOCK_ROWS", "ZEL", &n, &ids), 0);
+    EXPECT_EQ(std::set<LONG>(ids, ids + n), want);
+    ZE_table_free_rowlocks_list(n, ids, nullptr);
+    ASSERT_EQ(ZE_table_remove_rowlocks(c_, "CL_LOCK_ROWS", 2, narrow, -1, &failed), 0);
+    ASSERT_EQ(ZE_table_remove_rowlocks64(c_, "CL_LOCK_ROWS", 1, narrow, -1, &failed), 0);
+    ASSERT_EQ(ZE_table_remove_rowlocksW(c_, u"CL_LOCK_ROWS", 1, narrow, -1, &failed), 0);
+    want.erase(398);
+    want.erase(399);
+    EXPECT_EQ(locksInCluster(), want);
+
+    // A row that is not in the table: the layer's code and that row.
+    const LONG missing[] = {5000};
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, missing, -1, &failed), -22);
+    EXPECT_EQ(failed, 5000);
+    EXPECT_EQ(locksInCluster(), want);
+}
+
+TEST_F(ClRowLock, RefusedCallsGiveTheirCodes) {
+    const LONG ids[] = {1, 2};
+    LONG failed = -1;
+    const struct {
+        const char* what;
+        int rc;
+        int expected;
+    } cases[] = {
+        {"no locks", ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 0, ids, -1, &failed), -66},
+        {"no failed row out", ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, ids, -1, nullptr),
+         -65},
+        {"no table", ZE_table_add_rowlocks64W(c_, nullptr, 1, ids, -1, &failed), -65},
+        {"empty table", ZE_table_remove_rowlocks64W(c_, u"", 1, ids, -1, &failed), -66},
+        {"no ids", ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, nullptr, -1, &failed), -65},
+        {"a state of a table without states",
+         ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, ids, 5, &failed), -178},
+        {"not registered", ZE_table_add_rowlocks64W(c_, u"CL_NO_SUCH", 1, ids, -1, &failed), -220},
+        {"row locks not allowed",
+         ZE_table_add_rowlocks64W(c_, u"CL_NOLOCK_ROWS", 1, ids, -1, &failed), -224},
+        {"list, row locks not allowed",
+         [&] {
+             LONG n = 0;
+             LONG* r = nullptr;
+             WCHAR** u = nullptr;
+             return ZE_table_get_rowlocksW(c_, u"CL_NOLOCK_ROWS", &n, &r, &u);
+         }(),
+         -224},
+        {"list without outputs",
+         ZE_table_get_rowlocksW(c_, u"CL_LOCK_ROWS", nullptr, nullptr, nullptr), -65},
+        {"by an empty user",
+         [&] {
+             LONG n = 0;
+             LONG* r = nullptr;
+             return ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", u"", &n, &r);
+         }(),
+         -66},
+        {"narrow, no locks", ZE_table_add_rowlocks(c_, "CL_LOCK_ROWS", 0, ids, -1, &failed), -66},
+        {"narrow, empty table", ZE_table_remove_rowlocks(c_, "", 1, ids, -1, &failed), -66},
+        {"narrow, no table", ZE_table_add_rowlocks64(c_, nullptr, 1, ids, -1, &failed), -65},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.rc, k.expected) << k.what;
+    EXPECT_EQ(locksInCluster(), std::set<LONG>{});
+
+    // Names longer than the server's fields are answered, and the
+    // connection goes on.
+    const std::u16string long_table(300, u't'), long_user(40, u'u');
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, long_table.c_str(), 2, ids, -1, &failed), -66);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, long_table.c_str(), 2, ids, -1, &failed), -66);
+    {
+        LONG n = 0;
+        LONG* r = nullptr;
+        WCHAR** u = nullptr;
+        EXPECT_EQ(ZE_table_get_rowlocksW(c_, long_table.c_str(), &n, &r, &u), -66);
+        EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", long_user.c_str(), &n, &r),
+                  -66);
+    }
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{1, 2}));
+    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
+
+    // A listing of a table without locks.
+    LONG n = 7;
+    LONG* r = reinterpret_cast<LONG*>(1);
+    WCHAR** u = reinterpret_cast<WCHAR**>(1);
+    ASSERT_EQ(ZE_table_get_rowlocksW(c_, u"CL_LOCK_ROWS", &n, &r, &u), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(u, nullptr);
+}
+
+TEST_F(ClRowLock, AStreamTakesOnlyRowLockActionsThatAgree) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const struct {
+        LONG mask;
+        int expected;
+    } cases[] = {{0x9, -241},  {0x100, -66}, {0x101, 0},   {0x200, -66},
+                 {0, -66},     {0x14, -241}, {0x41, -241}, {0x21, -241},
+                 {0x88, -241}, {0x61, -241}, {0x2, 0},     {0x88 | 0x20, 0}};
+    for (const auto& k : cases)
+        EXPECT_EQ(ZE_stream_set_rowlocking(s, k.mask), k.expected) << std::hex << k.mask;
+    EXPECT_EQ(ZE_stream_set_rowlocking(nullptr, 0x1), -65);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A user whose right to change the rows is revoked loses his locks on the
+// table; the others' stay, and a revoke of reading alone keeps them.
+TEST_F(ClRowLock, ARevokedWriterLosesHisLocks) {
+    ASSERT_TRUE(insttest::raw("DO $$ BEGIN CREATE ROLE cl_other; EXCEPTION WHEN duplicate_object "
+                              "THEN NULL; END $$"));
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_LOCK_ROWS", 4 | 8 | 16, 0, u"cl_other"), 0);
+    const LONG mine[] = {3, 4};
+    LONG failed = 0;
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    EXPECT_EQ(locksOfUser(u"CL_OTHER"), (std::set<LONG>{11, 12}));
+    // Taking away deleting alone leaves him updating: he loses the locks
+    // all the same, as soon as one of the writing rights goes.
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 16, u"cl_other"), 0);
+    EXPECT_EQ(locksOfUser(u"CL_OTHER"), std::set<LONG>{});
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{3, 4}));
+    // Revoking from a table without row locks touches no lock.
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_NOLOCK_ROWS", 4, 0, u"cl_other"), 0);
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_NOLOCK_ROWS", 4, u"cl_other"), 0);
+    EXPECT_EQ(locksInCluster(), (std::set<LONG>{3, 4}));
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 2 | 4 | 8, u"cl_other"), 0);
+}
