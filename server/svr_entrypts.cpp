@@ -50,6 +50,12 @@ int clntret(ZES_CHANNEL* channel, LONG status) {
     return -1;
 }
 
+int SV_flush_answers(ZES_CHANNEL* channel) {
+    if (SO_input_buffered(CH_get_socket(channel)) != 0)
+        return CH_is_broken(channel) ? -1 : 0;
+    return CH_flush(channel);
+}
+
 int SV_get_command(srvr_info* handle, LONG* code) {
     return CH_read_command(handle->channel, code) == 0 ? 0 : -1;
 }
@@ -1232,7 +1238,7 @@ int SV_command_loop(srvr_info* handle) {
         if (code == ZEL_CMD_Shutdown)
             return SV_EXIT_SHUTDOWN;
         // A client that vanished while it was answered ends its server.
-        if (CH_flush(handle->channel) != 0 || CH_is_broken(handle->channel)) {
+        if (SV_flush_answers(handle->channel) != 0 || CH_is_broken(handle->channel)) {
             svRollBack(handle);
             return SV_EXIT_STARTUP;
         }

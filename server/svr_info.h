@@ -189,6 +189,11 @@ extern const SV_HANDLER com_func[];
 // reset or aborted, broken pipe) marks the channel broken, so the loop ends
 // the server at its next read.
 int clntret(ZES_CHANNEL* channel, LONG status);
+// Sends the answers written so far, unless the client's next request is
+// already in the read buffer: their bytes then leave with that request's
+// answer (a read that has to wait for the client sends them first). 0, or
+// -1 when the channel failed.
+int SV_flush_answers(ZES_CHANNEL* channel);
 // Reads one opcode: 0, or -1 when the channel failed.
 int SV_get_command(srvr_info* handle, LONG* code);
 // Runs the command loop until Shutdown or a failure; the status with which

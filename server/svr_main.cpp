@@ -45,6 +45,7 @@
 #include "zelcrypt.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelsock.h"
 #include "zeltarnex.h"
 #include "zeltransport.h"
 #include "zelwstr.h"
@@ -607,6 +608,8 @@ int svRun(ZES_TARNEX_ARGS* start) {
     }
     if (!parts[1].empty())
         CH_set_clntcharset(h->channel, parts[1].c_str());
+    // Requests that come in together are answered in one write.
+    SO_set_gather_answers(CH_get_socket(h->channel), 1);
 
     // The table registry (the database layer's callbacks may have made it
     // already), then the log-file system, whose session is this server's.

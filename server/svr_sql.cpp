@@ -33,10 +33,12 @@
 
 namespace {
 
-// A status to the client, at once (the buffer fill that follows takes time).
+// A status to the client, at once (the buffer fill that follows takes
+// time), unless the client's next request is already here: an execution's
+// status then leaves with the first buffer the request asked for.
 int reply(ZES_CHANNEL* channel, LONG status) {
     int rc = clntret(channel, status);
-    if (rc == 0 && CH_flush(channel) != 0)
+    if (rc == 0 && SV_flush_answers(channel) != 0)
         rc = -1;
     return rc;
 }

@@ -298,11 +298,12 @@ long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
         return so->carrier.read(so->carrier.pipe, dest, count) == static_cast<long>(count)
                    ? static_cast<long>(count)
                    : SO_fail(so);
-    if (soUsed(so) > 0)
-        SO_flush(so);
     unsigned char* out = static_cast<unsigned char*>(dest);
     size_t want = count;
     size_t unread = static_cast<size_t>(so->rbuf_end - so->rbuf_next);
+    // What was gathered goes out before the peer is waited for.
+    if (soUsed(so) > 0 && (unread < want || so->gather_answers == 0))
+        SO_flush(so);
     if (unread < want) {
         size_t need = want - unread;
         while (need > 0) {
@@ -335,6 +336,15 @@ long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
     if (so->rbuf_next == so->rbuf_end)
         so->rbuf_next = so->rbuf_end = so->rbuf_base;
     return static_cast<long>(count);
+}
+
+void SO_set_gather_answers(SO_SOCKET* so, int on) {
+    if (so != nullptr)
+        so->gather_answers = on != 0 ? 1 : 0;
+}
+
+int SO_input_buffered(const SO_SOCKET* so) {
+    return so != nullptr && so->carrier.read == nullptr && so->rbuf_next < so->rbuf_end ? 1 : 0;
 }
 
 int SO_data_waiting(int* socket) {

@@ -57,6 +57,10 @@ struct SO_SOCKET {
     // and is cleared first (it reads through this socket itself).
     int (*pending_reader)(void* owner);
     void* pending_owner;
+    // When set (a server's socket), a read the read buffer serves leaves
+    // what was gathered for writing: the answers to requests that came in
+    // together then leave in one write. Unset, every read sends it first.
+    int gather_answers;
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
@@ -64,7 +68,16 @@ SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log)
 void SO_destroy(SO_SOCKET* so);
 int SO_flush(SO_SOCKET* so);
 long SO_writen(SO_SOCKET* so, const void* bytes, size_t count);
+// Reads count bytes: from the read buffer, and from the socket only when
+// the buffer holds fewer. What was gathered for writing is sent first, by
+// a socket that gathers answers only when the read waits for the peer.
 long SO_readn(SO_SOCKET* so, void* dest, size_t count);
+// A socket that gathers its answers while the peer's requests are in the
+// read buffer (on != 0), or sends what it gathered at every read (0).
+void SO_set_gather_answers(SO_SOCKET* so, int on);
+// 1 when the read buffer holds bytes of the peer's not read yet (no system
+// call), else 0.
+int SO_input_buffered(const SO_SOCKET* so);
 long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log);
 int SO_data_waiting(int* socket);
 int SO_set_converter(SO_SOCKET* so, int isclient, ZES_CPGCNV* cpg, UConverter* ucnv);

@@ -12,10 +12,11 @@
 // runs of each side and their ratios are printed, and where the best run
 // of the ZE_ searches spent its time, call by call (query and constraints
 // are one round trip to the server each; the execution asks for the first
-// row buffer in the same write and the first fetch takes it; the fetches of
-// further buffers are one round trip each; a close sends its request and
-// its answer comes in with the next query's). The loading runs at most
-// three times.
+// row buffer in the same write, its status comes back with that buffer
+// (the execution waits for the search) and the first fetch takes it; the
+// fetches of further buffers are one round trip each; a close sends its
+// request and its answer comes in with the next query's). The loading runs
+// at most three times.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:

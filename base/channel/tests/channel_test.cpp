@@ -654,6 +654,55 @@ TEST(ZelSocket, WritesTopUpFlushAndGather) {
     close(fds[1]);
 }
 
+// A server's socket gathers its answers while the client's next request is
+// already in the read buffer, and sends them before a read that has to wait
+// for the client: two requests that came in together are answered in one
+// write, and no answer is held back while the server waits.
+TEST(ZelSocket, AGatheringSocketSendsItsAnswersBeforeWaitingForThePeer) {
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    SO_SOCKET* so = SO_create(&fds[0], 4096, 8192, nullptr);
+    SO_set_gather_answers(so, 1);
+    const unsigned char requests[2] = {1, 2};
+    CH_writen(fds[1], requests, 2);
+    unsigned char got = 0;
+    ASSERT_EQ(SO_readn(so, &got, 1), 1);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(SO_input_buffered(so), 1);
+    const unsigned char first[3] = {7, 7, 7};
+    ASSERT_EQ(SO_writen(so, first, 3), 3);
+    // The second request comes from the buffer: the first answer stays.
+    ASSERT_EQ(SO_readn(so, &got, 1), 1);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(SO_input_buffered(so), 0);
+    EXPECT_EQ(SO_data_waiting(&fds[1]), 0);
+    const unsigned char second[2] = {8, 8};
+    ASSERT_EQ(SO_writen(so, second, 2), 2);
+    // The next read waits for the client: both answers go out first.
+    std::thread client([&] {
+        unsigned char answers[5] = {};
+        EXPECT_EQ(CH_readn(fds[1], answers, 5), 5);
+        EXPECT_EQ(std::vector<unsigned char>(answers, answers + 5),
+                  (std::vector<unsigned char>{7, 7, 7, 8, 8}));
+        const unsigned char third = 3;
+        CH_writen(fds[1], &third, 1);
+    });
+    ASSERT_EQ(SO_readn(so, &got, 1), 1);
+    client.join();
+    EXPECT_EQ(got, 3);
+    // Without gathering, a read from the buffer sends what was written.
+    SO_set_gather_answers(so, 0);
+    CH_writen(fds[1], requests, 2);
+    ASSERT_EQ(SO_readn(so, &got, 1), 1);
+    ASSERT_EQ(SO_writen(so, first, 3), 3);
+    ASSERT_EQ(SO_readn(so, &got, 1), 1);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(SO_data_waiting(&fds[1]), 1);
+    SO_destroy(so);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST(ZelSocket, UnbufferedTransportGoesStraightToTheSocket) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
