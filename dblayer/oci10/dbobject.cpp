@@ -897,8 +897,12 @@ int db_oci_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* summary,
             return ZE_OUT_OF_SVMEM;
         }
     }
-    if (count > 0)
+    if (count > 0) {
         summary->column_count = count;
+        // Each type is this list's own, none left from a list described
+        // before.
+        std::memset(summary->types, 0, static_cast<size_t>(count) * sizeof(int32_t));
+    }
     for (int c = 0; c < ncols; ++c) {
         uint16_t type = described[c].type;
         if (type == oradrv::ext::LBI) {

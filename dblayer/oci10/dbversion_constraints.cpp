@@ -15,17 +15,17 @@ const WCHAR kStatesTable[] = u"STATES";
 const WCHAR kStatesConstraint[] = u"STATES_FK";
 const WCHAR kFlagProcedure[] = u"ZEL_FLAG_DELTA_RI_ENABLED";
 
-// Copies a bind value into its 30-unit buffer, without surrounding quotes
-// when asked; returns the bound length in bytes.
-uint16_t bindValue(WCHAR (&out)[30], const WCHAR* value, bool unquote) {
+// Copies a bind value (at most 30 characters, 60 bytes) into its buffer,
+// without surrounding quotes when asked; returns the bound length in bytes.
+uint16_t bindValue(WCHAR (&out)[DB_VC_NAME_UNITS], const WCHAR* value, bool unquote) {
     size_t n = value != nullptr ? ZES_wstrlen(value) : 0;
     const WCHAR* from = value;
     if (unquote && n >= 2 && value[0] == u'"' && value[n - 1] == u'"') {
         ++from;
         n -= 2;
     }
-    if (n > 29)
-        n = 29;
+    if (n > DB_VC_NAME_UNITS - 1)
+        n = DB_VC_NAME_UNITS - 1;
     if (n > 0)
         std::memcpy(out, from, n * sizeof(WCHAR));
     out[n] = 0;

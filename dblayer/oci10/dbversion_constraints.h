@@ -19,6 +19,8 @@ enum {
     DB_VC_NO_FLAG_PROCEDURE = -5554    // the flag procedure does not exist
 };
 
+enum { DB_VC_NAME_UNITS = 31 };
+
 // One per call of the family, zero-filled at its start. The existence query
 // is prepared on the first existence test and executed again with new binds
 // for every later one; db_version_constraints_free frees it.
@@ -28,9 +30,11 @@ struct DB_VersionConstraints {
     DB_SDA_DEF exists_sda;
     WCHAR status[10];    // 20 bytes
     WCHAR validated[14]; // 28 bytes
-    WCHAR owner[30];     // the three binds, 60 bytes each
-    WCHAR table[30];
-    WCHAR constraint[30];
+    // The three binds: names of up to 30 characters (60 bytes), each with
+    // room for its ending zero.
+    WCHAR owner[DB_VC_NAME_UNITS];
+    WCHAR table[DB_VC_NAME_UNITS];
+    WCHAR constraint[DB_VC_NAME_UNITS];
 };
 
 // The existence test of a constraint: 0 (enabled and validated), -5551,

@@ -426,6 +426,17 @@ TEST(DbInstanceOpen, TheStateConstraintAndTheFlagProcedureSayWhetherDeltasGetCon
                   DB_VC_CONSTRAINT_MISSING);
         EXPECT_EQ(S_constraint_exists(&vc, u"ZEL", u"STATES", u"STATES_PK"),
                   DB_VC_CONSTRAINT_MISSING);
+        // Names of 30 characters, the longest the dictionary holds, are
+        // looked up whole.
+        admin.run("CREATE TABLE alice.states_table_of_thirty_chars_x (id integer, CONSTRAINT "
+                  "states_pk_of_thirty_characters PRIMARY KEY (id))");
+        EXPECT_EQ(S_constraint_exists(&vc, u"ALICE", u"STATES_TABLE_OF_THIRTY_CHARS_X",
+                                      u"STATES_PK_OF_THIRTY_CHARACTERS"),
+                  0);
+        EXPECT_EQ(S_constraint_exists(&vc, u"ALICE", u"STATES_TABLE_OF_THIRTY_CHARS_",
+                                      u"STATES_PK_OF_THIRTY_CHARACTER"),
+                  DB_VC_CONSTRAINT_MISSING);
+        admin.run("DROP TABLE alice.states_table_of_thirty_chars_x");
         int32_t flag = -1;
         EXPECT_EQ(S_get_version_constraints_flag(&vc, u"ZEL_FLAG_DELTA_RI_ENABLED", &flag), 0);
         EXPECT_EQ(flag, 1);

@@ -312,6 +312,13 @@ TEST_F(DbObjectDb, ASummaryDescribedAgainKeepsNothingOfTheFirstColumnList) {
     ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary, owner, u"LOBCOLS2", cols, 4), 0);
     EXPECT_EQ(std::vector<int32_t>(summary.types, summary.types + 4),
               (std::vector<int32_t>{0, 24, 0, 24}));
+    // A list of other columns in the places of the first: each column has
+    // the type of its own, none of the column that stood there before.
+    ZE_COLUMN_DEFW others[2] = {cols[1], cols[0]};
+    ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary, owner, u"LOBCOLS2", others, 2), 0);
+    EXPECT_EQ(summary.column_count, 2);
+    EXPECT_EQ(std::vector<int32_t>(summary.types, summary.types + 2),
+              (std::vector<int32_t>{24, 0}));
     db_BLOBTYPE_free(&summary);
     EXPECT_EQ(summary.types, nullptr);
     run(c, "DROP TABLE LOBCOLS2");
