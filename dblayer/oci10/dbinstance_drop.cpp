@@ -53,12 +53,45 @@ struct Names {
 
 } // namespace
 
+namespace {
+
+// One pass over the objects of a kind, each dropped in turn. A view that
+// another view still reads cannot be dropped on this database (where the
+// other would be left invalid): with `skip_failures` its failure is counted
+// in `failed` (the first failure's code in `first_failure`) and the pass goes
+// on, so that a later pass drops it once the view over it is gone.
+int dropPass(_DB_ConnectionRecord* conn, const Kind& k, bool skip_failures, int* dropped,
+             int* failed, int* first_failure);
+
+} // namespace
+
 int S_instance_drop_objects(_DB_ConnectionRecord* conn, int kind) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     if (kind < DB_DROP_TABLES || kind > DB_DROP_PACKAGES)
         return ZE_INVALID_PARAM_VALUE;
     const Kind& k = kKinds[kind];
+    if (kind != DB_DROP_VIEWS) {
+        int dropped = 0, failed = 0, first = 0;
+        return dropPass(conn, k, false, &dropped, &failed, &first);
+    }
+    // Views over views: passes while each drops something.
+    for (;;) {
+        int dropped = 0, failed = 0, first = 0;
+        const int rc = dropPass(conn, k, true, &dropped, &failed, &first);
+        if (rc != 0)
+            return rc;
+        if (failed == 0)
+            return 0;
+        if (dropped == 0)
+            return first;
+    }
+}
+
+namespace {
+
+int dropPass(_DB_ConnectionRecord* conn, const Kind& k, bool skip_failures, int* dropped,
+             int* failed, int* first_failure) {
     const std::u16string sql =
         dbadm::sqlf("SELECT OBJECT_NAME FROM USER_OBJECTS WHERE OBJECT_TYPE = %s", k.selection);
     std::unique_ptr<Names> names(new (std::nothrow) Names());
@@ -88,13 +121,20 @@ int S_instance_drop_objects(_DB_ConnectionRecord* conn, int kind) {
             names->name[i][kNameUnits - 1] = 0;
             const std::u16string name = quoted(names->name[i]);
             const int drc = dbadm::ddl(conn, dbadm::sqlf(k.drop, name.c_str()), 1);
-            if (drc != 0)
+            if (drc == 0) {
+                ++*dropped;
+            } else if (!skip_failures) {
                 return drc;
+            } else if ((*failed)++ == 0) {
+                *first_failure = drc;
+            }
         }
         if (rc == 1403 || fresh < kBatch)
             return 0;
     }
 }
+
+} // namespace
 
 int DB_instance_delete_project_instance(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)

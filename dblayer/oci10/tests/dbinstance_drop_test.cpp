@@ -92,10 +92,15 @@ TEST(ProjectInstance, IsDroppedWholeButForItsDollarTablesAndLeavesTheMasterList)
         EXPECT_EQ(S_instance_drop_objects(c.get(), -1), ZE_INVALID_PARAM_VALUE);
     }
     {
-        // Only the data model's tables registered: everything goes.
+        // Only the data model's tables registered: everything goes, views
+        // read by other views too (the one read first is dropped last).
         insttest::Layer c;
         ASSERT_TRUE(insttest::connectAs(c, "bob"));
         makeBobsInstance(c, false);
+        for (const char* sql : {"CREATE VIEW PI_V1 AS SELECT 1 AS a FROM DUAL",
+                                "CREATE VIEW PI_V2 AS SELECT a FROM PI_V1",
+                                "CREATE VIEW PI_V3 AS SELECT a FROM PI_V2"})
+            ASSERT_EQ(run(c.get(), sql), 0) << sql;
         EXPECT_EQ(DB_instance_delete_project_instance(c.get()), 0);
         EXPECT_EQ(bobsObjects(), "TABLE:PI_KEEP$LOG");
         EXPECT_EQ(bobsInstanceRows(), "0");
