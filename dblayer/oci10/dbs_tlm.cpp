@@ -60,7 +60,7 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
         void* memory = nullptr;
         int rc = dbsstate::keptStatement(
             conn, DB_CUR_SELECT_TLM_QUERY, sql, sizeof(StampRows), 0, 2,
-            [](DB_SDA_DEF* sda, void* buffer) {
+            [](DB_SDA_DEF* sda, void* buffer, const void*) {
                 auto* b = static_cast<StampRows*>(buffer);
                 int r = db_sda_define_array_by_pos(sda, 1, b->names, sizeof b->names[0],
                                                    oradrv::ext::STR, b->name_ind, nullptr,
@@ -70,7 +70,7 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
                                                    b->date_ind, nullptr, 7, nullptr);
                 return r;
             },
-            &memory);
+            nullptr, &memory);
         if (rc != 0)
             return rc;
         auto* b = static_cast<StampRows*>(memory);
@@ -249,7 +249,7 @@ int DBS_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn) {
         void* memory = nullptr;
         int rc = dbsstate::keptStatement(
             conn, slot, sql, sizeof(InstanceRows), 0, 2,
-            [](DB_SDA_DEF* sda, void* buffer) {
+            [](DB_SDA_DEF* sda, void* buffer, const void*) {
                 auto* b = static_cast<InstanceRows*>(buffer);
                 int r = db_sda_define_array_by_pos(sda, 1, b->names, sizeof b->names[0],
                                                    oradrv::ext::STR, b->name_ind, nullptr,
@@ -259,7 +259,7 @@ int DBS_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn) {
                                                    b->date_ind, nullptr, 7, nullptr);
                 return r;
             },
-            &memory);
+            nullptr, &memory);
         if (rc != 0)
             return rc;
         auto* b = static_cast<InstanceRows*>(memory);
