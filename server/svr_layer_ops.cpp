@@ -436,6 +436,27 @@ int svLockLayerExclusive(srvr_info* handle, LONG id) {
     return rc;
 }
 
+// The end of a layer's removal, its tables (or views) gone: the rights
+// taken back, the definition and its number given up, the view layers
+// built on it removed, then the commit, after which the layer's shared
+// lock goes.
+int svRemoveDefinition(srvr_info* handle, const _ZE_LayerRecord& layer) {
+    const LONG id = layer.layer_id;
+    DB_layer_grant_zel_privileges(handle->dbConnection, &layer, 0);
+    int rc = Tovren_Layer_Delete_Def(handle, id);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    Tovren_Layer_Release_Number(handle, id);
+    // The view layers built on it go with it.
+    rc = S_delete_view_layers(handle, id, 1);
+    if (rc != 0)
+        return svRemoveFails(handle, id, rc);
+    rc = commit(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, id);
+    return rc;
+}
+
 // The removal of a view layer: its views over the source layer's tables
 // go (missing ones only warn), then its definition; the source layer
 // stays.
@@ -459,17 +480,7 @@ int svRemoveView(srvr_info* handle, const _ZE_LayerRecord& layer, const WCHAR* n
     }
     if (rc != 0)
         return svRemoveFails(handle, id, rc);
-    DB_layer_grant_zel_privileges(conn, &layer, 0);
-    rc = Tovren_Layer_Delete_Def(handle, id);
-    if (rc != 0)
-        return svRemoveFails(handle, id, rc);
-    Tovren_Layer_Release_Number(handle, id);
-    rc = S_delete_view_layers(handle, id, 1);
-    if (rc != 0)
-        return svRemoveFails(handle, id, rc);
-    rc = commit(handle);
-    if (handle->sharedState != nullptr)
-        SM_lock_delete(handle->sharedState, id);
+    rc = svRemoveDefinition(handle, layer);
     if (rc != 0)
         return rc;
     if (reg.id > 0)
@@ -551,18 +562,7 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
         DB_layer_create_user_trigger(conn, &layer);
         return svRemoveFails(handle, id, rc);
     }
-    DB_layer_grant_zel_privileges(conn, &layer, 0);
-    rc = Tovren_Layer_Delete_Def(handle, id);
-    if (rc != 0)
-        return svRemoveFails(handle, id, rc);
-    Tovren_Layer_Release_Number(handle, id);
-    // The view layers built on it go with it.
-    rc = S_delete_view_layers(handle, id, 1);
-    if (rc != 0)
-        return svRemoveFails(handle, id, rc);
-    rc = commit(handle);
-    if (handle->sharedState != nullptr)
-        SM_lock_delete(handle->sharedState, id);
+    rc = svRemoveDefinition(handle, layer);
     if (rc != 0)
         return rc;
     if (reg.id > 0) {

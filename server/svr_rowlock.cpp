@@ -56,6 +56,19 @@ int streamFailure(srvr_info* h, _DB_StreamRecord* s, int rc) {
     return rc;
 }
 
+// The commit of a change whose own outcome is rc: rc, or the commit's
+// failure (the connection's error kept and the transaction rolled back).
+int commitAfter(srvr_info* h, int rc) {
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    const int committed = DB_trans_def_commit(conn);
+    if (committed != 0) {
+        h->connectionError = DB_instance_get_xerr(conn);
+        DB_trans_updt_rollback(conn);
+        return committed;
+    }
+    return rc;
+}
+
 // The registration of a table whose locks are read or changed, with the
 // user's rights: -251 for a view, -25 without one of the rights, the
 // layer's code when the table does not allow row locks; states of
@@ -134,13 +147,7 @@ int change(srvr_info* h, const WCHAR* table, LONG count, const LONG* ids, ZE_INT
             }
         }
         // A removal commits whatever it did, also after a failure.
-        const int committed = DB_trans_def_commit(conn);
-        if (committed != 0) {
-            h->connectionError = DB_instance_get_xerr(conn);
-            DB_trans_updt_rollback(conn);
-            return committed;
-        }
-        return rc;
+        return commitAfter(h, rc);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -278,13 +285,7 @@ int row_lock_remove_by_query(srvr_info* h, const WCHAR* table, ZE_INT64 state, c
     rc = DB_row_lock_remove_by_query(st.s, holder, -1, nullptr, nullptr, nullptr, where);
     if (rc != 0)
         streamFailure(h, st.s, rc);
-    const int committed = DB_trans_def_commit(conn);
-    if (committed != 0) {
-        h->connectionError = DB_instance_get_xerr(conn);
-        DB_trans_updt_rollback(conn);
-        return committed;
-    }
-    return rc;
+    return commitAfter(h, rc);
 }
 
 int row_lock_get_by_user(srvr_info* h, const WCHAR* table, const WCHAR* user, LONG* count,

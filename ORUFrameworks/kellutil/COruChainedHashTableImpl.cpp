@@ -63,9 +63,8 @@ int COruChainedHashTableImpl::insert(IOruHashedObject* object) {
     if (!key)
         return 0;
     const unsigned long hash = key->hash();
-    for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext)
-        if (c->m_pObject->compare(key.get()) == 0)
-            return 0;
+    if (linkOf(key.get(), hash) != nullptr)
+        return 0;
     return insertNew(object, hash) ? 1 : 0;
 }
 
@@ -76,18 +75,23 @@ int COruChainedHashTableImpl::replace(IOruHashedObject* object) {
     if (!key)
         return 0;
     const unsigned long hash = key->hash();
-    for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext) {
-        if (c->m_pObject->compare(key.get()) == 0) {
-            // The link stays; only its object changes, so nothing is
-            // allocated and nothing can fail.
-            object->addRef();
-            IOruHashedObject* old = c->m_pObject;
-            c->m_pObject = object;
-            old->release();
-            return 1;
-        }
+    if (CHashChain* c = linkOf(key.get(), hash)) {
+        // The link stays; only its object changes, so nothing is
+        // allocated and nothing can fail.
+        object->addRef();
+        IOruHashedObject* old = c->m_pObject;
+        c->m_pObject = object;
+        old->release();
+        return 1;
     }
     return insertNew(object, hash) ? 1 : 0;
+}
+
+CHashChain* COruChainedHashTableImpl::linkOf(IOruKey* key, unsigned long hash) const {
+    for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext)
+        if (c->m_pObject->compare(key) == 0)
+            return c;
+    return nullptr;
 }
 
 bool COruChainedHashTableImpl::insertNew(IOruHashedObject* object, unsigned long hash) {
@@ -122,12 +126,11 @@ int COruChainedHashTableImpl::remove(IOruHashedObject* object) {
 IOruHashedObject* COruChainedHashTableImpl::search(IOruKey* key) {
     if (!key || !m_pBuckets)
         return nullptr;
-    for (CHashChain* c = m_pBuckets[key->hash() & m_nMask]; c; c = c->m_pNext)
-        if (c->m_pObject->compare(key) == 0) {
-            c->m_pObject->addRef();
-            return c->m_pObject;
-        }
-    return nullptr;
+    CHashChain* c = linkOf(key, key->hash());
+    if (c == nullptr)
+        return nullptr;
+    c->m_pObject->addRef();
+    return c->m_pObject;
 }
 
 void COruChainedHashTableImpl::resize(unsigned long size) {

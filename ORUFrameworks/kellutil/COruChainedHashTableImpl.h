@@ -43,6 +43,8 @@ class COruChainedHashTableImpl : public TOruObject<IOruHashTable, ORU_IID_HASHTA
   private:
     // Inserts without the duplicate test (the caller knows the key is new).
     bool insertNew(IOruHashedObject* object, unsigned long hash);
+    // The link of the object of key (whose hash is hash), or null.
+    CHashChain* linkOf(IOruKey* key, unsigned long hash) const;
 
     uint32_t m_nCount = 0;
     uint32_t m_nTableSize = 0;

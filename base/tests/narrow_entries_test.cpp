@@ -108,18 +108,7 @@ struct ZneHandles {
         S_FreeHandle(c);
     }
     // What the client sent, read away.
-    void drain() {
-        CH_flush(pair.client);
-        const SO_SOCKET* so = CH_get_socket(pair.server);
-        unsigned char byte = 0;
-        while (so->rbuf_next < so->rbuf_end)
-            if (CH_read_block(pair.server, &byte, 1) != 0)
-                break;
-        unsigned char junk[4096];
-        while (CH_data_waiting(pair.server) > 0)
-            if (read(pair.fds[1], junk, sizeof junk) <= 0)
-                break;
-    }
+    void drain() { pair.drain(); }
 };
 
 // A call that answers nothing: the release of nothing is no fault.

@@ -416,31 +416,41 @@ void db_feature_widen_extent(_DB_StreamRecord* stream, const DB_FeatureRow& row)
 
 // ---- Insert of one feature ------------------------------------------------------------------
 
-int db_init_insert_feature(_DB_StreamRecord* stream) {
-    DB_FeatureEdit* f = db_feature_edit_of(stream);
-    if (!f)
-        return ZE_INVALID_POINTER;
+// Readies one of the feature inserts (sda, its flag ready): prepared and
+// bound to the row at the first use, then the grid rows' insert when the
+// layer keeps them.
+static int initInsert(_DB_StreamRecord* stream, DB_FeatureEdit* f, DB_SDA_DEF* sda, int32_t* ready,
+                      const std::u16string& text, const char* bind_message) {
     f->current = nullptr;
-    if (!f->ins_ready) {
-        int rc = db_feature_prepare(stream, &f->ins, 16 + f->anno, 0, db_feature_insert_text(f));
+    if (!*ready) {
+        int rc = db_feature_prepare(stream, sda, 16 + f->anno, 0, text);
         if (rc != 0)
             return rc;
-        f->ins_ready = 1;
-        rc = db_feature_bind_statement(stream, &f->ins, &f->row, 1, 0, 1,
-                                       "db_bind_insert_update_feature Bind Error (%d)\n");
+        *ready = 1;
+        // A well-known-binary row returns its row id, whose locator takes
+        // the WKB (the compressed points are never written into it).
+        rc = db_feature_bind_statement(stream, sda, &f->row, 1, 0, 1, bind_message);
         if (rc != 0) {
-            freeSda(&f->ins, &f->ins_ready);
+            freeSda(sda, ready);
             return rc;
         }
     }
     if (f->grid_rows) {
         const int rc = db_init_insert_spix(stream);
         if (rc != 0) {
-            freeSda(&f->ins, &f->ins_ready);
+            freeSda(sda, ready);
             return rc;
         }
     }
     return 0;
+}
+
+int db_init_insert_feature(_DB_StreamRecord* stream) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    return initInsert(stream, f, &f->ins, &f->ins_ready, db_feature_insert_text(f),
+                      "db_bind_insert_update_feature Bind Error (%d)\n");
 }
 
 int db_bind_insert_update_feature(_DB_StreamRecord* stream, int16_t shape_column,
@@ -479,9 +489,15 @@ static int gridRowsOf(_DB_StreamRecord* stream, DB_FeatureEdit* f, const _ZE_Sha
     return rc;
 }
 
-int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
+// Inserts the bound feature through one of the inserts (sda, ready when
+// prepared): its id (a new one when *fid is 0), its points, the row, the
+// WKB through the row's locator, its grid rows, then the stream's extent.
+// The messages name the calling entry.
+static int executeInsert(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t ready, int32_t* fid,
+                         const char* bind_message, const char* execute_message,
+                         const char* lob_message) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
-    if (!f || !f->ins_ready || !f->current || !fid)
+    if (!f || !ready || !f->current || !fid)
         return ZE_INVALID_POINTER;
     _ZE_ShapeRecord* feature = f->current;
     if (*fid == 0) {
@@ -491,22 +507,32 @@ int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
         *fid = id;
     }
     feature->fid = static_cast<ULONG>(*fid);
-    int rc = bindPoints(stream, f, &f->ins, "db_execute_insert_feature Bind Error (%d)\n");
+    int rc = bindPoints(stream, f, sda, bind_message);
     if (rc != 0)
         return rc;
     db_feature_row_of(f, feature, &f->row);
     db_feature_lob_expect(stream, 1);
-    if (db_sda_execute_stmt(&f->ins, 1, DB_EXEC_DEFAULT) != 0)
-        return db_feature_failed(stream, &f->ins, "db_execute_insert_feature Execute Error (%d)\n");
+    if (db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT) != 0)
+        return db_feature_failed(stream, sda, execute_message);
     if (f->kind == DB_LAYER_STORAGE_WKB &&
         (rc = db_feature_lob_write(stream, 1, &f->row, f->points, &f->points_length,
-                                   "db_execute_insert_feature::OCILobWrite error (%d)\n")) != 0)
+                                   lob_message)) != 0)
         return rc;
     rc = gridRowsOf(stream, f, feature, true);
     if (rc != 0)
         return rc;
     widenByRow(stream, f, f->row);
     return 0;
+}
+
+int db_execute_insert_feature(_DB_StreamRecord* stream, int32_t* fid) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f)
+        return ZE_INVALID_POINTER;
+    return executeInsert(stream, &f->ins, f->ins_ready, fid,
+                         "db_execute_insert_feature Bind Error (%d)\n",
+                         "db_execute_insert_feature Execute Error (%d)\n",
+                         "db_execute_insert_feature::OCILobWrite error (%d)\n");
 }
 
 // ---- The one-row variant --------------------------------------------------------------------
@@ -515,29 +541,8 @@ int db_init_insert_row_feature(_DB_StreamRecord* stream) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
     if (!f)
         return ZE_INVALID_POINTER;
-    if (!f->row_ins_ready) {
-        int rc = db_feature_prepare(stream, &f->row_ins, 16 + f->anno, 0, rowInsertText(f));
-        if (rc != 0)
-            return rc;
-        f->row_ins_ready = 1;
-        // A well-known-binary row returns its row id, whose locator takes
-        // the WKB (the compressed points are never written into it).
-        rc = db_feature_bind_statement(stream, &f->row_ins, &f->row, 1, 0, 1,
-                                       "db_bind_insert_update_row_feature Bind Error (%d)\n");
-        if (rc != 0) {
-            freeSda(&f->row_ins, &f->row_ins_ready);
-            return rc;
-        }
-    }
-    f->current = nullptr;
-    if (f->grid_rows) {
-        const int rc = db_init_insert_spix(stream);
-        if (rc != 0) {
-            freeSda(&f->row_ins, &f->row_ins_ready);
-            return rc;
-        }
-    }
-    return 0;
+    return initInsert(stream, f, &f->row_ins, &f->row_ins_ready, rowInsertText(f),
+                      "db_bind_insert_update_row_feature Bind Error (%d)\n");
 }
 
 int db_bind_insert_update_row_feature(_DB_StreamRecord* stream, int16_t shape_column,
@@ -545,36 +550,15 @@ int db_bind_insert_update_row_feature(_DB_StreamRecord* stream, int16_t shape_co
     return db_bind_insert_update_feature(stream, shape_column, feature, bind_fid);
 }
 
+// The business row already names the feature by the id it was given.
 int db_execute_insert_row_feature(_DB_StreamRecord* stream, int32_t* fid) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
-    if (!f || !f->row_ins_ready || !f->current || !fid)
+    if (!f)
         return ZE_INVALID_POINTER;
-    _ZE_ShapeRecord* feature = f->current;
-    // The business row already names the feature by the id it was given.
-    if (*fid == 0) {
-        const int id = db_layer_get_fid_range(stream, 1);
-        if (id < 0)
-            return id;
-        *fid = id;
-    }
-    feature->fid = static_cast<ULONG>(*fid);
-    int rc = bindPoints(stream, f, &f->row_ins, "db_execute_insert_row_feature Bind Error (%d)\n");
-    if (rc != 0)
-        return rc;
-    db_feature_row_of(f, feature, &f->row);
-    db_feature_lob_expect(stream, 1);
-    if (db_sda_execute_stmt(&f->row_ins, 1, DB_EXEC_DEFAULT) != 0)
-        return db_feature_failed(stream, &f->row_ins,
-                                 "db_execute_insert_row_feature Execute Error (%d)\n");
-    if (f->kind == DB_LAYER_STORAGE_WKB &&
-        (rc = db_feature_lob_write(stream, 1, &f->row, f->points, &f->points_length,
-                                   "db_execute_insert_row_feature::OCILobWrite error (%d)\n")) != 0)
-        return rc;
-    rc = gridRowsOf(stream, f, feature, true);
-    if (rc != 0)
-        return rc;
-    widenByRow(stream, f, f->row);
-    return 0;
+    return executeInsert(stream, &f->row_ins, f->row_ins_ready, fid,
+                         "db_execute_insert_row_feature Bind Error (%d)\n",
+                         "db_execute_insert_row_feature Execute Error (%d)\n",
+                         "db_execute_insert_row_feature::OCILobWrite error (%d)\n");
 }
 
 // ---- Updates --------------------------------------------------------------------------------

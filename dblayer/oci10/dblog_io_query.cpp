@@ -86,18 +86,22 @@ int writer(_DB_ConnectionRecord* conn, LONG fdes, LogEntry** out) {
     return flushEntry(conn, e);
 }
 
-// The text of an add by query; *data_id the data id to bind as
-// ":logfile_data_id" (-1 when it is written into the text).
-int addSql(_DB_ConnectionRecord* conn, const LogEntry& e, const WCHAR* id_column,
-           const WCHAR* from_text, const WCHAR* where_text, bool bind_data_id, std::u16string* sql,
-           LONG* data_id) {
+// The text of an add by query into the writing descriptor fdes (as
+// writer); *data_id the data id to bind as ":logfile_data_id" (-1 when it
+// is written into the text).
+int addSql(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column, const WCHAR* from_text,
+           const WCHAR* where_text, bool bind_data_id, std::u16string* sql, LONG* data_id) {
+    LogEntry* e = nullptr;
+    int rc = writer(conn, fdes, &e);
+    if (rc != 0)
+        return rc;
     *data_id = -1;
-    const _ZE_LogFile& r = e.record;
+    const _ZE_LogFile& r = e->record;
     std::u16string column;
     if (id_column && id_column[0]) {
         column = id_column;
     } else {
-        int rc = defaultIdColumn(conn, r, &column);
+        rc = defaultIdColumn(conn, r, &column);
         if (rc != 0)
             return rc;
     }
@@ -290,12 +294,9 @@ int db_log_add_user_ids_sql(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* 
     *sql = nullptr;
     *data_id = -1;
     try {
-        LogEntry* e = nullptr;
-        int rc = writer(conn, fdes, &e);
-        if (rc != 0)
-            return rc;
         std::u16string text;
-        rc = addSql(conn, *e, id_column, from_text, where_text, bind_data_id != 0, &text, data_id);
+        int rc =
+            addSql(conn, fdes, id_column, from_text, where_text, bind_data_id != 0, &text, data_id);
         if (rc != 0)
             return rc;
         WCHAR* out = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
@@ -326,13 +327,9 @@ int db_log_add_user_ids_by_bound_query(_DB_ConnectionRecord* conn, LONG fdes,
         if (!bind_names[i] || bind_names[i][0] != ':')
             return ZE_INVALID_PARAM_VALUE;
     try {
-        LogEntry* e = nullptr;
-        int rc = writer(conn, fdes, &e);
-        if (rc != 0)
-            return rc;
         std::u16string sql;
         LONG data_id = -1;
-        rc = addSql(conn, *e, id_column, from_text, where_text, true, &sql, &data_id);
+        int rc = addSql(conn, fdes, id_column, from_text, where_text, true, &sql, &data_id);
         if (rc != 0)
             return rc;
         return runAdd(conn, sql, data_id, bind_count, bind_names, values);

@@ -182,66 +182,34 @@ struct ByServerBuffer {
 };
 
 int keptGetByServer(_DB_ConnectionRecord* conn, int32_t server_id, _DB_ProcessInfo* record) {
-    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_GET_PINFO_BY_SERVER_ID];
-    if (!slot->in_use) {
-        if (slot->bind_buffer == nullptr) {
-            slot->bind_buffer = std::calloc(1, sizeof(ByServerBuffer));
-            if (slot->bind_buffer == nullptr)
-                return ZE_OUT_OF_SVMEM;
-        }
-        auto* buffer = static_cast<ByServerBuffer*>(slot->bind_buffer);
-        std::u16string sql;
-        try {
-            sql = withOwner(conn, kSelect) + u" WHERE  server_id = :id";
-        } catch (const std::bad_alloc&) {
-            return ZE_OUT_OF_SVMEM;
-        }
-        db_sda_init(conn, &slot->sda);
-        slot->sda.nbnd_cols = 1;
-        slot->sda.ndfn_cols = 16;
-        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
-        if (rc != 0) {
-            db_cache_slot_free(conn, slot);
-            return rc;
-        }
-        rc = db_sda_bind_by_pos(&slot->sda, 1, &buffer->bound, 4, oradrv::ext::INT, nullptr,
-                                nullptr);
-        if (rc == 0)
-            rc = defineRow(&slot->sda, &buffer->row);
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&slot->sda));
-            db_cache_slot_free(conn, slot);
-            return ZE_DBMS_ERROR;
-        }
-        slot->in_use = 1;
-        slot->hits = 0;
-        ++conn->cache.cursors_used;
-        if (conn->stmt_trace != nullptr) {
-            ++conn->stmt_trace->cache_misses;
-            slot->traced_text = ZES_wstrdup(sql.c_str());
-            if (slot->traced_text == nullptr) {
-                --conn->cache.cursors_used;
-                db_cache_slot_free(conn, slot);
-                return ZE_OUT_OF_SVMEM;
-            }
-        }
-    } else if (conn->stmt_trace != nullptr) {
-        ++conn->stmt_trace->cache_hits;
+    std::u16string sql;
+    try {
+        sql = withOwner(conn, kSelect) + u" WHERE  server_id = :id";
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
     }
-    ++slot->hits;
-    auto* buffer = static_cast<ByServerBuffer*>(slot->bind_buffer);
+    void* memory = nullptr;
+    int rc = dbsstate::keptStatement(
+        conn, DB_CUR_GET_PINFO_BY_SERVER_ID, sql, sizeof(ByServerBuffer), 1, 16,
+        [](DB_SDA_DEF* sda, void* room, const void*) {
+            auto* buffer = static_cast<ByServerBuffer*>(room);
+            int r =
+                db_sda_bind_by_pos(sda, 1, &buffer->bound, 4, oradrv::ext::INT, nullptr, nullptr);
+            return r != 0 ? r : defineRow(sda, &buffer->row);
+        },
+        nullptr, &memory);
+    if (rc != 0)
+        return rc;
+    auto* buffer = static_cast<ByServerBuffer*>(memory);
+    DB_SDA_DEF* sda = &conn->cache.fixed[DB_CUR_GET_PINFO_BY_SERVER_ID].sda;
     std::memset(&buffer->row, 0, sizeof buffer->row);
     buffer->bound = server_id;
-    const int rc = fetchStatus(conn, &slot->sda, db_sda_execute_and_fetch(&slot->sda, 1));
+    rc = fetchStatus(conn, sda, db_sda_execute_and_fetch(sda, 1));
     if (rc == 0)
         copyRow(buffer->row, record);
-    if (rc == 0 || rc == DB_PINFO_NO_SUCH_PROCESS) {
-        db_cache_check_max_cursors(conn, slot);
-    } else {
-        // A failed statement is prepared afresh at the next call.
-        --conn->cache.cursors_used;
-        db_cache_slot_free(conn, slot);
-    }
+    // A failed statement is prepared afresh at the next call.
+    dbsstate::keptStatementDone(conn, DB_CUR_GET_PINFO_BY_SERVER_ID,
+                                rc != 0 && rc != DB_PINFO_NO_SUCH_PROCESS);
     return rc;
 }
 

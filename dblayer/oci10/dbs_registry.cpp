@@ -59,25 +59,13 @@ struct LookupBuffer {
     WCHAR table[DB_TABLE_UNITS + 1];
 };
 
-// Prepares a lookup in its slot: the ten columns defined and the id (or
-// the owner and table name) bound into the slot's buffer.
-int prepareLookup(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const std::u16string& sql,
-                  bool by_id) {
-    if (slot->bind_buffer == nullptr) {
-        slot->bind_buffer = std::calloc(1, sizeof(LookupBuffer));
-        if (slot->bind_buffer == nullptr)
-            return ZE_OUT_OF_SVMEM;
-    }
-    auto* b = static_cast<LookupBuffer*>(slot->bind_buffer);
+// Sets up a lookup's statement: the ten columns defined and the id (or,
+// *by_id false, the owner and table name) bound into the slot's buffer.
+int setupLookup(DB_SDA_DEF* sda, void* buffer, const void* by_id_flag) {
+    const bool by_id = *static_cast<const bool*>(by_id_flag);
+    auto* b = static_cast<LookupBuffer*>(buffer);
     RegRow& row = b->row;
-    db_sda_init(conn, &slot->sda);
-    slot->sda.nbnd_cols = 2;
-    slot->sda.ndfn_cols = 10;
-    int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
-    if (rc != 0) {
-        db_cache_slot_free(conn, slot);
-        return rc;
-    }
+    int rc = 0;
     struct {
         void* buf;
         int32_t size;
@@ -93,35 +81,18 @@ int prepareLookup(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const s
                 {&row.minimum_id, 4, oradrv::ext::INT},
                 {row.view, sizeof row.view, oradrv::ext::STR}};
     for (int i = 0; i < 10 && rc == 0; ++i)
-        rc = db_sda_define_by_pos(&slot->sda, i + 1, cols[i].buf, cols[i].size, cols[i].type,
-                                  &row.ind[i], nullptr, nullptr);
+        rc = db_sda_define_by_pos(sda, i + 1, cols[i].buf, cols[i].size, cols[i].type, &row.ind[i],
+                                  nullptr, nullptr);
     if (rc == 0 && by_id)
-        rc = db_sda_bind_by_name(&slot->sda, ":id", &b->id, 4, oradrv::ext::INT, nullptr, nullptr);
+        rc = db_sda_bind_by_name(sda, ":id", &b->id, 4, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0 && !by_id) {
-        rc = db_sda_bind_by_name(&slot->sda, ":owner", b->owner, sizeof b->owner, oradrv::ext::STR,
+        rc = db_sda_bind_by_name(sda, ":owner", b->owner, sizeof b->owner, oradrv::ext::STR,
                                  nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&slot->sda, ":table_name", b->table, sizeof b->table,
+            rc = db_sda_bind_by_name(sda, ":table_name", b->table, sizeof b->table,
                                      oradrv::ext::STR, nullptr, nullptr);
     }
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&slot->sda));
-        db_cache_slot_free(conn, slot);
-        return ZE_DBMS_ERROR;
-    }
-    slot->in_use = 1;
-    slot->hits = 0;
-    ++conn->cache.cursors_used;
-    if (conn->stmt_trace != nullptr) {
-        ++conn->stmt_trace->cache_misses;
-        slot->traced_text = ZES_wstrdup(sql.c_str());
-        if (slot->traced_text == nullptr) {
-            --conn->cache.cursors_used;
-            db_cache_slot_free(conn, slot);
-            return ZE_OUT_OF_SVMEM;
-        }
-    }
-    return 0;
+    return rc;
 }
 
 // A lookup by id (id given) or by owner and table name, its statement kept
@@ -131,16 +102,14 @@ int prepareLookup(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const s
 int lookup(_DB_ConnectionRecord* conn, int slot_index, const std::u16string& sql, const int32_t* id,
            const WCHAR* owner, const WCHAR* table, _ZE_Registration* reg) {
     std::memset(reg, 0, sizeof *reg);
+    const bool by_id = id != nullptr;
+    void* memory = nullptr;
+    int rc = dbsstate::keptStatement(conn, slot_index, sql, sizeof(LookupBuffer), 2, 10,
+                                     setupLookup, &by_id, &memory);
+    if (rc != 0)
+        return rc;
     CachedStatementSlot* slot = &conn->cache.fixed[slot_index];
-    if (!slot->in_use) {
-        int rc = prepareLookup(conn, slot, sql, id != nullptr);
-        if (rc != 0)
-            return rc;
-    } else if (conn->stmt_trace != nullptr) {
-        ++conn->stmt_trace->cache_hits;
-    }
-    ++slot->hits;
-    auto* b = static_cast<LookupBuffer*>(slot->bind_buffer);
+    auto* b = static_cast<LookupBuffer*>(memory);
     std::memset(&b->row, 0, sizeof b->row);
     if (id != nullptr)
         b->id = *id;
@@ -150,7 +119,7 @@ int lookup(_DB_ConnectionRecord* conn, int slot_index, const std::u16string& sql
         ZES_wstrncpy(b->owner, owner, DB_NAME_UNITS + 2);
         ZES_wstrncpy(b->table, table, DB_TABLE_UNITS);
     }
-    int rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    rc = db_sda_execute_and_fetch(&slot->sda, 1);
     if (rc == 1403) {
         db_cache_check_max_cursors(conn, slot);
         return DB_REG_NOT_REGISTERED;

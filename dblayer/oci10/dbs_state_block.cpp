@@ -123,71 +123,49 @@ int runKeptBlock(_DB_ConnectionRecord* conn, int index, const char* text,
     for (int i = 0; i < count; ++i)
         if (values[i].value == nullptr || values[i].size < 0 || values[i].size > kKeptValueBytes)
             return ZE_INVALID_PARAM_VALUE;
-    CachedStatementSlot* slot = &conn->cache.fixed[index];
-    if (!slot->in_use) {
-        if (slot->bind_buffer == nullptr) {
-            slot->bind_buffer = std::calloc(1, sizeof(KeptBuffer));
-            if (slot->bind_buffer == nullptr)
-                return ZE_OUT_OF_SVMEM;
-        }
-        auto* buffer = static_cast<KeptBuffer*>(slot->bind_buffer);
-        std::u16string sql;
-        try {
-            sql = withOwner(conn, text);
-        } catch (const std::bad_alloc&) {
-            return ZE_OUT_OF_SVMEM;
-        }
-        db_sda_init(conn, &slot->sda);
-        slot->sda.nbnd_cols = count + 2;
-        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
-        if (rc != 0) {
-            db_cache_slot_free(conn, slot);
-            return rc;
-        }
-        rc = bindResult(&slot->sda, &buffer->result);
-        for (int i = 0; i < count && rc == 0; ++i)
-            rc = db_sda_bind_by_name(&slot->sda, values[i].name, buffer->values[i], values[i].size,
-                                     values[i].type, nullptr, nullptr);
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&slot->sda));
-            db_cache_slot_free(conn, slot);
-            return ZE_DBMS_ERROR;
-        }
-        slot->in_use = 1;
-        slot->hits = 0;
-        ++conn->cache.cursors_used;
-        if (conn->stmt_trace != nullptr) {
-            ++conn->stmt_trace->cache_misses;
-            slot->traced_text = ZES_wstrdup(sql.c_str());
-            if (slot->traced_text == nullptr) {
-                releaseSlot(conn, slot);
-                return ZE_OUT_OF_SVMEM;
-            }
-        }
-    } else if (conn->stmt_trace != nullptr) {
-        ++conn->stmt_trace->cache_hits;
+    std::u16string sql;
+    try {
+        sql = withOwner(conn, text);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
     }
-    ++slot->hits;
-    auto* buffer = static_cast<KeptBuffer*>(slot->bind_buffer);
+    struct Binds {
+        const KeptValue* values;
+        int count;
+    } binds{values, count};
+    void* memory = nullptr;
+    int rc = keptStatement(
+        conn, index, sql, sizeof(KeptBuffer), count + 2, 0,
+        [](DB_SDA_DEF* sda, void* room, const void* context) {
+            auto* buffer = static_cast<KeptBuffer*>(room);
+            const auto* b = static_cast<const Binds*>(context);
+            int r = bindResult(sda, &buffer->result);
+            for (int i = 0; i < b->count && r == 0; ++i)
+                r = db_sda_bind_by_name(sda, b->values[i].name, buffer->values[i],
+                                        b->values[i].size, b->values[i].type, nullptr, nullptr);
+            return r;
+        },
+        &binds, &memory);
+    if (rc != 0)
+        return rc;
+    auto* buffer = static_cast<KeptBuffer*>(memory);
     for (int i = 0; i < count; ++i) {
         std::memset(buffer->values[i], 0, kKeptValueBytes);
         std::memcpy(buffer->values[i], values[i].value, static_cast<size_t>(values[i].size));
     }
     bool failed = false;
-    const int rc = executeBlockSda(&slot->sda, &buffer->result, message, &failed);
+    rc = executeBlockSda(&conn->cache.fixed[index].sda, &buffer->result, message, &failed);
     for (int i = 0; i < count && !failed; ++i)
         if (values[i].out != nullptr)
             std::memcpy(values[i].out, buffer->values[i], static_cast<size_t>(values[i].size));
-    if (failed)
-        releaseSlot(conn, slot);
-    else
-        db_cache_check_max_cursors(conn, slot);
+    keptStatementDone(conn, index, failed);
     return rc;
 }
 
 int keptStatement(_DB_ConnectionRecord* conn, int index, const std::u16string& sql, size_t bytes,
-                  int binds, int defines, int (*setup)(DB_SDA_DEF* sda, void* buffer),
-                  void** buffer_out) {
+                  int binds, int defines,
+                  int (*setup)(DB_SDA_DEF* sda, void* buffer, const void* context),
+                  const void* context, void** buffer_out) {
     if (conn == nullptr || index < 0 || index >= DB_CUR_COUNT || buffer_out == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     *buffer_out = nullptr;
@@ -209,7 +187,7 @@ int keptStatement(_DB_ConnectionRecord* conn, int index, const std::u16string& s
             db_cache_slot_free(conn, slot);
             return rc;
         }
-        if (setup != nullptr && setup(&slot->sda, slot->bind_buffer) != 0) {
+        if (setup != nullptr && setup(&slot->sda, slot->bind_buffer, context) != 0) {
             dberr(conn, db_sda_oci_error(&slot->sda));
             db_cache_slot_free(conn, slot);
             return ZE_DBMS_ERROR;

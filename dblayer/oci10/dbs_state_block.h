@@ -94,12 +94,13 @@ int runKeptBlock(_DB_ConnectionRecord* conn, int slot, const char* text,
 // Makes a statement kept in the connection's slot `slot` ready for a use:
 // its buffer of `bytes` (allocated zeroed once) into *buffer_out and, when
 // the slot is not prepared, the statement prepared with room for `binds`
-// and `defines` and set up by setup(sda, buffer) (its defines and binds
-// into the buffer). 0, -12, the prepare's code, or -51 with the DBMS error
-// recorded (the slot closed again).
+// and `defines` and set up by setup(sda, buffer, context) (its defines and
+// binds into the buffer). 0, -12, the prepare's code, or -51 with the DBMS
+// error recorded (the slot closed again).
 int keptStatement(_DB_ConnectionRecord* conn, int slot, const std::u16string& sql, size_t bytes,
-                  int binds, int defines, int (*setup)(DB_SDA_DEF* sda, void* buffer),
-                  void** buffer_out);
+                  int binds, int defines,
+                  int (*setup)(DB_SDA_DEF* sda, void* buffer, const void* context),
+                  const void* context, void** buffer_out);
 // The end of a kept statement's use: a statement that failed closes the
 // slot (the next use prepares it again); otherwise the cursor budget may
 // close it.

@@ -37,6 +37,18 @@ int32_t toSeconds(const uint8_t* date) {
     return static_cast<int32_t>(std::mktime(&t));
 }
 
+// The defines of a kept read of names and stamps: the fetch arrays of the
+// buffer (a Rows of names, dates and their indicators).
+template <class Rows> int defineNamesAndDates(DB_SDA_DEF* sda, void* buffer, const void*) {
+    auto* b = static_cast<Rows*>(buffer);
+    int r = db_sda_define_array_by_pos(sda, 1, b->names, sizeof b->names[0], oradrv::ext::STR,
+                                       b->name_ind, nullptr, sizeof b->names[0], nullptr);
+    if (r == 0)
+        r = db_sda_define_array_by_pos(sda, 2, b->dates, 7, oradrv::ext::DAT, b->date_ind, nullptr,
+                                       7, nullptr);
+    return r;
+}
+
 } // namespace
 
 namespace {
@@ -58,19 +70,8 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
         std::u16string sql = dbsstate::withOwner(
             conn, "SELECT table_name, time_last_modified FROM   %U.zel_tables_modified ");
         void* memory = nullptr;
-        int rc = dbsstate::keptStatement(
-            conn, DB_CUR_SELECT_TLM_QUERY, sql, sizeof(StampRows), 0, 2,
-            [](DB_SDA_DEF* sda, void* buffer) {
-                auto* b = static_cast<StampRows*>(buffer);
-                int r = db_sda_define_array_by_pos(sda, 1, b->names, sizeof b->names[0],
-                                                   oradrv::ext::STR, b->name_ind, nullptr,
-                                                   sizeof b->names[0], nullptr);
-                if (r == 0)
-                    r = db_sda_define_array_by_pos(sda, 2, b->dates, 7, oradrv::ext::DAT,
-                                                   b->date_ind, nullptr, 7, nullptr);
-                return r;
-            },
-            &memory);
+        int rc = dbsstate::keptStatement(conn, DB_CUR_SELECT_TLM_QUERY, sql, sizeof(StampRows), 0,
+                                         2, defineNamesAndDates<StampRows>, nullptr, &memory);
         if (rc != 0)
             return rc;
         auto* b = static_cast<StampRows*>(memory);
@@ -247,19 +248,8 @@ int DBS_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn) {
             u"<> '" +
             owner + u"'";
         void* memory = nullptr;
-        int rc = dbsstate::keptStatement(
-            conn, slot, sql, sizeof(InstanceRows), 0, 2,
-            [](DB_SDA_DEF* sda, void* buffer) {
-                auto* b = static_cast<InstanceRows*>(buffer);
-                int r = db_sda_define_array_by_pos(sda, 1, b->names, sizeof b->names[0],
-                                                   oradrv::ext::STR, b->name_ind, nullptr,
-                                                   sizeof b->names[0], nullptr);
-                if (r == 0)
-                    r = db_sda_define_array_by_pos(sda, 2, b->dates, 7, oradrv::ext::DAT,
-                                                   b->date_ind, nullptr, 7, nullptr);
-                return r;
-            },
-            &memory);
+        int rc = dbsstate::keptStatement(conn, slot, sql, sizeof(InstanceRows), 0, 2,
+                                         defineNamesAndDates<InstanceRows>, nullptr, &memory);
         if (rc != 0)
             return rc;
         auto* b = static_cast<InstanceRows*>(memory);

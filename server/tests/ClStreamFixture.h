@@ -10,6 +10,8 @@
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelstreamapi.h"
 
 class ClStreamFixture : public ::testing::Test {
@@ -82,6 +84,24 @@ class ClStreamFixture : public ::testing::Test {
         EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0);
         return s;
+    }
+
+    // A layer of points, lines and polygons on the table's "shape" column,
+    // kept in the binary form on a grid of 0.05, its coordinates from
+    // -400,-400 at 1000000 units.
+    void createShapeLayer(const char16_t* table) {
+        ZE_COORDREF ref = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        ZE_coordref_free(ref);
     }
 
     std::unique_ptr<zelclient::ListenerRun> listener_;

@@ -734,18 +734,8 @@ TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
     ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
                               "100000 WHERE table_name = 'CL_LOG_ROWS'"));
     ASSERT_EQ(ZE_table_createW(c_, u"cl_log_deps", 1, defs, nullptr), 0);
-    ZE_COORDREF ref = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&ref), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
-    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_log_deps", u"shape"), 0);
-    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(ref);
+    createShapeLayer(u"cl_log_deps");
+    ASSERT_FALSE(HasFatalFailure());
     // The layer's side tables as the cluster has them.
     const std::string layer_tables = insttest::one(
         "SELECT string_agg(upper(tablename), ',' ORDER BY tablename) FROM pg_tables WHERE "

@@ -174,18 +174,8 @@ TEST_F(ClTableIndex, RefusedIndexRequestsLeaveTheTableAsItWas) {
 // An index on a layer's shape column is refused (its spatial index is the
 // layer's); the table's other columns still take indexes.
 TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
-    ZE_COORDREF ref = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&ref), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
-    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_idx", u"shape"), 0);
-    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(ref);
+    createShapeLayer(u"cl_idx");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE", FALSE, TRUE, u"cl_idx_shape", u""),
               -405);
     EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE, ID", FALSE, TRUE, u"cl_idx_shape", u""),
@@ -200,18 +190,8 @@ TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
 // layer and the registration carry the mode; back in normal mode the
 // indexes are made again.
 TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack) {
-    ZE_COORDREF ref = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&ref), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
-    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_idx", u"shape"), 0);
-    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-    ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(ref);
+    createShapeLayer(u"cl_idx");
+    ASSERT_FALSE(HasFatalFailure());
     const std::vector<std::string> ids =
         rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_IDX'");
     ASSERT_EQ(ids.size(), 1u);

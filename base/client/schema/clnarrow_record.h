@@ -28,6 +28,19 @@ template <class Get> int get(CHAR* out, int units, Get get_wide) {
     return rc != 0 ? rc : code(ZES_fromWChars(out, wide.data(), nullptr, units, nullptr));
 }
 
+// A text of a call on connection c converted through the connection's code
+// page into units units (the terminator included): -65 for a null text, the
+// handle's code, or the conversion's.
+inline int widen(ZE_CONNECTION c, const CHAR* text, int units, std::vector<WCHAR>* out) {
+    if (text == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = ZES_connection_okA(c);
+    if (rc != 0)
+        return rc;
+    out->assign(static_cast<size_t>(units) + 1, 0);
+    return code(ZES_toWChars(out->data(), text, &c->converter, units, nullptr));
+}
+
 // As set, for a record whose setters need no open connection.
 template <class Set>
 int set_unconnected(const CHAR* text, size_t min, int units, bool null_is_empty, Set set_wide) {

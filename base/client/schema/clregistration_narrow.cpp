@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clnarrow_record.h"
 #include "cpgcnv.h"
 #include "zelalloc.h"
 #include "zelerror.h"
@@ -18,38 +19,26 @@ int rnCode(int rc) {
     return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
 }
 
-// A text converted into units units (the terminator included): 0 or the
-// conversion's code; a null text -65.
-int rnWiden(ZE_CONNECTION c, const CHAR* text, int units, std::vector<WCHAR>* out) {
-    if (text == nullptr)
-        return ZE_INVALID_POINTER;
-    int rc = ZES_connection_okA(c);
-    if (rc != 0)
-        return rc;
-    out->assign(static_cast<size_t>(units) + 1, 0);
-    return rnCode(ZES_toWChars(out->data(), text, &c->converter, units, nullptr));
-}
-
 } // namespace
 
 int ZE_registration_get_info_API(ZE_CONNECTION c, const CHAR* table, ZE_REGINFO* reginfo) {
     std::vector<WCHAR> t;
-    int rc = rnWiden(c, table, kRnTableUnits, &t);
+    int rc = clnarrow::widen(c, table, kRnTableUnits, &t);
     return rc != 0 ? rc : ZE_registration_get_infoW(c, t.data(), reginfo);
 }
 
 int ZE_registration_delete_API(ZE_CONNECTION c, const CHAR* table_name) {
     std::vector<WCHAR> t;
-    int rc = rnWiden(c, table_name, kRnTableUnits, &t);
+    int rc = clnarrow::widen(c, table_name, kRnTableUnits, &t);
     return rc != 0 ? rc : ZE_registration_deleteW(c, t.data());
 }
 
 int ZE_registration_make_single_version_API(ZE_CONNECTION c, const CHAR* version_name,
                                             const CHAR* table_name) {
     std::vector<WCHAR> v, t;
-    int rc = rnWiden(c, version_name, kRnVersionUnits, &v);
+    int rc = clnarrow::widen(c, version_name, kRnVersionUnits, &v);
     if (rc == 0)
-        rc = rnWiden(c, table_name, kRnTableUnits, &t);
+        rc = clnarrow::widen(c, table_name, kRnTableUnits, &t);
     return rc != 0 ? rc : ZE_registration_make_single_versionW(c, v.data(), t.data());
 }
 
@@ -60,7 +49,7 @@ int ZE_registration_get_dependent_tables_API(ZE_CONNECTION c, const CHAR* table,
     *table_list = nullptr;
     *table_count = 0;
     std::vector<WCHAR> t;
-    int rc = rnWiden(c, table, kRnTableUnits, &t);
+    int rc = clnarrow::widen(c, table, kRnTableUnits, &t);
     WCHAR** wide = nullptr;
     LONG n = 0;
     if (rc == 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clnarrow_record.h"
 #include "cpgcnv.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -250,16 +251,6 @@ int ZE_stream_set_rowlocking_API(ZE_STREAM s, LONG rowlock_actions) {
 
 namespace {
 
-int lkWiden(ZE_CONNECTION c, const CHAR* text, int units, std::vector<WCHAR>* out) {
-    if (text == nullptr)
-        return ZE_INVALID_POINTER;
-    int rc = ZES_connection_okA(c);
-    if (rc != 0)
-        return rc;
-    out->assign(static_cast<size_t>(units) + 1, 0);
-    return lkCode(ZES_toWChars(out->data(), text, &c->converter, units, nullptr));
-}
-
 // The narrow add and remove: -65 for a null table or id list, -66 for an
 // empty table or a count not above 0, before anything is converted.
 int lkNarrowChange(ZE_CONNECTION c, const CHAR* table, LONG num_locks, const LONG* row_ID,
@@ -269,7 +260,7 @@ int lkNarrowChange(ZE_CONNECTION c, const CHAR* table, LONG num_locks, const LON
     if (table[0] == 0 || num_locks <= 0)
         return ZE_INVALID_PARAM_VALUE;
     std::vector<WCHAR> t;
-    int rc = lkWiden(c, table, kLkTableUnits, &t);
+    int rc = clnarrow::widen(c, table, kLkTableUnits, &t);
     if (rc != 0)
         return rc;
     return add ? ZE_table_add_rowlocks64W(c, t.data(), num_locks, row_ID, state_ID, failed_rowID)
@@ -317,7 +308,7 @@ int ZE_table_get_rowlocks(ZE_CONNECTION c, const CHAR* table, LONG* num_locks, L
     *row_id = nullptr;
     *user_name = nullptr;
     std::vector<WCHAR> t;
-    int rc = lkWiden(c, table, kLkTableUnits, &t);
+    int rc = clnarrow::widen(c, table, kLkTableUnits, &t);
     LONG n = 0;
     LONG* ids = nullptr;
     WCHAR** wide = nullptr;
@@ -352,9 +343,9 @@ int ZE_table_get_rowlocks_by_user(ZE_CONNECTION c, const CHAR* table, const CHAR
     *num_locks = 0;
     *row_id = nullptr;
     std::vector<WCHAR> t, u;
-    int rc = lkWiden(c, table, kLkTableUnits, &t);
+    int rc = clnarrow::widen(c, table, kLkTableUnits, &t);
     if (rc == 0)
-        rc = lkWiden(c, user_name, kLkUserUnits, &u);
+        rc = clnarrow::widen(c, user_name, kLkUserUnits, &u);
     return rc != 0 ? rc : ZE_table_get_rowlocks_by_userW(c, t.data(), u.data(), num_locks, row_id);
 }
 

@@ -12,6 +12,7 @@
 
 #include "cpgcnv.h"
 #include "zelchanl.h"
+#include "zelsock.h"
 
 struct ChanlTestPair {
     int fds[2] = {-1, -1};
@@ -59,6 +60,20 @@ struct ChanlTestPair {
     void rawToClient(const std::vector<unsigned char>& b) {
         if (!b.empty())
             CH_writen(fds[1], b.data(), b.size());
+    }
+    // Discards what the client sent so far (also what the server's channel
+    // has read ahead of the last frame it took).
+    void drain() {
+        CH_flush(client);
+        const SO_SOCKET* so = CH_get_socket(server);
+        unsigned char byte = 0;
+        while (so->rbuf_next < so->rbuf_end)
+            if (CH_read_block(server, &byte, 1) != 0)
+                break;
+        unsigned char junk[4096];
+        while (CH_data_waiting(server) > 0)
+            if (read(fds[1], junk, sizeof junk) <= 0)
+                break;
     }
     // No bytes wait on the server's descriptor.
     bool serverIdle() {

@@ -54,6 +54,15 @@ std::vector<std::u16string> texts(LayerConn& c, const std::string& sql) {
     return out;
 }
 
+// Four column definitions of these names and types (nothing else set).
+void nameColumns(ZE_COLUMN_DEFW (&cols)[4], const char16_t* const* names, const LONG* types) {
+    for (int i = 0; i < 4; ++i) {
+        std::char_traits<char16_t>::copy(cols[i].column_name, names[i],
+                                         std::char_traits<char16_t>::length(names[i]) + 1);
+        cols[i].zel_type = types[i];
+    }
+}
+
 // A row's LOB columns through locators: the statement stays open while the
 // locators are used.
 struct LobRow {
@@ -249,11 +258,7 @@ TEST_F(DbObjectDb, BlobTypesOfAStreamsColumns) {
     ZE_COLUMN_DEFW cols[4] = {};
     const char16_t* names[] = {u"ID", u"lr", u"B", u"LR"};
     const LONG types[] = {ZE_INT32_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE, ZE_STRING_TYPE};
-    for (int i = 0; i < 4; ++i) {
-        std::char_traits<char16_t>::copy(cols[i].column_name, names[i],
-                                         std::char_traits<char16_t>::length(names[i]) + 1);
-        cols[i].zel_type = types[i];
-    }
+    nameColumns(cols, names, types);
     DB_BLOBTYPE summary;
     db_BLOBTYPE_initialize(&summary);
     ASSERT_EQ(db_oci_describe_blob_types(c.get(), &summary,
@@ -283,11 +288,7 @@ TEST_F(DbObjectDb, ASummaryDescribedAgainKeepsNothingOfTheFirstColumnList) {
     ZE_COLUMN_DEFW cols[4] = {};
     const char16_t* names[] = {u"ID", u"LR", u"B", u"lr"};
     const LONG types[] = {ZE_INT32_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE};
-    for (int i = 0; i < 4; ++i) {
-        std::char_traits<char16_t>::copy(cols[i].column_name, names[i],
-                                         std::char_traits<char16_t>::length(names[i]) + 1);
-        cols[i].zel_type = types[i];
-    }
+    nameColumns(cols, names, types);
     DB_BLOBTYPE summary;
     db_BLOBTYPE_initialize(&summary);
     // First a list of two columns, with bind arrays made on one record.

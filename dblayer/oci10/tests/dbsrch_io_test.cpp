@@ -58,6 +58,16 @@ struct BoxCase {
     SG_ENVELOPE box;
 };
 
+// The boxes searched over the county's streets: none of them, one cell, a
+// few, many, and all.
+const std::vector<BoxCase> kStreetBoxes = {
+    {"nothing", {-100.0, 10.0, -99.0, 11.0}},
+    {"one cell", {-110.881, 46.544, -110.879, 46.546}},
+    {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
+    {"many cells", {-111.3, 46.3, -110.6, 46.9}},
+    {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
+};
+
 // Searches every box with every method and compares with brute force.
 void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with_shapes) {
     SearchStream st(l.c.get());
@@ -100,13 +110,7 @@ TEST(SpatialSearch, StreetsFoundEqualABruteForceTestOfEveryShape) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
     ASSERT_EQ(streets.size(), 666u);
-    const std::vector<BoxCase> boxes = {
-        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
-        {"one cell", {-110.881, 46.544, -110.879, 46.546}},
-        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
-        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
-        {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
-    };
+    const std::vector<BoxCase>& boxes = kStreetBoxes;
     for (ULONG storage : {kBinary, kLob, kWkb}) {
         SCOPED_TRACE(storage);
         SearchLayer l;
@@ -842,13 +846,7 @@ TEST(SpatialSearch, FeaturesGivenToRowsThatHadNoneAreFoundAsTheLoadedOnes) {
     const auto streets = censusStreets();
     ASSERT_EQ(streets.size(), 666u);
     const std::vector<ShapeRecord> first(streets.begin(), streets.begin() + 600);
-    const std::vector<BoxCase> boxes = {
-        {"nothing", {-100.0, 10.0, -99.0, 11.0}},
-        {"one cell", {-110.881, 46.544, -110.879, 46.546}},
-        {"a few cells", {-110.92, 46.52, -110.86, 46.56}},
-        {"many cells", {-111.3, 46.3, -110.6, 46.9}},
-        {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
-    };
+    const std::vector<BoxCase>& boxes = kStreetBoxes;
     for (ULONG storage : {kBinary, kLob, kWkb}) {
         SCOPED_TRACE(storage);
         SearchLayer l;
