@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 
@@ -41,7 +42,7 @@ bool live(const _ZE_LayerGridRecord* g) {
 
 // Every array one element longer: false at the first that cannot grow.
 template <typename T> bool growOne(T** array, uint64_t count) {
-    void* p = std::realloc(*array, static_cast<size_t>(count + 1) * sizeof(T));
+    void* p = ZES_realloc(*array, static_cast<size_t>(count + 1) * sizeof(T));
     if (!p)
         return false;
     *array = static_cast<T*>(p);
@@ -145,7 +146,7 @@ int atLeast(const _ZE_LayerGridRecord* g, double* size, int64_t floor, int64_t* 
 int ZES_LayerGrid_create(ZE_LAYERGRID* grid, LFLOAT xy_units) {
     if (!grid)
         return ZE_INVALID_POINTER;
-    auto* g = static_cast<_ZE_LayerGridRecord*>(std::calloc(1, sizeof(_ZE_LayerGridRecord)));
+    auto* g = static_cast<_ZE_LayerGridRecord*>(ZES_calloc(1, sizeof(_ZE_LayerGridRecord)));
     if (!g)
         return ZE_INTERNAL_NOMEM;
     std::memcpy(g->tag, kTag, 4);
@@ -167,11 +168,11 @@ int ZES_LayerGrid_create_from_coordref(ZE_LAYERGRID* grid, SG_COORDREF coordref)
 void ZES_LayerGrid_free(ZE_LAYERGRID grid) {
     if (!live(grid))
         return;
-    std::free(grid->weights);
-    std::free(grid->keys);
-    std::free(grid->sizes);
-    std::free(grid->cumulative);
-    std::free(grid);
+    ZES_free(grid->weights);
+    ZES_free(grid->keys);
+    ZES_free(grid->sizes);
+    ZES_free(grid->cumulative);
+    ZES_free(grid);
 }
 
 int ZES_LayerGrid_apply_shape(ZE_LAYERGRID grid, ZE_SHAPE shape) {

@@ -6,6 +6,7 @@
 
 #include "clnarrow_record.h"
 #include "cltrace.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerrlog.h"
@@ -63,7 +64,7 @@ int ZE_objectlockinfo_create_API(ZE_OBJECTLOCKINFO** out) {
         return rc;
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    auto* o = static_cast<ZE_OBJECTLOCKINFO*>(std::malloc(sizeof(ZE_OBJECTLOCKINFO)));
+    auto* o = static_cast<ZE_OBJECTLOCKINFO*>(ZES_malloc(sizeof(ZE_OBJECTLOCKINFO)));
     if (o == nullptr)
         return ZE_OUT_OF_SVMEM;
     ZES_initialize_objectlockinfo(o);
@@ -84,7 +85,7 @@ void ZE_objectlockinfo_free_API(ZE_OBJECTLOCKINFO* o) {
     if (o == nullptr)
         return;
     std::memcpy(o->tag, kOlFreed, 4);
-    std::free(o);
+    ZES_free(o);
 }
 
 int ZE_objectlockinfo_get_lock_mode_API(const ZE_OBJECTLOCKINFO* o, LONG* lock_mode) {

@@ -113,7 +113,7 @@ int lkReadIds(ZES_CHANNEL* ch, LONG* num_locks, LONG** row_id) {
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_CLMEM;
     }
-    auto* out = static_cast<LONG*>(std::malloc(ids.size() * sizeof(LONG)));
+    auto* out = static_cast<LONG*>(ZES_malloc(ids.size() * sizeof(LONG)));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     std::memcpy(out, ids.data(), ids.size() * sizeof(LONG));
@@ -169,12 +169,12 @@ int ZE_table_get_rowlocksW_API(ZE_CONNECTION c, const WCHAR* table, LONG* num_lo
             if (name != nullptr)
                 ZES_wstrncpy(names[i], name, kLkUserUnits - 1);
             names[i][kLkUserUnits - 1] = 0;
-            std::free(name);
+            ZES_free(name);
         }
     }
     if (rc != 0) {
-        std::free(ids);
-        std::free(names);
+        ZES_free(ids);
+        ZES_free(names);
         return ZES_connection_return(c, rc, 1);
     }
     *num_locks = count;
@@ -209,8 +209,8 @@ int ZE_table_get_rowlocks_by_userW_API(ZE_CONNECTION c, const WCHAR* table, cons
 void ZE_table_free_rowlocks_listW_API(LONG num_locks, LONG* row_id, WCHAR** user_name) {
     if (num_locks <= 0)
         return;
-    std::free(row_id);
-    std::free(user_name);
+    ZES_free(row_id);
+    ZES_free(user_name);
 }
 
 int ZE_stream_set_rowlocking_API(ZE_STREAM s, LONG rowlock_actions) {
@@ -324,10 +324,10 @@ int ZE_table_get_rowlocks(ZE_CONNECTION c, const CHAR* table, LONG* num_locks, L
         rc = ZE_OUT_OF_CLMEM;
     for (LONG i = 0; rc == 0 && i < n; ++i)
         rc = lkCode(ZES_fromWChars(names[i], wide[i], &c->converter, room, nullptr));
-    std::free(wide);
+    ZES_free(wide);
     if (rc != 0) {
-        std::free(ids);
-        std::free(names);
+        ZES_free(ids);
+        ZES_free(names);
         return rc;
     }
     *num_locks = n;
@@ -352,6 +352,6 @@ int ZE_table_get_rowlocks_by_user(ZE_CONNECTION c, const CHAR* table, const CHAR
 void ZE_table_free_rowlocks_list(LONG num_locks, LONG* row_id, CHAR** user_name) {
     if (num_locks <= 0)
         return;
-    std::free(row_id);
-    std::free(user_name);
+    ZES_free(row_id);
+    ZES_free(user_name);
 }

@@ -46,9 +46,9 @@ int vtReadList(ZES_CHANNEL* ch, LONG count, ZE_VLBTABLE_TIMESTAMP** out) {
             const LONG grown = capacity == 0 ? (count < kFirstRun ? count : kFirstRun)
                                              : (count - capacity < capacity ? count : capacity * 2);
             auto* more = static_cast<ZE_VLBTABLE_TIMESTAMP*>(
-                std::realloc(list, static_cast<size_t>(grown) * sizeof *list));
+                ZES_realloc(list, static_cast<size_t>(grown) * sizeof *list));
             if (more == nullptr) {
-                std::free(list);
+                ZES_free(list);
                 return ZE_OUT_OF_CLMEM;
             }
             list = more;
@@ -57,7 +57,7 @@ int vtReadList(ZES_CHANNEL* ch, LONG count, ZE_VLBTABLE_TIMESTAMP** out) {
         std::memset(&list[i], 0, sizeof list[i]);
         if (CH_read_string(ch, list[i].table_name, ZE_VLBTABLE_NAME_LEN) != 0 ||
             CH_read_ulong(ch, &list[i].last_modified_count) != 0) {
-            std::free(list);
+            ZES_free(list);
             return ZE_NET_FAILURE;
         }
     }
@@ -114,7 +114,7 @@ int ZE_vlbtable_get_timestamp_listW_API(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMP**
 }
 
 void ZE_vlbtable_free_timestamp_listW_API(ZE_VLBTABLE_TIMESTAMP* timestamps) {
-    std::free(timestamps);
+    ZES_free(timestamps);
 }
 
 // ---- Narrow forms in the connection's code page --------------------------------------------
@@ -160,7 +160,7 @@ int ZE_vlbtable_get_timestamp_list_API(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA**
     if (rc != 0 || count <= 0)
         return rc;
     auto* list = static_cast<ZE_VLBTABLE_TIMESTAMPA*>(
-        std::calloc(static_cast<size_t>(count), sizeof(ZE_VLBTABLE_TIMESTAMPA)));
+        ZES_calloc(static_cast<size_t>(count), sizeof(ZE_VLBTABLE_TIMESTAMPA)));
     if (list == nullptr) {
         ZE_vlbtable_free_timestamp_listW(wide);
         if (num_timestamps != nullptr)
@@ -174,7 +174,7 @@ int ZE_vlbtable_get_timestamp_list_API(ZE_CONNECTION r, ZE_VLBTABLE_TIMESTAMPA**
     }
     ZE_vlbtable_free_timestamp_listW(wide);
     if (rc != 0) {
-        std::free(list);
+        ZES_free(list);
         *timestamps = nullptr;
         if (num_timestamps != nullptr)
             *num_timestamps = 0;
