@@ -11,6 +11,18 @@ namespace {
 const double kFlatness = 0.1;
 // A cubic is cut into at most this many lines.
 const int kMaxCurveSteps = 512;
+
+// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
+inline bool bitsZero(const float* cells, int n) {
+    if (n == 1) {
+        uint32_t bits;
+        std::memcpy(&bits, cells, sizeof bits);
+        return bits == 0;
+    }
+    uint64_t w[4];
+    std::memcpy(w, cells, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
 } // namespace
 
 void GRaster::begin(const GBox& box) {
@@ -346,6 +358,20 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
                     run = x;
                 cover[x] = uint8_t(c);
                 ++x;
+                // Inside a shape (the next cell holds no edge) the sum and
+                // the coverage stay until the next edge: the cells up to
+                // it are found eight at a time and take the coverage in one
+                // step. Only cells of all-zero bits are passed (a -0 is
+                // summed and cleared as any edge).
+                if (x < end && bitsZero(row + x, 1)) {
+                    int e = x + 1;
+                    while (e + 8 <= end && bitsZero(row + e, 8))
+                        e += 8;
+                    while (e < end && bitsZero(row + e, 1))
+                        ++e;
+                    std::memset(cover + x, int(c), size_t(e - x));
+                    x = e;
+                }
                 continue;
             }
             if (run >= 0) {
