@@ -148,7 +148,7 @@ void GRaster::addLine(double x0, double y0, double x1, double y1) {
     y1 -= m_box.y0;
     const double w = m_w, h = m_h;
     if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
-        cell(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
+        cell<true>(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
         return;
     }
     if (!(y0 != y1) || !std::isfinite(x0 + x1 + y0 + y1))
@@ -179,7 +179,7 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
     if (x0 >= w && x1 >= w)
         return; // right of the box: nothing of it reaches a pixel inside
     if (x0 <= 0 && x1 <= 0) {
-        cell(0, y0, 0, y1); // left of the box: counts for the whole row
+        cell<false>(0, y0, 0, y1); // left of the box: counts for the whole row
         return;
     }
     // Cut where the edge crosses a side, each piece on one side.
@@ -191,7 +191,7 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
             return;
         }
     }
-    cell(x0, y0, x1, y1);
+    cell<false>(x0, y0, x1, y1);
 }
 
 // One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
@@ -201,9 +201,14 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
 // take the short way here, without a branch on their direction (a span is
 // the same whichever way it is walked, and its height carries the sign),
 // the others go on to cellRows. A horizontal edge within a row adds nothing.
-inline void GRaster::cell(double x0, double y0, double x1, double y1) {
+// An edge found inside the box as given (Inside) needs no bounding of its x.
+template <bool Inside> inline void GRaster::cell(double x0, double y0, double x1, double y1) {
     const int yFirst = int(std::min(y0, y1));
     if (std::max(y0, y1) <= yFirst + 1 && yFirst < m_h) {
+        if (Inside) {
+            span(yFirst, x0, x1, y1 - y0);
+            return;
+        }
         // The edge's x stays inside the box (a cut at a side may round a
         // hair past it).
         const double w = m_w;
