@@ -52,8 +52,13 @@ RdImageSource::RdImageSource(const unsigned char* pixels, int width, int height,
         // transparent colour is taken for the background then, so the
         // drawing's cover is kept (a buffer to be shown opaque has been laid
         // over its background before it is written).
-        const bool erased = findBackground();
-        m_keepCoverage = m_hasTrans && (!erased || std::memcmp(m_trans, m_background, 3) == 0);
+        // Without transparency the background matters only for partly
+        // covered pixels: it is looked for when the first is met (a map laid
+        // over its background has none, and is not read through for it).
+        if (m_hasTrans) {
+            const bool erased = findBackground();
+            m_keepCoverage = !erased || std::memcmp(m_trans, m_background, 3) == 0;
+        }
     }
     m_valid = true;
 }
@@ -62,7 +67,10 @@ const uint8_t* RdImageSource::rowStart(int row) const {
     return m_pixels + size_t(row) * size_t(m_bytesPerRow);
 }
 
-bool RdImageSource::findBackground() {
+bool RdImageSource::findBackground() const {
+    m_backgroundFound = true;
+    if (!m_pixels || m_bytesPerRow == 0)
+        return false;
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* p = rowStart(y);
         int x = 0;
@@ -123,6 +131,8 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
                 else
                     std::memcpy(out, p, 3);
             } else {
+                if (!m_backgroundFound)
+                    findBackground();
                 out[0] = rdOver(p[0], bg[0], a);
                 out[1] = rdOver(p[1], bg[1], a);
                 out[2] = rdOver(p[2], bg[2], a);
