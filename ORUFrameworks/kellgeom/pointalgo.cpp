@@ -130,26 +130,30 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     const COruPt low = points[alongX ? xLow : yLow];
     const COruPt high = points[alongX ? xHigh : yHigh];
     const bool closed = points[0] == points[n - 1];
-    long out = 2; // points[out - 2] is a, points[out - 1] is b
+    // points[out - 2] is a, points[out - 1] is b, both also held in a and b
+    // (the points ahead, i + 1 and on, are never written before they are
+    // read).
+    long out = 2;
+    COruPt a = points[0], b = points[1];
     for (long i = 2; i < n; ++i) {
         const COruPt r = points[i];
-        const COruPt& a = points[out - 2];
-        const COruPt& b = points[out - 1];
-        if (r == a) {
-            points[out - 1] = r;
-        } else if (collinear(a, b, r)) {
-            bool drop = (i == n - 1);
-            if (!drop) {
+        bool keep = false; // r follows b, else r takes b's place
+        if (!(r == a) && collinear(a, b, r)) {
+            keep = i != n - 1;
+            if (keep) {
                 const COruPt& next = points[i + 1];
-                drop = !collinear(a, r, next) || collinear(a, b, next);
+                keep = collinear(a, r, next) && !collinear(a, b, next);
             }
-            if (drop)
-                points[out - 1] = r;
-            else
-                points[out++] = r;
-        } else {
-            points[out++] = r;
+        } else if (!(r == a)) {
+            keep = true;
         }
+        if (keep) {
+            points[out++] = r;
+            a = b;
+        } else {
+            points[out - 1] = r;
+        }
+        b = r;
     }
     // A sequence longer than the tolerance that weeding folded back onto one
     // point (a sliver, a path out and back) keeps its length as a flat line
