@@ -249,7 +249,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
 // The part of an edge inside row y, from x to xnext, of signed height d.
 // The row's bounds are widened by selections: whether a span widens them
 // is a coin toss for the branch predictor.
-inline void GRaster::span(int y, double x, double xnext, double d) {
+[[gnu::always_inline]] inline void GRaster::span(int y, double x, double xnext, double d) {
     float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
     const double lo = std::min(x, xnext), hi = std::max(x, xnext);
     const int lx = int(lo);
