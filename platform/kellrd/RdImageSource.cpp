@@ -112,18 +112,8 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
         // their colour: all four bytes are stored at once, the fourth
         // overwritten by the next pixel (the last pixel stores three).
         const int last = m_width - 1;
-        int x = 0;
-        // Four such pixels a step while there are more after them.
-        for (; x + 4 < last; x += 4, p += 16, out += 12) {
-            if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
-                ((p[15] + 1) & 0xFE))
-                break;
-            std::memcpy(out, p, 4);
-            std::memcpy(out + 3, p + 4, 4);
-            std::memcpy(out + 6, p + 8, 4);
-            std::memcpy(out + 9, p + 12, 4);
-        }
-        for (; x <= last; ++x, p += 4, out += 3) {
+        // One pixel (x the column).
+        auto put = [&](int x, const uint8_t* p, uint8_t* out) {
             const unsigned a = p[3];
             if (((a + 1) & 0xFE) == 0) {
                 if (x < last)
@@ -137,7 +127,24 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
                 out[1] = rdOver(p[1], bg[1], a);
                 out[2] = rdOver(p[2], bg[2], a);
             }
+        };
+        int x = 0;
+        // Four such pixels a step while there are more after them; four with
+        // a partly covered one among them one by one, and on four a step.
+        for (; x + 4 < last; x += 4, p += 16, out += 12) {
+            if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
+                ((p[15] + 1) & 0xFE)) {
+                for (int k = 0; k < 4; ++k)
+                    put(x + k, p + 4 * k, out + 3 * k);
+                continue;
+            }
+            std::memcpy(out, p, 4);
+            std::memcpy(out + 3, p + 4, 4);
+            std::memcpy(out + 6, p + 8, 4);
+            std::memcpy(out + 9, p + 12, 4);
         }
+        for (; x <= last; ++x, p += 4, out += 3)
+            put(x, p, out);
         return;
     }
     for (int x = 0; x < m_width; ++x, out += 3) {

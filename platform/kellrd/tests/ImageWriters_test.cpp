@@ -541,10 +541,11 @@ TEST(ImageWritersTest, AStreamThatRefusesBytesIsAFailure) {
 
 // Every width from one pixel to a few past the writer's steps of four, with
 // runs of opaque and of background pixels broken by partly covered ones at
-// every place in a step: each pixel as laid over the background one by one.
+// every place in a step, and steps of one kind after a step of a mix: each
+// pixel as laid over the background one by one.
 TEST(PngRendererTest, TrueColourRowsOfEveryWidthAndMixOfCoverAsPixelByPixel) {
     const uint8_t bg[3] = {190, 215, 240};
-    for (int w = 1; w <= 13; ++w) {
+    for (int w = 1; w <= 29; ++w) {
         Canvas c(w, 6, bg[0], bg[1], bg[2]);
         c.set(0, 5, 1, 2, 3); // some pixel is drawn in every image
         for (int y = 0; y < 5; ++y)
