@@ -80,15 +80,17 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
         double* out = m_pts.data() + pts;
         bool finite = true;
         double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+        if (pts == 0) {
+            // The bounds start from the first point (as it will be held).
+            const GPoint& p = points[0];
+            x0 = x1 = safe(m.scaled ? (p.x - m.e1) * m.sx : p.x);
+            y0 = y1 = safe(m.scaled ? m.h - (p.y - m.e2) * m.sy : m.h - p.y);
+        }
         // The arithmetic of mapping point by point, then that of
         // addContour, in one pass.
         auto put = [&](size_t i, double dx, double dy) {
             finite = finite && std::isfinite(dx) && std::isfinite(dy);
             const double x = safe(dx), y = safe(dy);
-            if (i == 0 && pts == 0) {
-                x0 = x1 = x;
-                y0 = y1 = y;
-            }
             out[2 * i] = x;
             out[2 * i + 1] = y;
             x0 = x < x0 ? x : x0;
