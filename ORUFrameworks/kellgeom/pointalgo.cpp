@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "COruPt.h"
 
@@ -59,26 +62,65 @@ inline double roundHalfAway(double v) {
     const double r = t + static_cast<double>(static_cast<int>(f + f));
     return std::copysign(r, v); // -0.4 rounds to -0, as std::round has it
 }
+
+// The quotient's rounding, two coordinates at a time: for |q| below 2^51,
+// adding and taking away 1.5 * 2^52 rounds |q| to the nearest whole number,
+// halves to even, exactly; a half rounded down to even is then stepped up
+// (|q| less its rounding is then exactly one half), which is rounding halves
+// away from zero, and the quotient's sign is put back (-0.4 gives -0).
+// Whether a point has a coordinate past 2^51 (or not a number) is asked
+// once for both; such points go by roundHalfAway.
+inline void snapPoint(COruPt& p, double tolerance) {
+#if defined(__SSE2__)
+    static_assert(sizeof(COruPt) == 2 * sizeof(double), "a point is its x and y");
+    const __m128d tol = _mm_set1_pd(tolerance);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d q = _mm_div_pd(_mm_loadu_pd(&p.x), tol);
+    const __m128d a = _mm_andnot_pd(sign, q);
+    if (_mm_movemask_pd(_mm_cmplt_pd(a, _mm_set1_pd(2251799813685248.0))) == 3) {
+        const __m128d magic = _mm_set1_pd(6755399441055744.0);
+        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
+        r = _mm_add_pd(
+            r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), _mm_set1_pd(0.5)), _mm_set1_pd(1.0)));
+        r = _mm_or_pd(r, _mm_and_pd(q, sign));
+        _mm_storeu_pd(&p.x, _mm_mul_pd(tol, r));
+        return;
+    }
+#endif
+    p.x = tolerance * roundHalfAway(p.x / tolerance);
+    p.y = tolerance * roundHalfAway(p.y / tolerance);
+}
 } // namespace
 
 long snapAndWeed(COruPt* points, long n, double tolerance) {
     if (!(tolerance >= 1e-20) || !points || n <= 0)
         return n < 0 ? 0 : n;
     // While snapping, the first of the snapped points lowest and highest in x
-    // and in y are noted.
+    // and in y are noted (their coordinates kept beside their places, so
+    // that the comparisons need no loads).
     long xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
-    for (long i = 0; i < n; ++i) {
+    snapPoint(points[0], tolerance);
+    double xLowV = points[0].x, xHighV = xLowV, yLowV = points[0].y, yHighV = yLowV;
+    for (long i = 1; i < n; ++i) {
         COruPt& p = points[i];
-        p.x = tolerance * roundHalfAway(p.x / tolerance);
-        p.y = tolerance * roundHalfAway(p.y / tolerance);
-        if (p.x < points[xLow].x)
+        snapPoint(p, tolerance);
+        const double x = p.x, y = p.y;
+        if (x < xLowV) {
+            xLowV = x;
             xLow = i;
-        if (p.x > points[xHigh].x)
+        }
+        if (x > xHighV) {
+            xHighV = x;
             xHigh = i;
-        if (p.y < points[yLow].y)
+        }
+        if (y < yLowV) {
+            yLowV = y;
             yLow = i;
-        if (p.y > points[yHigh].y)
+        }
+        if (y > yHighV) {
+            yHighV = y;
             yHigh = i;
+        }
     }
     if (n <= 2)
         return n;
@@ -88,26 +130,30 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     const COruPt low = points[alongX ? xLow : yLow];
     const COruPt high = points[alongX ? xHigh : yHigh];
     const bool closed = points[0] == points[n - 1];
-    long out = 2; // points[out - 2] is a, points[out - 1] is b
+    // points[out - 2] is a, points[out - 1] is b, both also held in a and b
+    // (the points ahead, i + 1 and on, are never written before they are
+    // read).
+    long out = 2;
+    COruPt a = points[0], b = points[1];
     for (long i = 2; i < n; ++i) {
         const COruPt r = points[i];
-        const COruPt& a = points[out - 2];
-        const COruPt& b = points[out - 1];
-        if (r == a) {
-            points[out - 1] = r;
-        } else if (collinear(a, b, r)) {
-            bool drop = (i == n - 1);
-            if (!drop) {
+        bool keep = false; // r follows b, else r takes b's place
+        if (!(r == a) && collinear(a, b, r)) {
+            keep = i != n - 1;
+            if (keep) {
                 const COruPt& next = points[i + 1];
-                drop = !collinear(a, r, next) || collinear(a, b, next);
+                keep = collinear(a, r, next) && !collinear(a, b, next);
             }
-            if (drop)
-                points[out - 1] = r;
-            else
-                points[out++] = r;
-        } else {
-            points[out++] = r;
+        } else if (!(r == a)) {
+            keep = true;
         }
+        if (keep) {
+            points[out++] = r;
+            a = b;
+        } else {
+            points[out - 1] = r;
+        }
+        b = r;
     }
     // A sequence longer than the tolerance that weeding folded back onto one
     // point (a sliver, a path out and back) keeps its length as a flat line

@@ -171,34 +171,40 @@ void Display::layBufferOver(int index, const GColor& background) {
             fill[4 * i + 2] = background.blue;
             fill[4 * i + 3] = 255;
         }
+        // One pixel over the background.
+        auto lay = [&](unsigned char* p) {
+            const unsigned a = p[3];
+            if (a == 255)
+                return;
+            if (a == 0) {
+                p[0] = uint8_t(under[0]);
+                p[1] = uint8_t(under[1]);
+                p[2] = uint8_t(under[2]);
+                p[3] = 255;
+                return;
+            }
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
+            p[3] = 255;
+        };
         for (int y = 0; y < height; ++y) {
             unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
             int x = 0;
             // Four pixels a step where all four are drawn over (opaque) or
-            // none is (the background shows): most of a map.
+            // none is (the background shows): most of a map; the four of a
+            // mix one by one, and on four a step after them.
             for (; x + 4 <= width; x += 4, p += 16) {
                 if ((p[3] & p[7] & p[11] & p[15]) == 255)
                     continue;
-                if ((p[3] | p[7] | p[11] | p[15]) != 0)
-                    break;
-                std::memcpy(p, fill, 16);
-            }
-            for (; x < width; ++x, p += 4) {
-                const unsigned a = p[3];
-                if (a == 255)
-                    continue;
-                if (a == 0) {
-                    p[0] = uint8_t(under[0]);
-                    p[1] = uint8_t(under[1]);
-                    p[2] = uint8_t(under[2]);
-                    p[3] = 255;
+                if ((p[3] | p[7] | p[11] | p[15]) != 0) {
+                    for (int k = 0; k < 4; ++k)
+                        lay(p + 4 * k);
                     continue;
                 }
-                for (int c = 0; c < 3; ++c)
-                    p[c] =
-                        static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
-                p[3] = 255;
+                std::memcpy(p, fill, 16);
             }
+            for (; x < width; ++x, p += 4)
+                lay(p);
         }
     }
 }

@@ -52,8 +52,13 @@ RdImageSource::RdImageSource(const unsigned char* pixels, int width, int height,
         // transparent colour is taken for the background then, so the
         // drawing's cover is kept (a buffer to be shown opaque has been laid
         // over its background before it is written).
-        const bool erased = findBackground();
-        m_keepCoverage = m_hasTrans && (!erased || std::memcmp(m_trans, m_background, 3) == 0);
+        // Without transparency the background matters only for partly
+        // covered pixels: it is looked for when the first is met (a map laid
+        // over its background has none, and is not read through for it).
+        if (m_hasTrans) {
+            const bool erased = findBackground();
+            m_keepCoverage = !erased || std::memcmp(m_trans, m_background, 3) == 0;
+        }
     }
     m_valid = true;
 }
@@ -62,7 +67,10 @@ const uint8_t* RdImageSource::rowStart(int row) const {
     return m_pixels + size_t(row) * size_t(m_bytesPerRow);
 }
 
-bool RdImageSource::findBackground() {
+bool RdImageSource::findBackground() const {
+    m_backgroundFound = true;
+    if (!m_pixels || m_bytesPerRow == 0)
+        return false;
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* p = rowStart(y);
         int x = 0;
@@ -104,18 +112,8 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
         // their colour: all four bytes are stored at once, the fourth
         // overwritten by the next pixel (the last pixel stores three).
         const int last = m_width - 1;
-        int x = 0;
-        // Four such pixels a step while there are more after them.
-        for (; x + 4 < last; x += 4, p += 16, out += 12) {
-            if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
-                ((p[15] + 1) & 0xFE))
-                break;
-            std::memcpy(out, p, 4);
-            std::memcpy(out + 3, p + 4, 4);
-            std::memcpy(out + 6, p + 8, 4);
-            std::memcpy(out + 9, p + 12, 4);
-        }
-        for (; x <= last; ++x, p += 4, out += 3) {
+        // One pixel (x the column).
+        auto put = [&](int x, const uint8_t* p, uint8_t* out) {
             const unsigned a = p[3];
             if (((a + 1) & 0xFE) == 0) {
                 if (x < last)
@@ -123,11 +121,30 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
                 else
                     std::memcpy(out, p, 3);
             } else {
+                if (!m_backgroundFound)
+                    findBackground();
                 out[0] = rdOver(p[0], bg[0], a);
                 out[1] = rdOver(p[1], bg[1], a);
                 out[2] = rdOver(p[2], bg[2], a);
             }
+        };
+        int x = 0;
+        // Four such pixels a step while there are more after them; four with
+        // a partly covered one among them one by one, and on four a step.
+        for (; x + 4 < last; x += 4, p += 16, out += 12) {
+            if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
+                ((p[15] + 1) & 0xFE)) {
+                for (int k = 0; k < 4; ++k)
+                    put(x + k, p + 4 * k, out + 3 * k);
+                continue;
+            }
+            std::memcpy(out, p, 4);
+            std::memcpy(out + 3, p + 4, 4);
+            std::memcpy(out + 6, p + 8, 4);
+            std::memcpy(out + 9, p + 12, 4);
         }
+        for (; x <= last; ++x, p += 4, out += 3)
+            put(x, p, out);
         return;
     }
     for (int x = 0; x < m_width; ++x, out += 3) {

@@ -35,7 +35,11 @@ class RdImageSource {
     const uint8_t* transColor() const { return m_trans; }
     // The colour fully transparent pixels hold (the erase colour), white
     // when every pixel is covered.
-    const uint8_t* background() const { return m_background; }
+    const uint8_t* background() const {
+        if (!m_backgroundFound && m_depth == 32)
+            findBackground();
+        return m_background;
+    }
 
     // Palette of an indexed buffer: 16 or 256 entries of red, green, blue
     // (entries the table does not have are black).
@@ -59,8 +63,9 @@ class RdImageSource {
   private:
     const uint8_t* rowStart(int row) const;
     // Takes the colour of the first fully transparent pixel as the
-    // background; false when there is none.
-    bool findBackground();
+    // background; false when there is none. Looked for once, when first
+    // needed (the source is read by one thread).
+    bool findBackground() const;
 
     const uint8_t* m_pixels = nullptr;
     int m_width = 0;
@@ -71,6 +76,7 @@ class RdImageSource {
     bool m_hasTrans = false;
     bool m_keepCoverage = false;
     uint8_t m_trans[3] = {0, 0, 0};
-    uint8_t m_background[3] = {255, 255, 255};
+    mutable bool m_backgroundFound = false;
+    mutable uint8_t m_background[3] = {255, 255, 255};
     uint8_t m_palette[256 * 3] = {};
 };

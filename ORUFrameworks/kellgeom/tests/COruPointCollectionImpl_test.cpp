@@ -119,6 +119,71 @@ TEST(snapAndWeed, SnapsAsTheLibraryRoundsBesideEveryHalf) {
     }
 }
 
+// The weeding rule read plainly, point by point from the array as it is
+// rewritten: a point equal to the one before last replaces the last; a point
+// in line with the last two replaces the last unless the next point goes on
+// from it along a new line; other points are kept. Points already on the
+// grid, no folding.
+std::vector<COruPt> weedPlainly(const std::vector<COruPt>& in) {
+    std::vector<COruPt> p = in;
+    if (p.size() <= 2)
+        return p;
+    auto inLine = [](const COruPt& a, const COruPt& b, const COruPt& c) {
+        return (a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y) ||
+               (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x) == 0.0;
+    };
+    size_t out = 2;
+    for (size_t i = 2; i < p.size(); ++i) {
+        const COruPt r = p[i], a = p[out - 2], b = p[out - 1];
+        if (r == a) {
+            p[out - 1] = r;
+        } else if (inLine(a, b, r)) {
+            const bool drop =
+                i + 1 == p.size() || !inLine(a, r, p[i + 1]) || inLine(a, b, p[i + 1]);
+            if (drop)
+                p[out - 1] = r;
+            else
+                p[out++] = r;
+        } else {
+            p[out++] = r;
+        }
+    }
+    p.resize(out);
+    return p;
+}
+
+TEST(snapAndWeed, WeedsAsTheRuleReadPlainly) {
+    // Random walks on a small grid: repeats, lines, spikes and turns in
+    // every mix (walks that fold onto one point are left to the table).
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    int compared = 0;
+    for (int k = 0; k < 20000; ++k) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const size_t n = size_t(seed % 14);
+        std::vector<COruPt> pts;
+        for (size_t i = 0; i < n; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            pts.push_back({double(seed % 4), double((seed >> 8) % 4)});
+        }
+        const std::vector<COruPt> want = weedPlainly(pts);
+        bool folded = want.size() > 1;
+        for (size_t i = 1; i < want.size() && folded; ++i)
+            folded = want[i] == want[0];
+        if (folded)
+            continue;
+        const std::vector<COruPt> got = run(pts, 1);
+        ASSERT_EQ(got.size(), want.size()) << "walk " << k;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "walk " << k << " point " << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, 15000);
+}
+
 TEST(snapAndWeed, Table) {
     const WeedCase cases[] = {
         {"snap halves away from zero",

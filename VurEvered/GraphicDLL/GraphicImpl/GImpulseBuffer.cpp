@@ -680,13 +680,18 @@ void markDropouts(const uint8_t* in, size_t inLine, size_t inStep, uint8_t* on, 
 }
 } // namespace
 
-void GImpulseBuffer::mergeSharp() {
-    const GBox box = m_scratchBox;
+void GImpulseBuffer::mergeSharp(const GBox* ink) {
+    GBox box = m_scratchBox;
+    if (ink)
+        box.intersect(ink->x0, ink->y0, ink->x1, ink->y1);
     if (!m_scratchSurface || box.empty() || !coverageData())
         return;
     cairo_surface_flush(m_scratchSurface);
-    const uint8_t* in = cairo_image_surface_get_data(m_scratchSurface);
     const int inStride = cairo_image_surface_get_stride(m_scratchSurface);
+    // The mask's first byte is the scratch box's corner.
+    const uint8_t* in = cairo_image_surface_get_data(m_scratchSurface) +
+                        size_t(box.y0 - m_scratchBox.y0) * inStride +
+                        size_t(box.x0 - m_scratchBox.x0);
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     auto cov = [&](int x, int y) { return unsigned(in[size_t(y) * inStride + size_t(x)]); };
     std::vector<uint8_t>& on = m_sharp;

@@ -113,8 +113,10 @@ class GImpulseBuffer : public GIBuffer {
     // control: a run of partly covered pixels across a row or a column that
     // no pixel of it or of the neighbouring rows or columns turns on (a
     // stroke thinner than a pixel) keeps its most covered pixel. Merges the
-    // result into the coverage and adds the box.
-    void mergeSharp();
+    // result into the coverage and adds the box. Given `ink` (device
+    // coordinates), the box of the mask's covered pixels, only that part is
+    // read and added (the rest holds nothing and turns nothing on).
+    void mergeSharp(const GBox* ink = nullptr);
 
     // Grows a mask box around a blur: box blur of `radius` pixels, three passes.
     void blurCoverage(int radius);

@@ -651,6 +651,9 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             }
         }
         const bool alone = buffer->coverageBox().empty();
+        // The boxes of the glyphs drawn, cut to the buffer, as the coverage
+        // box held them when every glyph added its whole box.
+        GBox drawnBox;
         cairo_t* mc = measureContext();
         cairo_translate(mc, x, y);
         cairo_rotate(mc, angle * 3.141592653589793 / 180.0);
@@ -697,9 +700,20 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                     GRaster& raster = buffer->raster();
                     raster.begin(local);
                     rasterPath(raster, path, m, cut.x0, cut.y0);
-                    raster.finish(mask, stride, false);
-                    buffer->addCoverageBox(box);
-                    buffer->mergeSharp();
+                    const GBox touched = raster.finish(mask, stride, false);
+                    // Only the glyph's covered pixels are made two-level
+                    // and added to the coverage (the rest of its box holds
+                    // nothing); the whole box still counts for keeping the
+                    // text below.
+                    if (!touched.empty()) {
+                        GBox ink = touched;
+                        ink.x0 += cut.x0;
+                        ink.x1 += cut.x0;
+                        ink.y0 += cut.y0;
+                        ink.y1 += cut.y0;
+                        buffer->mergeSharp(&ink);
+                    }
+                    drawnBox.add(cut);
                 }
                 cairo_path_destroy(path);
                 continue;
@@ -711,6 +725,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 paint(sc, 0);
                 buffer->mergeSharp();
             }
+            drawnBox.add(buffer->coverageBox());
             cairo_path_destroy(path);
         }
         cairo_new_path(mc);
@@ -718,14 +733,16 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         // Kept when the whole text lies inside the buffer (nothing cut off)
         // and the coverage held nothing else (no other copy of a halo).
         m_sharpText.key.clear();
+        GBox whole = drawnBox;
+        whole.add(buffer->coverageBox());
         const GBox all = buffer->coverageBox();
-        if (!key.empty() && alone && !all.empty() && all.x0 > 0 && all.y0 > 0 &&
-            all.x1 < buffer->getWidth() && all.y1 < buffer->getHeight()) {
+        if (!key.empty() && alone && !whole.empty() && whole.x0 > 0 && whole.y0 > 0 &&
+            whole.x1 < buffer->getWidth() && whole.y1 < buffer->getHeight()) {
             SharpText& t = m_sharpText;
             t.x0 = all.x0 - int(ix);
             t.y0 = all.y0 - int(iy);
-            t.w = all.x1 - all.x0;
-            t.h = all.y1 - all.y0;
+            t.w = all.empty() ? 0 : all.x1 - all.x0; // no ink: nothing to copy
+            t.h = all.empty() ? 0 : all.y1 - all.y0;
             t.mask.resize(size_t(t.w) * t.h);
             const uint8_t* cov = buffer->coverageData();
             const int stride = buffer->coverageStride();

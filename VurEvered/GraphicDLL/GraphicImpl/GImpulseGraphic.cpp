@@ -345,10 +345,23 @@ void GImpulseGraphic::Erase(GColor& color) {
 }
 
 bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
-    if (n > 0 && !devicePoints(points, n))
+    if (n <= 0) {
+        path.addContour(nullptr, 0, true);
+        return true;
+    }
+    if (!points)
         return false;
-    path.addContour(m_xy.data(), size_t(std::max(n, 0)), true);
-    return true;
+    // Into the path as toDeviceAll maps them, in one step.
+    GPath::Mapping m{};
+    m.h = m_buffer ? m_buffer->getHeight() : 0;
+    m.scaled = m_mappingMode == MM_MAP && m_extent.IsSet();
+    if (m.scaled) {
+        m.e1 = m_extent.e1;
+        m.e2 = m_extent.e2;
+        m.sx = m_sx;
+        m.sy = m_sy;
+    }
+    return path.addMappedContour(points, size_t(n), m, true);
 }
 
 void GImpulseGraphic::drawPoint(GPoint& p) {

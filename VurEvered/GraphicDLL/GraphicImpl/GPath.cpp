@@ -1,6 +1,7 @@
 #include "GPath.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cairo.h>
 
@@ -70,6 +71,55 @@ void GPath::addContour(const double* xy, size_t n, bool closed) {
     }
     if (closed)
         m_ops.push_back(CLOSE);
+}
+
+bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, bool closed) {
+    if (n > 0) {
+        const size_t pts = m_pts.size();
+        m_pts.resize(pts + 2 * n);
+        double* out = m_pts.data() + pts;
+        bool finite = true;
+        double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+        if (pts == 0) {
+            // The bounds start from the first point (as it will be held).
+            const GPoint& p = points[0];
+            x0 = x1 = safe(m.scaled ? (p.x - m.e1) * m.sx : p.x);
+            y0 = y1 = safe(m.scaled ? m.h - (p.y - m.e2) * m.sy : m.h - p.y);
+        }
+        // The arithmetic of mapping point by point, then that of
+        // addContour, in one pass.
+        auto put = [&](size_t i, double dx, double dy) {
+            finite = finite && std::isfinite(dx) && std::isfinite(dy);
+            const double x = safe(dx), y = safe(dy);
+            out[2 * i] = x;
+            out[2 * i + 1] = y;
+            x0 = x < x0 ? x : x0;
+            x1 = x1 < x ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y1 < y ? y : y1;
+        };
+        if (m.scaled) {
+            for (size_t i = 0; i < n; ++i)
+                put(i, (points[i].x - m.e1) * m.sx, m.h - (points[i].y - m.e2) * m.sy);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                put(i, points[i].x, m.h - points[i].y);
+        }
+        if (!finite) {
+            m_pts.resize(pts);
+            return false;
+        }
+        const size_t ops = m_ops.size();
+        m_ops.resize(ops + n, LINE);
+        m_ops[ops] = MOVE;
+        m_x0 = x0;
+        m_y0 = y0;
+        m_x1 = x1;
+        m_y1 = y1;
+    }
+    if (closed)
+        m_ops.push_back(CLOSE);
+    return true;
 }
 
 void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {

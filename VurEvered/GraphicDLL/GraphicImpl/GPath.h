@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "GPoint.h"
+
 typedef struct _cairo cairo_t;
 
 // A shape in device coordinates, built once by the graphic and handed to the
@@ -27,6 +29,18 @@ class GPath {
     // others and, when `closed`, a close; as moveTo, lineTo and close one
     // by one, in one step.
     void addContour(const double* xy, size_t n, bool closed);
+    // The mapping to device coordinates of points given in map units:
+    // x' = (x - e1) * sx and y' = h - (y - e2) * sy, or, unscaled, x' = x
+    // and y' = h - y.
+    struct Mapping {
+        bool scaled;
+        double e1, e2, sx, sy, h;
+    };
+    // Appends a contour of n points taken through the mapping, as
+    // addContour appends the mapped points, without an array of them in
+    // between. False, and the path as it was, when a mapped coordinate is
+    // not finite.
+    bool addMappedContour(const GPoint* points, size_t n, const Mapping& m, bool closed);
 
     // Appends the path (its first `ops` operations) to the context's
     // current path.

@@ -11,6 +11,18 @@ namespace {
 const double kFlatness = 0.1;
 // A cubic is cut into at most this many lines.
 const int kMaxCurveSteps = 512;
+
+// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
+inline bool bitsZero(const float* cells, int n) {
+    if (n == 1) {
+        uint32_t bits;
+        std::memcpy(&bits, cells, sizeof bits);
+        return bits == 0;
+    }
+    uint64_t w[4];
+    std::memcpy(w, cells, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
 } // namespace
 
 void GRaster::begin(const GBox& box) {
@@ -136,7 +148,7 @@ void GRaster::addLine(double x0, double y0, double x1, double y1) {
     y1 -= m_box.y0;
     const double w = m_w, h = m_h;
     if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
-        cell(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
+        cell<true>(x0, y0, x1, y1); // inside the box (most edges): nothing to cut
         return;
     }
     if (!(y0 != y1) || !std::isfinite(x0 + x1 + y0 + y1))
@@ -167,7 +179,7 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
     if (x0 >= w && x1 >= w)
         return; // right of the box: nothing of it reaches a pixel inside
     if (x0 <= 0 && x1 <= 0) {
-        cell(0, y0, 0, y1); // left of the box: counts for the whole row
+        cell<false>(0, y0, 0, y1); // left of the box: counts for the whole row
         return;
     }
     // Cut where the edge crosses a side, each piece on one side.
@@ -179,7 +191,7 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
             return;
         }
     }
-    cell(x0, y0, x1, y1);
+    cell<false>(x0, y0, x1, y1);
 }
 
 // One edge inside the box (0 <= x <= w, 0 <= y <= h): the signed area it
@@ -189,9 +201,14 @@ void GRaster::clipped(double x0, double y0, double x1, double y1) {
 // take the short way here, without a branch on their direction (a span is
 // the same whichever way it is walked, and its height carries the sign),
 // the others go on to cellRows. A horizontal edge within a row adds nothing.
-inline void GRaster::cell(double x0, double y0, double x1, double y1) {
+// An edge found inside the box as given (Inside) needs no bounding of its x.
+template <bool Inside> inline void GRaster::cell(double x0, double y0, double x1, double y1) {
     const int yFirst = int(std::min(y0, y1));
     if (std::max(y0, y1) <= yFirst + 1 && yFirst < m_h) {
+        if (Inside) {
+            span(yFirst, x0, x1, y1 - y0);
+            return;
+        }
         // The edge's x stays inside the box (a cut at a side may round a
         // hair past it).
         const double w = m_w;
@@ -232,7 +249,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
 // The part of an edge inside row y, from x to xnext, of signed height d.
 // The row's bounds are widened by selections: whether a span widens them
 // is a coin toss for the branch predictor.
-inline void GRaster::span(int y, double x, double xnext, double d) {
+[[gnu::always_inline]] inline void GRaster::span(int y, double x, double xnext, double d) {
     float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
     const double lo = std::min(x, xnext), hi = std::max(x, xnext);
     const int lx = int(lo);
@@ -346,6 +363,20 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
                     run = x;
                 cover[x] = uint8_t(c);
                 ++x;
+                // Inside a shape (the next cell holds no edge) the sum and
+                // the coverage stay until the next edge: the cells up to
+                // it are found eight at a time and take the coverage in one
+                // step. Only cells of all-zero bits are passed (a -0 is
+                // summed and cleared as any edge).
+                if (x < end && bitsZero(row + x, 1)) {
+                    int e = x + 1;
+                    while (e + 8 <= end && bitsZero(row + e, 8))
+                        e += 8;
+                    while (e < end && bitsZero(row + e, 1))
+                        ++e;
+                    std::memset(cover + x, int(c), size_t(e - x));
+                    x = e;
+                }
                 continue;
             }
             if (run >= 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "GIColorTable.h"
 #include "GImage.h"
 #include "GImpulseBuffer.h"
+#include "GRaster.h"
 #include "GlTestUtil.h"
 
 using gltest::Scene;
@@ -233,4 +235,86 @@ TEST(GImpulseBuffer, RunsOfFullCoverInASpanTakeTheColourAndStopAtTheirEnd) {
                 wrong += std::memcmp(run.getPixels(), alone.getPixels(), size_t(w) * 4) != 0;
             }
     EXPECT_EQ(wrong, 0);
+}
+
+// A shape made two-level over the box of its covered pixels alone gives the
+// coverage making its whole scratch box two-level gives: thin lines across
+// rows and columns (their dropouts kept), dots, a glyph-like ring, shapes
+// cut at the buffer's sides; the coverage box is then the covered pixels'.
+TEST(GImpulseBuffer, SharpShapesMadeOverTheirInkAloneMatchTheirWholeBox) {
+    struct Case {
+        const char* what;
+        std::vector<double> xy; // a closed ring
+    } cases[] = {
+        {"thin line across", {3.2, 5.3, 17.8, 5.3, 17.8, 5.6, 3.2, 5.6}},
+        {"thin line down", {6.4, 2.1, 6.7, 2.1, 6.7, 14.9, 6.4, 14.9}},
+        {"thin slant", {2.0, 2.0, 2.3, 2.0, 15.3, 13.0, 15.0, 13.0}},
+        {"a dot", {8.45, 8.45, 8.6, 8.45, 8.6, 8.6, 8.45, 8.6}},
+        {"a ring",
+         {4, 4, 12, 4.5, 12.5, 12, 4.2, 11.6, 4, 4, 6, 6, 6.1, 10, 10, 10.2, 10.3, 6.2, 6, 6}},
+        {"cut at the left and top", {-3.5, -2.5, 6.3, -2.5, 6.3, 7.7, -3.5, 7.7}},
+        {"cut at the right and bottom", {14.2, 12.4, 23.5, 12.4, 23.5, 21.5, 14.2, 21.5}},
+    };
+    for (const Case& c : cases) {
+        GBox box;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (size_t i = 0; i + 1 < c.xy.size(); i += 2) {
+            x0 = std::min(x0, c.xy[i]);
+            x1 = std::max(x1, c.xy[i]);
+            y0 = std::min(y0, c.xy[i + 1]);
+            y1 = std::max(y1, c.xy[i + 1]);
+        }
+        box.x0 = int(std::floor(x0)) - 2;
+        box.y0 = int(std::floor(y0)) - 2;
+        box.x1 = int(std::ceil(x1)) + 2;
+        box.y1 = int(std::ceil(y1)) + 2;
+        GImpulseBuffer whole(20, 18, 32), inked(20, 18, 32);
+        GBox wholeBox, inkBox;
+        for (GImpulseBuffer* b : {&whole, &inked}) {
+            int stride = 0;
+            uint8_t* mask = b->scratchMask(box, stride);
+            ASSERT_NE(mask, nullptr) << c.what;
+            const GBox cut = b->scratchBox();
+            GBox local;
+            local.x1 = cut.x1 - cut.x0;
+            local.y1 = cut.y1 - cut.y0;
+            GRaster& r = b->raster();
+            r.begin(local);
+            for (size_t i = 0; i + 1 < c.xy.size(); i += 2) {
+                const size_t j = (i + 2) % c.xy.size();
+                r.addLine(c.xy[i] - cut.x0, c.xy[i + 1] - cut.y0, c.xy[j] - cut.x0,
+                          c.xy[j + 1] - cut.y0);
+            }
+            const GBox touched = r.finish(mask, stride, false);
+            if (b == &whole) {
+                b->mergeSharp();
+                wholeBox = touched;
+            } else {
+                GBox ink = touched;
+                ink.x0 += cut.x0;
+                ink.x1 += cut.x0;
+                ink.y0 += cut.y0;
+                ink.y1 += cut.y0;
+                b->mergeSharp(&ink);
+                inkBox = ink;
+            }
+        }
+        ASSERT_FALSE(wholeBox.empty()) << c.what;
+        const uint8_t* a = whole.coverageData();
+        const uint8_t* b = inked.coverageData();
+        ASSERT_EQ(whole.coverageStride(), inked.coverageStride());
+        int on = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const size_t k = size_t(y) * whole.coverageStride() + x;
+                ASSERT_EQ(a[k], b[k]) << c.what << " at " << x << "," << y;
+                on += a[k] != 0;
+            }
+        EXPECT_GT(on, 0) << c.what;
+        const GBox kept = inked.coverageBox();
+        EXPECT_EQ(kept.x0, inkBox.x0) << c.what;
+        EXPECT_EQ(kept.y0, inkBox.y0) << c.what;
+        EXPECT_EQ(kept.x1, inkBox.x1) << c.what;
+        EXPECT_EQ(kept.y1, inkBox.y1) << c.what;
+    }
 }

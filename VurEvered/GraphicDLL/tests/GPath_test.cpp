@@ -80,3 +80,70 @@ TEST(GPath, AContourAddedInOneStepHoldsWhatPointByPointGives) {
         }
     }
 }
+
+// A contour taken through the mapping in one step holds what mapping each
+// point and adding the mapped contour gives, scaled and unscaled, alone and
+// after another contour; a point mapped to no finite number refuses the
+// contour and leaves the path as it was.
+TEST(GPath, AMappedContourHoldsItsPointsMappedOneByOne) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<GPoint> points;
+        bool finite;
+    } cases[] = {
+        {"one point", {{3, 4}}, true},
+        {"a triangle", {{0, 0}, {10, 0}, {5, 8}}, true},
+        {"far off", {{2e12, -3e9}, {-4e15, 7}, {1, 1}}, true},
+        {"negative zero", {{-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}}, true},
+        {"bounds from the last point", {{1, 1}, {2, 2}, {-40, 90}}, true},
+        {"not a number", {{1, 1}, {nan, 2}, {3, 3}}, false},
+        {"infinite", {{1, 1}, {2, 2}, {3, -inf}}, false},
+    };
+    const GPath::Mapping mappings[] = {{true, -180.5, -90.25, 2.2222222222222223, 3.3, 600},
+                                       {true, 0, 0, -1e300, 1e300, 0},
+                                       {false, 0, 0, 1, 1, 600},
+                                       {false, 0, 0, 1, 1, 0}};
+    for (const GPath::Mapping& m : mappings)
+        for (bool after : {false, true})
+            for (bool closed : {false, true})
+                for (const Case& c : cases) {
+                    GPath one, mapped;
+                    if (after) {
+                        for (GPath* p : {&one, &mapped}) {
+                            p->moveTo(-1, 100);
+                            p->lineTo(50, -20);
+                            p->close();
+                        }
+                    }
+                    const Held before = held(one);
+                    std::vector<double> xy;
+                    bool finite = true;
+                    for (const GPoint& p : c.points) {
+                        const double x = m.scaled ? (p.x - m.e1) * m.sx : p.x;
+                        const double y = m.scaled ? m.h - (p.y - m.e2) * m.sy : m.h - p.y;
+                        finite = finite && std::isfinite(x) && std::isfinite(y);
+                        xy.push_back(x);
+                        xy.push_back(y);
+                    }
+                    if (finite)
+                        mapped.addContour(xy.data(), xy.size() / 2, closed);
+                    const std::string where = std::string(c.what) + (after ? ", after" : "") +
+                                              (m.scaled ? ", scaled" : "");
+                    EXPECT_EQ(one.addMappedContour(c.points.data(), c.points.size(), m, closed),
+                              finite)
+                        << where;
+                    const Held a = held(one), b = finite ? held(mapped) : before;
+                    EXPECT_EQ(a.ops, b.ops) << where;
+                    ASSERT_EQ(a.points.size(), b.points.size()) << where;
+                    for (size_t i = 0; i < a.points.size(); ++i) {
+                        EXPECT_EQ(a.points[i], b.points[i]) << where << ", value " << i;
+                        EXPECT_EQ(std::signbit(a.points[i]), std::signbit(b.points[i])) << where;
+                    }
+                    EXPECT_EQ(a.hasBounds, b.hasBounds) << where;
+                    EXPECT_EQ(a.x0, b.x0) << where;
+                    EXPECT_EQ(a.y0, b.y0) << where;
+                    EXPECT_EQ(a.x1, b.x1) << where;
+                    EXPECT_EQ(a.y1, b.y1) << where;
+                }
+}

@@ -207,6 +207,58 @@ TEST(GRaster, HolesUnderBothRules) {
     }
 }
 
+// Runs inside a shape of every length around the eight cells the raster
+// steps over at once, fully or partly covered, ended by the shape's side or
+// by a hole's, and fills under both rules: every pixel takes its exact area,
+// and a raster used again gives the same pixels (the cells stepped over are
+// left clear).
+TEST(GRaster, RunsInsideShapesOfEveryLength) {
+    GRaster reused;
+    for (int w = 1; w <= 27; ++w)
+        for (double x0 : {1.0, 1.25, 1.75})
+            for (double h : {1.0, 0.5})
+                for (int hole = -1; hole < w; hole += 4)
+                    for (bool evenOdd : {false, true}) {
+                        // A rectangle of w pixels, h high, with a hole of
+                        // half a pixel's width at pixel `hole` (none: -1),
+                        // run the other way round.
+                        GPath p = rect(x0, 2, x0 + w, 2 + h);
+                        if (hole >= 0) {
+                            const double hx = x0 + hole + 0.25;
+                            p.moveTo(hx, 2);
+                            p.lineTo(hx, 2 + h);
+                            p.lineTo(hx + 0.5, 2 + h);
+                            p.lineTo(hx + 0.5, 2);
+                            p.close();
+                        }
+                        Mask fresh(40, 6), again(40, 6);
+                        fill(fresh, p, evenOdd);
+                        GBox box;
+                        box.x1 = 40;
+                        box.y1 = 6;
+                        reused.begin(box);
+                        reused.addPath(p);
+                        reused.finish(again.px.data(), again.stride, evenOdd);
+                        for (int x = 0; x < 40; ++x) {
+                            // The exact area inside the rectangle less the hole.
+                            double a =
+                                std::max(0.0, std::min(x + 1.0, x0 + w) - std::max(double(x), x0));
+                            if (hole >= 0) {
+                                const double hx = x0 + hole + 0.25;
+                                a -= std::max(0.0, std::min(x + 1.0, hx + 0.5) -
+                                                       std::max(double(x), hx));
+                            }
+                            const int want = int(a * h * 255 + 0.5);
+                            ASSERT_NEAR(fresh.at(x, 2), want, 1)
+                                << "w " << w << " x0 " << x0 << " h " << h << " hole " << hole
+                                << " pixel " << x;
+                            ASSERT_EQ(again.at(x, 2), fresh.at(x, 2)) << "pixel " << x;
+                            ASSERT_EQ(fresh.at(x, 1), 0);
+                            ASSERT_EQ(fresh.at(x, 3), 0);
+                        }
+                    }
+}
+
 // A shape larger than the box is cut to it exactly: what lies beyond a side
 // still counts for the pixels inside, nothing is written outside, and the box
 // of pixels touched is returned.

@@ -78,12 +78,13 @@ TEST(Display, StartsWithAnEightBitMapBufferAndDrawsAtThirtyTwo) {
 // Laid over its background, every pixel of every width becomes opaque: the
 // background where nothing was drawn, drawn pixels as they are, partly
 // covering ones blended over the background; runs of each kind broken at
-// every place of the display's steps of four.
+// every place of the display's steps of four, and steps of one kind after
+// a step of a mix.
 TEST(Display, ABufferLaidOverItsBackgroundAsPixelByPixel) {
     TOruRef<Output> output(new Output());
     TOruRef<Display> display(new Display(output.get()));
     const GColor background(190, 215, 240);
-    for (int w = 1; w <= 13; ++w) {
+    for (int w = 1; w <= 29; ++w) {
         ASSERT_EQ(display->setBuffer(w, 5), 1);
         TOruRef<IMapBuffer> buffer(display->getBufferForIndex(0));
         ASSERT_EQ(buffer->getColorDepth(), 32);

@@ -120,6 +120,38 @@ TEST(PngRendererTest, TrueColourLaysPartlyCoveredPixelsOverTheBackground) {
     expectColor(d, 5, 29, 0, 128, 0, 255); // bottom row stays at the bottom
 }
 
+// The erase colour partly covered pixels are laid over is the buffer's own,
+// wherever its first erased pixel lies (before, after or far below the first
+// partly covered pixel); a buffer without an erased pixel lays them over
+// white.
+TEST(PngRendererTest, PartlyCoveredPixelsTakeTheEraseColourWhereverItFirstShows) {
+    struct Case {
+        const char* what;
+        int firstErasedRow; // rows above it are covered; -1: none erased
+    } cases[] = {{"erased from the top", 0},
+                 {"erased below the soft pixel", 3},
+                 {"erased only in the last row", 29},
+                 {"nothing erased", -1}};
+    for (const Case& c : cases) {
+        Canvas cv(40, 30, 10, 20, 30);
+        for (int y = 0; y < (c.firstErasedRow < 0 ? 30 : c.firstErasedRow); ++y)
+            cv.fill(0, y, 40, y + 1, 200, 100, 0);
+        cv.set(5, 1, 0, 0, 250, 128); // half-covered blue
+        PngRenderer w(cv.px.data(), cv.w, cv.h, 32, 0, 0, nullptr, 24);
+        RdDecoded d = rdDecodePng(writeAll(w));
+        ASSERT_TRUE(d.ok) << c.what;
+        const int bg[3] = {c.firstErasedRow < 0 ? 255 : 10, c.firstErasedRow < 0 ? 255 : 20,
+                           c.firstErasedRow < 0 ? 255 : 30};
+        const int want[3] = {(0 * 128 + bg[0] * 127 + 127) / 255,
+                             (0 * 128 + bg[1] * 127 + 127) / 255,
+                             (250 * 128 + bg[2] * 127 + 127) / 255};
+        SCOPED_TRACE(c.what);
+        expectColor(d, 5, 1, want[0], want[1], want[2], 255);
+        if (c.firstErasedRow >= 0)
+            expectColor(d, 0, 29, 10, 20, 30, 255);
+    }
+}
+
 TEST(PngRendererTest, TransparentBackgroundKeepsSoftEdges) {
     Canvas c = mapLike();
     PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr, 24);
@@ -509,10 +541,11 @@ TEST(ImageWritersTest, AStreamThatRefusesBytesIsAFailure) {
 
 // Every width from one pixel to a few past the writer's steps of four, with
 // runs of opaque and of background pixels broken by partly covered ones at
-// every place in a step: each pixel as laid over the background one by one.
+// every place in a step, and steps of one kind after a step of a mix: each
+// pixel as laid over the background one by one.
 TEST(PngRendererTest, TrueColourRowsOfEveryWidthAndMixOfCoverAsPixelByPixel) {
     const uint8_t bg[3] = {190, 215, 240};
-    for (int w = 1; w <= 13; ++w) {
+    for (int w = 1; w <= 29; ++w) {
         Canvas c(w, 6, bg[0], bg[1], bg[2]);
         c.set(0, 5, 1, 2, 3); // some pixel is drawn in every image
         for (int y = 0; y < 5; ++y)
