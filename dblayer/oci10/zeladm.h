@@ -37,6 +37,13 @@ int DB_server_get_release(DB_ADMIN_REQUEST request);
 int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCHAR* database,
                                const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                                const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log);
+// Puts the versioning referential constraints on (on set; only the system
+// tables' when system_only is set) or takes them off: 0 or the failure of
+// the environment, the connect or the operation (reported).
+int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const WCHAR* database,
+                                   const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                                   const WCHAR* password, const WCHAR* zelhome,
+                                   ZE_ERRLOG* error_log, int32_t on, int32_t system_only);
 int DB_GCDRULE_ChangeOwner(...);
 int DB_FixVLBProcedures(...);
 

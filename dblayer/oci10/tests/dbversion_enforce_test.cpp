@@ -1,0 +1,210 @@
+// The versioning referential constraints put on and taken off an instance
+// made in the schema of the role bob on the test cluster: the foreign keys as
+// PostgreSQL's catalogue holds them, the rows the enforcement repairs and
+// those it only reports, the flag procedure and the administration entry.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "InstanceTestEnv.h"
+#include "dbinstance_io.h"
+#include "dbinstance_list.h"
+#include "dblayer_cache.h"
+#include "dbregistry_io.h"
+#include "dbsetup_tables.h"
+#include "dbversion_constraints.h"
+#include "zeladm.h"
+
+namespace {
+
+using insttest::one;
+using insttest::raw;
+
+// bob's foreign keys on state ids, as PostgreSQL lists them.
+std::string stateKeys() {
+    return one("SELECT COALESCE(string_agg(c.conrelid::regclass::text || ':' || c.conname, ' ' "
+               "ORDER BY c.conname), '-') FROM pg_constraint c JOIN pg_namespace n ON n.oid = "
+               "c.connamespace WHERE n.nspname = 'bob' AND c.contype = 'f' AND c.conname LIKE "
+               "'%states_%fk%'");
+}
+
+std::string flagProcedures() {
+    return one("SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+               "WHERE n.nspname = 'bob' AND p.proname = 'zel_flag_delta_ri_enabled'");
+}
+
+// An instance's system tables in bob's emptied schema, the base state 0, and
+// a multiversioned table 7 with its adds and deletes tables.
+void emptySchema() {
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    insttest::grantSystemPrivileges("BOB");
+}
+
+void makeInstance(insttest::Layer& c) {
+    insttest::Storage st;
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_geocol_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    const char* sql[] = {
+        // The versioning tables with the columns the constraints and their
+        // repairs use.
+        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
+        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE MVTABLES_MODIFIED (state_id INTEGER NOT NULL, registration_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT NULL, "
+        "version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT NULL, "
+        "description NVARCHAR2(64), parent_name NVARCHAR2(64), parent_owner NVARCHAR2(32), "
+        "parent_version_id INTEGER, creation_time DATE)",
+        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
+        "lineage_name) VALUES (0, 'BOB', SYSDATE, SYSDATE, 0, 0)",
+        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
+        "lineage_name) VALUES (1, 'BOB', SYSDATE, SYSDATE, 0, 1)",
+        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (0, 0)",
+        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (1, 1)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (7, "
+        "'ROADS', 'BOB', 'OBJECTID', NULL, 8, 0, 'DEFAULTS', 1)",
+        "CREATE TABLE A7 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D7 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "INSERT INTO A7 VALUES (1, 1)",
+        "INSERT INTO D7 VALUES (0, 5, 1)",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+}
+
+const char* const kSystemKeys =
+    "bob.states:states_fk bob.state_lineages:states_lineage_fk "
+    "bob.mvtables_modified:states_mvtables_fk bob.versions:states_versions_fk";
+const char* const kAllKeys =
+    "bob.a7:a7_states_fk bob.d7:d7_states_fk1 bob.d7:d7_states_fk2 bob.states:states_fk "
+    "bob.state_lineages:states_lineage_fk bob.mvtables_modified:states_mvtables_fk "
+    "bob.versions:states_versions_fk";
+
+} // namespace
+
+TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    // Rows that refer to missing states: a lineage, a modified table, an
+    // adds row and a delete entry are removed; the rest stays.
+    ASSERT_EQ(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO MVTABLES_MODIFIED (state_id, registration_id) VALUES "
+                              "(98, 7)"),
+              0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO A7 VALUES (2, 97)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO D7 VALUES (96, 6, 1)"), 0);
+    insttest::Storage storage;
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kAllKeys);
+    EXPECT_EQ(one("SELECT string_agg(lineage_id::text, ',' ORDER BY lineage_id) FROM "
+                  "bob.state_lineages"),
+              "0,1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.mvtables_modified"), "0");
+    EXPECT_EQ(one("SELECT string_agg(objectid::text, ',') FROM bob.a7"), "1");
+    EXPECT_EQ(one("SELECT string_agg(zel_deletes_row_id::text, ',') FROM bob.d7"), "5");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'bob' AND indexname = "
+                  "'versions_stateid_ix'"),
+              "1");
+    EXPECT_EQ(flagProcedures(), "1");
+    {
+        // A later open sees the flag: new deltas get their constraints.
+        DB_VersionConstraints vc{};
+        vc.conn = c.get();
+        int32_t deltas = -1;
+        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
+        EXPECT_EQ(deltas, 1);
+        db_version_constraints_free(&vc);
+    }
+    // The constraints now check: a lineage of a missing state is refused.
+    EXPECT_NE(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+    db_transaction_rollback(c.get());
+    // A second run changes nothing.
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kAllKeys);
+
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), "-");
+    EXPECT_EQ(flagProcedures(), "0");
+    // Nothing to take off: still success.
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(c->xerr.ext_error, 0);
+
+    // System tables only: no table constraint, the flag says false.
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kSystemKeys);
+    {
+        DB_VersionConstraints vc{};
+        vc.conn = c.get();
+        int32_t deltas = -1;
+        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
+        EXPECT_EQ(deltas, 0);
+        db_version_constraints_free(&vc);
+    }
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    db_registration_scans_free(c.get());
+    DB_instance_scan_free(c.get());
+    db_free_layers_cache(c.get());
+    db_oci_set_session_factory(nullptr);
+}
+
+TEST(VersionConstraints, MissingStatesOfVersionsAndAMissingPrivilegeAreReported) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    insttest::Storage storage;
+    // A version in a missing state: -1, and the version stays.
+    ASSERT_EQ(insttest::as(c, "INSERT INTO VERSIONS (name, owner, version_id, status, state_id, "
+                              "description, parent_name, parent_owner, parent_version_id, "
+                              "creation_time) VALUES ('V1', 'BOB', 5, 1, 55, NULL, 'DEFAULT', "
+                              "'BOB', 1, SYSDATE)"),
+              0);
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), -1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.versions WHERE state_id = 55"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_constraint WHERE conname LIKE 'a7_%'"), "0");
+    EXPECT_EQ(flagProcedures(), "0");
+    // Without ALTER ANY TABLE nothing is done.
+    raw("DELETE FROM oracompat.sys_privs WHERE grantee = 'BOB' AND privilege = 'ALTER ANY TABLE'");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), -25);
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), -25);
+    insttest::grantSystemPrivileges("BOB");
+    // Through the administration entry, switched off.
+    db_transaction_commit(c.get());
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    insttest::TempHome home;
+    const std::u16string pw = insttest::passwordOf("bob");
+    const std::u16string zelhome = dbtest::W(home.path.c_str());
+    EXPECT_EQ(DB_version_constraints_enforce(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                             pw.c_str(), zelhome.c_str(), nullptr, 0, 0),
+              0);
+    EXPECT_EQ(stateKeys(), "-");
+    db_registration_scans_free(c.get());
+    DB_instance_scan_free(c.get());
+    db_free_layers_cache(c.get());
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    db_oci_set_session_factory(nullptr);
+}
