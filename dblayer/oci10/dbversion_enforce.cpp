@@ -18,7 +18,7 @@
 #include "zelerror.h"
 #include "zelwstr.h"
 
-namespace {
+namespace dbvenforce {
 
 using dbadm::logf;
 using dbadm::sqlf;
@@ -92,7 +92,9 @@ void tableName(WCHAR (&out)[24], const char* format, int32_t id) {
     ZES_wsprintf(out, 24, format, static_cast<int>(id));
 }
 
-} // namespace
+} // namespace dbvenforce
+
+using namespace dbvenforce;
 
 void S_connection_print_extended_error(_DB_ConnectionRecord* conn) {
     if (conn == nullptr || conn->xerr.err_msg1[0] == 0)
@@ -157,8 +159,8 @@ int S_check_constraint_privileges(_DB_ConnectionRecord* conn) {
 
 int S_constraint_enable(DB_VersionConstraints* c, const WCHAR* owner, const WCHAR* table,
                         const WCHAR* constraint) {
-    const int rc = runDdl(c->conn, sqlf("ALTER TABLE %U.%U ENABLE VALIDATE CONSTRAINT %U", owner,
-                                        table, constraint));
+    const int rc = runDdl(
+        c->conn, sqlf("ALTER TABLE %U.%U ENABLE VALIDATE CONSTRAINT %U", owner, table, constraint));
     if (rc == kEnableMissing)
         return DB_VC_CONSTRAINT_MISSING;
     if (rc == kNotValidated)
@@ -168,8 +170,8 @@ int S_constraint_enable(DB_VersionConstraints* c, const WCHAR* owner, const WCHA
 
 int S_constraint_disable(DB_VersionConstraints* c, const WCHAR* owner, const WCHAR* table,
                          const WCHAR* constraint) {
-    const int rc = runDdl(
-        c->conn, sqlf("ALTER TABLE %U.%U DISABLE CONSTRAINT %U", owner, table, constraint));
+    const int rc =
+        runDdl(c->conn, sqlf("ALTER TABLE %U.%U DISABLE CONSTRAINT %U", owner, table, constraint));
     if (rc == kDisableMissing)
         return DB_VC_CONSTRAINT_MISSING;
     return otherFailure(c->conn, rc);
@@ -420,12 +422,11 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
     tableName(a, "A%d", r->id);
     const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", r->owner, a);
     int32_t rows = 0;
-    const int rc =
-        S_execute_sql(conn,
-                      sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
-                           r->owner, a, kZelStateId, kStateId, o, kStates)
-                          .c_str(),
-                      1, failure.c_str(), &rows);
+    const int rc = S_execute_sql(conn,
+                                 sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
+                                      r->owner, a, kZelStateId, kStateId, o, kStates)
+                                     .c_str(),
+                                 1, failure.c_str(), &rows);
     if (rc == 0 && rows == 0)
         logf(conn, "Nothing found to remove from %U.%U in S_states_adds_constraint_recovery??\n",
              r->owner, a);
@@ -457,7 +458,8 @@ int S_remove_version_constraints_flag(DB_VersionConstraints* c, const WCHAR* pro
 int S_grant_constraint_privileges_on_states(_DB_ConnectionRecord* conn) {
     const std::u16string failure = sqlf("Unable to grant references privilege on %U.%U.%U",
                                         conn->instance_owner, kStates, kStateId);
-    return S_execute_sql(conn, sqlf("GRANT REFERENCES (%U) ON %U TO PUBLIC", kStateId, kStates).c_str(),
+    return S_execute_sql(conn,
+                         sqlf("GRANT REFERENCES (%U) ON %U TO PUBLIC", kStateId, kStates).c_str(),
                          1, failure.c_str(), nullptr);
 }
 
@@ -500,8 +502,8 @@ int enforceOne(Exist exist, Enable en, Create cr, Recover recover) {
 // STATES_FK and STATES_VERSIONS_FK: rows that break them are reported, never
 // deleted here.
 template <typename Exist, typename Enable, typename Create>
-int enforceReported(_DB_ConnectionRecord* conn, Exist exist, Enable en, Create cr,
-                    const char* word, const char* text) {
+int enforceReported(_DB_ConnectionRecord* conn, Exist exist, Enable en, Create cr, const char* word,
+                    const char* text) {
     int rc = exist();
     if (rc == DB_VC_CONSTRAINT_DISABLED) {
         rc = en();

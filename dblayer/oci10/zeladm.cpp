@@ -17,6 +17,7 @@
 #include "dbrev.h"
 #include "dbsetup.h"
 #include "dbsetup_tables.h"
+#include "dbstate_tree_metadata.h"
 #include "dbversion_constraints.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -108,6 +109,7 @@ int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const
     }
     ZES_DBTUNE_SYSCONFIG* storage = dbadm::newStorage();
     if (storage == nullptr) {
+        DB_log_end(conn);
         DB_instance_close(conn);
         return -12;
     }
@@ -120,8 +122,66 @@ int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const
     if (rc != 0)
         print_conn_error(conn, rc, "Error in enabling referential integrity constraints",
                          error_log);
+    DB_log_end(conn);
     DB_instance_close(conn);
     return rc;
+}
+
+namespace {
+
+// The frame of the state-tree entries: environment, administrator's
+// connection, the log-file handling, the operation, its failure reported.
+template <typename Operation>
+int stateTreeEntry(const WCHAR* service, const char* dbms, const WCHAR* database,
+                   const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                   const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log,
+                   Operation operation) {
+    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = nullptr;
+    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
+    if (rc != 0) {
+        DB_instance_close(conn);
+        return rc;
+    }
+    rc = DB_log_init(conn);
+    if (rc != 0) {
+        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
+        DB_instance_close(conn);
+        return rc;
+    }
+    rc = operation(conn);
+    if (rc != 0)
+        print_conn_error(conn, rc, "Error while examining state tree", error_log);
+    DB_log_end(conn);
+    DB_instance_close(conn);
+    return rc;
+}
+
+} // namespace
+
+int DB_server_state_tree_diagnose_metadata(const WCHAR* service, const char* dbms,
+                                           const WCHAR* database, const WCHAR* connect,
+                                           const WCHAR* owner, const WCHAR* user,
+                                           const WCHAR* password, const WCHAR* zelhome,
+                                           ZE_ERRLOG* error_log) {
+    return stateTreeEntry(service, dbms, database, connect, owner, user, password, zelhome,
+                          error_log, [](_DB_ConnectionRecord* conn) {
+                              const int rc = DB_instance_state_tree_diagnose_metadata(conn, stdout);
+                              std::fflush(stdout);
+                              return rc;
+                          });
+}
+
+int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        [](_DB_ConnectionRecord* conn) { return DB_instance_state_tree_repair_metadata(conn); });
 }
 
 int DB_GCDRULE_ChangeOwner(...) {

@@ -44,6 +44,19 @@ int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const
                                    const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                                    const WCHAR* password, const WCHAR* zelhome,
                                    ZE_ERRLOG* error_log, int32_t on, int32_t system_only);
+// The state tree's system tables diagnosed (the findings on the standard
+// output) or repaired: 0 or the failure of the environment, the connect, the
+// log-file handling or the operation (reported).
+int DB_server_state_tree_diagnose_metadata(const WCHAR* service, const char* dbms,
+                                           const WCHAR* database, const WCHAR* connect,
+                                           const WCHAR* owner, const WCHAR* user,
+                                           const WCHAR* password, const WCHAR* zelhome,
+                                           ZE_ERRLOG* error_log);
+int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         ZE_ERRLOG* error_log);
 int DB_GCDRULE_ChangeOwner(...);
 int DB_FixVLBProcedures(...);
 

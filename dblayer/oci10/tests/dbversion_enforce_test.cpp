@@ -7,80 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "InstanceTestEnv.h"
+#include "VersionedInstanceEnv.h"
 #include "dbinstance_io.h"
-#include "dbinstance_list.h"
-#include "dblayer_cache.h"
-#include "dbregistry_io.h"
-#include "dbsetup_tables.h"
 #include "dbversion_constraints.h"
 #include "zeladm.h"
 
 namespace {
 
-using insttest::one;
-using insttest::raw;
-
-// bob's foreign keys on state ids, as PostgreSQL lists them.
-std::string stateKeys() {
-    return one("SELECT COALESCE(string_agg(c.conrelid::regclass::text || ':' || c.conname, ' ' "
-               "ORDER BY c.conname), '-') FROM pg_constraint c JOIN pg_namespace n ON n.oid = "
-               "c.connamespace WHERE n.nspname = 'bob' AND c.contype = 'f' AND c.conname LIKE "
-               "'%states_%fk%'");
-}
-
-std::string flagProcedures() {
-    return one("SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-               "WHERE n.nspname = 'bob' AND p.proname = 'zel_flag_delta_ri_enabled'");
-}
-
-// An instance's system tables in bob's emptied schema, the base state 0, and
-// a multiversioned table 7 with its adds and deletes tables.
-void emptySchema() {
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
-    insttest::grantSystemPrivileges("BOB");
-}
-
-void makeInstance(insttest::Layer& c) {
-    insttest::Storage st;
-    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), st.p), 0);
-    ASSERT_EQ(DB_instance_geocol_table_create(c.get(), st.p), 0);
-    ASSERT_EQ(DB_instance_layers_table_create(c.get(), st.p), 0);
-    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
-    db_transaction_commit(c.get());
-    const char* sql[] = {
-        // The versioning tables with the columns the constraints and their
-        // repairs use.
-        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE MVTABLES_MODIFIED (state_id INTEGER NOT NULL, registration_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT NULL, "
-        "version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT NULL, "
-        "description NVARCHAR2(64), parent_name NVARCHAR2(64), parent_owner NVARCHAR2(32), "
-        "parent_version_id INTEGER, creation_time DATE)",
-        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
-        "lineage_name) VALUES (0, 'BOB', SYSDATE, SYSDATE, 0, 0)",
-        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
-        "lineage_name) VALUES (1, 'BOB', SYSDATE, SYSDATE, 0, 1)",
-        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (0, 0)",
-        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (1, 1)",
-        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
-        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (7, "
-        "'ROADS', 'BOB', 'OBJECTID', NULL, 8, 0, 'DEFAULTS', 1)",
-        "CREATE TABLE A7 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE D7 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
-        "deleted_at INTEGER NOT NULL)",
-        "INSERT INTO A7 VALUES (1, 1)",
-        "INSERT INTO D7 VALUES (0, 5, 1)",
-    };
-    for (const char* s : sql)
-        ASSERT_EQ(insttest::as(c, s), 0) << s;
-}
+using namespace vertest;
 
 const char* const kSystemKeys =
     "bob.states:states_fk bob.state_lineages:states_lineage_fk "
@@ -161,9 +95,7 @@ TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
     }
     EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
     db_transaction_commit(c.get());
-    db_registration_scans_free(c.get());
-    DB_instance_scan_free(c.get());
-    db_free_layers_cache(c.get());
+    release(c);
     db_oci_set_session_factory(nullptr);
 }
 
@@ -197,13 +129,16 @@ TEST(VersionConstraints, MissingStatesOfVersionsAndAMissingPrivilegeAreReported)
     insttest::TempHome home;
     const std::u16string pw = insttest::passwordOf("bob");
     const std::u16string zelhome = dbtest::W(home.path.c_str());
+    // Switched on: the version in a missing state is reported again.
+    EXPECT_EQ(DB_version_constraints_enforce(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                             pw.c_str(), zelhome.c_str(), nullptr, 1, 0),
+              -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.versions WHERE state_id = 55"), "1");
     EXPECT_EQ(DB_version_constraints_enforce(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
                                              pw.c_str(), zelhome.c_str(), nullptr, 0, 0),
               0);
     EXPECT_EQ(stateKeys(), "-");
-    db_registration_scans_free(c.get());
-    DB_instance_scan_free(c.get());
-    db_free_layers_cache(c.get());
+    release(c);
     raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
         "SCHEMA bob TO PUBLIC");
     db_oci_set_session_factory(nullptr);
