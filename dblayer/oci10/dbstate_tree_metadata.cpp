@@ -87,7 +87,8 @@ int selectPairs(_DB_ConnectionRecord* conn, const std::u16string& sql, Pairs& ou
         return failed();
     int32_t before = 0;
     for (bool first = true;; first = false) {
-        const int rc = first ? db_sda_execute_and_fetch(&sda, kMetaBatch) : db_sda_fetch(&sda, kMetaBatch);
+        const int rc =
+            first ? db_sda_execute_and_fetch(&sda, kMetaBatch) : db_sda_fetch(&sda, kMetaBatch);
         if (rc != 0 && rc != 1403)
             return failed();
         const int32_t total = db_sda_get_rpc(&sda);
@@ -277,12 +278,12 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
     // A version's state moved (the state change of the versions table).
     auto changeState = [&](int64_t version_id, int64_t state) {
         int32_t changed = 0;
-        const int crc = S_execute_sql(
-            conn,
-            sqlf("UPDATE %U.versions SET state_id = %lld WHERE version_id = %lld", o,
-                 static_cast<long long>(state), static_cast<long long>(version_id))
-                .c_str(),
-            1, u"Unable to change the state of a version", &changed);
+        const int crc =
+            S_execute_sql(conn,
+                          sqlf("UPDATE %U.versions SET state_id = %lld WHERE version_id = %lld", o,
+                               static_cast<long long>(state), static_cast<long long>(version_id))
+                              .c_str(),
+                          1, u"Unable to change the state of a version", &changed);
         if (crc == 0 && changed != 1)
             return static_cast<int>(kMetaDbmsError);
         return crc;
@@ -350,7 +351,8 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                           rows)) != 0)
         return rc;
     for (const auto& r : rows)
-        logf(conn, "State %lld has a parent id of %lld, which is invalid -- contact OVIN support.\n",
+        logf(conn,
+             "State %lld has a parent id of %lld, which is invalid -- contact OVIN support.\n",
              static_cast<long long>(r.first), static_cast<long long>(r.second));
     if (rows.empty())
         logf(conn, "All states have valid parent ids.\n");

@@ -1592,8 +1592,12 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 // A foreign key that is disabled no longer checks anything:
                 // PostgreSQL cannot switch it off, so it is dropped (adding
                 // it again brings it back).
+                // ENABLE VALIDATE: a foreign key added NOT VALID is
+                // validated now (ORA-2298 when rows break it).
                 const char* fn = e.word(i, "DISABLE") ? "SELECT oracompat.disable_constraint("
-                                                      : "SELECT oracompat.check_constraint(";
+                                 : e.word(i + 1, "VALIDATE")
+                                     ? "SELECT oracompat.validate_constraint("
+                                     : "SELECT oracompat.check_constraint(";
                 replaceAll(e, fn + literalOf(e, 2, i) + ", " + literalOf(ce, 0, 1) + ")");
                 return translateTail(e, out);
             }

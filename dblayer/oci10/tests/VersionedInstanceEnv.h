@@ -21,7 +21,6 @@ namespace vertest {
 using insttest::one;
 using insttest::raw;
 
-
 using insttest::one;
 using insttest::raw;
 

@@ -136,12 +136,11 @@ TEST(StateTreeMetadata, PlantedFaultsAreFoundAndExactlyThoseAreRepaired) {
                   "bob.mvtables_modified"),
               "1:7");
     // What is left is only what the repair reports and does not change.
-    EXPECT_EQ(diagnose(c, &rc),
-              "Version BOB.V2 references state 51, which does not exist.\n"
-              "Version BOB.V5 references state 70, which does not exist.\n\n"
-              "State 2 has a parent id of 42, which is invalid.\n\n"
-              "All lineage entries have valid state ids.\n\n"
-              "All modification entries reference valid states.\n\n");
+    EXPECT_EQ(diagnose(c, &rc), "Version BOB.V2 references state 51, which does not exist.\n"
+                                "Version BOB.V5 references state 70, which does not exist.\n\n"
+                                "State 2 has a parent id of 42, which is invalid.\n\n"
+                                "All lineage entries have valid state ids.\n\n"
+                                "All modification entries reference valid states.\n\n");
     release(c);
 
     // Through the administration entries, on a connection of their own.

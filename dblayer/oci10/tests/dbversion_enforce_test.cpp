@@ -143,3 +143,36 @@ TEST(VersionConstraints, MissingStatesOfVersionsAndAMissingPrivilegeAreReported)
         "SCHEMA bob TO PUBLIC");
     db_oci_set_session_factory(nullptr);
 }
+
+TEST(VersionConstraints, AConstraintNotValidatedIsValidatedOrReported) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    insttest::Storage storage;
+    auto validated = [] {
+        return one("SELECT string_agg(convalidated::text, ',') FROM pg_constraint WHERE conname = "
+                   "'states_fk' AND connamespace = 'bob'::regnamespace");
+    };
+    // A state whose parent is missing, under a key added without checking
+    // the rows: the key cannot be validated, the call reports it.
+    raw("INSERT INTO bob.states (state_id, owner, parent_state_id, lineage_name) VALUES (2, "
+        "'BOB', 42, 2)");
+    raw("ALTER TABLE bob.states ADD CONSTRAINT states_fk FOREIGN KEY (parent_state_id) "
+        "REFERENCES bob.states (state_id) NOT VALID");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), -1);
+    db_transaction_rollback(c.get());
+    EXPECT_EQ(validated(), "false");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.states WHERE state_id = 2"), "1");
+    // Once the row is gone, the key is validated in place.
+    raw("DELETE FROM bob.states WHERE state_id = 2");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(validated(), "true");
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    release(c);
+    db_oci_set_session_factory(nullptr);
+}

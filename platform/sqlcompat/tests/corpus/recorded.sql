@@ -10667,3 +10667,12 @@ SELECT string_agg(lineage_name || ':' || lineage_id, ' ' ORDER BY lineage_name) 
 #k SELECT STRING_AGG(STATE_ID || '?' || REGISTRATION_ID, '?') FROM BOB.MVTABLES_MODIFIED
 SELECT string_agg(state_id || ':' || registration_id, ' ') FROM bob.mvtables_modified
 /
+#k ALTER TABLE BOB.STATES ENABLE VALIDATE CONSTRAINT STATES_FK
+ALTER TABLE BOB.STATES ENABLE VALIDATE CONSTRAINT STATES_FK
+/
+#k SELECT STRING_AGG(CONVALIDATED :: TEXT, '?') FROM PG_CONSTRAINT WHERE CONNAME = '?' AND CONNAMESPACE = '?' :: REGNAMESPACE
+SELECT string_agg(convalidated::text, ',') FROM pg_constraint WHERE conname = 'states_fk' AND connamespace = 'bob'::regnamespace
+/
+#k SELECT COUNT(*) FROM BOB.STATES WHERE STATE_ID = 0
+SELECT COUNT(*) FROM bob.states WHERE state_id = 2
+/
