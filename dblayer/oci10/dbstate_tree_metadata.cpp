@@ -14,6 +14,7 @@
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbstate_tree_tables.h"
 #include "dbversion_constraints.h"
 #include "zelwstr.h"
 
@@ -31,28 +32,8 @@ enum {
     kMetaBatch = 100,
 };
 
-// The connection the maintenance callbacks serve.
-_DB_ConnectionRecord* g_clean_connection = nullptr;
-
-// No registration is kept in this mode: a name that is given finds none.
-int CLEAN_registration_get_by_name(void*, const WCHAR* name, _ZE_Registration* out) {
-    if (name == nullptr || out == nullptr)
-        return kMetaBadArgument;
-    return kMetaNotRegistered;
-}
-
-int CLEAN_rollback_notifier(void*) {
-    return 0;
-}
-
 void installCallbacks(_DB_ConnectionRecord* conn, bool by_name) {
-    if (by_name && conn->server_link.CB_registration_get_by_name == nullptr)
-        conn->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(CLEAN_registration_get_by_name);
-    if (conn->server_link.CB_rollback_cleanup == nullptr)
-        conn->server_link.CB_rollback_cleanup =
-            reinterpret_cast<DB_ServerCallback>(CLEAN_rollback_notifier);
-    g_clean_connection = conn;
+    CLEAN_install_callbacks(conn, false, by_name);
 }
 
 int requireAdministrator(_DB_ConnectionRecord* conn) {

@@ -18,6 +18,7 @@
 #include "dbsetup.h"
 #include "dbsetup_tables.h"
 #include "dbstate_tree_metadata.h"
+#include "dbstate_tree_tables.h"
 #include "dbversion_constraints.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -135,7 +136,7 @@ template <typename Operation>
 int stateTreeEntry(const WCHAR* service, const char* dbms, const WCHAR* database,
                    const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                    const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log,
-                   Operation operation) {
+                   const char* failure, Operation operation) {
     int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
     if (rc != 0)
         return rc;
@@ -153,7 +154,7 @@ int stateTreeEntry(const WCHAR* service, const char* dbms, const WCHAR* database
     }
     rc = operation(conn);
     if (rc != 0)
-        print_conn_error(conn, rc, "Error while examining state tree", error_log);
+        print_conn_error(conn, rc, failure, error_log);
     DB_log_end(conn);
     DB_instance_close(conn);
     return rc;
@@ -167,7 +168,8 @@ int DB_server_state_tree_diagnose_metadata(const WCHAR* service, const char* dbm
                                            const WCHAR* password, const WCHAR* zelhome,
                                            ZE_ERRLOG* error_log) {
     return stateTreeEntry(service, dbms, database, connect, owner, user, password, zelhome,
-                          error_log, [](_DB_ConnectionRecord* conn) {
+                          error_log, "Error while examining state tree",
+                          [](_DB_ConnectionRecord* conn) {
                               const int rc = DB_instance_state_tree_diagnose_metadata(conn, stdout);
                               std::fflush(stdout);
                               return rc;
@@ -181,7 +183,36 @@ int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
                                          ZE_ERRLOG* error_log) {
     return stateTreeEntry(
         service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while examining state tree",
         [](_DB_ConnectionRecord* conn) { return DB_instance_state_tree_repair_metadata(conn); });
+}
+
+int DB_server_state_tree_repair_tables(const WCHAR* service, const char* dbms,
+                                       const WCHAR* database, const WCHAR* connect,
+                                       const WCHAR* owner, const WCHAR* user, const WCHAR* password,
+                                       const WCHAR* zelhome, const WCHAR* table_names,
+                                       const WCHAR* version, ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while cleaning/repairing state tree", [&](_DB_ConnectionRecord* conn) {
+            return DB_instance_state_tree_repair_tables(conn, table_names, version);
+        });
+}
+
+int DB_server_state_tree_diagnose_tables(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         const WCHAR* table_names, const WCHAR* version,
+                                         ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while examining state tree", [&](_DB_ConnectionRecord* conn) {
+            const int rc =
+                DB_instance_state_tree_diagnose_tables(conn, table_names, version, stdout);
+            std::fflush(stdout);
+            return rc;
+        });
 }
 
 int DB_GCDRULE_ChangeOwner(...) {

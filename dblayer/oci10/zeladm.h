@@ -57,6 +57,20 @@ int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
                                          const WCHAR* owner, const WCHAR* user,
                                          const WCHAR* password, const WCHAR* zelhome,
                                          ZE_ERRLOG* error_log);
+// The adds and deletes tables of multiversioned tables (table_names: empty
+// for all, one name, or "file=" and a list file's path; version null)
+// repaired or diagnosed (the findings on the standard output).
+int DB_server_state_tree_repair_tables(const WCHAR* service, const char* dbms,
+                                       const WCHAR* database, const WCHAR* connect,
+                                       const WCHAR* owner, const WCHAR* user, const WCHAR* password,
+                                       const WCHAR* zelhome, const WCHAR* table_names,
+                                       const WCHAR* version, ZE_ERRLOG* error_log);
+int DB_server_state_tree_diagnose_tables(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         const WCHAR* table_names, const WCHAR* version,
+                                         ZE_ERRLOG* error_log);
 int DB_GCDRULE_ChangeOwner(...);
 int DB_FixVLBProcedures(...);
 
