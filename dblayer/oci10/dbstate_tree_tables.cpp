@@ -54,7 +54,7 @@ int CLEAN_registration_get_by_name(void*, const WCHAR* name, _ZE_Registration* o
     if (name == nullptr || out == nullptr || g_clean_connection == nullptr)
         return kTabBadArgument;
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          table[DB_TABLE_UNITS + 1] = {0};
+                                    table[DB_TABLE_UNITS + 1] = {0};
     if (DB_table_parse_name(g_clean_connection, name, database, owner, table) != 0)
         return kTabNotRegistered;
     for (const _ZE_Registration& r : g_stored)
@@ -134,12 +134,11 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, Counts& ou
         // removed here, so such rows stay rather than orphan it.
         if (r->flags & (DB_REG_HAS_LAYER | DB_REG_HAS_RASTER | DB_REG_HAS_XML))
             return ZE_NOT_IMPLEMENTED_YET;
-        rc = S_execute_sql(
-            conn,
-            sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states)", n.adds,
-                 "ZEL_STATE_ID", o)
-                .c_str(),
-            2, u"Unable to remove dead adds rows", &out.a);
+        rc = S_execute_sql(conn,
+                           sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states)",
+                                n.adds, "ZEL_STATE_ID", o)
+                               .c_str(),
+                           2, u"Unable to remove dead adds rows", &out.a);
         if (rc != 0)
             return rc;
     }
@@ -189,8 +188,9 @@ int start(_DB_ConnectionRecord* conn, const WCHAR* table_names, const WCHAR* ver
         return kTabNotAdmin;
     CLEAN_install_callbacks(conn, true, true);
     if (version != nullptr) {
-        logf(conn, "Mvdata %s: duplicate rows and redundant deletes of versions are not examined "
-                   "by this server.\n",
+        logf(conn,
+             "Mvdata %s: duplicate rows and redundant deletes of versions are not examined "
+             "by this server.\n",
              repair ? "Repair" : "Diagnose");
         return ZE_NOT_IMPLEMENTED_YET;
     }
@@ -206,7 +206,8 @@ using namespace dbsttables;
 void CLEAN_install_callbacks(_DB_ConnectionRecord* conn, bool by_id, bool by_name) {
     DB_ServerLink& l = conn->server_link;
     if (by_id && l.CB_registration_get_by_id == nullptr)
-        l.CB_registration_get_by_id = reinterpret_cast<DB_ServerCallback>(CLEAN_registration_get_by_id);
+        l.CB_registration_get_by_id =
+            reinterpret_cast<DB_ServerCallback>(CLEAN_registration_get_by_id);
     if (by_name && l.CB_registration_get_by_name == nullptr)
         l.CB_registration_get_by_name =
             reinterpret_cast<DB_ServerCallback>(CLEAN_registration_get_by_name);
@@ -322,8 +323,8 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
         bool fatal = false;
         const int crc = cleanTable(conn, &reg, counts, fatal);
         if (crc != 0) {
-            logf(conn, "Mvdata Repair: Error %d encountered when repairing %U.%U\n", crc,
-                 reg.owner, reg.table);
+            logf(conn, "Mvdata Repair: Error %d encountered when repairing %U.%U\n", crc, reg.owner,
+                 reg.table);
         } else {
             logf(conn,
                  counts.any() ? "Mvdata Repair: Successfully cleaned %U.%U\n"

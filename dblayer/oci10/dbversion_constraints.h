@@ -89,7 +89,8 @@ int S_versions_stateid_index_create(DB_VersionConstraints* context,
 // 0 or -25 (ALTER ANY TABLE neither granted nor through a role); -51.
 int S_check_constraint_privileges(_DB_ConnectionRecord* conn);
 // Runs one statement (mode 1 commits, 2 leaves the transaction open): 0 with
-// the processed rows, -37, -25, or -51 after logging the failure text.
+// the processed rows; -37 (ORA-942), -25 (ORA-1031), or -51 after logging
+// the failure text, for any other failure.
 int S_execute_sql(_DB_ConnectionRecord* conn, const WCHAR* sql, int mode, const WCHAR* failure,
                   int32_t* rows);
 void S_connection_print_extended_error(_DB_ConnectionRecord* conn);

@@ -111,18 +111,19 @@ int S_execute_sql(_DB_ConnectionRecord* conn, const WCHAR* sql, int mode, const 
     if (rows != nullptr)
         *rows = 0;
     int rc = db_execute_ddlsql(conn, sql, 0, mode);
+    if (rc == 0) {
+        if (rows != nullptr)
+            *rows = conn->ddl_row_count;
+        return 0;
+    }
+    // Only a statement that ran counts as done: a failure (a syntax error, a
+    // missing column, ...) is never taken for success.
     if (rc > 0) {
         conn->xerr.ext_error = rc;
         if (rc == kNoTable)
             return kTableNotFound;
         if (rc == kNoPrivilege)
             return kInsufficientPermissions;
-        rc = db_oci_error_to_zel(rc);
-    }
-    if (rc == 0 || rc == -68 || rc == -62 || rc == -42 || rc == -38 || rc == -37 || rc == -25) {
-        if (rows != nullptr)
-            *rows = conn->ddl_row_count;
-        return 0;
     }
     logf(conn, "S_execute_sql (\"%U\") Execute Immediate error (%d).\n%U\n", sql, rc,
          failure != nullptr ? failure : u"");

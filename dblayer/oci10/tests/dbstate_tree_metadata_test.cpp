@@ -163,3 +163,40 @@ TEST(StateTreeMetadata, PlantedFaultsAreFoundAndExactlyThoseAreRepaired) {
         "SCHEMA bob TO PUBLIC");
     db_oci_set_session_factory(nullptr);
 }
+
+TEST(StateTreeMetadata, AFailingRemovalIsAFailureNotASuccess) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    {
+        insttest::Layer c;
+        ASSERT_TRUE(insttest::connectAs(c, "bob"));
+        makeInstance(c);
+        ASSERT_EQ(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+    }
+    // The removal of the lineage rows fails with an error the statement
+    // layer would map to an engine code of its own (a missing column): the
+    // repair ends with -51, the DBMS code kept, the row still there.
+    for (int code : {904, 920, 600}) {
+        SCOPED_TRACE(code);
+        insttest::Layer c;
+        ASSERT_TRUE(insttest::connectAs(
+            c, "bob", {{oradrv::FaultKind::Execute, 1, code, "DELETE FROM BOB.state_lineages"}}));
+        ZES_wstrcpy(c->session_user, u"BOB");
+        EXPECT_EQ(DB_instance_state_tree_repair_metadata(c.get()), -51);
+        EXPECT_EQ(c->xerr.ext_error, code);
+        db_transaction_rollback(c.get());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM bob.state_lineages WHERE lineage_id = 99"), "1");
+    }
+    {
+        // A missing table is -37.
+        insttest::Layer c;
+        ASSERT_TRUE(insttest::connectAs(
+            c, "bob", {{oradrv::FaultKind::Execute, 1, 942, "DELETE FROM BOB.state_lineages"}}));
+        ZES_wstrcpy(c->session_user, u"BOB");
+        EXPECT_EQ(DB_instance_state_tree_repair_metadata(c.get()), -37);
+    }
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    db_oci_set_session_factory(nullptr);
+}
