@@ -10,6 +10,9 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct ZES_DBTUNE_SYSCONFIG;
+struct _ZE_Registration;
+typedef ZES_DBTUNE_SYSCONFIG _DB_SystemStorageConfig;
 
 // Outcomes inside the family (callers of DB_instance_open never see them).
 enum {
@@ -54,3 +57,57 @@ int S_get_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* 
 int S_create_deltas_with_RI(DB_VersionConstraints* context, int32_t* deltas_with_ri);
 // Frees the context's existence statement.
 void db_version_constraints_free(DB_VersionConstraints* context);
+
+// ---- Enforcing and disabling (dbversion_enforce.cpp) ----
+// Puts the constraints on (the system tables' alone when system_only is not
+// 0), repairing the lineage, modified-table, adds and deletes rows that keep
+// them from validating, creates VERSIONS_STATEID_IX and writes the flag
+// procedure. 0; -25 without ALTER ANY TABLE; -1 when states or versions
+// refer to missing states (reported, left as they are); another failure's
+// code (what was done before it stays).
+int DB_instance_enforce_version_constraints(_DB_ConnectionRecord* conn,
+                                            const _DB_SystemStorageConfig* storage,
+                                            int system_only);
+// Takes the constraints off (a missing one counts as off) and drops the flag
+// procedure (a missing one counts as dropped); the index stays.
+int DB_instance_disable_version_constraints(_DB_ConnectionRecord* conn);
+
+// The family's generic operations: 0, -5551, -5553 or an engine code (the
+// Oracle number kept as the connection's DBMS code).
+int S_constraint_enable(DB_VersionConstraints* context, const WCHAR* owner, const WCHAR* table,
+                        const WCHAR* constraint);
+int S_constraint_disable(DB_VersionConstraints* context, const WCHAR* owner, const WCHAR* table,
+                         const WCHAR* constraint);
+int S_constraint_create(DB_VersionConstraints* context, const WCHAR* owner, const WCHAR* table,
+                        const WCHAR* column, const WCHAR* referenced_owner,
+                        const WCHAR* referenced_table, const WCHAR* referenced_column,
+                        const WCHAR* constraint, int cascade);
+// 0, -64 when the connected schema has no such index, -51.
+int S_index_exists(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                   const WCHAR* index);
+int S_index_create(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                   const WCHAR* index, const WCHAR* storage_clause);
+int S_versions_stateid_index_exist(DB_VersionConstraints* context);
+int S_versions_stateid_index_create(DB_VersionConstraints* context,
+                                    const _DB_SystemStorageConfig* storage);
+// 0 or -25 (ALTER ANY TABLE neither granted nor through a role); -51.
+int S_check_constraint_privileges(_DB_ConnectionRecord* conn);
+// Runs one statement (mode 1 commits, 2 leaves the transaction open): 0 with
+// the processed rows; -37 (ORA-942), -25 (ORA-1031), or -51 after logging
+// the failure text, for any other failure.
+int S_execute_sql(_DB_ConnectionRecord* conn, const WCHAR* sql, int mode, const WCHAR* failure,
+                  int32_t* rows);
+void S_connection_print_extended_error(_DB_ConnectionRecord* conn);
+void S_contact_OVIN(_DB_ConnectionRecord* conn, const char* table_word, const char* text);
+// Recoveries: delete the rows that refer to missing states (committed).
+int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
+int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
+int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
+                                         const _ZE_Registration* registration);
+// -83 for a layer, raster or XML table, whose side data cannot be removed
+// with its rows here.
+int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
+                                      const _ZE_Registration* registration);
+int S_set_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure,
+                                   int value);
+int S_remove_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure);

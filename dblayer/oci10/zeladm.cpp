@@ -8,12 +8,18 @@
 #include <cstring>
 #include <mutex>
 
+#include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbinstance_drop.h"
 #include "dbinstance_io.h"
+#include "dblayer_config.h"
+#include "dblog_io.h"
 #include "dbrev.h"
 #include "dbsetup.h"
 #include "dbsetup_tables.h"
+#include "dbstate_tree_metadata.h"
+#include "dbstate_tree_tables.h"
+#include "dbversion_constraints.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -73,6 +79,140 @@ int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCH
         rc = DB_instance_delete_project_instance(conn);
     DB_instance_close(conn);
     return rc;
+}
+
+int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const WCHAR* database,
+                                   const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                                   const WCHAR* password, const WCHAR* zelhome,
+                                   ZE_ERRLOG* error_log, int32_t on, int32_t system_only) {
+    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = nullptr;
+    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
+    if (rc != 0) {
+        DB_instance_close(conn);
+        return rc;
+    }
+    if (!on) {
+        rc = DB_instance_disable_version_constraints(conn);
+        if (rc != 0)
+            print_conn_error(conn, rc, "Error disabling versioning referential integrity.\n",
+                             error_log);
+        DB_instance_close(conn);
+        return rc;
+    }
+    rc = DB_log_init(conn);
+    if (rc != 0) {
+        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
+        DB_instance_close(conn);
+        return rc;
+    }
+    ZES_DBTUNE_SYSCONFIG* storage = dbadm::newStorage();
+    if (storage == nullptr) {
+        DB_log_end(conn);
+        DB_instance_close(conn);
+        return -12;
+    }
+    const int read = DB_read_system_tab_storage_config(conn, u"DATA_DICTIONARY", storage);
+    if (read != 0)
+        print_conn_error(
+            conn, read, "Warning: Unable to read system storage parameters from dbtune", error_log);
+    rc = DB_instance_enforce_version_constraints(conn, storage, system_only);
+    dbadm::freeStorage(storage);
+    if (rc != 0)
+        print_conn_error(conn, rc, "Error in enabling referential integrity constraints",
+                         error_log);
+    DB_log_end(conn);
+    DB_instance_close(conn);
+    return rc;
+}
+
+namespace {
+
+// The frame of the state-tree entries: environment, administrator's
+// connection, the log-file handling, the operation, its failure reported.
+template <typename Operation>
+int stateTreeEntry(const WCHAR* service, const char* dbms, const WCHAR* database,
+                   const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                   const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log,
+                   const char* failure, Operation operation) {
+    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = nullptr;
+    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
+    if (rc != 0) {
+        DB_instance_close(conn);
+        return rc;
+    }
+    rc = DB_log_init(conn);
+    if (rc != 0) {
+        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
+        DB_instance_close(conn);
+        return rc;
+    }
+    rc = operation(conn);
+    if (rc != 0)
+        print_conn_error(conn, rc, failure, error_log);
+    DB_log_end(conn);
+    DB_instance_close(conn);
+    return rc;
+}
+
+} // namespace
+
+int DB_server_state_tree_diagnose_metadata(const WCHAR* service, const char* dbms,
+                                           const WCHAR* database, const WCHAR* connect,
+                                           const WCHAR* owner, const WCHAR* user,
+                                           const WCHAR* password, const WCHAR* zelhome,
+                                           ZE_ERRLOG* error_log) {
+    return stateTreeEntry(service, dbms, database, connect, owner, user, password, zelhome,
+                          error_log, "Error while examining state tree",
+                          [](_DB_ConnectionRecord* conn) {
+                              const int rc = DB_instance_state_tree_diagnose_metadata(conn, stdout);
+                              std::fflush(stdout);
+                              return rc;
+                          });
+}
+
+int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while examining state tree",
+        [](_DB_ConnectionRecord* conn) { return DB_instance_state_tree_repair_metadata(conn); });
+}
+
+int DB_server_state_tree_repair_tables(const WCHAR* service, const char* dbms,
+                                       const WCHAR* database, const WCHAR* connect,
+                                       const WCHAR* owner, const WCHAR* user, const WCHAR* password,
+                                       const WCHAR* zelhome, const WCHAR* table_names,
+                                       const WCHAR* version, ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while cleaning/repairing state tree", [&](_DB_ConnectionRecord* conn) {
+            return DB_instance_state_tree_repair_tables(conn, table_names, version);
+        });
+}
+
+int DB_server_state_tree_diagnose_tables(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         const WCHAR* table_names, const WCHAR* version,
+                                         ZE_ERRLOG* error_log) {
+    return stateTreeEntry(
+        service, dbms, database, connect, owner, user, password, zelhome, error_log,
+        "Error while examining state tree", [&](_DB_ConnectionRecord* conn) {
+            const int rc =
+                DB_instance_state_tree_diagnose_tables(conn, table_names, version, stdout);
+            std::fflush(stdout);
+            return rc;
+        });
 }
 
 int DB_GCDRULE_ChangeOwner(...) {

@@ -37,6 +37,40 @@ int DB_server_get_release(DB_ADMIN_REQUEST request);
 int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCHAR* database,
                                const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                                const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log);
+// Puts the versioning referential constraints on (on set; only the system
+// tables' when system_only is set) or takes them off: 0 or the failure of
+// the environment, the connect or the operation (reported).
+int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const WCHAR* database,
+                                   const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
+                                   const WCHAR* password, const WCHAR* zelhome,
+                                   ZE_ERRLOG* error_log, int32_t on, int32_t system_only);
+// The state tree's system tables diagnosed (the findings on the standard
+// output) or repaired: 0 or the failure of the environment, the connect, the
+// log-file handling or the operation (reported).
+int DB_server_state_tree_diagnose_metadata(const WCHAR* service, const char* dbms,
+                                           const WCHAR* database, const WCHAR* connect,
+                                           const WCHAR* owner, const WCHAR* user,
+                                           const WCHAR* password, const WCHAR* zelhome,
+                                           ZE_ERRLOG* error_log);
+int DB_server_state_tree_repair_metadata(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         ZE_ERRLOG* error_log);
+// The adds and deletes tables of multiversioned tables (table_names: empty
+// for all, one name, or "file=" and a list file's path; version null)
+// repaired or diagnosed (the findings on the standard output).
+int DB_server_state_tree_repair_tables(const WCHAR* service, const char* dbms,
+                                       const WCHAR* database, const WCHAR* connect,
+                                       const WCHAR* owner, const WCHAR* user, const WCHAR* password,
+                                       const WCHAR* zelhome, const WCHAR* table_names,
+                                       const WCHAR* version, ZE_ERRLOG* error_log);
+int DB_server_state_tree_diagnose_tables(const WCHAR* service, const char* dbms,
+                                         const WCHAR* database, const WCHAR* connect,
+                                         const WCHAR* owner, const WCHAR* user,
+                                         const WCHAR* password, const WCHAR* zelhome,
+                                         const WCHAR* table_names, const WCHAR* version,
+                                         ZE_ERRLOG* error_log);
 int DB_GCDRULE_ChangeOwner(...);
 int DB_FixVLBProcedures(...);
 

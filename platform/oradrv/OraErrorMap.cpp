@@ -20,6 +20,7 @@ struct StmtShape {
     bool primaryKey = false;
     bool add = false;
     bool notNull = false;
+    bool enableValidate = false;
     bool has(size_t i, const char* w) const { return i < words.size() && words[i] == w; }
 };
 
@@ -45,6 +46,8 @@ StmtShape shapeOf(std::string_view sql) {
             s.addConstraint = true;
         if (w == "NULL" && !s.words.empty() && s.words.back() == "NOT")
             s.notNull = true;
+        if (w == "VALIDATE" && !s.words.empty() && s.words.back() == "ENABLE")
+            s.enableValidate = true;
         s.words.push_back(w);
     }
     return s;
@@ -121,7 +124,9 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
         return (s.has(0, "CREATE") && s.has(1, "UNIQUE")) ? 1452 : 1;
     }
     if (state == "23503") {
-        if (alterTable && s.foreignKey)
+        // A key added, or one enabled with validation, over rows that break
+        // it.
+        if (alterTable && (s.foreignKey || s.enableValidate))
             return 2298;
         return s.has(0, "DELETE") || s.has(0, "UPDATE") ? 2292 : 2291;
     }

@@ -1418,8 +1418,10 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 return true;
             }
         }
-        // CREATE [OR REPLACE] PROCEDURE name AS|IS <declarations> BEGIN ...
-        // END: a procedure without parameters whose body is in the block
+        // CREATE [OR REPLACE] PROCEDURE name [(p OUT NUMBER, ...)] AS|IS
+        // <declarations> BEGIN ... END [name]: a procedure whose parameters,
+        // if any, are all OUT numbers (INOUT numeric, as PostgreSQL's
+        // procedures return values) and whose body is in the block
         // compiler's subset.
         {
             size_t k = 1;
@@ -1432,6 +1434,26 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                         e.toks[as].kind == TokKind::QuotedIdent || e.symbol(as, ".")) &&
                        !e.word(as, "AS") && !e.word(as, "IS"))
                     ++as;
+                const size_t name_end = as;
+                std::string params;
+                if (as > n && e.symbol(as, "(")) {
+                    size_t p = as + 1;
+                    for (;;) {
+                        if (p + 2 >= e.size() || e.toks[p].kind != TokKind::Word ||
+                            !e.word(p + 1, "OUT") || !e.word(p + 2, "NUMBER"))
+                            return noRule(sql, "CREATE PROCEDURE with parameters", error);
+                        params += std::string(params.empty() ? "" : ", ") + "INOUT " +
+                                  lowerText(e.toks[p].text) + " numeric";
+                        p += 3;
+                        if (e.symbol(p, ","))
+                            ++p;
+                        else if (e.symbol(p, ")"))
+                            break;
+                        else
+                            return noRule(sql, "CREATE PROCEDURE with parameters", error);
+                    }
+                    as = p + 1;
+                }
                 if (as == n || as >= e.size() || (!e.word(as, "AS") && !e.word(as, "IS")))
                     return noRule(sql, "CREATE PROCEDURE with parameters", error);
                 // The block starts after AS in the original text.
@@ -1451,6 +1473,28 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                     return noRule(sql, "CREATE PROCEDURE", error);
                 std::string block = std::string(e.word(as + 1, "BEGIN") ? "" : "DECLARE ") +
                                     std::string(sql.substr(from));
+                // "END name;": the block ends at END.
+                {
+                    const Token* last[3] = {nullptr, nullptr, nullptr};
+                    for (const Token& t : orig)
+                        if (significant(t)) {
+                            last[0] = last[1];
+                            last[1] = last[2];
+                            last[2] = &t;
+                        }
+                    if (last[2] != nullptr && last[2]->kind == TokKind::Symbol &&
+                        last[2]->text == ";") {
+                        last[2] = last[1];
+                        last[1] = last[0];
+                    }
+                    if (last[1] != nullptr && last[2] != nullptr &&
+                        last[1]->kind == TokKind::Word && upperText(last[1]->text) == "END" &&
+                        last[2]->kind == TokKind::Word &&
+                        upperText(last[2]->text) == upperText(e.toks[name_end - 1].text) &&
+                        last[2]->offset >= from)
+                        block = std::string(e.word(as + 1, "BEGIN") ? "" : "DECLARE ") +
+                                std::string(sql.substr(from, last[2]->offset - from)) + ";";
+                }
                 std::vector<std::string> binds;
                 std::string body;
                 if (!compileBlock(block, binds, body, error))
@@ -1460,9 +1504,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 if (body.find("$oradrv$") != std::string::npos)
                     return noRule(sql, "CREATE PROCEDURE", error);
                 std::vector<Token> name(e.toks.begin() + static_cast<long>(n),
-                                        e.toks.begin() + static_cast<long>(as));
-                replaceAll(e, "CREATE OR REPLACE PROCEDURE " + joinTokens(name) +
-                                  "() LANGUAGE plpgsql AS $oradrv$\n" + body + "\n$oradrv$");
+                                        e.toks.begin() + static_cast<long>(name_end));
+                replaceAll(e, "CREATE OR REPLACE PROCEDURE " + joinTokens(name) + "(" + params +
+                                  ") LANGUAGE plpgsql AS $oradrv$\n" + body + "\n$oradrv$");
                 return translateTail(e, out);
             }
         }
@@ -1545,8 +1589,16 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                                       : lowerText(e.toks[c + 1].text);
                 Edit ce;
                 ce.toks.push_back(Token{TokKind::Symbol, con, 0, false});
-                replaceAll(e, "SELECT oracompat.check_constraint(" + literalOf(e, 2, i) + ", " +
-                                  literalOf(ce, 0, 1) + ")");
+                // A foreign key that is disabled no longer checks anything:
+                // PostgreSQL cannot switch it off, so it is dropped (adding
+                // it again brings it back).
+                // ENABLE VALIDATE: a foreign key added NOT VALID is
+                // validated now (ORA-2298 when rows break it).
+                const char* fn = e.word(i, "DISABLE") ? "SELECT oracompat.disable_constraint("
+                                 : e.word(i + 1, "VALIDATE")
+                                     ? "SELECT oracompat.validate_constraint("
+                                     : "SELECT oracompat.check_constraint(";
+                replaceAll(e, fn + literalOf(e, 2, i) + ", " + literalOf(ce, 0, 1) + ")");
                 return translateTail(e, out);
             }
         }

@@ -89,7 +89,9 @@ class BlockCompiler {
     // Oracle's built-in packages whose constants the blocks read.
     static bool builtinPackage(const std::string& name) {
         std::string n = upperText(name);
-        return n == "DBMS_PIPE" || n == "DBMS_LOCK";
+        // The engine's ZEL_UTIL constants (C_true, ZE_SUCCESS, ...) read
+        // unqualified by the owner's own stored code.
+        return n == "DBMS_PIPE" || n == "DBMS_LOCK" || n == "ZEL_UTIL";
     }
     // owner.package.member of an engine package: the package's entry, one
     // routine "package.member" found on the block's search path (the

@@ -188,6 +188,40 @@ BEGIN
 END
 $$;
 
+-- ALTER TABLE ... DISABLE CONSTRAINT: a foreign key is dropped (PostgreSQL
+-- cannot switch one off, and a disabled key checks nothing); other
+-- constraints stay on, as check_constraint leaves them.
+CREATE FUNCTION oracompat.disable_constraint(tab text, con text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass;
+BEGIN
+  PERFORM oracompat.check_constraint(tab, con);
+  rel := pg_catalog.to_regclass(tab);
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
+             WHERE c.conrelid = rel AND c.conname = con AND c.contype = 'f') THEN
+    EXECUTE pg_catalog.format('ALTER TABLE %s DROP CONSTRAINT %I', rel, con);
+  END IF;
+END
+$$;
+
+-- ALTER TABLE ... ENABLE VALIDATE CONSTRAINT: a constraint added NOT VALID is
+-- validated (SQLSTATE 23503 when rows break a foreign key, which the driver
+-- reports as ORA-2298).
+CREATE FUNCTION oracompat.validate_constraint(tab text, con text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass;
+BEGIN
+  PERFORM oracompat.check_constraint(tab, con);
+  rel := pg_catalog.to_regclass(tab);
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
+             WHERE c.conrelid = rel AND c.conname = con AND NOT c.convalidated) THEN
+    EXECUTE pg_catalog.format('ALTER TABLE %s VALIDATE CONSTRAINT %I', rel, con);
+  END IF;
+END
+$$;
+
 -- CREATE [OR REPLACE] TYPE t AS TABLE OF NUMBER: a domain over numeric[]
 -- (kept when it exists, as OR REPLACE of an unchanged type would).
 CREATE FUNCTION oracompat.create_number_table_type(name text) RETURNS void

@@ -109,7 +109,10 @@ TEST(OraToPg, TranslatesByRule) {
         {"ALTER TABLE t DROP CONSTRAINT t_uk", "ALTER TABLE t DROP CONSTRAINT t_uk"},
         {"RENAME versions TO versions_80_temp", "ALTER TABLE versions RENAME TO versions_80_temp"},
         {"ALTER TABLE zel.t DISABLE CONSTRAINT T_UK",
-         "SELECT oracompat.check_constraint('zel.t', 't_uk')"},
+         "SELECT oracompat.disable_constraint('zel.t', 't_uk')"},
+        {"ALTER TABLE ALICE.STATES ENABLE VALIDATE CONSTRAINT STATES_FK",
+         "SELECT oracompat.validate_constraint('ALICE.STATES', 'states_fk')"},
+        {"ALTER TABLE t ENABLE CONSTRAINT t_fk", "SELECT oracompat.check_constraint('t', 't_fk')"},
         {"ALTER TABLE t ENABLE NOVALIDATE CONSTRAINT \"Mixed\" CASCADE",
          "SELECT oracompat.check_constraint('t', 'Mixed')"},
         {"create or replace type zel.ZELNumTab is table of number",
@@ -139,6 +142,13 @@ TEST(OraToPg, TranslatesByRule) {
          "*/ pvalue := zel.zel_util.C_package_release; END;",
          "CREATE OR REPLACE PROCEDURE ZEL1_TEST() LANGUAGE plpgsql AS $oradrv$\nDECLARE\npvalue "
          "numeric;\nBEGIN\npvalue := zel_util.C_package_release() ;\nEND\n$oradrv$"},
+        {"CREATE OR REPLACE PROCEDURE ZEL_FLAG_DELTA_RI_ENABLED (flag_value  OUT  NUMBER) IS "
+         "BEGIN flag_value := zel_util.C_true; END ZEL_FLAG_DELTA_RI_ENABLED;",
+         "CREATE OR REPLACE PROCEDURE ZEL_FLAG_DELTA_RI_ENABLED(INOUT flag_value numeric) "
+         "LANGUAGE plpgsql AS $oradrv$\nBEGIN\nflag_value := zel_util.C_true() ;\nEND\n$oradrv$"},
+        {"CREATE PROCEDURE p3 (a OUT NUMBER, b OUT NUMBER) AS BEGIN a := 1; b := 2; END p3",
+         "CREATE OR REPLACE PROCEDURE p3(INOUT a numeric, INOUT b numeric) LANGUAGE plpgsql AS "
+         "$oradrv$\nBEGIN\na := 1 ;\nb := 2 ;\nEND\n$oradrv$"},
         {"CREATE PROCEDURE p2 IS BEGIN NULL; END;",
          "CREATE OR REPLACE PROCEDURE p2() LANGUAGE plpgsql AS "
          "$oradrv$\nBEGIN\nNULL;\nEND\n$oradrv$"},
@@ -337,6 +347,8 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "CREATE TYPE t AS OBJECT (a NUMBER)",
         "ALTER TABLE t ENABLE PRIMARY KEY",
         "CREATE OR REPLACE PROCEDURE p (a NUMBER) AS BEGIN NULL; END;",
+        "CREATE OR REPLACE PROCEDURE p (a OUT VARCHAR2) AS BEGIN NULL; END;",
+        "CREATE OR REPLACE PROCEDURE p (a OUT NUMBER AS BEGIN NULL; END;",
         "CREATE TRIGGER t1 BEFORE INSERT ON x FOR EACH ROW WHEN (new.a > 0) BEGIN NULL; END;",
         "CREATE TRIGGER t2 BEFORE INSERT ON x FOR EACH ROW BEGIN :new.a := :b; END;",
     };

@@ -1,0 +1,362 @@
+// Diagnosis and repair of the versioning system tables' state references.
+#include "dbstate_tree_metadata.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbadm_util.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinstance_io.h"
+#include "dboci.h"
+#include "dbs_registry.h"
+#include "dbstate_tree_tables.h"
+#include "dbversion_constraints.h"
+#include "zelwstr.h"
+
+namespace dbstmeta {
+
+using dbadm::logf;
+using dbadm::sqlf;
+
+enum {
+    kMetaNotAdmin = -25,
+    kMetaDbmsError = -51,
+    kMetaNoMemory = -12,
+    kMetaBadArgument = -66,
+    kMetaNotRegistered = -220,
+    kMetaBatch = 100,
+};
+
+void installCallbacks(_DB_ConnectionRecord* conn, bool by_name) {
+    CLEAN_install_callbacks(conn, false, by_name);
+}
+
+int requireAdministrator(_DB_ConnectionRecord* conn) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(conn, user) != 0 ||
+        DB_instance_user_is_zel_admin(conn, user) != 1)
+        return kMetaNotAdmin;
+    return 0;
+}
+
+typedef std::vector<std::pair<int64_t, int64_t>> Pairs;
+
+// Every row of a query of two integer columns, fetched 100 at a time.
+int selectPairs(_DB_ConnectionRecord* conn, const std::u16string& sql, Pairs& out) {
+    out.clear();
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 2;
+    int64_t a[kMetaBatch], b[kMetaBatch];
+    int16_t ai[kMetaBatch], bi[kMetaBatch];
+    auto failed = [&]() {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return kMetaDbmsError;
+    };
+    if (db_sda_prepare_stmt(&sda, sql.c_str()) != 0)
+        return failed();
+    if (db_sda_define_array_by_pos(&sda, 1, a, sizeof a[0], oradrv::ext::INT, ai, nullptr,
+                                   sizeof a[0], nullptr) != 0 ||
+        db_sda_define_array_by_pos(&sda, 2, b, sizeof b[0], oradrv::ext::INT, bi, nullptr,
+                                   sizeof b[0], nullptr) != 0)
+        return failed();
+    int32_t before = 0;
+    for (bool first = true;; first = false) {
+        const int rc =
+            first ? db_sda_execute_and_fetch(&sda, kMetaBatch) : db_sda_fetch(&sda, kMetaBatch);
+        if (rc != 0 && rc != 1403)
+            return failed();
+        const int32_t total = db_sda_get_rpc(&sda);
+        const int32_t fresh = total - before;
+        before = total;
+        try {
+            for (int32_t i = 0; i < fresh; ++i)
+                out.emplace_back(ai[i] == -1 ? 0 : a[i], bi[i] == -1 ? 0 : b[i]);
+        } catch (const std::bad_alloc&) {
+            db_sda_free(&sda);
+            return kMetaNoMemory;
+        }
+        if (rc == 1403 || fresh < kMetaBatch)
+            break;
+    }
+    db_sda_free(&sda);
+    return 0;
+}
+
+struct Version {
+    WCHAR name[65];
+    WCHAR owner[33];
+    int64_t state_id;
+    int32_t parent_id;
+};
+
+// One VERSIONS row by its id: 0, 1403 without it, or -51.
+int readVersion(_DB_ConnectionRecord* conn, int64_t id, Version& v) {
+    std::memset(&v, 0, sizeof v);
+    const std::u16string sql =
+        sqlf("SELECT name,owner,state_id,parent_version_id FROM %U.versions WHERE version_id = "
+             "%lld",
+             conn->instance_owner, static_cast<long long>(id));
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 4;
+    int16_t pind = 0;
+    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, v.name, sizeof v.name - sizeof(WCHAR), oradrv::ext::STR,
+                                  nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 2, v.owner, sizeof v.owner - sizeof(WCHAR),
+                                  oradrv::ext::STR, nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 3, &v.state_id, sizeof v.state_id, oradrv::ext::INT,
+                                  nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 4, &v.parent_id, sizeof v.parent_id, oradrv::ext::INT,
+                                  &pind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, 1);
+    if (rc == 1403) {
+        db_sda_free(&sda);
+        return 1403;
+    }
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return kMetaDbmsError;
+    }
+    db_sda_free(&sda);
+    if (pind == -1)
+        v.parent_id = -1;
+    return 0;
+}
+
+std::string utf8(const WCHAR* text) {
+    char buf[512] = {0};
+    int n = 0;
+    if (ZES_wstrtoUTF8(buf, sizeof buf, text, static_cast<int>(ZES_wstrlen(text)), &n) != 0)
+        return "?";
+    return std::string(buf);
+}
+
+std::string qualified(const WCHAR* owner, const WCHAR* name) {
+    return utf8(owner) + "." + utf8(name);
+}
+
+std::u16string missing(const char* select, const char* table, const char* column,
+                       const WCHAR* owner) {
+    return sqlf("SELECT %s FROM   %U.%s WHERE  %s NOT IN   (SELECT state_id FROM %U.states)",
+                select, owner, table, column, owner);
+}
+
+} // namespace dbstmeta
+
+using namespace dbstmeta;
+
+int DB_instance_state_tree_diagnose_metadata(_DB_ConnectionRecord* conn, FILE* report) {
+    if (conn == nullptr || report == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = requireAdministrator(conn);
+    if (rc != 0)
+        return rc;
+    installCallbacks(conn, true);
+    const WCHAR* o = conn->instance_owner;
+    Pairs rows;
+
+    if ((rc = selectPairs(conn, missing("version_id,state_id", "versions", "state_id", o), rows)) !=
+        0)
+        return rc;
+    for (const auto& r : rows) {
+        Version v;
+        const int vrc = readVersion(conn, r.first, v);
+        if (vrc == 0)
+            std::fprintf(report, "Version %s references state %lld, which does not exist.\n",
+                         qualified(v.owner, v.name).c_str(), static_cast<long long>(r.second));
+        else
+            std::fprintf(report,
+                         "Error %d when trying to read version %lld associated with missing "
+                         "state %lld\n",
+                         vrc, static_cast<long long>(r.first), static_cast<long long>(r.second));
+    }
+    if (rows.empty())
+        std::fprintf(report, "All versions reference valid states.\n");
+    std::fprintf(report, "\n");
+
+    if ((rc = selectPairs(conn, missing("state_id,parent_state_id", "states", "parent_state_id", o),
+                          rows)) != 0)
+        return rc;
+    for (const auto& r : rows)
+        std::fprintf(report, "State %lld has a parent id of %lld, which is invalid.\n",
+                     static_cast<long long>(r.first), static_cast<long long>(r.second));
+    if (rows.empty())
+        std::fprintf(report, "All states have valid parent ids.\n");
+    std::fprintf(report, "\n");
+
+    if ((rc = selectPairs(conn,
+                          missing("lineage_id,lineage_name", "state_lineages", "lineage_id", o),
+                          rows)) != 0)
+        return rc;
+    for (const auto& r : rows)
+        std::fprintf(report,
+                     "Lineage entry for lineage %lld has a state id of %lld, which is invalid.\n",
+                     static_cast<long long>(r.second), static_cast<long long>(r.first));
+    if (rows.empty())
+        std::fprintf(report, "All lineage entries have valid state ids.\n");
+    std::fprintf(report, "\n");
+
+    if ((rc = selectPairs(conn,
+                          missing("state_id,registration_id", "mvtables_modified", "state_id", o),
+                          rows)) != 0)
+        return rc;
+    for (const auto& r : rows) {
+        _ZE_Registration reg;
+        std::memset(&reg, 0, sizeof reg);
+        const int rrc = DBS_registration_get_by_id(conn, static_cast<int32_t>(r.second), &reg);
+        if (rrc == 0)
+            std::fprintf(report, "Table %s was reported modified in non-existing state %lld\n",
+                         qualified(reg.owner, reg.table).c_str(), static_cast<long long>(r.first));
+        else if (rrc == kMetaNotRegistered)
+            std::fprintf(report,
+                         "Modification entry found for nonexistant table and state (%lld,%lld)\n",
+                         static_cast<long long>(r.second), static_cast<long long>(r.first));
+        else
+            std::fprintf(report,
+                         "Error %d when trying to read registration %lld associated with missing "
+                         "state %lld\n",
+                         rrc, static_cast<long long>(r.second), static_cast<long long>(r.first));
+    }
+    if (rows.empty())
+        std::fprintf(report, "All modification entries reference valid states.\n");
+    std::fprintf(report, "\n");
+    return 0;
+}
+
+int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = requireAdministrator(conn);
+    if (rc != 0)
+        return rc;
+    installCallbacks(conn, false);
+    const WCHAR* o = conn->instance_owner;
+    Pairs rows;
+
+    if ((rc = selectPairs(conn, missing("version_id,state_id", "versions", "state_id", o), rows)) !=
+        0)
+        return rc;
+    auto stateMissing = [&](int64_t state) {
+        for (const auto& r : rows)
+            if (r.second == state)
+                return true;
+        return false;
+    };
+    // A version's state moved (the state change of the versions table).
+    auto changeState = [&](int64_t version_id, int64_t state) {
+        int32_t changed = 0;
+        const int crc =
+            S_execute_sql(conn,
+                          sqlf("UPDATE %U.versions SET state_id = %lld WHERE version_id = %lld", o,
+                               static_cast<long long>(state), static_cast<long long>(version_id))
+                              .c_str(),
+                          1, u"Unable to change the state of a version", &changed);
+        if (crc == 0 && changed != 1)
+            return static_cast<int>(kMetaDbmsError);
+        return crc;
+    };
+    for (const auto& r : rows) {
+        Version v;
+        if (readVersion(conn, r.first, v) != 0) {
+            logf(conn, "Unable to fetch version description for version %lld.\n",
+                 static_cast<long long>(r.first));
+            continue;
+        }
+        if (ZES_wstrcasecmp(v.owner, o) == 0 && ZES_wstrcmp(v.name, u"DEFAULT") == 0) {
+            if (v.state_id == 0) {
+                logf(conn, "No base state id found!  Contact OVIN support.\n");
+                continue;
+            }
+            const int crc = changeState(r.first, 0);
+            if (crc != 0) {
+                logf(conn,
+                     "Unable to repair version %U.%U's state: attempted a change from %lld to 0, "
+                     "but failed with %d.\n",
+                     v.owner, v.name, static_cast<long long>(v.state_id), crc);
+                break;
+            }
+            logf(conn, "Repaired version %U.%U's state from %lld to 0.\n", v.owner, v.name,
+                 static_cast<long long>(v.state_id));
+            continue;
+        }
+        Version parent;
+        if (v.parent_id < 0 || readVersion(conn, v.parent_id, parent) != 0) {
+            logf(conn,
+                 "Version %U.%U references state %lld, which does not exist, nor does its parent "
+                 "version exist.\n",
+                 v.owner, v.name, static_cast<long long>(v.state_id));
+            continue;
+        }
+        // A parent that is itself in the list (its state was missing when
+        // the list was read) does not lend its state, even once moved.
+        bool parent_listed = false;
+        for (const auto& p : rows)
+            parent_listed = parent_listed || p.first == v.parent_id;
+        if (parent_listed || stateMissing(parent.state_id)) {
+            logf(conn,
+                 "Version %U.%U references state %lld, which does not exist, nor does its parent "
+                 "version have a valid state id\n",
+                 v.owner, v.name, static_cast<long long>(v.state_id));
+            continue;
+        }
+        const int crc = changeState(r.first, parent.state_id);
+        if (crc != 0) {
+            logf(conn,
+                 "Unable to repair version %U.%U's state: attempted a change from %lld to %lld, "
+                 "but failed with %d.\n",
+                 v.owner, v.name, static_cast<long long>(v.state_id),
+                 static_cast<long long>(parent.state_id), crc);
+            break;
+        }
+        logf(conn, "Repaired version %U.%U's state from %lld to %lld.\n", v.owner, v.name,
+             static_cast<long long>(v.state_id), static_cast<long long>(parent.state_id));
+    }
+    if (rows.empty())
+        logf(conn, "All versions already reference valid states.\n");
+
+    if ((rc = selectPairs(conn, missing("state_id,parent_state_id", "states", "parent_state_id", o),
+                          rows)) != 0)
+        return rc;
+    for (const auto& r : rows)
+        logf(conn,
+             "State %lld has a parent id of %lld, which is invalid -- contact OVIN support.\n",
+             static_cast<long long>(r.first), static_cast<long long>(r.second));
+    if (rows.empty())
+        logf(conn, "All states have valid parent ids.\n");
+
+    int32_t removed = 0;
+    rc = S_execute_sql(conn,
+                       sqlf("DELETE FROM %U.state_lineages WHERE  lineage_id NOT IN   (SELECT "
+                            "state_id FROM %U.states)",
+                            o, o)
+                           .c_str(),
+                       1, u"Unable to remove state lineage rows with invalid state ids", &removed);
+    if (rc != 0)
+        return rc;
+    logf(conn, "%d lineage entries with invalid state ids removed.\n", removed);
+    rc = S_execute_sql(conn,
+                       sqlf("DELETE FROM %U.mvtables_modified WHERE  state_id NOT IN   (SELECT "
+                            "state_id FROM %U.states)",
+                            o, o)
+                           .c_str(),
+                       1, u"Unable to remove mvtables modified rows with invalid state ids",
+                       &removed);
+    if (rc != 0)
+        return rc;
+    logf(conn, "%d mvtables modified rows with invalid state ids removed.\n", removed);
+    return 0;
+}

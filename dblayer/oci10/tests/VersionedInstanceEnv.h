@@ -1,0 +1,96 @@
+#pragma once
+
+// A versioned instance in the schema of the role bob on the test cluster:
+// the versioning system tables with the base state 0 and state 1, their
+// lineages, and a multiversioned table 7 (BOB.ROADS) with its adds and
+// deletes tables; the state foreign keys as PostgreSQL's catalogue holds
+// them.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "InstanceTestEnv.h"
+#include "dbinstance_list.h"
+#include "dblayer_cache.h"
+#include "dbregistry_io.h"
+#include "dbsetup_tables.h"
+
+namespace vertest {
+
+using insttest::one;
+using insttest::raw;
+
+using insttest::one;
+using insttest::raw;
+
+// bob's foreign keys on state ids, as PostgreSQL lists them.
+inline std::string stateKeys() {
+    return one("SELECT COALESCE(string_agg(c.conrelid::regclass::text || ':' || c.conname, ' ' "
+               "ORDER BY c.conname), '-') FROM pg_constraint c JOIN pg_namespace n ON n.oid = "
+               "c.connamespace WHERE n.nspname = 'bob' AND c.contype = 'f' AND c.conname LIKE "
+               "'%states_%fk%'");
+}
+
+inline std::string flagProcedures() {
+    return one("SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+               "WHERE n.nspname = 'bob' AND p.proname = 'zel_flag_delta_ri_enabled'");
+}
+
+// An instance's system tables in bob's emptied schema, the base state 0, and
+// a multiversioned table 7 with its adds and deletes tables.
+inline void emptySchema() {
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    insttest::grantSystemPrivileges("BOB");
+}
+
+inline void makeInstance(insttest::Layer& c) {
+    insttest::Storage st;
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_geocol_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    const char* sql[] = {
+        // The versioning tables with the columns the constraints and their
+        // repairs use.
+        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
+        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE MVTABLES_MODIFIED (state_id INTEGER NOT NULL, registration_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT NULL, "
+        "version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT NULL, "
+        "description NVARCHAR2(64), parent_name NVARCHAR2(64), parent_owner NVARCHAR2(32), "
+        "parent_version_id INTEGER, creation_time DATE)",
+        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
+        "lineage_name) VALUES (0, 'BOB', SYSDATE, SYSDATE, 0, 0)",
+        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
+        "lineage_name) VALUES (1, 'BOB', SYSDATE, SYSDATE, 0, 1)",
+        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (0, 0)",
+        "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (1, 1)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (7, "
+        "'ROADS', 'BOB', 'OBJECTID', NULL, 8, 0, 'DEFAULTS', 1)",
+        "CREATE TABLE A7 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D7 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "INSERT INTO A7 VALUES (1, 1)",
+        "INSERT INTO D7 VALUES (0, 5, 1)",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+}
+
+// What the layer's session keeps for the connection's life, freed before
+// the test ends.
+inline void release(insttest::Layer& c) {
+    db_registration_scans_free(c.get());
+    DB_instance_scan_free(c.get());
+    db_free_layers_cache(c.get());
+}
+
+} // namespace vertest

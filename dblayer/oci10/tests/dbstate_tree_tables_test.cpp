@@ -1,0 +1,160 @@
+// The adds and deletes tables of multiversioned tables diagnosed and
+// repaired on an instance in bob's schema: orphan rows planted by plain SQL,
+// the report, exactly those rows removed under the table locks, the table
+// list (one name or a list file), and the administration entries.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "VersionedInstanceEnv.h"
+#include "dbs_state_tables.h"
+#include "dbstate_tree_tables.h"
+#include "zeladm.h"
+
+namespace {
+
+using namespace vertest;
+
+std::string diagnose(insttest::Layer& c, const WCHAR* tables, int* rc) {
+    FILE* f = std::tmpfile();
+    if (f == nullptr)
+        return "<no file>";
+    *rc = DB_instance_state_tree_diagnose_tables(c.get(), tables, nullptr, f);
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+std::string rows(const char* table) {
+    return one(("SELECT COALESCE(string_agg(t::text, ' ' ORDER BY t::text), '-') FROM bob." +
+                std::string(table) + " t")
+                   .c_str());
+}
+
+// Beside ROADS (7): RIVERS (8, multiversioned, sound), PARCELS (10, a
+// versioned layer), LAKES (11, not versioned); orphans in ROADS and PARCELS.
+void plant(insttest::Layer& c) {
+    insttest::Storage st;
+    ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
+    const char* sql[] = {
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (8, "
+        "'RIVERS', 'BOB', 'OBJECTID', NULL, 8, 0, 'DEFAULTS', 1)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (10, "
+        "'PARCELS', 'BOB', 'OBJECTID', NULL, 12, 0, 'DEFAULTS', 1)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (11, "
+        "'LAKES', 'BOB', 'OBJECTID', NULL, 0, 0, 'DEFAULTS', 1)",
+        "CREATE TABLE A8 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D8 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "CREATE TABLE A10 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D10 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "INSERT INTO A8 VALUES (1, 1)",
+        "INSERT INTO A7 VALUES (2, 97)",
+        "INSERT INTO D7 VALUES (96, 6, 1)",
+        "INSERT INTO D7 VALUES (0, 7, 95)",
+        "INSERT INTO A10 VALUES (3, 94)",
+        "INSERT INTO D10 VALUES (93, 8, 1)",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+}
+
+const char* const kSummary = "Diagnose Tables: %d multiversioned tables examined,\n"
+                             "                 %d multiversioned tables had orphaned, duplicate, "
+                             "missing or redundant rows.\n";
+
+std::string summary(int examined, int faulty) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, kSummary, examined, faulty);
+    return buf;
+}
+
+} // namespace
+
+TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    // The session's user and engine id, as the instance open records them.
+    ZES_wstrcpy(c->session_user, u"BOB");
+    c->zel_id = 4711;
+    makeInstance(c);
+    plant(c);
+
+    int rc = -1;
+    EXPECT_EQ(diagnose(c, nullptr, &rc),
+              "1 rows referencing nonexistent states found in BOB.A7 (BOB.ROADS)\n"
+              "2 rows referencing nonexistent states found in BOB.D7 (BOB.ROADS)\n"
+              "1 rows referencing nonexistent states found in BOB.A10 (BOB.PARCELS)\n"
+              "1 rows referencing nonexistent states found in BOB.D10 (BOB.PARCELS)\n" +
+                  summary(3, 2));
+    EXPECT_EQ(rc, 0);
+    // One table named; a table that is not versioned is skipped silently.
+    EXPECT_EQ(diagnose(c, u"bob.rivers", &rc), summary(1, 0));
+    EXPECT_EQ(diagnose(c, u"BOB.LAKES", &rc), summary(0, 0));
+    EXPECT_EQ(rows("a7"), "(1,1) (2,97)");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
+    // A version selection needs what this server does not examine.
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), nullptr, u"*"), -83);
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(DB_instance_state_tree_diagnose_tables(c.get(), nullptr, u"*", f), -83);
+    std::fclose(f);
+
+    // A list file with comments and blank lines naming ROADS and PARCELS.
+    insttest::TempHome home;
+    const std::string list = home.path + "/tables.txt";
+    std::ofstream(list) << "# tables to repair\n\n/* parcels next */\nBOB.ROADS\nbob.parcels\n";
+    const std::u16string arg = dbtest::W(("File = " + list).c_str());
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), arg.c_str(), nullptr), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rows("a7"), "(1,1)");
+    EXPECT_EQ(rows("d7"), "(0,5,1)");
+    EXPECT_EQ(rows("a8"), "(1,1)");
+    // The layer's orphan rows hold shapes this server cannot remove with
+    // them: its repair fails, it is reported, and it keeps its rows.
+    EXPECT_EQ(rows("a10"), "(3,94)");
+    EXPECT_EQ(rows("d10"), "(93,8,1)");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
+    EXPECT_EQ(diagnose(c, u"BOB.ROADS", &rc), summary(1, 0));
+    // A list file that cannot be opened.
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"file=/no/such/list", nullptr), -79);
+    // Only the instance administrator may repair.
+    ZES_wstrcpy(c->admin_login, u"ZEL");
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), nullptr, nullptr), -25);
+    ZES_wstrcpy(c->admin_login, c->instance_owner);
+
+    // Through the administration entries, on a connection of their own.
+    ASSERT_EQ(insttest::as(c, "INSERT INTO A8 VALUES (4, 92)"), 0);
+    release(c);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    const std::u16string pw = insttest::passwordOf("bob");
+    const std::u16string zelhome = dbtest::W(home.path.c_str());
+    EXPECT_EQ(DB_server_state_tree_diagnose_tables(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                                   pw.c_str(), zelhome.c_str(), u"BOB.RIVERS",
+                                                   nullptr, nullptr),
+              0);
+    EXPECT_EQ(rows("a8"), "(1,1) (4,92)");
+    EXPECT_EQ(DB_server_state_tree_repair_tables(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                                 pw.c_str(), zelhome.c_str(), u"", nullptr,
+                                                 nullptr),
+              0);
+    EXPECT_EQ(rows("a8"), "(1,1)");
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    db_oci_set_session_factory(nullptr);
+}

@@ -1,0 +1,178 @@
+// The versioning referential constraints put on and taken off an instance
+// made in the schema of the role bob on the test cluster: the foreign keys as
+// PostgreSQL's catalogue holds them, the rows the enforcement repairs and
+// those it only reports, the flag procedure and the administration entry.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "VersionedInstanceEnv.h"
+#include "dbinstance_io.h"
+#include "dbversion_constraints.h"
+#include "zeladm.h"
+
+namespace {
+
+using namespace vertest;
+
+const char* const kSystemKeys =
+    "bob.states:states_fk bob.state_lineages:states_lineage_fk "
+    "bob.mvtables_modified:states_mvtables_fk bob.versions:states_versions_fk";
+const char* const kAllKeys =
+    "bob.a7:a7_states_fk bob.d7:d7_states_fk1 bob.d7:d7_states_fk2 bob.states:states_fk "
+    "bob.state_lineages:states_lineage_fk bob.mvtables_modified:states_mvtables_fk "
+    "bob.versions:states_versions_fk";
+
+} // namespace
+
+TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    // Rows that refer to missing states: a lineage, a modified table, an
+    // adds row and a delete entry are removed; the rest stays.
+    ASSERT_EQ(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO MVTABLES_MODIFIED (state_id, registration_id) VALUES "
+                              "(98, 7)"),
+              0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO A7 VALUES (2, 97)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO D7 VALUES (96, 6, 1)"), 0);
+    insttest::Storage storage;
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kAllKeys);
+    EXPECT_EQ(one("SELECT string_agg(lineage_id::text, ',' ORDER BY lineage_id) FROM "
+                  "bob.state_lineages"),
+              "0,1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.mvtables_modified"), "0");
+    EXPECT_EQ(one("SELECT string_agg(objectid::text, ',') FROM bob.a7"), "1");
+    EXPECT_EQ(one("SELECT string_agg(zel_deletes_row_id::text, ',') FROM bob.d7"), "5");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'bob' AND indexname = "
+                  "'versions_stateid_ix'"),
+              "1");
+    EXPECT_EQ(flagProcedures(), "1");
+    {
+        // A later open sees the flag: new deltas get their constraints.
+        DB_VersionConstraints vc{};
+        vc.conn = c.get();
+        int32_t deltas = -1;
+        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
+        EXPECT_EQ(deltas, 1);
+        db_version_constraints_free(&vc);
+    }
+    // The constraints now check: a lineage of a missing state is refused.
+    EXPECT_NE(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+    db_transaction_rollback(c.get());
+    // A second run changes nothing.
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kAllKeys);
+
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), "-");
+    EXPECT_EQ(flagProcedures(), "0");
+    // Nothing to take off: still success.
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(c->xerr.ext_error, 0);
+
+    // System tables only: no table constraint, the flag says false.
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(stateKeys(), kSystemKeys);
+    {
+        DB_VersionConstraints vc{};
+        vc.conn = c.get();
+        int32_t deltas = -1;
+        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
+        EXPECT_EQ(deltas, 0);
+        db_version_constraints_free(&vc);
+    }
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    release(c);
+    db_oci_set_session_factory(nullptr);
+}
+
+TEST(VersionConstraints, MissingStatesOfVersionsAndAMissingPrivilegeAreReported) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    insttest::Storage storage;
+    // A version in a missing state: -1, and the version stays.
+    ASSERT_EQ(insttest::as(c, "INSERT INTO VERSIONS (name, owner, version_id, status, state_id, "
+                              "description, parent_name, parent_owner, parent_version_id, "
+                              "creation_time) VALUES ('V1', 'BOB', 5, 1, 55, NULL, 'DEFAULT', "
+                              "'BOB', 1, SYSDATE)"),
+              0);
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), -1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.versions WHERE state_id = 55"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_constraint WHERE conname LIKE 'a7_%'"), "0");
+    EXPECT_EQ(flagProcedures(), "0");
+    // Without ALTER ANY TABLE nothing is done.
+    raw("DELETE FROM oracompat.sys_privs WHERE grantee = 'BOB' AND privilege = 'ALTER ANY TABLE'");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), -25);
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), -25);
+    insttest::grantSystemPrivileges("BOB");
+    // Through the administration entry, switched off.
+    db_transaction_commit(c.get());
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    insttest::TempHome home;
+    const std::u16string pw = insttest::passwordOf("bob");
+    const std::u16string zelhome = dbtest::W(home.path.c_str());
+    // Switched on: the version in a missing state is reported again.
+    EXPECT_EQ(DB_version_constraints_enforce(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                             pw.c_str(), zelhome.c_str(), nullptr, 1, 0),
+              -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.versions WHERE state_id = 55"), "1");
+    EXPECT_EQ(DB_version_constraints_enforce(u"", "oracle10g", u"zel", u"", u"BOB", u"bob",
+                                             pw.c_str(), zelhome.c_str(), nullptr, 0, 0),
+              0);
+    EXPECT_EQ(stateKeys(), "-");
+    release(c);
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+    db_oci_set_session_factory(nullptr);
+}
+
+TEST(VersionConstraints, AConstraintNotValidatedIsValidatedOrReported) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c);
+    insttest::Storage storage;
+    auto validated = [] {
+        return one("SELECT string_agg(convalidated::text, ',') FROM pg_constraint WHERE conname = "
+                   "'states_fk' AND connamespace = 'bob'::regnamespace");
+    };
+    // A state whose parent is missing, under a key added without checking
+    // the rows: the key cannot be validated, the call reports it.
+    raw("INSERT INTO bob.states (state_id, owner, parent_state_id, lineage_name) VALUES (2, "
+        "'BOB', 42, 2)");
+    raw("ALTER TABLE bob.states ADD CONSTRAINT states_fk FOREIGN KEY (parent_state_id) "
+        "REFERENCES bob.states (state_id) NOT VALID");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), -1);
+    db_transaction_rollback(c.get());
+    EXPECT_EQ(validated(), "false");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.states WHERE state_id = 2"), "1");
+    // Once the row is gone, the key is validated in place.
+    raw("DELETE FROM bob.states WHERE state_id = 2");
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(validated(), "true");
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    release(c);
+    db_oci_set_session_factory(nullptr);
+}
