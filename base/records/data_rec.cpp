@@ -7,6 +7,7 @@
 #include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zelwire.h"
 
 namespace {
 
@@ -39,4 +40,16 @@ void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* l) {
     l->properties = nullptr;
     l->values = nullptr;
     l->num_properties = 0;
+}
+
+// ---- SQL constructs ------------------------------------------------------------------
+
+void CH_free_construct(ZE_SQL_CONSTRUCTW* c) {
+    if (c == nullptr)
+        return;
+    ZES_free(c->tables);
+    ZES_free(c->where);
+    c->tables = nullptr;
+    c->where = nullptr;
+    c->num_tables = 0;
 }
