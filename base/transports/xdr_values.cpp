@@ -161,7 +161,6 @@ bool_t xdr_ZE_ENVELOPE(XDR* xdrs, ZE_ENVELOPE* e) {
     return true;
 }
 
-
 bool_t xdr_RELEASE(XDR* xdrs, ZE_RELEASEW* r) {
     return zxRelease(xdrs, r, true);
 }
