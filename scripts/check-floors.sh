@@ -24,8 +24,17 @@
 # stop most upward includes of compiled sources; this check also covers
 # headers no lower source compiles and paths relative to the including file.
 #
-#   check-floors.sh [ROOT]      check the tree at ROOT (default: the checkout)
-#   check-floors.sh --self-test check the checker on planted fixture trees
+# The same order holds for the symbols: with a build tree given, no object
+# file of a floor of base/ refers to a symbol that only the objects of a
+# floor above define (a call that runs back up, which the includes alone do
+# not show: a lower header may declare what a higher floor implements). The
+# symbol floors, lowest first: common, records, transports, channel, wire,
+# client (the objects of target zel_<floor> in base/CMakeFiles).
+#
+#   check-floors.sh [ROOT [BUILD]]  check the tree at ROOT (default: the
+#                                   checkout), and the objects of the build
+#                                   tree BUILD when given
+#   check-floors.sh --self-test     check the checker on planted fixture trees
 set -euo pipefail
 
 # The floor of a path relative to the root, into FLOOR ("" when the file is
@@ -142,6 +151,173 @@ check() {
     return $bad
 }
 
+# The floors of base/ whose objects are checked, lowest first.
+SYMBOL_FLOORS=(common records transports channel wire client)
+
+# Calls that still run up, as floor|function (the name without its
+# arguments): each is left where it is for a reason given beside it, and is
+# to move down. One that no longer runs up is reported, so that the list
+# only shrinks.
+UPWARD_LEFT=(
+    # The query description's clear frees its from and where parts through
+    # the client's traced entries (ZE_querytable_free, ZE_shapesource_free).
+    "wire|ZES_queryinfo_clear"
+)
+
+# The linkable symbols an object list defines (one a line, sorted).
+defined_symbols() {
+    [ $# -gt 0 ] || return 0
+    nm -P --defined-only "$@" 2>/dev/null | awk 'NF >= 2 && $2 ~ /^[TDBRWVGSCiu]$/ { print $1 }' |
+        sort -u
+}
+
+# check_symbols BUILD: prints each symbol an object of a floor takes from a
+# floor above; returns 1 when there is one.
+check_symbols() {
+    local dir="$1/base/CMakeFiles"
+    local tmp
+    tmp="$(mktemp -d)"
+    local -a objs left_seen=()
+    local f i j obj sym bad=0
+    # What each floor defines, and what the floors up to it define.
+    : >"$tmp/below"
+    for i in "${!SYMBOL_FLOORS[@]}"; do
+        f="${SYMBOL_FLOORS[$i]}"
+        mapfile -t objs < <(find "$dir/zel_$f.dir" -name '*.o' 2>/dev/null | sort)
+        if [ ${#objs[@]} -eq 0 ]; then
+            echo "no object of the $f floor in $1 (build the floors first)"
+            rm -rf "$tmp"
+            return 1
+        fi
+        printf '%s\n' "${objs[@]}" >"$tmp/objs-$f"
+        defined_symbols "${objs[@]}" >"$tmp/def-$f"
+        sort -u "$tmp/below" "$tmp/def-$f" -o "$tmp/below"
+        cp "$tmp/below" "$tmp/upto-$f"
+    done
+    for i in "${!SYMBOL_FLOORS[@]}"; do
+        f="${SYMBOL_FLOORS[$i]}"
+        while IFS= read -r obj; do
+            nm -P -u "$obj" 2>/dev/null | awk '$2 == "U" { print $1 }' | sort -u |
+                comm -23 - "$tmp/upto-$f" >"$tmp/und"
+            for ((j = i + 1; j < ${#SYMBOL_FLOORS[@]}; j++)); do
+                local up="${SYMBOL_FLOORS[$j]}"
+                while IFS= read -r sym; do
+                    local shown="$sym"
+                    command -v c++filt >/dev/null && shown="$(c++filt -- "$sym")"
+                    if [[ " ${UPWARD_LEFT[*]} " == *" $f|${shown%%(*} "* ]]; then
+                        left_seen+=("$f|${shown%%(*}")
+                        continue
+                    fi
+                    echo "${obj#"$1"/}: uses $shown of the $up floor from the $f floor"
+                    bad=1
+                done < <(comm -12 "$tmp/und" "$tmp/def-$up")
+            done
+        done <"$tmp/objs-$f"
+    done
+    local left
+    for left in "${UPWARD_LEFT[@]}"; do
+        if [[ " ${left_seen[*]} " != *" $left "* ]]; then
+            echo "${left#*|} of the ${left%%|*} floor no longer runs up: take it off UPWARD_LEFT"
+            bad=1
+        fi
+    done
+    rm -rf "$tmp"
+    return $bad
+}
+
+# The symbol check on a fixture build tree compiled from small C files: a
+# tree whose floors call down only passes (also with a weak definition
+# above of what a lower floor defines), and each planted call of a function
+# a floor above defines fails naming it.
+self_test_symbols() {
+    local cc="${CC:-cc}"
+    if ! command -v "$cc" >/dev/null; then
+        echo "self-test: no C compiler ($cc) for the symbol fixtures"
+        return 1
+    fi
+    local tmp
+    tmp="$(mktemp -d)"
+    trap 'rm -rf "$tmp"' RETURN
+    local b="$tmp/build" f prev="" i
+    local -a UPWARD_LEFT=()
+    # Each floor defines <floor>_op and calls the one below.
+    for i in "${!SYMBOL_FLOORS[@]}"; do
+        f="${SYMBOL_FLOORS[$i]}"
+        mkdir -p "$b/base/CMakeFiles/zel_$f.dir/Unity"
+        if [ -n "$prev" ]; then
+            printf 'int %s_op(void);\nint %s_op(void) { return %s_op() + 1; }\n' \
+                "$prev" "$f" "$prev" >"$tmp/$f.c"
+        else
+            printf 'int %s_op(void) { return 1; }\n' "$f" >"$tmp/$f.c"
+        fi
+        prev="$f"
+    done
+    # A weak copy above of a function the records floor defines.
+    printf '__attribute__((weak)) int records_op(void) { return 3; }\n' >"$tmp/wire_dup.c"
+    build_fixture() {
+        local g
+        for g in "${SYMBOL_FLOORS[@]}"; do
+            "$cc" -c "$tmp/$g.c" -o "$b/base/CMakeFiles/zel_$g.dir/Unity/unity_0_c.c.o" || return 1
+        done
+        "$cc" -c "$tmp/wire_dup.c" -o "$b/base/CMakeFiles/zel_wire.dir/wire_dup.c.o"
+    }
+    build_fixture || return 1
+    local out
+    if ! out="$(check_symbols "$b")"; then
+        echo "self-test: a build tree whose floors call down only was refused:"
+        echo "$out"
+        return 1
+    fi
+    # Each case: a floor, the function planted in its object that calls one
+    # above, the report expected.
+    local cases=(
+        "common|records_op|uses records_op of the records floor from the common floor"
+        "records|wire_op|uses wire_op of the wire floor from the records floor"
+        "transports|channel_op|uses channel_op of the channel floor from the transports floor"
+        "wire|client_op|uses client_op of the client floor from the wire floor"
+    )
+    local c floor fn expected failed=0
+    for c in "${cases[@]}"; do
+        IFS='|' read -r floor fn expected <<<"$c"
+        cp "$tmp/$floor.c" "$tmp/saved.c"
+        printf 'int %s(void);\nint planted_%s(void) { return %s(); }\n' "$fn" "$floor" "$fn" \
+            >>"$tmp/$floor.c"
+        build_fixture || return 1
+        if out="$(check_symbols "$b")"; then
+            echo "self-test: not refused: a call of $fn from the $floor floor"
+            failed=1
+        elif [[ "$out" != *"zel_$floor.dir/Unity/unity_0_c.c.o: $expected"* ]]; then
+            echo "self-test: a call of $fn from the $floor floor gave:"
+            echo "$out"
+            failed=1
+        fi
+        cp "$tmp/saved.c" "$tmp/$floor.c"
+    done
+    # A call left on the list passes; a listed call that no longer runs up
+    # is reported.
+    cp "$tmp/wire.c" "$tmp/saved.c"
+    printf 'int client_op(void);\nint planted_wire(void) { return client_op(); }\n' >>"$tmp/wire.c"
+    build_fixture || return 1
+    UPWARD_LEFT=("wire|client_op")
+    if ! out="$(check_symbols "$b")"; then
+        echo "self-test: a call on the list of those left was refused:"
+        echo "$out"
+        failed=1
+    fi
+    cp "$tmp/saved.c" "$tmp/wire.c"
+    build_fixture || return 1
+    if out="$(check_symbols "$b")"; then
+        echo "self-test: a listed call that no longer runs up was not reported"
+        failed=1
+    elif [[ "$out" != *"client_op of the wire floor no longer runs up"* ]]; then
+        echo "self-test: a listed call that no longer runs up gave:"
+        echo "$out"
+        failed=1
+    fi
+    [ $failed -eq 0 ] && echo "self-test: ${#cases[@]} planted upward calls refused, the list of those left kept"
+    return $failed
+}
+
 # The checker on fixture trees: a tree that keeps the order passes, and each
 # planted upward include (by name, by a relative path, by angle brackets,
 # from a header no source compiles, across server and client, from the
@@ -205,13 +381,26 @@ self_test() {
 }
 
 if [ "${1:-}" = "--self-test" ]; then
-    self_test
+    rc=0
+    self_test || rc=1
+    self_test_symbols || rc=1
+    exit $rc
 else
     root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+    rc=0
     if check "$root"; then
         echo "no upward include"
     else
         echo "upward includes found (the floors are listed in scripts/check-floors.sh)"
-        exit 1
+        rc=1
     fi
+    if [ -n "${2:-}" ]; then
+        if check_symbols "$2"; then
+            echo "no upward call"
+        else
+            echo "upward calls found (the symbol floors are listed in scripts/check-floors.sh)"
+            rc=1
+        fi
+    fi
+    exit $rc
 fi

@@ -289,15 +289,6 @@ int CH_write_construct(ZES_CHANNEL* ch, const ZE_SQL_CONSTRUCTW* construct) {
     ZE_CH_WRITE(ch, write_construct, INTERCEPT_construct(f_, construct, kChW), construct,
                 chvForm(ch));
 }
-void CH_free_construct(ZE_SQL_CONSTRUCTW* c) {
-    if (c == nullptr)
-        return;
-    ZES_free(c->tables);
-    ZES_free(c->where);
-    c->tables = nullptr;
-    c->where = nullptr;
-    c->num_tables = 0;
-}
 int CH_read_column_def(ZES_CHANNEL* ch, SHORT* count, ZE_COLUMN_DEFW** defs) {
     if (count == nullptr || defs == nullptr || ch == nullptr)
         return -1;

@@ -204,10 +204,10 @@ int CH_write_release_83(ZES_CHANNEL* ch, const ZE_RELEASEW* release);
 int CH_read_release_30(ZES_CHANNEL* ch, ZE_RELEASEW* release);
 
 // The SQL construct; the reader allocates the table array (one block) and
-// the where clause. CH_free_construct releases what a read allocated.
+// the where clause. CH_free_construct (zelwire.h) releases what a read
+// allocated.
 int CH_read_construct(ZES_CHANNEL* ch, ZE_SQL_CONSTRUCTW* construct);
 int CH_write_construct(ZES_CHANNEL* ch, const ZE_SQL_CONSTRUCTW* construct);
-void CH_free_construct(ZE_SQL_CONSTRUCTW* construct);
 // Column definitions: a 16-bit count and the records; the reader allocates
 // (malloc; null for a count of 0 or less).
 int CH_read_column_def(ZES_CHANNEL* ch, SHORT* count, ZE_COLUMN_DEFW** defs);

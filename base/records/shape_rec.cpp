@@ -514,3 +514,78 @@ LONG ZES_size_varINT64_array(const ZE_INT64* values, LONG count) {
     }
     return total;
 }
+
+// ---- The compressed feature's buffer and the fields not sent ------------------
+
+void ZES_comp_feature_free(ZE_SHAPE s) {
+    if (s == nullptr)
+        return;
+    ZES_free(s->comp);
+    s->comp = nullptr;
+    s->comp_size = 0;
+}
+
+int ZES_calc_notransmit_fields(ZE_SHAPE s) {
+    if (s == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    ZE_INT64 env[4] = {0, 0, 0, 0};
+    bool any = false;
+    ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
+    long double len = 0, area2 = 0, ring2 = 0;
+    LONG start = -1;
+    LONG count = s->pts != nullptr ? s->numofpts : 0;
+    for (LONG i = 0; i <= count; ++i) {
+        bool sep = i == count ||
+                   (s->pts[2 * i] == ZES_PART_SEPARATOR && s->pts[2 * i + 1] == ZES_PART_SEPARATOR);
+        if (sep) {
+            area2 += ring2;
+            ring2 = 0;
+            start = -1;
+            continue;
+        }
+        ZE_INT64 x = s->pts[2 * i], y = s->pts[2 * i + 1];
+        if (!any) {
+            env[0] = env[2] = x;
+            env[1] = env[3] = y;
+            if (s->z)
+                zr[0] = zr[1] = s->z[i];
+            if (s->m)
+                mr[0] = mr[1] = s->m[i];
+            any = true;
+        }
+        env[0] = x < env[0] ? x : env[0];
+        env[1] = y < env[1] ? y : env[1];
+        env[2] = x > env[2] ? x : env[2];
+        env[3] = y > env[3] ? y : env[3];
+        if (s->z) {
+            zr[0] = s->z[i] < zr[0] ? s->z[i] : zr[0];
+            zr[1] = s->z[i] > zr[1] ? s->z[i] : zr[1];
+        }
+        if (s->m) {
+            mr[0] = s->m[i] < mr[0] ? s->m[i] : mr[0];
+            mr[1] = s->m[i] > mr[1] ? s->m[i] : mr[1];
+        }
+        if (start >= 0) {
+            long double dx = static_cast<long double>(x) - s->pts[2 * (i - 1)];
+            long double dy = static_cast<long double>(y) - s->pts[2 * (i - 1) + 1];
+            len += std::sqrt(dx * dx + dy * dy);
+            ring2 += static_cast<long double>(s->pts[2 * (i - 1)]) * y -
+                     static_cast<long double>(x) * s->pts[2 * (i - 1) + 1];
+        } else {
+            start = i;
+        }
+    }
+    std::memcpy(s->envelope, env, sizeof env);
+    std::memcpy(s->zrange, zr, sizeof zr);
+    std::memcpy(s->mrange, mr, sizeof mr);
+    double fx = 0, fy = 0, units = 1;
+    if (s->coordref != nullptr)
+        SgCoordRefGetXY(s->coordref, &fx, &fy, &units);
+    int kind = s->entity & 0xff;
+    s->length =
+        (kind == ZE_POINT_SHAPE || kind == ZE_NIL_SHAPE) ? 0.0 : static_cast<double>(len / units);
+    s->area = kind == ZE_AREA_SHAPE
+                  ? static_cast<double>(std::fabs(static_cast<double>(area2 / 2)) / units / units)
+                  : 0.0;
+    return 0;
+}

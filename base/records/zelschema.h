@@ -47,6 +47,9 @@ int ZES_verify_index_defs(SHORT count, const ZE_INDEX_DEFW* defs);
 // name block and ascending array (records with a column count of 0 own
 // none), then the array.
 void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs);
+// The same for the narrow definitions (the implementation of
+// ZE_table_free_index_descriptions).
+void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs);
 
 // ---- XML documents, tags and indexes --------------------------------------------
 

@@ -18,6 +18,9 @@
 
 // Units the reader gives each table name of a construct.
 enum { ZE_CONSTRUCT_TABLE_UNITS = 194 };
+// Releases what a read of a construct allocated (the table array and the
+// where clause); the construct itself stays the caller's.
+void CH_free_construct(ZE_SQL_CONSTRUCTW* construct);
 
 // A dynamic-bind input description of a query: column type and length.
 struct ZE_INPUT_DESC {

@@ -29,3 +29,14 @@ void ZES_xdr_set_text(XDR* xdrs, ZES_XDR_TEXT* text);
 
 // A date as nine XDR ints (seconds to daylight flag).
 bool_t xdr_ZE_DATE(XDR* xdrs, struct tm* date);
+
+// Texts of at most units UTF-16 units (terminator included).
+bool_t xdr_STRING(XDR* xdrs, WCHAR* field, int units);
+bool_t xdr_STRING_91(XDR* xdrs, WCHAR* field, int units);
+// One 8-bit character as an XDR int; decoding keeps the low byte.
+bool_t xdr_const_char(XDR* xdrs, char* c);
+// The layer envelope as four doubles (minx, miny, maxx, maxy).
+bool_t xdr_ZE_ENVELOPE(XDR* xdrs, ZE_ENVELOPE* envelope);
+// The release record, current and 83 forms.
+bool_t xdr_RELEASE(XDR* xdrs, ZE_RELEASEW* release);
+bool_t xdr_RELEASE_83(XDR* xdrs, ZE_RELEASEW* release);

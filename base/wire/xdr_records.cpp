@@ -90,61 +90,11 @@ ZES_XDR_TEXT* zxCoder(XDR* xdrs) {
     return reinterpret_cast<ZES_XDR_TEXT*>(xdrs->x_public);
 }
 
-// The text's bytes through the coder's buffer; count_form: a long count with
-// the terminator and opaque bytes, else an XDR string.
-bool zxText(XDR* xdrs, WCHAR* field, int units, bool count_form) {
-    ZES_XDR_TEXT* c = zxCoder(xdrs);
-    if (c == nullptr || field == nullptr || units <= 0)
-        return false;
-    if (xdrs->x_op == XDR_FREE)
-        return true;
-    if (xdrs->x_op == XDR_ENCODE) {
-        // A field is read only up to its own size.
-        WCHAR copy[ZES_XDR_TEXT_BUFFER + 1];
-        int n = 0;
-        while (n < units && n < ZES_XDR_TEXT_BUFFER && field[n] != 0)
-            ++n;
-        std::memcpy(copy, field, sizeof(WCHAR) * static_cast<size_t>(n));
-        copy[n] = 0;
-        std::memset(c->buffer, 0, sizeof c->buffer);
-        int len = 0;
-        if (c->encode == nullptr ||
-            c->encode(c->ctx, c->buffer, ZES_XDR_TEXT_BUFFER, copy, &len) != 0 || len < 1 ||
-            len > ZES_XDR_TEXT_BUFFER)
-            return false;
-        if (count_form) {
-            int32_t count = len;
-            return xdr_int32_t(xdrs, &count) &&
-                   xdr_opaque(xdrs, c->buffer, static_cast<u_int>(len));
-        }
-        u_int bytes = static_cast<u_int>(std::strlen(c->buffer));
-        return xdr_u_int(xdrs, &bytes) && xdr_opaque(xdrs, c->buffer, bytes);
-    }
-    // Decoding: every count is checked against the buffer before a byte is
-    // read.
-    u_int bytes = 0;
-    if (count_form) {
-        int32_t count = 0;
-        if (!xdr_int32_t(xdrs, &count) || count < 0 || count > ZES_XDR_TEXT_BUFFER)
-            return false;
-        bytes = static_cast<u_int>(count);
-    } else if (!xdr_u_int(xdrs, &bytes) || bytes > ZES_XDR_TEXT_BUFFER) {
-        return false;
-    }
-    if (bytes > 0 && !xdr_opaque(xdrs, c->buffer, bytes))
-        return false;
-    c->buffer[bytes] = '\0';
-    int len = static_cast<int>(std::strlen(c->buffer)) + 1;
-    if (len == 1) {
-        field[0] = 0;
-        return true;
-    }
-    return c->decode != nullptr && c->decode(c->ctx, field, units, c->buffer, &len) == 0;
-}
-
+// A text in the form the coder's peer reads (xdr_text.h).
 bool zxCoderText(XDR* xdrs, WCHAR* field, int units) {
     ZES_XDR_TEXT* c = zxCoder(xdrs);
-    return c != nullptr && zxText(xdrs, field, units, c->current != 0);
+    return c != nullptr &&
+           (c->current != 0 ? xdr_STRING(xdrs, field, units) : xdr_STRING_91(xdrs, field, units));
 }
 
 // ---- Codecs as field lists ------------------------------------------------------
@@ -314,24 +264,6 @@ void ZES_xdr_text_from_channel(ZES_XDR_TEXT* text, ZES_CHANNEL* ch) {
     text->ctx = ch;
 }
 
-bool_t xdr_STRING(XDR* xdrs, WCHAR* field, int units) {
-    return zxText(xdrs, field, units, true);
-}
-
-bool_t xdr_STRING_91(XDR* xdrs, WCHAR* field, int units) {
-    return zxText(xdrs, field, units, false);
-}
-
-bool_t xdr_const_char(XDR* xdrs, char* c) {
-    if (c == nullptr)
-        return false;
-    int v = static_cast<unsigned char>(*c);
-    if (!xdr_int(xdrs, &v))
-        return false;
-    *c = static_cast<char>(v & 0xff);
-    return true;
-}
-
 // ---- Geometry values ---------------------------------------------------------------
 
 bool_t xdr_ENVELOPE(XDR* xdrs, ZE_INT64* e) {
@@ -350,11 +282,6 @@ bool_t xdr_ENVELOPE_83(XDR* xdrs, ZE_INT64* e) {
         if (!zxHyperAsLong(xdrs, &e[i]))
             return false;
     return true;
-}
-
-bool_t xdr_ZE_ENVELOPE(XDR* xdrs, ZE_ENVELOPE* e) {
-    static const ZxField f[] = {{ZX_ZE_ENVELOPE, 0, 0}};
-    return zxCodec(xdrs, e, f);
 }
 
 bool_t xdr_ZE_ZMEXTENT(XDR* xdrs, ZE_ZMEXTENT* e) {
@@ -687,52 +614,6 @@ bool_t xdr_ZE_INSTANCE(XDR* xdrs, ZE_INSTANCEINFO* i) {
         ZX(ZX_ULONG, ZE_INSTANCEINFO, status), ZX(ZX_ULONG, ZE_INSTANCEINFO, creation_date),
     };
     return zxCodec(xdrs, i, f);
-}
-
-namespace {
-// The release description narrowed to 8 bits: a string of at most max bytes
-// (then, for the current form, the record's last field), or for major
-// releases up to 3 a vector of 64 characters.
-bool zxRelease(XDR* xdrs, ZE_RELEASEW* r, bool current) {
-    if (r == nullptr)
-        return false;
-    if (!zxLong(xdrs, &r->major) || !zxLong(xdrs, &r->minor) || !zxLong(xdrs, &r->bug))
-        return false;
-    char narrow[ZE_RELEASE_DESC_LEN + 32] = {};
-    if (xdrs->x_op == XDR_ENCODE) {
-        // Cut to what the form carries.
-        int limit = (r->major > 3 && !current) ? 95 : 63;
-        ZES_ACharsFromWChars(narrow, r->desc, limit);
-        narrow[limit] = '\0';
-        // Nothing after the text travels.
-        size_t end = std::strlen(narrow);
-        std::memset(narrow + end, 0, sizeof narrow - end);
-    }
-    if (r->major > 3) {
-        char* p = narrow;
-        u_int max = current ? 64 : 96;
-        if (!xdr_string(xdrs, &p, max))
-            return false;
-        if (current && !zxLong(xdrs, &r->reserved))
-            return false;
-    } else {
-        for (int i = 0; i < 64; ++i)
-            if (!xdr_const_char(xdrs, &narrow[i]))
-                return false;
-    }
-    if (xdrs->x_op == XDR_DECODE) {
-        narrow[ZE_RELEASE_DESC_LEN - 1] = '\0';
-        ZES_WCharsFromAChars(r->desc, narrow, -1);
-    }
-    return zxLong(xdrs, &r->release);
-}
-} // namespace
-
-bool_t xdr_RELEASE(XDR* xdrs, ZE_RELEASEW* r) {
-    return zxRelease(xdrs, r, true);
-}
-bool_t xdr_RELEASE_83(XDR* xdrs, ZE_RELEASEW* r) {
-    return zxRelease(xdrs, r, false);
 }
 
 bool_t xdr_ZE_INSTANCE_STATUS(XDR* xdrs, ZE_INSTANCE_STATUS* s) {

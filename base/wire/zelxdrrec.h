@@ -25,18 +25,14 @@ struct ZES_CHANNEL;
 // A coder over a channel's converters, in the form its peer's release asks.
 void ZES_xdr_text_from_channel(ZES_XDR_TEXT* text, ZES_CHANNEL* ch);
 
-// Texts of at most units UTF-16 units (terminator included).
-bool_t xdr_STRING(XDR* xdrs, WCHAR* field, int units);
-bool_t xdr_STRING_91(XDR* xdrs, WCHAR* field, int units);
-// One 8-bit character as an XDR int; decoding keeps the low byte.
-bool_t xdr_const_char(XDR* xdrs, char* c);
+// (The text, character, layer envelope and release codecs are in
+// xdr_text.h.)
 
 // Geometry values: the shape envelope (minx, miny, maxx, maxy in system
 // units), as hypers or (83) longs; the layer envelope and the Z and measure
 // ranges as doubles; a point's x and y.
 bool_t xdr_ENVELOPE(XDR* xdrs, ZE_INT64* envelope);
 bool_t xdr_ENVELOPE_83(XDR* xdrs, ZE_INT64* envelope);
-bool_t xdr_ZE_ENVELOPE(XDR* xdrs, ZE_ENVELOPE* envelope);
 bool_t xdr_ZE_ZMEXTENT(XDR* xdrs, ZE_ZMEXTENT* extent);
 bool_t xdr_POINT_90(XDR* xdrs, ZE_INT64* xy);
 bool_t xdr_POINT_83(XDR* xdrs, ZE_INT64* xy);
@@ -81,8 +77,6 @@ bool_t xdr_ZE_INSTANCE_USER(XDR* xdrs, ZE_INSTANCE_USER* user);
 bool_t xdr_ZE_INSTANCE_STATS(XDR* xdrs, ZE_INSTANCE_STATS* stats);
 bool_t xdr_ZE_INSTANCE(XDR* xdrs, ZE_INSTANCEINFO* instance);
 bool_t xdr_ZE_DATE(XDR* xdrs, struct tm* date);
-bool_t xdr_RELEASE(XDR* xdrs, ZE_RELEASEW* release);
-bool_t xdr_RELEASE_83(XDR* xdrs, ZE_RELEASEW* release);
 bool_t xdr_ZE_INSTANCE_STATUS(XDR* xdrs, ZE_INSTANCE_STATUS* status);
 bool_t xdr_ZE_INSTANCE_STATUS_83(XDR* xdrs, ZE_INSTANCE_STATUS* status);
 bool_t xdr_LAYER_STATS(XDR* xdrs, ZE_LAYER_STATS* stats);

@@ -71,16 +71,6 @@ int ZES_verify_locator(const ZE_LOCATORINFO_REC* l) {
     return 0;
 }
 
-void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* l) {
-    if (l == nullptr)
-        return;
-    ZES_free(l->properties);
-    ZES_free(l->values);
-    l->properties = nullptr;
-    l->values = nullptr;
-    l->num_properties = 0;
-}
-
 int ZE_locatorinfo_create_API(ZE_LOCATORINFO* out) {
     int rc = zdStarted();
     if (rc != 0)

@@ -13,7 +13,6 @@
 
 namespace {
 
-const char kQiTag[] = "QuE";
 const char kQiFreed[] = "eUq";
 
 void qiFreeList(LONG* count, WCHAR*** a, WCHAR*** b, WCHAR*** c) {
@@ -128,10 +127,6 @@ template <typename C> int qiHandOutTexts(LONG k, WCHAR* const* held, LONG* n, C*
 
 // ---- Internal operations -----------------------------------------------------
 
-int ZES_query_info_ok(const _ZE_QueryInfo* q) {
-    return zdTagIs(q, kQiTag) ? 0 : ZE_INVALID_QUERYINFO;
-}
-
 int ZES_query_info_is_prepared(const _ZE_QueryInfo* q) {
     if (ZES_query_info_ok(q) != 0 || q->num_columns < 1 || q->columns == nullptr ||
         q->construct == nullptr || q->construct->num_tables < 1 || q->construct->tables == nullptr)
@@ -143,15 +138,6 @@ int ZES_query_info_is_prepared(const _ZE_QueryInfo* q) {
         if (q->construct->tables[i] == nullptr || q->construct->tables[i][0] == 0)
             return 0;
     return 1;
-}
-
-int ZES_initialize_queryinfo(_ZE_QueryInfo* q) {
-    if (q == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memset(q, 0, sizeof *q);
-    zdSetTag(q, kQiTag);
-    q->query_type = ZE_QUERYTYPE_JSFA;
-    return 0;
 }
 
 int ZES_construct_alloc(LONG count, ZE_SQL_CONSTRUCTW** out) {

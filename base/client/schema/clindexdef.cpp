@@ -1,5 +1,5 @@
-// Index definitions the describe call hands out, and the name block of one
-// definition.
+// The checks of index definitions given to create several indexes (their
+// name blocks and frees are with the records, in schema_rec.cpp).
 #include <cstdlib>
 #include <cstring>
 
@@ -7,52 +7,6 @@
 #include "zelerror.h"
 #include "zelschemaapi.h"
 #include "zelutil.h"
-
-int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
-    if (def == nullptr)
-        return ZE_INVALID_POINTER;
-    def->column_name = nullptr;
-    def->ascending = nullptr;
-    def->num_columns = 0;
-    if (count <= 0)
-        return 0;
-    WCHAR** names = nullptr;
-    if (ZES_allocate_wstring_array(&names, count, ZE_INDEX_DEF_COLUMN_UNITS) != 0)
-        return ZE_OUT_OF_CLMEM;
-    auto* ascending = static_cast<BOOL*>(ZES_calloc(static_cast<size_t>(count), sizeof(BOOL)));
-    if (ascending == nullptr) {
-        ZES_free(names);
-        return ZE_OUT_OF_CLMEM;
-    }
-    def->column_name = names;
-    def->ascending = ascending;
-    def->num_columns = count;
-    return 0;
-}
-
-namespace {
-// Each record's name block and ascending array (a record with no columns
-// owns none), then the array.
-template <typename Def> void idxFreeDescriptions(LONG count, Def* defs) {
-    if (defs == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i) {
-        if (defs[i].num_columns == 0)
-            continue;
-        ZES_free(defs[i].column_name);
-        ZES_free(defs[i].ascending);
-    }
-    ZES_free(defs);
-}
-} // namespace
-
-void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
-    idxFreeDescriptions(count, defs);
-}
-
-void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
-    idxFreeDescriptions(count, defs);
-}
 
 namespace {
 size_t idxWideLen(const WCHAR* s, size_t max) {

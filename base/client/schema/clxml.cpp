@@ -12,7 +12,6 @@ namespace {
 
 const char kXmlDocTag[4] = {'X', 'd', 'N', 0};
 const char kXmlDocFreed[4] = {'n', 'D', 'X', 0};
-const char kXmlTagTag[4] = {'X', 'a', 'G', 0};
 const char kXmlTagFreed[4] = {'g', 'A', 'X', 0};
 const char kXmlIndexTag[4] = {'X', 'i', 'N', 0};
 const char kXmlIndexFreed[4] = {'n', 'I', 'X', 0};
@@ -99,15 +98,6 @@ int ZES_initialize_xmldoc(_ZE_XmlDocRecord* d) {
     return 0;
 }
 
-int ZES_initialize_xmltag(XMLTAG_INFO* t) {
-    if (t == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memset(t, 0, sizeof *t);
-    std::memcpy(t->tag, kXmlTagTag, 4);
-    t->data_type = 3;
-    return 0;
-}
-
 int ZES_initialize_xmlindex(_ZE_XmlIndexInfo* x) {
     if (x == nullptr)
         return ZE_INVALID_POINTER;
@@ -119,9 +109,6 @@ int ZES_initialize_xmlindex(_ZE_XmlIndexInfo* x) {
 
 int ZES_xmldoc_ok(const _ZE_XmlDocRecord* d) {
     return d != nullptr && std::memcmp(d->tag, kXmlDocTag, 4) == 0 ? 0 : ZE_SCHEMA_XMLDOC_NOT_INIT;
-}
-int ZES_xmltag_ok(const XMLTAG_INFO* t) {
-    return t != nullptr && std::memcmp(t->tag, kXmlTagTag, 4) == 0 ? 0 : ZE_SCHEMA_XMLTAG_NOT_INIT;
 }
 int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
     return x != nullptr && std::memcmp(x->tag, kXmlIndexTag, 4) == 0 ? 0
@@ -294,14 +281,6 @@ void ZE_xmltaginfo_free_array_API(LONG n, ZE_XMLTAGINFO* tags) {
 
 int ZE_xmlindexinfo_create_API(ZE_XMLINDEXINFO* out) {
     return zschema::createRecord(out, ZES_initialize_xmlindex, ZE_INVALID_POINTER);
-}
-
-void ZES_xmlindex_free_tags(_ZE_XmlIndexInfo* x) {
-    if (x == nullptr)
-        return;
-    ZES_free(x->tags);
-    x->tags = nullptr;
-    x->num_tags = 0;
 }
 
 void ZE_xmlindexinfo_free_API(ZE_XMLINDEXINFO x) {

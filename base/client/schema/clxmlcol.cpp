@@ -105,14 +105,6 @@ int ZES_xmlcolumn_ok(const _ZE_XmlColumnInfo* c) {
                : ZE_SCHEMA_XMLCOLUMN_NOT_INIT;
 }
 
-void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* c) {
-    if (c == nullptr || c->index == nullptr)
-        return;
-    ZES_xmlindex_free_tags(c->index);
-    ZES_free(c->index);
-    c->index = nullptr;
-}
-
 int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target) {
     int rc = ZES_xmlcolumn_ok(source);
     if (rc == 0)

@@ -18,9 +18,8 @@ int ZES_raster_present(const STREAM_ROW* row);
 // one without its tag; initialize writes the tag alone.
 int ZES_column_info_ok(const ZE_COLUMNINFO* column);
 int ZES_initialize_columninfo(ZE_COLUMNINFO* column);
-// The narrow index definitions' free (the implementation of
-// ZE_table_free_index_descriptions) and the narrow table list's.
-void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs);
+// The narrow table list's free (the narrow index definitions' is in
+// zelschema.h).
 void ZE_table_free_listA_API(LONG num_tables, CHAR** tables);
 // The implementation of each entry implemented under its name with _API
 // added, and every public entry.

@@ -1,0 +1,94 @@
+// Operations on the schema records that every floor above frees or fills:
+// the name blocks of index definitions, the tag record's initial state and
+// check, and the tag arrays of XML index and column descriptions.
+#include <cstdlib>
+#include <cstring>
+
+#include "zelalloc.h"
+#include "zelerror.h"
+#include "zelschema.h"
+#include "zelutil.h"
+
+namespace {
+
+const char kXmlTagTag[4] = {'X', 'a', 'G', 0};
+
+} // namespace
+
+// ---- Index definitions -----------------------------------------------------------
+
+int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
+    if (def == nullptr)
+        return ZE_INVALID_POINTER;
+    def->column_name = nullptr;
+    def->ascending = nullptr;
+    def->num_columns = 0;
+    if (count <= 0)
+        return 0;
+    WCHAR** names = nullptr;
+    if (ZES_allocate_wstring_array(&names, count, ZE_INDEX_DEF_COLUMN_UNITS) != 0)
+        return ZE_OUT_OF_CLMEM;
+    auto* ascending = static_cast<BOOL*>(ZES_calloc(static_cast<size_t>(count), sizeof(BOOL)));
+    if (ascending == nullptr) {
+        ZES_free(names);
+        return ZE_OUT_OF_CLMEM;
+    }
+    def->column_name = names;
+    def->ascending = ascending;
+    def->num_columns = count;
+    return 0;
+}
+
+namespace {
+// Each record's name block and ascending array (a record with no columns
+// owns none), then the array.
+template <typename Def> void idxFreeDescriptions(LONG count, Def* defs) {
+    if (defs == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        if (defs[i].num_columns == 0)
+            continue;
+        ZES_free(defs[i].column_name);
+        ZES_free(defs[i].ascending);
+    }
+    ZES_free(defs);
+}
+} // namespace
+
+void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
+    idxFreeDescriptions(count, defs);
+}
+
+void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
+    idxFreeDescriptions(count, defs);
+}
+
+// ---- XML tags, indexes and columns -------------------------------------------------
+
+int ZES_initialize_xmltag(XMLTAG_INFO* t) {
+    if (t == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(t, 0, sizeof *t);
+    std::memcpy(t->tag, kXmlTagTag, 4);
+    t->data_type = 3;
+    return 0;
+}
+
+int ZES_xmltag_ok(const XMLTAG_INFO* t) {
+    return t != nullptr && std::memcmp(t->tag, kXmlTagTag, 4) == 0 ? 0 : ZE_SCHEMA_XMLTAG_NOT_INIT;
+}
+void ZES_xmlindex_free_tags(_ZE_XmlIndexInfo* x) {
+    if (x == nullptr)
+        return;
+    ZES_free(x->tags);
+    x->tags = nullptr;
+    x->num_tags = 0;
+}
+
+void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* c) {
+    if (c == nullptr || c->index == nullptr)
+        return;
+    ZES_xmlindex_free_tags(c->index);
+    ZES_free(c->index);
+    c->index = nullptr;
+}
