@@ -29,7 +29,13 @@
 # floor above define (a call that runs back up, which the includes alone do
 # not show: a lower header may declare what a higher floor implements). The
 # symbol floors, lowest first: common, records, transports, channel, wire,
-# client (the objects of target zel_<floor> in base/CMakeFiles).
+# client (the objects of target zel_<floor> in base/CMakeFiles). The database
+# layer's objects (target zelora_objs) are held the same way to what common
+# and records define, and the server's (targets tarnex_objs and tarnex) to
+# what the floors up to wire and the database layer define: a symbol of the
+# floors above them that they use is refused (one no floor of base/ defines
+# is theirs or another library's, and is left alone). A build tree that has
+# not configured the database layer or the server skips it.
 #
 #   check-floors.sh [ROOT [BUILD]]  check the tree at ROOT (default: the
 #                                   checkout), and the objects of the build
@@ -162,6 +168,18 @@ UPWARD_LEFT=(
     # The query description's clear frees its from and where parts through
     # the client's traced entries (ZE_querytable_free, ZE_shapesource_free).
     "wire|ZES_queryinfo_clear"
+    # The same clear, of the query descriptions the database layer and the
+    # server keep.
+    "dblayer|ZES_queryinfo_clear"
+    "server|ZES_queryinfo_clear"
+)
+
+# The checked objects above base/, as floor|target folders (under the build
+# tree, space separated)|the floor of base/ whose objects and those below it
+# it stands on|the outer floors it also stands on.
+OUTER_FLOORS=(
+    "dblayer|dblayer/oci10/CMakeFiles/zelora_objs.dir|records|"
+    "server|server/CMakeFiles/tarnex_objs.dir server/CMakeFiles/tarnex.dir|wire|dblayer"
 )
 
 # The linkable symbols an object list defines (one a line, sorted).
@@ -177,8 +195,8 @@ check_symbols() {
     local dir="$1/base/CMakeFiles"
     local tmp
     tmp="$(mktemp -d)"
-    local -a objs left_seen=()
-    local f i j obj sym bad=0
+    local -a objs left_seen=() skipped=()
+    local f i bad=0
     # What each floor defines, and what the floors up to it define.
     : >"$tmp/below"
     for i in "${!SYMBOL_FLOORS[@]}"; do
@@ -194,12 +212,15 @@ check_symbols() {
         sort -u "$tmp/below" "$tmp/def-$f" -o "$tmp/below"
         cp "$tmp/below" "$tmp/upto-$f"
     done
-    for i in "${!SYMBOL_FLOORS[@]}"; do
-        f="${SYMBOL_FLOORS[$i]}"
+    # check_objects FLOOR ALLOWED FIRST: each object of FLOOR (listed in
+    # objs-FLOOR) against the floors of base/ from index FIRST up, of the
+    # symbols not in the file ALLOWED.
+    check_objects() {
+        local f="$1" allowed="$2" first="$3" obj sym j
         while IFS= read -r obj; do
             nm -P -u "$obj" 2>/dev/null | awk '$2 == "U" { print $1 }' | sort -u |
-                comm -23 - "$tmp/upto-$f" >"$tmp/und"
-            for ((j = i + 1; j < ${#SYMBOL_FLOORS[@]}; j++)); do
+                comm -23 - "$allowed" >"$tmp/und"
+            for ((j = first; j < ${#SYMBOL_FLOORS[@]}; j++)); do
                 local up="${SYMBOL_FLOORS[$j]}"
                 while IFS= read -r sym; do
                     local shown="$sym"
@@ -208,14 +229,53 @@ check_symbols() {
                         left_seen+=("$f|${shown%%(*}")
                         continue
                     fi
-                    echo "${obj#"$1"/}: uses $shown of the $up floor from the $f floor"
+                    echo "${obj#"$root_dir"/}: uses $shown of the $up floor from the $f floor"
                     bad=1
                 done < <(comm -12 "$tmp/und" "$tmp/def-$up")
             done
         done <"$tmp/objs-$f"
+    }
+    local root_dir="$1"
+    for i in "${!SYMBOL_FLOORS[@]}"; do
+        check_objects "${SYMBOL_FLOORS[$i]}" "$tmp/upto-${SYMBOL_FLOORS[$i]}" $((i + 1))
+    done
+    # The floors above base/: what each defines, then its objects against
+    # the floors of base/ above the one it stands on.
+    local o name dirs base_top outer d
+    for o in "${OUTER_FLOORS[@]}"; do
+        IFS='|' read -r name dirs base_top outer <<<"$o"
+        local present=0
+        : >"$tmp/objs-$name"
+        for d in $dirs; do
+            [ -d "$1/$d" ] || continue
+            present=1
+            find "$1/$d" -name '*.o' | sort >>"$tmp/objs-$name"
+        done
+        if [ $present -eq 0 ]; then
+            : >"$tmp/def-$name"
+            skipped+=("$name")
+            continue
+        fi
+        if [ ! -s "$tmp/objs-$name" ]; then
+            echo "no object of the $name floor in $1 (build it first)"
+            bad=1
+            : >"$tmp/def-$name"
+            continue
+        fi
+        mapfile -t objs <"$tmp/objs-$name"
+        defined_symbols "${objs[@]}" >"$tmp/def-$name"
+        sort -u "$tmp/upto-$base_top" "$tmp/def-$name" -o "$tmp/allowed-$name"
+        for d in $outer; do
+            sort -u "$tmp/allowed-$name" "$tmp/def-$d" -o "$tmp/allowed-$name"
+        done
+        for i in "${!SYMBOL_FLOORS[@]}"; do
+            [ "${SYMBOL_FLOORS[$i]}" = "$base_top" ] && break
+        done
+        check_objects "$name" "$tmp/allowed-$name" $((i + 1))
     done
     local left
     for left in "${UPWARD_LEFT[@]}"; do
+        [[ " ${skipped[*]} " == *" ${left%%|*} "* ]] && continue
         if [[ " ${left_seen[*]} " != *" $left "* ]]; then
             echo "${left#*|} of the ${left%%|*} floor no longer runs up: take it off UPWARD_LEFT"
             bad=1
@@ -254,12 +314,21 @@ self_test_symbols() {
     done
     # A weak copy above of a function the records floor defines.
     printf '__attribute__((weak)) int records_op(void) { return 3; }\n' >"$tmp/wire_dup.c"
+    # The database layer calls the records floor; the server the wire floor
+    # and the database layer (and a function no floor defines).
+    mkdir -p "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir" "$b/server/CMakeFiles/tarnex_objs.dir"
+    printf 'int records_op(void);\nint dblayer_op(void) { return records_op(); }\n' >"$tmp/dblayer.c"
+    printf 'int wire_op(void);\nint dblayer_op(void);\nint other_op(void);\n%s\n' \
+        'int server_op(void) { return wire_op() + dblayer_op() + other_op(); }' >"$tmp/server.c"
     build_fixture() {
         local g
         for g in "${SYMBOL_FLOORS[@]}"; do
             "$cc" -c "$tmp/$g.c" -o "$b/base/CMakeFiles/zel_$g.dir/Unity/unity_0_c.c.o" || return 1
         done
-        "$cc" -c "$tmp/wire_dup.c" -o "$b/base/CMakeFiles/zel_wire.dir/wire_dup.c.o"
+        "$cc" -c "$tmp/wire_dup.c" -o "$b/base/CMakeFiles/zel_wire.dir/wire_dup.c.o" || return 1
+        "$cc" -c "$tmp/dblayer.c" -o "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir/dblayer.c.o" ||
+            return 1
+        "$cc" -c "$tmp/server.c" -o "$b/server/CMakeFiles/tarnex_objs.dir/server.c.o"
     }
     build_fixture || return 1
     local out
@@ -275,10 +344,19 @@ self_test_symbols() {
         "records|wire_op|uses wire_op of the wire floor from the records floor"
         "transports|channel_op|uses channel_op of the channel floor from the transports floor"
         "wire|client_op|uses client_op of the client floor from the wire floor"
+        "dblayer|transports_op|uses transports_op of the transports floor from the dblayer floor"
+        "dblayer|wire_op|uses wire_op of the wire floor from the dblayer floor"
+        "dblayer|client_op|uses client_op of the client floor from the dblayer floor"
+        "server|client_op|uses client_op of the client floor from the server floor"
     )
-    local c floor fn expected failed=0
+    local c floor fn expected obj failed=0
     for c in "${cases[@]}"; do
         IFS='|' read -r floor fn expected <<<"$c"
+        case "$floor" in
+        dblayer) obj="zelora_objs.dir/dblayer.c.o" ;;
+        server) obj="tarnex_objs.dir/server.c.o" ;;
+        *) obj="zel_$floor.dir/Unity/unity_0_c.c.o" ;;
+        esac
         cp "$tmp/$floor.c" "$tmp/saved.c"
         printf 'int %s(void);\nint planted_%s(void) { return %s(); }\n' "$fn" "$floor" "$fn" \
             >>"$tmp/$floor.c"
@@ -286,7 +364,7 @@ self_test_symbols() {
         if out="$(check_symbols "$b")"; then
             echo "self-test: not refused: a call of $fn from the $floor floor"
             failed=1
-        elif [[ "$out" != *"zel_$floor.dir/Unity/unity_0_c.c.o: $expected"* ]]; then
+        elif [[ "$out" != *"$obj: $expected"* ]]; then
             echo "self-test: a call of $fn from the $floor floor gave:"
             echo "$out"
             failed=1

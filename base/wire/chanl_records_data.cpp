@@ -462,15 +462,6 @@ int ZES_filter_block_grow(ZE_FILTER** filters, SHORT* room, SHORT most) {
     return 0;
 }
 
-void ZES_filter_array_free(ZE_FILTER* filters, LONG count) {
-    if (filters == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i)
-        if (filters[i].filter_type == ZE_SHAPE_FILTER)
-            ZES_shape_free(filters[i].shape);
-    ZES_free(filters);
-}
-
 int CH_write_filter_array(ZES_CHANNEL* ch, SHORT count, const ZE_FILTER* filters) {
     return cdWriteFilters(ch, CH_use_older_form(ch) ? cdOlderFilterForm(ch) : CD_FILTER_CURRENT,
                           count, filters);

@@ -140,23 +140,6 @@ int ZES_query_info_is_prepared(const _ZE_QueryInfo* q) {
     return 1;
 }
 
-int ZES_construct_alloc(LONG count, ZE_SQL_CONSTRUCTW** out) {
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof *c));
-    if (c == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    if (count > 0) {
-        if (ZES_allocate_wstring_array(&c->tables, count, ZE_QUERYINFO_TABLE_UNITS) != 0) {
-            ZES_free(c);
-            return ZE_OUT_OF_CLMEM;
-        }
-        c->num_tables = count;
-    }
-    *out = c;
-    return 0;
-}
-
 void ZES_construct_free(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;

@@ -210,10 +210,6 @@ int ZES_query_constraint_own(ZE_QUERYCONSTRAINT* c) {
     }
 }
 
-int ZES_is_search_method(LONG method) {
-    return (method >= 0 && method <= 13) || method == 15 || method == 16 ? 1 : 0;
-}
-
 // ---- Select list and columns ------------------------------------------------------
 
 int ZE_queryselect_create_API(ZE_QUERYSELECT* select) {

@@ -1,5 +1,6 @@
 // Log-file descriptions: the record a log-file call sends and receives, and
-// its accessors (client memory only).
+// its accessors (client memory only; its tag and initial state are with the
+// records, in data_rec.cpp).
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,21 +11,8 @@
 #include "zelutil.h"
 
 namespace {
-const char kLgTag[] = "LoG";
 const char kLgFreed[] = "gOl";
 } // namespace
-
-int ZES_loginfo_is_ok(const _ZE_LogFile* l) {
-    return zdTagIs(l, kLgTag) ? 1 : 0;
-}
-
-int ZES_loginfo_initialize(_ZE_LogFile* l) {
-    if (l == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memset(l, 0, sizeof *l);
-    zdSetTag(l, kLgTag);
-    return 0;
-}
 
 int ZE_loginfo_create_API(ZE_LOGINFO* out) {
     if (out == nullptr)

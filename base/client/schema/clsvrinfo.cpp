@@ -1,6 +1,7 @@
-// The server configuration record: its initial values, one get and one set
-// per parameter (a table of the parameters and their setter checks), and
-// the check a record passes before it is sent to be applied.
+// The server configuration record: one get and one set per parameter (over
+// the records' table of the parameters and their setter checks,
+// zelsvrparams.h), and the check a record passes before it is sent to be
+// applied.
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -10,173 +11,12 @@
 #include "zelerror.h"
 #include "zelschemaapi.h"
 #include "zelschemanew.h"
+#include "zelsvrparams.h"
 #include "zelwstr.h"
-
-static_assert(sizeof(_ZE_ServerInfoRecord) == 3924, "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, child_timeout) == 32, "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, state_autolocking) == 148,
-              "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, temp_dir) == 1176, "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, client_count) == 3224, "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, os_version) == 3620, "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, layer_autolocking) == 3876,
-              "server configuration layout");
-static_assert(offsetof(_ZE_ServerInfoRecord, max_grids_per_feat) == 3920,
-              "server configuration layout");
 
 namespace {
 
-// Setter checks.
-enum SvCheck {
-    SV_NONE,        // stored unchanged
-    SV_NONNEG,      // 0 or more
-    SV_TIMEDIFF,    // -98 or more
-    SV_PRECISION,   // 32 or 64
-    SV_TLM,         // above 0, or -1
-    SV_BOOL,        // 0 or 1
-    SV_STANDALONE,  // 0 or more, and not below the fewest stand-alone logs
-    SV_FROM_MINUS1, // -1 or more
-    SV_TRIM,        // 1 to 3
-    SV_GRIDS,       // 1000 or more
-};
-
-struct SvParam {
-    size_t at;
-    SvCheck check;
-    LONG initial;
-};
-
-#define SV(member, check, initial)                                                                 \
-    SvParam {                                                                                      \
-        offsetof(_ZE_ServerInfoRecord, member), check, initial                                     \
-    }
-
-// Every parameter with an initial value other than 0, and those with an
-// accessor, in record order.
-enum SvIndex {
-    SVI_MAXCONNECTIONS,
-    SVI_TIMEOUT,
-    SVI_MINBUFSIZE,
-    SVI_MAXBUFSIZE,
-    SVI_MINBUFOBJECTS,
-    SVI_MAXBLOBSIZE,
-    SVI_BLOBMEM,
-    SVI_AUTOCOMMIT,
-    SVI_MAXINITIALFEATS,
-    SVI_MAXDISTINCT,
-    SVI_STREAMPOOLSIZE,
-    SVI_SHAPEPTSBUFSIZE,
-    SVI_ATTRBUFSIZE,
-    SVI_RASTERBUFSIZE,
-    SVI_MAXARRAYSIZE,
-    SVI_MAXARRAYBYTES,
-    SVI_MAXTIMEDIFF,
-    SVI_STATUS,
-    SVI_STATECACHING,
-    SVI_TCPKEEPALIVE,
-    SVI_READONLY,
-    SVI_DEFAULTPRECISION,
-    SVI_TLM_INTERVAL,
-    SVI_LOGFILEPOOLSIZE,
-    SVI_MINSTANDALONELOGS,
-    SVI_MAXSTANDALONELOGS,
-    SVI_ALLOWSESSIONLOGFILE,
-    SVI_HOLDLOGPOOLTABLES,
-    SVI_STATEAUTOLOCKING,
-    SVI_CLIENTCOUNT,
-    SVI_DBMSID,
-    SVI_DBMSPROPERTIES,
-    SVI_LAYERAUTOLOCKING,
-    SVI_INT64TYPES,
-    SVI_LARGEIDBLOCK,
-    SVI_SMALLIDBLOCK,
-    SVI_ERRLOGMODE,
-    SVI_PROCSTATS,
-    SVI_PRECISION10,
-    SVI_DETECT8XNULLSHAPE,
-    SVI_DISABLEAUTOREG,
-    SVI_DISABLEDC,
-    SVI_TRIMLOCKING,
-    SVI_MAXGRIDSPERFEAT,
-    SVI_COUNT
-};
-
-const SvParam kSvParams[SVI_COUNT] = {
-    SV(max_connections, SV_NONNEG, -1),
-    SV(child_timeout, SV_NONNEG, -1),
-    SV(min_buf_size, SV_NONNEG, -1),
-    SV(max_buf_size, SV_NONNEG, -1),
-    SV(min_buf_objects, SV_NONNEG, -1),
-    SV(max_blob_size, SV_NONNEG, -1),
-    SV(blob_mem, SV_NONNEG, -1),
-    SV(autocommit, SV_NONNEG, -1),
-    SV(max_initial_feats, SV_NONNEG, -1),
-    SV(max_distinct, SV_NONNEG, -1),
-    SV(stream_pool_size, SV_NONNEG, -1),
-    SV(shape_pts_buf_size, SV_NONNEG, -1),
-    SV(attr_buf_size, SV_NONNEG, -1),
-    SV(raster_buf_size, SV_NONNEG, -1),
-    SV(max_array_size, SV_NONNEG, -1),
-    SV(max_array_bytes, SV_NONNEG, -1),
-    SV(max_time_diff, SV_TIMEDIFF, -99),
-    SV(status, SV_NONE, 1),
-    SV(state_caching, SV_NONE, 1),
-    SV(tcp_keepalive, SV_NONE, 0),
-    SV(read_only, SV_NONE, 0),
-    SV(default_precision, SV_PRECISION, 32),
-    SV(tlm_interval, SV_TLM, 0),
-    SV(logfile_pool_size, SV_NONNEG, -1),
-    SV(min_standalone_logs, SV_NONE, -1),
-    SV(max_standalone_logs, SV_STANDALONE, -1),
-    SV(allow_session_logfile, SV_BOOL, 1),
-    SV(hold_logpool_tables, SV_BOOL, 1),
-    SV(state_autolocking, SV_NONE, 0),
-    SV(client_count, SV_NONE, -1),
-    SV(dbms_id, SV_NONE, -1),
-    SV(dbms_properties, SV_NONE, -1),
-    SV(layer_autolocking, SV_NONE, 0),
-    SV(int64_types, SV_NONE, 0),
-    SV(large_id_block, SV_NONNEG, 0),
-    SV(small_id_block, SV_NONNEG, 0),
-    SV(errlog_mode, SV_FROM_MINUS1, 0),
-    SV(procstats, SV_FROM_MINUS1, 0),
-    SV(precision10, SV_NONE, 0),
-    SV(detect8x_null_shape, SV_NONE, 0),
-    SV(disable_autoreg, SV_NONE, 0),
-    SV(disable_dc, SV_NONE, 0),
-    SV(trim_locking, SV_TRIM, 0),
-    SV(max_grids_per_feat, SV_GRIDS, -1),
-};
-
-LONG* svField(_ZE_ServerInfoRecord* info, SvIndex i) {
-    return reinterpret_cast<LONG*>(reinterpret_cast<unsigned char*>(info) + kSvParams[i].at);
-}
-
-bool svAccepts(const _ZE_ServerInfoRecord* info, SvCheck check, LONG v) {
-    switch (check) {
-    case SV_NONE:
-        return true;
-    case SV_NONNEG:
-        return v >= 0;
-    case SV_TIMEDIFF:
-        return v >= -98;
-    case SV_PRECISION:
-        return v == 32 || v == 64;
-    case SV_TLM:
-        return v > 0 || v == -1;
-    case SV_BOOL:
-        return v == 0 || v == 1;
-    case SV_STANDALONE:
-        return v >= 0 && v >= info->min_standalone_logs;
-    case SV_FROM_MINUS1:
-        return v >= -1;
-    case SV_TRIM:
-        return v >= 1 && v <= 3;
-    case SV_GRIDS:
-        return v >= 1000;
-    }
-    return false;
-}
+using namespace zsvinfo;
 
 int svFrame(const _ZE_ServerInfoRecord* info) {
     int rc = ZES_any_connections();
@@ -232,21 +72,10 @@ int svRefuse(ZE_SERVERCONFIG_ERRORW* e, const char* keyword, LONG value) {
     return ZE_INVALID_PARAM_VALUE;
 }
 
-#undef SV
-
 } // namespace
 
 int ZES_server_info_ok(const _ZE_ServerInfoRecord* info) {
     return info != nullptr ? 0 : ZE_SCHEMA_SERVERINFO_NOT_INIT;
-}
-
-int ZES_initialize_serverinfo(_ZE_ServerInfoRecord* info) {
-    if (info == nullptr)
-        return ZE_SCHEMA_SERVERINFO_NOT_INIT;
-    std::memset(info, 0, sizeof *info);
-    for (int i = 0; i < SVI_COUNT; ++i)
-        *svField(info, static_cast<SvIndex>(i)) = kSvParams[i].initial;
-    return 0;
 }
 
 int ZE_serverinfo_create_API(ZE_SERVERINFO* out) {
