@@ -325,12 +325,8 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
         return rc;
     int result = 0;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION) || !S_OK_to_repair(&reg, entries))
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
+        if (!S_OK_to_repair(&reg, entries))
             continue;
         const int lrc = DBS_table_lock_add(conn, conn->zel_id, reg.id, kTabLockExclusive);
         if (lrc != 0) {
@@ -387,12 +383,8 @@ int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCH
         return rc;
     int result = 0, examined = 0, faulty = 0;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION) || !S_OK_to_repair(&reg, entries))
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
+        if (!S_OK_to_repair(&reg, entries))
             continue;
         const int lrc = DBS_table_lock_add(conn, conn->zel_id, reg.id, kTabLockShared);
         if (lrc != 0) {

@@ -604,13 +604,8 @@ int DB_instance_enforce_version_constraints(_DB_ConnectionRecord* conn,
         if (rc != 0)
             return rc;
         _ZE_Registration reg;
-        for (int restart = 1;; restart = 0) {
-            std::memset(&reg, 0, sizeof reg);
-            rc = DB_registration_scan(conn, restart, &reg);
-            if (rc != 0)
-                break;
-            if (!(reg.flags & DB_REG_MULTIVERSION))
-                continue;
+        for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0;
+             restart = 0) {
             const _ZE_Registration* r = &reg;
             rc = enforceOne([&] { return S_states_adds_constraint_exist(c, r); },
                             [&] { return S_states_adds_constraint_enable(c, r); },
@@ -679,13 +674,7 @@ int DB_instance_disable_version_constraints(_DB_ConnectionRecord* conn) {
         (rc = off(S_states_versions_constraint_disable(c))) != 0)
         return rc;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION))
-            continue;
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
         if ((rc = off(S_states_adds_constraint_disable(c, &reg))) != 0 ||
             (rc = off(S_states_deletes_constraint1_disable(c, &reg))) != 0 ||
             (rc = off(S_states_deletes_constraint2_disable(c, &reg))) != 0) {
