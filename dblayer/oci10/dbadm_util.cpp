@@ -9,6 +9,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "zeldbtune.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -205,6 +206,17 @@ int32_t dateToSeconds(const unsigned char* d) {
 bool ownerIsZel(const _DB_ConnectionRecord* conn) {
     static const WCHAR zel[] = {'Z', 'E', 'L', 0};
     return ZES_wstrcasecmp(conn->instance_owner, zel) == 0;
+}
+
+int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg) {
+    for (;; restart = 0) {
+        std::memset(reg, 0, sizeof *reg);
+        const int rc = DB_registration_scan(conn, restart, reg);
+        if (rc != 0)
+            return rc;
+        if (reg->flags & DB_REG_MULTIVERSION)
+            return 0;
+    }
 }
 
 } // namespace dbadm

@@ -13,6 +13,7 @@
 struct _DB_ConnectionRecord;
 struct ZES_DBTUNE_SYSCONFIG;
 struct DB_SDA_DEF;
+struct _ZE_Registration;
 
 namespace dbadm {
 
@@ -83,5 +84,9 @@ int32_t dateToSeconds(const unsigned char* date);
 
 // True when the instance owner is "ZEL" (without case).
 bool ownerIsZel(const _DB_ConnectionRecord* conn);
+
+// The next multiversioned table of a registration scan (restart 1 begins
+// it): 0 with *reg filled, else the scan's code (-4 at its end).
+int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg);
 
 } // namespace dbadm

@@ -199,6 +199,36 @@ int start(_DB_ConnectionRecord* conn, const WCHAR* table_names, const WCHAR* ver
     return 0;
 }
 
+// A table lock that could not be taken, in the words of the operation
+// ("Repair" or "Diagnose").
+void logLockFailure(_DB_ConnectionRecord* conn, const char* operation, const _ZE_Registration* r,
+                    int rc) {
+    if (rc == kTabDbmsError) {
+        logf(conn, "Mvdata %s: Database error when attempting to lock %U.%U\n", operation, r->owner,
+             r->table);
+        S_connection_print_extended_error(conn);
+    } else if (rc == kTabLockConflict) {
+        logf(conn, "Mvdata %s: Lock Conflict when attempting to examine %U.%U\n", operation,
+             r->owner, r->table);
+    } else {
+        logf(conn, "Mvdata %s: Error %d when attempting to lock %U.%U\n", operation, rc, r->owner,
+             r->table);
+    }
+}
+
+// A table lock that could not be given back.
+void logUnlockFailure(_DB_ConnectionRecord* conn, const char* operation, const _ZE_Registration* r,
+                      int rc) {
+    if (rc == kTabDbmsError) {
+        logf(conn, "Mvdata %s: Database error when attempting to unlock %U.%U\n", operation,
+             r->owner, r->table);
+        S_connection_print_extended_error(conn);
+    } else {
+        logf(conn, "Mvdata %s: Error %d when attempting to unlock %U.%U\n", operation, rc, r->owner,
+             r->table);
+    }
+}
+
 } // namespace dbsttables
 
 using namespace dbsttables;
@@ -295,26 +325,12 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
         return rc;
     int result = 0;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION) || !S_OK_to_repair(&reg, entries))
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
+        if (!S_OK_to_repair(&reg, entries))
             continue;
         const int lrc = DBS_table_lock_add(conn, conn->zel_id, reg.id, kTabLockExclusive);
         if (lrc != 0) {
-            if (lrc == kTabDbmsError) {
-                logf(conn, "Mvdata Repair: Database error when attempting to lock %U.%U\n",
-                     reg.owner, reg.table);
-                S_connection_print_extended_error(conn);
-            } else if (lrc == kTabLockConflict) {
-                logf(conn, "Mvdata Repair: Lock Conflict when attempting to examine %U.%U\n",
-                     reg.owner, reg.table);
-            } else {
-                logf(conn, "Mvdata Repair: Error %d when attempting to lock %U.%U\n", lrc,
-                     reg.owner, reg.table);
-            }
+            logLockFailure(conn, "Repair", &reg, lrc);
             logf(conn, "Exiting...\n");
             result = lrc;
             break;
@@ -338,14 +354,7 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
                  counts.b, counts.c);
         const int urc = DBS_table_lock_delete(conn, conn->zel_id, reg.id);
         if (urc != 0 && urc != kTabNoLockHeld) {
-            if (urc == kTabDbmsError) {
-                logf(conn, "Mvdata Repair: Database error when attempting to unlock %U.%U\n",
-                     reg.owner, reg.table);
-                S_connection_print_extended_error(conn);
-            } else {
-                logf(conn, "Mvdata Repair: Error %d when attempting to unlock %U.%U\n", urc,
-                     reg.owner, reg.table);
-            }
+            logUnlockFailure(conn, "Repair", &reg, urc);
             result = urc;
             fatal = true;
         }
@@ -374,26 +383,12 @@ int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCH
         return rc;
     int result = 0, examined = 0, faulty = 0;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION) || !S_OK_to_repair(&reg, entries))
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
+        if (!S_OK_to_repair(&reg, entries))
             continue;
         const int lrc = DBS_table_lock_add(conn, conn->zel_id, reg.id, kTabLockShared);
         if (lrc != 0) {
-            if (lrc == kTabDbmsError) {
-                logf(conn, "Mvdata Diagnose: Database error when attempting to lock %U.%U\n",
-                     reg.owner, reg.table);
-                S_connection_print_extended_error(conn);
-            } else if (lrc == kTabLockConflict) {
-                logf(conn, "Mvdata Diagnose: Lock Conflict when attempting to examine %U.%U\n",
-                     reg.owner, reg.table);
-            } else {
-                logf(conn, "Mvdata Diagnose: Error %d when attempting to lock %U.%U\n", lrc,
-                     reg.owner, reg.table);
-            }
+            logLockFailure(conn, "Diagnose", &reg, lrc);
             logf(conn, "skipping table...\n");
             result = lrc;
             continue;
@@ -405,14 +400,7 @@ int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCH
                  reg.owner, reg.table);
         const int urc = DBS_table_lock_delete(conn, conn->zel_id, reg.id);
         if (urc != 0 && urc != kTabNoLockHeld) {
-            if (urc == kTabDbmsError) {
-                logf(conn, "Mvdata Diagnose: Database error when attempting to unlock %U.%U\n",
-                     reg.owner, reg.table);
-                S_connection_print_extended_error(conn);
-            } else {
-                logf(conn, "Mvdata Diagnose: Error %d when attempting to unlock %U.%U\n", urc,
-                     reg.owner, reg.table);
-            }
+            logUnlockFailure(conn, "Diagnose", &reg, urc);
             result = urc;
             break;
         }

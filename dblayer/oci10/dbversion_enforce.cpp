@@ -358,80 +358,71 @@ int S_states_deletes_constraint2_create(DB_VersionConstraints* c, const _ZE_Regi
 
 // ---- Recoveries ----
 
-int S_states_lineage_constraint_recovery(DB_VersionConstraints* c) {
-    _DB_ConnectionRecord* conn = c->conn;
-    const WCHAR* o = conn->instance_owner;
-    const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", o, kLineages);
+namespace {
+
+// Runs a statement removing the rows of owner.table that refer to states
+// no longer there; a statement that finds none is noted in the log under
+// the recovery's name, with the table's name where naming_table.
+int removeDeadRows(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                   const std::u16string& statement, const char* recovery, bool naming_table) {
+    const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", owner, table);
     int32_t rows = 0;
-    const int rc = S_execute_sql(
-        conn,
-        sqlf("DELETE FROM %U.%U WHERE  lineage_id NOT IN (SELECT state_id FROM   %U.%U)", o,
-             kLineages, o, kStates)
-            .c_str(),
-        1, failure.c_str(), &rows);
-    if (rc == 0 && rows == 0)
-        logf(conn, "Nothing found to remove in S_states_lineage_constraint_recovery??\n");
+    const int rc = S_execute_sql(conn, statement.c_str(), 1, failure.c_str(), &rows);
+    if (rc == 0 && rows == 0) {
+        if (naming_table)
+            logf(conn, "Nothing found to remove from %U.%U in %s??\n", owner, table, recovery);
+        else
+            logf(conn, "Nothing found to remove in %s??\n", recovery);
+    }
     return rc;
+}
+
+} // namespace
+
+int S_states_lineage_constraint_recovery(DB_VersionConstraints* c) {
+    const WCHAR* o = c->conn->instance_owner;
+    return removeDeadRows(
+        c->conn, o, kLineages,
+        sqlf("DELETE FROM %U.%U WHERE  lineage_id NOT IN (SELECT state_id FROM   %U.%U)", o,
+             kLineages, o, kStates),
+        "S_states_lineage_constraint_recovery", false);
 }
 
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* c) {
-    _DB_ConnectionRecord* conn = c->conn;
-    const WCHAR* o = conn->instance_owner;
-    const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", o, kMvtables);
-    int32_t rows = 0;
-    const int rc = S_execute_sql(
-        conn,
+    const WCHAR* o = c->conn->instance_owner;
+    return removeDeadRows(
+        c->conn, o, kMvtables,
         sqlf("DELETE FROM %U.%U WHERE  state_id NOT IN (SELECT state_id FROM   %U.%U)", o,
-             kMvtables, o, kStates)
-            .c_str(),
-        1, failure.c_str(), &rows);
-    if (rc == 0 && rows == 0)
-        logf(conn, "Nothing found to remove in S_states_mvtables_constraint_recovery??\n");
-    return rc;
+             kMvtables, o, kStates),
+        "S_states_mvtables_constraint_recovery", false);
 }
 
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    _DB_ConnectionRecord* conn = c->conn;
-    const WCHAR* o = conn->instance_owner;
+    const WCHAR* o = c->conn->instance_owner;
     WCHAR d[24];
     tableName(d, "D%d", r->id);
-    const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", r->owner, d);
-    int32_t rows = 0;
-    const int rc = S_execute_sql(
-        conn,
+    return removeDeadRows(
+        c->conn, r->owner, d,
         sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U) OR %U NOT IN (SELECT "
              "%U FROM   %U.%U)",
-             r->owner, d, kZelStateId, kStateId, o, kStates, kDeletedAt, kStateId, o, kStates)
-            .c_str(),
-        1, failure.c_str(), &rows);
-    if (rc == 0 && rows == 0)
-        logf(conn, "Nothing found to remove from %U.%U in S_states_deletes_constraint_recovery??\n",
-             r->owner, d);
-    return rc;
+             r->owner, d, kZelStateId, kStateId, o, kStates, kDeletedAt, kStateId, o, kStates),
+        "S_states_deletes_constraint_recovery", true);
 }
 
 int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    _DB_ConnectionRecord* conn = c->conn;
     // The rows of a layer, a raster column or XML columns hold side data
     // (shapes, rasters, documents) that must be logged and removed with
     // them; that side of the recovery is not available here, so such rows
     // are left alone rather than orphaning their side data.
     if (r->flags & (DB_REG_HAS_LAYER | DB_REG_HAS_RASTER | DB_REG_HAS_XML))
         return ZE_NOT_IMPLEMENTED_YET;
-    const WCHAR* o = conn->instance_owner;
+    const WCHAR* o = c->conn->instance_owner;
     WCHAR a[24];
     tableName(a, "A%d", r->id);
-    const std::u16string failure = sqlf("Unable to remove dead rows from %U.%U", r->owner, a);
-    int32_t rows = 0;
-    const int rc = S_execute_sql(conn,
-                                 sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
-                                      r->owner, a, kZelStateId, kStateId, o, kStates)
-                                     .c_str(),
-                                 1, failure.c_str(), &rows);
-    if (rc == 0 && rows == 0)
-        logf(conn, "Nothing found to remove from %U.%U in S_states_adds_constraint_recovery??\n",
-             r->owner, a);
-    return rc;
+    return removeDeadRows(c->conn, r->owner, a,
+                          sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
+                               r->owner, a, kZelStateId, kStateId, o, kStates),
+                          "S_states_adds_constraint_recovery", true);
 }
 
 // ---- The flag procedure and the reference right ----
@@ -520,6 +511,14 @@ int enforceReported(_DB_ConnectionRecord* conn, Exist exist, Enable en, Create c
     return rc;
 }
 
+// The privilege the constraints need, its lack explained in the log.
+int requirePrivileges(_DB_ConnectionRecord* conn) {
+    const int rc = S_check_constraint_privileges(conn);
+    if (rc == kInsufficientPermissions)
+        logf(conn, kPrivilegeMessage);
+    return rc;
+}
+
 int layerCacheSize(int32_t count) {
     return count + 10 - (count % 5);
 }
@@ -548,12 +547,9 @@ int DB_instance_enforce_version_constraints(_DB_ConnectionRecord* conn,
             reinterpret_cast<DB_ServerCallback>(S_RI_registration_get_by_name);
     S_RI_connection = conn;
 
-    int rc = S_check_constraint_privileges(conn);
-    if (rc != 0) {
-        if (rc == kInsufficientPermissions)
-            logf(conn, kPrivilegeMessage);
+    int rc = requirePrivileges(conn);
+    if (rc != 0)
         return rc;
-    }
     if (conn->layer_cache == nullptr) {
         int32_t count = 0;
         rc = DB_instance_get_layer_count(conn, &count);
@@ -608,13 +604,8 @@ int DB_instance_enforce_version_constraints(_DB_ConnectionRecord* conn,
         if (rc != 0)
             return rc;
         _ZE_Registration reg;
-        for (int restart = 1;; restart = 0) {
-            std::memset(&reg, 0, sizeof reg);
-            rc = DB_registration_scan(conn, restart, &reg);
-            if (rc != 0)
-                break;
-            if (!(reg.flags & DB_REG_MULTIVERSION))
-                continue;
+        for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0;
+             restart = 0) {
             const _ZE_Registration* r = &reg;
             rc = enforceOne([&] { return S_states_adds_constraint_exist(c, r); },
                             [&] { return S_states_adds_constraint_enable(c, r); },
@@ -673,12 +664,9 @@ int DB_instance_disable_version_constraints(_DB_ConnectionRecord* conn) {
     std::memset(&context, 0, sizeof context);
     DB_VersionConstraints* c = &context;
     c->conn = conn;
-    int rc = S_check_constraint_privileges(conn);
-    if (rc != 0) {
-        if (rc == kInsufficientPermissions)
-            logf(conn, kPrivilegeMessage);
+    int rc = requirePrivileges(conn);
+    if (rc != 0)
         return rc;
-    }
     auto off = [](int r) { return r == DB_VC_CONSTRAINT_MISSING ? 0 : r; };
     if ((rc = off(S_states_constraint_disable(c))) != 0 ||
         (rc = off(S_states_lineage_constraint_disable(c))) != 0 ||
@@ -686,13 +674,7 @@ int DB_instance_disable_version_constraints(_DB_ConnectionRecord* conn) {
         (rc = off(S_states_versions_constraint_disable(c))) != 0)
         return rc;
     _ZE_Registration reg;
-    for (int restart = 1;; restart = 0) {
-        std::memset(&reg, 0, sizeof reg);
-        rc = DB_registration_scan(conn, restart, &reg);
-        if (rc != 0)
-            break;
-        if (!(reg.flags & DB_REG_MULTIVERSION))
-            continue;
+    for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
         if ((rc = off(S_states_adds_constraint_disable(c, &reg))) != 0 ||
             (rc = off(S_states_deletes_constraint1_disable(c, &reg))) != 0 ||
             (rc = off(S_states_deletes_constraint2_disable(c, &reg))) != 0) {

@@ -29,21 +29,45 @@ namespace {
 // The environment text of ZELADM_set_zelhome: the environment refers to it.
 char g_zelhome_env[522];
 
+// The engine environment and the administrator's connection: 0 with *conn
+// open, else the failure with nothing left open.
+int openAsAdmin(const WCHAR* zelhome, const WCHAR* service, const char* dbms, const WCHAR* database,
+                const WCHAR* connect, const WCHAR* owner, const WCHAR* user, const WCHAR* password,
+                ZE_ERRLOG* error_log, _DB_ConnectionRecord** conn) {
+    *conn = nullptr;
+    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, conn);
+    if (rc != 0) {
+        DB_instance_close(*conn);
+        *conn = nullptr;
+    }
+    return rc;
+}
+
+// The log-file handling of an open connection; a failure is reported and the
+// connection closed.
+int startLog(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log) {
+    const int rc = DB_log_init(conn);
+    if (rc != 0) {
+        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
+        DB_instance_close(conn);
+    }
+    return rc;
+}
+
 } // namespace
 
 int DB_server_get_release(DB_ADMIN_REQUEST request) {
     if (!request.layer_release || !request.instance_release)
         return -66;
-    int rc = S_initialize_DB_environment(request.zelhome, request.service, nullptr, 0);
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = openAsAdmin(request.zelhome, request.service, request.dbms, request.database,
+                         request.connect, request.owner, request.user, request.password,
+                         request.error_log, &conn);
     if (rc != 0)
         return rc;
-    _DB_ConnectionRecord* conn = nullptr;
-    rc = S_connect_as_admin(request.dbms, request.database, request.connect, request.owner,
-                            request.user, request.password, request.error_log, &conn);
-    if (rc != 0) {
-        DB_instance_close(conn);
-        return rc;
-    }
     std::memset(request.instance_release, 0, sizeof *request.instance_release);
     rc = DB_instance_get_release(conn, request.instance_release);
     if (rc != 0) {
@@ -70,13 +94,12 @@ int DB_server_get_release(DB_ADMIN_REQUEST request) {
 int DB_project_instance_delete(const WCHAR* service, const char* dbms, const WCHAR* database,
                                const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                                const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log) {
-    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = openAsAdmin(zelhome, service, dbms, database, connect, owner, user, password,
+                         error_log, &conn);
     if (rc != 0)
         return rc;
-    _DB_ConnectionRecord* conn = nullptr;
-    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
-    if (rc == 0)
-        rc = DB_instance_delete_project_instance(conn);
+    rc = DB_instance_delete_project_instance(conn);
     DB_instance_close(conn);
     return rc;
 }
@@ -85,15 +108,11 @@ int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const
                                    const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                                    const WCHAR* password, const WCHAR* zelhome,
                                    ZE_ERRLOG* error_log, int32_t on, int32_t system_only) {
-    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = openAsAdmin(zelhome, service, dbms, database, connect, owner, user, password,
+                         error_log, &conn);
     if (rc != 0)
         return rc;
-    _DB_ConnectionRecord* conn = nullptr;
-    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
-    if (rc != 0) {
-        DB_instance_close(conn);
-        return rc;
-    }
     if (!on) {
         rc = DB_instance_disable_version_constraints(conn);
         if (rc != 0)
@@ -102,12 +121,9 @@ int DB_version_constraints_enforce(const WCHAR* service, const char* dbms, const
         DB_instance_close(conn);
         return rc;
     }
-    rc = DB_log_init(conn);
-    if (rc != 0) {
-        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
-        DB_instance_close(conn);
+    rc = startLog(conn, error_log);
+    if (rc != 0)
         return rc;
-    }
     ZES_DBTUNE_SYSCONFIG* storage = dbadm::newStorage();
     if (storage == nullptr) {
         DB_log_end(conn);
@@ -137,21 +153,14 @@ int stateTreeEntry(const WCHAR* service, const char* dbms, const WCHAR* database
                    const WCHAR* connect, const WCHAR* owner, const WCHAR* user,
                    const WCHAR* password, const WCHAR* zelhome, ZE_ERRLOG* error_log,
                    const char* failure, Operation operation) {
-    int rc = S_initialize_DB_environment(zelhome, service, nullptr, 0);
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = openAsAdmin(zelhome, service, dbms, database, connect, owner, user, password,
+                         error_log, &conn);
     if (rc != 0)
         return rc;
-    _DB_ConnectionRecord* conn = nullptr;
-    rc = S_connect_as_admin(dbms, database, connect, owner, user, password, error_log, &conn);
-    if (rc != 0) {
-        DB_instance_close(conn);
+    rc = startLog(conn, error_log);
+    if (rc != 0)
         return rc;
-    }
-    rc = DB_log_init(conn);
-    if (rc != 0) {
-        print_conn_error(conn, rc, "Unable to initialize logfile handling", error_log);
-        DB_instance_close(conn);
-        return rc;
-    }
     rc = operation(conn);
     if (rc != 0)
         print_conn_error(conn, rc, failure, error_log);

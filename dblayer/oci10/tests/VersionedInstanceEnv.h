@@ -6,6 +6,7 @@
 // deletes tables; the state foreign keys as PostgreSQL's catalogue holds
 // them.
 
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,9 +18,6 @@
 #include "dbsetup_tables.h"
 
 namespace vertest {
-
-using insttest::one;
-using insttest::raw;
 
 using insttest::one;
 using insttest::raw;
@@ -37,11 +35,32 @@ inline std::string flagProcedures() {
                "WHERE n.nspname = 'bob' AND p.proname = 'zel_flag_delta_ri_enabled'");
 }
 
+// What write(FILE*) puts in a report file of its own, its result in *rc.
+template <typename Write> std::string reportOf(int* rc, Write write) {
+    FILE* f = std::tmpfile();
+    if (f == nullptr)
+        return "<no file>";
+    *rc = write(f);
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// bob's schema emptied, as a test leaves it.
+inline void resetSchema() {
+    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
+        "SCHEMA bob TO PUBLIC");
+}
+
 // An instance's system tables in bob's emptied schema, the base state 0, and
 // a multiversioned table 7 with its adds and deletes tables.
 inline void emptySchema() {
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
+    resetSchema();
     insttest::grantSystemPrivileges("BOB");
 }
 

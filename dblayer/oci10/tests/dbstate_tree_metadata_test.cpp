@@ -17,18 +17,8 @@ namespace {
 using namespace vertest;
 
 std::string diagnose(insttest::Layer& c, int* rc) {
-    FILE* f = std::tmpfile();
-    if (f == nullptr)
-        return "<no file>";
-    *rc = DB_instance_state_tree_diagnose_metadata(c.get(), f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
+    return reportOf(rc,
+                    [&](FILE* f) { return DB_instance_state_tree_diagnose_metadata(c.get(), f); });
 }
 
 std::string versions() {
@@ -159,8 +149,7 @@ TEST(StateTreeMetadata, PlantedFaultsAreFoundAndExactlyThoseAreRepaired) {
                                                    pw.c_str(), zelhome.c_str(), nullptr),
               0);
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.state_lineages"), "2");
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
+    resetSchema();
     db_oci_set_session_factory(nullptr);
 }
 
@@ -196,7 +185,6 @@ TEST(StateTreeMetadata, AFailingRemovalIsAFailureNotASuccess) {
         ZES_wstrcpy(c->session_user, u"BOB");
         EXPECT_EQ(DB_instance_state_tree_repair_metadata(c.get()), -37);
     }
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
+    resetSchema();
     db_oci_set_session_factory(nullptr);
 }

@@ -19,18 +19,9 @@ namespace {
 using namespace vertest;
 
 std::string diagnose(insttest::Layer& c, const WCHAR* tables, int* rc) {
-    FILE* f = std::tmpfile();
-    if (f == nullptr)
-        return "<no file>";
-    *rc = DB_instance_state_tree_diagnose_tables(c.get(), tables, nullptr, f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
+    return reportOf(rc, [&](FILE* f) {
+        return DB_instance_state_tree_diagnose_tables(c.get(), tables, nullptr, f);
+    });
 }
 
 std::string rows(const char* table) {
@@ -154,7 +145,6 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
                                                  nullptr),
               0);
     EXPECT_EQ(rows("a8"), "(1,1)");
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
+    resetSchema();
     db_oci_set_session_factory(nullptr);
 }

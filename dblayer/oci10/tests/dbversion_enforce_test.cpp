@@ -24,6 +24,17 @@ const char* const kAllKeys =
     "bob.state_lineages:states_lineage_fk bob.mvtables_modified:states_mvtables_fk "
     "bob.versions:states_versions_fk";
 
+// What a later open reads from the flag procedure: 1 when new deltas get
+// their constraints.
+int32_t deltasWithRI(insttest::Layer& c) {
+    DB_VersionConstraints vc{};
+    vc.conn = c.get();
+    int32_t deltas = -1;
+    EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
+    db_version_constraints_free(&vc);
+    return deltas;
+}
+
 } // namespace
 
 TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
@@ -55,15 +66,8 @@ TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
                   "'versions_stateid_ix'"),
               "1");
     EXPECT_EQ(flagProcedures(), "1");
-    {
-        // A later open sees the flag: new deltas get their constraints.
-        DB_VersionConstraints vc{};
-        vc.conn = c.get();
-        int32_t deltas = -1;
-        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
-        EXPECT_EQ(deltas, 1);
-        db_version_constraints_free(&vc);
-    }
+    // A later open sees the flag: new deltas get their constraints.
+    EXPECT_EQ(deltasWithRI(c), 1);
     // The constraints now check: a lineage of a missing state is refused.
     EXPECT_NE(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
     db_transaction_rollback(c.get());
@@ -85,14 +89,7 @@ TEST(VersionConstraints, EnforceRepairsWhatItMayAndDisableTakesThemOff) {
     EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 1), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(stateKeys(), kSystemKeys);
-    {
-        DB_VersionConstraints vc{};
-        vc.conn = c.get();
-        int32_t deltas = -1;
-        EXPECT_EQ(S_create_deltas_with_RI(&vc, &deltas), 0);
-        EXPECT_EQ(deltas, 0);
-        db_version_constraints_free(&vc);
-    }
+    EXPECT_EQ(deltasWithRI(c), 0);
     EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
     db_transaction_commit(c.get());
     release(c);
@@ -139,8 +136,7 @@ TEST(VersionConstraints, MissingStatesOfVersionsAndAMissingPrivilegeAreReported)
               0);
     EXPECT_EQ(stateKeys(), "-");
     release(c);
-    raw("DROP SCHEMA IF EXISTS bob CASCADE; CREATE SCHEMA bob AUTHORIZATION bob; GRANT USAGE ON "
-        "SCHEMA bob TO PUBLIC");
+    resetSchema();
     db_oci_set_session_factory(nullptr);
 }
 
