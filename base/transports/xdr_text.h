@@ -6,6 +6,8 @@
 // included) and the bytes; the older form an XDR string.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <rpc/xdr.h>
@@ -13,6 +15,26 @@
 #include "zeltypes.h"
 
 enum { ZES_XDR_TEXT_BUFFER = 4096 };
+
+// A 32-bit integer and a double member, wherever it lies in its record,
+// through the stream in either direction.
+inline bool ZES_xdr_member_int32(XDR* xdrs, void* member) {
+    int32_t v;
+    std::memcpy(&v, member, 4);
+    if (!xdr_int32_t(xdrs, &v))
+        return false;
+    std::memcpy(member, &v, 4);
+    return true;
+}
+
+inline bool ZES_xdr_member_double(XDR* xdrs, void* member) {
+    double v;
+    std::memcpy(&v, member, 8);
+    if (!xdr_double(xdrs, &v))
+        return false;
+    std::memcpy(member, &v, 8);
+    return true;
+}
 
 struct ZES_XDR_TEXT {
     int current; // 1: count and bytes (peers with SCSU texts); 0: XDR string

@@ -19,24 +19,6 @@
 
 namespace {
 
-bool zxLong(XDR* xdrs, void* member) {
-    int32_t v;
-    std::memcpy(&v, member, 4);
-    if (!xdr_int32_t(xdrs, &v))
-        return false;
-    std::memcpy(member, &v, 4);
-    return true;
-}
-
-bool zxDouble(XDR* xdrs, void* member) {
-    double v;
-    std::memcpy(&v, member, 8);
-    if (!xdr_double(xdrs, &v))
-        return false;
-    std::memcpy(member, &v, 8);
-    return true;
-}
-
 ZES_XDR_TEXT* zxCoder(XDR* xdrs) {
     return reinterpret_cast<ZES_XDR_TEXT*>(xdrs->x_public);
 }
@@ -99,7 +81,8 @@ bool zxText(XDR* xdrs, WCHAR* field, int units, bool count_form) {
 bool zxRelease(XDR* xdrs, ZE_RELEASEW* r, bool current) {
     if (r == nullptr)
         return false;
-    if (!zxLong(xdrs, &r->major) || !zxLong(xdrs, &r->minor) || !zxLong(xdrs, &r->bug))
+    if (!ZES_xdr_member_int32(xdrs, &r->major) || !ZES_xdr_member_int32(xdrs, &r->minor) ||
+        !ZES_xdr_member_int32(xdrs, &r->bug))
         return false;
     char narrow[ZE_RELEASE_DESC_LEN + 32] = {};
     if (xdrs->x_op == XDR_ENCODE) {
@@ -116,7 +99,7 @@ bool zxRelease(XDR* xdrs, ZE_RELEASEW* r, bool current) {
         u_int max = current ? 64 : 96;
         if (!xdr_string(xdrs, &p, max))
             return false;
-        if (current && !zxLong(xdrs, &r->reserved))
+        if (current && !ZES_xdr_member_int32(xdrs, &r->reserved))
             return false;
     } else {
         for (int i = 0; i < 64; ++i)
@@ -127,7 +110,7 @@ bool zxRelease(XDR* xdrs, ZE_RELEASEW* r, bool current) {
         narrow[ZE_RELEASE_DESC_LEN - 1] = '\0';
         ZES_WCharsFromAChars(r->desc, narrow, -1);
     }
-    return zxLong(xdrs, &r->release);
+    return ZES_xdr_member_int32(xdrs, &r->release);
 }
 
 } // namespace
@@ -156,7 +139,7 @@ bool_t xdr_ZE_ENVELOPE(XDR* xdrs, ZE_ENVELOPE* e) {
     if (xdrs == nullptr || e == nullptr)
         return false;
     for (int k = 0; k < 4; ++k)
-        if (!zxDouble(xdrs, reinterpret_cast<unsigned char*>(e) + 8 * k))
+        if (!ZES_xdr_member_double(xdrs, reinterpret_cast<unsigned char*>(e) + 8 * k))
             return false;
     return true;
 }

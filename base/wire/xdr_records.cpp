@@ -16,15 +16,6 @@ namespace {
 
 // ---- Primitives on fixed-width members ----------------------------------------
 
-bool zxLong(XDR* xdrs, void* member) {
-    int32_t v;
-    std::memcpy(&v, member, 4);
-    if (!xdr_int32_t(xdrs, &v))
-        return false;
-    std::memcpy(member, &v, 4);
-    return true;
-}
-
 bool zxULong(XDR* xdrs, void* member) {
     uint32_t v;
     std::memcpy(&v, member, 4);
@@ -73,15 +64,6 @@ bool zxHyperAsLong(XDR* xdrs, void* member) {
     if (!xdr_int32_t(xdrs, &low))
         return false;
     v = low;
-    std::memcpy(member, &v, 8);
-    return true;
-}
-
-bool zxDouble(XDR* xdrs, void* member) {
-    double v;
-    std::memcpy(&v, member, 8);
-    if (!xdr_double(xdrs, &v))
-        return false;
     std::memcpy(member, &v, 8);
     return true;
 }
@@ -137,7 +119,7 @@ bool zxWalk(XDR* xdrs, void* record, const ZxField* fields, size_t count) {
         bool ok = true;
         switch (f.kind) {
         case ZX_LONG:
-            ok = zxLong(xdrs, m);
+            ok = ZES_xdr_member_int32(xdrs, m);
             break;
         case ZX_ULONG:
             ok = zxULong(xdrs, m);
@@ -155,14 +137,14 @@ bool zxWalk(XDR* xdrs, void* record, const ZxField* fields, size_t count) {
             ok = zxHyperAsLong(xdrs, m);
             break;
         case ZX_DOUBLE:
-            ok = zxDouble(xdrs, m);
+            ok = ZES_xdr_member_double(xdrs, m);
             break;
         case ZX_TEXT:
             ok = zxCoderText(xdrs, static_cast<WCHAR*>(m), f.n);
             break;
         case ZX_ZE_ENVELOPE:
             for (int k = 0; ok && k < 4; ++k)
-                ok = zxDouble(xdrs, static_cast<unsigned char*>(m) + 8 * k);
+                ok = ZES_xdr_member_double(xdrs, static_cast<unsigned char*>(m) + 8 * k);
             break;
         case ZX_CLEAR_ADDR:
             if (xdrs->x_op == XDR_DECODE)
@@ -602,7 +584,7 @@ bool_t xdr_ZE_INSTANCE_STATS(XDR* xdrs, ZE_INSTANCE_STATS* s) {
     if (s == nullptr)
         return false;
     for (LONG& v : s->values)
-        if (!zxLong(xdrs, &v))
+        if (!ZES_xdr_member_int32(xdrs, &v))
             return false;
     return true;
 }
@@ -617,28 +599,30 @@ bool_t xdr_ZE_INSTANCE(XDR* xdrs, ZE_INSTANCEINFO* i) {
 }
 
 bool_t xdr_ZE_INSTANCE_STATUS(XDR* xdrs, ZE_INSTANCE_STATUS* s) {
-    return s != nullptr && xdr_RELEASE(xdrs, &s->release) && zxLong(xdrs, &s->connections) &&
-           zxLong(xdrs, &s->system_mode);
+    return s != nullptr && xdr_RELEASE(xdrs, &s->release) &&
+           ZES_xdr_member_int32(xdrs, &s->connections) &&
+           ZES_xdr_member_int32(xdrs, &s->system_mode);
 }
 
 bool_t xdr_ZE_INSTANCE_STATUS_83(XDR* xdrs, ZE_INSTANCE_STATUS* s) {
-    return s != nullptr && xdr_RELEASE_83(xdrs, &s->release) && zxLong(xdrs, &s->connections) &&
-           zxLong(xdrs, &s->system_mode);
+    return s != nullptr && xdr_RELEASE_83(xdrs, &s->release) &&
+           ZES_xdr_member_int32(xdrs, &s->connections) &&
+           ZES_xdr_member_int32(xdrs, &s->system_mode);
 }
 
 bool_t xdr_LAYER_STATS(XDR* xdrs, ZE_LAYER_STATS* s) {
     if (s == nullptr)
         return false;
     for (LONG& v : s->counts)
-        if (!zxLong(xdrs, &v))
+        if (!ZES_xdr_member_int32(xdrs, &v))
             return false;
-    if (!xdr_ZE_ENVELOPE(xdrs, &s->envelope) || !zxLong(xdrs, &s->last_modified))
+    if (!xdr_ZE_ENVELOPE(xdrs, &s->envelope) || !ZES_xdr_member_int32(xdrs, &s->last_modified))
         return false;
     for (LONG& v : s->extremes)
-        if (!zxLong(xdrs, &v))
+        if (!ZES_xdr_member_int32(xdrs, &v))
             return false;
     for (LFLOAT& v : s->measures)
-        if (!zxDouble(xdrs, &v))
+        if (!ZES_xdr_member_double(xdrs, &v))
             return false;
     return true;
 }
@@ -647,14 +631,14 @@ bool_t xdr_ZE_GRID_STATS(XDR* xdrs, ZE_GRID_STATS* g) {
     if (g == nullptr)
         return false;
     for (LONG& v : g->values)
-        if (!zxLong(xdrs, &v))
+        if (!ZES_xdr_member_int32(xdrs, &v))
             return false;
     return true;
 }
 
 bool_t xdr_S_INDEX_STATS(XDR* xdrs, ZE_SI_STATS* s) {
     if (s == nullptr || !zxCoderText(xdrs, s->table, 226) || !zxCoderText(xdrs, s->column, 32) ||
-        !zxLong(xdrs, &s->grids))
+        !ZES_xdr_member_int32(xdrs, &s->grids))
         return false;
     for (ZE_GRID_STATS& g : s->levels)
         if (!xdr_ZE_GRID_STATS(xdrs, &g))
@@ -726,7 +710,7 @@ bool_t xdr_RASTERBAND(XDR* xdrs, ZE_RASBANDINFO* b) {
     if (b == nullptr)
         return false;
     for (LONG& v : b->values)
-        if (!zxLong(xdrs, &v))
+        if (!ZES_xdr_member_int32(xdrs, &v))
             return false;
     static const ZxField f[] = {
         ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_x),       ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_y),
