@@ -51,45 +51,11 @@ struct Names {
     int16_t ind[kBatch];
 };
 
-} // namespace
-
-namespace {
-
 // One pass over the objects of a kind, each dropped in turn. A view that
 // another view still reads cannot be dropped on this database (where the
 // other would be left invalid): with `skip_failures` its failure is counted
 // in `failed` (the first failure's code in `first_failure`) and the pass goes
 // on, so that a later pass drops it once the view over it is gone.
-int dropPass(_DB_ConnectionRecord* conn, const Kind& k, bool skip_failures, int* dropped,
-             int* failed, int* first_failure);
-
-} // namespace
-
-int S_instance_drop_objects(_DB_ConnectionRecord* conn, int kind) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    if (kind < DB_DROP_TABLES || kind > DB_DROP_PACKAGES)
-        return ZE_INVALID_PARAM_VALUE;
-    const Kind& k = kKinds[kind];
-    if (kind != DB_DROP_VIEWS) {
-        int dropped = 0, failed = 0, first = 0;
-        return dropPass(conn, k, false, &dropped, &failed, &first);
-    }
-    // Views over views: passes while each drops something.
-    for (;;) {
-        int dropped = 0, failed = 0, first = 0;
-        const int rc = dropPass(conn, k, true, &dropped, &failed, &first);
-        if (rc != 0)
-            return rc;
-        if (failed == 0)
-            return 0;
-        if (dropped == 0)
-            return first;
-    }
-}
-
-namespace {
-
 int dropPass(_DB_ConnectionRecord* conn, const Kind& k, bool skip_failures, int* dropped,
              int* failed, int* first_failure) {
     const std::u16string sql =
@@ -135,6 +101,29 @@ int dropPass(_DB_ConnectionRecord* conn, const Kind& k, bool skip_failures, int*
 }
 
 } // namespace
+
+int S_instance_drop_objects(_DB_ConnectionRecord* conn, int kind) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (kind < DB_DROP_TABLES || kind > DB_DROP_PACKAGES)
+        return ZE_INVALID_PARAM_VALUE;
+    const Kind& k = kKinds[kind];
+    if (kind != DB_DROP_VIEWS) {
+        int dropped = 0, failed = 0, first = 0;
+        return dropPass(conn, k, false, &dropped, &failed, &first);
+    }
+    // Views over views: passes while each drops something.
+    for (;;) {
+        int dropped = 0, failed = 0, first = 0;
+        const int rc = dropPass(conn, k, true, &dropped, &failed, &first);
+        if (rc != 0)
+            return rc;
+        if (failed == 0)
+            return 0;
+        if (dropped == 0)
+            return first;
+    }
+}
 
 int DB_instance_delete_project_instance(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
