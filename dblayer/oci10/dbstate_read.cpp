@@ -113,11 +113,11 @@ int defineStateRows(DB_SDA_DEF* sda, StateRows* r, int old_layout) {
     int rc = db_sda_define_array_by_pos(sda, 1, r->state_id, DB_VARNUM_SLOT, VNU, nullptr, nullptr,
                                         DB_VARNUM_SLOT, nullptr);
     if (rc == 0)
-        rc = db_sda_define_array_by_pos(sda, 2, r->owner, sizeof r->owner[0], STR, nullptr,
-                                        nullptr, sizeof r->owner[0], nullptr);
+        rc = db_sda_define_array_by_pos(sda, 2, r->owner, sizeof r->owner[0], STR, nullptr, nullptr,
+                                        sizeof r->owner[0], nullptr);
     if (rc == 0)
-        rc = db_sda_define_array_by_pos(sda, 3, r->creation_time, kDateBytes, DAT, nullptr,
-                                        nullptr, kDateBytes, nullptr);
+        rc = db_sda_define_array_by_pos(sda, 3, r->creation_time, kDateBytes, DAT, nullptr, nullptr,
+                                        kDateBytes, nullptr);
     if (rc == 0)
         rc = db_sda_define_array_by_pos(sda, 4, r->closing_time, kDateBytes, DAT, r->closing_ind,
                                         nullptr, kDateBytes, nullptr);
@@ -213,8 +213,8 @@ int S_cache_lineages(_DB_ConnectionRecord* conn, LineageCache* c) {
 
 // The lineage of (L, S) from the cache, trimmed to the parent P unless it
 // is -1.
-int S_get_cached_lineage(LineageCache* c, int64_t L, int64_t S, int64_t P,
-                         unsigned char** lineage, int32_t* count) {
+int S_get_cached_lineage(LineageCache* c, int64_t L, int64_t S, int64_t P, unsigned char** lineage,
+                         int32_t* count) {
     if (!c->loaded)
         return -1;
     if (c->count <= 0)
@@ -288,8 +288,8 @@ int prepareLineageQuery(_DB_ConnectionRecord* conn, int by_state_id) {
     rc = db_sda_define_array_by_pos(&q.sda, 1, q.ids, DB_VARNUM_SLOT, VNU, nullptr, nullptr,
                                     DB_VARNUM_SLOT, nullptr);
     if (rc == 0 && !by_state_id)
-        rc = db_sda_bind_by_name(&q.sda, ":lineage_name", q.name_bind, DB_VARNUM_SLOT, VNU,
-                                 nullptr, nullptr);
+        rc = db_sda_bind_by_name(&q.sda, ":lineage_name", q.name_bind, DB_VARNUM_SLOT, VNU, nullptr,
+                                 nullptr);
     if (rc == 0)
         rc = db_sda_bind_by_name(&q.sda, ":state_id", q.id_bind, DB_VARNUM_SLOT, VNU, nullptr,
                                  nullptr);
@@ -332,8 +332,7 @@ int executeLineageQuery(_DB_ConnectionRecord* conn, int64_t lineage_name, int64_
         int32_t before = 0;
         for (bool first = true;; first = false) {
             std::memset(q.ids, 0, sizeof q.ids);
-            int rc =
-                first ? db_sda_execute_and_fetch(&q.sda, kRows) : db_sda_fetch(&q.sda, kRows);
+            int rc = first ? db_sda_execute_and_fetch(&q.sda, kRows) : db_sda_fetch(&q.sda, kRows);
             if (rc != 0 && rc != 1403) {
                 recordFailure(conn, &q.sda, rc);
                 return ZE_DBMS_ERROR;
@@ -507,8 +506,8 @@ int nextRow(_DB_ConnectionRecord* conn, ScanState* s, LineageCache* cache, ScanM
         return 0;
     unsigned char* lineage = nullptr;
     int32_t count = 0;
-    int rc = rowLineage(conn, cache, mode.old_layout, state->lineage_name, state->state_id,
-                        parent, &lineage, &count);
+    int rc = rowLineage(conn, cache, mode.old_layout, state->lineage_name, state->state_id, parent,
+                        &lineage, &count);
     if (rc != 0)
         return rc;
     s->last_lineage = lineage;
@@ -667,8 +666,8 @@ int S_query_states_table(_DB_ConnectionRecord* conn, const char* where, int64_t 
             rc = db_sda_define_by_pos(&q.sda, 2, q.owner, sizeof q.owner, STR, &q.owner_ind,
                                       &q.owner_len, nullptr);
         if (rc == 0)
-            rc = db_sda_define_by_pos(&q.sda, 3, q.creation_time, kDateBytes, DAT, nullptr,
-                                      nullptr, nullptr);
+            rc = db_sda_define_by_pos(&q.sda, 3, q.creation_time, kDateBytes, DAT, nullptr, nullptr,
+                                      nullptr);
         if (rc == 0)
             rc = db_sda_define_by_pos(&q.sda, 4, q.closing_time, kDateBytes, DAT, &q.closing_ind,
                                       nullptr, nullptr);
@@ -830,8 +829,8 @@ int DB_state_range_scan(_DB_ConnectionRecord* conn, int32_t scan_type, int64_t l
             return ZE_INVALID_POINTER;
         if ((r = reads(conn)) == nullptr)
             return ZE_OUT_OF_SVMEM;
-        if (r->range_scan == nullptr && (r->range_scan = new (std::nothrow) RangeScanRecord{}) ==
-                                            nullptr)
+        if (r->range_scan == nullptr &&
+            (r->range_scan = new (std::nothrow) RangeScanRecord{}) == nullptr)
             return ZE_OUT_OF_SVMEM;
         s = r->range_scan;
         if (s->open) {

@@ -94,8 +94,8 @@ struct SingleRead {
     uint8_t parent_state_id[DB_VARNUM_SLOT];
 };
 
-struct OldScans;     // dbstate_read_old
-struct VersionScan;  // dbversion_read
+struct OldScans;    // dbstate_read_old
+struct VersionScan; // dbversion_read
 
 } // namespace dbstread
 

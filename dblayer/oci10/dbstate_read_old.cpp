@@ -149,6 +149,25 @@ void closeOld(OldScan* s) {
     s->rows_left = s->row_index = s->rows_fetched = 0;
 }
 
+// Whether the record's lineage is the scan's (its buffer or a row's area).
+bool heldByScan(const OldScan* s, const unsigned char* lineage) {
+    if (lineage == nullptr)
+        return false;
+    if (lineage == s->buffer)
+        return true;
+    if (s->rows == nullptr)
+        return false;
+    const unsigned char* first = &s->rows->lineage[0][0];
+    return lineage >= first && lineage < first + sizeof s->rows->lineage;
+}
+
+// The scan closed; a lineage of it that the record still points at goes.
+void closeOldFor(OldScan* s, ZE_STATEINFO* state) {
+    if (state != nullptr && heldByScan(s, state->lineage))
+        state->lineage = nullptr;
+    closeOld(s);
+}
+
 int oldFailed(_DB_ConnectionRecord* conn, OldScan* s, DB_SDA_DEF* sda, int rc) {
     recordFailure(conn, sda, rc);
     closeOld(s);
@@ -265,9 +284,8 @@ int startOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, const WCHAR
         rc = db_sda_define_array_by_pos(&s->sda, 6, s->lobs, sizeof(OCILobLocator*), BLOB,
                                         r.lineage_ind, nullptr, sizeof(OCILobLocator*), nullptr);
     if (rc == 0 && form == kLongRawReader)
-        rc = db_sda_define_array_by_pos(&s->sda, 6, r.lineage, kRowLineageBytes, LBI,
-                                        r.lineage_ind, r.lineage_len, kRowLineageBytes,
-                                        r.lineage_rcode);
+        rc = db_sda_define_array_by_pos(&s->sda, 6, r.lineage, kRowLineageBytes, LBI, r.lineage_ind,
+                                        r.lineage_len, kRowLineageBytes, r.lineage_rcode);
     if (rc == 0 && form == kLongRawReader)
         rc = db_sda_define_array_by_pos(&s->sda, 7, r.rowid, sizeof r.rowid[0], STR, nullptr,
                                         nullptr, sizeof r.rowid[0], nullptr);
@@ -303,8 +321,8 @@ int rereadLongRaw(_DB_ConnectionRecord* conn, OldScan* s, int i, int32_t whole) 
             return rc;
         }
         s->reread_prepared = 1;
-        if (db_sda_bind_by_name(&s->reread, ":row_id", s->reread_rowid, sizeof s->reread_rowid,
-                                STR, nullptr, nullptr) != 0) {
+        if (db_sda_bind_by_name(&s->reread, ":row_id", s->reread_rowid, sizeof s->reread_rowid, STR,
+                                nullptr, nullptr) != 0) {
             dberr(conn, db_sda_oci_error(&s->reread));
             closeOld(s);
             return ZE_DBMS_ERROR;
@@ -374,9 +392,7 @@ int nextOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, ZE_STATEINFO
             takeBatch(s, &s->sda, rc);
         }
         if (s->rows_left == 0 && s->at_end) {
-            if (state != nullptr && s->buffer != nullptr && state->lineage == s->buffer)
-                state->lineage = nullptr;
-            closeOld(s);
+            closeOldFor(s, state);
             return kFinished;
         }
     }
@@ -400,8 +416,7 @@ int nextOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, ZE_STATEINFO
             return readLob(conn, s, i, amount, state);
         // A failed read ends the scan.
         if (rc > 0) {
-            ZES_print_zelerr(conn->error_log, 0, "S_old_state_scan81::OCILobRead error (%d)\n",
-                             rc);
+            ZES_print_zelerr(conn->error_log, 0, "S_old_state_scan81::OCILobRead error (%d)\n", rc);
             dberr(conn, db_sda_oci_error(&s->sda));
             rc = ZE_DBMS_ERROR;
         }
@@ -540,11 +555,8 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t scan_type, const WCHAR
                       ? oldScans(conn)
                       : (conn->state_reads != nullptr ? conn->state_reads->old_scans : nullptr);
     if (scan_type == DB_STATE_SCAN_END) {
-        if (o != nullptr && o->old.open) {
-            if (state != nullptr && o->old.buffer != nullptr && state->lineage == o->old.buffer)
-                state->lineage = nullptr;
-            closeOld(&o->old);
-        }
+        if (o != nullptr && o->old.open)
+            closeOldFor(&o->old, state);
         return 0;
     }
     if (o == nullptr)

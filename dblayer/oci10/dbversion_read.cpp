@@ -66,9 +66,17 @@ struct VersionColumns {
 };
 
 VersionColumns columnsOf(VersionRows* r) {
-    VersionColumns c{r->name[0],        r->owner[0],        r->version_id,        r->status,
-                     r->state_id[0],    r->description[0],  r->parent_name[0],    r->parent_owner[0],
-                     r->parent_version_id, r->creation_time[0], {}};
+    VersionColumns c{r->name[0],
+                     r->owner[0],
+                     r->version_id,
+                     r->status,
+                     r->state_id[0],
+                     r->description[0],
+                     r->parent_name[0],
+                     r->parent_owner[0],
+                     r->parent_version_id,
+                     r->creation_time[0],
+                     {}};
     for (int i = 0; i < kVersionColumns; ++i)
         c.ind[i] = r->ind[i];
     return c;
@@ -90,9 +98,8 @@ int defineColumns(DB_SDA_DEF* sda, const VersionColumns& c) {
                                {c.parent_version_id, 4, INT},
                                {c.creation_time, kDateBytes, DAT}};
     for (int i = 0; i < kVersionColumns; ++i) {
-        int rc = db_sda_define_array_by_pos(sda, i + 1, cols[i].buffer, cols[i].size,
-                                            cols[i].type, c.ind[i], nullptr, cols[i].size,
-                                            nullptr);
+        int rc = db_sda_define_array_by_pos(sda, i + 1, cols[i].buffer, cols[i].size, cols[i].type,
+                                            c.ind[i], nullptr, cols[i].size, nullptr);
         if (rc != 0)
             return rc;
     }
@@ -144,9 +151,17 @@ struct SingleBuffer {
 };
 
 VersionColumns columnsOf(SingleRow* r) {
-    VersionColumns c{r->name,        r->owner,        &r->version_id,        &r->status,
-                     r->state_id,    r->description,  r->parent_name,        r->parent_owner,
-                     &r->parent_version_id, r->creation_time, {}};
+    VersionColumns c{r->name,
+                     r->owner,
+                     &r->version_id,
+                     &r->status,
+                     r->state_id,
+                     r->description,
+                     r->parent_name,
+                     r->parent_owner,
+                     &r->parent_version_id,
+                     r->creation_time,
+                     {}};
     for (int i = 0; i < kVersionColumns; ++i)
         c.ind[i] = r->ind[i];
     return c;
@@ -270,8 +285,7 @@ int DB_version_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* owner, const
     ZES_wstrncpy(copy, owner, kVersionOwnerUnits - 1);
     if (copy[0] != u'"')
         UPPERCASE(conn, copy, kVersionOwnerUnits);
-    return S_query_versions_table(conn, "owner = :owner AND name = :name", 0, copy, name,
-                                  version);
+    return S_query_versions_table(conn, "owner = :owner AND name = :name", 0, copy, name, version);
 }
 
 int DB_version_get_by_id(_DB_ConnectionRecord* conn, int32_t version_id, ZE_VERSIONINFO* version) {
@@ -304,16 +318,15 @@ int DB_version_scan(_DB_ConnectionRecord* conn, int32_t scan_type, const WCHAR* 
             return ZE_OUT_OF_SVMEM;
         s = r->version_scan;
         // A scan still open starts again.
-        if (s->open) {
-            if (s->sda_live)
-                db_sda_free(&s->sda);
-            s->sda_live = 0;
-            s->open = 0;
+        if (s->sda_live)
+            db_sda_free(&s->sda);
+        s->sda_live = 0;
+        s->open = 0;
+        if (s->rows != nullptr)
             std::memset(s->rows, 0, sizeof *s->rows);
-        } else if ((s->rows = static_cast<VersionRows*>(std::calloc(1, sizeof(VersionRows)))) ==
-                   nullptr) {
+        else if ((s->rows = static_cast<VersionRows*>(std::calloc(1, sizeof(VersionRows)))) ==
+                 nullptr)
             return ZE_OUT_OF_SVMEM;
-        }
         s->at_end = 0;
         s->rows_left = s->row_index = s->rows_fetched = 0;
         std::u16string sql;

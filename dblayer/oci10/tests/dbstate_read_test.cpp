@@ -41,7 +41,8 @@ std::vector<std::string> rowsOf(const std::string& sql) {
     for (int i = 0; i < PQntuples(r); ++i) {
         std::string row;
         for (int k = 0; k < PQnfields(r); ++k)
-            row += (k ? "|" : "") + std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
+            row +=
+                (k ? "|" : "") + std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
         out.push_back(row);
     }
     PQclear(r);
@@ -194,14 +195,13 @@ void plantTree() {
         chain.push_back(i);
     add(500, chain);
     ASSERT_TRUE(raw("INSERT INTO bob.state_lineages (lineage_name, lineage_id) VALUES " + lin));
-    ASSERT_TRUE(raw(
-        "INSERT INTO bob.versions (name, owner, version_id, status, state_id, description, "
-        "parent_name, parent_owner, parent_version_id, creation_time) VALUES "
-        "('edit1', 'BOB', 2, 1, 12, 'first edit', 'DEFAULT', 'BOB', 1, " +
-        std::string(kCreated) +
-        "), ('Edit1', 'BOB', 3, 2, 8, NULL, NULL, NULL, NULL, " + kCreated +
-        "), ('plan', 'ALICE', 4, 3, 35, 'plans', 'edit1', 'BOB', 2, " + kCreated +
-        "), ('q', '\"Mixed\"', 5, 0, 1149, NULL, NULL, NULL, NULL, " + kCreated + ")"));
+    ASSERT_TRUE(
+        raw("INSERT INTO bob.versions (name, owner, version_id, status, state_id, description, "
+            "parent_name, parent_owner, parent_version_id, creation_time) VALUES "
+            "('edit1', 'BOB', 2, 1, 12, 'first edit', 'DEFAULT', 'BOB', 1, " +
+            std::string(kCreated) + "), ('Edit1', 'BOB', 3, 2, 8, NULL, NULL, NULL, NULL, " +
+            kCreated + "), ('plan', 'ALICE', 4, 3, 35, 'plans', 'edit1', 'BOB', 2, " + kCreated +
+            "), ('q', '\"Mixed\"', 5, 0, 1149, NULL, NULL, NULL, NULL, " + kCreated + ")"));
 }
 
 // bob's instance: STATES, VERSIONS and STATE_LINEAGES as the set-up makes
@@ -244,8 +244,7 @@ TEST_F(StateReads, EveryStateByIdWithItsLineage) {
         ASSERT_EQ(DB_state_get_by_id(c.get(), s, 1, &st), 0) << s;
         EXPECT_EQ(std::memcmp(st.tag, "StA", 4), 0);
         EXPECT_EQ(std::to_string(st.state_id) + "|" + text(st.owner) + "|" +
-                      std::to_string(st.lineage_name) + "|" +
-                      decode(st.lineage, st.lineage_length),
+                      std::to_string(st.lineage_name) + "|" + decode(st.lineage, st.lineage_length),
                   row);
         std::free(st.lineage);
     }
@@ -284,9 +283,8 @@ TEST_F(StateReads, ChildrenAndVersionsTestsAgreeWithTheTables) {
             << s;
         has = -1;
         EXPECT_EQ(DB_state_has_versions(c.get(), s, &has), 0);
-        EXPECT_EQ(
-            std::to_string(has),
-            one("SELECT (COUNT(*) > 0)::int FROM bob.versions WHERE state_id = " + id))
+        EXPECT_EQ(std::to_string(has),
+                  one("SELECT (COUNT(*) > 0)::int FROM bob.versions WHERE state_id = " + id))
             << s;
     }
 }
@@ -383,9 +381,9 @@ TEST_F(StateReads, RangeScansReadOneLineageBetweenTwoIds) {
     EXPECT_EQ(scan(c, nullptr, 1, &end, true, 0, 12, 5),
               reference("lineage_name = 5 AND state_id > 0 AND state_id < 12", "state_id", true));
     EXPECT_EQ(end, -4);
-    EXPECT_EQ(scan(c, nullptr, 0, &end, true, 1000, 1149, 500),
-              reference("lineage_name = 500 AND state_id > 1000 AND state_id < 1149", "state_id",
-                        false));
+    EXPECT_EQ(
+        scan(c, nullptr, 0, &end, true, 1000, 1149, 500),
+        reference("lineage_name = 500 AND state_id > 1000 AND state_id < 1149", "state_id", false));
     EXPECT_EQ(scan(c, nullptr, 1, &end, true, 9, 10, 5), "");
     EXPECT_EQ(end, -4);
     // The statement is kept for the next range.
@@ -471,9 +469,9 @@ TEST_F(StateReads, VersionsByNameAndById) {
         ASSERT_EQ(DB_version_get_by_id(c.get(), id, &v), 0) << id;
         EXPECT_EQ(text(v.name),
                   one("SELECT name FROM bob.versions WHERE version_id = " + std::to_string(id)));
-        EXPECT_EQ(std::to_string(v.state_id),
-                  one("SELECT state_id FROM bob.versions WHERE version_id = " +
-                      std::to_string(id)));
+        EXPECT_EQ(
+            std::to_string(v.state_id),
+            one("SELECT state_id FROM bob.versions WHERE version_id = " + std::to_string(id)));
     }
     EXPECT_EQ(DB_version_get_by_id(c.get(), 6, &v), DB_VERSION_NOT_FOUND);
     EXPECT_EQ(DB_version_get_by_id(c.get(), 0, &v), DB_VERSION_NOT_FOUND);
@@ -526,4 +524,274 @@ TEST_F(StateReads, VersionScansWithTheirWhereAndOrder) {
     EXPECT_EQ(DB_version_scan(c.get(), 3, nullptr, nullptr), 0);
 }
 
+// ---- The driver failing on the way ------------------------------------------------------
+
+// A second connection on the planted tree whose session fails by the plans.
+struct Faulty {
+    insttest::Layer f;
+    explicit Faulty(std::vector<oradrv::FaultPlan> plans) {
+        EXPECT_TRUE(insttest::connectAs(f, "bob", std::move(plans)));
+        f->cache.max_cursors = 240;
+    }
+    ~Faulty() { db_state_reads_free(f.get()); }
+};
+
+TEST_F(StateReads, AFailingFetchEndsTheScanWithoutAPartialResult) {
+    // The second batch of the scan of every state fails.
+    Faulty x({{oradrv::FaultKind::Fetch, 1, 600, "FROM BOB.states"}});
+    ZE_STATEINFO st;
+    std::memset(&st, 0, sizeof st);
+    int rows = 0, rc = DB_state_scan(x.f.get(), 1, nullptr, 0, &st);
+    for (; rc == 0; rc = DB_state_scan(x.f.get(), 2, nullptr, 0, &st))
+        ++rows;
+    EXPECT_EQ(rc, ZE_DBMS_ERROR);
+    EXPECT_EQ(rows, 100);
+    EXPECT_EQ(x.f->xerr.zel_error, ZE_DBMS_ERROR);
+    EXPECT_EQ(x.f->xerr.ext_error, 600);
+    EXPECT_EQ(DB_state_scan(x.f.get(), 2, nullptr, 0, &st), -14);
+    // The next scan runs.
+    rc = DB_state_scan(x.f.get(), 1, u"state_id < 10", 1, &st);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(DB_state_scan(x.f.get(), 3, nullptr, 1, &st), 0);
+    EXPECT_EQ(st.lineage, nullptr);
+}
+
+// Each read whose statement fails: its code, nothing handed out, and the
+// next read of the same kind served again.
+TEST_F(StateReads, FailingStatementsGiveTheirCodes) {
+    {
+        Faulty x({{oradrv::FaultKind::Execute, 1, 600, "OVIN VLM_1 "}});
+        ZE_STATEINFO st;
+        EXPECT_EQ(DB_state_get_by_id(x.f.get(), 12, 1, &st), ZE_DBMS_ERROR);
+        EXPECT_EQ(x.f->state_reads->single[0].prepared, 0);
+        ASSERT_EQ(DB_state_get_by_id(x.f.get(), 12, 1, &st), 0);
+        EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,3,7,9");
+        std::free(st.lineage);
+    }
+    {
+        // The lineage of the state fails: no lineage in the record.
+        Faulty x({{oradrv::FaultKind::Execute, 1, 600, "OVIN VLM_3"}});
+        ZE_STATEINFO st;
+        EXPECT_EQ(DB_state_get_by_id(x.f.get(), 12, 1, &st), ZE_DBMS_ERROR);
+        EXPECT_EQ(st.lineage, nullptr);
+        // A scan meeting it stays open and goes on.
+        Faulty y({{oradrv::FaultKind::Execute, 2, 600, "OVIN VLM_3"}});
+        std::memset(&st, 0, sizeof st);
+        EXPECT_EQ(DB_state_scan(y.f.get(), 1, u"lineage_name = 5", 1, &st), 0);
+        EXPECT_EQ(DB_state_scan(y.f.get(), 2, u"lineage_name = 5", 1, &st), ZE_DBMS_ERROR);
+        EXPECT_EQ(st.lineage, nullptr);
+        EXPECT_EQ(DB_state_scan(y.f.get(), 2, u"lineage_name = 5", 1, &st), 0);
+        EXPECT_EQ(st.state_id, 9);
+        EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,3,7");
+        EXPECT_EQ(DB_state_scan(y.f.get(), 3, nullptr, 1, &st), 0);
+    }
+    {
+        // The cache cannot be loaded: the start fails and nothing is cached.
+        Faulty x({{oradrv::FaultKind::Execute, 1, 600, "ORDER BY lineage_name,lineage_id"}});
+        ZE_STATEINFO st;
+        std::memset(&st, 0, sizeof st);
+        EXPECT_EQ(DB_state_scan(x.f.get(), 1, u"1 = 1 ORDER BY state_id", 1, &st), ZE_DBMS_ERROR);
+        EXPECT_EQ(x.f->state_reads->state_scan->cache.loaded, 0);
+        EXPECT_EQ(x.f->state_reads->state_scan->cache.names, nullptr);
+        EXPECT_EQ(DB_state_scan(x.f.get(), 2, nullptr, 1, &st), -14);
+    }
+    {
+        Faulty x({{oradrv::FaultKind::Execute, 1, 600, ":low_id"}});
+        ZE_STATEINFO st;
+        std::memset(&st, 0, sizeof st);
+        EXPECT_EQ(DB_state_range_scan(x.f.get(), 1, 0, 12, 5, 1, &st), ZE_DBMS_ERROR);
+        EXPECT_EQ(x.f->state_reads->range_scan->prepared, 0);
+        EXPECT_EQ(DB_state_range_scan(x.f.get(), 2, 0, 12, 5, 1, &st), -14);
+        int end = 0;
+        EXPECT_EQ(scan(x.f, nullptr, 0, &end, true, 0, 12, 5), "3 7 9");
+    }
+    {
+        Faulty x({{oradrv::FaultKind::Execute, 1, 600, "FROM   BOB.versions"},
+                  {oradrv::FaultKind::Execute, 1, 600, "OVIN VLM_2"}});
+        ZE_VERSIONINFO v;
+        EXPECT_EQ(DB_version_scan(x.f.get(), 1, nullptr, &v), ZE_DBMS_ERROR);
+        EXPECT_EQ(DB_version_scan(x.f.get(), 2, nullptr, &v), -14);
+        EXPECT_EQ(DB_version_get_by_id(x.f.get(), 2, &v), ZE_DBMS_ERROR);
+        EXPECT_EQ(x.f->cache.fixed[DB_CUR_VERSIONS_BY_ID].in_use, 0);
+        ASSERT_EQ(DB_version_get_by_id(x.f.get(), 2, &v), 0);
+        EXPECT_EQ(text(v.name), "edit1");
+    }
+}
+
+// ---- The older layouts ---------------------------------------------------------------------
+
+// bob's schema emptied, the layer connected without tables.
+struct OldStateReads : ::testing::Test {
+    insttest::Layer c;
+    void SetUp() override {
+        ORA_NEED_PG();
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+        vertest::emptySchema();
+        ASSERT_TRUE(insttest::connectAs(c, "bob"));
+        c->cache.max_cursors = 240;
+    }
+    void TearDown() override { db_state_reads_free(c.get()); }
+};
+
+std::string parentage(insttest::Layer& c, int* end) {
+    int64_t id = -1, parent = -1;
+    std::string out;
+    int rc = db_state_parentage_scan(c.get(), 1, &id, &parent);
+    for (; rc == 0; rc = db_state_parentage_scan(c.get(), 2, &id, &parent))
+        out += (out.empty() ? "" : " ") + std::to_string(id) + "|" + std::to_string(parent);
+    *end = rc;
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows)
+        out += (out.empty() ? "" : " ") + r;
+    return out;
+}
+
+TEST_F(OldStateReads, ParentageInIdOrder) {
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner "
+                              "NVARCHAR2(32), creation_time DATE, closing_time DATE, "
+                              "parent_state_id INTEGER NOT NULL, lineage_name INTEGER)"),
+              0);
+    ASSERT_TRUE(raw("INSERT INTO bob.states VALUES (0, 'BOB', sysdate(), NULL, 0, 0)"));
+    int end = 0;
+    EXPECT_EQ(parentage(c, &end), "0|0");
+    EXPECT_EQ(end, -4);
+    int64_t id = 0, parent = 0;
+    EXPECT_EQ(db_state_parentage_scan(c.get(), 2, &id, &parent), -14);
+    ASSERT_TRUE(raw("INSERT INTO bob.states SELECT g, 'BOB', sysdate(), NULL, (g * 7) % g, 1 "
+                    "FROM generate_series(1, 230) g"));
+    EXPECT_EQ(parentage(c, &end),
+              joined(rowsOf("SELECT state_id, parent_state_id FROM bob.states ORDER BY 1")));
+    EXPECT_EQ(end, -4);
+    EXPECT_EQ(db_state_parentage_scan(c.get(), 3, nullptr, nullptr), 0);
+}
+
+// An old-layout scan: "id:lineage" in order, its end in *end.
+std::string oldScan(insttest::Layer& c, const char16_t* where, int flag, int* end) {
+    ZE_STATEINFO st;
+    std::memset(&st, 0, sizeof st);
+    std::string out;
+    int rc = db_old_state_scan(c.get(), 1, where, flag, &st);
+    for (; rc == 0; rc = db_old_state_scan(c.get(), 2, where, flag, &st)) {
+        out += (out.empty() ? "" : " ") + std::to_string(st.state_id) + ":" +
+               (st.lineage == nullptr ? std::string("-") : decode(st.lineage, st.lineage_length));
+        EXPECT_EQ(st.lineage_name, 0);
+    }
+    *end = rc;
+    return out;
+}
+
+TEST_F(OldStateReads, LineagesKeyedByStateId) {
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner "
+                              "NVARCHAR2(32), creation_time DATE, closing_time DATE, "
+                              "parent_state_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE STATE_LINEAGES (state_id INTEGER NOT NULL, "
+                              "lineage_id INTEGER NOT NULL)"),
+              0);
+    // 0; 1 under 0; 2 under 1; 3 under 0 with the ids of 1 and 3 (kept
+    // untrimmed); 4 without rows (skipped); 150 states in a chain.
+    ASSERT_TRUE(raw("INSERT INTO bob.states SELECT g, 'BOB', sysdate(), NULL::oracle.date, 0 FROM "
+                    "generate_series(0, 4) g UNION ALL SELECT g, 'BOB', sysdate(), NULL, g - 1 "
+                    "FROM generate_series(100, 249) g"));
+    ASSERT_TRUE(raw("INSERT INTO bob.state_lineages VALUES (0,0), (1,0), (1,1), (2,0), (2,1), "
+                    "(2,2), (3,0), (3,1), (3,3)"));
+    ASSERT_TRUE(raw("INSERT INTO bob.state_lineages SELECT s, l FROM generate_series(100, 249) "
+                    "s, generate_series(99, 249) l WHERE l <= s AND l >= 100 UNION ALL SELECT s, "
+                    "0 FROM generate_series(100, 249) s"));
+    const std::string want = joined(rowsOf(
+        "SELECT s.state_id || ':' || COALESCE((SELECT string_agg(l.lineage_id::text, ',' ORDER "
+        "BY l.lineage_id) FROM bob.state_lineages l WHERE l.state_id = s.state_id AND "
+        "l.lineage_id < (SELECT max(m.lineage_id) FROM bob.state_lineages m WHERE m.state_id = "
+        "s.state_id)), '') FROM bob.states s WHERE s.state_id <> 4 ORDER BY s.state_id"));
+    int end = 0;
+    EXPECT_EQ(oldScan(c, u"1 = 1 ORDER BY state_id", 1, &end), want);
+    EXPECT_EQ(end, -4);
+    EXPECT_EQ(oldScan(c, u"state_id < 3", 1, &end), "0: 1:0 2:0,1");
+    EXPECT_EQ(c->state_reads->lineage.by_state_id, 1);
+}
+
+// STATES rows with their lineages inside, of the sizes around the row's
+// 256-byte area, and enough short ones to need a second batch.
+struct RowLineage {
+    int64_t id;
+    std::vector<int64_t> ids; // empty: a null lineage
+};
+
+std::vector<RowLineage> rowLineages() {
+    std::vector<RowLineage> out;
+    out.push_back({0, {}});
+    out.push_back({1, {0}});
+    out.push_back({2, idsOfSize(256)});
+    out.push_back({3, idsOfSize(257)});
+    out.push_back({4, idsOfSize(1000)});
+    out.push_back({5, {}});
+    for (int64_t i = 6; i < 130; ++i)
+        out.push_back({i, {0, 1, i - 1}});
+    return out;
+}
+
+void plantRowLineages(insttest::Layer& c, const char* type) {
+    ASSERT_EQ(insttest::as(c, ("CREATE TABLE STATES (state_id INTEGER NOT NULL, owner "
+                               "NVARCHAR2(32), creation_time DATE, closing_time DATE, "
+                               "parent_state_id INTEGER NOT NULL, lineage_length INTEGER, "
+                               "lineage " +
+                               std::string(type) + ")")
+                                  .c_str()),
+              0);
+    std::string values;
+    for (const RowLineage& r : rowLineages()) {
+        const std::string lineage =
+            r.ids.empty() && r.id != 1 ? "NULL" : "decode('" + hex(encode(r.ids)) + "', 'hex')";
+        values += (values.empty() ? "" : ",") + std::string("(") + std::to_string(r.id) +
+                  ", 'BOB', sysdate(), NULL, 0, " + std::to_string(r.ids.size()) + ", " + lineage +
+                  ")";
+    }
+    ASSERT_TRUE(raw("INSERT INTO bob.states VALUES " + values));
+}
+
+std::string expectedRows() {
+    std::string out;
+    for (const RowLineage& r : rowLineages()) {
+        std::string ids;
+        for (size_t i = 0; i < r.ids.size(); ++i)
+            ids += (i ? "," : "") + std::to_string(r.ids[i]);
+        out += (out.empty() ? "" : " ") + std::to_string(r.id) + ":" +
+               (r.ids.empty() && r.id != 1 ? "-" : ids);
+    }
+    return out;
+}
+
+TEST_F(OldStateReads, RowLineagesAsLongRaw) {
+    ASSERT_EQ(encode(idsOfSize(256)).size(), 256u);
+    ASSERT_EQ(encode(idsOfSize(257)).size(), 257u);
+    plantRowLineages(c, "LONG RAW");
+    int end = 0;
+    EXPECT_EQ(oldScan(c, u"1 = 1 ORDER BY state_id", 0, &end), expectedRows());
+    EXPECT_EQ(end, -4);
+    ZE_STATEINFO st;
+    EXPECT_EQ(db_old_state_scan(c.get(), 2, nullptr, 0, &st), -14);
+    // Ended early: its lineage is the scan's and goes with it.
+    ASSERT_EQ(db_old_state_scan(c.get(), 1, u"state_id > 2 ORDER BY state_id", 0, &st), 0);
+    EXPECT_EQ(st.state_id, 3);
+    EXPECT_EQ(st.lineage_length, static_cast<LONG>(idsOfSize(257).size()));
+    EXPECT_EQ(db_old_state_scan(c.get(), 3, nullptr, 0, &st), 0);
+    EXPECT_EQ(st.lineage, nullptr);
+}
+
+TEST_F(OldStateReads, RowLineagesAsLobWhenTheLongRawReadFails) {
+    plantRowLineages(c, "BLOB");
+    // The LONG RAW reader's statement fails (as it does on a LOB column):
+    // the LOB reader serves the scan, and the first failure stays recorded.
+    insttest::Layer f;
+    ASSERT_TRUE(insttest::connectAs(f, "bob", {{oradrv::FaultKind::Execute, 1, 932, "ROWID"}}));
+    int end = 0;
+    EXPECT_EQ(oldScan(f, u"1 = 1 ORDER BY state_id", 0, &end), expectedRows());
+    EXPECT_EQ(end, -4);
+    EXPECT_EQ(f->xerr.ext_error, 932);
+    db_state_reads_free(f.get());
+}
 } // namespace
