@@ -402,6 +402,11 @@ TEST_F(StateReads, TheLineageCacheServesScansUntilItIsDropped) {
     ASSERT_EQ(c->state_reads->state_scan->cache.loaded, 1);
     EXPECT_EQ(c->state_reads->state_scan->cache.count,
               std::stoi(one("SELECT COUNT(*) FROM bob.state_lineages")));
+    // Read backwards, each lookup walks back from the one before.
+    EXPECT_EQ(scan(c, u"lineage_name <> 99 ORDER BY state_id DESC", 1, &end),
+              reference("lineage_name <> 99", "state_id DESC", true));
+    EXPECT_EQ(scan(c, u"state_id IN (35, 8, 1100, 3, 20, 0) ORDER BY owner, state_id", 1, &end),
+              reference("state_id IN (35, 8, 1100, 3, 0)", "owner, state_id", true));
     // The table changes behind the cache: 7 leaves lineage 5.
     ASSERT_TRUE(raw("DELETE FROM bob.state_lineages WHERE lineage_name = 5 AND lineage_id = 7"));
     EXPECT_EQ(scan(c, u"lineage_name = 5", 1, &end), "3:0 7:0,3 9:0,3,7 12:0,3,7,9");

@@ -10823,3 +10823,9 @@ CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_ti
 #k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_LENGTH, LINEAGE FROM BOB.STATES WHERE 0 = 0 ORDER BY STATE_ID
 SELECT state_id,owner,creation_time,closing_time,       lineage_length,lineage FROM BOB.states WHERE 1 = 1 ORDER BY state_id
 /
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE LINEAGE_NAME <> 0 ORDER BY STATE_ID DESC
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE lineage_name <> 99 ORDER BY state_id DESC
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID IN(0, 0, 0, 0, 0, 0) ORDER BY OWNER, STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE state_id IN (35, 8, 1100, 3, 20, 0) ORDER BY owner, state_id
+/
