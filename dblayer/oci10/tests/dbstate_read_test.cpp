@@ -529,6 +529,38 @@ TEST_F(StateReads, VersionScansWithTheirWhereAndOrder) {
     EXPECT_EQ(DB_version_scan(c.get(), 3, nullptr, nullptr), 0);
 }
 
+// A connection over its cursor budget closes each kept statement after its
+// first use, and counts it out again; without STATES the single reads say so.
+TEST_F(StateReads, KeptStatementsWithinTheBudgetAndAMissingTable) {
+    c->cache.max_cursors = 0;
+    const int32_t before = c->cache.cursors_used;
+    ZE_STATEINFO st;
+    ASSERT_EQ(DB_state_get_by_id(c.get(), 12, 1, &st), 0);
+    EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,3,7,9");
+    std::free(st.lineage);
+    int end = 0;
+    EXPECT_EQ(scan(c, nullptr, 1, &end, true, 0, 12, 5), "3:0 7:0,3 9:0,3,7");
+    ASSERT_EQ(DB_state_get_by_id(c.get(), 35, 1, &st), 0);
+    EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,31");
+    std::free(st.lineage);
+    EXPECT_EQ(c->state_reads->single[0].prepared, 0);
+    EXPECT_EQ(c->state_reads->lineage.prepared, 0);
+    EXPECT_EQ(c->state_reads->range_scan->prepared, 0);
+    EXPECT_EQ(c->cache.cursors_used, before);
+    c->cache.max_cursors = 240;
+
+    ASSERT_TRUE(raw("DROP TABLE bob.states CASCADE"));
+    EXPECT_EQ(DB_state_get_by_id(c.get(), 12, 0, &st), ZE_TABLE_NOEXIST);
+    int32_t has = -1;
+    EXPECT_EQ(DB_state_has_children(c.get(), 12, &has), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(has, 0);
+    std::memset(&st, 0, sizeof st);
+    EXPECT_EQ(DB_state_scan(c.get(), 1, nullptr, 0, &st), ZE_DBMS_ERROR);
+    EXPECT_EQ(c->xerr.ext_error, 942);
+    EXPECT_EQ(DB_state_scan(c.get(), 2, nullptr, 0, &st), -14);
+    EXPECT_EQ(c->cache.cursors_used, before);
+}
+
 // ---- The driver failing on the way ------------------------------------------------------
 
 // A second connection on the planted tree whose session fails by the plans.
