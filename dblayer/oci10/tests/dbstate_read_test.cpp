@@ -561,6 +561,23 @@ TEST_F(StateReads, KeptStatementsWithinTheBudgetAndAMissingTable) {
     EXPECT_EQ(c->cache.cursors_used, before);
 }
 
+// The one lineage statement serves both forms: the reads of the current
+// layout prepare it again after an old-layout scan prepared the other.
+TEST_F(StateReads, TheLineageStatementChangesFormWhenAsked) {
+    ZE_STATEINFO st;
+    std::memset(&st, 0, sizeof st);
+    // The state-id form finds no such column in the current STATE_LINEAGES.
+    EXPECT_EQ(db_old_state_scan(c.get(), 1, u"state_id = 12", 1, &st), ZE_DBMS_ERROR);
+    EXPECT_EQ(c->state_reads->lineage.by_state_id, 1);
+    EXPECT_EQ(db_old_state_scan(c.get(), 3, nullptr, 1, &st), 0);
+    ASSERT_EQ(DB_state_get_by_id(c.get(), 12, 1, &st), 0);
+    EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,3,7,9");
+    EXPECT_EQ(c->state_reads->lineage.by_state_id, 0);
+    std::free(st.lineage);
+    int end = 0;
+    EXPECT_EQ(scan(c, u"lineage_name = 8", 1, &end), "8:0,3");
+}
+
 // ---- The driver failing on the way ------------------------------------------------------
 
 // A second connection on the planted tree whose session fails by the plans.

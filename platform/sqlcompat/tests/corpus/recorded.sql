@@ -10829,3 +10829,6 @@ SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id F
 #k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID IN(0, 0, 0, 0, 0, 0) ORDER BY OWNER, STATE_ID
 SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE state_id IN (35, 8, 1100, 3, 20, 0) ORDER BY owner, state_id
 /
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME FROM BOB.STATES WHERE STATE_ID = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time FROM BOB.states WHERE state_id = 12 ORDER BY state_id
+/
