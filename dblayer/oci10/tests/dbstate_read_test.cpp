@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -670,6 +671,87 @@ TEST_F(StateReads, FailingStatementsGiveTheirCodes) {
         ASSERT_EQ(DB_version_get_by_id(x.f.get(), 2, &v), 0);
         EXPECT_EQ(text(v.name), "edit1");
     }
+}
+
+// ---- The texts as they go to the database ------------------------------------------------
+
+// On the scripted fake (instance owner ZEL): each read's statement text,
+// and what it makes of the rows.
+TEST(StateReadTexts, TheStatementsOfTheReads) {
+    const std::vector<std::optional<std::string>> row12{"12",         "BOB", "2024-03-05 10:20:30",
+                                                        std::nullopt, "5",   "9"};
+    const std::vector<oradrv::FakeRule> rules = {
+        {"OVIN VLM_3", 0, {"LINEAGE_ID"}, {{"0"}, {"3"}, {"7"}, {"9"}, {"12"}}, 0},
+        {"OVIN VLM_",
+         0,
+         {"STATE_ID", "OWNER", "CREATION_TIME", "CLOSING_TIME", "LINEAGE_NAME", "PARENT_STATE_ID"},
+         {row12},
+         0},
+        {"FROM   ZEL.versions",
+         0,
+         {"NAME", "OWNER", "VERSION_ID", "STATUS", "STATE_ID", "DESCRIPTION", "PARENT_NAME",
+          "PARENT_OWNER", "PARENT_VERSION_ID", "CREATION_TIME"},
+         {{"edit1", "BOB", "2", "1", "12", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+           "2024-03-05 10:20:30"}},
+         0}};
+    // Texts as UTF-16, as the layer's session has them.
+    dbtest::LayerConn c;
+    oradrv::FakeOraSession* fake = nullptr;
+    ASSERT_EQ(dbtest::connectWith(
+                  c,
+                  [&]() -> std::unique_ptr<oradrv::OraSession> {
+                      auto f = std::make_unique<oradrv::FakeOraSession>(true);
+                      fake = f.get();
+                      for (const auto& r : rules)
+                          f->expect(r);
+                      return f;
+                  },
+                  u"zel", u"secret"),
+              0);
+    ZES_wstrcpy(c->instance_owner, u"ZEL");
+    c->cache.max_cursors = 240;
+    ASSERT_NE(fake, nullptr);
+    ZE_STATEINFO st;
+    ASSERT_EQ(DB_state_get_by_id(c.get(), 12, 1, &st), 0);
+    EXPECT_EQ(text(st.owner), "BOB");
+    EXPECT_EQ(st.lineage_name, 5);
+    EXPECT_EQ(st.creation_time, seconds(2024, 3, 5, 10, 20, 30));
+    EXPECT_EQ(st.closing_time, 0);
+    EXPECT_EQ(decode(st.lineage, st.lineage_length), "0,3,7,9");
+    std::free(st.lineage);
+    int32_t has = 0;
+    EXPECT_EQ(DB_state_has_children(c.get(), 9, &has), 0);
+    EXPECT_EQ(has, 1);
+    EXPECT_EQ(DB_state_has_versions(c.get(), 12, &has), 0);
+    ZE_VERSIONINFO v;
+    ASSERT_EQ(DB_version_scan(c.get(), 1, u"owner = 'BOB'", &v), 0);
+    EXPECT_EQ(text(v.name), "edit1");
+    EXPECT_EQ(text(v.description), "");
+    EXPECT_EQ(v.parent_id, 0);
+    EXPECT_EQ(DB_version_scan(c.get(), 2, u"owner = 'BOB'", &v), -4);
+    ASSERT_EQ(DB_version_scan(c.get(), 1, nullptr, &v), 0);
+    EXPECT_EQ(DB_version_scan(c.get(), 3, nullptr, &v), 0);
+    std::vector<std::string> texts;
+    for (const oradrv::FakeCall& call : fake->calls())
+        if (texts.empty() || texts.back() != call.sql)
+            texts.push_back(call.sql);
+    const std::vector<std::string> want{
+        "SELECT /* OVIN VLM_1 */ state_id,owner,creation_time,closing_time,lineage_name,"
+        "parent_state_id FROM ZEL.states WHERE state_id = :id",
+        "SELECT /*+ INDEX(state_lineages LINEAGES_PK) OVIN VLM_3  */  lineage_id FROM   "
+        "ZEL.state_lineages WHERE  lineage_name = :lineage_name AND lineage_id <= :state_id ORDER "
+        "BY lineage_id",
+        "SELECT /* OVIN VLM_4 */ state_id,owner,creation_time,closing_time,lineage_name,"
+        "parent_state_id FROM ZEL.states WHERE parent_state_id = :id",
+        "SELECT /* OVIN VLM_11 */ state_id,owner,creation_time,closing_time,lineage_name,"
+        "parent_state_id FROM ZEL.states WHERE state_id IN (SELECT state_id FROM ZEL.versions "
+        "WHERE state_id = :id)",
+        "SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,"
+        "parent_version_id,       creation_time FROM   ZEL.versions WHERE owner = 'BOB'",
+        "SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,"
+        "parent_version_id,       creation_time FROM   ZEL.versions    "};
+    EXPECT_EQ(texts, want);
+    db_state_reads_free(c.get());
 }
 
 // ---- The older layouts ---------------------------------------------------------------------

@@ -10832,3 +10832,21 @@ SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id F
 #k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME FROM BOB.STATES WHERE STATE_ID = 0 ORDER BY STATE_ID
 SELECT state_id,owner,creation_time,closing_time FROM BOB.states WHERE state_id = 12 ORDER BY state_id
 /
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID = :ID
+SELECT /* OVIN VLM_1 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE state_id = :id
+/
+#k SELECT LINEAGE_ID FROM ZEL.STATE_LINEAGES WHERE LINEAGE_NAME = :LINEAGE_NAME AND LINEAGE_ID <= :STATE_ID ORDER BY LINEAGE_ID
+SELECT /*+ INDEX(state_lineages LINEAGES_PK) OVIN VLM_3  */  lineage_id FROM   ZEL.state_lineages WHERE  lineage_name = :lineage_name AND lineage_id <= :state_id ORDER BY lineage_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE PARENT_STATE_ID = :ID
+SELECT /* OVIN VLM_4 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE parent_state_id = :id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID IN(SELECT STATE_ID FROM ZEL.VERSIONS WHERE STATE_ID = :ID)
+SELECT /* OVIN VLM_11 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE state_id IN (SELECT state_id FROM ZEL.versions WHERE state_id = :id)
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS WHERE OWNER = '?'
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   ZEL.versions WHERE owner = 'BOB'
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   ZEL.versions    
+/
