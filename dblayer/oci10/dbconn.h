@@ -396,5 +396,10 @@ struct _DB_ConnectionRecord {
     //      the engine owner when the engine's package made it ----
     WCHAR keyset_table_name[DB_NAME_UNITS * 2 + 2];
     int32_t keyset_by_package;
+
+    // ---- State and version reads: statements, scans and the lineage cache
+    //      (dbstate_read, dbversion_read; freed by db_state_reads_free) ----
+    struct DB_StateReads* state_reads;
+    int32_t state_query_kind; // the single-state read: 0 by id, 1 children, 2 versions
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -10703,3 +10703,150 @@ DELETE FROM BOB.D7 WHERE DELETED_AT NOT IN (SELECT state_id FROM BOB.states) OR 
 #k SELECT COALESCE(STRING_AGG(T :: TEXT, '?' ORDER BY T :: TEXT), '?') FROM BOB.D0 T
 SELECT COALESCE(string_agg(t::text, ' ' ORDER BY t::text), '-') FROM bob.d7 t
 /
+#k INSERT INTO BOB.STATES(STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, PARENT_STATE_ID, LINEAGE_NAME) VALUES(:STATE_ID, :OWNER, :CREATION_TIME, :CLOSING_TIME, :PARENT_STATE_ID, :LINEAGE_NAME)
+INSERT INTO BOB.states (state_id,                       owner,                       creation_time,                       closing_time,                       parent_state_id,                       lineage_name)               VALUES (:state_id,                       :owner,                       :creation_time,                       :closing_time,                       :parent_state_id,                       :lineage_name)
+/
+#k SELECT BOB.STATE_ID_GENERATOR_NC.CURRVAL FROM DUAL
+SELECT BOB.state_id_generator_nc.currval FROM dual
+/
+#k SELECT BOB.STATE_ID_GENERATOR.NEXTVAL FROM DUAL
+SELECT BOB.state_id_generator.NEXTVAL FROM dual
+/
+#k INSERT INTO BOB.VERSIONS(NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME) VALUES(:NAME, :OWNER, :VERSION_ID, :STATUS, :STATE_ID, :DESCRIPTION, :PARENT_NAME, :PARENT_OWNER, :PARENT_VERSION_ID, SYSDATE)
+INSERT INTO BOB.versions (name,                         owner,                         version_id,                         status,                         state_id,                         description,                         parent_name,                         parent_owner,                         parent_version_id,                         creation_time)                 VALUES (:name,                         :owner,                         :version_id,                         :status,                         :state_id,                         :description,                         :parent_name,                         :parent_owner,                         :parent_version_id,                         SYSDATE)
+/
+#k SELECT COUNT(*) FROM BOB.STATES
+SELECT count(*) FROM  BOB.states
+/
+#k SELECT COUNT(*), MAX(LINEAGE_NAME) FROM BOB.STATE_LINEAGES WHERE LINEAGE_NAME = 0 AND LINEAGE_ID = 0
+SELECT count(*),max(lineage_name) FROM   BOB.state_lineages WHERE  lineage_name = 0 AND lineage_id = 0
+/
+#k INSERT INTO BOB.STATE_LINEAGES SELECT STATE_ID, STATE_ID FROM BOB.STATES WHERE STATE_ID = 0
+INSERT INTO BOB.state_lineages SELECT state_id,state_id FROM   BOB.states WHERE  state_id = 0
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID = :ID
+SELECT /* OVIN VLM_1 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM BOB.states WHERE state_id = :id
+/
+#k SELECT LINEAGE_ID FROM BOB.STATE_LINEAGES WHERE LINEAGE_NAME = :LINEAGE_NAME AND LINEAGE_ID <= :STATE_ID ORDER BY LINEAGE_ID
+SELECT /*+ INDEX(state_lineages LINEAGES_PK) OVIN VLM_3  */  lineage_id FROM   BOB.state_lineages WHERE  lineage_name = :lineage_name AND lineage_id <= :state_id ORDER BY lineage_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE PARENT_STATE_ID = :ID
+SELECT /* OVIN VLM_4 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM BOB.states WHERE parent_state_id = :id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID IN(SELECT STATE_ID FROM BOB.VERSIONS WHERE STATE_ID = :ID)
+SELECT /* OVIN VLM_11 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM BOB.states WHERE state_id IN (SELECT state_id FROM BOB.versions WHERE state_id = :id)
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states   ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE OWNER = '?' ORDER BY STATE_ID DESC
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE owner = 'ALICE' order by state_id desc
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE OWNER = '?' ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE owner = 'BOB' ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID > 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE state_id > 5000 ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID < 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE state_id < 10 ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID > :LOW_ID AND STATE_ID < :HIGH_ID AND LINEAGE_NAME = :LINEAGE_NAME ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM  BOB.states WHERE  state_id > :low_id AND state_id < :high_id AND lineage_name = :lineage_name ORDER BY state_id
+/
+#k SELECT LINEAGE_NAME, LINEAGE_ID FROM BOB.STATE_LINEAGES ORDER BY LINEAGE_NAME, LINEAGE_ID
+SELECT  lineage_name,lineage_id FROM    BOB.state_lineages ORDER BY lineage_name,lineage_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE LINEAGE_NAME = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE lineage_name = 5 ORDER BY state_id
+/
+#k DELETE FROM BOB.STATE_LINEAGES L WHERE L.LINEAGE_NAME NOT IN(SELECT LINEAGE_NAME FROM BOB.STATES S)
+DELETE FROM BOB.state_lineages l WHERE  l.lineage_name NOT IN (SELECT /*+ USE_HASH (s) */ lineage_name FROM   BOB.states s)
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE LINEAGE_NAME <> 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE lineage_name <> 99 ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE 0 = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE 1=1 ORDER BY state_id
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM BOB.VERSIONS WHERE OWNER = :OWNER AND NAME = :NAME
+SELECT /* OVIN VLM_2 */ name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,creation_time FROM BOB.versions WHERE owner = :owner AND name = :name
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM BOB.VERSIONS WHERE VERSION_ID = :VERSION_ID
+SELECT /* OVIN VLM_2 */ name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,creation_time FROM BOB.versions WHERE version_id = :version_id
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM BOB.VERSIONS
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   BOB.versions    
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM BOB.VERSIONS WHERE OWNER = '?' ORDER BY VERSION_ID DESC
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   BOB.versions WHERE owner = 'BOB' ORDER BY version_id DESC
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM BOB.VERSIONS WHERE STATE_ID = 0
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   BOB.versions WHERE state_id = 4711
+/
+#k CREATE TABLE STATES(STATE_ID INTEGER NOT NULL, OWNER NVARCHAR0(0), CREATION_TIME DATE, CLOSING_TIME DATE, PARENT_STATE_ID INTEGER NOT NULL, LINEAGE_NAME INTEGER)
+CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER)
+/
+#k SELECT STATE_ID, PARENT_STATE_ID FROM BOB.STATES ORDER BY STATE_ID
+SELECT state_id,parent_state_id FROM BOB.states ORDER BY state_id
+/
+#k CREATE TABLE STATES(STATE_ID INTEGER NOT NULL, OWNER NVARCHAR0(0), CREATION_TIME DATE, CLOSING_TIME DATE, PARENT_STATE_ID INTEGER NOT NULL)
+CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL)
+/
+#k CREATE TABLE STATE_LINEAGES(STATE_ID INTEGER NOT NULL, LINEAGE_ID INTEGER NOT NULL)
+CREATE TABLE STATE_LINEAGES (state_id INTEGER NOT NULL, lineage_id INTEGER NOT NULL)
+/
+#k SELECT LINEAGE_ID FROM BOB.STATE_LINEAGES WHERE STATE_ID = :STATE_ID ORDER BY LINEAGE_ID
+SELECT /*+ INDEX(state_lineages LINEAGES_PK) OVIN VLM_3  */ lineage_id FROM   BOB.state_lineages WHERE  state_id = :state_id ORDER BY lineage_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME FROM BOB.STATES ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time FROM BOB.states   ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME FROM BOB.STATES WHERE STATE_ID < 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time FROM BOB.states WHERE state_id < 3 ORDER BY state_id
+/
+#k CREATE TABLE STATES(STATE_ID INTEGER NOT NULL, OWNER NVARCHAR0(0), CREATION_TIME DATE, CLOSING_TIME DATE, PARENT_STATE_ID INTEGER NOT NULL, LINEAGE_LENGTH INTEGER, LINEAGE LONG RAW)
+CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_length INTEGER, lineage LONG RAW)
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_LENGTH, LINEAGE, ROWID FROM BOB.STATES WHERE 0 = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time,       lineage_length,lineage,ROWID FROM BOB.states WHERE 1 = 1 ORDER BY state_id
+/
+#k SELECT LINEAGE FROM BOB.STATES WHERE ROWID = :ROW_ID
+SELECT lineage FROM BOB.states WHERE ROWID = :row_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_LENGTH, LINEAGE, ROWID FROM BOB.STATES WHERE STATE_ID > 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time,       lineage_length,lineage,ROWID FROM BOB.states WHERE state_id > 2 ORDER BY state_id
+/
+#k CREATE TABLE STATES(STATE_ID INTEGER NOT NULL, OWNER NVARCHAR0(0), CREATION_TIME DATE, CLOSING_TIME DATE, PARENT_STATE_ID INTEGER NOT NULL, LINEAGE_LENGTH INTEGER, LINEAGE BLOB)
+CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_length INTEGER, lineage BLOB)
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_LENGTH, LINEAGE FROM BOB.STATES WHERE 0 = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time,       lineage_length,lineage FROM BOB.states WHERE 1 = 1 ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE LINEAGE_NAME <> 0 ORDER BY STATE_ID DESC
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE lineage_name <> 99 ORDER BY state_id DESC
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM BOB.STATES WHERE STATE_ID IN(0, 0, 0, 0, 0, 0) ORDER BY OWNER, STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM BOB.states WHERE state_id IN (35, 8, 1100, 3, 20, 0) ORDER BY owner, state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME FROM BOB.STATES WHERE STATE_ID = 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time FROM BOB.states WHERE state_id = 12 ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID = :ID
+SELECT /* OVIN VLM_1 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE state_id = :id
+/
+#k SELECT LINEAGE_ID FROM ZEL.STATE_LINEAGES WHERE LINEAGE_NAME = :LINEAGE_NAME AND LINEAGE_ID <= :STATE_ID ORDER BY LINEAGE_ID
+SELECT /*+ INDEX(state_lineages LINEAGES_PK) OVIN VLM_3  */  lineage_id FROM   ZEL.state_lineages WHERE  lineage_name = :lineage_name AND lineage_id <= :state_id ORDER BY lineage_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE PARENT_STATE_ID = :ID
+SELECT /* OVIN VLM_4 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE parent_state_id = :id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID IN(SELECT STATE_ID FROM ZEL.VERSIONS WHERE STATE_ID = :ID)
+SELECT /* OVIN VLM_11 */ state_id,owner,creation_time,closing_time,lineage_name,parent_state_id FROM ZEL.states WHERE state_id IN (SELECT state_id FROM ZEL.versions WHERE state_id = :id)
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS WHERE OWNER = '?'
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   ZEL.versions WHERE owner = 'BOB'
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   ZEL.versions    
+/
