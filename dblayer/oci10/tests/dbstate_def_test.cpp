@@ -83,8 +83,12 @@ struct Instance {
     _DB_ConnectionRecord* conn = nullptr;
     bool ok = false;
 
+    // One name for every test of the program (the tests run one after the
+    // other, each dropping its instance), so that their statement texts are
+    // alike.
     explicit Instance(const std::string& tag) {
-        role = "sdef_" + tag + "_" + std::to_string(static_cast<long>(getpid()));
+        (void)tag;
+        role = "sdef_" + std::to_string(static_cast<long>(getpid()));
         for (char ch : role)
             user.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
         password = dbtest::randomPassword();
@@ -236,8 +240,8 @@ struct Tree {
         for (const auto& p : parent)
             states.push_back(std::to_string(p.first) + "|" + std::to_string(p.second) + "|" +
                              std::to_string(lineage.at(p.first)));
-        EXPECT_EQ(in.rows("SELECT state_id, parent_state_id, lineage_name FROM " +
-                          in.q("states") + " ORDER BY state_id"),
+        EXPECT_EQ(in.rows("SELECT state_id, parent_state_id, lineage_name FROM " + in.q("states") +
+                          " ORDER BY state_id"),
                   states);
         for (const auto& p : parent) {
             std::vector<std::string> want;
@@ -251,8 +255,7 @@ struct Tree {
                 << "state " << p.first;
         }
         EXPECT_EQ(in.one("SELECT count(*) FROM " + in.q("state_lineages") +
-                         " WHERE lineage_id NOT IN (SELECT state_id FROM " + in.q("states") +
-                         ")"),
+                         " WHERE lineage_id NOT IN (SELECT state_id FROM " + in.q("states") + ")"),
                   "0");
     }
 };
@@ -395,18 +398,18 @@ TEST(StateDefinitions, OpenCloseAndDeleteKeepTheTreeSound) {
     struct Refusal {
         std::vector<ZE_INT64> ids;
         int code;
-    } refusals[] = {
-        {{b}, -175},        // its child c stays
-        {{d}, -179},        // a version uses it
-        {{0}, -181},        // the base state
-        {{c, 4711}, -172},  // a state that does not exist
-        {{c}, -49},         // another connection locks it
-        {{c, b, a}, -175}}; // d is a's child outside the list
+    } refusals[] = {{{b}, -175},        // its child c stays
+                    {{d}, -179},        // a version uses it
+                    {{0}, -181},        // the base state
+                    {{c, 4711}, -172},  // a state that does not exist
+                    {{c}, -49},         // another connection locks it
+                    {{c, b, a}, -175}}; // d is a's child outside the list
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.code);
         EXPECT_EQ(DB_sp_states_def_delete(in.get(), r.ids.data(), static_cast<LONG>(r.ids.size())),
                   r.code);
-        expectRefusal(in, r.code, "Error executing stored procedure zel.version_util.delete_states");
+        expectRefusal(in, r.code,
+                      "Error executing stored procedure zel.version_util.delete_states");
         EXPECT_EQ(in.snapshot(), with_version);
     }
     (void)kept;
@@ -566,8 +569,8 @@ TEST(VersionDefinitions, InsertUpdateRenameChangeStateAndDelete) {
     ZES_wstrcpy(child.parent_owner, W16(in.user).c_str());
     child.parent_id = 10;
     ASSERT_EQ(DB_sp_versions_def_insert(in.get(), &child, 0, stored, 0), 0);
-    EXPECT_EQ(version("KID"), in.user + "|20|1|" + std::to_string(a) + "|NULL|PUB|" + in.user +
-                                  "|10");
+    EXPECT_EQ(version("KID"),
+              in.user + "|20|1|" + std::to_string(a) + "|NULL|PUB|" + in.user + "|10");
     const std::vector<std::string> kept = in.snapshot();
     ZE_VERSIONINFO dup = versionRecord("PUB", a, 30, 1);
     EXPECT_EQ(DB_sp_versions_def_insert(in.get(), &dup, 0, stored, 0), -177);
@@ -595,7 +598,8 @@ TEST(VersionDefinitions, InsertUpdateRenameChangeStateAndDelete) {
     ZE_VERSIONINFO move = versionRecord("PROT", 0, 11, 2);
     ZES_wstrcpy(move.owner, W16(in.user).c_str());
     ASSERT_EQ(DB_sp_versions_def_change_state(in.get(), &move, a, 0), 0);
-    EXPECT_EQ(version("PROT"), in.user + "|11|2|" + std::to_string(a) + "|described|NULL|NULL|NULL");
+    EXPECT_EQ(version("PROT"),
+              in.user + "|11|2|" + std::to_string(a) + "|described|NULL|NULL|NULL");
     const std::vector<std::string> moved = in.snapshot();
     EXPECT_EQ(DB_sp_versions_def_change_state(in.get(), &move, 0, 1), -174); // no longer at 0
     expectRefusal(in, -174,
@@ -610,8 +614,8 @@ TEST(VersionDefinitions, InsertUpdateRenameChangeStateAndDelete) {
     // Rename: the child versions follow; a taken or invalid name is refused.
     const std::u16string owner = W16(in.user);
     ASSERT_EQ(DB_sp_versions_def_rename(in.get(), owner.c_str(), u"PUB", u"PUBLIC"), 0);
-    EXPECT_EQ(version("KID"), in.user + "|20|1|" + std::to_string(a) + "|NULL|PUBLIC|" + in.user +
-                                  "|10");
+    EXPECT_EQ(version("KID"),
+              in.user + "|20|1|" + std::to_string(a) + "|NULL|PUBLIC|" + in.user + "|10");
     const std::vector<std::string> renamed = in.snapshot();
     EXPECT_EQ(DB_sp_versions_def_rename(in.get(), owner.c_str(), u"PUBLIC", u"KID"), -177);
     expectRefusal(in, -177, "Error executing stored procedure zel.version_util.rename_version");
@@ -650,8 +654,7 @@ TEST(VersionDefinitions, PlainInsertsRetryTakenNamesAndCommit) {
     EXPECT_EQ(DB_versions_def_insert(in.get(), &v, 0, stored, nullptr), -51);
     EXPECT_EQ(in.get()->xerr.ext_error, 1);
     db_transaction_rollback(in.get());
-    EXPECT_EQ(in.one("SELECT string_agg(name, ',' ORDER BY version_id) FROM " +
-                     in.q("versions")),
+    EXPECT_EQ(in.one("SELECT string_agg(name, ',' ORDER BY version_id) FROM " + in.q("versions")),
               "DEFAULT,DEFAULT01,DEFAULT02");
 
     // A plain STATES row: open without a closing time, parent 0.
@@ -703,14 +706,10 @@ TEST(StateDefinitions, AFailingCallGivesItsCodeAndLeavesTheTables) {
              LONG when;
              return DB_sp_states_new_edit(c, &r.s, &id, &name, &when);
          }},
-        {"delete_states",
-         [](_DB_ConnectionRecord* c, ZE_INT64, ZE_INT64 b) {
-             return DB_sp_states_def_delete(c, &b, 1);
-         }},
-        {"trim_state",
-         [](_DB_ConnectionRecord* c, ZE_INT64 a, ZE_INT64 b) {
-             return DB_sp_states_def_trim_lineage(c, &a, 1, b, a);
-         }},
+        {"delete_states", [](_DB_ConnectionRecord* c, ZE_INT64,
+                             ZE_INT64 b) { return DB_sp_states_def_delete(c, &b, 1); }},
+        {"trim_state", [](_DB_ConnectionRecord* c, ZE_INT64 a,
+                          ZE_INT64 b) { return DB_sp_states_def_trim_lineage(c, &a, 1, b, a); }},
         {"open_state",
          [](_DB_ConnectionRecord* c, ZE_INT64, ZE_INT64 b) {
              StateRecord r({}, 0, false);
@@ -757,7 +756,8 @@ namespace {
 
 std::set<int> bitsOf(ZES_BITMAP* bitmap) {
     std::set<int> out;
-    for (int bit = ZES_Bitmap_Scan(bitmap, 0, 1); bit >= 0; bit = ZES_Bitmap_Scan(bitmap, bit + 1, 1))
+    for (int bit = ZES_Bitmap_Scan(bitmap, 0, 1); bit >= 0;
+         bit = ZES_Bitmap_Scan(bitmap, bit + 1, 1))
         out.insert(bit + 1);
     return out;
 }
@@ -769,8 +769,9 @@ TEST(ModifiedTables, ReadByStateByListAndBySubqueryAgainstASet) {
     NEED_INSTANCE(in);
     // (state, registration) rows, with registration ids 0 and -2 (no bit)
     // and one beyond the bit set's 64 bits.
-    const std::vector<std::pair<int, int>> rows = {{5, 3},  {5, 1},  {5, 0},   {6, 1},  {6, 7},
-                                                   {7, 64}, {7, 65}, {8, -2},  {9, 12}, {9, 40}, {0, 9}};
+    const std::vector<std::pair<int, int>> rows = {{5, 3},  {5, 1},  {5, 0},  {6, 1},
+                                                   {6, 7},  {7, 64}, {7, 65}, {8, -2},
+                                                   {9, 12}, {9, 40}, {0, 9}};
     std::string values;
     for (const auto& r : rows)
         values += (values.empty() ? "" : ",") + std::string("(") + std::to_string(r.first) + "," +
@@ -805,7 +806,10 @@ TEST(ModifiedTables, ReadByStateByListAndBySubqueryAgainstASet) {
     const struct {
         const char16_t* list;
         std::set<int> states;
-    } lists[] = {{u"5,6,7,8,9", {5, 6, 7, 8, 9}}, {u"7", {7}}, {u"9, 8", {8, 9}}, {u"42", {}},
+    } lists[] = {{u"5,6,7,8,9", {5, 6, 7, 8, 9}},
+                 {u"7", {7}},
+                 {u"9, 8", {8, 9}},
+                 {u"42", {}},
                  {u"select 5", {0}}};
     for (const auto& l : lists) {
         Bits bits;
@@ -818,12 +822,12 @@ TEST(ModifiedTables, ReadByStateByListAndBySubqueryAgainstASet) {
     {
         // A subquery text, placed as it stands.
         Bits bits;
-        const std::u16string sq =
-            u"SELECT state_id FROM " + W16(in.q("states")) + u" WHERE 1 = 0 UNION SELECT 6 FROM "
-                                                             u"dual UNION SELECT 9 FROM dual";
-        ASSERT_EQ(DB_state_list_get_modified_mvtables(in.get(), u"dummy", sq.c_str(), nullptr,
-                                                      bits.b),
-                  0);
+        const std::u16string sq = u"SELECT state_id FROM " + W16(in.q("states")) +
+                                  u" WHERE 1 = 0 UNION SELECT 6 FROM "
+                                  u"dual UNION SELECT 9 FROM dual";
+        ASSERT_EQ(
+            DB_state_list_get_modified_mvtables(in.get(), u"dummy", sq.c_str(), nullptr, bits.b),
+            0);
         EXPECT_EQ(bitsOf(bits.b), model({6, 9}));
     }
     {
@@ -846,15 +850,16 @@ TEST(ModifiedTables, ReadByStateByListAndBySubqueryAgainstASet) {
         ASSERT_EQ(DB_state_list_get_modified_mvtables(in.get(), u"dummy", nullptr, &first, again.b),
                   0);
         EXPECT_EQ(bitsOf(again.b), model({9}));
-        std::u16string b = u"SELECT :lineage_name + 0 FROM dual WHERE :state_id + 0 > :start_id + 0";
+        std::u16string b =
+            u"SELECT :lineage_name + 0 FROM dual WHERE :state_id + 0 > :start_id + 0";
         _DB_ListSubquery second = first;
         second.sql = &b[0];
         second.lineage_name = 7;
         second.state_id = 2;
         second.start_id = 1;
         Bits other;
-        ASSERT_EQ(DB_state_list_get_modified_mvtables(in.get(), u"dummy", nullptr, &second, other.b),
-                  0);
+        ASSERT_EQ(
+            DB_state_list_get_modified_mvtables(in.get(), u"dummy", nullptr, &second, other.b), 0);
         EXPECT_EQ(bitsOf(other.b), model({7}));
     }
     {
