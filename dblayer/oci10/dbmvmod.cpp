@@ -111,9 +111,8 @@ int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, cons
     // The statement kept is that of one subquery text: another text
     // prepares the statement again (its values alone would select the rows
     // of the first text's subquery).
-    if (slot->in_use &&
-        (slot->owned == nullptr || ZES_wstrcmp(static_cast<const WCHAR*>(slot->owned),
-                                               subquery->sql) != 0))
+    if (slot->in_use && (slot->owned == nullptr ||
+                         ZES_wstrcmp(static_cast<const WCHAR*>(slot->owned), subquery->sql) != 0))
         dbsstate::keptStatementDone(conn, DB_CUR_GET_MOD_MVTABLES_BY_LOGFILE_SCAN, true);
     std::u16string sql;
     try {
@@ -139,10 +138,10 @@ int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, cons
         nullptr, &memory);
     if (rc != 0) {
         if (rc != ZE_OUT_OF_SVMEM && conn->error_log != nullptr)
-                ZES_print_zelerr(conn->error_log, 0,
-                                 "S_state_list_get_mod_mvtables_by_logfile_sq OCI parse error "
-                                 "(%d).\n",
-                                 rc);
+            ZES_print_zelerr(conn->error_log, 0,
+                             "S_state_list_get_mod_mvtables_by_logfile_sq OCI parse error "
+                             "(%d).\n",
+                             rc);
         return rc;
     }
     if (slot->owned == nullptr) {

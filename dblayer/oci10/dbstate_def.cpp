@@ -234,8 +234,8 @@ int runListBlock(_DB_ConnectionRecord* conn, const ListCall& call, const void* i
                                         sizeof buffer->result.sql_code, INT, nullptr, nullptr);
             if (r == 0)
                 r = db_sda_bind_by_name(sda, ":error_string", buffer->result.error,
-                                        sizeof buffer->result.error, STR,
-                                        &buffer->result.error_ind, &buffer->result.error_len);
+                                        sizeof buffer->result.error, STR, &buffer->result.error_ind,
+                                        &buffer->result.error_len);
             for (int i = 0; i < s->call->scalars && r == 0; ++i)
                 r = db_sda_bind_by_name(sda, s->call->scalar_names[i], buffer->scalars[i],
                                         kNumberBytes, VNU, nullptr, nullptr);
@@ -247,8 +247,7 @@ int runListBlock(_DB_ConnectionRecord* conn, const ListCall& call, const void* i
     if (rc != 0)
         return rc;
     DB_SDA_DEF* sda = &slot->sda;
-    if (prepared && (moved || table->bound != table->count) &&
-        bindList(sda, &call, table) != 0) {
+    if (prepared && (moved || table->bound != table->count) && bindList(sda, &call, table) != 0) {
         rc = bindFailed(conn, sda);
         dbsstate::keptStatementDone(conn, call.slot, true);
         return rc;
@@ -304,8 +303,8 @@ int newState(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state, bool edit,
             {":new_state_id", new_id, kNumberBytes, VNU, new_id},
             {":new_lineage_name", new_lineage, kNumberBytes, VNU, new_lineage},
             {":new_state_time", when, 7, DAT, when}};
-        rc = dbsstate::runKeptBlock(conn, DB_CUR_NEW_EDIT_STATE, kEdit, failure("new_edit"),
-                                    values, 4);
+        rc = dbsstate::runKeptBlock(conn, DB_CUR_NEW_EDIT_STATE, kEdit, failure("new_edit"), values,
+                                    4);
         if (rc != 0)
             return rc;
         // The caller opens the next user transaction.
@@ -441,8 +440,8 @@ int DB_sp_states_def_update(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
     return 0;
 }
 
-int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids,
-                                  LONG count, ZE_INT64 high_state_id, ZE_INT64 low_state_id) {
+int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids, LONG count,
+                                  ZE_INT64 high_state_id, ZE_INT64 low_state_id) {
     if (conn == nullptr || (count > 0 && state_ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
     if (count == 0)
@@ -470,8 +469,8 @@ int DB_state_range_delete_ok(_DB_ConnectionRecord* conn, ZE_INT64 start_id, ZE_I
         block("BEGIN /* VelZEL plsql */ %U.version_util.range_delete_ok (:start_id,:end_id);"), 2,
         "range_delete_ok",
         [&](DB_SDA_DEF* sda) {
-            int r = db_sda_bind_by_name(sda, ":start_id", start, kNumberBytes, VNU, nullptr,
-                                        nullptr);
+            int r =
+                db_sda_bind_by_name(sda, ":start_id", start, kNumberBytes, VNU, nullptr, nullptr);
             return r != 0 ? r
                           : db_sda_bind_by_name(sda, ":end_id", end, kNumberBytes, VNU, nullptr,
                                                 nullptr);
@@ -592,9 +591,9 @@ int DB_sp_versions_def_change_state(_DB_ConnectionRecord* conn, const ZE_VERSION
                                     ZE_INT64 new_state_id, LONG in_transaction) {
     if (conn == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
-    std::string text = std::string("BEGIN /* VelZEL plsql */ %U.version_util.change_version_state") +
-                       (in_transaction ? "_in_trans " : " ") +
-                       "(:name,:old_state_id,:new_state_id);" + kTail;
+    std::string text =
+        std::string("BEGIN /* VelZEL plsql */ %U.version_util.change_version_state") +
+        (in_transaction ? "_in_trans " : " ") + "(:name,:old_state_id,:new_state_id);" + kTail;
     TextBind name{};
     fullName(&name, version->owner, version->name);
     unsigned char old_state[kNumberBytes], new_state[kNumberBytes];
@@ -617,14 +616,13 @@ int DB_sp_versions_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, co
         return ZE_INVALID_POINTER;
     TextBind full{};
     fullName(&full, owner, name);
-    return runBlock(conn,
-                    block("BEGIN /* VelZEL plsql */ %U.version_util.delete_version (:name);"), 1,
-                    "delete_version",
+    return runBlock(conn, block("BEGIN /* VelZEL plsql */ %U.version_util.delete_version (:name);"),
+                    1, "delete_version",
                     [&](DB_SDA_DEF* sda) { return bindText(sda, ":name", &full); });
 }
 
-int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                              const WCHAR* old_name, const WCHAR* new_name) {
+int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* old_name,
+                              const WCHAR* new_name) {
     if (conn == nullptr || owner == nullptr || old_name == nullptr || new_name == nullptr)
         return ZE_INVALID_POINTER;
     TextBind o{}, from{}, to{};
@@ -644,7 +642,8 @@ int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner,
                     });
 }
 
-// ---- Plain inserts --------------------------------------------------------------------------------
+// ---- Plain inserts
+// --------------------------------------------------------------------------------
 
 namespace {
 
@@ -725,8 +724,8 @@ int DB_states_def_insert(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) 
                              "DB_state_def_insert() OCI Exec error (%d).\nstate_id       = "
                              "%lld\nowner          = \"%U\"\ncreation_time  = %sclosing_time   = "
                              "%sparent_state   = %lld\n",
-                             error.code, static_cast<long long>(state->state_id), owner.value,
-                             when, when, 0LL);
+                             error.code, static_cast<long long>(state->state_id), owner.value, when,
+                             when, 0LL);
         }
         dberr(conn, error);
         return ZE_DBMS_ERROR;
@@ -797,7 +796,8 @@ int DB_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* ver
             if (n < 100)
                 std::snprintf(suffix, sizeof suffix, "%02d", n);
             else if (n < 160)
-                std::snprintf(suffix, sizeof suffix, "%02x", 10 + 16 * ((n - 100) / 6) + (n - 100) % 6);
+                std::snprintf(suffix, sizeof suffix, "%02x",
+                              10 + 16 * ((n - 100) / 6) + (n - 100) % 6);
             else if (n < 256)
                 std::snprintf(suffix, sizeof suffix, "%02x", n);
             else
@@ -821,7 +821,8 @@ int DB_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* ver
     return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }
 
-// ---- Older entries -------------------------------------------------------------------------------
+// ---- Older entries
+// -------------------------------------------------------------------------------
 
 int DB_states_def_delete(_DB_ConnectionRecord* conn, ...) {
     return obsolete(conn, "DB_states_def_delete");

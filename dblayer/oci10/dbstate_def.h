@@ -33,8 +33,8 @@ int DB_sp_states_def_update(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
 // Removes the listed states (the low state and those between it and the high
 // state) from the high state's lineage; the high state hangs from the low
 // state's parent afterwards.
-int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids,
-                                  LONG count, ZE_INT64 high_state_id, ZE_INT64 low_state_id);
+int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids, LONG count,
+                                  ZE_INT64 high_state_id, ZE_INT64 low_state_id);
 // A new open state to edit in under the last state of the record's lineage
 // (closed first when it is open), as DB_sp_states_def_insert; on success the
 // connection's user transaction has ended.
@@ -55,8 +55,8 @@ int DB_sp_versions_def_update(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* 
 int DB_sp_versions_def_change_state(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* version,
                                     ZE_INT64 new_state_id, LONG in_transaction);
 int DB_sp_versions_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name);
-int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                              const WCHAR* old_name, const WCHAR* new_name);
+int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* old_name,
+                              const WCHAR* new_name);
 // After a save to base: the listed tables are no longer modified in the
 // states of the lineage up to the saved state.
 int DB_sp_del_mvtables_mod_base_save(_DB_ConnectionRecord* conn, const LONG* registration_ids,
