@@ -25,6 +25,7 @@
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
 #include "dbmvmod.h"
+#include "dbs_pinfo.h"
 #include "dbs_state_tables.h"
 #include "dbsetup_tables.h"
 #include "dbstate_def.h"
@@ -526,6 +527,18 @@ TEST(StateDefinitions, ANewEditStateClosesItsParentAndEndsTheUserTransaction) {
     EXPECT_EQ(in.rows("SELECT state_id, closing_time IS NULL FROM " + in.q("states") +
                       " WHERE state_id > 0 ORDER BY 1"),
               (std::vector<std::string>{std::to_string(a) + "|f", std::to_string(id) + "|t"}));
+    // A connection that drew its engine id holds the new state's exclusive
+    // lock; its own lock does not keep it from deleting the state.
+    const int zel_id = DBS_zel_id_get(in.get());
+    ASSERT_GT(zel_id, 0);
+    StateRecord again(t.childLineage(id), t.lineage[id], false);
+    ZE_INT64 locked = 0;
+    ASSERT_EQ(DB_sp_states_new_edit(in.get(), &again.s, &locked, &name, &when), 0);
+    EXPECT_EQ(
+        in.rows("SELECT zel_id, state_id, autolock, lock_type FROM " + in.q("state_locks")),
+        (std::vector<std::string>{std::to_string(zel_id) + "|" + std::to_string(locked) + "|N|E"}));
+    ASSERT_EQ(DB_sp_states_def_delete(in.get(), &locked, 1), 0);
+
     // A missing parent: refused, and the user transaction stays open.
     in.get()->user_transaction = 1;
     StateRecord missing({0, 4711}, 0, false);
