@@ -670,6 +670,23 @@ TEST(VersionDefinitions, PlainInsertsRetryTakenNamesAndCommit) {
     EXPECT_EQ(in.one("SELECT string_agg(name, ',' ORDER BY version_id) FROM " + in.q("versions")),
               "DEFAULT,DEFAULT01,DEFAULT02");
 
+    // Every suffix taken but the last: the insert ends with "00"; then
+    // none is left (-177).
+    ASSERT_TRUE(in.exec(
+        "INSERT INTO " + in.q("versions") +
+        " (name, owner, version_id, status, state_id, creation_time) SELECT 'DEFAULT' || CASE "
+        "WHEN n < 100 THEN lpad(n::text, 2, '0') WHEN n < 160 THEN lpad(to_hex(10 + 16 * ((n - "
+        "100) / 6) + (n - 100) % 6), 2, '0') ELSE to_hex(n) END, '" +
+        in.user + "', 1000 + n, 1, 0, sysdate() FROM generate_series(3, 255) n"));
+    v.id = 43;
+    ASSERT_EQ(DB_versions_def_insert(in.get(), &v, 1, stored, nullptr), 0);
+    EXPECT_EQ(utf8(stored), "DEFAULT00");
+    v.id = 44;
+    EXPECT_EQ(DB_versions_def_insert(in.get(), &v, 1, stored, nullptr), -177);
+    db_transaction_rollback(in.get());
+    EXPECT_EQ(in.one("SELECT count(*) FROM " + in.q("versions") + " WHERE name LIKE 'DEFAULT%'"),
+              "257");
+
     // A plain STATES row: open without a closing time, parent 0.
     StateRecord s({}, 77, false);
     s.s.state_id = 77;
@@ -874,6 +891,22 @@ TEST(ModifiedTables, ReadByStateByListAndBySubqueryAgainstASet) {
         ASSERT_EQ(
             DB_state_list_get_modified_mvtables(in.get(), u"dummy", nullptr, &second, other.b), 0);
         EXPECT_EQ(bitsOf(other.b), model({7}));
+    }
+    {
+        // State ids travel whole: one past 2^53 is not its neighbour.
+        ASSERT_TRUE(
+            in.exec("INSERT INTO " + in.q("mvtables_modified") + " VALUES (9007199254740993, 5)"));
+        Bits bits;
+        ASSERT_EQ(DB_state_list_get_modified_mvtables(in.get(), u"dummy", u"9007199254740992",
+                                                      nullptr, bits.b),
+                  0);
+        EXPECT_EQ(bitsOf(bits.b), std::set<int>{});
+        ASSERT_EQ(DB_state_list_get_modified_mvtables(in.get(), u"dummy", u"9007199254740993",
+                                                      nullptr, bits.b),
+                  0);
+        EXPECT_EQ(bitsOf(bits.b), std::set<int>{5});
+        ASSERT_TRUE(in.exec("DELETE FROM " + in.q("mvtables_modified") +
+                            " WHERE state_id = 9007199254740993"));
     }
     {
         Bits bits;
