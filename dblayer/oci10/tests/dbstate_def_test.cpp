@@ -348,6 +348,42 @@ TEST(StateDefinitions, StatesUnderTheirParentsGetTheirLineages) {
     EXPECT_EQ(in.snapshot(), kept);
 }
 
+TEST(StateDefinitions, AParentInUseIsRefusedAndItsNextChildTakesALineageOfItsOwn) {
+    Instance in("concurrent");
+    NEED_INSTANCE(in);
+    Tree t;
+    const ZE_INT64 a = t.add(in, 0, true);
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    // The first child is made and not yet committed: the parent is in use
+    // for the other connection (-191), not waited for; once committed, the
+    // second child finds a's lineage taken and starts its own.
+    StateRecord r(t.childLineage(a), t.lineage[a], false);
+    ZE_INT64 first = 0, first_name = 0, second = 0, second_name = 0;
+    LONG when = 0, when2 = 0;
+    ASSERT_EQ(DB_sp_states_def_insert(in.get(), &r.s, &first, &first_name, &when), 0);
+    EXPECT_EQ(DB_sp_states_def_insert(other, &r.s, &second, &second_name, &when2), -191);
+    db_transaction_rollback(other);
+    db_transaction_commit(in.get());
+    const int second_rc = DB_sp_states_def_insert(other, &r.s, &second, &second_name, &when2);
+    db_transaction_commit(other);
+    DB_instance_close(other);
+    ASSERT_EQ(second_rc, 0);
+    EXPECT_EQ(first_name, t.lineage[a]);
+    EXPECT_EQ(second_name, second);
+    t.parent[first] = a;
+    t.lineage[first] = first_name;
+    t.parent[second] = a;
+    t.lineage[second] = second_name;
+    t.check(in);
+}
+
 TEST(StateDefinitions, OpenCloseAndDeleteKeepTheTreeSound) {
     Instance in("delete");
     NEED_INSTANCE(in);

@@ -41,7 +41,8 @@ $$;
 -- -20175 a state has children outside the operation, -20176 the parent of a
 -- new state is open, -20177 the version name is taken, -20179 a version
 -- uses the state, -20181 the base state cannot take part, -20190 the states
--- are not on one lineage, -20285 the version is the parent of others,
+-- are not on one lineage, -20191 another transaction is changing the
+-- parent of a new state, -20285 the version is the parent of others,
 -- -20049 another connection holds a lock on the state.
 
 CREATE TYPE version_util.version_record_t AS (
@@ -99,9 +100,18 @@ DECLARE
   p record;
   t_now timestamp := sysdate();
 BEGIN
-  SELECT s.state_id, s.closing_time, s.lineage_name INTO p FROM states s
-   WHERE s.state_id = parent;
-  IF NOT FOUND THEN
+  -- The parent's row stays locked to the end of the transaction: children
+  -- made under one parent choose their lineages one after the other, and a
+  -- parent whose new child another transaction has not committed yet is in
+  -- use (-20191) rather than waited for.
+  BEGIN
+    SELECT s.state_id, s.closing_time, s.lineage_name INTO p FROM states s
+     WHERE s.state_id = parent FOR UPDATE NOWAIT;
+  EXCEPTION WHEN lock_not_available THEN
+    CALL version_util.refuse('Z0191', 'state ' || parent || ' is being changed by another '
+                                      || 'connection');
+  END;
+  IF p.state_id IS NULL THEN
     CALL version_util.refuse('Z0172', 'parent state ' || COALESCE(parent::text, 'NULL')
                                       || ' does not exist');
   END IF;
