@@ -14,6 +14,7 @@
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbstate_def.h"
 #include "dbstate_tree_tables.h"
 #include "dbversion_constraints.h"
 #include "zelwstr.h"
@@ -256,17 +257,18 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                 return true;
         return false;
     };
-    // A version's state moved (the state change of the versions table).
-    auto changeState = [&](int64_t version_id, int64_t state) {
-        int32_t changed = 0;
-        const int crc =
-            S_execute_sql(conn,
-                          sqlf("UPDATE %U.versions SET state_id = %lld WHERE version_id = %lld", o,
-                               static_cast<long long>(state), static_cast<long long>(version_id))
-                              .c_str(),
-                          1, u"Unable to change the state of a version", &changed);
-        if (crc == 0 && changed != 1)
-            return static_cast<int>(kMetaDbmsError);
+    // A version moved from the state it names to another (the version
+    // package's state change), kept at once.
+    auto changeState = [&](const Version& v, int64_t state) {
+        ZE_VERSIONINFO record;
+        std::memset(&record, 0, sizeof record);
+        std::memcpy(record.tag, "VeR", 4);
+        ZES_wstrncpy(record.name, v.name, 63);
+        ZES_wstrncpy(record.owner, v.owner, 31);
+        record.state_id = v.state_id;
+        int crc = DB_sp_versions_def_change_state(conn, &record, state, 0);
+        if (crc == 0 && db_transaction_commit(conn) != 0)
+            crc = kMetaDbmsError;
         return crc;
     };
     for (const auto& r : rows) {
@@ -281,7 +283,7 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                 logf(conn, "No base state id found!  Contact OVIN support.\n");
                 continue;
             }
-            const int crc = changeState(r.first, 0);
+            const int crc = changeState(v, 0);
             if (crc != 0) {
                 logf(conn,
                      "Unable to repair version %U.%U's state: attempted a change from %lld to 0, "
@@ -313,7 +315,7 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                  v.owner, v.name, static_cast<long long>(v.state_id));
             continue;
         }
-        const int crc = changeState(r.first, parent.state_id);
+        const int crc = changeState(v, parent.state_id);
         if (crc != 0) {
             logf(conn,
                  "Unable to repair version %U.%U's state: attempted a change from %lld to %lld, "
