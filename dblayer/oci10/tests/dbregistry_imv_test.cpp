@@ -1,0 +1,458 @@
+// The multiversion view of a multiversioned table made in the schema of the
+// role bob on the test cluster: the view and its INSTEAD OF triggers made
+// through the layer, then used as a user would, with plain SQL in a session
+// of bob's own: the current state or version chosen through the package,
+// rows inserted, updated and deleted through the view. The adds and deletes
+// tables and what the view shows in each state are checked against a small
+// reference model of versioned rows.
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VersionedInstanceEnv.h"
+#include "dbregistry_imv.h"
+#include "dbsetup_tables.h"
+#include "sql_gen_imv.h"
+
+namespace {
+
+using insttest::one;
+using vertest::resetSchema;
+
+constexpr int kId = 5;
+// Multiversioned (8), a row-id column (1) the engine keeps (2), row locks
+// in L5 (0x20).
+constexpr LONG kFlags = 0x8 | 0x1 | 0x2 | 0x20;
+
+_ZE_Registration registration(LONG flags = kFlags) {
+    _ZE_Registration r;
+    std::memset(&r, 0, sizeof r);
+    std::memcpy(r.tag, "ReG", 4);
+    r.id = kId;
+    std::memcpy(r.owner, u"BOB", sizeof u"BOB");
+    std::memcpy(r.table, u"ROADS", sizeof u"ROADS");
+    std::memcpy(r.rowid_column, u"OBJECTID", sizeof u"OBJECTID");
+    std::memcpy(r.view_name, u"ROADS_MV", sizeof u"ROADS_MV");
+    r.flags = flags;
+    r.minimum_id = 1;
+    return r;
+}
+
+// ---- The reference model -------------------------------------------------------
+
+struct Row {
+    std::string name;
+    int len;
+};
+
+// Versioned rows: the base rows, the adds rows (row id, state) and the
+// delete entries (row id, state of the deleted version, deleting state), in
+// a state tree given by each state's parent.
+struct Model {
+    std::map<int, int> parent; // state -> parent (0 -> 0)
+    std::map<int, Row> base;
+    std::map<std::pair<int, int>, Row> adds;
+    std::set<std::tuple<int, int, int>> deletes;
+
+    std::set<int> lineage(int s) const {
+        std::set<int> l{0};
+        for (int at = s; at != 0; at = parent.at(at))
+            l.insert(at);
+        return l;
+    }
+    // The visible versions in state s: row id -> (state, row).
+    std::map<int, std::pair<int, Row>> visible(int s) const {
+        const std::set<int> l = lineage(s);
+        auto deleted = [&](int id, int st) {
+            for (const auto& d : deletes)
+                if (std::get<0>(d) == id && std::get<1>(d) == st && l.count(std::get<2>(d)))
+                    return true;
+            return false;
+        };
+        std::map<int, std::pair<int, Row>> out;
+        for (const auto& [id, row] : base)
+            if (!deleted(id, 0))
+                out[id] = {0, row};
+        for (const auto& [key, row] : adds)
+            if (l.count(key.second) && !deleted(key.first, key.second))
+                out[key.first] = {key.second, row};
+        return out;
+    }
+    void insert(int s, int id, Row row) { adds[{id, s}] = row; }
+    void update(int s, int id, Row row) {
+        const int st = visible(s).at(id).first;
+        if (st != s) {
+            adds[{id, s}] = row;
+            deletes.insert({id, st, s});
+        } else {
+            adds[{id, s}] = row;
+        }
+    }
+    void remove(int s, int id) {
+        const int st = visible(s).at(id).first;
+        if (st != s)
+            deletes.insert({id, st, s});
+        else
+            adds.erase({id, s});
+    }
+
+    static std::string text(const Row& r) { return r.name + ":" + std::to_string(r.len); }
+    std::string viewText(int s) const {
+        std::string out;
+        for (const auto& [id, v] : visible(s))
+            out += (out.empty() ? "" : " ") + std::to_string(id) + ":" + text(v.second) + ":" +
+                   std::to_string(v.first);
+        return out;
+    }
+    std::string addsText() const {
+        std::string out;
+        for (const auto& [key, row] : adds)
+            out += (out.empty() ? "" : " ") + std::to_string(key.first) + ":" + text(row) + ":" +
+                   std::to_string(key.second);
+        return out;
+    }
+    std::string deletesText() const {
+        std::string out;
+        for (const auto& d : deletes)
+            out += (out.empty() ? "" : " ") + std::to_string(std::get<0>(d)) + ":" +
+                   std::to_string(std::get<1>(d)) + ":" + std::to_string(std::get<2>(d));
+        return out;
+    }
+};
+
+// ---- What the database holds -----------------------------------------------------
+
+std::string addsRows() {
+    return one("SELECT COALESCE(string_agg(objectid || ':' || name || ':' || len || ':' || "
+               "zel_state_id, ' ' ORDER BY objectid, zel_state_id), '') FROM bob.a5");
+}
+std::string deletesRows() {
+    return one("SELECT COALESCE(string_agg(zel_deletes_row_id || ':' || zel_state_id || ':' || "
+               "deleted_at, ' ' ORDER BY zel_deletes_row_id, zel_state_id, deleted_at), '') "
+               "FROM bob.d5");
+}
+std::string viewCount() {
+    return one("SELECT COUNT(*) FROM pg_views WHERE schemaname = 'bob' AND viewname = "
+               "'roads_mv'");
+}
+std::string viewTriggers() {
+    return one("SELECT COALESCE(string_agg(t.tgname, ',' ORDER BY t.tgname), '-') FROM "
+               "pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
+               "c.relnamespace WHERE n.nspname = 'bob' AND c.relname = 'roads_mv'");
+}
+
+// A session of bob's own on the test database, as a user's SQL client.
+struct UserSession {
+    PGconn* c = nullptr;
+    UserSession() {
+        const std::string password = insttest::envOr("ORA_TEST_BOB_PASSWORD");
+        const char* keys[] = {"host", "dbname", "user", "password", nullptr};
+        const char* vals[] = {oratest::PgTestDb::get().host.c_str(),
+                              oratest::PgTestDb::get().database.c_str(), "bob", password.c_str(),
+                              nullptr};
+        c = PQconnectdbParams(keys, vals, 0);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+    }
+    ~UserSession() { PQfinish(c); }
+    bool ok() const { return PQstatus(c) == CONNECTION_OK; }
+    // "" when the statement ran, else its SQLSTATE and message.
+    std::string run(const std::string& sql) {
+        insttest::settle();
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string out;
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            out = std::string(state ? state : "?") + " " + PQresultErrorMessage(r);
+        }
+        PQclear(r);
+        return out;
+    }
+    // The view as this session sees it.
+    std::string view() {
+        insttest::settle();
+        PGresult* r = PQexec(c, "SELECT COALESCE(string_agg(objectid || ':' || name || ':' || len "
+                                "|| ':' || zel_state_id, ' ' ORDER BY objectid), '') FROM "
+                                "bob.roads_mv");
+        std::string out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                              ? PQgetvalue(r, 0, 0)
+                              : std::string("<") + PQresultErrorMessage(r) + ">";
+        PQclear(r);
+        return out;
+    }
+    std::string state(int s) {
+        return run("CALL bob.\"version_util.set_current_state\"(" + std::to_string(s) + ")");
+    }
+    std::string version(const std::string& name) {
+        return run("CALL bob.\"version_util.set_current_version\"('" + name + "')");
+    }
+};
+
+std::string sqlstateOf(const std::string& failure) {
+    return failure.substr(0, failure.find(' '));
+}
+
+// bob's instance: the versioning tables with a state tree, the versions
+// DEFAULT (state 2) and EDITS (state 3), the registry with ROADS (id 5), its
+// adds, deletes and row-lock tables and its row-id sequence, and bob's
+// package entries. The model receives the tree and the rows.
+//
+//   0 (base, closed) - 1 (closed) - 2 (open, DEFAULT)
+//                    - 3 (open, EDITS)
+//                    - 4 (open, ALICE's)
+void makeInstance(insttest::Layer& c, Model& m) {
+    insttest::Storage st;
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    const char* sql[] = {
+        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
+        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name,lineage_id))",
+        "CREATE TABLE MVTABLES_MODIFIED (state_id INTEGER NOT NULL, registration_id INTEGER NOT "
+        "NULL, CONSTRAINT mvtables_modified_pk PRIMARY KEY (state_id,registration_id))",
+        "CREATE TABLE VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT NULL, "
+        "version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT NULL, "
+        "description NVARCHAR2(64), parent_name NVARCHAR2(64), parent_owner NVARCHAR2(32), "
+        "parent_version_id INTEGER, creation_time DATE)",
+        "INSERT INTO STATES VALUES (0, 'BOB', SYSDATE, SYSDATE, 0, 0)",
+        "INSERT INTO STATES VALUES (1, 'BOB', SYSDATE, SYSDATE, 0, 2)",
+        "INSERT INTO STATES VALUES (2, 'BOB', SYSDATE, NULL, 1, 2)",
+        "INSERT INTO STATES VALUES (3, 'BOB', SYSDATE, NULL, 0, 3)",
+        "INSERT INTO STATES VALUES (4, 'ALICE', SYSDATE, NULL, 0, 4)",
+        "INSERT INTO STATE_LINEAGES VALUES (0, 0)",
+        "INSERT INTO STATE_LINEAGES VALUES (2, 0)",
+        "INSERT INTO STATE_LINEAGES VALUES (2, 1)",
+        "INSERT INTO STATE_LINEAGES VALUES (2, 2)",
+        "INSERT INTO STATE_LINEAGES VALUES (3, 0)",
+        "INSERT INTO STATE_LINEAGES VALUES (3, 3)",
+        "INSERT INTO STATE_LINEAGES VALUES (4, 0)",
+        "INSERT INTO STATE_LINEAGES VALUES (4, 4)",
+        "INSERT INTO VERSIONS VALUES ('DEFAULT', 'BOB', 1, 1, 2, NULL, NULL, NULL, NULL, "
+        "SYSDATE)",
+        "INSERT INTO VERSIONS VALUES ('EDITS', 'BOB', 2, 1, 3, NULL, NULL, NULL, NULL, SYSDATE)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id, "
+        "imv_view_name) VALUES (5, 'ROADS', 'BOB', 'OBJECTID', NULL, 43, 0, 'DEFAULTS', 1, "
+        "'ROADS_MV')",
+        "CREATE TABLE ROADS (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER)",
+        "CREATE TABLE A5 (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER, "
+        "zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D5 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "CREATE TABLE L5 (row_id INTEGER NOT NULL, user_name NVARCHAR2(32) NOT NULL)",
+        "CREATE SEQUENCE R5 START WITH 100 INCREMENT BY 16",
+        "INSERT INTO ROADS VALUES (1, 'a', 10)",
+        "INSERT INTO ROADS VALUES (2, 'b', 20)",
+        "INSERT INTO ROADS VALUES (3, 'c', 30)",
+        "INSERT INTO ROADS VALUES (4, 'd', 40)",
+        // State 1 changed row 2 and deleted row 3.
+        "INSERT INTO A5 VALUES (2, 'b1', 21, 1)",
+        "INSERT INTO D5 VALUES (0, 2, 1)",
+        "INSERT INTO D5 VALUES (0, 3, 1)",
+        // alice holds the row lock of row 4.
+        "INSERT INTO L5 VALUES (4, 'ALICE')",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+    ASSERT_EQ(DB_instance_package_entries_make(c.get()), 0);
+    db_transaction_commit(c.get());
+    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe5')"));
+    m.parent = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
+    m.base = {{1, {"a", 10}}, {2, {"b", 20}}, {3, {"c", 30}}, {4, {"d", 40}}};
+    m.adds = {{{2, 1}, {"b1", 21}}};
+    m.deletes = {{2, 0, 1}, {3, 0, 1}};
+}
+
+void startInstance(insttest::Layer& c, Model& m) {
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    resetSchema();
+    insttest::grantSystemPrivileges("BOB");
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    makeInstance(c, m);
+}
+
+} // namespace
+
+TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    const _ZE_Registration reg = registration();
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "1");
+    EXPECT_EQ(viewTriggers(), "v5_delete,v5_insert,v5_update");
+
+    UserSession u;
+    ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
+    // A session that chose nothing works in the DEFAULT version (state 2).
+    EXPECT_EQ(u.view(), m.viewText(2));
+    EXPECT_EQ(u.version("DEFAULT"), "");
+    EXPECT_EQ(u.view(), m.viewText(2));
+    for (int s : {0, 1, 3, 4}) {
+        EXPECT_EQ(u.state(s), "");
+        EXPECT_EQ(u.view(), m.viewText(s)) << "state " << s;
+    }
+
+    // Edits in the DEFAULT version's state 2.
+    ASSERT_EQ(u.version("BOB.DEFAULT"), "");
+    struct Edit {
+        const char* sql;
+        char kind; // i insert (new id), u update, d delete
+        int id;
+        Row row;
+    } edits[] = {
+        // Two new rows: the first id of the sequence's block, then the next
+        // one of the block, which went back to the table's pipe.
+        {"INSERT INTO bob.roads_mv (name, len) VALUES ('e', 50)", 'i', 100, {"e", 50}},
+        {"INSERT INTO bob.roads_mv (objectid, name, len, zel_state_id) VALUES (7, 'f', 60, 9)",
+         'i',
+         101,
+         {"f", 60}},
+        // A base row changed: a new version and a delete of the base one.
+        {"UPDATE bob.roads_mv SET len = 11 WHERE objectid = 1", 'u', 1, {"a", 11}},
+        // The version of this state changed in place.
+        {"UPDATE bob.roads_mv SET name = 'a2', len = 12 WHERE objectid = 1", 'u', 1, {"a2", 12}},
+        {"UPDATE bob.roads_mv SET name = 'e2' WHERE objectid = 100", 'u', 100, {"e2", 50}},
+        // A version of the parent state 1 deleted; a row of this state removed.
+        {"DELETE FROM bob.roads_mv WHERE objectid = 2", 'd', 2, {}},
+        {"DELETE FROM bob.roads_mv WHERE objectid = 101", 'd', 101, {}},
+    };
+    for (const Edit& e : edits) {
+        EXPECT_EQ(u.run(e.sql), "") << e.sql;
+        if (e.kind == 'i')
+            m.insert(2, e.id, e.row);
+        else if (e.kind == 'u')
+            m.update(2, e.id, e.row);
+        else
+            m.remove(2, e.id);
+        EXPECT_EQ(addsRows(), m.addsText()) << e.sql;
+        EXPECT_EQ(deletesRows(), m.deletesText()) << e.sql;
+        EXPECT_EQ(u.view(), m.viewText(2)) << e.sql;
+    }
+    EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ') FROM "
+                  "bob.mvtables_modified"),
+              "2:5");
+    // The other states see none of it.
+    for (int s : {0, 1, 3}) {
+        EXPECT_EQ(u.state(s), "");
+        EXPECT_EQ(u.view(), m.viewText(s)) << "state " << s;
+    }
+
+    // Edits in the version EDITS (state 3, a sibling of state 1).
+    ASSERT_EQ(u.version("EDITS"), "");
+    EXPECT_EQ(u.run("UPDATE bob.roads_mv SET len = 31 WHERE objectid = 3"), "");
+    m.update(3, 3, {"c", 31});
+    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 2"), "");
+    m.remove(3, 2);
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    for (int s : {2, 3}) {
+        EXPECT_EQ(u.state(s), "");
+        EXPECT_EQ(u.view(), m.viewText(s)) << "state " << s;
+    }
+    EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ' ORDER BY state_id) "
+                  "FROM bob.mvtables_modified"),
+              "2:5 3:5");
+}
+
+TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    const _ZE_Registration reg = registration();
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    UserSession u;
+    ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
+
+    // The state (or version) the session is in, the statement, the refusal
+    // (SQLSTATE Z0nnn: engine code -nnn).
+    struct Case {
+        const char* choose;
+        const char* sql;
+        const char* state;
+    } cases[] = {
+        {"0", "INSERT INTO bob.roads_mv (name, len) VALUES ('x', 1)", "Z0396"},     // base
+        {"1", "UPDATE bob.roads_mv SET len = 1 WHERE objectid = 1", "Z0395"},       // closed
+        {"4", "DELETE FROM bob.roads_mv WHERE objectid = 1", "Z0025"},              // alice's
+        {"DEFAULT", "DELETE FROM bob.roads_mv WHERE objectid = 4", "Z0049"},        // row lock
+        {"DEFAULT", "UPDATE bob.roads_mv SET len = 1 WHERE objectid = 4", "Z0049"}, // row lock
+    };
+    for (const Case& k : cases) {
+        const bool isState = k.choose[0] >= '0' && k.choose[0] <= '9';
+        ASSERT_EQ(isState ? u.state(std::atoi(k.choose)) : u.version(k.choose), "") << k.choose;
+        EXPECT_EQ(sqlstateOf(u.run(k.sql)), k.state) << k.choose << ": " << k.sql;
+    }
+    // The row lock names its holder.
+    EXPECT_NE(u.run("DELETE FROM bob.roads_mv WHERE objectid = 4").find("locked by ALICE"),
+              std::string::npos);
+    // A version that moved on to another state after the session chose it.
+    ASSERT_EQ(u.version("EDITS"), "");
+    ASSERT_TRUE(insttest::raw("UPDATE bob.versions SET state_id = 4 WHERE name = 'EDITS'"));
+    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.roads_mv (name, len) VALUES ('x', 1)")), "Z0174");
+    // Unknown states and versions are refused when chosen.
+    EXPECT_EQ(sqlstateOf(u.state(77)), "Z0172");
+    EXPECT_EQ(sqlstateOf(u.version("NOSUCH")), "Z0126");
+    // Nothing changed.
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.mvtables_modified"), "0");
+}
+
+TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    const _ZE_Registration single = registration(0x1 | 0x2);
+    EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &single), -178);
+    EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &single), -178);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "0");
+
+    const _ZE_Registration reg = registration();
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    // Made again over the one that exists.
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "1");
+    EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "0");
+    EXPECT_EQ(viewTriggers(), "-");
+    // A view that is not there.
+    EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &reg), -37);
+}
+
+TEST(MultiversionView, AFailingTriggerLeavesNoView) {
+    ORA_NEED_PG();
+    Model m;
+    {
+        insttest::Layer setup;
+        ASSERT_NO_FATAL_FAILURE(startInstance(setup, m));
+    }
+    for (const char* trigger : {"V5_INSERT", "V5_DELETE", "V5_UPDATE"}) {
+        insttest::Layer c;
+        ASSERT_TRUE(insttest::connectAs(
+            c, "bob", {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 4098, trigger}}));
+        const _ZE_Registration reg = registration();
+        EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), -51) << trigger;
+        EXPECT_EQ(c->xerr.ext_error, 4098) << trigger;
+        db_transaction_commit(c.get());
+        EXPECT_EQ(viewCount(), "0") << trigger;
+    }
+}
