@@ -7,7 +7,6 @@
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbget_layer.h"
-#include "dblayer_io.h"
 #include "dbname.h"
 #include "dbs_registry.h"
 #include "dbutil.h"
@@ -126,10 +125,7 @@ Names namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         n.spatial = layer->spatial_column;
         db_get_feature_table_name(layer, name, 1);
         n.features = name;
-        WCHAR index[DB_NAME_OUT_UNITS] = {0};
-        if (db_make_spix_table_name(conn, layer->layer_id, index, DB_NAME_OUT_UNITS) != 0)
-            index[0] = 0;
-        n.spatialIx = index;
+        n.spatialIx = sqlf("%U.S%d", layer->owner, static_cast<int>(layer->layer_id));
     }
     return n;
 }

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "LayerTestEnv.h"
+#include "OraToPg.h"
 #include "VersionedInstanceEnv.h"
 #include "dbregistry_imv.h"
 #include "dbsetup_tables.h"
 #include "sql_gen_imv.h"
+#include "zellayer.h"
 
 namespace {
 
@@ -455,4 +459,275 @@ TEST(MultiversionView, AFailingTriggerLeavesNoView) {
         db_transaction_commit(c.get());
         EXPECT_EQ(viewCount(), "0") << trigger;
     }
+}
+
+// ---- The statements as texts ------------------------------------------------------
+
+namespace {
+
+struct TextConn {
+    dbtest::LayerConn c;
+    TextConn() { std::memcpy(c->instance_owner, u"ZEL", sizeof u"ZEL"); }
+};
+
+std::vector<ZE_COLUMN_DEFW> columnsOf(std::initializer_list<const char*> names) {
+    std::vector<ZE_COLUMN_DEFW> out;
+    for (const char* n : names) {
+        ZE_COLUMN_DEFW d;
+        std::memset(&d, 0, sizeof d);
+        const std::u16string w = dbtest::W(n);
+        std::memcpy(d.column_name, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+        out.push_back(d);
+    }
+    return out;
+}
+
+// A layer of the table with shapes in the engine's own tables (or another
+// storage kind).
+_ZE_LayerRecord layerOf(ULONG storage) {
+    _ZE_LayerRecord l;
+    std::memset(&l, 0, sizeof l);
+    std::memcpy(l.tag, "LaY", 4);
+    l.layer_id = 9;
+    l.eflags = storage;
+    std::memcpy(l.owner, u"BOB", sizeof u"BOB");
+    std::memcpy(l.table, u"ROADS", sizeof u"ROADS");
+    std::memcpy(l.spatial_column, u"SHAPE", sizeof u"SHAPE");
+    return l;
+}
+
+std::string viewText(_DB_ConnectionRecord* conn, const _ZE_Registration& reg,
+                     const std::vector<ZE_COLUMN_DEFW>& cols) {
+    WCHAR* text = nullptr;
+    const int rc = db_make_imv_view_create_statement(conn, &reg, cols.data(),
+                                                     static_cast<int32_t>(cols.size()), 0, &text);
+    std::string out = rc == 0 ? oradrv::toUtf8(text) : "<" + std::to_string(rc) + ">";
+    std::free(text);
+    return out;
+}
+
+std::string triggerText(_DB_ConnectionRecord* conn, const _ZE_Registration& reg,
+                        const _ZE_LayerRecord* layer, const std::vector<ZE_COLUMN_DEFW>& cols,
+                        int kind) {
+    WCHAR* text = nullptr;
+    const int rc = db_make_imv_trigger_create_statement(
+        conn, &reg, layer, cols.data(), static_cast<int32_t>(cols.size()), kind, 0, &text);
+    std::string out = rc == 0 ? oradrv::toUtf8(text) : "<" + std::to_string(rc) + ">";
+    std::free(text);
+    return out;
+}
+
+bool has(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
+    TextConn t;
+    const _ZE_Registration reg = registration(0x8 | 0x1 | 0x2);
+    const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
+    EXPECT_EQ(viewText(t.c.get(), reg, cols),
+              "CREATE OR REPLACE VIEW BOB.ROADS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID "
+              "FROM BOB.ROADS b,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+              "ZEL_STATE_ID = 0 AND ZEL.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE "
+              "b.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND d.ZEL_STATE_ID IS NULL UNION ALL SELECT "
+              "a.OBJECTID,a.NAME,a.ZEL_STATE_ID FROM BOB.A5 a,(SELECT "
+              "ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+              "ZEL.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE a.OBJECTID = "
+              "d.ZEL_DELETES_ROW_ID(+) AND a.ZEL_STATE_ID = d.ZEL_STATE_ID(+) AND "
+              "ZEL.version_util.in_current_lineage (a.ZEL_STATE_ID) > 0 AND d.ZEL_STATE_ID IS "
+              "NULL ");
+    EXPECT_EQ(triggerText(t.c.get(), reg, nullptr, cols, DB_IMV_INSERT_TRIGGER),
+              "CREATE OR REPLACE TRIGGER BOB.V5_INSERT INSTEAD OF INSERT ON BOB.ROADS_MV FOR "
+              "EACH ROW DECLARE current_state ZEL.version_util.state_id_t := "
+              "ZEL.version_util.current_state; BEGIN /* VelZEL plsql */ "
+              "ZEL.version_util.current_version_writable; INSERT INTO BOB.A5 VALUES "
+              "(ZEL.version_user_ddl.next_row_id ('BOB',5),:new.NAME,current_state); "
+              "ZEL.version_util.flag_mvtable_modified (5,current_state); END;");
+    // With ZELPRETTYSQL each template line ends with a line feed.
+    ZES_setenv("ZELPRETTYSQL", "1");
+    const std::string pretty = viewText(t.c.get(), reg, cols);
+    ZES_unsetenv("ZELPRETTYSQL");
+    const std::string start = "CREATE OR REPLACE VIEW BOB.ROADS_MV AS \nSELECT "
+                              "b.OBJECTID,b.NAME,0 ZEL_STATE_ID \n\nFROM BOB.ROADS b,\n(SEL";
+    EXPECT_EQ(pretty.substr(0, start.size()), start);
+    EXPECT_EQ(std::count(pretty.begin(), pretty.end(), '\n'), 21);
+}
+
+TEST(ImvStatements, SpatialPartsOnlyForShapesInTheEnginesTablesAndLockChecksOnlyWithRowLocks) {
+    TextConn t;
+    const auto cols = columnsOf({"OBJECTID", "SHAPE", "ZEL_STATE_ID"});
+    const _ZE_LayerRecord binary = layerOf(0x1000000);
+    const _ZE_LayerRecord stGeometry = layerOf(0x4000000);
+    const _ZE_LayerRecord sdo = layerOf(0x8000000);
+    struct Case {
+        const _ZE_LayerRecord* layer;
+        LONG flags;
+        bool spatial, locks;
+    } cases[] = {
+        {nullptr, 0x8 | 0x1 | 0x2, false, false},      {&binary, 0x8 | 0x1 | 0x2, true, false},
+        {&binary, 0x8 | 0x1 | 0x2 | 0x20, true, true}, {&stGeometry, 0x8 | 0x1 | 0x2, false, false},
+        {&sdo, 0x8 | 0x1 | 0x2 | 0x20, false, true},
+    };
+    for (const Case& k : cases) {
+        const _ZE_Registration reg = registration(k.flags);
+        const std::string ins = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_INSERT_TRIGGER);
+        const std::string del = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_DELETE_TRIGGER);
+        const std::string upd = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_UPDATE_TRIGGER);
+        const std::string what =
+            std::to_string(k.layer ? k.layer->eflags : 0) + "/" + std::to_string(k.flags);
+        EXPECT_EQ(has(ins, "IF :new.SHAPE IS NOT NULL THEN raise_application_error "
+                           "(ZEL.zel_util.ZE_INVALID_SPATIAL_COLUMN,"),
+                  k.spatial)
+            << what;
+        EXPECT_EQ(has(upd, "IF :new.SHAPE IS NOT NULL AND :new.SHAPE <> :old.SHAPE THEN "),
+                  k.spatial)
+            << what;
+        for (const std::string& edit : {del, upd}) {
+            EXPECT_EQ(has(edit, "spatial_id BOB.ROADS.SHAPE%TYPE; shapes_found BOOLEAN; CURSOR "
+                                "shape_ref_cursor IS SELECT SHAPE FROM BOB.ROADS WHERE SHAPE = "
+                                ":old.SHAPE UNION ALL SELECT SHAPE FROM BOB.A5 WHERE SHAPE = "
+                                ":old.SHAPE; "),
+                      k.spatial)
+                << what;
+            EXPECT_EQ(has(edit, "IF NOT shapes_found THEN DELETE FROM BOB.F9 WHERE  fid = "
+                                ":old.SHAPE; DELETE FROM BOB.S9 WHERE  sp_fid = :old.SHAPE; END "
+                                "IF; END IF; "),
+                      k.spatial)
+                << what;
+            EXPECT_EQ(has(edit, "CURSOR lock_check_cursor IS SELECT user_name FROM BOB.L5 WHERE "
+                                "row_id = :old.OBJECTID AND user_name <> ZEL.zel_util.zel_user; "),
+                      k.locks)
+                << what;
+            EXPECT_EQ(has(edit, "IF lock_found THEN raise_application_error "
+                                "(ZEL.zel_util.ZE_LOCK_CONFLICT,'Row ' || TO_CHAR "
+                                "(:old.OBJECTID) || ' locked by ' || lock_owner); END IF; "),
+                      k.locks)
+                << what;
+        }
+        EXPECT_FALSE(has(ins, "lock_check_cursor")) << what;
+        // The stand-in translates every form.
+        for (const std::string& text : {ins, del, upd}) {
+            sqlcompat::Translation tr;
+            std::string why;
+            EXPECT_TRUE(sqlcompat::translateOracle(text, tr, why)) << why;
+        }
+    }
+}
+
+TEST(ImvStatements, ValueAndSetListsByColumn) {
+    TextConn t;
+    // A row id the engine keeps comes from the package; one the user keeps
+    // is the user's.
+    const auto cols = columnsOf({"OBJECTID", "NAME", "zel_state_id", "LEN"});
+    const _ZE_Registration engine = registration(0x8 | 0x1 | 0x2);
+    const _ZE_Registration user = registration(0x8 | 0x1);
+    EXPECT_TRUE(has(triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_INSERT_TRIGGER),
+                    "VALUES (ZEL.version_user_ddl.next_row_id "
+                    "('BOB',5),:new.NAME,current_state,:new.LEN); "));
+    EXPECT_TRUE(has(triggerText(t.c.get(), user, nullptr, cols, DB_IMV_INSERT_TRIGGER),
+                    "VALUES (:new.OBJECTID,:new.NAME,current_state,:new.LEN); "));
+    const std::string upd = triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_UPDATE_TRIGGER);
+    EXPECT_TRUE(
+        has(upd, "INSERT INTO BOB.A5 VALUES (:old.OBJECTID,:new.NAME,current_state,:new.LEN); "));
+    EXPECT_TRUE(has(upd, "UPDATE BOB.A5 SET NAME = :new.NAME,LEN = :new.LEN WHERE OBJECTID = "
+                         ":old.OBJECTID AND zel_state_id = :old.zel_state_id; "));
+    // A name that is "null" or no identifier is written as it stands.
+    const auto odd = columnsOf({"OBJECTID", "null", "LEN*2", "ZEL_STATE_ID"});
+    const std::string view = viewText(t.c.get(), engine, odd);
+    EXPECT_TRUE(has(view, "SELECT b.OBJECTID,null,LEN*2,0 ZEL_STATE_ID FROM")) << view;
+    EXPECT_TRUE(has(view, "SELECT a.OBJECTID,null,LEN*2,a.ZEL_STATE_ID FROM")) << view;
+}
+
+TEST(ImvStatements, BufferRulesAndUnknownKinds) {
+    TextConn t;
+    const _ZE_Registration reg = registration(0x8 | 0x1 | 0x2);
+    const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
+    const std::string whole = viewText(t.c.get(), reg, cols);
+    // The caller's buffer: exactly large enough, one unit short, unchecked.
+    std::vector<WCHAR> buf(whole.size() + 1, u'x');
+    WCHAR* p = buf.data();
+    EXPECT_EQ(db_make_imv_view_create_statement(t.c.get(), &reg, cols.data(), 3,
+                                                static_cast<int32_t>(buf.size() * 2), &p),
+              0);
+    EXPECT_EQ(oradrv::toUtf8(p), whole);
+    EXPECT_EQ(db_make_imv_view_create_statement(t.c.get(), &reg, cols.data(), 3,
+                                                static_cast<int32_t>(buf.size() * 2 - 2), &p),
+              -250);
+    EXPECT_EQ(db_make_imv_view_create_statement(t.c.get(), &reg, cols.data(), 3,
+                                                DB_IMV_UNCHECKED_CAPACITY, &p),
+              0);
+    EXPECT_EQ(oradrv::toUtf8(p), whole);
+    // Another kind writes nothing: the caller's buffer is emptied, a text of
+    // the builder's own is empty.
+    EXPECT_EQ(db_make_imv_trigger_create_statement(t.c.get(), &reg, nullptr, cols.data(), 3, 3,
+                                                   static_cast<int32_t>(buf.size() * 2), &p),
+              0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(triggerText(t.c.get(), reg, nullptr, cols, 3), "");
+    EXPECT_EQ(triggerText(t.c.get(), reg, nullptr, cols, -1), "");
+}
+
+TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    // Layer 9 on BOB.ROADS (SHAPE), its shapes kept in F9 and S9.
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    db_transaction_commit(c.get());
+    std::string layer = insttest::layerRowText(9, "BOB", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0,
+                                               "NULL", "NULL, NULL");
+    layer.replace(layer.find("zel.layers"), 10, "bob.layers");
+    const char* sql[] = {
+        "INSERT INTO SPATIAL_REFERENCES (srid, falsex, falsey, xyunits, falsez, zunits, falsem, "
+        "munits, xycluster_tol, zcluster_tol, mcluster_tol, object_flags, srtext) VALUES (1, "
+        "-400, -300, 1000, -10, 10, -5, 100, 0.002, NULL, -1, 2, 'UNKNOWN')",
+        layer.c_str(),
+        "ALTER TABLE ROADS ADD (shape INTEGER)",
+        "ALTER TABLE A5 ADD (shape INTEGER)",
+        "CREATE TABLE F9 (fid INTEGER NOT NULL)",
+        "CREATE TABLE S9 (sp_fid INTEGER NOT NULL)",
+        "UPDATE ROADS SET shape = objectid",
+        // A version of row 4 added in state 2 with a shape of its own.
+        "INSERT INTO A5 (objectid, name, len, zel_state_id, shape) VALUES (4, 'd2', 41, 2, 7)",
+        "INSERT INTO D5 VALUES (0, 4, 2)",
+        "DELETE FROM L5",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+    for (int fid : {1, 2, 3, 4, 7}) {
+        const std::string f = "INSERT INTO F9 VALUES (" + std::to_string(fid) + ")";
+        const std::string s = "INSERT INTO S9 VALUES (" + std::to_string(fid) + ")";
+        ASSERT_EQ(insttest::as(c, f.c_str()), 0);
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0);
+    }
+    const _ZE_Registration reg = registration(kFlags | 0x4);
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    auto shapes = [] {
+        return one("SELECT string_agg(fid::text, ',' ORDER BY fid) FROM bob.f9") + "/" +
+               one("SELECT string_agg(sp_fid::text, ',' ORDER BY sp_fid) FROM bob.s9");
+    };
+
+    UserSession u;
+    ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
+    ASSERT_EQ(u.version("DEFAULT"), "");
+    // Shapes are not written through the view (-161).
+    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.roads_mv (name, len, shape) VALUES ('x', 1, 5)")),
+              "Z0161");
+    EXPECT_EQ(sqlstateOf(u.run("UPDATE bob.roads_mv SET shape = 3 WHERE objectid = 1")), "Z0161");
+    // A new version of a base row keeps its shape; removing that version
+    // keeps the shape the base row still holds.
+    EXPECT_EQ(u.run("UPDATE bob.roads_mv SET len = 11 WHERE objectid = 1"), "");
+    EXPECT_EQ(one("SELECT shape FROM bob.a5 WHERE objectid = 1"), "1");
+    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 1"), "");
+    EXPECT_EQ(shapes(), "1,2,3,4,7/1,2,3,4,7");
+    // Removing the version of this state whose shape nothing else holds
+    // removes the shape.
+    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 4"), "");
+    EXPECT_EQ(shapes(), "1,2,3,4/1,2,3,4");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.a5 WHERE objectid IN (1, 4)"), "0");
 }
