@@ -32,9 +32,9 @@ namespace {
 using insttest::one;
 using vertest::resetSchema;
 
-constexpr int kId = 5;
+constexpr int kId = 61;
 // Multiversioned (8), a row-id column (1) the engine keeps (2), row locks
-// in L5 (0x20).
+// in L61 (0x20).
 constexpr LONG kFlags = 0x8 | 0x1 | 0x2 | 0x20;
 
 _ZE_Registration registration(LONG flags = kFlags) {
@@ -43,9 +43,9 @@ _ZE_Registration registration(LONG flags = kFlags) {
     std::memcpy(r.tag, "ReG", 4);
     r.id = kId;
     std::memcpy(r.owner, u"BOB", sizeof u"BOB");
-    std::memcpy(r.table, u"ROADS", sizeof u"ROADS");
+    std::memcpy(r.table, u"CANALS", sizeof u"CANALS");
     std::memcpy(r.rowid_column, u"OBJECTID", sizeof u"OBJECTID");
-    std::memcpy(r.view_name, u"ROADS_MV", sizeof u"ROADS_MV");
+    std::memcpy(r.view_name, u"CANALS_MV", sizeof u"CANALS_MV");
     r.flags = flags;
     r.minimum_id = 1;
     return r;
@@ -137,21 +137,21 @@ struct Model {
 
 std::string addsRows() {
     return one("SELECT COALESCE(string_agg(objectid || ':' || name || ':' || len || ':' || "
-               "zel_state_id, ' ' ORDER BY objectid, zel_state_id), '') FROM bob.a5");
+               "zel_state_id, ' ' ORDER BY objectid, zel_state_id), '') FROM bob.a61");
 }
 std::string deletesRows() {
     return one("SELECT COALESCE(string_agg(zel_deletes_row_id || ':' || zel_state_id || ':' || "
                "deleted_at, ' ' ORDER BY zel_deletes_row_id, zel_state_id, deleted_at), '') "
-               "FROM bob.d5");
+               "FROM bob.d61");
 }
 std::string viewCount() {
     return one("SELECT COUNT(*) FROM pg_views WHERE schemaname = 'bob' AND viewname = "
-               "'roads_mv'");
+               "'canals_mv'");
 }
 std::string viewTriggers() {
     return one("SELECT COALESCE(string_agg(t.tgname, ',' ORDER BY t.tgname), '-') FROM "
                "pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
-               "c.relnamespace WHERE n.nspname = 'bob' AND c.relname = 'roads_mv'");
+               "c.relnamespace WHERE n.nspname = 'bob' AND c.relname = 'canals_mv'");
 }
 
 // A session of bob's own on the test database, as a user's SQL client.
@@ -186,7 +186,7 @@ struct UserSession {
         insttest::settle();
         PGresult* r = PQexec(c, "SELECT COALESCE(string_agg(objectid || ':' || name || ':' || len "
                                 "|| ':' || zel_state_id, ' ' ORDER BY objectid), '') FROM "
-                                "bob.roads_mv");
+                                "bob.canals_mv");
         std::string out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
                               ? PQgetvalue(r, 0, 0)
                               : std::string("<") + PQresultErrorMessage(r) + ">";
@@ -206,7 +206,7 @@ std::string sqlstateOf(const std::string& failure) {
 }
 
 // bob's instance: the versioning tables with a state tree, the versions
-// DEFAULT (state 2) and EDITS (state 3), the registry with ROADS (id 5), its
+// DEFAULT (state 2) and EDITS (state 3), the registry with CANALS (id 61), its
 // adds, deletes and row-lock tables and its row-id sequence, and bob's
 // package entries. The model receives the tree and the rows.
 //
@@ -247,31 +247,31 @@ void makeInstance(insttest::Layer& c, Model& m) {
         "INSERT INTO VERSIONS VALUES ('EDITS', 'BOB', 2, 1, 3, NULL, NULL, NULL, NULL, SYSDATE)",
         "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
         "description, object_flags, registration_date, config_keyword, minimum_id, "
-        "imv_view_name) VALUES (5, 'ROADS', 'BOB', 'OBJECTID', NULL, 43, 0, 'DEFAULTS', 1, "
-        "'ROADS_MV')",
-        "CREATE TABLE ROADS (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER)",
-        "CREATE TABLE A5 (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER, "
+        "imv_view_name) VALUES (61, 'CANALS', 'BOB', 'OBJECTID', NULL, 43, 0, 'DEFAULTS', 1, "
+        "'CANALS_MV')",
+        "CREATE TABLE BOB.CANALS (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER)",
+        "CREATE TABLE BOB.A61 (objectid INTEGER NOT NULL, name NVARCHAR2(32), len INTEGER, "
         "zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE D5 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "CREATE TABLE BOB.D61 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
         "deleted_at INTEGER NOT NULL)",
-        "CREATE TABLE L5 (row_id INTEGER NOT NULL, user_name NVARCHAR2(32) NOT NULL)",
-        "CREATE SEQUENCE R5 START WITH 100 INCREMENT BY 16",
-        "INSERT INTO ROADS VALUES (1, 'a', 10)",
-        "INSERT INTO ROADS VALUES (2, 'b', 20)",
-        "INSERT INTO ROADS VALUES (3, 'c', 30)",
-        "INSERT INTO ROADS VALUES (4, 'd', 40)",
+        "CREATE TABLE BOB.L61 (row_id INTEGER NOT NULL, user_name NVARCHAR2(32) NOT NULL)",
+        "CREATE SEQUENCE BOB.R61 START WITH 100 INCREMENT BY 16",
+        "INSERT INTO BOB.CANALS VALUES (1, 'a', 10)",
+        "INSERT INTO BOB.CANALS VALUES (2, 'b', 20)",
+        "INSERT INTO BOB.CANALS VALUES (3, 'c', 30)",
+        "INSERT INTO BOB.CANALS VALUES (4, 'd', 40)",
         // State 1 changed row 2 and deleted row 3.
-        "INSERT INTO A5 VALUES (2, 'b1', 21, 1)",
-        "INSERT INTO D5 VALUES (0, 2, 1)",
-        "INSERT INTO D5 VALUES (0, 3, 1)",
+        "INSERT INTO BOB.A61 VALUES (2, 'b1', 21, 1)",
+        "INSERT INTO BOB.D61 VALUES (0, 2, 1)",
+        "INSERT INTO BOB.D61 VALUES (0, 3, 1)",
         // alice holds the row lock of row 4.
-        "INSERT INTO L5 VALUES (4, 'ALICE')",
+        "INSERT INTO BOB.L61 VALUES (4, 'ALICE')",
     };
     for (const char* s : sql)
         ASSERT_EQ(insttest::as(c, s), 0) << s;
     ASSERT_EQ(DB_instance_package_entries_make(c.get()), 0);
     db_transaction_commit(c.get());
-    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe5')"));
+    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe61')"));
     m.parent = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
     m.base = {{1, {"a", 10}}, {2, {"b", 20}}, {3, {"c", 30}}, {4, {"d", 40}}};
     m.adds = {{{2, 1}, {"b1", 21}}};
@@ -297,7 +297,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(viewCount(), "1");
-    EXPECT_EQ(viewTriggers(), "v5_delete,v5_insert,v5_update");
+    EXPECT_EQ(viewTriggers(), "v61_delete,v61_insert,v61_update");
 
     UserSession u;
     ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
@@ -320,19 +320,19 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     } edits[] = {
         // Two new rows: the first id of the sequence's block, then the next
         // one of the block, which went back to the table's pipe.
-        {"INSERT INTO bob.roads_mv (name, len) VALUES ('e', 50)", 'i', 100, {"e", 50}},
-        {"INSERT INTO bob.roads_mv (objectid, name, len, zel_state_id) VALUES (7, 'f', 60, 9)",
+        {"INSERT INTO bob.canals_mv (name, len) VALUES ('e', 50)", 'i', 100, {"e", 50}},
+        {"INSERT INTO bob.canals_mv (objectid, name, len, zel_state_id) VALUES (7, 'f', 60, 9)",
          'i',
          101,
          {"f", 60}},
         // A base row changed: a new version and a delete of the base one.
-        {"UPDATE bob.roads_mv SET len = 11 WHERE objectid = 1", 'u', 1, {"a", 11}},
+        {"UPDATE bob.canals_mv SET len = 11 WHERE objectid = 1", 'u', 1, {"a", 11}},
         // The version of this state changed in place.
-        {"UPDATE bob.roads_mv SET name = 'a2', len = 12 WHERE objectid = 1", 'u', 1, {"a2", 12}},
-        {"UPDATE bob.roads_mv SET name = 'e2' WHERE objectid = 100", 'u', 100, {"e2", 50}},
+        {"UPDATE bob.canals_mv SET name = 'a2', len = 12 WHERE objectid = 1", 'u', 1, {"a2", 12}},
+        {"UPDATE bob.canals_mv SET name = 'e2' WHERE objectid = 100", 'u', 100, {"e2", 50}},
         // A version of the parent state 1 deleted; a row of this state removed.
-        {"DELETE FROM bob.roads_mv WHERE objectid = 2", 'd', 2, {}},
-        {"DELETE FROM bob.roads_mv WHERE objectid = 101", 'd', 101, {}},
+        {"DELETE FROM bob.canals_mv WHERE objectid = 2", 'd', 2, {}},
+        {"DELETE FROM bob.canals_mv WHERE objectid = 101", 'd', 101, {}},
     };
     for (const Edit& e : edits) {
         EXPECT_EQ(u.run(e.sql), "") << e.sql;
@@ -348,7 +348,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     }
     EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ') FROM "
                   "bob.mvtables_modified"),
-              "2:5");
+              "2:61");
     // The other states see none of it.
     for (int s : {0, 1, 3}) {
         EXPECT_EQ(u.state(s), "");
@@ -357,9 +357,9 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
 
     // Edits in the version EDITS (state 3, a sibling of state 1).
     ASSERT_EQ(u.version("EDITS"), "");
-    EXPECT_EQ(u.run("UPDATE bob.roads_mv SET len = 31 WHERE objectid = 3"), "");
+    EXPECT_EQ(u.run("UPDATE bob.canals_mv SET len = 31 WHERE objectid = 3"), "");
     m.update(3, 3, {"c", 31});
-    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 2"), "");
+    EXPECT_EQ(u.run("DELETE FROM bob.canals_mv WHERE objectid = 2"), "");
     m.remove(3, 2);
     EXPECT_EQ(addsRows(), m.addsText());
     EXPECT_EQ(deletesRows(), m.deletesText());
@@ -369,7 +369,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     }
     EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ' ORDER BY state_id) "
                   "FROM bob.mvtables_modified"),
-              "2:5 3:5");
+              "2:61 3:61");
 }
 
 TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
@@ -390,11 +390,11 @@ TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
         const char* sql;
         const char* state;
     } cases[] = {
-        {"0", "INSERT INTO bob.roads_mv (name, len) VALUES ('x', 1)", "Z0396"},     // base
-        {"1", "UPDATE bob.roads_mv SET len = 1 WHERE objectid = 1", "Z0395"},       // closed
-        {"4", "DELETE FROM bob.roads_mv WHERE objectid = 1", "Z0025"},              // alice's
-        {"DEFAULT", "DELETE FROM bob.roads_mv WHERE objectid = 4", "Z0049"},        // row lock
-        {"DEFAULT", "UPDATE bob.roads_mv SET len = 1 WHERE objectid = 4", "Z0049"}, // row lock
+        {"0", "INSERT INTO bob.canals_mv (name, len) VALUES ('x', 1)", "Z0396"},     // base
+        {"1", "UPDATE bob.canals_mv SET len = 1 WHERE objectid = 1", "Z0395"},       // closed
+        {"4", "DELETE FROM bob.canals_mv WHERE objectid = 1", "Z0025"},              // alice's
+        {"DEFAULT", "DELETE FROM bob.canals_mv WHERE objectid = 4", "Z0049"},        // row lock
+        {"DEFAULT", "UPDATE bob.canals_mv SET len = 1 WHERE objectid = 4", "Z0049"}, // row lock
     };
     for (const Case& k : cases) {
         const bool isState = k.choose[0] >= '0' && k.choose[0] <= '9';
@@ -402,12 +402,12 @@ TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
         EXPECT_EQ(sqlstateOf(u.run(k.sql)), k.state) << k.choose << ": " << k.sql;
     }
     // The row lock names its holder.
-    EXPECT_NE(u.run("DELETE FROM bob.roads_mv WHERE objectid = 4").find("locked by ALICE"),
+    EXPECT_NE(u.run("DELETE FROM bob.canals_mv WHERE objectid = 4").find("locked by ALICE"),
               std::string::npos);
     // A version that moved on to another state after the session chose it.
     ASSERT_EQ(u.version("EDITS"), "");
     ASSERT_TRUE(insttest::raw("UPDATE bob.versions SET state_id = 4 WHERE name = 'EDITS'"));
-    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.roads_mv (name, len) VALUES ('x', 1)")), "Z0174");
+    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.canals_mv (name, len) VALUES ('x', 1)")), "Z0174");
     // Unknown states and versions are refused when chosen.
     EXPECT_EQ(sqlstateOf(u.state(77)), "Z0172");
     EXPECT_EQ(sqlstateOf(u.version("NOSUCH")), "Z0126");
@@ -449,7 +449,7 @@ TEST(MultiversionView, AFailingTriggerLeavesNoView) {
         insttest::Layer setup;
         ASSERT_NO_FATAL_FAILURE(startInstance(setup, m));
     }
-    for (const char* trigger : {"V5_INSERT", "V5_DELETE", "V5_UPDATE"}) {
+    for (const char* trigger : {"V61_INSERT", "V61_DELETE", "V61_UPDATE"}) {
         insttest::Layer c;
         ASSERT_TRUE(insttest::connectAs(
             c, "bob", {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 4098, trigger}}));
@@ -488,10 +488,10 @@ _ZE_LayerRecord layerOf(ULONG storage) {
     _ZE_LayerRecord l;
     std::memset(&l, 0, sizeof l);
     std::memcpy(l.tag, "LaY", 4);
-    l.layer_id = 9;
+    l.layer_id = 69;
     l.eflags = storage;
     std::memcpy(l.owner, u"BOB", sizeof u"BOB");
-    std::memcpy(l.table, u"ROADS", sizeof u"ROADS");
+    std::memcpy(l.table, u"CANALS", sizeof u"CANALS");
     std::memcpy(l.spatial_column, u"SHAPE", sizeof u"SHAPE");
     return l;
 }
@@ -528,29 +528,29 @@ TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
     const _ZE_Registration reg = registration(0x8 | 0x1 | 0x2);
     const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
     EXPECT_EQ(viewText(t.c.get(), reg, cols),
-              "CREATE OR REPLACE VIEW BOB.ROADS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID "
-              "FROM BOB.ROADS b,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+              "CREATE OR REPLACE VIEW BOB.CANALS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID "
+              "FROM BOB.CANALS b,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D61 WHERE "
               "ZEL_STATE_ID = 0 AND ZEL.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE "
               "b.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND d.ZEL_STATE_ID IS NULL UNION ALL SELECT "
-              "a.OBJECTID,a.NAME,a.ZEL_STATE_ID FROM BOB.A5 a,(SELECT "
-              "ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+              "a.OBJECTID,a.NAME,a.ZEL_STATE_ID FROM BOB.A61 a,(SELECT "
+              "ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D61 WHERE "
               "ZEL.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE a.OBJECTID = "
               "d.ZEL_DELETES_ROW_ID(+) AND a.ZEL_STATE_ID = d.ZEL_STATE_ID(+) AND "
               "ZEL.version_util.in_current_lineage (a.ZEL_STATE_ID) > 0 AND d.ZEL_STATE_ID IS "
               "NULL ");
     EXPECT_EQ(triggerText(t.c.get(), reg, nullptr, cols, DB_IMV_INSERT_TRIGGER),
-              "CREATE OR REPLACE TRIGGER BOB.V5_INSERT INSTEAD OF INSERT ON BOB.ROADS_MV FOR "
+              "CREATE OR REPLACE TRIGGER BOB.V61_INSERT INSTEAD OF INSERT ON BOB.CANALS_MV FOR "
               "EACH ROW DECLARE current_state ZEL.version_util.state_id_t := "
               "ZEL.version_util.current_state; BEGIN /* VelZEL plsql */ "
-              "ZEL.version_util.current_version_writable; INSERT INTO BOB.A5 VALUES "
-              "(ZEL.version_user_ddl.next_row_id ('BOB',5),:new.NAME,current_state); "
-              "ZEL.version_util.flag_mvtable_modified (5,current_state); END;");
+              "ZEL.version_util.current_version_writable; INSERT INTO BOB.A61 VALUES "
+              "(ZEL.version_user_ddl.next_row_id ('BOB',61),:new.NAME,current_state); "
+              "ZEL.version_util.flag_mvtable_modified (61,current_state); END;");
     // With ZELPRETTYSQL each template line ends with a line feed.
     ZES_setenv("ZELPRETTYSQL", "1");
     const std::string pretty = viewText(t.c.get(), reg, cols);
     ZES_unsetenv("ZELPRETTYSQL");
-    const std::string start = "CREATE OR REPLACE VIEW BOB.ROADS_MV AS \nSELECT "
-                              "b.OBJECTID,b.NAME,0 ZEL_STATE_ID \n\nFROM BOB.ROADS b,\n(SEL";
+    const std::string start = "CREATE OR REPLACE VIEW BOB.CANALS_MV AS \nSELECT "
+                              "b.OBJECTID,b.NAME,0 ZEL_STATE_ID \n\nFROM BOB.CANALS b,\n(SEL";
     EXPECT_EQ(pretty.substr(0, start.size()), start);
     EXPECT_EQ(std::count(pretty.begin(), pretty.end(), '\n'), 21);
 }
@@ -585,18 +585,18 @@ TEST(ImvStatements, SpatialPartsOnlyForShapesInTheEnginesTablesAndLockChecksOnly
                   k.spatial)
             << what;
         for (const std::string& edit : {del, upd}) {
-            EXPECT_EQ(has(edit, "spatial_id BOB.ROADS.SHAPE%TYPE; shapes_found BOOLEAN; CURSOR "
-                                "shape_ref_cursor IS SELECT SHAPE FROM BOB.ROADS WHERE SHAPE = "
-                                ":old.SHAPE UNION ALL SELECT SHAPE FROM BOB.A5 WHERE SHAPE = "
+            EXPECT_EQ(has(edit, "spatial_id BOB.CANALS.SHAPE%TYPE; shapes_found BOOLEAN; CURSOR "
+                                "shape_ref_cursor IS SELECT SHAPE FROM BOB.CANALS WHERE SHAPE = "
+                                ":old.SHAPE UNION ALL SELECT SHAPE FROM BOB.A61 WHERE SHAPE = "
                                 ":old.SHAPE; "),
                       k.spatial)
                 << what;
-            EXPECT_EQ(has(edit, "IF NOT shapes_found THEN DELETE FROM BOB.F9 WHERE  fid = "
-                                ":old.SHAPE; DELETE FROM BOB.S9 WHERE  sp_fid = :old.SHAPE; END "
+            EXPECT_EQ(has(edit, "IF NOT shapes_found THEN DELETE FROM BOB.F69 WHERE  fid = "
+                                ":old.SHAPE; DELETE FROM BOB.S69 WHERE  sp_fid = :old.SHAPE; END "
                                 "IF; END IF; "),
                       k.spatial)
                 << what;
-            EXPECT_EQ(has(edit, "CURSOR lock_check_cursor IS SELECT user_name FROM BOB.L5 WHERE "
+            EXPECT_EQ(has(edit, "CURSOR lock_check_cursor IS SELECT user_name FROM BOB.L61 WHERE "
                                 "row_id = :old.OBJECTID AND user_name <> ZEL.zel_util.zel_user; "),
                       k.locks)
                 << what;
@@ -625,13 +625,13 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
     const _ZE_Registration user = registration(0x8 | 0x1);
     EXPECT_TRUE(has(triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_INSERT_TRIGGER),
                     "VALUES (ZEL.version_user_ddl.next_row_id "
-                    "('BOB',5),:new.NAME,current_state,:new.LEN); "));
+                    "('BOB',61),:new.NAME,current_state,:new.LEN); "));
     EXPECT_TRUE(has(triggerText(t.c.get(), user, nullptr, cols, DB_IMV_INSERT_TRIGGER),
                     "VALUES (:new.OBJECTID,:new.NAME,current_state,:new.LEN); "));
     const std::string upd = triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_UPDATE_TRIGGER);
     EXPECT_TRUE(
-        has(upd, "INSERT INTO BOB.A5 VALUES (:old.OBJECTID,:new.NAME,current_state,:new.LEN); "));
-    EXPECT_TRUE(has(upd, "UPDATE BOB.A5 SET NAME = :new.NAME,LEN = :new.LEN WHERE OBJECTID = "
+        has(upd, "INSERT INTO BOB.A61 VALUES (:old.OBJECTID,:new.NAME,current_state,:new.LEN); "));
+    EXPECT_TRUE(has(upd, "UPDATE BOB.A61 SET NAME = :new.NAME,LEN = :new.LEN WHERE OBJECTID = "
                          ":old.OBJECTID AND zel_state_id = :old.zel_state_id; "));
     // A name that is "null" or no identifier is written as it stands.
     const auto odd = columnsOf({"OBJECTID", "null", "LEN*2", "ZEL_STATE_ID"});
@@ -674,11 +674,11 @@ TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
     insttest::CatalogLayer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    // Layer 9 on BOB.ROADS (SHAPE), its shapes kept in F9 and S9.
+    // Layer 69 on BOB.CANALS (SHAPE), its shapes kept in F69 and S69.
     ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
     db_transaction_commit(c.get());
-    std::string layer = insttest::layerRowText(9, "BOB", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0,
+    std::string layer = insttest::layerRowText(69, "BOB", "CANALS", "SHAPE", 0x1000000 | 0x4, 0, 0,
                                                "NULL", "NULL, NULL");
     layer.replace(layer.find("zel.layers"), 10, "bob.layers");
     const char* sql[] = {
@@ -686,21 +686,21 @@ TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
         "munits, xycluster_tol, zcluster_tol, mcluster_tol, object_flags, srtext) VALUES (1, "
         "-400, -300, 1000, -10, 10, -5, 100, 0.002, NULL, -1, 2, 'UNKNOWN')",
         layer.c_str(),
-        "ALTER TABLE ROADS ADD (shape INTEGER)",
-        "ALTER TABLE A5 ADD (shape INTEGER)",
-        "CREATE TABLE F9 (fid INTEGER NOT NULL)",
-        "CREATE TABLE S9 (sp_fid INTEGER NOT NULL)",
-        "UPDATE ROADS SET shape = objectid",
+        "ALTER TABLE BOB.CANALS ADD (shape INTEGER)",
+        "ALTER TABLE BOB.A61 ADD (shape INTEGER)",
+        "CREATE TABLE BOB.F69 (fid INTEGER NOT NULL)",
+        "CREATE TABLE BOB.S69 (sp_fid INTEGER NOT NULL)",
+        "UPDATE BOB.CANALS SET shape = objectid",
         // A version of row 4 added in state 2 with a shape of its own.
-        "INSERT INTO A5 (objectid, name, len, zel_state_id, shape) VALUES (4, 'd2', 41, 2, 7)",
-        "INSERT INTO D5 VALUES (0, 4, 2)",
-        "DELETE FROM L5",
+        "INSERT INTO BOB.A61 (objectid, name, len, zel_state_id, shape) VALUES (4, 'd2', 41, 2, 7)",
+        "INSERT INTO BOB.D61 VALUES (0, 4, 2)",
+        "DELETE FROM BOB.L61",
     };
     for (const char* s : sql)
         ASSERT_EQ(insttest::as(c, s), 0) << s;
     for (int fid : {1, 2, 3, 4, 7}) {
-        const std::string f = "INSERT INTO F9 VALUES (" + std::to_string(fid) + ")";
-        const std::string s = "INSERT INTO S9 VALUES (" + std::to_string(fid) + ")";
+        const std::string f = "INSERT INTO BOB.F69 VALUES (" + std::to_string(fid) + ")";
+        const std::string s = "INSERT INTO BOB.S69 VALUES (" + std::to_string(fid) + ")";
         ASSERT_EQ(insttest::as(c, f.c_str()), 0);
         ASSERT_EQ(insttest::as(c, s.c_str()), 0);
     }
@@ -708,26 +708,26 @@ TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     auto shapes = [] {
-        return one("SELECT string_agg(fid::text, ',' ORDER BY fid) FROM bob.f9") + "/" +
-               one("SELECT string_agg(sp_fid::text, ',' ORDER BY sp_fid) FROM bob.s9");
+        return one("SELECT string_agg(fid::text, ',' ORDER BY fid) FROM bob.f69") + "/" +
+               one("SELECT string_agg(sp_fid::text, ',' ORDER BY sp_fid) FROM bob.s69");
     };
 
     UserSession u;
     ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
     ASSERT_EQ(u.version("DEFAULT"), "");
     // Shapes are not written through the view (-161).
-    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.roads_mv (name, len, shape) VALUES ('x', 1, 5)")),
+    EXPECT_EQ(sqlstateOf(u.run("INSERT INTO bob.canals_mv (name, len, shape) VALUES ('x', 1, 5)")),
               "Z0161");
-    EXPECT_EQ(sqlstateOf(u.run("UPDATE bob.roads_mv SET shape = 3 WHERE objectid = 1")), "Z0161");
+    EXPECT_EQ(sqlstateOf(u.run("UPDATE bob.canals_mv SET shape = 3 WHERE objectid = 1")), "Z0161");
     // A new version of a base row keeps its shape; removing that version
     // keeps the shape the base row still holds.
-    EXPECT_EQ(u.run("UPDATE bob.roads_mv SET len = 11 WHERE objectid = 1"), "");
-    EXPECT_EQ(one("SELECT shape FROM bob.a5 WHERE objectid = 1"), "1");
-    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 1"), "");
+    EXPECT_EQ(u.run("UPDATE bob.canals_mv SET len = 11 WHERE objectid = 1"), "");
+    EXPECT_EQ(one("SELECT shape FROM bob.a61 WHERE objectid = 1"), "1");
+    EXPECT_EQ(u.run("DELETE FROM bob.canals_mv WHERE objectid = 1"), "");
     EXPECT_EQ(shapes(), "1,2,3,4,7/1,2,3,4,7");
     // Removing the version of this state whose shape nothing else holds
     // removes the shape.
-    EXPECT_EQ(u.run("DELETE FROM bob.roads_mv WHERE objectid = 4"), "");
+    EXPECT_EQ(u.run("DELETE FROM bob.canals_mv WHERE objectid = 4"), "");
     EXPECT_EQ(shapes(), "1,2,3,4/1,2,3,4");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.a5 WHERE objectid IN (1, 4)"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.a61 WHERE objectid IN (1, 4)"), "0");
 }
