@@ -370,6 +370,29 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ' ORDER BY state_id) "
                   "FROM bob.mvtables_modified"),
               "2:61 3:61");
+
+    // One statement over many rows: each visible row of the state once.
+    ASSERT_EQ(u.version("DEFAULT"), "");
+    // alice's lock on row 4 refuses the whole statement, and nothing changes.
+    EXPECT_EQ(sqlstateOf(u.run("UPDATE bob.canals_mv SET len = len + 1000")), "Z0049");
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    EXPECT_EQ(u.run("UPDATE bob.canals_mv SET len = len + 1000 WHERE objectid <> 4"), "");
+    for (const auto& [id, v] : m.visible(2))
+        if (id != 4)
+            m.update(2, id, {v.second.name, v.second.len + 1000});
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    EXPECT_EQ(u.view(), m.viewText(2));
+    EXPECT_EQ(u.run("DELETE FROM bob.canals_mv WHERE len > 1010"), "");
+    for (const auto& [id, v] : m.visible(2))
+        if (v.second.len > 1010)
+            m.remove(2, id);
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    EXPECT_EQ(u.view(), m.viewText(2));
+    EXPECT_EQ(u.state(3), "");
+    EXPECT_EQ(u.view(), m.viewText(3));
 }
 
 TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
@@ -553,6 +576,16 @@ TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
                               "b.OBJECTID,b.NAME,0 ZEL_STATE_ID \n\nFROM BOB.CANALS b,\n(SEL";
     EXPECT_EQ(pretty.substr(0, start.size()), start);
     EXPECT_EQ(std::count(pretty.begin(), pretty.end(), '\n'), 21);
+    // The stand-in reads the texts in either form.
+    ZES_setenv("ZELPRETTYSQL", "1");
+    const std::string prettyTrigger =
+        triggerText(t.c.get(), reg, nullptr, cols, DB_IMV_UPDATE_TRIGGER);
+    ZES_unsetenv("ZELPRETTYSQL");
+    for (const std::string& text : {pretty, prettyTrigger}) {
+        sqlcompat::Translation tr;
+        std::string why;
+        EXPECT_TRUE(sqlcompat::translateOracle(text, tr, why)) << why;
+    }
 }
 
 TEST(ImvStatements, SpatialPartsOnlyForShapesInTheEnginesTablesAndLockChecksOnlyWithRowLocks) {
@@ -704,7 +737,8 @@ TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
         ASSERT_EQ(insttest::as(c, f.c_str()), 0);
         ASSERT_EQ(insttest::as(c, s.c_str()), 0);
     }
-    const _ZE_Registration reg = registration(kFlags | 0x4);
+    // (Without row locks: the triggers' other form.)
+    const _ZE_Registration reg = registration((kFlags & ~0x20) | 0x4);
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     auto shapes = [] {
