@@ -1057,12 +1057,15 @@ bool createTrigger(Edit& e, size_t k, std::string_view sql, Translation& out, st
             body[k + 3].kind == TokKind::Symbol && body[k + 3].text == "." &&
             body[k + 2].kind == TokKind::Word && isEnginePackage(body[k + 2].text))
             callsPackages = true;
+    // Such a trigger runs, as Oracle's triggers do, with its owner's rights
+    // (a user who may edit the view need not reach the tables behind it), on
+    // a path no caller can put a table of his in.
     const std::string path =
         packageOwner.empty() || !callsPackages
             ? std::string()
-            : " SET search_path = " + packageOwner +
+            : " SECURITY DEFINER SET search_path = " + packageOwner +
                   ", package_entries, \"$user\", oracle, oracompat, pg_catalog, "
-                  "public";
+                  "public, pg_temp";
     std::string text = "CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger" + path +
                        " LANGUAGE plpgsql AS $oradrv$\nBEGIN\n" + compiled + ";\n" + ret +
                        "\nEND\n$oradrv$;\nCREATE OR REPLACE TRIGGER " + trgName + " " + timing +

@@ -157,11 +157,12 @@ std::string viewTriggers() {
 // A session of bob's own on the test database, as a user's SQL client.
 struct UserSession {
     PGconn* c = nullptr;
-    UserSession() {
-        const std::string password = insttest::envOr("ORA_TEST_BOB_PASSWORD");
+    explicit UserSession(const char* role = "bob") {
+        const std::string password = insttest::envOr(
+            (std::string("ORA_TEST_") + (role[0] == 'a' ? "ALICE" : "BOB") + "_PASSWORD").c_str());
         const char* keys[] = {"host", "dbname", "user", "password", nullptr};
         const char* vals[] = {oratest::PgTestDb::get().host.c_str(),
-                              oratest::PgTestDb::get().database.c_str(), "bob", password.c_str(),
+                              oratest::PgTestDb::get().database.c_str(), role, password.c_str(),
                               nullptr};
         c = PQconnectdbParams(keys, vals, 0);
         PQsetNoticeProcessor(
@@ -438,6 +439,43 @@ TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
     EXPECT_EQ(addsRows(), m.addsText());
     EXPECT_EQ(deletesRows(), m.deletesText());
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.mvtables_modified"), "0");
+}
+
+TEST(MultiversionView, AnotherUserEditsThroughTheViewAlone) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    const _ZE_Registration reg = registration();
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    // alice may use the view, not the tables behind it: the triggers write
+    // them with their owner's rights, as on Oracle.
+    ASSERT_TRUE(insttest::raw("GRANT SELECT, INSERT, UPDATE, DELETE ON bob.canals_mv TO alice"));
+    UserSession a("alice");
+    ASSERT_TRUE(a.ok()) << PQerrorMessage(a.c);
+    EXPECT_EQ(sqlstateOf(a.run("SELECT COUNT(*) FROM bob.a61")), "42501");
+    // Her own state 4; her own lock on row 4 does not stop her.
+    ASSERT_EQ(a.state(4), "");
+    EXPECT_EQ(a.view(), m.viewText(4));
+    EXPECT_EQ(a.run("INSERT INTO bob.canals_mv (name, len) VALUES ('z', 5)"), "");
+    m.insert(4, 100, {"z", 5});
+    EXPECT_EQ(a.run("UPDATE bob.canals_mv SET len = 41 WHERE objectid = 4"), "");
+    m.update(4, 4, {"d", 41});
+    EXPECT_EQ(a.run("DELETE FROM bob.canals_mv WHERE objectid = 1"), "");
+    m.remove(4, 1);
+    EXPECT_EQ(a.view(), m.viewText(4));
+    EXPECT_EQ(addsRows(), m.addsText());
+    EXPECT_EQ(deletesRows(), m.deletesText());
+    EXPECT_EQ(one("SELECT string_agg(state_id || ':' || registration_id, ' ') FROM "
+                  "bob.mvtables_modified"),
+              "4:61");
+    // bob's state is not hers; bob's session keeps its own state.
+    ASSERT_EQ(a.state(2), "");
+    EXPECT_EQ(sqlstateOf(a.run("DELETE FROM bob.canals_mv WHERE objectid = 1")), "Z0025");
+    UserSession b;
+    ASSERT_TRUE(b.ok()) << PQerrorMessage(b.c);
+    EXPECT_EQ(b.view(), m.viewText(2));
 }
 
 TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {

@@ -249,8 +249,9 @@ TEST(OraToPg, TranslatesByRule) {
          ":old.OBJECTID,:old.zel_state_id); ELSE DELETE FROM BOB.A5 WHERE OBJECTID = "
          ":old.OBJECTID AND zel_state_id = :old.zel_state_id; END IF; "
          "BOB.version_util.flag_mvtable_modified (5,current_state); END;",
-         "CREATE OR REPLACE FUNCTION BOB.oradrv_trg_v5_delete() RETURNS trigger SET search_path = "
-         "BOB, package_entries, \"$user\", oracle, oracompat, pg_catalog, public LANGUAGE plpgsql "
+         "CREATE OR REPLACE FUNCTION BOB.oradrv_trg_v5_delete() RETURNS trigger SECURITY DEFINER "
+         "SET search_path = BOB, package_entries, \"$user\", oracle, oracompat, pg_catalog, "
+         "public, pg_temp LANGUAGE plpgsql "
          "AS $oradrv$\nBEGIN\nDECLARE\ncurrent_state version_util.state_id_t := "
          "\"version_util.current_state\"() ;\nlock_owner BOB.L5.user_name%TYPE;\nlock_found "
          "BOOLEAN;\nlock_check_cursor CURSOR  FOR SELECT user_name FROM BOB.L5 WHERE row_id = "
