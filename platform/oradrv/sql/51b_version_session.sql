@@ -25,23 +25,26 @@ GRANT USAGE ON DOMAIN version_util.state_id_t TO PUBLIC;
 
 -- The name of a session setting of the instance (the first schema of the
 -- search path): "zel_session.<item>_<schema>", the schema kept to the
--- letters, digits and underscores a setting's name may hold.
-CREATE FUNCTION version_util.session_setting(item text) RETURNS text
+-- letters, digits and underscores a setting's name may hold. The helpers live
+-- outside the package (no entries are made for them). A session may set its
+-- own settings by hand as well: the writability check below relies on none
+-- of them but the state it names, which must be the user's own open state.
+CREATE FUNCTION oracompat.version_session_key(item text) RETURNS text
 LANGUAGE sql STABLE AS $$
   SELECT 'zel_session.' || item || '_' ||
          pg_catalog.regexp_replace(pg_catalog.lower(coalesce(pg_catalog.current_schema()::text, '')),
                                    '[^a-z0-9_]', '_', 'g')
 $$;
 
-CREATE FUNCTION version_util.session_value(item text) RETURNS text
+CREATE FUNCTION oracompat.version_session_value(item text) RETURNS text
 LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(pg_catalog.current_setting(version_util.session_setting(item), true), '')
+  SELECT NULLIF(pg_catalog.current_setting(oracompat.version_session_key(item), true), '')
 $$;
 
-CREATE FUNCTION version_util.set_session_value(item text, value text) RETURNS void
+CREATE FUNCTION oracompat.version_session_set(item text, value text) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-  PERFORM pg_catalog.set_config(version_util.session_setting(item), coalesce(value, ''), false);
+  PERFORM pg_catalog.set_config(oracompat.version_session_key(item), coalesce(value, ''), false);
 END
 $$;
 
@@ -53,9 +56,9 @@ BEGIN
                                       WHERE s.state_id = set_current_state.state_id) THEN
     RAISE EXCEPTION 'state % not found', coalesce(state_id::text, 'NULL') USING ERRCODE = 'Z0172';
   END IF;
-  PERFORM version_util.set_session_value('state', state_id::text);
-  PERFORM version_util.set_session_value('version_owner', NULL);
-  PERFORM version_util.set_session_value('version_name', NULL);
+  PERFORM oracompat.version_session_set('state', state_id::text);
+  PERFORM oracompat.version_session_set('version_owner', NULL);
+  PERFORM oracompat.version_session_set('version_name', NULL);
 END
 $$;
 
@@ -87,9 +90,9 @@ BEGIN
   IF NOT FOUND THEN
     RAISE EXCEPTION 'version % not found', coalesce(version_name, 'NULL') USING ERRCODE = 'Z0126';
   END IF;
-  PERFORM version_util.set_session_value('state', v_state::text);
-  PERFORM version_util.set_session_value('version_owner', v_owner);
-  PERFORM version_util.set_session_value('version_name', v_name);
+  PERFORM oracompat.version_session_set('state', v_state::text);
+  PERFORM oracompat.version_session_set('version_owner', v_owner);
+  PERFORM oracompat.version_session_set('version_name', v_name);
 END
 $$;
 
@@ -97,7 +100,7 @@ $$;
 CREATE FUNCTION version_util.current_state() RETURNS version_util.state_id_t
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  kept text := version_util.session_value('state');
+  kept text := oracompat.version_session_value('state');
   v_state numeric;
 BEGIN
   IF kept IS NOT NULL THEN
@@ -137,8 +140,8 @@ CREATE PROCEDURE version_util.current_version_writable()
 LANGUAGE plpgsql AS $$
 DECLARE
   cur numeric := version_util.current_state();
-  v_owner text := version_util.session_value('version_owner');
-  v_name text := version_util.session_value('version_name');
+  v_owner text := oracompat.version_session_value('version_owner');
+  v_name text := oracompat.version_session_value('version_name');
   s_owner text;
   s_closed oracle.date;
   v_state numeric;
@@ -187,5 +190,7 @@ BEGIN
 END
 $$;
 
+GRANT EXECUTE ON FUNCTION oracompat.version_session_key(text), oracompat.version_session_value(text),
+  oracompat.version_session_set(text, text) TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA version_util TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA version_util TO PUBLIC;
