@@ -1052,10 +1052,10 @@ bool createTrigger(Edit& e, size_t k, std::string_view sql, Translation& out, st
     // owner's schema first on the function's search path, then the entries
     // with the caller's rights.
     bool callsPackages = false;
-    for (size_t k = 0; k + 4 < body.size(); ++k)
-        if (body[k + 1].kind == TokKind::Symbol && body[k + 1].text == "." &&
-            body[k + 3].kind == TokKind::Symbol && body[k + 3].text == "." &&
-            body[k + 2].kind == TokKind::Word && isEnginePackage(body[k + 2].text))
+    for (size_t n = 0; n + 4 < body.size(); ++n)
+        if (body[n + 1].kind == TokKind::Symbol && body[n + 1].text == "." &&
+            body[n + 3].kind == TokKind::Symbol && body[n + 3].text == "." &&
+            body[n + 2].kind == TokKind::Word && isEnginePackage(body[n + 2].text))
             callsPackages = true;
     // Such a trigger runs, as Oracle's triggers do, with its owner's rights
     // (a user who may edit the view need not reach the tables behind it), on
