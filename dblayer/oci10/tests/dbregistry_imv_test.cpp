@@ -478,6 +478,42 @@ TEST(MultiversionView, AnotherUserEditsThroughTheViewAlone) {
     EXPECT_EQ(b.view(), m.viewText(2));
 }
 
+TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    ASSERT_TRUE(
+        insttest::raw("UPDATE bob.table_registry SET minimum_id = 8 WHERE registration_id = 61"));
+    UserSession u;
+    ASSERT_TRUE(u.ok()) << PQerrorMessage(u.c);
+    // Runs that servers gave back: [1, 5) lies below the minimum row id 8
+    // and is dropped, [5, 10) is cut to [8, 10); then the sequence's block
+    // of 16 from 100, whose rest goes back to the pipe.
+    for (const char* run : {"1, 4", "5, 5"}) {
+        const std::string r(run);
+        const std::string first = r.substr(0, r.find(','));
+        const std::string count = r.substr(r.find(',') + 2);
+        ASSERT_EQ(u.run("DO $$BEGIN PERFORM dbms_pipe.pack_message(" + first +
+                        "::numeric); PERFORM dbms_pipe.pack_message(" + count +
+                        "::numeric); PERFORM oracompat.pipe_send_message('VelZEL_IdPipe61', 4); "
+                        "END$$"),
+                  "");
+    }
+    std::string ids;
+    for (int i = 0; i < 5; ++i) {
+        PGresult* r = PQexec(u.c, "SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)");
+        ids += (ids.empty() ? "" : ",") +
+               std::string(PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "?");
+        PQclear(r);
+    }
+    EXPECT_EQ(ids, "8,9,100,101,102");
+    // Without a sequence and with nothing on the pipe: -900.
+    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe61')"));
+    ASSERT_TRUE(insttest::raw("DROP SEQUENCE bob.r61"));
+    EXPECT_EQ(sqlstateOf(u.run("SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)")), "Z0900");
+}
+
 TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
     ORA_NEED_PG();
     insttest::Layer c;
