@@ -524,6 +524,12 @@ TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
     EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &single), -178);
     db_transaction_commit(c.get());
     EXPECT_EQ(viewCount(), "0");
+    // A registration whose adds table is missing.
+    _ZE_Registration lost = registration();
+    lost.id = 62;
+    EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &lost), -37);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "0");
 
     const _ZE_Registration reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
