@@ -771,6 +771,12 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "DECLARE\nc CURSOR (n text) FOR SELECT a FROM t WHERE b = n FOR UPDATE ;\nv numeric;\n"
          "BEGIN\nOPEN c( \"n\" ) ;\nFETCH c INTO v ;\nCLOSE c ;\nDELETE FROM t WHERE a = v ;\n"
          "NULL;\nEXCEPTION WHEN OTHERS THEN\nNULL;\nEND"},
+        // A cursor's %FOUND and %NOTFOUND after its FETCH.
+        {"DECLARE CURSOR c IS SELECT a FROM t; v NUMBER; f BOOLEAN; BEGIN OPEN c; FETCH c INTO "
+         "v; f := c%FOUND; IF c%NOTFOUND THEN :x := 0; END IF; CLOSE c; END;",
+         "DECLARE\nc CURSOR  FOR SELECT a FROM t ;\nv numeric;\nf BOOLEAN;\nBEGIN\nOPEN c ;\n"
+         "FETCH c INTO v ;\nf := FOUND ;\nIF NOT FOUND THEN\n\"x\" := 0 ;\nEND IF;\nCLOSE c "
+         ";\nEND"},
         // SELECT INTO: one row exactly; BULK COLLECT: every row, as arrays.
         {"DECLARE n NUMBER; BEGIN SELECT count(*), max(a) INTO n, :m FROM t WHERE b = :b; "
          "SELECT a, c BULK COLLECT INTO :as, :cs FROM t WHERE b > n ORDER BY a; END;",
