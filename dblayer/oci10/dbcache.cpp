@@ -72,6 +72,7 @@ const char* const kFixedNames[DB_CUR_COUNT] = {
     "check_instance_tlm",
     "get_instance_tlm",
     "ST_GEOM Auth SRID",
+    "%U.version_util.flag_mvtable_modified Query",
 };
 
 void printVerbose(_DB_ConnectionRecord* conn, const char* format, ...) {
