@@ -19,8 +19,8 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
-#include "dbs_registry.h"
 #include "dbregistry_mv.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
@@ -181,8 +181,8 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
         } else {
             WCHAR name[ZE_INDEX_NAME_LEN] = {0};
             db_make_adds_index_name(d.index_name, name);
-            rc = DB_table_create_index(conn, adds, columns.c_str(), 0, 0, name,
-                                       reg->config_keyword, DB_TABLE_ADDS);
+            rc = DB_table_create_index(conn, adds, columns.c_str(), 0, 0, name, reg->config_keyword,
+                                       DB_TABLE_ADDS);
         }
     }
     S_free_index_defs(defs, count);
@@ -247,8 +247,8 @@ int createAddsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
     db_make_adds_table_name(reg->id, nullptr, plain_adds);
     const std::u16string index = sqlf("%U_stateid_ix1", plain_adds);
     int oracle = 0;
-    std::u16string sql = sqlf("CREATE INDEX %U on %U (%U) ", index.c_str(), adds, u"ZEL_STATE_ID") +
-                         rowid_clause;
+    std::u16string sql =
+        sqlf("CREATE INDEX %U on %U (%U) ", index.c_str(), adds, u"ZEL_STATE_ID") + rowid_clause;
     if ((rc = runDdl(conn, sql, &oracle)) != 0) {
         ZES_print_zelerr(conn->error_log, 0,
                          "S_create_adds_table Execute Error (%d) creating index %U\nSQL stmt "
@@ -272,10 +272,10 @@ int createAddsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         return failed(rc);
     }
     if (conn->deltas_with_ri) {
-        sql = sqlf("ALTER TABLE %U ADD CONSTRAINT A%d_STATES_FK FOREIGN KEY (%U) REFERENCES %U.%s "
-                   "(state_id)",
-                   adds, static_cast<int>(reg->id), u"ZEL_STATE_ID", conn->instance_owner,
-                   "STATES");
+        sql =
+            sqlf("ALTER TABLE %U ADD CONSTRAINT A%d_STATES_FK FOREIGN KEY (%U) REFERENCES %U.%s "
+                 "(state_id)",
+                 adds, static_cast<int>(reg->id), u"ZEL_STATE_ID", conn->instance_owner, "STATES");
         if ((rc = runDdl(conn, sql, &oracle)) != 0) {
             ZES_print_zelerr(conn->error_log, 0,
                              "S_create_adds_table Execute Error (%d) creating constraint "
@@ -346,9 +346,9 @@ int createDeletesTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) 
                    deletes, static_cast<int>(reg->id), u"DELETED_AT", u"ZEL_DELETES_ROW_ID",
                    u"ZEL_STATE_ID", clause.c_str());
     else
-        sql = sqlf("ALTER TABLE %U ADD CONSTRAINT D%d_PK PRIMARY KEY (%U,%U,%U)", deletes,
-                   static_cast<int>(reg->id), u"DELETED_AT", u"ZEL_DELETES_ROW_ID",
-                   u"ZEL_STATE_ID");
+        sql =
+            sqlf("ALTER TABLE %U ADD CONSTRAINT D%d_PK PRIMARY KEY (%U,%U,%U)", deletes,
+                 static_cast<int>(reg->id), u"DELETED_AT", u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID");
     if ((rc = runDdl(conn, sql, &oracle)) != 0) {
         const std::u16string key = sqlf("D%d_PK", static_cast<int>(reg->id));
         ZES_print_zelerr(conn->error_log, 0,
@@ -360,12 +360,12 @@ int createDeletesTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) 
     if (conn->deltas_with_ri) {
         const char16_t* keyed[] = {u"DELETED_AT", u"ZEL_STATE_ID"};
         for (int k = 0; k < 2; ++k) {
-            sql = sqlf(k == 0 ? "ALTER TABLE %U ADD CONSTRAINT D%d_STATES_FK1 FOREIGN KEY (%U) "
-                                "REFERENCES %U.%s (state_id)"
-                              : "ALTER TABLE %U ADD CONSTRAINT D%d_STATES_FK2 FOREIGN KEY (%U) "
-                                "REFERENCES %U.%s (state_id)",
-                       deletes, static_cast<int>(reg->id), keyed[k], conn->instance_owner,
-                       "STATES");
+            sql =
+                sqlf(k == 0 ? "ALTER TABLE %U ADD CONSTRAINT D%d_STATES_FK1 FOREIGN KEY (%U) "
+                              "REFERENCES %U.%s (state_id)"
+                            : "ALTER TABLE %U ADD CONSTRAINT D%d_STATES_FK2 FOREIGN KEY (%U) "
+                              "REFERENCES %U.%s (state_id)",
+                     deletes, static_cast<int>(reg->id), keyed[k], conn->instance_owner, "STATES");
             if ((rc = runDdl(conn, sql, &oracle)) != 0) {
                 ZES_print_zelerr(conn->error_log, 0,
                                  k == 0 ? "S_create_deletes_table Execute Error (%d) creating "
@@ -443,7 +443,8 @@ int clearModifiedMarks(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) 
     }
     return dbsstate::executeBlock(
         st, &res,
-        dbsstate::W("Error executing stored procedure zel.registry_util.clear_registration_modified"));
+        dbsstate::W(
+            "Error executing stored procedure zel.registry_util.clear_registration_modified"));
 }
 
 int enable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
@@ -600,8 +601,8 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
         // 1-2: the column, added when missing.
         {
             dbsstate::Stmt st(conn);
-            rc = db_sda_prepare_stmt(&st.sda,
-                                     sqlf("SELECT t.%U FROM %U t", reg->rowid_column, table).c_str());
+            rc = db_sda_prepare_stmt(
+                &st.sda, sqlf("SELECT t.%U FROM %U t", reg->rowid_column, table).c_str());
             if (rc == 0)
                 rc = db_sda_execute_stmt(&st.sda, 0, DB_EXEC_DESCRIBE_ONLY);
             if (rc > 0)
@@ -636,8 +637,8 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
             make_not_null = nullable;
             if (reg->flags & DB_REG_HAS_LAYER) {
                 _ZE_LayerRecord* layer = nullptr;
-                rc = DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr,
-                                                     reg->owner, &layer);
+                rc = DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner,
+                                                     &layer);
                 if (rc == 0 && layer != nullptr &&
                     ZES_wstrcasecmp(layer->spatial_column, reg->rowid_column) == 0)
                     return DB_REG_ROWID_UNUSABLE;
@@ -672,10 +673,9 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
                 DBTUNE_KEYWORD_INFO* info = nullptr;
                 if ((rc = db_read_layer_config(conn, reg->config_keyword, &info)) != 0)
                     return rc;
-                const std::u16string sql =
-                    sqlf("CREATE UNIQUE INDEX %U on %U (%U) ", index.c_str(), table,
-                         reg->rowid_column) +
-                    db_get_dbtune_str_param(info, DBTUNE_B_INDEX_ROWID);
+                const std::u16string sql = sqlf("CREATE UNIQUE INDEX %U on %U (%U) ", index.c_str(),
+                                                table, reg->rowid_column) +
+                                           db_get_dbtune_str_param(info, DBTUNE_B_INDEX_ROWID);
                 rc = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
                 if (rc == 1702)
                     return 0; // a view: nothing to index
@@ -700,8 +700,7 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
                 rc = db_sda_prepare_stmt(
                     &st.sda, sqlf("SELECT MIN(%U) FROM %U", reg->rowid_column, table).c_str());
                 if (rc == 0)
-                    rc = db_sda_define_by_pos(&st.sda, 1, &minimum, 8, INT, &ind, nullptr,
-                                              nullptr);
+                    rc = db_sda_define_by_pos(&st.sda, 1, &minimum, 8, INT, &ind, nullptr, nullptr);
                 if (rc == 0)
                     rc = db_sda_execute_and_fetch(&st.sda, 1);
                 if (rc != 0 && rc != 1403) {
@@ -757,10 +756,9 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
             DBTUNE_KEYWORD_INFO* info = nullptr;
             if ((rc = db_read_layer_config(conn, reg->config_keyword, &info)) != 0)
                 return rc;
-            const std::u16string sql =
-                sqlf("CREATE UNIQUE INDEX %U on %U (%U) ", index.c_str(), table,
-                     reg->rowid_column) +
-                db_get_dbtune_str_param(info, DBTUNE_B_INDEX_ROWID);
+            const std::u16string sql = sqlf("CREATE UNIQUE INDEX %U on %U (%U) ", index.c_str(),
+                                            table, reg->rowid_column) +
+                                       db_get_dbtune_str_param(info, DBTUNE_B_INDEX_ROWID);
             rc = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
             if (rc != 0) {
                 ZES_print_zelerr(conn->error_log, 0, "SQL Stmt: <%U>\n", sql.c_str());

@@ -21,6 +21,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct ZE_INDEX_DEFW;
+struct _ZE_LogFile;
 struct _ZE_Registration;
 
 // Engine codes of this file.
@@ -70,6 +71,22 @@ int DB_registered_table_remove_state(_DB_ConnectionRecord* conn, const _ZE_Regis
                                      int64_t state_id);
 int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                           const WCHAR* states);
+// Fills the log-file record of a temporary log file in delete mode on the
+// adds table (the layer's spatial column, or the table for layers kept in a
+// spatial type) that collects the feature ids of deleted adds rows, and
+// opens it: *handle its descriptor.
+int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                    const WCHAR* table, _ZE_LogFile* log, LONG* handle);
+// Adds to the open log the feature ids of the adds rows of the states (a
+// comma-separated list of decimal state ids). column_buffer is not read;
+// the state-selection form is not kept here (state_select must be null).
+int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_LogFile* log,
+                                              LONG handle, void* column_buffer, const WCHAR* states,
+                                              const void* state_select, int ranged);
+// Creates, fills and closes a temporary row log file of the registered
+// table with the ids; deleted again when filling or closing fails.
+int S_create_row_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const LONG* ids,
+                         LONG count, _ZE_LogFile* log);
 // Executes a data-change statement with the execution kind given: 0, -37
 // (Oracle 942), -25 (1031), else -51 with the statement, the code and the
 // caller's text logged.

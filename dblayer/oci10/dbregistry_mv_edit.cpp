@@ -17,8 +17,8 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
-#include "dbs_registry.h"
 #include "dbregistry_mv.h"
+#include "dbs_registry.h"
 #include "dbs_sequence.h"
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
@@ -127,8 +127,8 @@ int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_
         sda->nbnd_cols = 3;
         int rc = db_sda_prepare_stmt(sda, sql);
         if (rc == 0)
-            rc = db_sda_bind_by_name(sda, ":d1", binds->version_state, DB_VARNUM_SLOT, VNU,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(sda, ":d1", binds->version_state, DB_VARNUM_SLOT, VNU, nullptr,
+                                     nullptr);
         if (rc == 0)
             rc = db_sda_bind_by_name(sda, ":d2", &binds->row_id, 4, INT, nullptr, nullptr);
         if (rc == 0)
@@ -262,8 +262,8 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
             WCHAR table[DB_NAME_OUT_UNITS];
             if (in_table) {
                 db_get_feature_table_name(layer, table, 1);
-                ZES_wsprintf(&sql[0], sql.size(), "DELETE FROM %U WHERE %U = %d", table,
-                             ref_column, static_cast<int>(shape_id));
+                ZES_wsprintf(&sql[0], sql.size(), "DELETE FROM %U WHERE %U = %d", table, ref_column,
+                             static_cast<int>(shape_id));
                 if ((rc = runStatement(conn, sql.c_str())) != 0)
                     return rc;
             } else {
@@ -370,8 +370,8 @@ int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const _ZE_Regis
         WCHAR adds[DB_NAME_OUT_UNITS];
         db_make_adds_table_name(reg->id, nullptr, adds);
         db_make_adds_index_name(index_name, adds_index);
-        rc = DB_table_create_index(conn, adds, columns, 0, sort, adds_index, keyword,
-                                   DB_TABLE_ADDS);
+        rc =
+            DB_table_create_index(conn, adds, columns, 0, sort, adds_index, keyword, DB_TABLE_ADDS);
         if (rc != 0) {
             ZE_ERRORW saved = conn->xerr;
             DB_table_drop_index(conn, table, index_name);

@@ -18,13 +18,14 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dblayer_io_mode.h"
+#include "dblog_io.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
-#include "dbs_registry.h"
 #include "dbregistry_mv.h"
+#include "dbs_registry.h"
 #include "dbtable_io.h"
 #include "zelalloc.h"
 #include "zeldata.h"
@@ -123,8 +124,7 @@ std::u16string passStatement(_DB_ConnectionRecord* conn, const _ZE_Registration*
                 "from table (CAST (:numtab as %U.zelnumtab)) t) OR %U IN (select /*+ "
                 "CARDINALITY (t 1) */ t.column_value from table (CAST (:numtab as "
                 "%U.zelnumtab)) t)",
-                table, u"ZEL_STATE_ID", conn->instance_owner, u"DELETED_AT",
-                conn->instance_owner);
+                table, u"ZEL_STATE_ID", conn->instance_owner, u"DELETED_AT", conn->instance_owner);
 }
 
 // One pass through the connection's generic cache: 0, -1 when the cache
@@ -150,8 +150,8 @@ int cachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind
         if (rc == 0)
             rc = fillNumtab(conn, b, ids);
         if (rc == 0)
-            rc = db_sda_bind_object_by_name(&node->sda, ":numtab", conn->numtab_tdo, &b->coll,
-                                            108, &b->indp);
+            rc = db_sda_bind_object_by_name(&node->sda, ":numtab", conn->numtab_tdo, &b->coll, 108,
+                                            &b->indp);
         if (rc != 0) {
             dberr(conn, db_sda_oci_error(&node->sda));
             db_cache_generic_free(node, conn->error_log);
@@ -162,8 +162,8 @@ int cachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind
         auto* b = static_cast<NumtabBind*>(node->object);
         int rc = fillNumtab(conn, b, ids);
         if (rc == 0)
-            rc = db_sda_bind_object_by_name(&node->sda, ":numtab", conn->numtab_tdo, &b->coll,
-                                            108, &b->indp);
+            rc = db_sda_bind_object_by_name(&node->sda, ":numtab", conn->numtab_tdo, &b->coll, 108,
+                                            &b->indp);
         if (rc != 0)
             return rc;
     }
@@ -220,7 +220,104 @@ int runPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind,
     return rc;
 }
 
+// The state ids as the literal list of an IN condition (numbers the layer
+// parsed, no outside text).
+std::u16string idList(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += std::to_string(static_cast<long long>(ids[i]));
+    }
+    std::u16string out;
+    for (char ch : text)
+        out.push_back(static_cast<char16_t>(ch));
+    return out;
+}
+
 } // namespace
+
+int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                    const WCHAR* table, _ZE_LogFile* log, LONG* handle) {
+    if (conn == nullptr || reg == nullptr || table == nullptr || log == nullptr ||
+        handle == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord* layer = nullptr;
+    int rc =
+        DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner, &layer);
+    if (rc != 0)
+        return rc;
+    std::memset(log, 0, sizeof *log);
+    ZES_loginfo_initialize(log);
+    if ((rc = DB_log_make_name(conn, log->logfile_name)) != 0)
+        return rc;
+    ZES_wstrncpy(log->table_name, table, ZE_LOGFILE_NAME_UNITS - 1);
+    ZES_wstrncpy(log->spatial_column, layer->spatial_column, ZE_LOGFILE_COLUMN_UNITS - 1);
+    log->registration_id = reg->id;
+    static_cast<ZE_REGINFO&>(log->registration) = *reg;
+    log->layer_id = layer->layer_id;
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    log->flags = DB_LOG_FLAG_DELETE_IMMEDIATE |
+                 (db_layer_storage_is_engine(kind) ? DB_LOG_FLAG_LAYER : DB_LOG_FLAG_TABLE);
+    return DB_log_open(conn, log, 3, handle);
+}
+
+int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_LogFile* log,
+                                              LONG handle, void* column_buffer, const WCHAR* states,
+                                              const void* state_select, int ranged) {
+    (void)column_buffer;
+    (void)ranged;
+    if (conn == nullptr || log == nullptr || states == nullptr)
+        return ZE_INVALID_POINTER;
+    if (state_select != nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    if (handle < 1)
+        return -45;
+    if (log->table_name[0] == 0)
+        return -44;
+    try {
+        std::vector<int64_t> ids;
+        if (!parseStates(states, &ids))
+            return ZE_INVALID_PARAM_VALUE;
+        int rc = db_column_check_name(conn, log->spatial_column);
+        if (rc != 0)
+            return rc;
+        const std::u16string where = sqlf("zel_state_id IN (%U) AND %U IS NOT NULL",
+                                          idList(ids).c_str(), log->spatial_column);
+        return db_log_add_user_ids_by_query(conn, handle, log->spatial_column, nullptr,
+                                            log->table_name, where.c_str());
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int S_create_row_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const LONG* ids,
+                         LONG count, _ZE_LogFile* log) {
+    if (conn == nullptr || reg == nullptr || log == nullptr || (count > 0 && ids == nullptr))
+        return ZE_INVALID_POINTER;
+    std::memset(log, 0, sizeof *log);
+    ZES_loginfo_initialize(log);
+    int rc = DB_log_make_name(conn, log->logfile_name);
+    if (rc != 0)
+        return rc;
+    DB_table_make_name(conn, reg->owner, reg->table, log->table_name);
+    log->registration_id = reg->id;
+    static_cast<ZE_REGINFO&>(log->registration) = *reg;
+    log->flags = DB_LOG_FLAG_DELETE_IMMEDIATE | DB_LOG_FLAG_TABLE;
+    LONG handle = 0;
+    if ((rc = DB_log_open(conn, log, 3, &handle)) != 0)
+        return rc;
+    rc = DB_log_add_id_list(conn, handle, ids, count);
+    const int closed = DB_log_close(conn, handle);
+    if (rc == 0)
+        rc = closed;
+    if (rc != 0) {
+        ZE_ERRORW saved = conn->xerr;
+        DB_log_delete(conn, log->logfile_name);
+        conn->xerr = saved;
+    }
+    return rc;
+}
 
 int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int mode,
                      const WCHAR* text) {
@@ -233,8 +330,9 @@ int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int mod
         return ZE_TABLE_NOEXIST;
     if (rc == 1031)
         return DB_ERR_NO_PRIVILEGE;
-    ZES_print_zelerr(conn->error_log, 0, "S_execute_dmlsql (\"%U\") Execute Immediate error (%d).\n%U\n",
-                     statement, rc, text != nullptr ? text : u"");
+    ZES_print_zelerr(conn->error_log, 0,
+                     "S_execute_dmlsql (\"%U\") Execute Immediate error (%d).\n%U\n", statement, rc,
+                     text != nullptr ? text : u"");
     return DB_ERR_DBMS;
 }
 
@@ -314,26 +412,46 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_
         std::vector<int64_t> ids;
         if (!parseStates(states, &ids))
             return ZE_INVALID_PARAM_VALUE;
-        int rc = runPass(conn, reg, kAddsPass, ids, states);
+        // With a layer, the feature ids of the adds rows that go are
+        // collected first (raster and XML columns come with their storage
+        // code).
+        const bool shapes = (reg->flags & DB_REG_HAS_LAYER) != 0;
+        _ZE_LogFile log;
+        LONG handle = 0, logged = 0;
+        int rc = 0;
+        if (shapes) {
+            WCHAR adds[DB_NAME_OUT_UNITS];
+            db_make_adds_table_name(reg->id, reg->owner, adds);
+            if ((rc = db_open_delete_features_logfile(conn, reg, adds, &log, &handle)) != 0)
+                return rc;
+            rc = S_add_shape_ids_to_delete_feature_logfile(conn, &log, handle, nullptr, states,
+                                                           nullptr, 0);
+            if (rc == 0)
+                rc = DB_log_count(conn, &log, &logged);
+            if (rc != 0) {
+                ZE_ERRORW saved = conn->xerr;
+                DB_log_close(conn, handle);
+                DB_log_delete(conn, log.logfile_name);
+                conn->xerr = saved;
+                return rc;
+            }
+        }
+        rc = runPass(conn, reg, kAddsPass, ids, states);
         if (rc == 0)
             rc = runPass(conn, reg, kDeletesPass, ids, states);
-        if (rc != 0)
+        if (rc != 0 || !shapes)
             return rc;
-        // The shapes that no row of the table or of A<n> refers to any more
-        // go (raster and XML columns come with their storage code).
-        if (reg->flags & DB_REG_HAS_LAYER) {
-            _ZE_LayerRecord* layer = nullptr;
-            if (DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner,
-                                                &layer) != 0 ||
-                layer == nullptr) {
-                db_clear_zel_error(conn); // no layer: no shapes
-                return 0;
-            }
-            const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-            if (db_layer_storage_is_engine(kind))
-                rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, false);
-        }
-        return rc;
+        // The logged shapes that no row of the table or of A<n> refers to
+        // any more go, then the log.
+        _ZE_LayerRecord* layer = nullptr;
+        if (logged > 0 && DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr,
+                                                          reg->owner, &layer) == 0)
+            rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, &log, false);
+        const int closed = DB_log_close(conn, handle);
+        if (rc == 0)
+            rc = closed;
+        const int deleted = DB_log_delete(conn, log.logfile_name);
+        return rc != 0 ? rc : deleted;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -13,11 +13,13 @@
 
 #include "LayerTestEnv.h"
 #include "dbcache.h"
+#include "dblog_io.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
+#include "zeldata.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
@@ -83,7 +85,7 @@ void parcels(MvLayer& c, const std::string& objectids) {
     // The version package's member that flags modified tables, when the
     // template does not serve it.
     if (pg("SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-            "WHERE n.nspname = 'version_util' AND p.proname = 'flag_mvtable_modified'") == "0")
+           "WHERE n.nspname = 'version_util' AND p.proname = 'flag_mvtable_modified'") == "0")
         raw("CREATE PROCEDURE version_util.flag_mvtable_modified(registration_id numeric, "
             "state_id numeric) LANGUAGE plpgsql AS $$ BEGIN IF NOT EXISTS (SELECT 1 FROM "
             "mvtables_modified m WHERE m.state_id = flag_mvtable_modified.state_id AND "
@@ -112,33 +114,31 @@ _ZE_Registration parcelsReg(LONG flags = 0) {
 // "name:type(precision):nullable," of a table's columns.
 std::string columnsOf(const char* table) {
     return pg((std::string("SELECT string_agg(column_name || ':' || udt_name || "
-                            "COALESCE('(' || numeric_precision || ')', '') || ':' || "
-                            "is_nullable, ',' ORDER BY ordinal_position) FROM "
-                            "information_schema.columns WHERE table_schema = 'zel' AND "
-                            "table_name = '") +
-                table + "'")
-                   );
+                           "COALESCE('(' || numeric_precision || ')', '') || ':' || "
+                           "is_nullable, ',' ORDER BY ordinal_position) FROM "
+                           "information_schema.columns WHERE table_schema = 'zel' AND "
+                           "table_name = '") +
+               table + "'"));
 }
 
 // "name:kind(columns)" of the table's constraints, by name.
 std::string constraintsOf(const char* table) {
     return pg((std::string("SELECT COALESCE(string_agg(c.conname || ':' || c.contype::text || "
-                            "CASE WHEN c.confrelid <> 0 THEN '>' || c.confrelid::regclass::text ELSE '' END, ',' ORDER BY "
-                            "c.conname), '-') FROM pg_constraint c WHERE c.conrelid = 'zel.") +
-                table + "'::regclass")
-                   );
+                           "CASE WHEN c.confrelid <> 0 THEN '>' || c.confrelid::regclass::text "
+                           "ELSE '' END, ',' ORDER BY "
+                           "c.conname), '-') FROM pg_constraint c WHERE c.conrelid = 'zel.") +
+               table + "'::regclass"));
 }
 
 // "name(U):definition columns" of the table's indexes, by name.
 std::string indexesOf(const char* table) {
     return pg((std::string("SELECT COALESCE(string_agg(i.relname || CASE WHEN x.indisunique "
-                            "THEN '(U)' ELSE '' END || ':' || (SELECT string_agg(a.attname, "
-                            "'+' ORDER BY k.n) FROM unnest(x.indkey) WITH ORDINALITY k(attnum, "
-                            "n) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = "
-                            "k.attnum), ',' ORDER BY i.relname), '-') FROM pg_index x JOIN "
-                            "pg_class i ON i.oid = x.indexrelid WHERE x.indrelid = 'zel.") +
-                table + "'::regclass")
-                   );
+                           "THEN '(U)' ELSE '' END || ':' || (SELECT string_agg(a.attname, "
+                           "'+' ORDER BY k.n) FROM unnest(x.indkey) WITH ORDINALITY k(attnum, "
+                           "n) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = "
+                           "k.attnum), ',' ORDER BY i.relname), '-') FROM pg_index x JOIN "
+                           "pg_class i ON i.oid = x.indexrelid WHERE x.indrelid = 'zel.") +
+               table + "'::regclass"));
 }
 
 std::string rowsOf(const char* sql) {
@@ -147,9 +147,8 @@ std::string rowsOf(const char* sql) {
 
 std::string exists(const char* table) {
     return pg((std::string("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                            "c.relnamespace WHERE n.nspname = 'zel' AND c.relname = '") +
-                table + "'")
-                   );
+                           "c.relnamespace WHERE n.nspname = 'zel' AND c.relname = '") +
+               table + "'"));
 }
 
 // Index definitions in the list form (ascending flags all 1).
@@ -189,11 +188,11 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
         LONG minimum_id;
         const char* expected; // the ids in name order
     } cases[] = {
-        {"3, 1, 3, 7, 8, 9", 1, "1,2,3,4,5,6"},            // duplicates: renumbered
-        {"3, 0, 4, 7, 8, 9", 10, "10,11,12,13,14,15"},     // 0: renumbered from minimum_id
-        {"3, NULL, 4, 7, 8, 9", 1, "1,2,3,4,5,6"},         // NULL: renumbered
+        {"3, 1, 3, 7, 8, 9", 1, "1,2,3,4,5,6"},             // duplicates: renumbered
+        {"3, 0, 4, 7, 8, 9", 10, "10,11,12,13,14,15"},      // 0: renumbered from minimum_id
+        {"3, NULL, 4, 7, 8, 9", 1, "1,2,3,4,5,6"},          // NULL: renumbered
         {"30, 10, 40, 70, 80, 90", 1, "30,10,40,70,80,90"}, // kept
-        {"", 1, "1,2,3,4,5,6"},                            // added
+        {"", 1, "1,2,3,4,5,6"},                             // added
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.objectids);
@@ -249,8 +248,11 @@ TEST(RegistryMv, EnableMakesTheDeltaTablesWithKeysIndexesAndDisableDropsThem) {
 
     // The business columns with NUMBER(10) widened and the row id NOT NULL,
     // then the state; D<n>'s three columns.
-    EXPECT_EQ(columnsOf("parcels"), "objectid:numeric(10):NO,name:nvarchar2:YES,code:numeric(10):YES,area:numeric(15):YES");
-    EXPECT_EQ(columnsOf("a5"), "objectid:numeric(38):NO,name:nvarchar2:YES,code:numeric(38):YES,area:numeric(15):YES,zel_state_id:numeric(38):NO");
+    EXPECT_EQ(
+        columnsOf("parcels"),
+        "objectid:numeric(10):NO,name:nvarchar2:YES,code:numeric(10):YES,area:numeric(15):YES");
+    EXPECT_EQ(columnsOf("a5"), "objectid:numeric(38):NO,name:nvarchar2:YES,code:numeric(38):YES,"
+                               "area:numeric(15):YES,zel_state_id:numeric(38):NO");
     EXPECT_EQ(columnsOf("d5"), "deleted_at:numeric(38):NO,zel_deletes_row_id:numeric(38):NO,"
                                "zel_state_id:numeric(38):NO");
     EXPECT_EQ(constraintsOf("a5"), "a5_pk:p,a5_states_fk:f>zel.states");
@@ -317,8 +319,8 @@ TEST(RegistryMv, GrantsReachTheDeltaTablesAndRevokesTakeThemAway) {
     auto privileges = [](const char* table) {
         std::string out;
         for (const char* p : {"SELECT", "INSERT", "UPDATE", "DELETE"})
-            out += one((std::string("SELECT CASE WHEN has_table_privilege('alice', 'zel.") +
-                        table + "', '" + p + "') THEN '" + p[0] + "' ELSE '-' END")
+            out += one((std::string("SELECT CASE WHEN has_table_privilege('alice', 'zel.") + table +
+                        "', '" + p + "') THEN '" + p[0] + "' ELSE '-' END")
                            .c_str());
         return out;
     };
@@ -351,8 +353,7 @@ TEST(RegistryMv, GrantsReachTheDeltaTablesAndRevokesTakeThemAway) {
     // Row locks: L<n> gets the privileges given.
     ASSERT_EQ(as(c, "CREATE TABLE l5 (objectid INTEGER)"), 0);
     _ZE_Registration locked = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ROW_LOCKS);
-    ASSERT_EQ(DB_registered_table_grant_access(c.get(), &locked, DB_GRANT_SELECT, 0, u"ALICE"),
-              0);
+    ASSERT_EQ(DB_registered_table_grant_access(c.get(), &locked, DB_GRANT_SELECT, 0, u"ALICE"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(privileges("l5"), "S---");
     // A user name that is not one is refused before any statement.
@@ -397,8 +398,7 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     ASSERT_EQ(run("INSERT INTO zel.a5 VALUES (4, 'p4b', 1, 0, 1), (4, 'p4c', 1, 0, 2), (7, "
                   "'p7', 1, 0, 2)"),
               0);
-    ASSERT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 4, 2, -1, nullptr,
-                                                  0),
+    ASSERT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 4, 2, -1, nullptr, 0),
               0);
     db_transaction_commit(c.get());
     EXPECT_EQ(rowsOf("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY "
@@ -432,8 +432,7 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     // of its versions go; state 1's stay.
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"2"), 0);
     db_transaction_commit(c.get());
-    EXPECT_EQ(rowsOf("SELECT string_agg(objectid || '/' || zel_state_id, ',') FROM zel.a5"),
-              "4/1");
+    EXPECT_EQ(rowsOf("SELECT string_agg(objectid || '/' || zel_state_id, ',') FROM zel.a5"), "4/1");
     EXPECT_EQ(rowsOf("SELECT COALESCE(string_agg(deleted_at || '/' || zel_deletes_row_id || '/' "
                      "|| zel_state_id, ','), '-') FROM zel.d5"),
               "-");
@@ -449,8 +448,7 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     c->cache.max_cursors = saved_max;
     db_transaction_commit(c.get());
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.a5") + rowsOf("SELECT COUNT(*) FROM zel.d5"), "00");
-    EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"1,x"),
-              ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"1,x"), ZE_INVALID_PARAM_VALUE);
     EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u""), ZE_INVALID_PARAM_VALUE);
 
     // Truncate empties both delta tables.
@@ -499,9 +497,9 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
     EXPECT_EQ(indexesOf("parcels"), "parcels_code_and_area_index_of_forty_chr:code+area,"
                                     "parcels_name_ix:name,r5_zel_rowid_uk(U):objectid");
     // Unique: refused without base save; with it unique on the base table only.
-    EXPECT_EQ(DB_registered_table_create_index(c.get(), &reg, u"AREA", 1, 1, u"PARCELS_AREA_UK",
-                                               nullptr),
-              DB_MV_UNIQUE_REFUSED);
+    EXPECT_EQ(
+        DB_registered_table_create_index(c.get(), &reg, u"AREA", 1, 1, u"PARCELS_AREA_UK", nullptr),
+        DB_MV_UNIQUE_REFUSED);
     _ZE_Registration base_save = parcelsReg(DB_REG_MULTIVERSION | DB_REG_BASE_SAVE);
     ASSERT_EQ(DB_registered_table_create_index(c.get(), &base_save, u"AREA", 1, 1,
                                                u"PARCELS_AREA_UK", u" \t"),
@@ -513,9 +511,9 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
               "parcels_area_uk:true,parcels_area_uk_a:false");
     // An adds index that fails drops the base index again.
     ASSERT_EQ(as(c, "CREATE INDEX parcels_code_ix_a ON a5 (area, name)"), 0);
-    EXPECT_EQ(DB_registered_table_create_index(c.get(), &reg, u"CODE", 0, 1, u"PARCELS_CODE_IX",
-                                               nullptr),
-              DB_ERR_INDEX_EXISTS);
+    EXPECT_EQ(
+        DB_registered_table_create_index(c.get(), &reg, u"CODE", 0, 1, u"PARCELS_CODE_IX", nullptr),
+        DB_ERR_INDEX_EXISTS);
     db_transaction_rollback(c.get());
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM pg_class WHERE relname = 'parcels_code_ix'"), "0");
     ASSERT_EQ(as(c, "DROP INDEX parcels_code_ix_a"), 0);
@@ -550,8 +548,8 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
     // Another user, not the owner, is refused.
     CatalogLayer other;
     ASSERT_TRUE(connectUser(other, "alice"));
-    EXPECT_EQ(DB_registered_table_create_index(other.get(), &reg, u"CODE", 0, 1,
-                                               u"PARCELS_CODE_IX", nullptr),
+    EXPECT_EQ(DB_registered_table_create_index(other.get(), &reg, u"CODE", 0, 1, u"PARCELS_CODE_IX",
+                                               nullptr),
               DB_ERR_NO_PRIVILEGE);
     EXPECT_EQ(DB_registered_table_drop_index(other.get(), &reg, u"PARCELS_C_IX"),
               DB_ERR_NO_PRIVILEGE);
@@ -559,4 +557,103 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
               DB_ERR_NO_PRIVILEGE);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
     db_transaction_commit(c.get());
+}
+
+TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    parcels(c, "1, 2, 3, 4, 5, 6"); // the versioning tables
+    startWithout({"TABLE zel.a7", "TABLE zel.d7"});
+    roadsLayer(c);
+    dbtuneTable(c, {{"DEFAULTS", "B_INDEX_USER", "PCTFREE 0"}});
+    ASSERT_EQ(featuresOfLayer1(5), 0);
+    // The feature ids of removed versions go through a temporary log file.
+    c->zel_id = 0;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    ASSERT_EQ(run("INSERT INTO zel.roads VALUES ('main', 1), ('side', 2), ('none', NULL)"), 0);
+    _ZE_Registration reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
+    ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
+    reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER;
+    reg.minimum_id = 1;
+    // The shape column cannot be the row id; OBJECTID is added and filled.
+    _ZE_Registration by_shape = reg;
+    ZES_wstrcpy(by_shape.rowid_column, u"SHAPE");
+    EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &by_shape), DB_REG_ROWID_UNUSABLE);
+    ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0)
+        << c->xerr.ext_error << " " << oradrv::toUtf8(dbtest::S(c->xerr.err_msg1)) << " "
+        << oradrv::toUtf8(dbtest::S(c->xerr.err_msg2));
+    reg.flags |= DB_REG_MULTIVERSION;
+    c->deltas_with_ri = 1;
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf("SELECT string_agg(objectid || '/' || name, ',' ORDER BY objectid) FROM "
+                     "zel.roads"),
+              "1/main,2/side,3/none");
+    EXPECT_EQ(columnsOf("a7"), "name:nvarchar2:YES,shape:numeric(38):YES,objectid:numeric(38):NO,"
+                               "zel_state_id:numeric(38):NO");
+
+    // Versions of state 2 that use shape 2 (also the base row's) and
+    // shape 3 and 4 (theirs alone); state 3 uses shape 5.
+    ASSERT_EQ(run("INSERT INTO zel.a7 VALUES ('side2', 2, 2, 2), ('main2', 3, 1, 2), ('new', 4, "
+                  "9, 2), ('new3', 5, 10, 3)"),
+              0);
+    ASSERT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 1, 2, 2, 2, nullptr, 0),
+              0);
+    ASSERT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 1, 1, 2, 3, nullptr, 0),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,4,5 S=1,2,4,5");
+    // A version whose shape another version still uses keeps it.
+    ASSERT_EQ(run("INSERT INTO zel.a7 VALUES ('new2', 4, 9, 3)"), 0);
+    ASSERT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 1, 9, 2, 4, nullptr, 0),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,4,5 S=1,2,4,5");
+    EXPECT_EQ(rowsOf("SELECT string_agg(name, ',' ORDER BY name) FROM zel.a7"), "new2,new3");
+
+    // Removing state 3 takes the shapes only its versions used.
+    ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1,2 S=1,2");
+
+    // Disable: the layer's delete-cascade trigger is back on the table.
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(exists("a7") + exists("d7"), "00");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM pg_trigger t WHERE t.tgrelid = 'zel.roads'::regclass "
+                     "AND NOT t.tgisinternal"),
+              "1");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+
+    // A row log file of ids, and the feature ids of a state's versions.
+    _ZE_LogFile rows;
+    const LONG ids[] = {3, 1, 2};
+    ASSERT_EQ(S_create_row_logfile(c.get(), &reg, ids, 3, &rows), 0);
+    LONG count = 0;
+    ASSERT_EQ(DB_log_count(c.get(), &rows, &count), 0);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(DB_log_delete(c.get(), rows.logfile_name), 0);
+    reg.flags |= DB_REG_MULTIVERSION;
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a7 VALUES ('a', 1, 1, 2), ('b', 2, 2, 2), ('c', NULL, 3, 2), "
+                  "('d', 2, 4, 3)"),
+              0);
+    _ZE_LogFile features;
+    LONG handle = 0;
+    ASSERT_EQ(db_open_delete_features_logfile(c.get(), &reg, u"ZEL.A7", &features, &handle), 0);
+    ASSERT_EQ(S_add_shape_ids_to_delete_feature_logfile(c.get(), &features, handle, nullptr, u"2",
+                                                        nullptr, 0),
+              0);
+    ASSERT_EQ(DB_log_count(c.get(), &features, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(
+        S_add_shape_ids_to_delete_feature_logfile(c.get(), &features, 0, nullptr, u"2", nullptr, 0),
+        -45);
+    ASSERT_EQ(DB_log_close(c.get(), handle), 0);
+    ASSERT_EQ(DB_log_delete(c.get(), features.logfile_name), 0);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    DB_log_end(c.get());
+    db_free_layers_cache(c.get());
 }
