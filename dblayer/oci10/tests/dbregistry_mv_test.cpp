@@ -188,11 +188,11 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
         LONG minimum_id;
         const char* expected; // the ids in name order
     } cases[] = {
+        {"", 1, "1,2,3,4,5,6"},                             // added
         {"3, 1, 3, 7, 8, 9", 1, "1,2,3,4,5,6"},             // duplicates: renumbered
         {"3, 0, 4, 7, 8, 9", 10, "10,11,12,13,14,15"},      // 0: renumbered from minimum_id
         {"3, NULL, 4, 7, 8, 9", 1, "1,2,3,4,5,6"},          // NULL: renumbered
         {"30, 10, 40, 70, 80, 90", 1, "30,10,40,70,80,90"}, // kept
-        {"", 1, "1,2,3,4,5,6"},                             // added
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.objectids);
@@ -228,7 +228,7 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
     ZES_wstrcpy(area.rowid_column, u"AREA");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &area), DB_REG_ROWID_UNUSABLE);
     startWithout({"VIEW zel.parcels_v"});
-    ASSERT_EQ(as(c, "CREATE VIEW parcels_v AS SELECT objectid, name FROM parcels"), 0);
+    ASSERT_TRUE(raw("CREATE VIEW zel.parcels_v AS SELECT objectid, name FROM zel.parcels"));
     _ZE_Registration view = regOf(registrationOf(6, u"PARCELS_V", u"OBJECTID"));
     ZES_wstrcpy(view.config_keyword, u"DEFAULTS");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &view), 0);
