@@ -228,7 +228,8 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
     ZES_wstrcpy(area.rowid_column, u"AREA");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &area), DB_REG_ROWID_UNUSABLE);
     startWithout({"VIEW zel.parcels_v"});
-    ASSERT_TRUE(raw("CREATE VIEW zel.parcels_v AS SELECT objectid, name FROM zel.parcels"));
+    ASSERT_TRUE(raw("CREATE VIEW zel.parcels_v AS SELECT objectid, name FROM zel.parcels; "
+                    "ALTER VIEW zel.parcels_v OWNER TO zel"));
     _ZE_Registration view = regOf(registrationOf(6, u"PARCELS_V", u"OBJECTID"));
     ZES_wstrcpy(view.config_keyword, u"DEFAULTS");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &view), 0);
