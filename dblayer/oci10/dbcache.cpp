@@ -498,7 +498,10 @@ void db_cache_generic_free(DB_GenericCursor* node, ZE_ERRLOG* /*error_log*/) {
     if (!node)
         return;
     dbcache_detail::freeSda(&node->sda);
-    if (node->object && node->query_type >= 1 && node->query_type <= 5 && node->object_free)
+    // Types 1-5 bind objects; type 9 (the delete mark) keeps its bind area.
+    if (node->object &&
+        ((node->query_type >= 1 && node->query_type <= 5) || node->query_type == 9) &&
+        node->object_free)
         node->object_free(node->object);
     node->object = nullptr;
     node->active = 0;

@@ -378,6 +378,8 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     int has = -1;
     ASSERT_EQ(DB_registered_table_has_delta_rows(c.get(), &reg, &has), 0);
     EXPECT_EQ(has, 0);
+    // Room for the statements the edits keep in the generic cache.
+    c->cache.max_cursors = 50;
 
     // Delete marks: a base row (state 0) and an adds version; the second
     // and third use the cached statement.
@@ -441,6 +443,10 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     // and with the cache full (the statements made for the call alone).
     ASSERT_EQ(DB_registered_table_remove_state(c.get(), &reg, 3), 0);
     ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 5, 0, 1), 0);
+    EXPECT_EQ(c->cache.generic_entries_used, 1);
+    EXPECT_GE(c->cache.generic_hits, 2);
+    // With the cache full, the statements are made for the call alone.
+    db_cache_free(c.get());
     const int32_t saved_max = c->cache.max_cursors;
     c->cache.max_cursors = 0;
     ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 6, 0, 1), 0);
