@@ -90,6 +90,15 @@ int runStatement(_DB_ConnectionRecord* conn, const WCHAR* sql) {
     return db_oci_error_to_zel(rc);
 }
 
+// The registration's table and row-id column may reach statement texts:
+// 0, or -322 for a name that is not an identifier.
+int checkNames(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+    WCHAR table[DB_NAME_OUT_UNITS];
+    baseTable(conn, reg, table);
+    int rc = db_table_check_name(conn, table);
+    return rc != 0 ? rc : db_column_check_name(conn, reg->rowid_column);
+}
+
 } // namespace
 
 // ---- Delete marks ----------------------------------------------------------------------
@@ -100,6 +109,11 @@ int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR deletes[DB_NAME_OUT_UNITS], sql[DB_NAME_OUT_UNITS + 160];
+    WCHAR table[DB_NAME_OUT_UNITS];
+    baseTable(conn, reg, table);
+    int checked = db_table_check_name(conn, table);
+    if (checked != 0)
+        return checked;
     db_make_deletes_table_name(reg->id, reg->owner, deletes);
     ZES_wsprintf(sql, "INSERT INTO %U (%U,%U,%U) VALUES (:d1,:d2,:d3)", deletes, u"ZEL_STATE_ID",
                  u"ZEL_DELETES_ROW_ID", u"DELETED_AT");
@@ -236,6 +250,9 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
                                         LONG raster_id) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
+    int rc = checkNames(conn, reg);
+    if (rc != 0)
+        return rc;
     WCHAR adds[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, adds);
     std::string state = std::to_string(static_cast<long long>(state_id));
@@ -244,7 +261,7 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
     std::u16string sql(2 * DB_NAME_OUT_UNITS + 200, u'\0');
     ZES_wsprintf(&sql[0], sql.size(), "DELETE FROM %U WHERE %U = %d AND %U = %U", adds,
                  reg->rowid_column, static_cast<int>(row_id), u"ZEL_STATE_ID", state_text);
-    int rc = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+    rc = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
     if (rc != 0)
         return rc > 0 ? db_oci_error_to_zel(rc) : rc;
 

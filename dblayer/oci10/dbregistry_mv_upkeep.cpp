@@ -339,7 +339,11 @@ int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int mod
 int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = 0;
+    WCHAR base[DB_NAME_OUT_UNITS];
+    DB_table_make_name(conn, reg->owner, reg->table, base);
+    int rc = db_table_check_name(conn, base);
+    if (rc != 0)
+        return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {
         WCHAR table[DB_NAME_OUT_UNITS];
         db_make_adds_table_name(reg->id, reg->owner, table);
@@ -369,6 +373,9 @@ int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registrat
             return t;
         archive.history_table[225] = 0;
         archive.to_date_name[31] = 0;
+        if ((t = db_table_check_name(conn, archive.history_table)) != 0 ||
+            (t = db_column_check_name(conn, archive.to_date_name)) != 0)
+            return t;
         struct tm when;
         std::memset(&when, 0, sizeof when);
         ZES_localtime(static_cast<time_t>(now), &when);
@@ -412,6 +419,11 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_
         std::vector<int64_t> ids;
         if (!parseStates(states, &ids))
             return ZE_INVALID_PARAM_VALUE;
+        WCHAR table[DB_NAME_OUT_UNITS];
+        DB_table_make_name(conn, reg->owner, reg->table, table);
+        int checked = db_table_check_name(conn, table);
+        if (checked != 0)
+            return checked;
         // With a layer, the feature ids of the adds rows that go are
         // collected first (raster and XML columns come with their storage
         // code).

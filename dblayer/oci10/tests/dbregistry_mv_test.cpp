@@ -476,6 +476,19 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     EXPECT_EQ(S_execute_dmlsql(c.get(), u"DELETE FROM zel.a5", DB_EXEC_DEFAULT, u"test"),
               ZE_TABLE_NOEXIST);
     db_transaction_rollback(c.get());
+    // Names that are not identifiers never reach a statement.
+    _ZE_Registration bad = parcelsReg(DB_REG_MULTIVERSION);
+    ZES_wstrcpy(bad.table, u"PARCELS; DROP TABLE zel.parcels");
+    EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &bad, u"1"), DB_ERR_NOT_IDENTIFIER);
+    EXPECT_EQ(DB_registered_table_truncate(c.get(), &bad), DB_ERR_NOT_IDENTIFIER);
+    EXPECT_EQ(DB_registered_table_insert_delete_row(c.get(), &bad, 1, 0, 1), DB_ERR_NOT_IDENTIFIER);
+    _ZE_Registration bad_rowid = parcelsReg(DB_REG_MULTIVERSION);
+    ZES_wstrcpy(bad_rowid.rowid_column, u"OBJECTID = 1 OR 1");
+    EXPECT_EQ(
+        DB_registered_table_delete_adds_row(c.get(), nullptr, &bad_rowid, 0, 1, 1, -1, nullptr, 0),
+        DB_ERR_NOT_IDENTIFIER);
+    EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &bad_rowid), DB_ERR_NOT_IDENTIFIER);
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.parcels"), "6");
     _ZE_Registration single = parcelsReg();
     ASSERT_EQ(DB_registered_table_has_delta_rows(c.get(), &single, &has), 0);
     EXPECT_EQ(has, 0);
