@@ -177,6 +177,18 @@ struct IndexDefs {
     ZE_INDEX_DEFW* data() { return defs.data(); }
 };
 
+// The archive of ZEL.PARCELS as the server's archive lookup gives it.
+int findParcelsArchive(void*, const WCHAR* table, const WCHAR*, _ZE_ArchiveInfo* archive) {
+    if (ZES_wstrcasecmp(table, u"ZEL.PARCELS") != 0)
+        return -1;
+    std::memcpy(archive->tag, "ArC", 4);
+    ZES_wstrcpy(archive->archiving_table, u"ZEL.PARCELS");
+    ZES_wstrcpy(archive->history_table, u"ZEL.PARCELS_H");
+    ZES_wstrcpy(archive->from_date_name, u"FROM_DATE");
+    ZES_wstrcpy(archive->to_date_name, u"TO_DATE");
+    return 0;
+}
+
 } // namespace
 
 TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
@@ -613,6 +625,26 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     EXPECT_EQ(columnsOf("a7"), "name:nvarchar2:YES,shape:numeric(38):YES,objectid:numeric(38):NO,"
                                "zel_state_id:numeric(38):NO");
 
+    // A layer's grants reach its side tables and the delta tables.
+    raw("REVOKE ALL ON zel.roads, zel.f1, zel.s1 FROM alice");
+    ASSERT_EQ(DB_registered_table_grant_access(c.get(), &reg, DB_GRANT_SELECT | DB_GRANT_UPDATE, 0,
+                                               u"ALICE"),
+              0);
+    db_transaction_commit(c.get());
+    const char* const kAsAlice =
+        "SELECT string_agg(t || ':' || has_table_privilege('alice', 'zel.' || t, 'SELECT') || "
+        "'/' || has_table_privilege('alice', 'zel.' || t, 'UPDATE') || '/' || "
+        "has_table_privilege('alice', 'zel.' || t, 'INSERT'), ',' ORDER BY t) FROM "
+        "unnest(ARRAY['roads', 'f1', 'a7', 'd7']) t";
+    EXPECT_EQ(rowsOf(kAsAlice),
+              "a7:true/true/true,d7:true/true/true,f1:true/true/true,roads:true/true/false");
+    ASSERT_EQ(DB_registered_table_revoke_access(c.get(), &reg, DB_GRANT_SELECT | DB_GRANT_UPDATE,
+                                                u"ALICE"),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf(kAsAlice), "a7:false/false/false,d7:false/false/false,f1:false/false/false,"
+                                "roads:false/false/false");
+
     // Versions of state 2 that use shape 2 (also the base row's) and
     // shape 3 and 4 (theirs alone); state 3 uses shape 5.
     ASSERT_EQ(run("INSERT INTO zel.a7 VALUES ('side2', 2, 2, 2), ('main2', 3, 1, 2), ('new', 4, "
@@ -676,4 +708,80 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     db_transaction_commit(c.get());
     DB_log_end(c.get());
     db_free_layers_cache(c.get());
+}
+
+TEST(RegistryMv, TruncatingAnArchivedTableClosesItsOpenHistoryRows) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    parcels(c, "1, 2, 3, 4, 5, 6");
+    startWithout({"TABLE zel.parcels_h"});
+    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ARCHIVING);
+    ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE parcels_h (objectid INTEGER, from_date DATE, to_date DATE)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.parcels_h VALUES (1, DATE '2020-01-01', DATE '2021-01-01'), "
+                  "(1, DATE '2021-01-01', TIMESTAMP '9999-12-31 23:59:59'), (2, DATE "
+                  "'2020-01-01', TIMESTAMP '9999-12-31 23:59:59')"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.a5 VALUES (7, 'p7', 1, 0, 1)"), 0);
+    ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 1, 0, 1), 0);
+    db_transaction_commit(c.get());
+    // Without the server's archive lookup the history cannot be found.
+    EXPECT_EQ(DB_registered_table_truncate(c.get(), &reg), ZE_FAILURE);
+    db_transaction_rollback(c.get());
+    c->server_link.CB_archive_find = reinterpret_cast<DB_ServerCallback>(&findParcelsArchive);
+    ASSERT_EQ(DB_registered_table_truncate(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    c->server_link.CB_archive_find = nullptr;
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.a5") + rowsOf("SELECT COUNT(*) FROM zel.d5"), "00");
+    // Both open rows closed at one time, now; the closed row kept.
+    EXPECT_EQ(rowsOf("SELECT string_agg(objectid || ':' || (to_date > now() - interval '1 "
+                     "hour' AND to_date < now() + interval '1 hour'), ',' ORDER BY objectid, "
+                     "from_date) FROM zel.parcels_h"),
+              "1:false,1:true,2:true");
+    EXPECT_EQ(rowsOf("SELECT COUNT(DISTINCT to_date) FROM zel.parcels_h WHERE to_date > DATE "
+                     "'2022-01-01'"),
+              "1");
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    startWithout({"TABLE zel.parcels_h"});
+}
+
+TEST(RegistryMv, AFailingFlagProcedureGivesItsCodeAndText) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    parcels(c, "1, 2, 3, 4, 5, 6");
+    const std::string saved =
+        pg("SELECT pg_get_functiondef('version_util.flag_mvtable_modified'::regproc)");
+    ASSERT_EQ(saved.rfind("CREATE OR REPLACE PROCEDURE", 0), 0u) << saved;
+    struct Case {
+        const char* body;
+        int rc;
+        int dbms;
+    } cases[] = {
+        {"RAISE EXCEPTION 'state is closed' USING ERRCODE = 'Z0015'", -15, 0},
+        {"INSERT INTO mvtables_modified (state_id, registration_id) VALUES (NULL, NULL)", -51,
+         -1400},
+    };
+    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_STATEINFO state{};
+    state.state_id = 2;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.body);
+        ASSERT_TRUE(raw(std::string("CREATE OR REPLACE PROCEDURE "
+                                    "version_util.flag_mvtable_modified(registration_id numeric, "
+                                    "state_id numeric) LANGUAGE plpgsql AS $$ BEGIN ") +
+                        k.body + "; END $$"));
+        EXPECT_EQ(DB_registered_table_mark_modified(c.get(), &reg, &state), k.rc);
+        EXPECT_EQ(c->xerr.ext_error, k.dbms);
+        EXPECT_EQ(dbtest::S(c->xerr.err_msg1),
+                  u"Error executing stored procedure zel.version_util.flag_mvtable_modified");
+        EXPECT_NE(dbtest::S(c->xerr.err_msg2), u"");
+        db_transaction_rollback(c.get());
+    }
+    ASSERT_TRUE(raw(saved));
+    EXPECT_EQ(DB_registered_table_mark_modified(c.get(), &reg, &state), 0);
+    db_transaction_rollback(c.get());
 }
