@@ -309,7 +309,7 @@ TEST(RegistryMv, EnableMakesTheDeltaTablesWithKeysIndexesAndDisableDropsThem) {
     EXPECT_EQ(DB_registered_table_multiversion(c.get(), &missing, 1), ZE_TABLE_NOEXIST);
     _ZE_Registration no_rowid = parcelsReg();
     ZES_wstrcpy(no_rowid.rowid_column, u"NO_SUCH_ID");
-    EXPECT_NE(DB_registered_table_multiversion(c.get(), &no_rowid, 1), 0);
+    EXPECT_EQ(DB_registered_table_multiversion(c.get(), &no_rowid, 1), DB_ERR_COLUMN_NOT_FOUND);
     db_transaction_rollback(c.get());
     EXPECT_EQ(exists("a5") + exists("d5"), "00");
     _ZE_Registration unknown_keyword = parcelsReg();
