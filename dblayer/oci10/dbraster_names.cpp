@@ -84,8 +84,7 @@ int db_rastercolumn_read_names(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
     return 0;
 }
 
-void db_make_raster_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord*, LONG id,
-                               WCHAR* out) {
+void db_make_raster_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord*, LONG id, WCHAR* out) {
     drTableName(conn, id, "ZEL_RAS_", out);
 }
 
@@ -98,8 +97,7 @@ void db_make_auxiliary_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord*,
     drTableName(conn, id, "ZEL_AUX_", out);
 }
 
-void db_make_block_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord*, LONG id,
-                              WCHAR* out) {
+void db_make_block_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord*, LONG id, WCHAR* out) {
     drTableName(conn, id, "ZEL_BLK_", out);
 }
 

@@ -57,13 +57,20 @@ TEST(DbRasterNames, TablesOfARasterColumnOnTheScriptedDriver) {
         int32_t dbms_code;
     };
     const Case cases[] = {
-        {"found", {"RASTER_COLUMNS", 0, {"OWNER", "TABLE_NAME", "RASTER_COLUMN"}, {{"IMG", "PHOTOS", "PIC"}}},
-         12, "IMG", 0},
+        {"found",
+         {"RASTER_COLUMNS",
+          0,
+          {"OWNER", "TABLE_NAME", "RASTER_COLUMN"},
+          {{"IMG", "PHOTOS", "PIC"}}},
+         12,
+         "IMG",
+         0},
         {"owner of 30 characters, largest id",
          {"RASTER_COLUMNS", 0, {"OWNER", "TABLE_NAME", "RASTER_COLUMN"}, {{owner30, "T", "C"}}},
-         2147483647, owner30, 0},
-        {"missing", {"RASTER_COLUMNS", 0, {"OWNER", "TABLE_NAME", "RASTER_COLUMN"}, {}}, 5, "",
+         2147483647,
+         owner30,
          0},
+        {"missing", {"RASTER_COLUMNS", 0, {"OWNER", "TABLE_NAME", "RASTER_COLUMN"}, {}}, 5, "", 0},
         {"failing read", {"RASTER_COLUMNS", 942}, 5, "", 942},
     };
     for (const Case& c : cases) {
@@ -147,9 +154,15 @@ TEST(DbRasterNames, RasterColumnsOfTheInstanceNameTablesAndColumns) {
         int expected;
     };
     const Case cases[] = {
-        {u"PICTURE", 1},        {u"picture", 1},         {u"PHOTOS.PICTURE", 1},
-        {u"ZEL.PHOTOS.PICTURE", 1}, {u"OTHER.PICTURE", 0}, {u"BOB.PHOTOS.PICTURE", 0},
-        {u"SHAPE", 0},          {u"\"picture\"", 0},     {u"", 0},
+        {u"PICTURE", 1},
+        {u"picture", 1},
+        {u"PHOTOS.PICTURE", 1},
+        {u"ZEL.PHOTOS.PICTURE", 1},
+        {u"OTHER.PICTURE", 0},
+        {u"BOB.PHOTOS.PICTURE", 0},
+        {u"SHAPE", 0},
+        {u"\"picture\"", 0},
+        {u"", 0},
     };
     EXPECT_EQ(db_is_raster_column(st.s, u"PICTURE"), 0); // no raster column yet
     ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, 4), 0);
