@@ -18,6 +18,7 @@
 #include "dblayer_io_user.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_imv.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -489,6 +490,15 @@ int enable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
 }
 
 int disable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+    // The multiversion view goes first: PostgreSQL refuses to drop a table
+    // that a view reads (Oracle leaves the view invalid). Its result is the
+    // call's when nothing else fails.
+    int view_rc = 0;
+    if (reg->view_name[0] != 0) {
+        _ZE_Registration multiversioned = *reg;
+        multiversioned.flags |= DB_REG_MULTIVERSION;
+        view_rc = DB_registered_table_delete_imv_view(conn, &multiversioned);
+    }
     WCHAR name[DB_NAME_OUT_UNITS];
     ZE_ERRORW after_adds{};
     for (int which = 1; which <= 2; ++which) {
@@ -527,9 +537,7 @@ int disable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
         }
     }
     // Raster columns and XML columns come with their storage code.
-    // The multiversion view (registrations with a view name) is deleted by
-    // the view code: DB_registered_table_delete_imv_view.
-    return rc;
+    return rc != 0 ? rc : view_rc;
 }
 
 } // namespace

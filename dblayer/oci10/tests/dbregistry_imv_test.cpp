@@ -23,6 +23,7 @@
 #include "OraToPg.h"
 #include "VersionedInstanceEnv.h"
 #include "dbregistry_imv.h"
+#include "dbregistry_mv.h"
 #include "dbsetup_tables.h"
 #include "sql_gen_imv.h"
 #include "zellayer.h"
@@ -543,6 +544,24 @@ TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
     EXPECT_EQ(viewTriggers(), "-");
     // A view that is not there.
     EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &reg), -37);
+}
+
+TEST(MultiversionView, GoesWithTheDeltaTablesWhenTheTableIsSingleVersionAgain) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    Model m;
+    ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
+    const _ZE_Registration reg = registration();
+    ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(viewCount(), "1");
+    EXPECT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(viewCount(), "0");
+    EXPECT_EQ(viewTriggers(), "-");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                  "WHERE n.nspname = 'bob' AND c.relname IN ('a61', 'd61')"),
+              "0");
 }
 
 TEST(MultiversionView, AFailingTriggerLeavesNoView) {
