@@ -12,6 +12,7 @@
 #include "dblayer_cache.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
 #include "sql_gen_imv.h"
@@ -31,28 +32,11 @@ constexpr int kNoPrivilege = -25;
 constexpr LONG kRegLayer = 0x4;
 constexpr LONG kRegMultiversion = 0x8;
 
-// Runs a data-change or definition statement once through the access layer:
-// 0; ORA-942 gives -37 and ORA-1031 -25; any other failure is recorded,
-// logged with the statement and the caller's text, and gives -51.
+
+// A view or trigger statement run as DDL, its failure logged with the
+// message about the object.
 int executeStatement(_DB_ConnectionRecord* conn, const WCHAR* sql, const std::u16string& text) {
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    int rc = db_sda_prepare_stmt(&sda, sql);
-    if (rc == 0)
-        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
-    DB_OCI_ERROR error = db_sda_oci_error(&sda);
-    db_sda_free(&sda);
-    if (rc == 0)
-        return 0;
-    const int code = error.code != 0 ? error.code : rc;
-    if (code == 942)
-        return kTableNotFound;
-    if (code == 1031)
-        return kNoPrivilege;
-    dberr(conn, error);
-    dbadm::logf(conn, "S_execute_dmlsql (\"%U\") Execute Immediate error (%d).\n%U\n", sql, code,
-                text.c_str());
-    return ZE_DBMS_ERROR;
+    return S_execute_dmlsql(conn, sql, DB_EXEC_DEFAULT, text.c_str());
 }
 
 // The table's layer (null without one). 0, or the lookup's failure.
