@@ -32,7 +32,6 @@ constexpr int kNoPrivilege = -25;
 constexpr LONG kRegLayer = 0x4;
 constexpr LONG kRegMultiversion = 0x8;
 
-
 // A view or trigger statement run as DDL, its failure logged with the
 // message about the object.
 int executeStatement(_DB_ConnectionRecord* conn, const WCHAR* sql, const std::u16string& text) {
