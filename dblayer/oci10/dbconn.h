@@ -259,6 +259,17 @@ struct DB_CursorCaches {
     int32_t spatial_hits, spatial_misses, spatial_created;
 };
 
+// ---- Lineage join predicates (dbstate_select) -------------------------------
+// One of the connection's lineage join predicates: the text that the
+// difference and edit filters insert after "= SL.lineage_id AND ", with its
+// bind values. The text is a growable builder, null until first written.
+struct DB_LineageJoin {
+    SQLStringBuilder* text;
+    int64_t lineage_name;
+    int64_t state_id;
+    int64_t common_ancestor;
+};
+
 // ---- The record ------------------------------------------------------------
 
 struct _DB_ConnectionRecord {
@@ -396,5 +407,20 @@ struct _DB_ConnectionRecord {
     //      the engine owner when the engine's package made it ----
     WCHAR keyset_table_name[DB_NAME_UNITS * 2 + 2];
     int32_t keyset_by_package;
+
+    // ---- State selection (dbstate_select): the lineage join predicates the
+    //      lineage texts leave for the difference and edit filters, and the
+    //      temporary log file of a long state list (allocated when first
+    //      used, freed by db_state_select_release) ----
+    DB_LineageJoin source_lineage_join;
+    DB_LineageJoin diff_lineage_join;
+    DB_LineageJoin source_sublineage_join;
+    DB_LineageJoin diff_sublineage_join;
+    DB_LineageJoin past_sublineage_join;
+    struct _ZE_LogFile* state_list_log;
+    int32_t state_list_log_open; // non-zero while that log file exists
+    // A log-file element's data id the statement binds as ":lf_data_id".
+    int32_t lf_data_bind_pending;
+    int32_t lf_data_id;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -1,0 +1,90 @@
+// Element writers of the version filters: the select list of one branch
+// (with the constant state 0 of base rows, the row address and state id that
+// blob fetches need, the attributes of an ST_GEOMETRY shape), the subqueries
+// and predicates that restrict a branch to a log file, a keyset or a bound
+// collection of row ids, and three helpers on user WHERE clauses. Each
+// writer appends to an SQL text builder and returns 0 or its error (-250,
+// -12) unless it says otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelectTable;
+struct _ZE_LogFile;
+struct SQLStringBuilder;
+struct ZE_KEYSET_PARAMS;
+
+// Flags of a describe property list.
+enum {
+    DB_PLIST_NOT_USABLE_1 = 0x0001,
+    DB_PLIST_ROW_ADDRESS = 0x0004,
+    DB_PLIST_EXTRA_1 = 0x0008,
+    DB_SELECT_STATE_ID_FLAG = 0x0010,
+    DB_PLIST_EXTRA_2 = 0x0020,
+    DB_PLIST_EXTRA_3 = 0x0040,
+    DB_PLIST_NOT_USABLE_2 = 0x2000,
+    DB_PLIST_NOT_USABLE_3 = 0x4000,
+    DB_PLIST_NOT_USABLE_4 = 0x8000,
+    DB_PLIST_STGEOM_COLUMN = 0x20000
+};
+
+// The describe property list a stream's query set-up caches: the described
+// column names by position and the positions of the special columns (-1
+// when absent).
+struct DB_SelectPropertyList {
+    WCHAR** names;
+    int32_t name_count;
+    int32_t spatial_position;
+    int32_t state_id_position;
+    int32_t row_address_position;
+    int32_t extra_count;        // further columns counted
+    int32_t extra_positions[3]; // the 0x08, 0x20 and 0x40 columns
+    int32_t stgeom_position;    // the 0x20000 column
+    int32_t flags;
+};
+
+// Registered-column flag that asks for the row address in the select list.
+enum { DB_REGCOL_NEEDS_ROW_ADDRESS = 0x08 };
+
+// 1 when the text is null or holds only blanks, line feeds and tabs.
+int db_is_string_empty(const WCHAR* text);
+// Appends a user constraint to statement in place (the caller's buffer must
+// hold it): nothing for an empty one; otherwise a blank, then a constraint
+// that begins with "where " loses that word and follows "and ", one that
+// begins with "order", "group" or "union" stands as it is, any other
+// follows "and " (words in any case, after leading blanks).
+void DB_sql_append_constraint(WCHAR* statement, const WCHAR* constraint);
+// True when the name is not "null" (any case) and is a valid identifier.
+int S_is_column_name(_DB_ConnectionRecord* conn, const WCHAR* name);
+
+// 1 when the stream's property list may write the select list.
+int S_set_desc_cache_plist(const _DB_StreamRecord* stream);
+// The select list of one branch of a filter (alias "b" the business table,
+// "a" the adds table), ended by a blank and a line end. The error of the
+// column-registry callback is returned.
+int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                      const _DB_StateSelectTable* entry, const char* alias, int32_t row_address,
+                      const WCHAR* spatial_column, const _ZE_LogFile* output_log,
+                      SQLStringBuilder* sb);
+// The attributes of an ST_GEOMETRY shape column under the alias.
+int S_stgeom_add_aliased_attributes(const _DB_StreamRecord* stream, SQLStringBuilder* sb,
+                                    const char* alias, const WCHAR* spatial_column, int first);
+
+// Log file: the subquery of its ids (alias LF) and the predicate for alias.
+int S_add_logfile_query_expression(_DB_ConnectionRecord* conn, const _ZE_LogFile* log_file,
+                                   SQLStringBuilder* sb);
+int S_add_logfile_where_element(_DB_ConnectionRecord* conn, const _ZE_LogFile* log_file,
+                                const char* alias, SQLStringBuilder* sb);
+// Keyset: the subquery of one keyset's values (alias KS) and the predicate.
+int S_add_keyset_query_expression(_DB_ConnectionRecord* conn, const ZE_KEYSET_PARAMS* keyset,
+                                  SQLStringBuilder* sb);
+int S_add_keyset_where_element(_DB_ConnectionRecord* conn, const ZE_KEYSET_PARAMS* keyset,
+                               const char* alias, SQLStringBuilder* sb);
+// Bound collection of row ids (":numtab", alias lf) and the predicate.
+int S_add_multiset_logfile_query_expression(_DB_ConnectionRecord* conn, SQLStringBuilder* sb);
+int S_add_multiset_where_element(_DB_ConnectionRecord* conn, const char* alias,
+                                 const WCHAR* row_id_column, SQLStringBuilder* sb);

@@ -1,0 +1,781 @@
+// State selection of versioned reads: the texts of the standard version
+// filter and of the lineage SELECTs (cases as data, written in the
+// templates' own notation, "|" for a line end), the size probe and the
+// set-operator test, and above all the filters run on the test cluster over a
+// versioned table and a state tree, each state's rows compared with a
+// reference model that replays the edits of the state's ancestors.
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VersionedInstanceEnv.h"
+#include "dbs_state_block.h"
+#include "dbsql_elements.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+#include "zelwire.h"
+
+namespace {
+
+using dbtest::S;
+using dbtest::W;
+
+// ZELPRETTYSQL set for the life of the object (or unset).
+struct Pretty {
+    std::string saved;
+    bool had;
+    explicit Pretty(bool on) {
+        const char* v = std::getenv("ZELPRETTYSQL");
+        had = v != nullptr;
+        saved = had ? v : "";
+        if (on)
+            setenv("ZELPRETTYSQL", "1", 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+    }
+    ~Pretty() {
+        if (had)
+            setenv("ZELPRETTYSQL", saved.c_str(), 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+    }
+};
+
+// A template in the notation of the texts: "|" ends a builder line.
+std::u16string expand(const std::string& tmpl, bool pretty) {
+    std::string out;
+    for (char ch : tmpl) {
+        if (ch == '|') {
+            if (pretty)
+                out += '\n';
+        } else {
+            out += ch;
+        }
+    }
+    return W(out.c_str());
+}
+
+// A state record with its encoded lineage (ancestors from the root down).
+struct State {
+    ZE_STATEINFO info{};
+    std::vector<unsigned char> lineage;
+    State(int64_t id, int64_t name, std::vector<int64_t> ancestors) {
+        info.state_id = id;
+        info.lineage_name = name;
+        info.lineage_length = static_cast<LONG>(ancestors.size());
+        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
+        unsigned char* p = ids.data();
+        for (int64_t a : ancestors)
+            p = ZES_encode_varINT64(a, p);
+        const LONG bytes = static_cast<LONG>(p - ids.data());
+        lineage.resize(5 + static_cast<size_t>(bytes));
+        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
+        std::copy(ids.data(), p, q);
+        info.lineage = lineage.data();
+    }
+};
+
+// A selection of one table (registration 7) and its entry.
+struct Selection {
+    std::u16string table = u"BOB.ROADS";
+    std::u16string rowid = u"OBJECTID";
+    std::u16string alias = u"V__7";
+    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
+    std::vector<WCHAR*> columns;
+    std::u16string lineage;
+    _DB_StateSelectTable entry{};
+    _DB_StateSelect sel{};
+    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name) {
+        for (auto& n : names)
+            columns.push_back(n.data());
+        lineage = lineage_text;
+        entry.table_name = table.data();
+        entry.registration_id = 7;
+        entry.row_id_column = rowid.data();
+        entry.columns = columns.data();
+        entry.column_count = static_cast<int16_t>(columns.size());
+        entry.alias = alias.data();
+        sel.select_type = type;
+        sel.source_state_id = state;
+        sel.source_lineage_name = name;
+        sel.source_lineage = lineage.data();
+        sel.tables = &entry;
+        sel.table_count = 1;
+        sel.layer_table_index = -1;
+    }
+};
+
+// The filter as a growable text: (result, text).
+std::pair<int, std::u16string> filterText(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                          const _DB_StateSelect& sel) {
+    WCHAR* text = nullptr;
+    const int rc = db_make_state_select_clause(conn, stream, &sel, nullptr, u"BOB.ROADS", u"BOB",
+                                               0, 0, &text, 0, nullptr);
+    std::u16string out = S(text);
+    std::free(text);
+    return {rc, out};
+}
+
+// A connection record that runs no SQL, with the instance owner BOB.
+struct TextConn {
+    std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
+    TextConn() {
+        ZES_wstrcpy(rec->instance_owner, u"BOB");
+        ZES_wstrcpy(rec->session_user, u"BOB");
+    }
+    ~TextConn() { db_state_select_release(rec.get()); }
+    _DB_ConnectionRecord* get() { return rec.get(); }
+};
+
+const char* const kLiteralLineage =
+    "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = 1 AND |"
+    "l.lineage_id <= 2|";
+const char* const kBoundLineage =
+    "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = :source_lineage_name "
+    "AND |l.lineage_id <= :source_state_id|";
+
+struct FilterCase {
+    const char* what;
+    int type;
+    bool with_stream;
+    int layer_table_versioned;
+    bool bound_lineage;
+    bool log_file; // a log file of this table's registration (else of another)
+    const char* expected; // {L} stands for the lineage text
+};
+
+const FilterCase kFilterCases[] = {
+    {"type 2 without a stream", 2, false, 0, false, false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     " WHERE (a.OBJECTID, a.ZEL_STATE_ID)| NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a.ZEL_STATE_ID IN ({L}) |) |V__7"},
+    {"type 2 without a stream, the layer table versioned: no closing line", 2, false, 1, false,
+     false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     " WHERE (a.OBJECTID, a.ZEL_STATE_ID)| NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a.ZEL_STATE_ID IN ({L}) |V__7"},
+    {"type 2 with a stream, the layer table versioned: the stream closes it", 2, true, 1, false,
+     false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     " WHERE (a.OBJECTID, a.ZEL_STATE_ID)| NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a.ZEL_STATE_ID IN ({L}) |) |V__7"},
+    {"type 3 with literal ids: the literal SL join", 3, true, 0, false, false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     ",BOB.state_lineages SL WHERE (a.OBJECTID, a.ZEL_STATE_ID)|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a|.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = 1 AND SL.lineage_id <= 2|) |V__7"},
+    {"type 3 with bind names: the bound SL join", 3, true, 0, true, false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     ",BOB.state_lineages SL WHERE (a.OBJECTID, a.ZEL_STATE_ID)|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a|.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = :source_lineage_name AND "
+     "SL.lineage_id <= :source_state_id |) |V__7"},
+    {"type 2 with a log file of another registration: no log-file element", 2, false, 0, false,
+     false,
+     "(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.ROADS b| WHERE b.OBJECTID|"
+     " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID| FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |"
+     "AND ZEL_STATE_ID = 0)| UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.A7 a|"
+     " WHERE (a.OBJECTID, a.ZEL_STATE_ID)| NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
+     ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
+     " AND a.ZEL_STATE_ID IN ({L}) |) |V__7"},
+    {"type 4 with a log file of the table", 4, false, 0, false, true,
+     "(SELECT /*+ USE_HASH (LF) USE_NL(b)*/ b.OBJECTID,b.VAL,0 ZEL_STATE_ID |"
+     " /* VelZEL NORMAL_FILTER_INSERT */ |FROM  (SELECT /*+ USE_HASH (ZEL_LOGFILE_DATA) */ DISTINCT zel_row_id |"
+     "FROM BOB.ZEL_logfile_data | WHERE BOB.ZEL_logfile_data.logfile_data_id = :lf_data_id |) LF,|"
+     "(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID| FROM BOB.D7| WHERE |"
+     "LF.zel_row_id = zel_deletes_row_id AND |DELETED_AT IN ({L})) d, |BOB.ROADS b | WHERE |"
+     " LF.zel_row_id = b.OBJECTID AND | b.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND |"
+     "d.ZEL_STATE_ID IS NULL |UNION ALL |SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM |"
+     " (SELECT /*+ USE_HASH (ZEL_LOGFILE_DATA) */ DISTINCT zel_row_id |FROM BOB.ZEL_logfile_data |"
+     " WHERE BOB.ZEL_logfile_data.logfile_data_id = :lf_data_id |) LF,| BOB.A7 a | WHERE |"
+     " LF.zel_row_id = a.OBJECTID AND | (a.OBJECTID,a.ZEL_STATE_ID ) NOT IN |"
+     "(SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID| FROM BOB.D7| WHERE |"
+     "LF.zel_row_id = zel_deletes_row_id AND |DELETED_AT IN ({L})) AND |"
+     "a.ZEL_STATE_ID IN ({L}) |) V__7|"},
+    {"type 5", 5, false, 0, false, false,
+     "(SELECT /*+  */ b.OBJECTID,b.VAL,0 ZEL_STATE_ID |"
+     " /* VelZEL NORMAL_FILTER_INSERT_SL_JOIN */ |"
+     "FROM (SELECT /*+ USE_HASH(D7) */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID| FROM BOB.D7|"
+     " WHERE DELETED_AT IN ({L})) d, |BOB.ROADS b |WHERE |"
+     " b.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND |d.ZEL_STATE_ID IS NULL |UNION ALL |"
+     "SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM | BOB.A7 a,BOB.state_lineages SL | WHERE |"
+     " (a.OBJECTID,a.ZEL_STATE_ID ) NOT IN |"
+     "(SELECT /*+ HASH_AJ */  ZEL_DELETES_ROW_ID,ZEL_STATE_ID| FROM BOB.D7| WHERE |"
+     "DELETED_AT IN ({L})) AND |"
+     "a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = 1 AND SL.lineage_id <= 2 |) V__7|"},
+};
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+} // namespace
+
+TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
+    for (const FilterCase& fc : kFilterCases) {
+        for (bool pretty : {false, true}) {
+            SCOPED_TRACE(std::string(fc.what) + (pretty ? ", pretty" : ""));
+            Pretty env(pretty);
+            TextConn conn;
+            const char* lineage = fc.bound_lineage ? kBoundLineage : kLiteralLineage;
+            Selection s(fc.type, expand(lineage, pretty), 2, 1);
+            s.sel.layer_table_versioned = fc.layer_table_versioned;
+            _ZE_LogFile log{};
+            ZES_loginfo_initialize(&log);
+            log.registration_id = fc.log_file ? 7 : 8;
+            log.logfile_data_id = 42;
+            ZES_wstrcpy(log.registration.rowid_column, u"OBJECTID");
+            s.sel.log_file = &log;
+            _DB_StreamRecord stream{};
+            auto [rc, text] = filterText(conn.get(), fc.with_stream ? &stream : nullptr, s.sel);
+            ASSERT_EQ(rc, 0);
+            const std::string expected = replaceAll(fc.expected, "{L}", lineage);
+            EXPECT_EQ(text, expand(expected, pretty));
+            // The stream is asked for the two source binds only by the bound SL join.
+            EXPECT_EQ(stream.needs_source_lineage_binds, fc.bound_lineage && fc.with_stream ? 1 : 0);
+            // A log-file element asks for its data id to be bound.
+            EXPECT_EQ(conn.get()->lf_data_bind_pending, fc.log_file ? 1 : 0);
+            if (fc.log_file) {
+                EXPECT_EQ(conn.get()->lf_data_id, 42);
+            }
+        }
+    }
+}
+
+TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) {
+    Pretty env(false);
+    TextConn conn;
+    Selection s(2, expand(kLiteralLineage, false), 2, 1);
+    auto [rc, text] = filterText(conn.get(), nullptr, s.sel);
+    ASSERT_EQ(rc, 0);
+    // Exactly the text and its terminator fit; one character less does not.
+    std::vector<WCHAR> buffer(text.size() + 1, u'x');
+    WCHAR* p = buffer.data();
+    EXPECT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
+                                          u"BOB", 0, static_cast<int32_t>(buffer.size()), &p, 0,
+                                          nullptr),
+              0);
+    EXPECT_EQ(S(buffer.data()), text);
+    EXPECT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
+                                          u"BOB", 0, static_cast<int32_t>(text.size()), &p, 0,
+                                          nullptr),
+              -250);
+    // The probe: the length plus 1, and 828 more for the base state.
+    EXPECT_EQ(db_sizeof_state_select_clause(conn.get(), &s.sel, nullptr, u"BOB.ROADS", u"BOB", 0),
+              static_cast<int>(text.size()) + 1);
+    s.sel.source_state_id = 0;
+    auto base = filterText(conn.get(), nullptr, s.sel);
+    EXPECT_EQ(db_sizeof_state_select_clause(conn.get(), &s.sel, nullptr, u"BOB.ROADS", u"BOB", 0),
+              static_cast<int>(base.second.size()) + 1 + 828);
+    // A text past the probe's scratch buffer is measured all the same.
+    std::u16string longLineage(5000, u' ');
+    longLineage += u"SELECT 0 FROM dual";
+    Selection big(2, longLineage, 2, 1);
+    auto bigText = filterText(conn.get(), nullptr, big.sel);
+    ASSERT_EQ(bigText.first, 0);
+    EXPECT_EQ(db_sizeof_state_select_clause(conn.get(), &big.sel, nullptr, u"BOB.ROADS", u"BOB", 0),
+              static_cast<int>(bigText.second.size()) + 1);
+}
+
+TEST(StateSelect, TypesWithoutABuilderAndBadTableIndexesAreRefused) {
+    TextConn conn;
+    Selection s(2, u"SELECT 0 FROM dual", 2, 1);
+    for (int type : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1}) {
+        s.sel.select_type = type;
+        EXPECT_EQ(filterText(conn.get(), nullptr, s.sel).first, -66) << type;
+    }
+    s.sel.select_type = 2;
+    WCHAR* text = nullptr;
+    EXPECT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
+                                          u"BOB", 1, 0, &text, 0, nullptr),
+              -66);
+    std::free(text);
+    // A selection without its lineage text.
+    s.sel.source_lineage = nullptr;
+    EXPECT_EQ(filterText(conn.get(), nullptr, s.sel).first, -66);
+}
+
+TEST(StateSelect, SetOperatorTestByType) {
+    const struct {
+        int type;
+        int64_t source;
+        int expected;
+    } kCases[] = {{2, 5, 1}, {3, 5, 1},  {4, 5, 1},  {5, 5, 1},  {8, 5, 1},  {9, 5, 1},
+                  {13, 5, 1}, {6, 5, 1}, {6, 0, 0},  {7, 5, 1},  {7, 0, 0},  {0, 5, 0},
+                  {1, 5, 0},  {10, 5, 0}, {11, 5, 0}, {12, 5, 0}, {14, 5, 0}, {15, 5, 0},
+                  {17, 5, 0}, {16, 5, 1}, {99, 5, 1}};
+    for (const auto& c : kCases) {
+        _DB_StateSelect sel{};
+        sel.select_type = c.type;
+        sel.source_state_id = c.source;
+        EXPECT_EQ(db_state_select_has_set_operator(&sel, nullptr), c.expected) << c.type;
+    }
+}
+
+namespace {
+
+struct LineageCase {
+    const char* what;
+    int fn; // 0 lineage, 1 sub-lineage, 2 past sub-lineage, 3 partial
+    int binds;
+    int difference;
+    int kind;
+    int64_t start;
+    const char* expected; // null: no text
+    int result;
+    const char* join; // the join predicate left in the connection, or null
+};
+
+// States: 0 the root; 1 (lineage 1: 0); 2 (lineage 1: 0 1); 3 (lineage 3: 0 1);
+// 5 (lineage 3: 0 1 3).
+const LineageCase kLineageCases[] = {
+    {"source lineage, literal", 0, 0, 0, 4, 0,
+     "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = 3 AND |"
+     "l.lineage_id <= 5|",
+     0, " SL.lineage_name = :source_lineage_name AND SL.lineage_id <= :source_state_id |"},
+    {"source lineage, binds", 0, 1, 0, 4, 0,
+     "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = :source_lineage_name "
+     "AND |l.lineage_id <= :source_state_id|",
+     0, " SL.lineage_name = :source_lineage_name AND SL.lineage_id <= :source_state_id |"},
+    {"difference lineage, binds", 0, 1, 1, 5, 0,
+     "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = :diff_lineage_name "
+     "AND |l.lineage_id <= :diff_state_id|",
+     0, " SL.lineage_name = :diff_lineage_name AND SL.lineage_id <= :diff_state_id |"},
+    {"text only, difference flag", 0, 1, 1, 6, 0,
+     "SELECT l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = :diff_lineage_name "
+     "AND |l.lineage_id <= :diff_state_id|",
+     0, nullptr},
+    {"sub-lineage of 5 against 2, source binds", 1, 0, 0, 0, 0,
+     "SELECT  /*+  */ l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = "
+     ":source_lineage_name AND |l.lineage_id <= :source_state_id AND |l.lineage_id > "
+     ":source_common_ancestor|",
+     0,
+     "SL.lineage_name = :source_lineage_name AND SL.lineage_id <= :source_state_id AND "
+     "SL.lineage_id > :source_common_ancestor |"},
+    {"sub-lineage of 5 against 2, literals", 1, 0, 0, 1, 0,
+     "SELECT  /*+  */ l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = 3 AND |"
+     "l.lineage_id <= 5 AND |l.lineage_id > 1|",
+     0, "SL.lineage_name = 3 AND SL.lineage_id <= 5 AND SL.lineage_id > 1 |"},
+    {"sub-lineage of 5 against 2, difference binds", 1, 0, 0, 2, 0,
+     "SELECT  /*+  */ l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = "
+     ":diff_lineage_name AND |l.lineage_id <= :diff_state_id AND |l.lineage_id > "
+     ":diff_common_ancestor|",
+     0,
+     "SL.lineage_name = :diff_lineage_name AND SL.lineage_id <= :diff_state_id AND "
+     "SL.lineage_id > :diff_common_ancestor |"},
+    {"past sub-lineage of 5 against 2", 2, 0, 0, 0, 0,
+     "SELECT  /*+  */ l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = 3 AND |"
+     "l.lineage_id <= 1|",
+     0, "SL.lineage_name = 3 AND SL.lineage_id <= 1 |"},
+    {"partial lineage of 5 from 1", 3, 0, 0, 0, 1,
+     "SELECT /*+  */ l.lineage_id |FROM BOB.state_lineages l |WHERE l.lineage_name = 3 AND |"
+     "l.lineage_id <= 5 AND |l.lineage_id >= 1|",
+     0, nullptr},
+    {"partial lineage of 5 from its own id", 3, 0, 0, 0, 5, nullptr, -190, nullptr},
+    {"partial lineage of 5 from another branch", 3, 0, 0, 0, 2, nullptr, -190, nullptr},
+};
+
+const DB_LineageJoin& joinFor(_DB_ConnectionRecord* c, const LineageCase& lc) {
+    if (lc.fn == 2)
+        return c->past_sublineage_join;
+    if (lc.fn == 1)
+        return lc.kind == 2 ? c->diff_sublineage_join : c->source_sublineage_join;
+    return lc.kind == 5 ? c->diff_lineage_join : c->source_lineage_join;
+}
+
+} // namespace
+
+TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
+    const State s2(2, 1, {0, 1});
+    const State s5(5, 3, {0, 1, 3});
+    for (const LineageCase& lc : kLineageCases) {
+        for (bool pretty : {false, true}) {
+            SCOPED_TRACE(std::string(lc.what) + (pretty ? ", pretty" : ""));
+            Pretty env(pretty);
+            TextConn conn;
+            WCHAR* text = nullptr;
+            int64_t ancestor = -1;
+            int rc = 0;
+            switch (lc.fn) {
+            case 0:
+                rc = DB_state_lineage_string(conn.get(), &s5.info, nullptr, 0, &text, lc.binds,
+                                             lc.difference, lc.kind);
+                break;
+            case 1:
+                rc = DB_state_sublineage_string(conn.get(), &s5.info, &s2.info, nullptr, 0,
+                                                &ancestor, &text, 0, lc.kind);
+                EXPECT_EQ(ancestor, 1);
+                break;
+            case 2:
+                rc = DB_state_past_sublineage_string(conn.get(), &s5.info, &s2.info, nullptr, 0, 0,
+                                                     &text);
+                break;
+            default:
+                rc = DB_state_partial_lineage_string(conn.get(), &s5.info, lc.start, nullptr,
+                                                     &text);
+            }
+            EXPECT_EQ(rc, lc.result);
+            if (lc.expected == nullptr)
+                EXPECT_EQ(text, nullptr);
+            else
+                EXPECT_EQ(S(text), expand(lc.expected, pretty));
+            std::free(text);
+            if (lc.join != nullptr) {
+                const DB_LineageJoin& j = joinFor(conn.get(), lc);
+                ASSERT_NE(j.text, nullptr);
+                EXPECT_EQ(S(j.text->text), expand(lc.join, pretty));
+                EXPECT_EQ(j.lineage_name, 3);
+                EXPECT_EQ(j.state_id, 5);
+            }
+        }
+    }
+}
+
+TEST(StateSelect, SubLineageOfAnAncestorOrTheStateItselfIsEmpty) {
+    TextConn conn;
+    const State s1(1, 1, {0});
+    const State s2(2, 1, {0, 1});
+    const State s4(4, 1, {0, 1, 2});
+    for (const State* a : {&s1, &s2, &s4}) {
+        WCHAR* text = nullptr;
+        int64_t ancestor = -1;
+        EXPECT_EQ(DB_state_sublineage_string(conn.get(), &a->info, &s4.info, nullptr, 0, &ancestor,
+                                             &text, 0, 0),
+                  0);
+        EXPECT_EQ(text, nullptr) << a->info.state_id;
+    }
+    // The descendant against its ancestor has its own part: states above 1.
+    WCHAR* text = nullptr;
+    int64_t ancestor = -1;
+    EXPECT_EQ(DB_state_sublineage_string(conn.get(), &s4.info, &s1.info, nullptr, 0, &ancestor,
+                                         &text, 0, 1),
+              0);
+    EXPECT_NE(text, nullptr);
+    EXPECT_EQ(ancestor, 1);
+    std::free(text);
+    // A lineage that does not hold its ids is refused.
+    State bad(4, 1, {0, 1, 2});
+    bad.info.lineage_length = 9;
+    EXPECT_EQ(DB_state_sublineage_string(conn.get(), &bad.info, &s1.info, nullptr, 0, &ancestor,
+                                         &text, 0, 1),
+              -66);
+}
+
+TEST(StateSelect, ListSubqueriesCarryTheirSuffixAndValues) {
+    Pretty env(false);
+    TextConn conn;
+    const State s5(5, 3, {0, 1, 3});
+    _DB_ListSubquery q{};
+    q.bind_suffix = '1';
+    ASSERT_EQ(DB_state_lineage_subquery(conn.get(), &s5.info, &q), 0);
+    EXPECT_EQ(S(q.sql), u"SELECT  /*+  INDEX(l LINEAGES_PK) */ l.lineage_id FROM "
+                        u"BOB.state_lineages l WHERE l.lineage_name = :lineage_name1 AND "
+                        u"l.lineage_id <= :state_id1");
+    EXPECT_EQ(q.state_id, 5);
+    EXPECT_EQ(q.lineage_name, 3);
+    std::free(q.sql);
+    q = {};
+    q.bind_suffix = '2';
+    ASSERT_EQ(DB_state_partial_lineage_subquery(conn.get(), &s5.info, 1, &q), 0);
+    EXPECT_EQ(S(q.sql), u"SELECT /*+  */ l.lineage_id FROM BOB.state_lineages l WHERE "
+                        u"l.lineage_name = :lineage_name2 AND l.lineage_id <= :state_id2 AND "
+                        u"l.lineage_id >= :start_id2");
+    EXPECT_EQ(q.start_id, 1);
+    std::free(q.sql);
+    q = {};
+    q.bind_suffix = '2';
+    ASSERT_EQ(DB_state_partial_sublineage_subquery(conn.get(), &s5.info, 1, &q), 0);
+    EXPECT_EQ(S(q.sql), u"SELECT /*+  */ l.lineage_id FROM BOB.state_lineages l WHERE "
+                        u"l.lineage_name = :lineage_name2 AND l.lineage_id <= :state_id2 AND "
+                        u"l.lineage_id > :start_id2");
+    std::free(q.sql);
+    q = {};
+    EXPECT_EQ(DB_state_partial_lineage_subquery(conn.get(), &s5.info, 5, &q), -190);
+    EXPECT_EQ(q.sql, nullptr);
+    q = {};
+    q.bind_suffix = '3';
+    const int64_t ids[] = {3, 5, 8};
+    ASSERT_EQ(DB_state_list_subquery(conn.get(), ids, 3, 3, &q), 0);
+    EXPECT_EQ(S(q.sql), u"SELECT /*+  */ l.lineage_id FROM BOB.state_lineages l WHERE "
+                        u"l.lineage_name = :lineage_name3 AND l.lineage_id <= :high_id3 AND "
+                        u"l.lineage_id >= :low_id3");
+    EXPECT_EQ(q.start_id, 3);
+    EXPECT_EQ(q.state_id, 8);
+    EXPECT_EQ(q.lineage_name, 3);
+    std::free(q.sql);
+}
+
+namespace {
+
+// A literal id list, as the server's list writer might write one.
+int writeList(const int64_t* ids, int32_t count, WCHAR** text) {
+    std::string s;
+    for (int32_t i = 0; i < count; ++i)
+        s += (i ? "," : "") + std::to_string(ids[i]);
+    *text = ZES_wstrdup(W(s.c_str()).c_str());
+    return *text ? 0 : -12;
+}
+
+} // namespace
+
+TEST(StateSelect, ShortStateListsAndWideIdsGoToTheWriter) {
+    TextConn conn;
+    std::vector<int64_t> ids;
+    for (int64_t i = 1; i <= 149; ++i)
+        ids.push_back(i);
+    WCHAR* text = nullptr;
+    ASSERT_EQ(DB_state_list_string(conn.get(), ids.data(), 149, writeList, &text), 0);
+    EXPECT_EQ(S(text).substr(0, 6), u"1,2,3,");
+    EXPECT_EQ(DB_state_list_string_free(conn.get(), text), 0);
+    // One id of 2^31 sends a long list to the writer too.
+    for (int64_t i = 150; i <= 300; ++i)
+        ids.push_back(i);
+    ids.push_back(int64_t{1} << 31);
+    ASSERT_EQ(DB_state_list_string(conn.get(), ids.data(), static_cast<int32_t>(ids.size()),
+                                   writeList, &text),
+              0);
+    EXPECT_NE(S(text).find(u",2147483648"), std::u16string::npos);
+    EXPECT_EQ(conn.get()->state_list_log_open, 0);
+    EXPECT_EQ(DB_state_list_string_free(conn.get(), text), 0);
+}
+
+// ---- The filters on the cluster --------------------------------------------------
+
+namespace {
+
+// The state tree: id, parent, lineage name.
+struct TreeState {
+    int64_t id;
+    int64_t parent;
+    int64_t lineage_name;
+};
+const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
+                           {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
+
+// An edit of one row in one state.
+enum EditKind { kInsert, kUpdate, kDelete };
+struct Edit {
+    int64_t state;
+    EditKind kind;
+    int32_t row;
+};
+// Base rows 1..6; every row version's value is row * 100 + the state that wrote it.
+const Edit kEdits[] = {
+    {1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2},
+    // State 2 deletes what 1 added, updates 1's version, deletes a base row
+    // and re-adds the row that its parent deleted from the base.
+    {2, kDelete, 10}, {2, kUpdate, 1}, {2, kDelete, 3}, {2, kInsert, 2},
+    // State 4 re-adds the base row its parent deleted.
+    {4, kInsert, 3}, {4, kUpdate, 2},
+    // A branch from 1: deletes 1's version of row 1, adds and updates.
+    {3, kDelete, 1}, {3, kInsert, 11}, {3, kUpdate, 5},
+    {5, kDelete, 11}, {5, kDelete, 4}, {5, kUpdate, 5},
+    // A branch from the base.
+    {6, kUpdate, 6}, {6, kDelete, 5},
+    // A grandchild that deletes the row its grandparent re-added.
+    {7, kDelete, 2}, {7, kInsert, 12}};
+
+using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
+
+// The rows each state sees, by replaying the edits of its ancestors from the
+// root down; and the adds and deletes rows those edits leave.
+struct Model {
+    std::map<int64_t, std::map<int32_t, std::pair<int32_t, int64_t>>> seen;
+    std::vector<Row> adds;                               // row, value, state
+    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
+    Model() {
+        for (const TreeState& s : kTree) {
+            auto& rows = seen[s.id];
+            if (s.id == 0) {
+                for (int32_t r = 1; r <= 6; ++r)
+                    rows[r] = {r * 100, 0};
+            } else {
+                rows = seen[s.parent];
+            }
+            for (const Edit& e : kEdits) {
+                if (e.state != s.id)
+                    continue;
+                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
+                if (e.kind != kInsert) {
+                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
+                    rows.erase(e.row);
+                }
+                if (e.kind != kDelete) {
+                    adds.emplace_back(e.row, value, s.id);
+                    rows[e.row] = {value, s.id};
+                }
+            }
+        }
+    }
+    std::set<Row> rowsOf(int64_t state) const {
+        std::set<Row> out;
+        for (const auto& [row, v] : seen.at(state))
+            out.emplace(row, v.first, v.second);
+        return out;
+    }
+};
+
+std::vector<int64_t> ancestorsOf(int64_t id) {
+    std::vector<int64_t> up;
+    for (int64_t s = id; s != 0;) {
+        int64_t parent = 0;
+        for (const TreeState& t : kTree)
+            if (t.id == s)
+                parent = t.parent;
+        up.insert(up.begin(), parent);
+        s = parent;
+    }
+    return up;
+}
+
+// The versioned table, its adds and deletes tables and the state tree in
+// bob's schema.
+void makeVersionedTable(insttest::Layer& c, const Model& m) {
+    std::vector<std::string> sql = {
+        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
+        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE A7 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE D7 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "CREATE INDEX D7_IDX1 ON D7 (deleted_at)",
+        "CREATE UNIQUE INDEX D7_PK ON D7 (zel_deletes_row_id, zel_state_id, deleted_at)",
+    };
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        sql.push_back("INSERT INTO STATES VALUES (" + std::to_string(s.id) +
+                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
+                      std::to_string(s.lineage_name) + ")");
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+                      std::to_string(id) + ")");
+    for (int32_t r = 1; r <= 6; ++r)
+        sql.push_back("INSERT INTO ROADS VALUES (" + std::to_string(r) + ", " +
+                      std::to_string(r * 100) + ")");
+    for (const Row& a : m.adds)
+        sql.push_back("INSERT INTO A7 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
+    for (const auto& d : m.deletes)
+        sql.push_back("INSERT INTO D7 VALUES (" + std::to_string(std::get<0>(d)) + ", " +
+                      std::to_string(std::get<1>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+}
+
+// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
+// source binds when the text carries them; the failure in *rc.
+std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter, int64_t state,
+                             int64_t name, int* rc) {
+    std::multiset<Row> rows;
+    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
+    dbsstate::Stmt st(c.get());
+    st.sda.ndfn_cols = 3;
+    st.sda.nbnd_cols = 2;
+    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (*rc != 0)
+        return rows;
+    if (sql.find(u":source_state_id") != std::u16string::npos) {
+        *rc = db_sda_bind_by_name(&st.sda, ":source_state_id", &state, 8, 3, nullptr, nullptr);
+        if (*rc == 0)
+            *rc = db_sda_bind_by_name(&st.sda, ":source_lineage_name", &name, 8, 3, nullptr,
+                                      nullptr);
+        if (*rc != 0)
+            return rows;
+    }
+    int32_t id = 0, value = 0;
+    int64_t version = 0;
+    int16_t ind[3] = {0, 0, 0};
+    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
+    int r = db_sda_execute_and_fetch(&st.sda, 1);
+    while (r == 0) {
+        rows.emplace(id, value, version);
+        r = db_sda_fetch(&st.sda, 1);
+    }
+    *rc = r == 1403 ? 0 : r;
+    return rows;
+}
+
+} // namespace
+
+TEST(StateSelect, EveryStateReadsTheRowsTheReplayedEditsLeave) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    vertest::emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    const Model model;
+    makeVersionedTable(c, model);
+    for (const TreeState& t : kTree)
+        for (bool pretty : {false, true}) {
+        Pretty env(pretty);
+        std::vector<int64_t> up = ancestorsOf(t.id);
+        const State state(t.id, t.lineage_name, t.id == 0 ? std::vector<int64_t>{} : up);
+        const std::set<Row> expected = model.rowsOf(t.id);
+        for (int binds : {0, 1}) {
+            WCHAR* lineage = nullptr;
+            ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 7, &lineage, binds, 0,
+                                              DB_LINEAGE_SOURCE),
+                      0);
+            for (int type : {2, 3, 4, 5}) {
+                SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type) +
+                             (binds ? ", binds" : ", literals") + (pretty ? ", pretty" : ""));
+                Selection s(type, S(lineage), t.id, t.lineage_name);
+                s.table = u"ROADS";
+                s.entry.table_name = s.table.data();
+                _DB_StreamRecord stream{};
+                WCHAR* text = nullptr;
+                ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr, u"ROADS",
+                                                      u"BOB", 0, 0, &text, 0, nullptr),
+                          0);
+                const std::u16string filter = S(text);
+                std::free(text);
+                int rc = 0;
+                const std::multiset<Row> got = runFilter(c, filter, t.id, t.lineage_name, &rc);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter);
+                EXPECT_EQ(std::set<Row>(got.begin(), got.end()), expected);
+                EXPECT_EQ(got.size(), expected.size()) << "a row read twice";
+                EXPECT_EQ(stream.needs_source_lineage_binds, type == 3 && binds ? 1 : 0);
+            }
+            std::free(lineage);
+        }
+    }
+    db_transaction_commit(c.get());
+    db_state_select_release(c.get());
+    vertest::release(c);
+}
