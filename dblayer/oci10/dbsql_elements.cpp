@@ -415,8 +415,8 @@ int S_add_keyset_where_element(_DB_ConnectionRecord* conn, const ZE_KEYSET_PARAM
 int S_add_multiset_logfile_query_expression(_DB_ConnectionRecord* conn, SQLStringBuilder* sb) {
     if (conn == nullptr || sb == nullptr)
         return ZE_INVALID_POINTER;
-    SEL_TRY(db_SQLstring_addline(
-        sb, " (select t.column_value as ID from  TABLE (CAST (:numtab AS ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, " (select t.column_value as ID from  TABLE (CAST (:numtab AS ",
+                                 nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, conn->instance_owner, nullptr));
     return db_SQLstring_addline(sb, ".zelnumtab)) t) lf,", nullptr);
 }

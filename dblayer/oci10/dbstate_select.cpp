@@ -219,7 +219,8 @@ void checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     if (pl == nullptr || (pl->flags & DB_SELECT_STATE_ID_FLAG) != 0)
         return;
     for (int i = 0; i < entry->column_count; ++i) {
-        if (entry->columns[i] == nullptr || ZES_wstrcasecmp(entry->columns[i], u"ZEL_STATE_ID") != 0)
+        if (entry->columns[i] == nullptr ||
+            ZES_wstrcasecmp(entry->columns[i], u"ZEL_STATE_ID") != 0)
             continue;
         ZES_print_zelerr(conn->error_log, 1,
                          "S_check_for_zel_state_id: DB_SELECT_STATE_ID_FLAG not set in "
@@ -230,8 +231,8 @@ void checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
 }
 
 int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
-                const WCHAR* table, const WCHAR* owner, int32_t table_index, int32_t column_flag,
+                const _DB_StateSelect* selection, const _ZE_LayerRecord* layer, const WCHAR* table,
+                const WCHAR* owner, int32_t table_index, int32_t column_flag,
                 SQLStringBuilder* sb) {
     (void)column_flag; // read by the UPDATE filter only
     if (table_index < 0 || table_index >= selection->table_count || selection->tables == nullptr)
@@ -247,8 +248,8 @@ int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         return S_make_standard_version_filter_insert(conn, stream, selection, layer, table, owner,
                                                      table_index, sb);
     case DB_SELECT_STANDARD_INSERT_SL_JOIN:
-        return S_make_standard_version_filter_insert_sl_join(conn, stream, selection, layer,
-                                                             table, owner, table_index, sb);
+        return S_make_standard_version_filter_insert_sl_join(conn, stream, selection, layer, table,
+                                                             owner, table_index, sb);
     default:
         // 0, 1, 16 and above 17 have no filter; the difference and edit
         // filters (6-15, 17) are answered the same until they are built.
@@ -281,8 +282,8 @@ int db_make_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* st
                            &sb);
     }
     sel_init_growable(&sb);
-    const int rc = buildFilter(conn, stream, selection, layer, table, owner, table_index,
-                               column_flag, &sb);
+    const int rc =
+        buildFilter(conn, stream, selection, layer, table, owner, table_index, column_flag, &sb);
     *text = sb.text;
     return rc;
 }
@@ -297,8 +298,8 @@ int db_sizeof_state_select_clause(_DB_ConnectionRecord* conn, const _DB_StateSel
     size_t length = 0;
     if (rc == DB_STATESEL_TOO_LONG) {
         WCHAR* grown = nullptr;
-        rc = db_make_state_select_clause(conn, nullptr, selection, layer, table, owner,
-                                         table_index, 0, &grown, 0, nullptr);
+        rc = db_make_state_select_clause(conn, nullptr, selection, layer, table, owner, table_index,
+                                         0, &grown, 0, nullptr);
         length = grown != nullptr ? ZES_wstrlen(grown) : 0;
         std::free(grown);
     } else if (rc == 0) {
@@ -436,8 +437,8 @@ int DB_state_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* a
             rc = db_SQLstring_eol(&sb);
     } else if (rc == 0) {
         const char* p = kind == DB_SUBLINEAGE_DIFF_BINDS ? "diff" : "source";
-        rc = db_SQLstring_addline(&sb, "WHERE l.lineage_name = :", p, "_lineage_name AND ",
-                                  nullptr);
+        rc =
+            db_SQLstring_addline(&sb, "WHERE l.lineage_name = :", p, "_lineage_name AND ", nullptr);
         if (rc == 0)
             rc = db_SQLstring_addline(&sb, "l.lineage_id <= :", p, "_state_id AND ", nullptr);
         if (rc == 0)

@@ -64,11 +64,11 @@ enum { DB_SUBLINEAGE_SOURCE_BINDS = 0, DB_SUBLINEAGE_LITERALS = 1, DB_SUBLINEAGE
 
 // One table of a query.
 struct _DB_StateSelectTable {
-    WCHAR* table_name;      // owner-qualified as the query names it
+    WCHAR* table_name;       // owner-qualified as the query names it
     int32_t registration_id; // the n of A<n>, D<n>, V__<n>
-    WCHAR* row_id_column;   // the registered row-id column
-    WCHAR** columns;        // the select list, in order (a name that is no identifier is an
-                            // expression written as it stands)
+    WCHAR* row_id_column;    // the registered row-id column
+    WCHAR** columns;         // the select list, in order (a name that is no identifier is an
+                             // expression written as it stands)
     int16_t column_count;
     int32_t registered_columns; // non-zero when the table has column registry entries
     WCHAR* alias;               // "V__<registration id>"

@@ -34,9 +34,9 @@ struct FilterParts {
     WCHAR adds[DB_NAME_OUT_UNITS];
     WCHAR deletes[DB_NAME_OUT_UNITS];
     WCHAR deletes_bare[DB_NAME_OUT_UNITS];
-    const _ZE_LogFile* log_file;      // the selection's, for this table's registration
-    const ZE_KEYSET_PARAMS* keyset;   // the stream's, for this table
-    bool bound;                       // a bound collection of row ids
+    const _ZE_LogFile* log_file;    // the selection's, for this table's registration
+    const ZE_KEYSET_PARAMS* keyset; // the stream's, for this table
+    bool bound;                     // a bound collection of row ids
 };
 
 int prepare(FilterParts* f, _DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -56,14 +56,14 @@ int prepare(FilterParts* f, _DB_ConnectionRecord* conn, _DB_StreamRecord* stream
     db_make_adds_table_name(f->entry->registration_id, tableOwner, f->adds);
     db_make_deletes_table_name(f->entry->registration_id, tableOwner, f->deletes);
     db_make_deletes_table_name(f->entry->registration_id, nullptr, f->deletes_bare);
-    f->log_file = sel->log_file != nullptr &&
-                          sel->log_file->registration_id == f->entry->registration_id
-                      ? sel->log_file
-                      : nullptr;
-    f->keyset = stream != nullptr && stream->keyset != nullptr &&
-                        stream->keyset_table_index == table_index
-                    ? stream->keyset
-                    : nullptr;
+    f->log_file =
+        sel->log_file != nullptr && sel->log_file->registration_id == f->entry->registration_id
+            ? sel->log_file
+            : nullptr;
+    f->keyset =
+        stream != nullptr && stream->keyset != nullptr && stream->keyset_table_index == table_index
+            ? stream->keyset
+            : nullptr;
     f->bound = stream != nullptr && (stream->id_list_bound || stream->delete_by_ids);
     return 0;
 }
@@ -156,8 +156,8 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     }
     SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
     SEL_TRY(addWhereElements(sb, f, "a", true, true));
-    SEL_TRY(db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)",
-                                  nullptr));
+    SEL_TRY(
+        db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
@@ -215,7 +215,9 @@ int S_make_standard_version_filter_insert(_DB_ConnectionRecord* conn, _DB_Stream
     SEL_TRY(db_SQLstring_addline(sb, "(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, false));
+    // The deletes of the lineage, not restricted to the log file: a derived
+    // table cannot refer to LF beside it in the FROM list (the business rows
+    // are restricted to it below all the same).
     SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
     SEL_TRY(addLineage(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, ")) d, ", nullptr));

@@ -21,6 +21,7 @@
 #include "dbstream.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zelwire.h"
@@ -119,8 +120,8 @@ struct Selection {
 std::pair<int, std::u16string> filterText(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                           const _DB_StateSelect& sel) {
     WCHAR* text = nullptr;
-    const int rc = db_make_state_select_clause(conn, stream, &sel, nullptr, u"BOB.ROADS", u"BOB",
-                                               0, 0, &text, 0, nullptr);
+    const int rc = db_make_state_select_clause(conn, stream, &sel, nullptr, u"BOB.ROADS", u"BOB", 0,
+                                               0, &text, 0, nullptr);
     std::u16string out = S(text);
     std::free(text);
     return {rc, out};
@@ -150,7 +151,7 @@ struct FilterCase {
     bool with_stream;
     int layer_table_versioned;
     bool bound_lineage;
-    bool log_file; // a log file of this table's registration (else of another)
+    bool log_file;        // a log file of this table's registration (else of another)
     const char* expected; // {L} stands for the lineage text
 };
 
@@ -203,12 +204,14 @@ const FilterCase kFilterCases[] = {
      " WHERE (a.OBJECTID, a.ZEL_STATE_ID)| NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID|"
      ",ZEL_STATE_ID | FROM BOB.D7 WHERE |DELETED_AT IN ({L}) |AND ZEL_STATE_ID > 0)|"
      " AND a.ZEL_STATE_ID IN ({L}) |) |V__7"},
-    {"type 4 with a log file of the table", 4, false, 0, false, true,
+    {"type 4 with a log file of the table (its deletes not restricted to it)", 4, false, 0, false,
+     true,
      "(SELECT /*+ USE_HASH (LF) USE_NL(b)*/ b.OBJECTID,b.VAL,0 ZEL_STATE_ID |"
-     " /* VelZEL NORMAL_FILTER_INSERT */ |FROM  (SELECT /*+ USE_HASH (ZEL_LOGFILE_DATA) */ DISTINCT zel_row_id |"
+     " /* VelZEL NORMAL_FILTER_INSERT */ |FROM  (SELECT /*+ USE_HASH (ZEL_LOGFILE_DATA) */ "
+     "DISTINCT zel_row_id |"
      "FROM BOB.ZEL_logfile_data | WHERE BOB.ZEL_logfile_data.logfile_data_id = :lf_data_id |) LF,|"
      "(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID| FROM BOB.D7| WHERE |"
-     "LF.zel_row_id = zel_deletes_row_id AND |DELETED_AT IN ({L})) d, |BOB.ROADS b | WHERE |"
+     "DELETED_AT IN ({L})) d, |BOB.ROADS b | WHERE |"
      " LF.zel_row_id = b.OBJECTID AND | b.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND |"
      "d.ZEL_STATE_ID IS NULL |UNION ALL |SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM |"
      " (SELECT /*+ USE_HASH (ZEL_LOGFILE_DATA) */ DISTINCT zel_row_id |FROM BOB.ZEL_logfile_data |"
@@ -259,7 +262,8 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
             const std::string expected = replaceAll(fc.expected, "{L}", lineage);
             EXPECT_EQ(text, expand(expected, pretty));
             // The stream is asked for the two source binds only by the bound SL join.
-            EXPECT_EQ(stream.needs_source_lineage_binds, fc.bound_lineage && fc.with_stream ? 1 : 0);
+            EXPECT_EQ(stream.needs_source_lineage_binds,
+                      fc.bound_lineage && fc.with_stream ? 1 : 0);
             // A log-file element asks for its data id to be bound.
             EXPECT_EQ(conn.get()->lf_data_bind_pending, fc.log_file ? 1 : 0);
             if (fc.log_file) {
@@ -327,8 +331,8 @@ TEST(StateSelect, SetOperatorTestByType) {
         int type;
         int64_t source;
         int expected;
-    } kCases[] = {{2, 5, 1}, {3, 5, 1},  {4, 5, 1},  {5, 5, 1},  {8, 5, 1},  {9, 5, 1},
-                  {13, 5, 1}, {6, 5, 1}, {6, 0, 0},  {7, 5, 1},  {7, 0, 0},  {0, 5, 0},
+    } kCases[] = {{2, 5, 1},  {3, 5, 1},  {4, 5, 1},  {5, 5, 1},  {8, 5, 1},  {9, 5, 1},
+                  {13, 5, 1}, {6, 5, 1},  {6, 0, 0},  {7, 5, 1},  {7, 0, 0},  {0, 5, 0},
                   {1, 5, 0},  {10, 5, 0}, {11, 5, 0}, {12, 5, 0}, {14, 5, 0}, {15, 5, 0},
                   {17, 5, 0}, {16, 5, 1}, {99, 5, 1}};
     for (const auto& c : kCases) {
@@ -438,8 +442,8 @@ TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
                                                      &text);
                 break;
             default:
-                rc = DB_state_partial_lineage_string(conn.get(), &s5.info, lc.start, nullptr,
-                                                     &text);
+                rc =
+                    DB_state_partial_lineage_string(conn.get(), &s5.info, lc.start, nullptr, &text);
             }
             EXPECT_EQ(rc, lc.result);
             if (lc.expected == nullptr)
@@ -587,20 +591,31 @@ struct Edit {
     int32_t row;
 };
 // Base rows 1..6; every row version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {
-    {1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2},
-    // State 2 deletes what 1 added, updates 1's version, deletes a base row
-    // and re-adds the row that its parent deleted from the base.
-    {2, kDelete, 10}, {2, kUpdate, 1}, {2, kDelete, 3}, {2, kInsert, 2},
-    // State 4 re-adds the base row its parent deleted.
-    {4, kInsert, 3}, {4, kUpdate, 2},
-    // A branch from 1: deletes 1's version of row 1, adds and updates.
-    {3, kDelete, 1}, {3, kInsert, 11}, {3, kUpdate, 5},
-    {5, kDelete, 11}, {5, kDelete, 4}, {5, kUpdate, 5},
-    // A branch from the base.
-    {6, kUpdate, 6}, {6, kDelete, 5},
-    // A grandchild that deletes the row its grandparent re-added.
-    {7, kDelete, 2}, {7, kInsert, 12}};
+const Edit kEdits[] = {{1, kUpdate, 1},
+                       {1, kInsert, 10},
+                       {1, kDelete, 2},
+                       // State 2 deletes what 1 added, updates 1's version, deletes a base row
+                       // and re-adds the row that its parent deleted from the base.
+                       {2, kDelete, 10},
+                       {2, kUpdate, 1},
+                       {2, kDelete, 3},
+                       {2, kInsert, 2},
+                       // State 4 re-adds the base row its parent deleted.
+                       {4, kInsert, 3},
+                       {4, kUpdate, 2},
+                       // A branch from 1: deletes 1's version of row 1, adds and updates.
+                       {3, kDelete, 1},
+                       {3, kInsert, 11},
+                       {3, kUpdate, 5},
+                       {5, kDelete, 11},
+                       {5, kDelete, 4},
+                       {5, kUpdate, 5},
+                       // A branch from the base.
+                       {6, kUpdate, 6},
+                       {6, kDelete, 5},
+                       // A grandchild that deletes the row its grandparent re-added.
+                       {7, kDelete, 2},
+                       {7, kInsert, 12}};
 
 using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
 
@@ -608,7 +623,7 @@ using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of th
 // root down; and the adds and deletes rows those edits leave.
 struct Model {
     std::map<int64_t, std::map<int32_t, std::pair<int32_t, int64_t>>> seen;
-    std::vector<Row> adds;                               // row, value, state
+    std::vector<Row> adds;                                      // row, value, state
     std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
     Model() {
         for (const TreeState& s : kTree) {
@@ -696,23 +711,28 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
 }
 
+// A bind the statement gets when its text names it.
+struct Bind {
+    const char* name;
+    int64_t value;
+};
+
 // The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
-// source binds when the text carries them; the failure in *rc.
-std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter, int64_t state,
-                             int64_t name, int* rc) {
+// binds its text names; the failure in *rc.
+std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
+                             std::vector<Bind> binds, int* rc) {
     std::multiset<Row> rows;
     const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
     dbsstate::Stmt st(c.get());
     st.sda.ndfn_cols = 3;
-    st.sda.nbnd_cols = 2;
+    st.sda.nbnd_cols = static_cast<int32_t>(binds.size());
     *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (*rc != 0)
         return rows;
-    if (sql.find(u":source_state_id") != std::u16string::npos) {
-        *rc = db_sda_bind_by_name(&st.sda, ":source_state_id", &state, 8, 3, nullptr, nullptr);
-        if (*rc == 0)
-            *rc = db_sda_bind_by_name(&st.sda, ":source_lineage_name", &name, 8, 3, nullptr,
-                                      nullptr);
+    for (Bind& b : binds) {
+        if (sql.find(W(b.name)) == std::u16string::npos)
+            continue;
+        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
         if (*rc != 0)
             return rows;
     }
@@ -731,6 +751,11 @@ std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter, i
     return rows;
 }
 
+std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter, int64_t state,
+                             int64_t name, int* rc) {
+    return runFilter(c, filter, {{":source_state_id", state}, {":source_lineage_name", name}}, rc);
+}
+
 } // namespace
 
 TEST(StateSelect, EveryStateReadsTheRowsTheReplayedEditsLeave) {
@@ -743,37 +768,363 @@ TEST(StateSelect, EveryStateReadsTheRowsTheReplayedEditsLeave) {
     makeVersionedTable(c, model);
     for (const TreeState& t : kTree)
         for (bool pretty : {false, true}) {
-        Pretty env(pretty);
-        std::vector<int64_t> up = ancestorsOf(t.id);
-        const State state(t.id, t.lineage_name, t.id == 0 ? std::vector<int64_t>{} : up);
-        const std::set<Row> expected = model.rowsOf(t.id);
-        for (int binds : {0, 1}) {
-            WCHAR* lineage = nullptr;
-            ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 7, &lineage, binds, 0,
-                                              DB_LINEAGE_SOURCE),
-                      0);
-            for (int type : {2, 3, 4, 5}) {
+            Pretty env(pretty);
+            std::vector<int64_t> up = ancestorsOf(t.id);
+            const State state(t.id, t.lineage_name, t.id == 0 ? std::vector<int64_t>{} : up);
+            const std::set<Row> expected = model.rowsOf(t.id);
+            for (int binds : {0, 1}) {
+                WCHAR* lineage = nullptr;
+                ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 7, &lineage, binds,
+                                                  0, DB_LINEAGE_SOURCE),
+                          0);
+                for (int type : {2, 3, 4, 5}) {
+                    SCOPED_TRACE("state " + std::to_string(t.id) + ", type " +
+                                 std::to_string(type) + (binds ? ", binds" : ", literals") +
+                                 (pretty ? ", pretty" : ""));
+                    Selection s(type, S(lineage), t.id, t.lineage_name);
+                    s.table = u"ROADS";
+                    s.entry.table_name = s.table.data();
+                    _DB_StreamRecord stream{};
+                    WCHAR* text = nullptr;
+                    ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr,
+                                                          u"ROADS", u"BOB", 0, 0, &text, 0,
+                                                          nullptr),
+                              0);
+                    const std::u16string filter = S(text);
+                    std::free(text);
+                    int rc = 0;
+                    const std::multiset<Row> got = runFilter(c, filter, t.id, t.lineage_name, &rc);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter);
+                    EXPECT_EQ(std::set<Row>(got.begin(), got.end()), expected);
+                    EXPECT_EQ(got.size(), expected.size()) << "a row read twice";
+                    EXPECT_EQ(stream.needs_source_lineage_binds, type == 3 && binds ? 1 : 0);
+                }
+                std::free(lineage);
+            }
+        }
+    db_transaction_commit(c.get());
+    db_state_select_release(c.get());
+    vertest::release(c);
+}
+
+// ---- Element writers ---------------------------------------------------------------
+
+TEST(SqlElements, EmptyTextsAndUserConstraints) {
+    EXPECT_EQ(db_is_string_empty(nullptr), 1);
+    EXPECT_EQ(db_is_string_empty(u""), 1);
+    EXPECT_EQ(db_is_string_empty(u" \n\t "), 1);
+    EXPECT_EQ(db_is_string_empty(u"  x "), 0);
+    const struct {
+        const char16_t* constraint;
+        const char16_t* appended;
+    } kCases[] = {
+        {u"   WHERE a = 1", u" and a = 1"},
+        {u"where b > 2", u" and b > 2"},
+        {u"ORDER BY name", u" ORDER BY name"},
+        {u"  Group by x", u" Group by x"},
+        {u"union select 1 from dual", u" union select 1 from dual"},
+        {u"c = 3", u" and c = 3"},
+        {u"   ", u""},
+        {u"", u""},
+        {u"whereabouts = 1", u" and whereabouts = 1"},
+    };
+    for (const auto& c : kCases) {
+        WCHAR statement[256] = u"SELECT 1 FROM t WHERE k = 0";
+        DB_sql_append_constraint(statement, c.constraint);
+        EXPECT_EQ(S(statement), std::u16string(u"SELECT 1 FROM t WHERE k = 0") + c.appended)
+            << oradrv::toUtf8(c.constraint);
+    }
+    TextConn conn;
+    EXPECT_EQ(S_is_column_name(conn.get(), u"OBJECTID"), 1);
+    EXPECT_EQ(S_is_column_name(conn.get(), u"null"), 0);
+    EXPECT_EQ(S_is_column_name(conn.get(), u"NULL"), 0);
+    EXPECT_EQ(S_is_column_name(conn.get(), u"COUNT(*)"), 0);
+    EXPECT_EQ(S_is_column_name(conn.get(), u"1"), 0);
+}
+
+namespace {
+
+// The registered columns the server's callback answers: VAL asks for the
+// row address.
+int registeredColumns(void*, const WCHAR*, void** list, SHORT* count) {
+    auto* cols = static_cast<ZE_COLUMNINFO*>(std::calloc(2, sizeof(ZE_COLUMNINFO)));
+    ZES_wstrcpy(cols[0].column, u"OBJECTID");
+    ZES_wstrcpy(cols[1].column, u"VAL");
+    cols[1].flags = DB_REGCOL_NEEDS_ROW_ADDRESS;
+    *list = cols;
+    *count = 2;
+    return 0;
+}
+void freeColumns(SHORT, void* list) {
+    std::free(list);
+}
+int failingColumns(void*, const WCHAR*, void**, SHORT*) {
+    return -220;
+}
+
+std::u16string columnList(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                          const _DB_StateSelectTable& entry, const char* alias, int row_address,
+                          const WCHAR* spatial = nullptr, const _ZE_LogFile* log = nullptr,
+                          int* rc_out = nullptr) {
+    SQLStringBuilder sb;
+    sb.text = nullptr;
+    sb.used = sb.capacity = 0;
+    sb.growable = 1;
+    sb.pretty = 0;
+    sb.unchecked = 0;
+    const int rc = S_add_column_list(conn, stream, &entry, alias, row_address, spatial, log, &sb);
+    if (rc_out)
+        *rc_out = rc;
+    std::u16string out = S(sb.text);
+    std::free(sb.text);
+    return out;
+}
+
+} // namespace
+
+TEST(SqlElements, ColumnListWithoutAStream) {
+    Pretty env(false);
+    TextConn conn;
+    Selection s(2, u"", 2, 1);
+    s.names = {u"OBJECTID", u"ZEL_STATE_ID", u"COUNT(*)", u"null", u"VAL"};
+    s.columns.clear();
+    for (auto& n : s.names)
+        s.columns.push_back(n.data());
+    s.entry.columns = s.columns.data();
+    s.entry.column_count = 5;
+    // The constant state 0 under b, the column under a; expressions stand as they are.
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "b", 0),
+              u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL ");
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "a", 0),
+              u"a.OBJECTID,a.ZEL_STATE_ID,COUNT(*),null,a.VAL ");
+    // A row-address flag without registered columns adds nothing.
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "a", 1),
+              u"a.OBJECTID,a.ZEL_STATE_ID,COUNT(*),null,a.VAL ");
+    // Registered columns: one asks for the row address, with the branch's state id.
+    s.entry.registered_columns = 1;
+    conn.get()->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(registeredColumns);
+    conn.get()->server_link.CB_registered_column_free_list =
+        reinterpret_cast<DB_ServerCallback>(freeColumns);
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "b", 0),
+              u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL,b.rowid union_rowid,0 "
+              u"ZEL_STATE_ID ");
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "a", 0),
+              u"a.OBJECTID,a.ZEL_STATE_ID,COUNT(*),null,a.VAL,a.rowid union_rowid,a.ZEL_STATE_ID ");
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "x", 0),
+              u"x.OBJECTID,x.ZEL_STATE_ID,COUNT(*),null,x.VAL,x.rowid union_rowid ");
+    // The callback's failure is returned.
+    conn.get()->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(failingColumns);
+    int rc = 0;
+    columnList(conn.get(), nullptr, s.entry, "b", 0, nullptr, nullptr, &rc);
+    EXPECT_EQ(rc, -220);
+    // An output log file on a layer's spatial column adds that column.
+    s.entry.registered_columns = 0;
+    _ZE_LogFile log{};
+    ZES_loginfo_initialize(&log);
+    log.flags = 0x80;
+    ZES_wstrcpy(log.spatial_column, u"SHAPE");
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "b", 0, nullptr, &log),
+              u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL ,b.SHAPE ");
+    ZES_wstrcpy(log.spatial_column, u"VAL");
+    EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "b", 0, nullptr, &log),
+              u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL ");
+    // Under ZELPRETTYSQL the list ends with a line feed.
+    Pretty on(true);
+    SQLStringBuilder sb{nullptr, 0, 0, 1, 1, 0};
+    ASSERT_EQ(S_add_column_list(conn.get(), nullptr, &s.entry, "b", 0, nullptr, nullptr, &sb), 0);
+    EXPECT_EQ(S(sb.text), u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL \n");
+    std::free(sb.text);
+}
+
+TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
+    Pretty env(false);
+    TextConn conn;
+    Selection s(2, u"", 2, 1);
+    s.names = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"};
+    s.columns.clear();
+    for (auto& n : s.names)
+        s.columns.push_back(n.data());
+    s.entry.columns = s.columns.data();
+    s.entry.column_count = 4;
+    // Described: VAL, OBJECTID, the state id, a column not selected, the shape.
+    std::vector<std::u16string> described{u"VAL", u"OBJECTID", u"ZEL_STATE_ID", u"OTHER", u"SHAPE"};
+    std::vector<WCHAR*> names;
+    for (auto& d : described)
+        names.push_back(d.data());
+    DB_SelectPropertyList pl{};
+    pl.names = names.data();
+    pl.name_count = 5;
+    pl.spatial_position = 4;
+    pl.state_id_position = 2;
+    pl.row_address_position = -1;
+    pl.stgeom_position = -1;
+    pl.extra_positions[0] = pl.extra_positions[1] = pl.extra_positions[2] = -1;
+    pl.flags = DB_SELECT_STATE_ID_FLAG | DB_PLIST_ROW_ADDRESS;
+    _DB_StreamRecord stream{};
+    stream.select_plist = &pl;
+    // By position, without the state id's position and the column not selected.
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "a", 0),
+              u"a.VAL,a.OBJECTID,a.SHAPE,a.rowid union_rowid,a.ZEL_STATE_ID ");
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
+              u"b.VAL,b.OBJECTID,b.SHAPE,b.rowid union_rowid,0 ZEL_STATE_ID ");
+    // A spatial column the list did not write is added.
+    pl.spatial_position = -1;
+    pl.flags = 0;
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0, u"GEOM"),
+              u"b.VAL,b.OBJECTID,b.SHAPE,b.GEOM ");
+    // A WHERE clause on the stream (or a list flag against it) keeps the
+    // entry's own list.
+    stream.where = const_cast<WCHAR*>(u"VAL > 3");
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
+              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,b.SHAPE ");
+    stream.where = nullptr;
+    pl.flags = DB_PLIST_NOT_USABLE_2;
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
+              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,b.SHAPE ");
+    // An ST_GEOMETRY layer: the shape as its constant and its attributes.
+    pl.flags = 0;
+    stream.select_plist = nullptr;
+    _ZE_LayerRecord layer{};
+    layer.eflags = 0x4000000;
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    stream.layer = &layer;
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
+              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,1 st_SHAPE$ ,b.SHAPE.points as "
+              u"st_points,b.SHAPE.numpts as st_numpts,b.SHAPE.entity as st_entity,b.SHAPE.minx as "
+              u"st_minx,b.SHAPE.miny as st_miny,b.SHAPE.maxx as st_maxx,b.SHAPE.maxy as "
+              u"st_maxy,b.SHAPE.area as st_area$,b.SHAPE.len as st_len$,b.rowid as st_rowid");
+    // Points-only fetches read the column as it is.
+    stream.spatial_fetch_mode = 1;
+    EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
+              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,b.SHAPE ");
+}
+
+TEST(SqlElements, KeysetAndRowIdCollectionOnlyWhereTheStreamAsks) {
+    Pretty env(false);
+    TextConn conn;
+    ZES_wstrcpy(conn.get()->keyset_table_name, u"BOB.KEYSET_9");
+    Selection s(2, u"SELECT 2 FROM dual", 2, 1);
+    ZE_KEYSET_PARAMS keyset{};
+    ZES_wstrcpy(keyset.keyset_column, u"LONG_VAL");
+    ZES_wstrcpy(keyset.target_column, u"BOB.ROADS.OBJECTID");
+    _DB_StreamRecord stream{};
+    stream.keyset = &keyset;
+    stream.keyset_table_index = 0;
+    auto with = filterText(conn.get(), &stream, s.sel);
+    ASSERT_EQ(with.first, 0);
+    EXPECT_NE(with.second.find(u" FROM  (SELECT LONG_VAL FROM BOB.KEYSET_9 WHERE keyset_id = "
+                               u":keyset_id) KS,BOB.ROADS b WHERE  KS.LONG_VAL = b.OBJECTID AND "
+                               u"b.OBJECTID"),
+              std::u16string::npos)
+        << oradrv::toUtf8(with.second);
+    EXPECT_NE(with.second.find(u"KS,BOB.A7 a WHERE  KS.LONG_VAL = a.OBJECTID AND (a.OBJECTID"),
+              std::u16string::npos);
+    // The keyset names another table of the query: nothing of it here.
+    stream.keyset_table_index = 1;
+    auto without = filterText(conn.get(), &stream, s.sel);
+    EXPECT_EQ(without.second.find(u"KS"), std::u16string::npos);
+    // A bound collection of row ids: its subquery and predicate in both
+    // branches and the deletes, and the join to SL.
+    stream.keyset = nullptr;
+    stream.id_list_bound = 1;
+    auto bound = filterText(conn.get(), &stream, s.sel);
+    ASSERT_EQ(bound.first, 0);
+    EXPECT_NE(bound.second.find(u" FROM  (select t.column_value as ID from  TABLE (CAST (:numtab "
+                                u"AS BOB.zelnumtab)) t) lf,BOB.ROADS b WHERE  LF.id = b.OBJECTID  "
+                                u"AND b.OBJECTID"),
+              std::u16string::npos)
+        << oradrv::toUtf8(bound.second);
+    EXPECT_NE(bound.second.find(u" lf.ID = ZEL_DELETES_ROW_ID AND DELETED_AT"),
+              std::u16string::npos);
+    EXPECT_NE(
+        bound.second.find(u"lf,BOB.A7 a,BOB.state_lineages SL WHERE  LF.id = a.OBJECTID  AND "),
+        std::u16string::npos);
+    EXPECT_NE(bound.second.find(u" AND a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = 1 AND "
+                                u"SL.lineage_id <= 2) V__7"),
+              std::u16string::npos);
+}
+
+TEST(StateSelect, LogFileAndKeysetRestrictTheRowsOfEveryState) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    vertest::emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    ZES_wstrcpy(c->session_user, u"BOB");
+    const Model model;
+    makeVersionedTable(c, model);
+    // A log file's ids in the shared data table (data id 3, beside another
+    // log file's), and a keyset's values (keyset 5, beside another's).
+    const std::set<int32_t> logIds{1, 3, 6, 10, 12};
+    const std::set<int32_t> keysetIds{1, 2, 5, 11, 12};
+    std::vector<std::string> sql = {
+        "CREATE TABLE ZEL_LOGFILE_DATA (logfile_data_id INTEGER NOT NULL, zel_row_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE KEYSET_1 (keyset_id INTEGER NOT NULL, long_val INTEGER)",
+        "INSERT INTO ZEL_LOGFILE_DATA VALUES (4, 2)",
+        "INSERT INTO KEYSET_1 VALUES (6, 3)",
+    };
+    for (int32_t id : logIds)
+        sql.push_back("INSERT INTO ZEL_LOGFILE_DATA VALUES (3, " + std::to_string(id) + ")");
+    for (int32_t id : keysetIds)
+        sql.push_back("INSERT INTO KEYSET_1 VALUES (5, " + std::to_string(id) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    ZES_wstrcpy(c->keyset_table_name, u"BOB.KEYSET_1");
+    _ZE_LogFile log{};
+    ZES_loginfo_initialize(&log);
+    log.registration_id = 7;
+    log.logfile_data_id = 3;
+    ZES_wstrcpy(log.registration.rowid_column, u"OBJECTID");
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 5;
+    ZES_wstrcpy(keyset.keyset_column, u"LONG_VAL");
+    ZES_wstrcpy(keyset.target_column, u"BOB.ROADS.OBJECTID");
+
+    for (const TreeState& t : kTree) {
+        const State state(t.id, t.lineage_name,
+                          t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id));
+        WCHAR* lineage = nullptr;
+        ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 7, &lineage, 0, 0,
+                                          DB_LINEAGE_SOURCE),
+                  0);
+        for (int type : {2, 3, 4, 5}) {
+            for (int restriction : {0, 1, 2}) { // the log file, the keyset, both
                 SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type) +
-                             (binds ? ", binds" : ", literals") + (pretty ? ", pretty" : ""));
+                             ", restriction " + std::to_string(restriction));
+                const bool byLog = restriction != 1;
+                // The keyset needs a stream, and type 4 has no keyset element.
+                const bool byKeyset = restriction != 0 && type != 4;
                 Selection s(type, S(lineage), t.id, t.lineage_name);
                 s.table = u"ROADS";
                 s.entry.table_name = s.table.data();
+                s.sel.log_file = byLog ? &log : nullptr;
                 _DB_StreamRecord stream{};
+                stream.keyset = restriction != 0 ? &keyset : nullptr;
+                c->lf_data_bind_pending = 0;
                 WCHAR* text = nullptr;
                 ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr, u"ROADS",
                                                       u"BOB", 0, 0, &text, 0, nullptr),
                           0);
                 const std::u16string filter = S(text);
                 std::free(text);
+                EXPECT_EQ(c->lf_data_bind_pending, byLog ? 1 : 0);
+                std::set<Row> expected;
+                for (const Row& r : model.rowsOf(t.id))
+                    if ((!byLog || logIds.count(std::get<0>(r))) &&
+                        (!byKeyset || keysetIds.count(std::get<0>(r))))
+                        expected.insert(r);
                 int rc = 0;
-                const std::multiset<Row> got = runFilter(c, filter, t.id, t.lineage_name, &rc);
+                const std::multiset<Row> got =
+                    runFilter(c, filter, {{":lf_data_id", c->lf_data_id}, {":keyset_id", 5}}, &rc);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter);
                 EXPECT_EQ(std::set<Row>(got.begin(), got.end()), expected);
                 EXPECT_EQ(got.size(), expected.size()) << "a row read twice";
-                EXPECT_EQ(stream.needs_source_lineage_binds, type == 3 && binds ? 1 : 0);
             }
-            std::free(lineage);
         }
+        std::free(lineage);
     }
     db_transaction_commit(c.get());
     db_state_select_release(c.get());
