@@ -596,9 +596,11 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
     std::memset(log, 0, sizeof *log);
     ZES_loginfo_initialize(log);
     SEL_TRY(DB_log_make_name(conn, log->logfile_name));
+    // A log file on no registered table: its ids are state ids.
     log->flags = kStateListLogFlags;
     log->registration_id = -1;
-    log->layer_id = -1;
+    log->registration.id = -1;
+    log->registration.flags = 0x1; // the ids have their column
     ZES_wstrcpy(log->registration.rowid_column, u"ZEL_STATE_ID");
     LONG fdes = -1;
     SEL_TRY(DB_log_open(conn, log, 1, &fdes));

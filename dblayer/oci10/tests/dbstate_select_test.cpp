@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "VersionedInstanceEnv.h"
+#include "dblog_io.h"
 #include "dbs_state_block.h"
 #include "dbsql_elements.h"
 #include "dbstate_select.h"
@@ -1128,5 +1129,67 @@ TEST(StateSelect, LogFileAndKeysetRestrictTheRowsOfEveryState) {
     }
     db_transaction_commit(c.get());
     db_state_select_release(c.get());
+    vertest::release(c);
+}
+
+TEST(StateSelect, LongStateListsGoThroughATemporaryLogFile) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    vertest::emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    ZES_wstrcpy(c->session_user, u"BOB");
+    c->zel_id = 0;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    ASSERT_EQ(DB_log_system_tables_create(c.get()), 0);
+    db_transaction_commit(c.get());
+    // The list's ids, read back through the text.
+    auto idsOf = [&](const WCHAR* text, int* rc) {
+        std::set<int64_t> ids;
+        dbsstate::Stmt st(c.get());
+        st.sda.ndfn_cols = 1;
+        const std::u16string sql = u"SELECT zel_row_id FROM (" + S(text) + u") q";
+        *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        if (*rc != 0)
+            return ids;
+        int64_t id = 0;
+        int16_t ind = 0;
+        db_sda_define_by_pos(&st.sda, 1, &id, 8, 3, &ind, nullptr, nullptr);
+        int r = db_sda_execute_and_fetch(&st.sda, 1);
+        while (r == 0) {
+            ids.insert(id);
+            r = db_sda_fetch(&st.sda, 1);
+        }
+        *rc = r == 1403 ? 0 : r;
+        return ids;
+    };
+    std::vector<int64_t> ids;
+    for (int64_t i = 1; i <= 150; ++i)
+        ids.push_back(i * 3);
+    WCHAR* first = nullptr;
+    ASSERT_EQ(DB_state_list_string(c.get(), ids.data(), 150, writeList, &first), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(c->state_list_log_open, 1);
+    EXPECT_EQ(S(first).find(u"SELECT /*+ USE_HASH ("), 0u) << oradrv::toUtf8(S(first));
+    int rc = 0;
+    EXPECT_EQ(idsOf(first, &rc), std::set<int64_t>(ids.begin(), ids.end()));
+    EXPECT_EQ(rc, 0);
+    const std::u16string firstName = S(c->state_list_log->logfile_name);
+    // A second long list deletes the first log file before it makes its own.
+    ids.push_back(1000);
+    WCHAR* second = nullptr;
+    ASSERT_EQ(DB_state_list_string(c.get(), ids.data(), 151, writeList, &second), 0);
+    _ZE_LogFile gone{};
+    EXPECT_EQ(DB_log_get_by_name(c.get(), firstName.c_str(), &gone), -43);
+    EXPECT_EQ(idsOf(second, &rc), std::set<int64_t>(ids.begin(), ids.end()));
+    const std::u16string secondName = S(c->state_list_log->logfile_name);
+    std::free(first);
+    // Freeing the text deletes the log file.
+    EXPECT_EQ(DB_state_list_string_free(c.get(), second), 0);
+    EXPECT_EQ(c->state_list_log_open, 0);
+    EXPECT_EQ(DB_log_get_by_name(c.get(), secondName.c_str(), &gone), -43);
+    db_transaction_commit(c.get());
+    db_state_select_release(c.get());
+    DB_log_end(c.get());
     vertest::release(c);
 }
