@@ -675,21 +675,23 @@ std::vector<int64_t> ancestorsOf(int64_t id) {
 // bob's schema.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
     std::vector<std::string> sql = {
-        "CREATE TABLE STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
         "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
         "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE A7 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE D7 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "CREATE TABLE BOB.SEL_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE BOB.A951 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE BOB.D951 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "NULL, "
         "deleted_at INTEGER NOT NULL)",
-        "CREATE INDEX D7_IDX1 ON D7 (deleted_at)",
-        "CREATE UNIQUE INDEX D7_PK ON D7 (zel_deletes_row_id, zel_state_id, deleted_at)",
+        "CREATE INDEX D951_IDX1 ON BOB.D951 (deleted_at)",
+        "CREATE UNIQUE INDEX D951_PK ON BOB.D951 (zel_deletes_row_id, zel_state_id, deleted_at)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
     for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO STATES VALUES (" + std::to_string(s.id) +
+        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
                       ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
                       std::to_string(s.lineage_name) + ")");
         for (int64_t a : ancestorsOf(s.id))
@@ -697,19 +699,28 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
         lineages.emplace(s.lineage_name, s.id);
     }
     for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
                       std::to_string(id) + ")");
     for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO ROADS VALUES (" + std::to_string(r) + ", " +
+        sql.push_back("INSERT INTO BOB.SEL_ROADS VALUES (" + std::to_string(r) + ", " +
                       std::to_string(r * 100) + ")");
     for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO A7 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+        sql.push_back("INSERT INTO BOB.A951 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
                       std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
     for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO D7 VALUES (" + std::to_string(std::get<0>(d)) + ", " +
-                      std::to_string(std::get<1>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
+        sql.push_back("INSERT INTO BOB.D951 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
+                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+}
+
+// The selection of the cluster's table: SEL_ROADS, registration 951.
+void onCluster(Selection* s) {
+    s->table = u"BOB.SEL_ROADS";
+    s->alias = u"V__951";
+    s->entry.table_name = s->table.data();
+    s->entry.alias = s->alias.data();
+    s->entry.registration_id = 951;
 }
 
 // A bind the statement gets when its text names it.
@@ -783,12 +794,11 @@ TEST(StateSelect, EveryStateReadsTheRowsTheReplayedEditsLeave) {
                                  std::to_string(type) + (binds ? ", binds" : ", literals") +
                                  (pretty ? ", pretty" : ""));
                     Selection s(type, S(lineage), t.id, t.lineage_name);
-                    s.table = u"ROADS";
-                    s.entry.table_name = s.table.data();
+                    onCluster(&s);
                     _DB_StreamRecord stream{};
                     WCHAR* text = nullptr;
                     ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr,
-                                                          u"ROADS", u"BOB", 0, 0, &text, 0,
+                                                          u"BOB.SEL_ROADS", u"BOB", 0, 0, &text, 0,
                                                           nullptr),
                               0);
                     const std::u16string filter = S(text);
@@ -1061,28 +1071,31 @@ TEST(StateSelect, LogFileAndKeysetRestrictTheRowsOfEveryState) {
     const std::set<int32_t> logIds{1, 3, 6, 10, 12};
     const std::set<int32_t> keysetIds{1, 2, 5, 11, 12};
     std::vector<std::string> sql = {
-        "CREATE TABLE ZEL_LOGFILE_DATA (logfile_data_id INTEGER NOT NULL, zel_row_id INTEGER NOT "
+        "CREATE TABLE BOB.SEL_LF_DATA (logfile_data_id INTEGER NOT NULL, zel_row_id INTEGER NOT "
         "NULL)",
-        "CREATE TABLE KEYSET_1 (keyset_id INTEGER NOT NULL, long_val INTEGER)",
-        "INSERT INTO ZEL_LOGFILE_DATA VALUES (4, 2)",
-        "INSERT INTO KEYSET_1 VALUES (6, 3)",
+        "CREATE TABLE BOB.SEL_KEYSET (keyset_id INTEGER NOT NULL, long_val INTEGER)",
+        "INSERT INTO BOB.SEL_LF_DATA VALUES (4, 2)",
+        "INSERT INTO BOB.SEL_KEYSET VALUES (6, 3)",
     };
     for (int32_t id : logIds)
-        sql.push_back("INSERT INTO ZEL_LOGFILE_DATA VALUES (3, " + std::to_string(id) + ")");
+        sql.push_back("INSERT INTO BOB.SEL_LF_DATA VALUES (3, " + std::to_string(id) + ")");
     for (int32_t id : keysetIds)
-        sql.push_back("INSERT INTO KEYSET_1 VALUES (5, " + std::to_string(id) + ")");
+        sql.push_back("INSERT INTO BOB.SEL_KEYSET VALUES (5, " + std::to_string(id) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
-    ZES_wstrcpy(c->keyset_table_name, u"BOB.KEYSET_1");
+    ZES_wstrcpy(c->keyset_table_name, u"BOB.SEL_KEYSET");
+    // The log file's data table by its full name.
     _ZE_LogFile log{};
     ZES_loginfo_initialize(&log);
-    log.registration_id = 7;
+    log.flags = 0x40;
+    ZES_wstrcpy(log.logfile_data_table, u"BOB.SEL_LF_DATA");
+    log.registration_id = 951;
     log.logfile_data_id = 3;
     ZES_wstrcpy(log.registration.rowid_column, u"OBJECTID");
     ZE_KEYSET_PARAMS keyset{};
     keyset.keyset_id = 5;
     ZES_wstrcpy(keyset.keyset_column, u"LONG_VAL");
-    ZES_wstrcpy(keyset.target_column, u"BOB.ROADS.OBJECTID");
+    ZES_wstrcpy(keyset.target_column, u"BOB.SEL_ROADS.OBJECTID");
 
     for (const TreeState& t : kTree) {
         const State state(t.id, t.lineage_name,
@@ -1099,15 +1112,15 @@ TEST(StateSelect, LogFileAndKeysetRestrictTheRowsOfEveryState) {
                 // The keyset needs a stream, and type 4 has no keyset element.
                 const bool byKeyset = restriction != 0 && type != 4;
                 Selection s(type, S(lineage), t.id, t.lineage_name);
-                s.table = u"ROADS";
-                s.entry.table_name = s.table.data();
+                onCluster(&s);
                 s.sel.log_file = byLog ? &log : nullptr;
                 _DB_StreamRecord stream{};
                 stream.keyset = restriction != 0 ? &keyset : nullptr;
                 c->lf_data_bind_pending = 0;
                 WCHAR* text = nullptr;
-                ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr, u"ROADS",
-                                                      u"BOB", 0, 0, &text, 0, nullptr),
+                ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr,
+                                                      u"BOB.SEL_ROADS", u"BOB", 0, 0, &text, 0,
+                                                      nullptr),
                           0);
                 const std::u16string filter = S(text);
                 std::free(text);
@@ -1135,10 +1148,12 @@ TEST(StateSelect, LogFileAndKeysetRestrictTheRowsOfEveryState) {
 TEST(StateSelect, LongStateListsGoThroughATemporaryLogFile) {
     ORA_NEED_PG();
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
-    vertest::emptySchema();
+    // The log-file tables of the engine owner, made anew.
+    insttest::startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                            "SEQUENCE zel.zel_logfile_lid_gen"});
     insttest::Layer c;
-    ASSERT_TRUE(insttest::connectAs(c, "bob"));
-    ZES_wstrcpy(c->session_user, u"BOB");
+    ASSERT_TRUE(insttest::connectAs(c, "zel"));
+    ZES_wstrcpy(c->session_user, c->instance_owner);
     c->zel_id = 0;
     ASSERT_EQ(DB_log_init(c.get()), 0);
     ASSERT_EQ(DB_log_system_tables_create(c.get()), 0);
