@@ -7,11 +7,14 @@
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbsql_elements.h"
+#include "dbsrch_io.h"
 #include "dbstate_select.h"
 #include "dbstate_select_int.h"
 #include "dbstream.h"
 #include "sql_string.h"
+#include "zel_stream.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelwire.h"
 #include "zelwstr.h"
 
@@ -115,27 +118,123 @@ bool mentions(const WCHAR* text, const WCHAR* name) {
 
 } // namespace
 
+namespace {
+
+// What the spatial join of the query code adds to each branch of a read of
+// a layer kept in the engine's binary geometry: the candidates of the
+// stream's spatial search (its S_ subquery) joined to the branch's rows.
+struct SpatialParts {
+    bool on;
+    _DB_StreamRecord* stream;
+    const _ZE_LayerRecord* layer;
+    bool points; // query kinds 6 and 7
+    bool by_grid;
+};
+
+int prepareSpatial(SpatialParts* sp, _DB_StreamRecord* stream, const _ZE_LayerRecord* layer) {
+    sp->on = layer != nullptr;
+    sp->stream = stream;
+    sp->layer = layer;
+    if (!sp->on)
+        return 0;
+    // The DBMS spatial types are not stored in this build.
+    if ((layer->eflags & (ZE_LAYER_STORAGE_SQL | ZE_LAYER_STORAGE_EXTERNAL)) != 0)
+        return DB_SEARCH_INVALID_STORAGE;
+    if (stream == nullptr || stream->search == nullptr)
+        return DB_STATESEL_INVALID_QUERY_KIND;
+    const int kind = stream->search->query_type;
+    if (kind != 3 && kind != 4 && kind != 6 && kind != 7)
+        return DB_STATESEL_INVALID_QUERY_KIND;
+    sp->points = kind == 6 || kind == 7;
+    // A search by grid cell orders its candidates by cell: the S_ subquery
+    // then carries the cells and their rank, except for single points,
+    // whose candidates come from the grid table once each.
+    sp->by_grid = false;
+    for (int32_t i = 0; !sp->points && stream->filters != nullptr && i < stream->filter_count; ++i)
+        if (stream->filters[i].method == DB_SM_ENVP_BY_GRID)
+            sp->by_grid = true;
+    return 0;
+}
+
+// The hint before the column list and the S_ columns after it.
+int addSpatialColumns(SQLStringBuilder* sb, const SpatialParts& sp, bool before) {
+    if (!sp.on)
+        return 0;
+    if (before)
+        return db_SQLstring_addline(sb, "/*+ LEADING */ ", nullptr);
+    SEL_TRY(db_SQLstring_addline(sb,
+                                 sp.points ? ",S_.sp_fid,S_.emaxx,S_.emaxy  "
+                                           : ",S_.sp_fid,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ",
+                                 nullptr));
+    if (sp.by_grid)
+        SEL_TRY(db_SQLstring_addline(sb, " , S_.gx, S_.gy ", nullptr));
+    return 0;
+}
+
+int addSpatialFrom(SQLStringBuilder* sb, const SpatialParts& sp) {
+    if (!sp.on)
+        return 0;
+    SEL_TRY(db_gen_spatial_sqlstmt(sp.stream, sb, 0));
+    return db_SQLstring_addline(sb, "S_, ", nullptr);
+}
+
+int addSpatialWhere(SQLStringBuilder* sb, const SpatialParts& sp, const char* alias) {
+    if (!sp.on)
+        return 0;
+    SEL_TRY(db_SQLstring_concat(sb, "S_.SP_FID = "));
+    SEL_TRY(db_SQLstring_concat(sb, alias));
+    SEL_TRY(db_SQLstring_concat(sb, "."));
+    SEL_TRY(db_SQLstring_addlineW(sb, sp.layer->spatial_column, nullptr));
+    if (sp.by_grid)
+        SEL_TRY(db_SQLstring_addline(sb, " AND S_.rn =1 ", nullptr));
+    return db_SQLstring_concat(sb, " AND ");
+}
+
+// The NOT IN subquery's opening line with its hint.
+int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp) {
+    if (!sp.on || !sp.points)
+        return db_SQLstring_addline(sb, " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID",
+                                    nullptr);
+    WCHAR index[DB_NAME_OUT_UNITS], key[DB_NAME_OUT_UNITS];
+    db_make_deletes_index_name(f.entry->registration_id, nullptr, index, key);
+    // The deletes table's two indexes: D<n>_IDX1 and its key D<n>_PK.
+    SEL_TRY(db_SQLstring_concat(sb, " NOT IN (SELECT /*+ HASH_AJ INDEX("));
+    SEL_TRY(db_SQLstring_concatW(sb, f.deletes));
+    SEL_TRY(db_SQLstring_concat(sb, " "));
+    SEL_TRY(db_SQLstring_concatW(sb, index));
+    SEL_TRY(db_SQLstring_concat(sb, ") INDEX("));
+    SEL_TRY(db_SQLstring_concatW(sb, f.deletes));
+    SEL_TRY(db_SQLstring_concat(sb, " "));
+    SEL_TRY(db_SQLstring_concatW(sb, key));
+    return db_SQLstring_addline(sb, ") */ ZEL_DELETES_ROW_ID", nullptr);
+}
+
+} // namespace
+
 int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                    const _DB_StateSelect* sel, const _ZE_LayerRecord* layer,
                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
                                    SQLStringBuilder* sb) {
-    // The spatial forms of the query code's spatial join are not built.
-    if (layer != nullptr)
-        return ZE_INVALID_PARAM_VALUE;
     FilterParts f{};
     SEL_TRY(prepare(&f, conn, stream, sel, table, owner, table_index));
+    SpatialParts sp{};
+    SEL_TRY(prepareSpatial(&sp, stream, layer));
     const bool slJoin = sel->select_type == DB_SELECT_STANDARD_SL_JOIN || f.bound;
 
     // The business table's rows that no state of the lineage deleted.
     SEL_TRY(db_SQLstring_concat(sb, "(SELECT "));
+    SEL_TRY(addSpatialColumns(sb, sp, true));
     SEL_TRY(addColumns(sb, f, "b"));
+    SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
+    SEL_TRY(addSpatialFrom(sb, sp));
     SEL_TRY(addFromElements(sb, f, true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b", nullptr));
     SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addSpatialWhere(sb, sp, "b"));
     SEL_TRY(addWhereElements(sb, f, "b", true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, u"b.", f.entry->row_id_column, nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID", nullptr));
+    SEL_TRY(addNotIn(sb, f, sp));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));
     SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
@@ -145,8 +244,11 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 
     // The adds table's rows of the lineage that none of its states deleted.
     SEL_TRY(db_SQLstring_concat(sb, " UNION ALL SELECT "));
+    SEL_TRY(addSpatialColumns(sb, sp, true));
     SEL_TRY(addColumns(sb, f, "a"));
+    SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
+    SEL_TRY(addSpatialFrom(sb, sp));
     SEL_TRY(addFromElements(sb, f, true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, f.adds, u" a", nullptr));
     if (slJoin) {
@@ -155,10 +257,11 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
         SEL_TRY(db_SQLstring_concat(sb, ".state_lineages SL"));
     }
     SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addSpatialWhere(sb, sp, "a"));
     SEL_TRY(addWhereElements(sb, f, "a", true, true));
     SEL_TRY(
         db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID", nullptr));
+    SEL_TRY(addNotIn(sb, f, sp));
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
 #include "dblog_io.h"
 #include "dbs_state_block.h"
@@ -325,6 +326,35 @@ TEST(StateSelect, TypesWithoutABuilderAndBadTableIndexesAreRefused) {
     // A selection without its lineage text.
     s.sel.source_lineage = nullptr;
     EXPECT_EQ(filterText(conn.get(), nullptr, s.sel).first, -66);
+    s.sel.source_lineage = s.lineage.data();
+    // The spatial join: the DBMS spatial types are not stored here (-196); a
+    // query kind the filter has no form for, or no search at all, is -213.
+    _ZE_LayerRecord layer{};
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    DB_SearchState search{};
+    _DB_StreamRecord stream{};
+    stream.search = &search;
+    const struct {
+        ULONG storage;
+        int kind;
+        bool with_search;
+        int expected;
+    } kSpatial[] = {{0x4000000, 3, true, -196},
+                    {0x8000000, 3, true, -196},
+                    {0x1000000, 5, true, -213},
+                    {0x1000000, 0, true, -213},
+                    {0x1000000, 3, false, -213}};
+    for (const auto& k : kSpatial) {
+        layer.eflags = k.storage;
+        search.query_type = k.kind;
+        stream.search = k.with_search ? &search : nullptr;
+        WCHAR* out = nullptr;
+        EXPECT_EQ(db_make_state_select_clause(conn.get(), &stream, &s.sel, &layer, u"BOB.ROADS",
+                                              u"BOB", 0, 0, &out, 0, nullptr),
+                  k.expected)
+            << k.storage << " " << k.kind;
+        std::free(out);
+    }
 }
 
 TEST(StateSelect, SetOperatorTestByType) {
@@ -623,21 +653,22 @@ using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of th
 // The rows each state sees, by replaying the edits of its ancestors from the
 // root down; and the adds and deletes rows those edits leave.
 struct Model {
-    std::map<int64_t, std::map<int32_t, std::pair<int32_t, int64_t>>> seen;
+    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
+    std::map<int64_t, Visible> seen;
     std::vector<Row> adds;                                      // row, value, state
     std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
-    Model() {
+    // The base rows 1..base_rows, and the edits editsOf gives each state of
+    // the tree for what its parent sees.
+    template <typename EditsOf> Model(int32_t base_rows, EditsOf editsOf) {
         for (const TreeState& s : kTree) {
             auto& rows = seen[s.id];
             if (s.id == 0) {
-                for (int32_t r = 1; r <= 6; ++r)
+                for (int32_t r = 1; r <= base_rows; ++r)
                     rows[r] = {r * 100, 0};
             } else {
                 rows = seen[s.parent];
             }
-            for (const Edit& e : kEdits) {
-                if (e.state != s.id)
-                    continue;
+            for (const Edit& e : editsOf(s.id, rows)) {
                 const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
                 if (e.kind != kInsert) {
                     deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
@@ -650,6 +681,14 @@ struct Model {
             }
         }
     }
+    Model()
+        : Model(6, [](int64_t state, const Visible&) {
+              std::vector<Edit> out;
+              for (const Edit& e : kEdits)
+                  if (e.state == state)
+                      out.push_back(e);
+              return out;
+          }) {}
     std::set<Row> rowsOf(int64_t state) const {
         std::set<Row> out;
         for (const auto& [row, v] : seen.at(state))
@@ -732,9 +771,10 @@ struct Bind {
 // The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
 // binds its text names; the failure in *rc.
 std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
-                             std::vector<Bind> binds, int* rc) {
+                             std::vector<Bind> binds, int* rc,
+                             const std::u16string& row_id = u"OBJECTID") {
     std::multiset<Row> rows;
-    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
+    const std::u16string sql = u"SELECT " + row_id + u", VAL, ZEL_STATE_ID FROM " + filter;
     dbsstate::Stmt st(c.get());
     st.sda.ndfn_cols = 3;
     st.sda.nbnd_cols = static_cast<int32_t>(binds.size());
@@ -1207,4 +1247,160 @@ TEST(StateSelect, LongStateListsGoThroughATemporaryLogFile) {
     db_state_select_release(c.get());
     DB_log_end(c.get());
     vertest::release(c);
+}
+
+// A layer's business table versioned: every state's rows in a box are the
+// spatial search's candidates joined to the rows the state sees.
+namespace {
+
+void spatialReadsOfEveryState(const std::vector<shptest::ShapeRecord>& records, ULONG kinds,
+                              const char* grids, int expected_kind) {
+    srchtest::SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(srchtest::makeLayer(l, srchtest::kBinary, grids, records, kinds));
+    insttest::CatalogLayer& c = l.c;
+    const int32_t features = static_cast<int32_t>(l.shapes.size());
+    // Edits of every state but the base over the features' rows: deletes,
+    // updates, and rows the parent does not see added again.
+    const Model model(features, [features](int64_t state, const Model::Visible& rows) {
+        std::vector<Edit> out;
+        for (int32_t fid = 1; state > 0 && fid <= features; ++fid) {
+            const int h = static_cast<int>((fid * 31 + state * 17) % 23);
+            const bool seen = rows.count(fid) != 0;
+            if (seen && h == 0)
+                out.push_back({state, kDelete, fid});
+            else if (seen && h == 1)
+                out.push_back({state, kUpdate, fid});
+            else if (!seen && h == 2)
+                out.push_back({state, kInsert, fid});
+        }
+        return out;
+    });
+    insttest::startWithout({"TABLE zel.a952", "TABLE zel.d952", "TABLE zel.state_lineages"});
+    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.roads ADD COLUMN val integer; UPDATE zel.roads SET "
+                              "val = shape * 100"));
+    std::vector<std::string> sql = {
+        "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE ZEL.A952 (name NVARCHAR2(20), shape INTEGER NOT NULL, val INTEGER, "
+        "zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE ZEL.D952 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "NULL, deleted_at INTEGER NOT NULL)",
+    };
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+                      std::to_string(id) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    std::string adds, deletes;
+    for (const Row& a : model.adds)
+        adds += std::string(adds.empty() ? "" : ",") + "('v', " + std::to_string(std::get<0>(a)) +
+                ", " + std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")";
+    for (const auto& d : model.deletes)
+        deletes += std::string(deletes.empty() ? "" : ",") + "(" + std::to_string(std::get<1>(d)) +
+                   ", " + std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) +
+                   ")";
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.a952 VALUES " + adds));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.d952 VALUES " + deletes));
+
+    srchtest::SearchStream st(c.get());
+    for (const SG_ENVELOPE& box :
+         {SG_ENVELOPE{-110.92, 46.52, -110.86, 46.56}, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9}})
+        for (int method : {SM_ENVP, SM_ENVP_BY_GRID}) {
+            SCOPED_TRACE("method " + std::to_string(method));
+            srchtest::Filter f(l.layer->coordref, box);
+            // The layer's own search sets the stream's query kind and its binds.
+            ASSERT_EQ(st.start(f, method, true), 0);
+            ASSERT_EQ(st.s->search->query_type, expected_kind);
+            const DB_SearchCursor* cursor = st.s->search->cursor;
+            ASSERT_NE(cursor, nullptr);
+            // Its values, as the search bound them (each level's cell range, then
+            // the envelope).
+            const int32_t bindCount = cursor->bind_count;
+            std::vector<int64_t> spatialBinds(cursor->binds, cursor->binds + bindCount);
+            const std::set<int32_t> inBox = srchtest::bruteForce(l, f, method, true, nullptr);
+            ASSERT_FALSE(inBox.empty());
+            for (const TreeState& t : kTree) {
+                const State state(t.id, t.lineage_name,
+                                  t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id));
+                for (int binds : {0, 1})
+                    for (int type : {2, 3}) {
+                        SCOPED_TRACE("state " + std::to_string(t.id) + ", type " +
+                                     std::to_string(type) + (binds ? ", binds" : ", literals"));
+                        WCHAR* lineage = nullptr;
+                        ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 952,
+                                                          &lineage, binds, 0, DB_LINEAGE_SOURCE),
+                                  0);
+                        Selection s(type, S(lineage), t.id, t.lineage_name);
+                        s.table = u"ZEL.ROADS";
+                        s.rowid = u"SHAPE";
+                        s.alias = u"V__952";
+                        s.names = {u"SHAPE", u"VAL", u"ZEL_STATE_ID"};
+                        s.columns.clear();
+                        for (auto& n : s.names)
+                            s.columns.push_back(n.data());
+                        s.entry.columns = s.columns.data();
+                        s.entry.table_name = s.table.data();
+                        s.entry.row_id_column = s.rowid.data();
+                        s.entry.alias = s.alias.data();
+                        s.entry.registration_id = 952;
+                        WCHAR* text = nullptr;
+                        ASSERT_EQ(db_make_state_select_clause(c.get(), st.s, &s.sel, l.layer,
+                                                              u"ZEL.ROADS", u"ZEL", 0, 0, &text, 0,
+                                                              nullptr),
+                                  0);
+                        const std::u16string filter = S(text);
+                        std::free(text);
+                        std::free(lineage);
+                        std::vector<Bind> values = {{":source_state_id", t.id},
+                                                    {":source_lineage_name", t.lineage_name}};
+                        static const char* const kNames[] = {
+                            ":1", ":2",  ":3",  ":4",  ":5",  ":6",  ":7",  ":8",
+                            ":9", ":10", ":11", ":12", ":13", ":14", ":15", ":16"};
+                        for (int32_t i = 0; i < bindCount && i < 16; ++i)
+                            values.push_back({kNames[i], spatialBinds[static_cast<size_t>(i)]});
+                        int rc = 0;
+                        const std::multiset<Row> got = runFilter(c, filter, values, &rc, u"SHAPE");
+                        ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter) << "\n"
+                                         << oradrv::toUtf8(S(c->xerr.err_msg1));
+                        std::set<Row> expected;
+                        for (const Row& r : model.rowsOf(t.id))
+                            if (inBox.count(std::get<0>(r)))
+                                expected.insert(r);
+                        EXPECT_EQ(std::set<Row>(got.begin(), got.end()), expected);
+                        EXPECT_EQ(got.size(), expected.size()) << "a row read twice";
+                    }
+            }
+            DB_stream_close(st.s, 1, 0);
+        }
+    db_transaction_commit(c.get());
+    db_state_select_release(c.get());
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+    insttest::startWithout({"TABLE zel.a952", "TABLE zel.d952", "TABLE zel.state_lineages"});
+}
+
+} // namespace
+
+TEST(StateSelect, SpatialReadsJoinTheSearchCandidatesToTheRowsOfEveryState) {
+    ORA_NEED_PG();
+    const auto streets = srchtest::censusStreets();
+    SCOPED_TRACE("streets");
+    spatialReadsOfEveryState(streets, srchtest::kLineAndArea,
+                             "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0", 3);
+}
+
+TEST(StateSelect, SpatialReadsOfSinglePointsReadTheGridTableAlone) {
+    ORA_NEED_PG();
+    auto points = srchtest::censusStreets();
+    for (shptest::ShapeRecord& r : points) {
+        r.type = 1;
+        r.points.resize(1);
+        r.parts = {0};
+    }
+    spatialReadsOfEveryState(points, srchtest::kPointsOnly, "gsize1 = 0.01, gsize2 = 0.1", 6);
 }
