@@ -1276,9 +1276,9 @@ void spatialReadsOfEveryState(const std::vector<shptest::ShapeRecord>& records, 
         return out;
     });
     insttest::startWithout({"TABLE zel.a952", "TABLE zel.d952", "TABLE zel.state_lineages"});
-    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.roads ADD COLUMN val integer; UPDATE zel.roads SET "
-                              "val = shape * 100"));
     std::vector<std::string> sql = {
+        "ALTER TABLE ZEL.ROADS ADD (val INTEGER)",
+        "UPDATE ZEL.ROADS SET val = shape * 100",
         "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
         "CREATE TABLE ZEL.A952 (name NVARCHAR2(20), shape INTEGER NOT NULL, val INTEGER, "
