@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbregistry_io.h"
+#include "dbs_registry.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -333,6 +336,96 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         SEL_TRY(db_SQLstring_concat(sb, " "));
     }
     // 6.
+    return db_SQLstring_eol(sb);
+}
+
+int S_verify_spatialtype(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* sdo,
+                         WCHAR* spatial_column) {
+    if (conn == nullptr || table == nullptr || sdo == nullptr || spatial_column == nullptr)
+        return ZE_INVALID_POINTER;
+    *sdo = 0;
+    spatial_column[0] = 0;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    SEL_TRY(db_registration_find_by_name(conn, table, &reg));
+    if ((reg.flags & DB_REG_HAS_LAYER) == 0)
+        return 0;
+    _ZE_LayerRecord* layer = nullptr;
+    SEL_TRY(
+        DB_layer_get_info_by_table_name(conn, nullptr, table, nullptr, conn->session_user, &layer));
+    if (layer != nullptr && (layer->eflags & ZE_LAYER_STORAGE_EXTERNAL) != 0) {
+        *sdo = 1;
+        ZES_wstrncpy(spatial_column, layer->spatial_column, ZE_LAYER_NAME_LEN - 1);
+        spatial_column[ZE_LAYER_NAME_LEN - 1] = 0;
+    }
+    return 0;
+}
+
+int S_add_column_list_update_nochg(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   const _DB_StateSelectTable* entry, const char* alias,
+                                   int32_t sdo, const WCHAR* spatial_column, SQLStringBuilder* sb) {
+    if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr)
+        return ZE_INVALID_POINTER;
+    // The constant 1 stands for a value DISTINCT and UNION cannot compare.
+    auto constant = [&](const WCHAR* name) {
+        if (!sdo || name == nullptr)
+            return false;
+        if (ZES_wstrcasecmp(name, u"ZE_ANNO_CAD_DATA") == 0)
+            return true;
+        return spatial_column != nullptr && ZES_wstrlen(name) == ZES_wstrlen(spatial_column) &&
+               ZES_wstrcasecmp(name, spatial_column) == 0;
+    };
+    auto addOne = [&](const WCHAR* name, bool first) -> int {
+        if (!constant(name))
+            return addName(conn, sb, alias, name, first);
+        if (!first)
+            SEL_TRY(db_SQLstring_concat(sb, ","));
+        SEL_TRY(db_SQLstring_concat(sb, "1 "));
+        return db_SQLstring_concatW(sb, name);
+    };
+    const bool usePlist = S_set_desc_cache_plist(stream) != 0;
+    const DB_SelectPropertyList* pl = usePlist ? stream->select_plist : nullptr;
+    bool first = true;
+    if (pl == nullptr) {
+        for (int i = 0; i < entry->column_count; ++i, first = false)
+            SEL_TRY(addOne(entry->columns[i], first));
+    } else {
+        for (int p = 0; p < pl->name_count; ++p) {
+            if (p == pl->state_id_position || p == pl->row_address_position ||
+                !inEntry(entry, pl->names[p]))
+                continue;
+            SEL_TRY(addOne(pl->names[p], first));
+            first = false;
+        }
+    }
+    if (entry->registered_columns) {
+        bool wanted = false;
+        SEL_TRY(registeredRowAddress(conn, entry, pl, &wanted));
+        if (wanted) {
+            SEL_TRY(addRowAddress(sb, alias));
+            SEL_TRY(addStateId(sb, alias));
+        }
+    }
+    if (pl != nullptr) {
+        const int p8 = pl->extra_positions[0], p20 = pl->extra_positions[1];
+        if ((pl->flags & DB_PLIST_EXTRA_1) && p8 >= 0 && p8 < pl->name_count) {
+            SEL_TRY(db_SQLstring_concat(sb, ","));
+            SEL_TRY(addQualified(sb, alias, pl->names[p8]));
+        }
+        if ((pl->flags & DB_PLIST_EXTRA_2) && p20 >= 0 && p20 < pl->name_count) {
+            SEL_TRY(db_SQLstring_concat(sb, ",1 "));
+            SEL_TRY(db_SQLstring_concatW(sb, pl->names[p20]));
+        }
+        if (pl->flags & DB_PLIST_ROW_ADDRESS)
+            SEL_TRY(addRowAddress(sb, alias));
+        if (pl->flags & DB_SELECT_STATE_ID_FLAG) {
+            // Only the two branches have a state id.
+            if (std::strcmp(alias, "a") != 0 && std::strcmp(alias, "b") != 0)
+                return 0;
+            SEL_TRY(addStateId(sb, alias));
+        }
+    }
+    SEL_TRY(db_SQLstring_concat(sb, " "));
     return db_SQLstring_eol(sb);
 }
 

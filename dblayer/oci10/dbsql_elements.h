@@ -74,6 +74,17 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
 int S_stgeom_add_aliased_attributes(const _DB_StreamRecord* stream, SQLStringBuilder* sb,
                                     const char* alias, const WCHAR* spatial_column, int first);
 
+// The registration's layer stored as SDO_GEOMETRY: *sdo 1 and its spatial
+// column (ZE_LAYER_NAME_LEN units); else *sdo 0. The look-ups' errors.
+int S_verify_spatialtype(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* sdo,
+                         WCHAR* spatial_column);
+// The select list of the UPDATE_NOCHANGE filter: that of S_add_column_list
+// without the ST_GEOMETRY forms, the spatial column of an SDO_GEOMETRY layer
+// and ZE_ANNO_CAD_DATA as the constant 1 under their names.
+int S_add_column_list_update_nochg(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   const _DB_StateSelectTable* entry, const char* alias,
+                                   int32_t sdo, const WCHAR* spatial_column, SQLStringBuilder* sb);
+
 // Log file: the subquery of its ids (alias LF) and the predicate for alias.
 int S_add_logfile_query_expression(_DB_ConnectionRecord* conn, const _ZE_LogFile* log_file,
                                    SQLStringBuilder* sb);

@@ -17,6 +17,7 @@
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
 #include "dblog_io.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsql_elements.h"
 #include "dbstate_select.h"
@@ -1403,4 +1404,76 @@ TEST(StateSelect, SpatialReadsOfSinglePointsReadTheGridTableAlone) {
         r.parts = {0};
     }
     spatialReadsOfEveryState(points, srchtest::kPointsOnly, "gsize1 = 0.01, gsize2 = 0.1", 6);
+}
+
+namespace {
+
+int registrationWithoutLayer(void*, const WCHAR*, _ZE_Registration* reg) {
+    reg->id = 7;
+    reg->flags = 0x8;
+    return 0;
+}
+int registrationFails(void*, const WCHAR*, _ZE_Registration*) {
+    return -220;
+}
+
+} // namespace
+
+TEST(SqlElements, UpdateNoChangeListWritesTheUncomparableColumnsAsConstants) {
+    Pretty env(false);
+    TextConn conn;
+    Selection s(8, u"", 2, 1);
+    s.names = {u"OBJECTID", u"SHAPE", u"ZE_ANNO_CAD_DATA", u"SHAPE2", u"ZEL_STATE_ID"};
+    s.columns.clear();
+    for (auto& n : s.names)
+        s.columns.push_back(n.data());
+    s.entry.columns = s.columns.data();
+    s.entry.column_count = 5;
+    auto list = [&](const char* alias, int sdo, _DB_StreamRecord* stream) {
+        SQLStringBuilder sb{nullptr, 0, 0, 1, 0, 0};
+        EXPECT_EQ(
+            S_add_column_list_update_nochg(conn.get(), stream, &s.entry, alias, sdo, u"shape", &sb),
+            0);
+        std::u16string out = S(sb.text);
+        std::free(sb.text);
+        return out;
+    };
+    EXPECT_EQ(list("a", 1, nullptr),
+              u"a.OBJECTID,1 SHAPE,1 ZE_ANNO_CAD_DATA,a.SHAPE2,a.ZEL_STATE_ID ");
+    EXPECT_EQ(list("b", 1, nullptr),
+              u"b.OBJECTID,1 SHAPE,1 ZE_ANNO_CAD_DATA,b.SHAPE2,0 ZEL_STATE_ID ");
+    EXPECT_EQ(list("a", 0, nullptr),
+              u"a.OBJECTID,a.SHAPE,a.ZE_ANNO_CAD_DATA,a.SHAPE2,a.ZEL_STATE_ID ");
+    // From a property list: its further columns, the row address and the
+    // state id; under another alias the list ends before the state id.
+    std::vector<std::u16string> described{u"OBJECTID", u"SHAPE", u"FID"};
+    std::vector<WCHAR*> names;
+    for (auto& d : described)
+        names.push_back(d.data());
+    DB_SelectPropertyList pl{};
+    pl.names = names.data();
+    pl.name_count = 3;
+    pl.spatial_position = 1;
+    pl.state_id_position = pl.row_address_position = pl.stgeom_position = -1;
+    pl.extra_positions[0] = -1;
+    pl.extra_positions[1] = 2;
+    pl.extra_positions[2] = -1;
+    pl.flags = DB_PLIST_EXTRA_2 | DB_PLIST_ROW_ADDRESS | DB_SELECT_STATE_ID_FLAG;
+    _DB_StreamRecord stream{};
+    stream.select_plist = &pl;
+    EXPECT_EQ(list("a", 1, &stream),
+              u"a.OBJECTID,1 SHAPE,1 FID,a.rowid union_rowid,a.ZEL_STATE_ID ");
+    EXPECT_EQ(list("x", 1, &stream), u"x.OBJECTID,1 SHAPE,1 FID,x.rowid union_rowid");
+    // The SDO_GEOMETRY test: a registration without a layer is none; the
+    // registration look-up's failure is returned.
+    int32_t sdo = -1;
+    WCHAR column[64] = u"x";
+    conn.get()->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
+    EXPECT_EQ(S_verify_spatialtype(conn.get(), u"BOB.ROADS", &sdo, column), 0);
+    EXPECT_EQ(sdo, 0);
+    EXPECT_EQ(column[0], 0);
+    conn.get()->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(registrationFails);
+    EXPECT_EQ(S_verify_spatialtype(conn.get(), u"BOB.ROADS", &sdo, column), -220);
 }
