@@ -617,8 +617,6 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
         return rc;
     }
     conn->state_list_log_open = 1;
-    // The stored record names the data table and the data id.
-    DB_log_get_by_name(conn, log->logfile_name, log);
 
     WCHAR data[DB_NAME_OUT_UNITS] = {0};
     WCHAR hint[DB_NAME_OUT_UNITS] = {0};

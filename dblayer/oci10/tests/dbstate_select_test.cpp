@@ -22,6 +22,7 @@
 #include "dbsql_elements.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "dbupdate.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zellayer.h"
@@ -886,6 +887,14 @@ TEST(SqlElements, EmptyTextsAndUserConstraints) {
         EXPECT_EQ(S(statement), std::u16string(u"SELECT 1 FROM t WHERE k = 0") + c.appended)
             << oradrv::toUtf8(c.constraint);
     }
+    // A user WHERE clause left-justified: null when nothing is left.
+    EXPECT_EQ(db_leftjust_where_clause(nullptr), nullptr);
+    EXPECT_EQ(db_leftjust_where_clause(u""), nullptr);
+    EXPECT_EQ(db_leftjust_where_clause(u"where "), nullptr);
+    EXPECT_EQ(db_leftjust_where_clause(u" \t WHERE \t "), nullptr);
+    EXPECT_EQ(S(db_leftjust_where_clause(u"  Where \t a = 1")), u"a = 1");
+    EXPECT_EQ(S(db_leftjust_where_clause(u"\t whereabouts = 2")), u"whereabouts = 2");
+    EXPECT_EQ(S(db_leftjust_where_clause(u"where")), u"where");
     TextConn conn;
     EXPECT_EQ(S_is_column_name(conn.get(), u"OBJECTID"), 1);
     EXPECT_EQ(S_is_column_name(conn.get(), u"null"), 0);
