@@ -218,7 +218,8 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                       const _DB_StateSelectTable* entry, const char* alias, int32_t row_address,
                       const WCHAR* spatial_column, const _ZE_LogFile* output_log,
                       SQLStringBuilder* sb) {
-    if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr)
+    if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr ||
+        (entry->columns == nullptr && entry->column_count > 0))
         return ZE_INVALID_POINTER;
     const bool usePlist = S_set_desc_cache_plist(stream) != 0;
     const bool st = stgeomTreatment(stream);
@@ -364,7 +365,8 @@ int S_verify_spatialtype(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t
 int S_add_column_list_update_nochg(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                    const _DB_StateSelectTable* entry, const char* alias,
                                    int32_t sdo, const WCHAR* spatial_column, SQLStringBuilder* sb) {
-    if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr)
+    if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr ||
+        (entry->columns == nullptr && entry->column_count > 0))
         return ZE_INVALID_POINTER;
     // The constant 1 stands for a value DISTINCT and UNION cannot compare.
     auto constant = [&](const WCHAR* name) {
