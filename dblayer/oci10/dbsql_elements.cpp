@@ -1,6 +1,7 @@
 // Element writers of the version filters.
 #include "dbsql_elements.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -503,6 +504,115 @@ int S_add_keyset_where_element(_DB_ConnectionRecord* conn, const ZE_KEYSET_PARAM
     SEL_TRY(db_SQLstring_concat(sb, " = "));
     SEL_TRY(addQualified(sb, alias, column));
     return db_SQLstring_addline(sb, " AND ", nullptr);
+}
+
+// ---- XPath ----------------------------------------------------------------------
+
+namespace {
+
+// The constraints of the stream on the table.
+template <typename Each> int forEachXPath(_DB_StreamRecord* stream, const WCHAR* table, Each each) {
+    if (stream == nullptr || stream->xpath == nullptr || table == nullptr)
+        return 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR bare[DB_TABLE_UNITS] = {0};
+    SEL_TRY(db_parse_table_name(conn, table, conn->session_user, nullptr, owner, bare));
+    for (int32_t i = 0; i < stream->xpath_count; ++i) {
+        const DB_XPathConstraint& x = stream->xpath[i];
+        if (x.table == nullptr || !db_equal_table_names(conn, x.table, owner, bare))
+            continue;
+        SEL_TRY(each(x, owner));
+    }
+    return 0;
+}
+
+// The result log file of a constraint and its data table.
+int xpathResult(_DB_ConnectionRecord* conn, const DB_XPathConstraint& x, _ZE_LogFile* log,
+                WCHAR* data) {
+    SEL_TRY(db_log_get_by_data_id(conn, x.result_data_id, log));
+    db_make_logfile_data_table_name(conn, log, conn->session_user, data);
+    return 0;
+}
+
+int addDecimal(SQLStringBuilder* sb, int32_t value) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+    return db_SQLstring_concat(sb, digits);
+}
+
+} // namespace
+
+int S_add_xpath_from_element(_DB_StreamRecord* stream, const WCHAR* table, int32_t* written,
+                             SQLStringBuilder* sb) {
+    if (written == nullptr || sb == nullptr)
+        return ZE_INVALID_POINTER;
+    *written = 0;
+    return forEachXPath(stream, table, [&](const DB_XPathConstraint& x, const WCHAR* owner) {
+        if (!db_is_string_empty(x.text_predicate)) {
+            WCHAR doc[DB_NAME_OUT_UNITS];
+            db_make_xmldoc_table_name(x.xml_column_id, owner, doc);
+            if (*written)
+                SEL_TRY(db_SQLstring_concat(sb, ","));
+            SEL_TRY(db_SQLstring_addlineW(sb, doc, nullptr));
+        } else if (x.result_data_id >= 1) {
+            _ZE_LogFile log{};
+            WCHAR data[DB_NAME_OUT_UNITS] = {0};
+            SEL_TRY(xpathResult(stream->conn, x, &log, data));
+            if (*written)
+                SEL_TRY(db_SQLstring_concat(sb, ", "));
+            SEL_TRY(db_SQLstring_concatW(sb, data));
+            SEL_TRY(db_SQLstring_concat(sb, " XLF_"));
+            SEL_TRY(addDecimal(sb, x.xml_column_id));
+            SEL_TRY(db_SQLstring_addline(sb, " ", nullptr));
+        } else {
+            return 0;
+        }
+        *written = 1;
+        return 0;
+    });
+}
+
+int S_add_xpath_where_element(_DB_StreamRecord* stream, const _DB_StateSelectTable* entry,
+                              const char* alias, int32_t* written, SQLStringBuilder* sb) {
+    if (written == nullptr || sb == nullptr || entry == nullptr || alias == nullptr)
+        return ZE_INVALID_POINTER;
+    *written = 0;
+    return forEachXPath(stream, entry->table_name,
+                        [&](const DB_XPathConstraint& x, const WCHAR* owner) {
+                            const bool text = !db_is_string_empty(x.text_predicate);
+                            if (!text && x.result_data_id < 1)
+                                return 0;
+                            if (*written)
+                                SEL_TRY(db_SQLstring_concat(sb, " AND "));
+                            if (text) {
+                                WCHAR doc[DB_NAME_OUT_UNITS];
+                                db_make_xmldoc_table_name(x.xml_column_id, owner, doc);
+                                SEL_TRY(db_SQLstring_concat(sb, "  "));
+                                SEL_TRY(addQualified(sb, alias, x.xml_column));
+                                SEL_TRY(db_SQLstring_concat(sb, " = "));
+                                SEL_TRY(db_SQLstring_concatW(sb, doc));
+                                SEL_TRY(db_SQLstring_concat(sb, ".ZEL_XML_ID AND "));
+                                SEL_TRY(db_SQLstring_addlineW(sb, x.text_predicate, nullptr));
+                            } else {
+                                _ZE_LogFile log{};
+                                WCHAR data[DB_NAME_OUT_UNITS] = {0};
+                                SEL_TRY(xpathResult(stream->conn, x, &log, data));
+                                SEL_TRY(addQualified(sb, alias, x.xml_column));
+                                SEL_TRY(db_SQLstring_concat(sb, " = XLF_"));
+                                SEL_TRY(addDecimal(sb, x.xml_column_id));
+                                SEL_TRY(db_SQLstring_addline(sb, ".zel_row_id", nullptr));
+                                if ((log.flags & DB_LOG_FLAG_STANDALONE) == 0) {
+                                    SEL_TRY(db_SQLstring_concat(sb, " AND  XLF_"));
+                                    SEL_TRY(addDecimal(sb, x.xml_column_id));
+                                    SEL_TRY(db_SQLstring_concat(sb, ".logfile_data_id = "));
+                                    SEL_TRY(addDecimal(sb, log.logfile_data_id));
+                                    SEL_TRY(db_SQLstring_eol(sb));
+                                }
+                            }
+                            *written = 1;
+                            return 0;
+                        });
 }
 
 // ---- Bound collection of row ids ---------------------------------------------------

@@ -47,6 +47,18 @@ struct DB_SelectPropertyList {
     int32_t flags;
 };
 
+// One XPath constraint of a stream, on one XML column of one table: a
+// text predicate on the column's document table, or the ids of the
+// documents a search found, kept in a log file (data id 1 or more). The
+// XML code fills them; the filters read them.
+struct DB_XPathConstraint {
+    const WCHAR* table;          // the constrained table, as the query names it
+    const WCHAR* xml_column;     // the XML column
+    int32_t xml_column_id;       // names its document table zel_xml_doc<id>
+    const WCHAR* text_predicate; // the condition on the document table, or null
+    int32_t result_data_id;      // the result log file's data id, 0 without
+};
+
 // Registered-column flag that asks for the row address in the select list.
 enum { DB_REGCOL_NEEDS_ROW_ADDRESS = 0x08 };
 
@@ -95,6 +107,15 @@ int S_add_keyset_query_expression(_DB_ConnectionRecord* conn, const ZE_KEYSET_PA
                                   SQLStringBuilder* sb);
 int S_add_keyset_where_element(_DB_ConnectionRecord* conn, const ZE_KEYSET_PARAMS* keyset,
                                const char* alias, SQLStringBuilder* sb);
+// XPath: the FROM elements of the stream's constraints on the table (their
+// document tables or result log files, "," between them) and their
+// predicates for the alias (" AND " between them); *written tells whether
+// anything was. The log-file look-up's error is returned.
+int S_add_xpath_from_element(_DB_StreamRecord* stream, const WCHAR* table, int32_t* written,
+                             SQLStringBuilder* sb);
+int S_add_xpath_where_element(_DB_StreamRecord* stream, const _DB_StateSelectTable* entry,
+                              const char* alias, int32_t* written, SQLStringBuilder* sb);
+
 // Bound collection of row ids (":numtab", alias lf) and the predicate.
 int S_add_multiset_logfile_query_expression(_DB_ConnectionRecord* conn, SQLStringBuilder* sb);
 int S_add_multiset_where_element(_DB_ConnectionRecord* conn, const char* alias,

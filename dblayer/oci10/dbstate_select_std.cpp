@@ -108,6 +108,25 @@ int addDeletesRestriction(SQLStringBuilder* sb, const FilterParts& f, bool multi
     return 0;
 }
 
+// [{XPF}] of a FROM list: the stream's XPath elements on the table when no
+// spatial join is made, with the comma that separates them from the rest.
+int addXPathFrom(SQLStringBuilder* sb, const FilterParts& f, bool spatial) {
+    if (spatial || f.stream == nullptr || f.stream->xpath_count <= 0)
+        return 0;
+    int32_t written = 0;
+    SEL_TRY(S_add_xpath_from_element(f.stream, f.table, &written, sb));
+    return written ? db_SQLstring_concat(sb, ",") : 0;
+}
+
+// [{XPW x} AND ] of a WHERE list.
+int addXPathWhere(SQLStringBuilder* sb, const FilterParts& f, const char* alias, bool spatial) {
+    if (spatial || f.stream == nullptr || f.stream->xpath_count <= 0)
+        return 0;
+    int32_t written = 0;
+    SEL_TRY(S_add_xpath_where_element(f.stream, f.entry, alias, &written, sb));
+    return written ? db_SQLstring_concat(sb, " AND ") : 0;
+}
+
 int addColumns(SQLStringBuilder* sb, const FilterParts& f, const char* alias) {
     return S_add_column_list(f.conn, f.stream, f.entry, alias, 0, nullptr, nullptr, sb);
 }
@@ -228,10 +247,12 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
     SEL_TRY(addSpatialFrom(sb, sp));
+    SEL_TRY(addXPathFrom(sb, f, sp.on));
     SEL_TRY(addFromElements(sb, f, true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b", nullptr));
     SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
     SEL_TRY(addSpatialWhere(sb, sp, "b"));
+    SEL_TRY(addXPathWhere(sb, f, "b", sp.on));
     SEL_TRY(addWhereElements(sb, f, "b", true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, u"b.", f.entry->row_id_column, nullptr));
     SEL_TRY(addNotIn(sb, f, sp));
@@ -249,6 +270,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
     SEL_TRY(addSpatialFrom(sb, sp));
+    SEL_TRY(addXPathFrom(sb, f, sp.on));
     SEL_TRY(addFromElements(sb, f, true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, f.adds, u" a", nullptr));
     if (slJoin) {
@@ -258,6 +280,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     }
     SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
     SEL_TRY(addSpatialWhere(sb, sp, "a"));
+    SEL_TRY(addXPathWhere(sb, f, "a", sp.on));
     SEL_TRY(addWhereElements(sb, f, "a", true, true));
     SEL_TRY(
         db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));

@@ -438,6 +438,8 @@ struct _DB_StreamRecord {
     int32_t delete_by_ids;                      // deletes state rows by ids
     int32_t needs_source_lineage_binds;         // ":source_lineage_name", ":source_state_id"
     int32_t needs_sdo_lineage_binds;            // ":lineage_name1".."3", ":state_id1".."3"
+    const struct DB_XPathConstraint* xpath;     // the XPath constraints, or null
+    int32_t xpath_count;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

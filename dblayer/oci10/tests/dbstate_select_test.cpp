@@ -1240,6 +1240,37 @@ TEST(StateSelect, LongStateListsGoThroughATemporaryLogFile) {
     EXPECT_EQ(idsOf(first, &rc), std::set<int64_t>(ids.begin(), ids.end()));
     EXPECT_EQ(rc, 0);
     const std::u16string firstName = S(c->state_list_log->logfile_name);
+    // The same log file as the result of an XPath search on a table: its
+    // data table under XLF_<column id>, restricted to its data id.
+    {
+        Pretty plain(false);
+        const int32_t dataId = c->state_list_log->logfile_data_id;
+        const DB_XPathConstraint x = {u"ZEL.ROADS", u"DOC", 9, nullptr, dataId};
+        _DB_StreamRecord stream{};
+        stream.conn = c.get();
+        stream.xpath = &x;
+        stream.xpath_count = 1;
+        SQLStringBuilder sb{nullptr, 0, 0, 1, 0, 0};
+        int32_t written = 0;
+        ASSERT_EQ(S_add_xpath_from_element(&stream, u"ZEL.ROADS", &written, &sb), 0);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(S(sb.text), u"ZEL.ZEL_logfile_data XLF_9 ");
+        std::free(sb.text);
+        sb = SQLStringBuilder{nullptr, 0, 0, 1, 0, 0};
+        Selection sel(2, u"", 2, 1);
+        sel.table = u"ZEL.ROADS";
+        sel.entry.table_name = sel.table.data();
+        ASSERT_EQ(S_add_xpath_where_element(&stream, &sel.entry, "b", &written, &sb), 0);
+        EXPECT_EQ(S(sb.text), u"b.DOC = XLF_9.zel_row_id AND  XLF_9.logfile_data_id = " +
+                                  W(std::to_string(dataId).c_str()));
+        std::free(sb.text);
+        // A data id no log file has: the look-up's failure.
+        const DB_XPathConstraint missing = {u"ZEL.ROADS", u"DOC", 9, nullptr, 999999};
+        stream.xpath = &missing;
+        sb = SQLStringBuilder{nullptr, 0, 0, 1, 0, 0};
+        EXPECT_EQ(S_add_xpath_from_element(&stream, u"ZEL.ROADS", &written, &sb), -43);
+        std::free(sb.text);
+    }
     // A second long list deletes the first log file before it makes its own.
     ids.push_back(1000);
     WCHAR* second = nullptr;
@@ -1485,4 +1516,42 @@ TEST(SqlElements, UpdateNoChangeListWritesTheUncomparableColumnsAsConstants) {
     conn.get()->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(registrationFails);
     EXPECT_EQ(S_verify_spatialtype(conn.get(), u"BOB.ROADS", &sdo, column), -220);
+}
+
+TEST(SqlElements, XPathConstraintsOfTheTableJoinItsDocumentTable) {
+    for (bool pretty : {false, true}) {
+        SCOPED_TRACE(pretty ? "pretty" : "plain");
+        Pretty env(pretty);
+        TextConn conn;
+        Selection s(2, u"SELECT 2 FROM dual", 2, 1);
+        const DB_XPathConstraint constraints[] = {
+            {u"BOB.ROADS", u"DOC", 5, u"x = 1", 0},
+            {u"BOB.RIVERS", u"DOC", 6, u"y = 2", 0}, // another table of the query
+            {u"ROADS", u"NOTES", 8, u"  ", 0},       // neither a predicate nor a result
+        };
+        _DB_StreamRecord stream{};
+        stream.conn = conn.get();
+        stream.xpath = constraints;
+        stream.xpath_count = 3;
+        auto [rc, text] = filterText(conn.get(), &stream, s.sel);
+        ASSERT_EQ(rc, 0);
+        for (const char* piece :
+             {"(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID | FROM BOB.zel_xml_doc5|,BOB.ROADS b|"
+              " WHERE   b.DOC = BOB.zel_xml_doc5.ZEL_XML_ID AND x = 1| AND b.OBJECTID|",
+              " UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.zel_xml_doc5|,BOB.A7 a|"
+              " WHERE   a.DOC = BOB.zel_xml_doc5.ZEL_XML_ID AND x = 1| AND (a.OBJECTID, "
+              "a.ZEL_STATE_ID)|"})
+            EXPECT_NE(text.find(expand(piece, pretty)), std::u16string::npos)
+                << oradrv::toUtf8(text) << "\n"
+                << piece;
+        EXPECT_EQ(text.find(u"zel_xml_doc6"), std::u16string::npos);
+        EXPECT_EQ(text.find(u"zel_xml_doc8"), std::u16string::npos);
+        // A spatial join leaves them out; so does a constraint on another table.
+        stream.xpath_count = 1;
+        int32_t written = -1;
+        SQLStringBuilder sb{nullptr, 0, 0, 1, 0, 0};
+        EXPECT_EQ(S_add_xpath_from_element(&stream, u"BOB.RIVERS", &written, &sb), 0);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(sb.text, nullptr);
+    }
 }
