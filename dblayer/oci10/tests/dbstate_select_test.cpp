@@ -5,6 +5,7 @@
 // versioned table and a state tree, each state's rows compared with a
 // reference model that replays the edits of the state's ancestors.
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbutil.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zellayer.h"
@@ -774,15 +776,29 @@ struct Bind {
 // binds its text names; the failure in *rc.
 std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
                              std::vector<Bind> binds, int* rc,
-                             const std::u16string& row_id = u"OBJECTID") {
+                             const std::u16string& row_id = u"OBJECTID",
+                             const std::vector<int>* id_list = nullptr) {
     std::multiset<Row> rows;
     const std::u16string sql = u"SELECT " + row_id + u", VAL, ZEL_STATE_ID FROM " + filter;
     dbsstate::Stmt st(c.get());
     st.sda.ndfn_cols = 3;
-    st.sda.nbnd_cols = static_cast<int32_t>(binds.size());
+    st.sda.nbnd_cols = static_cast<int32_t>(binds.size()) + 1;
     *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (*rc != 0)
         return rows;
+    // A bound collection of row ids, as the stream binds it.
+    _DB_StreamRecord idStream{};
+    idStream.conn = c.get();
+    struct FreeSet {
+        _DB_StreamRecord* s;
+        ~FreeSet() { db_oci_free_multiset(s); }
+    } freeSet{&idStream};
+    if (id_list != nullptr) {
+        *rc = db_sda_array_bind_multiset(&idStream, &st.sda, static_cast<int>(id_list->size()),
+                                         id_list->data());
+        if (*rc != 0)
+            return rows;
+    }
     for (Bind& b : binds) {
         if (sql.find(W(b.name)) == std::u16string::npos)
             continue;
@@ -1554,4 +1570,58 @@ TEST(SqlElements, XPathConstraintsOfTheTableJoinItsDocumentTable) {
         EXPECT_EQ(written, 0);
         EXPECT_EQ(sb.text, nullptr);
     }
+}
+
+TEST(StateSelect, ABoundCollectionOfRowIdsRestrictsTheRowsOfEveryState) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    vertest::emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    const Model model;
+    makeVersionedTable(c, model);
+    const std::vector<int> ids{2, 3, 5, 10, 11, 12};
+    for (const TreeState& t : kTree) {
+        const State state(t.id, t.lineage_name,
+                          t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id));
+        for (int binds : {0, 1})
+            for (int type : {2, 3}) {
+                SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type) +
+                             (binds ? ", binds" : ", literals"));
+                WCHAR* lineage = nullptr;
+                ASSERT_EQ(DB_state_lineage_string(c.get(), &state.info, nullptr, 951, &lineage,
+                                                  binds, 0, DB_LINEAGE_SOURCE),
+                          0);
+                Selection s(type, S(lineage), t.id, t.lineage_name);
+                std::free(lineage);
+                onCluster(&s);
+                _DB_StreamRecord stream{};
+                stream.id_list_bound = 1;
+                WCHAR* text = nullptr;
+                ASSERT_EQ(db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr,
+                                                      u"BOB.SEL_ROADS", u"BOB", 0, 0, &text, 0,
+                                                      nullptr),
+                          0);
+                const std::u16string filter = S(text);
+                std::free(text);
+                // The collection joins SL, so the bound lineage asks for its binds.
+                EXPECT_EQ(stream.needs_source_lineage_binds, binds);
+                int rc = 0;
+                const std::multiset<Row> got = runFilter(
+                    c, filter,
+                    {{":source_state_id", t.id}, {":source_lineage_name", t.lineage_name}}, &rc,
+                    u"OBJECTID", &ids);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter) << "\n"
+                                 << oradrv::toUtf8(S(c->xerr.err_msg1));
+                std::set<Row> expected;
+                for (const Row& r : model.rowsOf(t.id))
+                    if (std::count(ids.begin(), ids.end(), std::get<0>(r)))
+                        expected.insert(r);
+                EXPECT_EQ(std::set<Row>(got.begin(), got.end()), expected);
+                EXPECT_EQ(got.size(), expected.size()) << "a row read twice";
+            }
+    }
+    db_transaction_commit(c.get());
+    db_state_select_release(c.get());
+    vertest::release(c);
 }
