@@ -132,16 +132,7 @@ int deleteStateListLog(_DB_ConnectionRecord* conn) {
 
 // ZELTHRESHOLD, read once per process.
 int32_t stateListThreshold() {
-    static const int32_t threshold = [] {
-        const char* v = std::getenv("ZELTHRESHOLD");
-        if (v == nullptr || *v == 0)
-            return 0;
-        char* end = nullptr;
-        const long n = std::strtol(v, &end, 10);
-        if (end == v || *end != 0 || n < 0)
-            return 0;
-        return n > kThresholdMax ? static_cast<int32_t>(kThresholdMax) : static_cast<int32_t>(n);
-    }();
+    static const int32_t threshold = sel_state_list_threshold(std::getenv("ZELTHRESHOLD"));
     return threshold;
 }
 
@@ -199,6 +190,23 @@ void sel_init_growable(SQLStringBuilder* sb) {
     sb->growable = 1;
     sb->pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
     sb->unchecked = 0;
+}
+
+int32_t sel_state_list_threshold(const char* value) {
+    if (value == nullptr || *value == 0)
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end != 0 || n < 0)
+        return 0;
+    return n > kThresholdMax ? static_cast<int32_t>(kThresholdMax) : static_cast<int32_t>(n);
+}
+
+bool sel_state_list_to_writer(const int64_t* ids, int32_t count, int32_t threshold) {
+    for (int32_t i = 0; i < count; ++i)
+        if (ids[i] >= (int64_t{1} << 31))
+            return true;
+    return count < threshold || count <= kShortList;
 }
 
 int sel_add_int64(SQLStringBuilder* sb, int64_t value) {
@@ -575,12 +583,7 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
     if (conn == nullptr || text == nullptr || (ids == nullptr && count > 0) || count < 0)
         return ZE_INVALID_POINTER;
     *text = nullptr;
-    const int32_t threshold = stateListThreshold();
-    bool wide = false;
-    for (int32_t i = 0; i < count; ++i)
-        if (ids[i] >= (int64_t{1} << 31))
-            wide = true;
-    if (wide || count < threshold || count <= kShortList) {
+    if (sel_state_list_to_writer(ids, count, stateListThreshold())) {
         if (writer == nullptr)
             return ZE_INVALID_POINTER;
         return writer(ids, count, text);
