@@ -32,10 +32,23 @@ enum {
     DB_PLIST_STGEOM_COLUMN = 0x20000
 };
 
+// One column description of a property list: its name, the five fields of
+// the describe (in its order) and how the column is fetched.
+struct DB_PlistColumn {
+    WCHAR name[32];
+    int32_t fields[5];
+    int32_t fetch_length;
+    int32_t fetch_type; // an external type (6: VARNUM)
+};
+
 // The describe property list a stream's query set-up caches: the described
 // column names by position and the positions of the special columns (-1
-// when absent).
+// when absent), and the column descriptions (malloc'ed, owned by the list's
+// maker; they grow by realloc).
 struct DB_SelectPropertyList {
+    DB_PlistColumn* described;
+    int32_t described_count;
+    int32_t described_capacity;
     WCHAR** names;
     int32_t name_count;
     int32_t spatial_position;

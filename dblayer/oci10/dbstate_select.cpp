@@ -220,22 +220,42 @@ int sel_add_int64(SQLStringBuilder* sb, int64_t value) {
 namespace {
 
 // The state-id check of a stream's cached property list: a select list that
-// names ZEL_STATE_ID needs the state id described.
-void checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                     const _DB_StateSelectTable* entry) {
+// names ZEL_STATE_ID needs the state id described (a NUMBER fetched as
+// VARNUM). 0 or -12.
+int checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                    const _DB_StateSelectTable* entry) {
     DB_SelectPropertyList* pl = stream->select_plist;
-    if (pl == nullptr || (pl->flags & DB_SELECT_STATE_ID_FLAG) != 0)
-        return;
-    for (int i = 0; i < entry->column_count; ++i) {
-        if (entry->columns[i] == nullptr ||
-            ZES_wstrcasecmp(entry->columns[i], u"ZEL_STATE_ID") != 0)
-            continue;
-        ZES_print_zelerr(conn->error_log, 1,
-                         "S_check_for_zel_state_id: DB_SELECT_STATE_ID_FLAG not set in "
-                         "properties.flags\n");
-        pl->flags |= DB_SELECT_STATE_ID_FLAG;
-        return;
+    if (pl == nullptr || (pl->flags & DB_SELECT_STATE_ID_FLAG) != 0 || entry->columns == nullptr)
+        return 0;
+    bool named = false;
+    for (int i = 0; i < entry->column_count && !named; ++i)
+        named = entry->columns[i] != nullptr &&
+                ZES_wstrcasecmp(entry->columns[i], u"ZEL_STATE_ID") == 0;
+    if (!named)
+        return 0;
+    ZES_print_zelerr(conn->error_log, 1,
+                     "S_check_for_zel_state_id: DB_SELECT_STATE_ID_FLAG not set in "
+                     "properties.flags\n");
+    if (pl->described_count < 0 || pl->described_count > pl->described_capacity)
+        return ZE_INVALID_PARAM_VALUE;
+    if (pl->described_count == pl->described_capacity) {
+        const size_t grown = static_cast<size_t>(pl->described_capacity) + 1;
+        void* p = std::realloc(pl->described, grown * sizeof(DB_PlistColumn));
+        if (p == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        pl->described = static_cast<DB_PlistColumn*>(p);
+        pl->described_capacity = static_cast<int32_t>(grown);
     }
+    DB_PlistColumn& c = pl->described[pl->described_count];
+    std::memset(&c, 0, sizeof c);
+    ZES_wstrcpy(c.name, u"zel_state_id");
+    const int32_t fields[5] = {11, 24, 0, 0, 3};
+    std::memcpy(c.fields, fields, sizeof fields);
+    c.fetch_length = 24;
+    c.fetch_type = 6;
+    ++pl->described_count;
+    pl->flags |= DB_SELECT_STATE_ID_FLAG;
+    return 0;
 }
 
 int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -245,8 +265,11 @@ int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     (void)column_flag; // read by the UPDATE filter only
     if (table_index < 0 || table_index >= selection->table_count || selection->tables == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    if (stream != nullptr)
-        checkForStateId(conn, stream, &selection->tables[table_index]);
+    if (stream != nullptr) {
+        const int rc = checkForStateId(conn, stream, &selection->tables[table_index]);
+        if (rc != 0)
+            return rc;
+    }
     switch (selection->select_type) {
     case DB_SELECT_STANDARD:
     case DB_SELECT_STANDARD_SL_JOIN:

@@ -1652,3 +1652,44 @@ TEST(StateSelect, TheThresholdDecidesWhereALongListGoes) {
     ids[700] = -5; // ids below 0 do not count
     EXPECT_FALSE(sel_state_list_to_writer(ids.data(), 999, 0));
 }
+
+TEST(StateSelect, AListNamingTheStateIdGetsItDescribedOnce) {
+    Pretty env(false);
+    TextConn conn;
+    Selection s(2, u"SELECT 2 FROM dual", 2, 1);
+    std::vector<std::u16string> described{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
+    std::vector<WCHAR*> names;
+    for (auto& d : described)
+        names.push_back(d.data());
+    DB_SelectPropertyList pl{};
+    pl.names = names.data();
+    pl.name_count = 3;
+    pl.spatial_position = pl.row_address_position = pl.stgeom_position = -1;
+    pl.state_id_position = 2;
+    pl.extra_positions[0] = pl.extra_positions[1] = pl.extra_positions[2] = -1;
+    pl.described = static_cast<DB_PlistColumn*>(std::calloc(2, sizeof(DB_PlistColumn)));
+    pl.described_count = 2;
+    pl.described_capacity = 2;
+    _DB_StreamRecord stream{};
+    stream.select_plist = &pl;
+    auto first = filterText(conn.get(), &stream, s.sel);
+    ASSERT_EQ(first.first, 0);
+    ASSERT_EQ(pl.described_count, 3);
+    const DB_PlistColumn& c = pl.described[2];
+    EXPECT_EQ(S(c.name), u"zel_state_id");
+    EXPECT_EQ(std::vector<int32_t>(c.fields, c.fields + 5),
+              (std::vector<int32_t>{11, 24, 0, 0, 3}));
+    EXPECT_EQ(c.fetch_length, 24);
+    EXPECT_EQ(c.fetch_type, 6);
+    EXPECT_NE(pl.flags & DB_SELECT_STATE_ID_FLAG, 0);
+    // The list now writes the state id itself, under its own name.
+    EXPECT_NE(first.second.find(u"(SELECT b.OBJECTID,b.VAL,0 ZEL_STATE_ID  FROM"),
+              std::u16string::npos)
+        << oradrv::toUtf8(first.second);
+    EXPECT_NE(first.second.find(u"SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID  FROM"),
+              std::u16string::npos);
+    // A second filter finds it described.
+    filterText(conn.get(), &stream, s.sel);
+    EXPECT_EQ(pl.described_count, 3);
+    std::free(pl.described);
+}
