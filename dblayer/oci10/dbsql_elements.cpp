@@ -12,6 +12,7 @@
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbstate_select.h"
+#include "dbstate_select_int.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "sql_string.h"
@@ -22,13 +23,6 @@
 #include "zelwstr.h"
 
 namespace {
-
-#define SEL_TRY(expr)                                                                              \
-    do {                                                                                           \
-        const int rc_ = (expr);                                                                    \
-        if (rc_ != 0)                                                                              \
-            return rc_;                                                                            \
-    } while (0)
 
 bool isWhite(WCHAR c) {
     return c == u' ' || c == u'\n' || c == u'\t';

@@ -23,13 +23,6 @@
 
 namespace {
 
-#define SEL_TRY(expr)                                                                              \
-    do {                                                                                           \
-        const int rc_ = (expr);                                                                    \
-        if (rc_ != 0)                                                                              \
-            return rc_;                                                                            \
-    } while (0)
-
 enum {
     kProbeUnits = 4096,       // the size probe's scratch buffer
     kBaseStateReserve = 828,  // more room for a base-state selection

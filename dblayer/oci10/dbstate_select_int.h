@@ -12,6 +12,14 @@ struct _DB_StateSelect;
 struct _ZE_LayerRecord;
 struct SQLStringBuilder;
 
+// Returns the code of a step that failed.
+#define SEL_TRY(expr)                                                                              \
+    do {                                                                                           \
+        const int rc_ = (expr);                                                                    \
+        if (rc_ != 0)                                                                              \
+            return rc_;                                                                            \
+    } while (0)
+
 // An empty growable builder (ZELPRETTYSQL read now).
 void sel_init_growable(SQLStringBuilder* sb);
 // ZELTHRESHOLD's value (read once per process by the state lists): 0 when

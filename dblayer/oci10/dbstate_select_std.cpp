@@ -20,13 +20,6 @@
 
 namespace {
 
-#define SEL_TRY(expr)                                                                              \
-    do {                                                                                           \
-        const int rc_ = (expr);                                                                    \
-        if (rc_ != 0)                                                                              \
-            return rc_;                                                                            \
-    } while (0)
-
 // What one table's filter is built from.
 struct FilterParts {
     _DB_ConnectionRecord* conn;
