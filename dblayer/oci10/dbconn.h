@@ -260,6 +260,17 @@ struct DB_CursorCaches {
     int32_t spatial_hits, spatial_misses, spatial_created;
 };
 
+// ---- Lineage join predicates (dbstate_select) -------------------------------
+// One of the connection's lineage join predicates: the text that the
+// difference and edit filters insert after "= SL.lineage_id AND ", with its
+// bind values. The text is a growable builder, null until first written.
+struct DB_LineageJoin {
+    SQLStringBuilder* text;
+    int64_t lineage_name;
+    int64_t state_id;
+    int64_t common_ancestor;
+};
+
 // ---- The record ------------------------------------------------------------
 
 struct _DB_ConnectionRecord {
@@ -402,5 +413,20 @@ struct _DB_ConnectionRecord {
     //      (dbstate_read, dbversion_read; freed by db_state_reads_free) ----
     struct DB_StateReads* state_reads;
     int32_t state_query_kind; // the single-state read: 0 by id, 1 children, 2 versions
+
+    // ---- State selection (dbstate_select): the lineage join predicates the
+    //      lineage texts leave for the difference and edit filters, and the
+    //      temporary log file of a long state list (allocated when first
+    //      used, freed by db_state_select_release) ----
+    DB_LineageJoin source_lineage_join;
+    DB_LineageJoin diff_lineage_join;
+    DB_LineageJoin source_sublineage_join;
+    DB_LineageJoin diff_sublineage_join;
+    DB_LineageJoin past_sublineage_join;
+    struct _ZE_LogFile* state_list_log;
+    int32_t state_list_log_open; // non-zero while that log file exists
+    // A log-file element's data id the statement binds as ":lf_data_id".
+    int32_t lf_data_bind_pending;
+    int32_t lf_data_id;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

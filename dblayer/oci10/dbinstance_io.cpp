@@ -13,6 +13,7 @@
 #include "dbinstance_steps.h"
 #include "dbname.h"
 #include "dbsetup_tables.h"
+#include "dbstate_select.h"
 #include "dbutil.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -340,6 +341,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     }
     db_cache_edit_free(conn);
     db_cache_free(conn);
+    db_state_select_release(conn);
     db_instance_free_owned(conn);
     db_disconnect(conn);
     std::free(conn);

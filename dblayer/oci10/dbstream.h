@@ -422,6 +422,24 @@ struct _DB_StreamRecord {
     const struct ZES_PARAM_DESC* param_descs;
     struct ZES_PARAM_VALUE* param_values;
     struct DB_ParamSlot* param_slots;
+
+    // ---- Version filters (dbstate_select, dbsql_elements): what the query
+    //      set-up tells the filter builders (not owned), and the binds the
+    //      builders ask the stream code for ----
+    struct DB_SelectPropertyList* select_plist; // cached describe property list, or null
+    int32_t spatial_fetch_mode;                 // 1: shapes are fetched as points only
+    int32_t second_fetch_mode;                  // the second mode is on
+    int32_t fetch_mode_override;                // the stream overrides the second mode
+    const struct _ZE_LogFile* output_log;       // the output log file ("LoG"), or null
+    const WCHAR* edit_where;                    // the edit's WHERE clause, or null
+    const WCHAR* state_update_where;            // the state update's WHERE clause, or null
+    int32_t keyset_table_index;                 // the table the keyset restricts
+    int32_t id_list_bound;                      // reads by a bound collection of row ids
+    int32_t delete_by_ids;                      // deletes state rows by ids
+    int32_t needs_source_lineage_binds;         // ":source_lineage_name", ":source_state_id"
+    int32_t needs_sdo_lineage_binds;            // ":lineage_name1".."3", ":state_id1".."3"
+    const struct DB_XPathConstraint* xpath;     // the XPath constraints, or null
+    int32_t xpath_count;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

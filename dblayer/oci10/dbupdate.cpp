@@ -214,6 +214,8 @@ int beginUpdate(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* owner, 
 } // namespace
 
 const WCHAR* db_leftjust_where_clause(const WCHAR* clause) {
+    if (clause == nullptr)
+        return nullptr;
     while (*clause && isBlank(*clause))
         ++clause;
     if (ZES_wstrncasecmp(clause, u"where", 5) == 0 && isBlank(clause[5])) {
@@ -221,7 +223,7 @@ const WCHAR* db_leftjust_where_clause(const WCHAR* clause) {
         while (*clause && isBlank(*clause))
             ++clause;
     }
-    return clause;
+    return *clause != 0 ? clause : nullptr;
 }
 
 int db_edit_user_clause(const WCHAR* where, const WCHAR** clause) {

@@ -52,7 +52,8 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
                                  int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
 
 // The client's clause without its leading blanks and a leading "where "
-// (any case): a pointer into the clause.
+// (any case): a pointer into the clause; null for a null clause or when
+// nothing is left.
 const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
 // The client's clause for an edit statement: *clause points at it
 // left-justified, or is null when it is null or blank; -42 when it is not

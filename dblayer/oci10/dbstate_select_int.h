@@ -1,0 +1,50 @@
+// Inside the version filters: the builders db_make_state_select_clause
+// dispatches to, and two small text helpers they share.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct _ZE_LayerRecord;
+struct SQLStringBuilder;
+
+// Returns the code of a step that failed.
+#define SEL_TRY(expr)                                                                              \
+    do {                                                                                           \
+        const int rc_ = (expr);                                                                    \
+        if (rc_ != 0)                                                                              \
+            return rc_;                                                                            \
+    } while (0)
+
+// An empty growable builder (ZELPRETTYSQL read now).
+void sel_init_growable(SQLStringBuilder* sb);
+// ZELTHRESHOLD's value (read once per process by the state lists): 0 when
+// unset, not a decimal integer or negative, at most 999.
+int32_t sel_state_list_threshold(const char* value);
+// Whether a state list goes to the caller's list writer rather than to a
+// temporary log file: an id of 2^31 or more, fewer ids than the threshold,
+// or at most 149 of them.
+bool sel_state_list_to_writer(const int64_t* ids, int32_t count, int32_t threshold);
+// A signed decimal of full 64-bit range.
+int sel_add_int64(SQLStringBuilder* sb, int64_t value);
+
+// The standard read of the source state: types 2 and 3, 4, 5.
+int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
+                                   const WCHAR* table, const WCHAR* owner, int32_t table_index,
+                                   SQLStringBuilder* sb);
+int S_make_standard_version_filter_insert(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                          const _DB_StateSelect* selection,
+                                          const _ZE_LayerRecord* layer, const WCHAR* table,
+                                          const WCHAR* owner, int32_t table_index,
+                                          SQLStringBuilder* sb);
+int S_make_standard_version_filter_insert_sl_join(_DB_ConnectionRecord* conn,
+                                                  _DB_StreamRecord* stream,
+                                                  const _DB_StateSelect* selection,
+                                                  const _ZE_LayerRecord* layer, const WCHAR* table,
+                                                  const WCHAR* owner, int32_t table_index,
+                                                  SQLStringBuilder* sb);
