@@ -936,6 +936,39 @@ int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_id
     return 0;
 }
 
+int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
+                                      const _DB_DescribeListRecord* described) {
+    if (cache == nullptr || query == nullptr || described == nullptr ||
+        described->table_count != 1 || described->reg_ids == nullptr || query->table_count != 1)
+        return 0;
+    _DB_DescribeListRecord fresh{};
+    dcResetPositions(&fresh);
+    fresh.flags = described->flags & DB_DESC_REQUIRED_PROPERTIES;
+    int rc = dcCopyRegIds(&fresh, described->reg_ids, 1);
+    if (rc == 0)
+        rc = dcDescribeFromRegistry(cache, &fresh, query);
+    const size_t n = static_cast<size_t>(described->column_def_count);
+    bool same = rc == 0 && fresh.column_def_count == described->column_def_count &&
+                fresh.extra_count == described->extra_count &&
+                fresh.define_count == described->define_count && fresh.flags == described->flags &&
+                fresh.row_id_index == described->row_id_index &&
+                fresh.spatial_index == described->spatial_index &&
+                fresh.raster_index == described->raster_index &&
+                fresh.xml_count == described->xml_count &&
+                std::memcmp(fresh.positions, described->positions, sizeof fresh.positions) == 0;
+    for (size_t i = 0; same && i < n; ++i) {
+        const ZE_COLUMN_DEFW& a = fresh.column_defs[i];
+        const ZE_COLUMN_DEFW& b = described->column_defs[i];
+        same = ZES_wstrcmp(a.column_name, b.column_name) == 0 && a.zel_type == b.zel_type &&
+               a.size == b.size && a.decimal_digits == b.decimal_digits &&
+               a.nulls_allowed == b.nulls_allowed && a.row_id_type == b.row_id_type &&
+               fresh.define_sizes[i] == described->define_sizes[i] &&
+               fresh.dbms_types[i] == described->dbms_types[i];
+    }
+    dcClearEntry(&fresh);
+    return same ? 1 : 0;
+}
+
 int db_describe_cache_remove_reg_id(_DB_DescribeCacheRecord* cache, int32_t reg_id) {
     if (cache == nullptr || cache->slots == nullptr)
         return ZE_INVALID_POINTER;

@@ -141,6 +141,13 @@ int32_t db_get_num_cols_from_dbms_types(_DB_ConnectionRecord* conn, const int32_
 // otherwise when the query has a where clause or the flag is clear. Else 0.
 int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
                              const _DB_DescribeListRecord* described);
+// 1 when the table's registered columns, read now, describe the select as
+// the entry of a single registered table does (its columns, sizes, types,
+// flags and positions); 0 otherwise, also for an entry the DBMS described.
+// The registered columns change with the table (columns added, altered or
+// dropped through the engine) while the cache keeps its entries.
+int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
+                                      const _DB_DescribeListRecord* described);
 // 0 with -1 for a keyset table ("KEYSET_" prefix), else -1.
 int db_desc_cache_verify_tables(_DB_DescribeCacheRecord* cache, const WCHAR* table_name,
                                 int32_t* reg_id_out);

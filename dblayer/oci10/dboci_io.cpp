@@ -728,6 +728,12 @@ static int sdaStreamPrepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCH
 }
 
 int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql) {
+    if (stream && sda == &stream->sda) {
+        // The main statement prepared again: a cached description taken for
+        // its last text no longer describes it.
+        stream->describe_list = nullptr;
+        stream->describe_list_stmt = nullptr;
+    }
     try {
         return sdaStreamPrepare(stream, sda, sql);
     } catch (...) {

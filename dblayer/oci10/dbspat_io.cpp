@@ -3,9 +3,12 @@
 // stream's main statement and described, and its keyset bound.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
+#include "dbinstance_io.h"
 #include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
@@ -120,6 +123,92 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     return 0;
 }
 
+// The describe cache's entry of the query (db_describe_cache_get_select_info
+// with the checks of this set-up), or null: the query is then described by
+// the DBMS. Taken only for a select of registered columns of one registered
+// table whose registered columns describe it now as the entry does, with
+// nothing the statement adds to its select list (no shape, raster, XML or
+// large columns, no versions, keysets, row locks or engine columns), so
+// that the statement's columns are the entry's one for one, and without a
+// where or by clause (whose names only the DBMS checks before anything
+// runs). Only under a
+// server, whose registry answers from memory (without one the registered
+// columns are read from the database, which costs what a describe does). A
+// look-up that fails leaves the query to the DBMS, which reports the
+// failure.
+_DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                                          bool registered, const _ZE_Registration& registration) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    _DB_DescribeCacheRecord* cache = conn->describe_cache;
+    const _ZE_QueryInfo* query = stream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* construct = query->construct;
+    if (cache == nullptr || conn->dc_disabled || !registered || state != nullptr ||
+        conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
+        (stream->rowlock_mask & ROW_LOCK_BITS) || construct->num_tables != 1 ||
+        query->num_columns < 1 || query->columns == nullptr ||
+        (construct->where != nullptr && construct->where[0] != 0) ||
+        (query->by_clause != nullptr && query->by_clause[0] != 0) ||
+        (registration.flags & (DB_REG_MULTIVERSION | DB_REG_IS_VIEW)) != 0)
+        return nullptr;
+    const int32_t ids[1] = {registration.id};
+    std::vector<const WCHAR*> items(query->columns, query->columns + query->num_columns);
+    const WCHAR* tables[1] = {construct->tables[0]};
+    const DB_DescribeQuery q{query->num_columns, items.data(), 1, tables, construct->where};
+    _DB_DescribeListRecord* entry = nullptr;
+    if (db_describe_cache_scan(cache, ids, &q, 0, &entry) != 0 || entry == nullptr) {
+        db_clear_zel_error(conn);
+        DB_instance_clear_xerr(conn);
+        return nullptr;
+    }
+    const int32_t own = DB_DESC_ROWID_FROM_REGISTRY | DB_DESC_ALL_COLUMNS |
+                        DB_DESC_ALIASED_FEATURE_COLUMNS | DB_DESC_FUNCTION_ITEM |
+                        DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS | DB_DESC_KEYSET_JOIN |
+                        DB_DESC_ROWID_DROPPED;
+    bool plain = (entry->flags & own) == 0 && entry->extra_count == 0 &&
+                 entry->column_def_count == query->num_columns && entry->spatial_index < 0 &&
+                 entry->raster_index < 0 && entry->xml_count == 0;
+    for (int32_t p : entry->positions)
+        plain = plain && p < 0;
+    for (int32_t i = 0; plain && i < entry->column_def_count; ++i) {
+        const LONG t = entry->column_defs[i].zel_type;
+        plain = t != ZE_SHAPE_TYPE && t != ZE_RASTER_TYPE && t != ZE_XML_TYPE &&
+                t != ZE_BLOB_TYPE && t != ZE_CLOB_TYPE && t != ZE_NCLOB_TYPE;
+    }
+    if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
+        db_clear_zel_error(conn);
+        return nullptr;
+    }
+    return entry;
+}
+
+// The set-up with a cached description: build and prepare; the describe
+// of the stream takes the entry's columns.
+int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                    _DB_DescribeListRecord* entry) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR* statement = nullptr;
+    int shape_selected = 0;
+    int rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    if (rc != 0)
+        return rc;
+    DB_SDA_DEF* sda = &stream->sda;
+    db_sda_free(sda);
+    db_sda_init(conn, sda);
+    sda->nbnd_cols = stream->queryinfo->num_parameters + 2;
+    sda->ndfn_cols = entry->define_count;
+    rc = db_stream_prepare_stmt(stream, sda, statement);
+    std::free(statement);
+    if (rc > 0)
+        return db_oci_error_to_zel(rc);
+    if (rc != 0)
+        return rc;
+    stream->shape_column_selected = shape_selected;
+    stream->attribute_statement_needed = 1;
+    stream->describe_list = entry;
+    stream->describe_list_stmt = sda->stmthp;
+    return 0;
+}
+
 } // namespace
 
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
@@ -135,6 +224,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->layer_query = 0;
     stream->view_query = 0;
     stream->state_select = const_cast<_DB_StateSelect*>(state);
+    stream->describe_list = nullptr;
+    stream->describe_list_stmt = nullptr;
 
     int rc = db_set_queryinfo(stream, query);
     if (rc != 0)
@@ -198,7 +289,9 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     }
 
     stream->layer_query = 1;
-    rc = initNonSpatialQuery(stream, state, log_file);
+    _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
+    rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
+                           : initNonSpatialQuery(stream, state, log_file);
     if (rc != 0) {
         freeTexts(stream);
         if (stream->xerr.zel_error == 0)

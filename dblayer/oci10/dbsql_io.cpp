@@ -237,6 +237,8 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
         sql_text = text;
     }
     s->pdq_sda = nullptr;
+    s->describe_list = nullptr; // of a query set up before, if any
+    s->describe_list_stmt = nullptr;
     db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.
     if (s->predefined_query) {

@@ -7,6 +7,7 @@
 
 #include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
@@ -33,6 +34,42 @@ DB_SDA_DEF* describedStatement(_DB_StreamRecord* s) {
     return &s->sda;
 }
 
+// The describe-cache entry the query set-up took for the statement the
+// stream runs, once: a describe after it (or of another statement) asks the
+// DBMS.
+const _DB_DescribeListRecord* takeCachedDescription(_DB_StreamRecord* s) {
+    const _DB_DescribeListRecord* e = s->describe_list;
+    const bool mine = e != nullptr && describedStatement(s) == &s->sda &&
+                      s->sda.stmthp != nullptr && s->sda.stmthp == s->describe_list_stmt;
+    s->describe_list = nullptr;
+    s->describe_list_stmt = nullptr;
+    return mine ? e : nullptr;
+}
+
+// The entry's columns as db_describe_select gives them (malloc'ed copies).
+int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_COLUMN_DEFW** defs,
+                          int32_t** sizes, int32_t** types) {
+    const size_t n = static_cast<size_t>(e.column_def_count);
+    *defs = static_cast<ZE_COLUMN_DEFW*>(ZES_malloc((n ? n : 1) * sizeof(ZE_COLUMN_DEFW)));
+    *sizes = static_cast<int32_t*>(ZES_malloc((n ? n : 1) * sizeof(int32_t)));
+    *types = static_cast<int32_t*>(ZES_malloc((n ? n : 1) * sizeof(int32_t)));
+    if (!*defs || !*sizes || !*types || n > 32767) {
+        ZES_free(*defs);
+        ZES_free(*sizes);
+        ZES_free(*types);
+        *defs = nullptr;
+        *sizes = *types = nullptr;
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (n > 0) {
+        std::memcpy(*defs, e.column_defs, n * sizeof(ZE_COLUMN_DEFW));
+        std::memcpy(*sizes, e.define_sizes, n * sizeof(int32_t));
+        std::memcpy(*types, e.dbms_types, n * sizeof(int32_t));
+    }
+    *count = static_cast<int16_t>(n);
+    return 0;
+}
+
 } // namespace
 
 int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registration, SHORT* count,
@@ -51,13 +88,16 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registra
     ZE_COLUMN_DEFW* d = nullptr;
     int32_t* sizes = nullptr;
     int32_t* types = nullptr;
-    int rc = db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
+    const _DB_DescribeListRecord* cached = takeCachedDescription(s);
+    int rc = cached != nullptr
+                 ? copyCachedDescription(*cached, &n, &d, &sizes, &types)
+                 : db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
     if (rc != 0)
         return rc;
 
     // The join plan's feature-join columns are the stream's, not the
-    // caller's.
-    if (s->query_plan == kJoinPlan && !s->union_select) {
+    // caller's (a cached description has none).
+    if (!cached && s->query_plan == kJoinPlan && !s->union_select) {
         const int hidden =
             kJoinColumns + ((s->layer && (s->layer->eflags & kExtraJoinFlag)) ? 1 : 0);
         n = static_cast<int16_t>(n > hidden ? n - hidden : 0);

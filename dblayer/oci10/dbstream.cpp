@@ -346,6 +346,8 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     const int rc = db_stream_misc_cursors_free(s);
     freeSda(&s->misc_sda);
     s->describe_state = 0;
+    s->describe_list = nullptr;
+    s->describe_list_stmt = nullptr;
     s->buffered_insert = 0;
     s->tail_words[0] = s->tail_words[1] = -1;
     return rc;

@@ -157,7 +157,12 @@ struct _DB_StreamRecord {
     int32_t select_word;      // a select-building word
     int32_t tail_words[2];    // -1 at set-up and close
     int32_t describe_state;   // describe-cache and union-select state
-    int32_t buffered_insert;  // 1 while an insert buffers rows
+    // The describe-cache entry the query set-up took for the main statement
+    // (the statement handle it was taken for beside it): the describe of the
+    // stream takes its columns from it, once, instead of asking the DBMS.
+    struct _DB_DescribeListRecord* describe_list;
+    void* describe_list_stmt;
+    int32_t buffered_insert; // 1 while an insert buffers rows
 
     // ---- Layer binding and the primary statements (dbstream) ----
     int32_t select_has_feature; // the select list holds the feature column

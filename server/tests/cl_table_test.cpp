@@ -2,6 +2,7 @@
 // a real server on the cluster, with a connection of the instance owner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "cltrace.h"
 #include "zelconninfo.h"
 #include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace cltable {
 
@@ -84,6 +86,60 @@ class ClTable : public ::testing::Test {
             if (x == s)
                 return true;
         return false;
+    }
+
+    using Columns = std::vector<std::pair<LONG, LONG>>; // engine type and size
+    // A query's columns and its rows (the columns' values as text joined by
+    // '|', sorted).
+    struct Answer {
+        Columns columns;
+        std::vector<std::string> rows;
+    };
+    // The query of cl_road's ID and NAME on a connection; rc receives the
+    // first failure.
+    static Answer query(ZE_CONNECTION on, int* rc) {
+        Answer a;
+        ZE_STREAM s = nullptr;
+        const WCHAR* cols[] = {u"ID", u"NAME"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_road")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        *rc = ZE_stream_create(on, &s);
+        if (*rc == 0)
+            *rc = ZE_stream_queryW(s, 2, cols, &construct);
+        for (SHORT k = 1; *rc == 0 && k <= 2; ++k) {
+            ZE_COLUMN_DEFW def{};
+            *rc = ZE_stream_describe_columnW(s, k, &def);
+            a.columns.emplace_back(def.zel_type, def.size);
+        }
+        if (*rc == 0)
+            *rc = ZE_stream_execute(s);
+        while (*rc == 0 && (*rc = ZE_stream_fetch(s)) == 0) {
+            std::string row;
+            for (SHORT k = 1; k <= 2; ++k) {
+                if (a.columns[k - 1].first == ZE_INT32_TYPE) {
+                    LONG v = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(s, k, &v), 0);
+                    row += std::to_string(v);
+                } else {
+                    WCHAR v[64] = {};
+                    EXPECT_EQ(ZE_stream_get_stringW(s, k, v), 0);
+                    row += std::string(v, v + std::char_traits<char16_t>::length(v));
+                }
+                row += k == 1 ? "|" : "";
+            }
+            a.rows.push_back(row);
+        }
+        if (*rc == ZE_FINISHED)
+            *rc = 0;
+        std::sort(a.rows.begin(), a.rows.end());
+        if (s != nullptr)
+            ZE_stream_free(s);
+        return a;
+    }
+    static std::vector<std::string> direct(const std::string& sql) {
+        std::vector<std::string> r = rows(sql);
+        std::sort(r.begin(), r.end());
+        return r;
     }
 
     ZE_CONNECTION c = nullptr;
@@ -684,6 +740,134 @@ TEST_F(ClTable, QualifiedNamesFollowTheServersRules) {
     std::vector<ZE_COLUMN_DEFW> got = describe(u"ZEL.CL_ROAD", &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(got.size(), 1u);
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_road"), 0);
+}
+
+// A query of a registered table's own columns is described from its
+// registered columns, without asking the database, and gives the rows the
+// database holds. What another connection changes through its table calls (a
+// column dropped and added again with another type, the table deleted and
+// made again with other columns) shows in this connection's queries once its
+// server has read the registry's change stamps again (at most the stamp
+// interval later); a column dropped is refused.
+TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
+    Connected other = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
+    ASSERT_EQ(other.rc, 0);
+    ZE_CONNECTION d = other.c;
+    // The query once its columns are these (or its last answer).
+    auto queryOnce = [&](const Columns& columns, int* rc) {
+        Answer a;
+        zelclient::eventually([&] {
+            a = query(c, rc);
+            return *rc == 0 && a.columns == columns;
+        });
+        return a;
+    };
+
+    const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   col(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                              "generate_series(1, 5) AS i"));
+    int rc = -1;
+    for (int twice = 0; twice < 2; ++twice) { // described afresh, then as before
+        Answer a = query(c, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 20}}));
+        EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+    }
+
+    // The other connection gives NAME another type.
+    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
+    ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
+    ASSERT_TRUE(insttest::raw("UPDATE zel.cl_road SET name = id * 10"));
+    const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
+    Answer a = queryOnce(numbered, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.columns, numbered);
+    EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+
+    // The table deleted and made again, ID now a string.
+    ASSERT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    const ZE_COLUMN_DEFW again[] = {col(u"ID", ZE_STRING_TYPE, 12, 0, 0),
+                                    col(u"NAME", ZE_STRING_TYPE, 30)};
+    ASSERT_EQ(ZE_table_createW(d, u"cl_road", 2, again, u"DEFAULTS"), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road VALUES ('k1', 'lane'), ('k2', 'way')"));
+    const Columns strings{{ZE_STRING_TYPE, 12}, {ZE_STRING_TYPE, 30}};
+    a = queryOnce(strings, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.columns, strings);
+    EXPECT_EQ(a.rows, (std::vector<std::string>{"k1|lane", "k2|way"}));
+
+    // A column dropped: the query is refused.
+    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    EXPECT_TRUE(zelclient::eventually([&] {
+        query(c, &rc);
+        return rc != 0;
+    }));
+    EXPECT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    ZE_connection_free(d);
+}
+
+// A query takes the columns the engine registered: on a connection whose
+// server reads the registry's change stamps once an hour, NAME widened on
+// the cluster behind the engine's back keeps its registered size; with the
+// describe cache turned off (DISABLEDC) a server takes the size the database
+// describes. The rows are the database's, whole, either way.
+TEST_F(ClTable, AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff) {
+    // A connection made while the server configuration holds one setting.
+    auto connectWith = [&](const std::string& name, const std::string& row) {
+        const std::vector<std::string> old = rows(
+            "SELECT coalesce(char_prop_value, 'NULL') || ',' || coalesce(num_prop_value::text, "
+            "'NULL') FROM zel.server_config WHERE prop_name = '" +
+            name + "'");
+        EXPECT_TRUE(
+            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+        EXPECT_TRUE(
+            insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " + row + ")"));
+        Connected made = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
+        EXPECT_TRUE(
+            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+        if (!old.empty()) {
+            const std::string& v = old[0];
+            const size_t comma = v.find(',');
+            const std::string text = v.substr(0, comma);
+            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " +
+                                      (text == "NULL" ? text : "'" + text + "'") + ", " +
+                                      v.substr(comma + 1) + ")"));
+        }
+        return made;
+    };
+    Connected cached = connectWith("TLMINTERVAL", "NULL, 3600");
+    ASSERT_EQ(cached.rc, 0);
+    const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   col(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                              "generate_series(1, 4) AS i"));
+    int rc = -1;
+    Answer a = query(cached.c, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 20}}));
+
+    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.cl_road ALTER COLUMN name TYPE varchar(60)"));
+    ASSERT_TRUE(
+        insttest::raw("INSERT INTO zel.cl_road VALUES (9, 'a road name of thirty-one chars')"));
+    const std::vector<std::string> expect = direct("SELECT id || '|' || name FROM zel.cl_road");
+    a = query(cached.c, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 20}}));
+    EXPECT_EQ(a.rows, expect);
+
+    Connected off = connectWith("DISABLEDC", "'TRUE', 1");
+    ASSERT_EQ(off.rc, 0);
+    a = query(off.c, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 60}}));
+    EXPECT_EQ(a.rows, expect);
+    ZE_connection_free(off.c);
+    ZE_connection_free(cached.c);
     EXPECT_EQ(ZE_table_deleteW(c, u"cl_road"), 0);
 }
 
