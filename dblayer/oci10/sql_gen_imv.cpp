@@ -1,14 +1,18 @@
 // The multiversion view and its INSTEAD OF triggers. See sql_gen_imv.h.
 #include "sql_gen_imv.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbget_layer.h"
 #include "dbname.h"
 #include "dbs_registry.h"
+#include "dbsql_elements.h"
+#include "dbstate_select.h"
 #include "dbutil.h"
 #include "sql_string.h"
 #include "zelerror.h"
@@ -24,14 +28,6 @@ constexpr LONG kRegEngineRowId = 0x2; // the engine maintains the row-id column
 
 bool isStateColumn(const WCHAR* name) {
     return ZES_wstrcasecmp(name, u"ZEL_STATE_ID") == 0;
-}
-
-// A name of the list that names a column (not "null", a valid identifier),
-// rather than an expression written as it stands.
-bool isColumnName(_DB_ConnectionRecord* conn, const WCHAR* name) {
-    if (ZES_wstrcasecmp(name, u"null") == 0)
-        return false;
-    return DB_check_identifier(conn, name) == 0;
 }
 
 // The builder of a call: over the caller's buffer, or growing one of its own.
@@ -130,27 +126,19 @@ Names namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
     return n;
 }
 
-// The select list of the view's branch `alias` ("b" the base table, "a" the
-// adds table): the columns in order, ZEL_STATE_ID of the base rows as the
-// constant 0 under that name, columns qualified by the alias and anything
-// else as it stands; a blank and a line end after the last.
+// The select list of a view branch: the column list of the query element
+// writers with no stream, over the adds table's described columns.
 int addColumnList(_DB_ConnectionRecord* conn, const ZE_COLUMN_DEFW* columns, int32_t count,
-                  const char16_t* alias, SQLStringBuilder* sql) {
-    int rc = 0;
-    for (int32_t i = 0; rc == 0 && i < count; ++i) {
-        const WCHAR* name = columns[i].column_name;
-        if (i > 0)
-            rc = db_SQLstring_concat(sql, ",");
-        if (rc != 0)
-            break;
-        if (alias[0] == u'b' && alias[1] == 0 && isStateColumn(name))
-            rc = piece(sql, sqlf("0 %U", name));
-        else if (isColumnName(conn, name))
-            rc = piece(sql, sqlf("%U.%U", alias, name));
-        else
-            rc = piece(sql, name);
-    }
-    return rc != 0 ? rc : line(sql, u" ");
+                  const char* alias, SQLStringBuilder* sql) {
+    if (count < 0 || count > INT16_MAX)
+        return ZE_INVALID_PARAM_VALUE;
+    std::vector<WCHAR*> names(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        names[static_cast<size_t>(i)] = const_cast<WCHAR*>(columns[i].column_name);
+    _DB_StateSelectTable entry{};
+    entry.columns = names.data();
+    entry.column_count = static_cast<int16_t>(count);
+    return S_add_column_list(conn, nullptr, &entry, alias, 0, nullptr, nullptr, sql);
 }
 
 int spatialCheck(SQLStringBuilder* sql, const Names& n, bool update) {
@@ -443,7 +431,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
         if (rc == 0)
             rc = piece(sql, u"SELECT ");
         if (rc == 0)
-            rc = addColumnList(conn, columns, column_count, u"b", sql);
+            rc = addColumnList(conn, columns, column_count, "b", sql);
         const std::u16string base[] = {
             u"",
             sqlf("FROM %U b,", n.table.c_str()),
@@ -461,7 +449,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
         if (rc == 0)
             rc = piece(sql, u"SELECT ");
         if (rc == 0)
-            rc = addColumnList(conn, columns, column_count, u"a", sql);
+            rc = addColumnList(conn, columns, column_count, "a", sql);
         const std::u16string adds[] = {
             u"",
             sqlf("FROM %U a,", n.adds.c_str()),
