@@ -12,25 +12,12 @@
 
 #include <cstdint>
 
+#include "dbstate_select.h"
 #include "zelrecdefs.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 struct ZES_BITMAP;
-
-// The list subquery (_DB_ListSubquery) is the state selection code's.
-#if __has_include("dbstate_select.h")
-#include "dbstate_select.h"
-#else
-struct _DB_ListSubquery {
-    char bind_suffix; // '1', '2', '3'
-    WCHAR* sql;
-    int64_t start_id; // start or low id
-    int64_t state_id; // state or high id
-    int64_t lineage_name;
-    int32_t use_binds;
-};
-#endif
 
 // The tables modified in the record's state.
 int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
