@@ -39,17 +39,18 @@ std::vector<Case> cases() {
     std::mt19937 rng(29);
     all.push_back({"empty", {}, 3, 10});
     all.push_back({"one byte", {7}, 3, 1});
-    all.push_back({"flat colour", rows(3, 800, 60, [](size_t, size_t, size_t c) { return 190 + c; }),
-                   3, 2401});
+    all.push_back({"flat colour",
+                   rows(3, 800, 60, [](size_t, size_t, size_t c) { return 190 + c; }), 3, 2401});
     // Bands and stripes: runs longer than the longest match, repeats from
     // the row above and from the pixel before, cut by the filter bytes.
-    all.push_back({"bands", rows(3, 640, 90,
-                                 [](size_t x, size_t y, size_t c) {
-                                     return ((x / 37 + y / 5) % 4) * 50 + c * (x % 3 == 0 ? 1 : 0);
-                                 }),
+    all.push_back({"bands",
+                   rows(3, 640, 90,
+                        [](size_t x, size_t y, size_t c) {
+                            return ((x / 37 + y / 5) % 4) * 50 + c * (x % 3 == 0 ? 1 : 0);
+                        }),
                    3, 1921});
-    all.push_back({"noise", rows(4, 300, 250, [&](size_t, size_t, size_t) { return rng() & 255; }),
-                   4, 1201});
+    all.push_back(
+        {"noise", rows(4, 300, 250, [&](size_t, size_t, size_t) { return rng() & 255; }), 4, 1201});
     all.push_back({"palette rows",
                    rows(1, 500, 40, [](size_t x, size_t y, size_t) { return (x * x + y) % 7; }), 1,
                    501});
@@ -94,8 +95,8 @@ TEST(RdFlatDeflateTest, InflatesToTheBytesGiven) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
-        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line,
-                                       stream.data(), stream.size());
+        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
+                                       stream.size());
         ASSERT_GT(n, 0u);
         stream.resize(n);
         bool ok = false;
@@ -129,15 +130,15 @@ TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
-        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line,
-                                       stream.data(), stream.size());
+        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
+                                       stream.size());
         ASSERT_GT(n, 0u);
         // Every cap short of the stream is refused without a byte written
         // past it; the exact size is enough.
         for (size_t cap : {size_t(0), size_t(5), n / 2, n - 1, n}) {
             std::vector<uint8_t> small(cap + 16, 0xA5);
-            const size_t m = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line,
-                                           small.data(), cap);
+            const size_t m =
+                rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, small.data(), cap);
             if (cap >= n) {
                 EXPECT_EQ(m, n);
             } else {
