@@ -215,7 +215,7 @@ struct RdBits {
 
 // One block's symbols and their counts.
 struct RdBlock {
-    std::unique_ptr<uint32_t[]> syms; // a literal, or (distance << 9) | length
+    uint32_t* syms = nullptr; // a literal, or (distance << 9) | length
     size_t count = 0;
     uint32_t litLen[kLitLenCodes] = {};
     uint32_t dist[kDistCodes] = {};
@@ -338,10 +338,14 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
                      size_t cap) {
     if (cap < 6 || bpp == 0)
         return 0;
-    RdBlock b;
-    b.syms.reset(new (std::nothrow) uint32_t[kBlockSymbols]);
-    if (!b.syms)
+    // The block's symbols go to storage the thread keeps.
+    thread_local std::unique_ptr<uint32_t[]> syms;
+    if (!syms)
+        syms.reset(new (std::nothrow) uint32_t[kBlockSymbols]);
+    if (!syms)
         return 0;
+    RdBlock b;
+    b.syms = syms.get();
     const RdLengthTable& lengths = rdLengths();
     // The zlib header: deflate with a 32K window, the fastest level.
     out[0] = 0x78;
