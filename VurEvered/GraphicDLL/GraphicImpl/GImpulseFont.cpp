@@ -224,48 +224,72 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
     cairo_matrix_t fm;
     cairo_get_font_matrix(cr, &fm);
     const double parts[] = {fm.xx, fm.yx, fm.xy, fm.yy};
-    std::string key(reinterpret_cast<const char*>(parts), sizeof parts);
-    key.append(reinterpret_cast<const char*>(&face), sizeof face);
-    key.append(reinterpret_cast<const char*>(&index), sizeof index);
-    GlyphCache& cache = glyphCache();
-    auto found = cache.glyphs.find(key);
-    if (found != cache.glyphs.end())
-        return &found->second;
     cairo_matrix_t keep;
     cairo_get_matrix(cr, &keep);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    cairo_glyph_t glyph{index, 0, 0};
-    cairo_glyph_path(cr, &glyph, 1);
-    GlyphOutline g;
-    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    double x0, y0, x1, y1;
-    g.ink = ok && pathBox(cr, 0, x0, y0, x1, y1);
-    if (g.ink) {
-        g.box[0] = x0 * 256;
-        g.box[1] = y0 * 256;
-        g.box[2] = x1 * 256;
-        g.box[3] = y1 * 256;
-        cairo_path_t* path = cairo_copy_path(cr);
-        ok = path && path->status == CAIRO_STATUS_SUCCESS;
-        for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
-            const cairo_path_data_t* d = &path->data[i];
-            g.ops.push_back(uint8_t(d->header.type));
-            for (int k = 1; k < d->header.length; ++k) {
-                g.pts.push_back(d[k].point.x * 256);
-                g.pts.push_back(d[k].point.y * 256);
+    bool moved = false;
+    cairo_path_t* path = nullptr;
+    try {
+        std::string key(reinterpret_cast<const char*>(parts), sizeof parts);
+        key.append(reinterpret_cast<const char*>(&face), sizeof face);
+        key.append(reinterpret_cast<const char*>(&index), sizeof index);
+        GlyphCache& cache = glyphCache();
+        auto found = cache.glyphs.find(key);
+        if (found != cache.glyphs.end())
+            return &found->second;
+        cairo_identity_matrix(cr);
+        moved = true;
+        cairo_new_path(cr);
+        cairo_glyph_t glyph{index, 0, 0};
+        cairo_glyph_path(cr, &glyph, 1);
+        GlyphOutline g;
+        bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        double x0, y0, x1, y1;
+        g.ink = ok && pathBox(cr, 0, x0, y0, x1, y1);
+        if (g.ink) {
+            g.box[0] = x0 * 256;
+            g.box[1] = y0 * 256;
+            g.box[2] = x1 * 256;
+            g.box[3] = y1 * 256;
+            path = cairo_copy_path(cr);
+            ok = path && path->status == CAIRO_STATUS_SUCCESS;
+            for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                // Each operation with as many points as rasterGlyph reads.
+                const int points = d->header.type == CAIRO_PATH_CURVE_TO     ? 3
+                                   : d->header.type == CAIRO_PATH_CLOSE_PATH ? 0
+                                                                             : 1;
+                if (d->header.length != points + 1 || i + d->header.length > path->num_data) {
+                    ok = false;
+                    break;
+                }
+                g.ops.push_back(uint8_t(d->header.type));
+                for (int k = 1; k <= points; ++k) {
+                    g.pts.push_back(d[k].point.x * 256);
+                    g.pts.push_back(d[k].point.y * 256);
+                }
             }
+            if (path)
+                cairo_path_destroy(path);
+            path = nullptr;
         }
+        cairo_new_path(cr);
+        cairo_set_matrix(cr, &keep);
+        moved = false;
+        if (!ok)
+            return nullptr;
+        if (cache.glyphs.size() >= kMaxGlyphs)
+            cache.glyphs.clear();
+        return &cache.glyphs.emplace(std::move(key), std::move(g)).first->second;
+    } catch (...) {
+        // Memory ran out: the glyph is drawn from cairo's path.
         if (path)
             cairo_path_destroy(path);
-    }
-    cairo_new_path(cr);
-    cairo_set_matrix(cr, &keep);
-    if (!ok)
+        if (moved) {
+            cairo_new_path(cr);
+            cairo_set_matrix(cr, &keep);
+        }
         return nullptr;
-    if (cache.glyphs.size() >= kMaxGlyphs)
-        cache.glyphs.clear();
-    return &cache.glyphs.emplace(std::move(key), std::move(g)).first->second;
+    }
 }
 
 // Adds a kept glyph outline, moved by (qx, qy) (1/256 pixel) and then by
