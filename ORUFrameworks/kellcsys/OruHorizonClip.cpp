@@ -672,6 +672,7 @@ IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
     std::vector<Box> boxes = ringBoxes(horizon);
     const int type = geometry->getType();
     TOruRef<IOruFeatureGeometry> result;
+    bool keptInPlace = false; // a multipoint's points were kept or dropped in place
     // Appends a piece to the result so far (or makes it the result); `addTo`
     // appends to an accumulated result of the geometry's own class.
     auto gather = [&](TOruRef<IOruFeatureGeometry> part, auto addTo) {
@@ -694,6 +695,7 @@ IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
             TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT);
             TOruRef<IOruPointCollection> pts(mp ? mp->getPoints() : nullptr);
             long kept = keepPointsInBox(pts.get(), R.minX, R.minY, R.maxX, R.maxY);
+            keptInPlace = true;
             if (kept > 0 && !result)
                 result.reset(oruWithRef(geometry));
         } else if (type == ORU_GEOMETRY_POLYLINE) {
@@ -717,7 +719,9 @@ IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
                    });
         }
     }
-    if (result)
+    // The geometry itself, whole inside a ring, keeps its points and so its
+    // envelope (which its box above was taken from).
+    if (result && (result.get() != geometry || keptInPlace))
         result->updateEnvelope();
     return result.take();
 }

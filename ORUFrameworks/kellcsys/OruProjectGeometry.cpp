@@ -8,6 +8,7 @@
 #include "COruPointCollectionImpl.h"
 #include "COruPointCoordSysApplicator.h"
 #include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
 #include "IOruCoordSys.h"
@@ -98,6 +99,9 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
         TOruRef<IOruPathCollection> paths(pl->getPaths());
         const long n = paths ? paths->getCount() : 0;
         std::vector<char> lost(static_cast<size_t>(n), 0);
+        // The polyline of this library brings every path's envelope up to
+        // date with its own (below); others are asked path by path.
+        const bool wholeUpdates = dynamic_cast<COruPolylineImpl*>(pl.get()) != nullptr;
         for (long i = 0; i < n; ++i) {
             TOruRef<IOruPath> path(paths->getPath(i));
             if (!path)
@@ -107,7 +111,8 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
                 ok = 0;
                 lost[static_cast<size_t>(i)] = pointCount(path.get()) < kMinPathPoints;
             }
-            path->updateEnvelope();
+            if (!wholeUpdates)
+                path->updateEnvelope();
         }
         // A path that projection emptied (or left a single point) is no line
         // any more: it goes, so that it neither draws nor pulls the envelope
@@ -124,6 +129,9 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
         TOruRef<IOruRingCollection> rings(pg->getRings());
         const long n = rings ? rings->getCount() : 0;
         std::vector<char> lost(static_cast<size_t>(n), 0);
+        // As for polylines: the polygon of this library updates its rings'
+        // envelopes with its own.
+        const bool wholeUpdates = dynamic_cast<COruPolygonImpl*>(pg.get()) != nullptr;
         for (long i = 0; i < n; ++i) {
             TOruRef<IOruRing> ring(rings->getRing(i));
             if (!ring)
@@ -136,7 +144,8 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
             // The points moved in place: the cached centroid and area are stale.
             if (COruRingImpl* impl = dynamic_cast<COruRingImpl*>(ring.get()))
                 impl->clearCentroid();
-            ring->updateEnvelope();
+            if (!wholeUpdates)
+                ring->updateEnvelope();
         }
         // A ring left with fewer than four points encloses nothing.
         if (COruRingCollectionImpl* impl = dynamic_cast<COruRingCollectionImpl*>(rings.get()))

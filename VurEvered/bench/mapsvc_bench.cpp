@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            keepMap(images, keep, c.service);
+            keepMap(images, keep, c.name);
             for (auto& entry : fs::directory_iterator(images, ec))
                 fs::remove(entry.path(), ec);
             const Timing t = timeMaps(

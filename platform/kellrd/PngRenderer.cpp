@@ -12,7 +12,10 @@
 //
 // Images up to kWholeImageMax filtered bytes are filtered into one buffer
 // and compressed at once by libdeflate (about twice zlib's speed at its
-// fast levels, and smaller); the chunks are written here. Larger images go
+// fast levels, and smaller); the chunks are written here. Unless a level is
+// set, a flat-colour one (its unfiltered sample compressed to an eighth or
+// less) is compressed by rdFlatDeflate instead, which looks for its matches
+// only at the pixel before and the pixel above. Larger images go
 // through libpng a row at a time, so their memory stays bounded.
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <png.h>
 
 #include "OruImageWriters.h"
+#include "RdFlatDeflate.h"
 #include "RdImageSource.h"
 #include "RdPaletteImage.h"
 
@@ -305,14 +309,19 @@ const uint8_t* rdPngRow(const PngRenderer::Impl& w, RdPngPlan& plan, int y, uint
     return buffer;
 }
 
+// Bytes a pixel of the rows as the PNG holds them.
+int rdPngPixelBytes(const RdPngPlan& plan) {
+    return plan.colorType == PNG_COLOR_TYPE_PALETTE     ? 1
+           : plan.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                        : 3;
+}
+
 // Filters rows [y0, y1) (each against the row above it) into out, which
 // holds (y1 - y0) * (1 + rowBytes) bytes.
 void rdPngFilterRows(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s, int y0, int y1,
                      bool adaptive, uint8_t* out) {
     const size_t n = size_t(plan.rowBytes);
-    const int bpp = plan.colorType == PNG_COLOR_TYPE_PALETTE     ? 1
-                    : plan.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                 : 3;
+    const int bpp = rdPngPixelBytes(plan);
     s.cur.resize(n);
     s.prev.assign(n, 0);
     const uint8_t* prev = s.prev.data();
@@ -344,12 +353,18 @@ const size_t kFlatShare = 8;
 
 // Whether a true-colour image compresses better with adaptive filters, from
 // a sample of 4-row blocks (about a sixteenth of the image). The unfiltered
-// sample is compressed first; a flat-colour one settles it.
+// sample is compressed first; a flat-colour one settles it. With `flatFirst`
+// the unfiltered sample is first compressed by rdFlatDeflate, and `flat`
+// tells whether that found it flat colour (the image is then compressed so
+// too).
 bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
-                   libdeflate_compressor* c) {
+                   libdeflate_compressor* c, bool flatFirst, bool& flat) {
     const int block = 4, step = 64, h = w.source.height();
-    if (plan.colorType == PNG_COLOR_TYPE_PALETTE)
+    flat = false;
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE) {
+        flat = flatFirst;
         return false;
+    }
     if (h < 2 * step)
         return true;
     const size_t line = 1 + size_t(plan.rowBytes);
@@ -365,6 +380,14 @@ bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
         }
         const size_t used = size_t(out - raw);
         const size_t bound = libdeflate_zlib_compress_bound(c, used);
+        if (adaptive == 0 && flatFirst) {
+            const size_t size = rdFlatDeflate(raw, used, size_t(rdPngPixelBytes(plan)), line,
+                                              s.packed.get(bound), bound);
+            if (size != 0 && size * kFlatShare <= used) {
+                flat = true;
+                return false;
+            }
+        }
         sizes[adaptive] = libdeflate_zlib_compress(c, raw, used, s.packed.get(bound), bound);
         if (adaptive == 0 && sizes[0] != 0 && sizes[0] * kFlatShare <= used)
             return false;
@@ -396,7 +419,9 @@ void rdPngChunk(std::ostream& out, const char* type, const uint8_t* data, size_t
 
 // The image compressed at once. -1 when it is too large for that (or its
 // scratch cannot be had), else whether it was written.
-int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std::ostream& out) {
+// With `fast`, flat-colour images are compressed by rdFlatDeflate.
+int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, bool fast,
+                     std::ostream& out) {
     const int h = w.source.height();
     const size_t line = 1 + size_t(plan.rowBytes);
     if (line > kWholeImageMax / size_t(h))
@@ -410,13 +435,18 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std
         RdPngScratch& s;
         ~Trim() { s.trim(); }
     } trim{s};
-    const bool adaptive = rdPngAdaptive(w, plan, s, c);
+    bool flat = false;
+    const bool adaptive = rdPngAdaptive(w, plan, s, c, fast, flat);
     const size_t rawSize = size_t(h) * line;
     uint8_t* const raw = s.raw.get(rawSize);
     rdPngFilterRows(w, plan, s, 0, h, adaptive, raw);
     const size_t bound = libdeflate_zlib_compress_bound(c, rawSize);
     uint8_t* const stream = s.packed.get(bound);
-    const size_t packed = libdeflate_zlib_compress(c, raw, rawSize, stream, bound);
+    size_t packed = 0;
+    if (flat)
+        packed = rdFlatDeflate(raw, rawSize, size_t(rdPngPixelBytes(plan)), line, stream, bound);
+    if (packed == 0)
+        packed = libdeflate_zlib_compress(c, raw, rawSize, stream, bound);
     if (packed == 0)
         return 0;
     static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -444,7 +474,7 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, std
 bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out) {
     RdPngSink sink{&out};
     const int level = w.compression >= 0 && w.compression <= 9 ? w.compression : kDefaultLevel;
-    const int whole = rdPngEncodeWhole(w, plan, level, out);
+    const int whole = rdPngEncodeWhole(w, plan, level, w.compression < 0, out);
     if (whole == 0)
         return false;
     if (whole < 0) {

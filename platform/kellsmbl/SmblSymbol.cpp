@@ -96,8 +96,43 @@ bool SmblParts::centre(GPoint& out) const {
     return true;
 }
 
+namespace {
+// Point lists longer than this are not kept for their storage.
+const size_t kMaxKeptPoints = size_t(1) << 20;
+// Nor more lists than this.
+const size_t kMaxKeptLists = 4096;
+} // namespace
+
+void SmblParts::clear() {
+    points.clear();
+    for (auto* list : {&paths, &rings}) {
+        for (std::vector<GPoint>& v : *list)
+            keepList(std::move(v));
+        list->clear();
+    }
+}
+
+std::vector<GPoint> SmblParts::takeList() {
+    if (m_spare.empty())
+        return {};
+    std::vector<GPoint> v = std::move(m_spare.back());
+    m_spare.pop_back();
+    return v;
+}
+
+void SmblParts::keepList(std::vector<GPoint>&& list) {
+    if (list.capacity() == 0 || list.capacity() > kMaxKeptPoints || m_spare.size() >= kMaxKeptLists)
+        return;
+    list.clear();
+    try {
+        m_spare.push_back(std::move(list));
+    } catch (...) {
+        // Not kept: its storage goes with it.
+    }
+}
+
 bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
-    out = SmblParts();
+    out.clear();
     if (!geometry)
         return false;
     try {
@@ -109,22 +144,29 @@ bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
                     out.points.emplace_back(x, y);
             }
         } else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE)) {
-            std::vector<GPoint> pts;
             for (long i = 0; i < pl->getCount(); ++i) {
                 TOruRef<IOruPath> path(pl->getPath(i));
+                std::vector<GPoint> pts = out.takeList();
                 if (smblCurvePoints(path.get(), pts) && pts.size() > 1)
                     out.paths.push_back(std::move(pts));
+                else
+                    out.keepList(std::move(pts));
             }
         } else if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON)) {
-            std::vector<GPoint> pts;
             for (long i = 0; i < pg->getCount(); ++i) {
                 TOruRef<IOruRing> ring(pg->getRing(i));
+                std::vector<GPoint> pts = out.takeList();
                 if (smblCurvePoints(ring.get(), pts) && pts.size() > 2)
                     out.rings.push_back(std::move(pts));
+                else
+                    out.keepList(std::move(pts));
             }
         }
     } catch (...) {
-        out = SmblParts(); // memory ran out: nothing of this geometry
+        // Memory ran out: nothing of this geometry.
+        out.points.clear();
+        out.paths.clear();
+        out.rings.clear();
     }
     return !out.empty();
 }
@@ -181,11 +223,30 @@ std::vector<GPoint> SmblSymbol::markerPoints(const SmblParts& parts) const {
     return out;
 }
 
+namespace {
+// The parts of the features a thread draws, kept from feature to feature so
+// that their point lists are not made anew for every feature. A feature
+// drawn while another is (no symbol draws so now) reads into parts of its
+// own.
+struct PartsScratch {
+    SmblParts parts;
+    bool inUse = false;
+};
+} // namespace
+
 int SmblSymbol::drawFeature(IOruFeature* feature, int type) {
     if (!feature || !m_graphic)
         return 0;
     TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
-    SmblParts parts;
+    thread_local PartsScratch scratch;
+    SmblParts own;
+    SmblParts& parts = scratch.inUse ? own : scratch.parts;
+    struct InUse {
+        bool& flag;
+        const bool was;
+        ~InUse() { flag = was; }
+    } inUse{scratch.inUse, scratch.inUse};
+    scratch.inUse = true;
     if (!smblReadParts(geometry.get(), parts))
         return 0;
     try {
@@ -233,8 +294,8 @@ void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) 
     // The graphic reads the points and never changes them (its point
     // arguments are not const for the interface's sake): the rings are
     // handed on as they are, not copied.
-    std::vector<GRing> parts;
-    parts.reserve(rings.size());
+    thread_local std::vector<GRing> parts; // kept for its storage
+    parts.clear();
     for (const auto& r : rings)
         parts.push_back(GRing{int(r.size()), const_cast<GPoint*>(r.data())});
     GPolygon shape{int(parts.size()), parts.data()};

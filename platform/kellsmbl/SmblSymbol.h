@@ -33,6 +33,18 @@ struct SmblParts {
     bool empty() const { return points.empty() && paths.empty() && rings.empty(); }
     // The middle of the parts' bounding box; false when there are none.
     bool centre(GPoint& out) const;
+
+    // Empties the parts, keeping the storage of their point lists for the
+    // parts of the next geometry read into them (lists past a bound are
+    // given back).
+    void clear();
+    // An empty point list, made from the storage kept when there is some,
+    // and a list given back to that storage.
+    std::vector<GPoint> takeList();
+    void keepList(std::vector<GPoint>&& list);
+
+  private:
+    std::vector<std::vector<GPoint>> m_spare; // emptied lists kept for their storage
 };
 
 // Reads the geometry's parts; false when it has none.

@@ -37,6 +37,7 @@ std::string homeOf(const std::atomic<PE_HOME_FUNC>& f) {
 struct CacheEntry {
     PJ* object = nullptr;
     PJ* conversion = nullptr;
+    bool conversionInverts = false; // whether the conversion has an inverse
 };
 
 class ThreadState {
@@ -85,6 +86,7 @@ class ThreadState {
             proj_destroy(e.conversion);
         e.object = object;
         e.conversion = nullptr;
+        e.conversionInverts = false;
         return e;
     }
 
@@ -187,13 +189,18 @@ ThreadObjects threadObjects(const pe_object* o) {
             return out;
         e = &s.insert(o->serial, obj);
     }
-    if (o->kind == Kind::CoordSys && !o->geographic && !e->conversion)
+    if (o->kind == Kind::CoordSys && !o->geographic && !e->conversion) {
         e->conversion = makeConversion(ctx, e->object);
+        // Asked once: the engine's description of an operation is made anew
+        // each time it is asked for.
+        e->conversionInverts = e->conversion && proj_pj_info(e->conversion).has_inverse;
+    }
     if (o->kind == Kind::GeogTran && !e->conversion) {
         e->conversion = proj_normalize_for_visualization(ctx, e->object);
     }
     out.object = e->object;
     out.conversion = e->conversion;
+    out.conversionInverts = e->conversionInverts;
     return out;
 }
 

@@ -244,7 +244,7 @@ int projected(PE_PROJCS pcs, PJ_DIRECTION dir, int count, double (*points)[2]) {
         ThreadObjects t = threadObjects(pcs);
         if (!t.conversion)
             return -1;
-        if (dir == PJ_INV && !proj_pj_info(t.conversion).has_inverse)
+        if (dir == PJ_INV && !t.conversionInverts)
             return inverseByIteration(t.conversion, pcs, count, points);
         return runInPlace(t.conversion, dir, count, points, nullptr);
     } catch (...) {

@@ -104,6 +104,8 @@ PJ_CONTEXT* threadContext();
 struct ThreadObjects {
     PJ* object = nullptr;
     PJ* conversion = nullptr;
+    // For a projected system, whether its conversion has an inverse.
+    bool conversionInverts = false;
 };
 ThreadObjects threadObjects(const pe_object* o);
 // Drops the calling thread's engine objects of a handle being deleted (other

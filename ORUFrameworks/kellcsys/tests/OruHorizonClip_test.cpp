@@ -275,6 +275,13 @@ TEST(HorizonClipTest, ContainedGeometryIsReturnedItself) {
     TOruRef<IOruFeatureGeometry> h(utm->getGCSHorizon());
     TOruRef<IOruFeatureGeometry> r(clipToHorizonRings(h.get(), pg.get()));
     EXPECT_EQ(r.get(), static_cast<IOruFeatureGeometry*>(pg.get()));
+    // Its points and so its envelope as they were.
+    EXPECT_EQ(partsOf(pg.get())[0], (Pts{{10, 40}, {10, 50}, {20, 50}, {20, 40}, {10, 40}}));
+    const Env e = envelopeOf(pg.get());
+    EXPECT_EQ(e.minX, 10);
+    EXPECT_EQ(e.minY, 40);
+    EXPECT_EQ(e.maxX, 20);
+    EXPECT_EQ(e.maxY, 50);
 }
 
 TEST(HorizonClipTest, UtmHorizonCutsAtItsEdge) {
@@ -300,6 +307,10 @@ TEST(HorizonClipTest, UtmHorizonCutsAtItsEdge) {
     r.reset(clipToGCSHorizon(utm.get(), mp.get()));
     ASSERT_EQ(r.get(), static_cast<IOruFeatureGeometry*>(mp.get()));
     EXPECT_EQ(partsOf(mp.get())[0], (Pts{{0, 0}, {20, 5}}));
+    // Points dropped in place: the envelope follows the points kept.
+    e = envelopeOf(mp.get());
+    EXPECT_EQ(e.maxX, 20);
+    EXPECT_EQ(e.maxY, 5);
     r.reset();
 
     TOruRef<COruPolygonImpl> far(makePolygon({{{100, 0}, {100, 10}, {110, 10}, {110, 0}}}));

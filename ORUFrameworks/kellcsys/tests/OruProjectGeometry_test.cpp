@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "COruCoordSys.h"
 #include "COruPointCoordSysApplicator.h"
 #include "CsysTestSupport.h"
+#include "IOruCurve.h"
 #include "OruProjectGeometry.h"
 
 using namespace csystest;
@@ -74,6 +76,68 @@ TEST_F(ProjectGeometryTest, ProjectsEveryKind) {
     Env e = envelopeOf(pg.get());
     EXPECT_NEAR(e.maxX, 1113194.9079, 1e-3);
     EXPECT_NEAR(e.maxY, 5621521.4862, 1e-3);
+}
+
+// After projection every ring and path holds the envelope of its projected
+// points, and the whole geometry the envelope of its parts' (polygons of
+// two rings and polylines of two paths; a part that lost points too).
+TEST_F(ProjectGeometryTest, EveryPartsEnvelopeFollowsItsProjectedPoints) {
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{0, 0}, {0, 45}, {10, 45}, {10, 0}},
+                                             {{-120, -60}, {-120, -30}, {-90, -30}, {-90, -60}}}));
+    TOruRef<COruPolylineImpl> pl(
+        makePolyline({{{10, 45}, {0, 0}, {5, -20}}, {{-120, -60}, {30, 10}}}));
+    TOruRef<COruPolylineImpl> far(
+        makePolyline({{{10, 45}, {150, 10}, {20, 5}}, {{-20, 5}, {30, 10}}}));
+    struct Case {
+        IOruGeometry* g;
+        COruCoordSys* to;
+    } cases[] = {{pg.get(), merc.get()}, {pl.get(), merc.get()}, {far.get(), ortho.get()}};
+    for (const Case& c : cases) {
+        for (const Pts& part : partsOf(c.g))
+            ASSERT_FALSE(part.empty());
+        // Envelopes made before the projection, to be brought up to date.
+        Env stale = envelopeOf(c.g);
+        ASSERT_TRUE(stale.valid);
+        projectGeometry(*wgs.get(), *c.g, *c.to);
+        std::vector<TOruRef<IOruGeometry>> parts;
+        if (TOruRef<IOruPolygon> g = oruQuery<IOruPolygon>(c.g, ORU_IID_POLYGON)) {
+            TOruRef<IOruRingCollection> rings(g->getRings());
+            for (long i = 0; i < rings->getCount(); ++i)
+                parts.emplace_back(rings->getRing(i));
+        } else if (TOruRef<IOruPolyline> g = oruQuery<IOruPolyline>(c.g, ORU_IID_POLYLINE)) {
+            TOruRef<IOruPathCollection> paths(g->getPaths());
+            for (long i = 0; i < paths->getCount(); ++i)
+                parts.emplace_back(paths->getPath(i));
+        }
+        ASSERT_FALSE(parts.empty());
+        Env all{1e300, 1e300, -1e300, -1e300, true};
+        for (const auto& part : parts) {
+            TOruRef<IOruPointCollection> pc(
+                oruQuery<IOruCurve>(part.get(), ORU_IID_CURVE)->getPoints());
+            Env want{1e300, 1e300, -1e300, -1e300, true};
+            for (const auto& p : pointsOf(pc.get())) {
+                want.minX = std::min(want.minX, p.x);
+                want.minY = std::min(want.minY, p.y);
+                want.maxX = std::max(want.maxX, p.x);
+                want.maxY = std::max(want.maxY, p.y);
+            }
+            const Env got = envelopeOf(part.get());
+            ASSERT_TRUE(got.valid);
+            EXPECT_NEAR(got.minX, want.minX, 1e-6);
+            EXPECT_NEAR(got.minY, want.minY, 1e-6);
+            EXPECT_NEAR(got.maxX, want.maxX, 1e-6);
+            EXPECT_NEAR(got.maxY, want.maxY, 1e-6);
+            all.minX = std::min(all.minX, want.minX);
+            all.minY = std::min(all.minY, want.minY);
+            all.maxX = std::max(all.maxX, want.maxX);
+            all.maxY = std::max(all.maxY, want.maxY);
+        }
+        const Env whole = envelopeOf(c.g);
+        EXPECT_NEAR(whole.minX, all.minX, 1e-6);
+        EXPECT_NEAR(whole.minY, all.minY, 1e-6);
+        EXPECT_NEAR(whole.maxX, all.maxX, 1e-6);
+        EXPECT_NEAR(whole.maxY, all.maxY, 1e-6);
+    }
 }
 
 TEST_F(ProjectGeometryTest, EmptyMultipointSucceeds) {

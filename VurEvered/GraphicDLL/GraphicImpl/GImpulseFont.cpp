@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <cairo.h>
 
@@ -163,6 +164,169 @@ void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t&
             double c[6];
             for (int k = 0; k < 3; ++k)
                 device(d[1 + k], c[2 * k], c[2 * k + 1]);
+            raster.addCurve(cx, cy, c);
+            cx = c[4];
+            cy = c[5];
+            open = true;
+            break;
+        }
+        case CAIRO_PATH_CLOSE_PATH:
+            if (open)
+                raster.addLine(cx, cy, sx, sy);
+            cx = sx;
+            cy = sy;
+            open = false;
+            break;
+        }
+    }
+    if (open)
+        raster.addLine(cx, cy, sx, sy);
+}
+
+// Glyph outlines kept by the calling thread for text drawn without
+// antialiasing under a device matrix that only moves (labels along the
+// screen's axes). Cairo makes a glyph's path by moving the glyph's outline
+// at the device origin, held in 1/256 pixel, by the glyph's device position
+// rounded to 1/256 pixel: the outline kept here is that outline, read once
+// with the glyph at the origin, and a glyph is drawn from it moved by its
+// rounded position, as cairo would move it, without asking cairo for the
+// path again. Kept by face generation, face, font matrix and glyph; bounded
+// (all dropped when there are too many).
+struct GlyphOutline {
+    bool ink = false;             // the outline covers something
+    double box[4] = {0, 0, 0, 0}; // its extents (1/256 pixel), x0, y0, x1, y1
+    std::vector<uint8_t> ops;     // cairo's path operations
+    std::vector<double> pts;      // their points (1/256 pixel), x, y pairs
+};
+struct GlyphCache {
+    unsigned generation = 0;
+    std::unordered_map<std::string, GlyphOutline> glyphs;
+};
+const size_t kMaxGlyphs = 4096;
+// Glyph positions farther out than this (pixels) are left to cairo.
+const double kMaxGlyphPosition = 1 << 20;
+
+GlyphCache& glyphCache() {
+    thread_local GlyphCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+// The outline of glyph `index` in the font of cr (whose device matrix only
+// moves), read at the device origin when it is not kept yet; null when cairo
+// cannot give it.
+const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
+    cairo_font_face_t* face = cairo_get_font_face(cr);
+    cairo_matrix_t fm;
+    cairo_get_font_matrix(cr, &fm);
+    const double parts[] = {fm.xx, fm.yx, fm.xy, fm.yy};
+    cairo_matrix_t keep;
+    cairo_get_matrix(cr, &keep);
+    bool moved = false;
+    cairo_path_t* path = nullptr;
+    try {
+        std::string key(reinterpret_cast<const char*>(parts), sizeof parts);
+        key.append(reinterpret_cast<const char*>(&face), sizeof face);
+        key.append(reinterpret_cast<const char*>(&index), sizeof index);
+        GlyphCache& cache = glyphCache();
+        auto found = cache.glyphs.find(key);
+        if (found != cache.glyphs.end())
+            return &found->second;
+        cairo_identity_matrix(cr);
+        moved = true;
+        cairo_new_path(cr);
+        cairo_glyph_t glyph{index, 0, 0};
+        cairo_glyph_path(cr, &glyph, 1);
+        GlyphOutline g;
+        bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        double x0, y0, x1, y1;
+        g.ink = ok && pathBox(cr, 0, x0, y0, x1, y1);
+        if (g.ink) {
+            g.box[0] = x0 * 256;
+            g.box[1] = y0 * 256;
+            g.box[2] = x1 * 256;
+            g.box[3] = y1 * 256;
+            path = cairo_copy_path(cr);
+            ok = path && path->status == CAIRO_STATUS_SUCCESS;
+            for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                // Each operation with as many points as rasterGlyph reads.
+                const int points = d->header.type == CAIRO_PATH_CURVE_TO     ? 3
+                                   : d->header.type == CAIRO_PATH_CLOSE_PATH ? 0
+                                                                             : 1;
+                if (d->header.length != points + 1 || i + d->header.length > path->num_data) {
+                    ok = false;
+                    break;
+                }
+                g.ops.push_back(uint8_t(d->header.type));
+                for (int k = 1; k <= points; ++k) {
+                    g.pts.push_back(d[k].point.x * 256);
+                    g.pts.push_back(d[k].point.y * 256);
+                }
+            }
+            if (path)
+                cairo_path_destroy(path);
+            path = nullptr;
+        }
+        cairo_new_path(cr);
+        cairo_set_matrix(cr, &keep);
+        moved = false;
+        if (!ok)
+            return nullptr;
+        if (cache.glyphs.size() >= kMaxGlyphs)
+            cache.glyphs.clear();
+        return &cache.glyphs.emplace(std::move(key), std::move(g)).first->second;
+    } catch (...) {
+        // Memory ran out: the glyph is drawn from cairo's path.
+        if (path)
+            cairo_path_destroy(path);
+        if (moved) {
+            cairo_new_path(cr);
+            cairo_set_matrix(cr, &keep);
+        }
+        return nullptr;
+    }
+}
+
+// Adds a kept glyph outline, moved by (qx, qy) (1/256 pixel) and then by
+// (-ox, -oy) device pixels, to a raster as rasterPath adds cairo's path.
+void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, double ox,
+                 double oy) {
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+    const double* p = g.pts.data();
+    auto device = [&](double& x, double& y) {
+        x = (p[0] + qx) / 256 - ox;
+        y = (p[1] + qy) / 256 - oy;
+        p += 2;
+    };
+    for (uint8_t op : g.ops) {
+        switch (op) {
+        case CAIRO_PATH_MOVE_TO:
+            if (open)
+                raster.addLine(cx, cy, sx, sy);
+            device(sx, sy);
+            cx = sx;
+            cy = sy;
+            open = true;
+            break;
+        case CAIRO_PATH_LINE_TO: {
+            double x, y;
+            device(x, y);
+            raster.addLine(cx, cy, x, y);
+            cx = x;
+            cy = y;
+            open = true;
+            break;
+        }
+        case CAIRO_PATH_CURVE_TO: {
+            double c[6];
+            for (int k = 0; k < 3; ++k)
+                device(c[2 * k], c[2 * k + 1]);
             raster.addCurve(cx, cy, c);
             cx = c[4];
             cy = c[5];
@@ -672,8 +836,58 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         cairo_matrix_t m;
         cairo_get_matrix(mc, &m);
         const double half = std::max(outline, bold) / 2;
+        // A glyph filled into the scratch mask over `cut`, `touched` its
+        // covered pixels there: only those are made two-level and added to
+        // the coverage (the rest of its box holds nothing); the whole box
+        // still counts for keeping the text below.
+        auto sharpGlyph = [&](const GBox& touched, const GBox& cut) {
+            if (!touched.empty()) {
+                GBox ink = touched;
+                ink.x0 += cut.x0;
+                ink.x1 += cut.x0;
+                ink.y0 += cut.y0;
+                ink.y1 += cut.y0;
+                buffer->mergeSharp(&ink);
+            }
+            drawnBox.add(cut);
+        };
         const bool underline = f.underlineThickness > 0;
+        // Glyphs filled under a matrix that only moves are drawn from their
+        // kept outlines.
+        const bool moveOnly = m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1;
         for (int i = 0; i < count + (underline ? 1 : 0); ++i) {
+            if (i < count && half == 0 && moveOnly) {
+                double gx = glyphs[i].x, gy = glyphs[i].y;
+                cairo_matrix_transform_point(&m, &gx, &gy);
+                const GlyphOutline* g = nullptr;
+                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition)
+                    g = glyphOutline(mc, glyphs[i].index);
+                if (g) {
+                    if (!g->ink)
+                        continue;
+                    // The glyph's position rounded to 1/256 pixel, as cairo
+                    // rounds it.
+                    const double qx = std::nearbyint(gx * 256), qy = std::nearbyint(gy * 256);
+                    const GBox box =
+                        GBox::around((g->box[0] + qx) / 256, (g->box[1] + qy) / 256,
+                                     (g->box[2] + qx) / 256, (g->box[3] + qy) / 256, 2);
+                    if (box.empty())
+                        continue;
+                    int stride = 0;
+                    uint8_t* mask = buffer->scratchMask(box, stride);
+                    if (mask) {
+                        const GBox cut = buffer->scratchBox();
+                        GBox local;
+                        local.x1 = cut.x1 - cut.x0;
+                        local.y1 = cut.y1 - cut.y0;
+                        GRaster& raster = buffer->raster();
+                        raster.begin(local);
+                        rasterGlyph(raster, *g, qx, qy, cut.x0, cut.y0);
+                        sharpGlyph(raster.finish(mask, stride, false), cut);
+                    }
+                    continue;
+                }
+            }
             cairo_new_path(mc);
             if (i < count) {
                 cairo_glyph_path(mc, &glyphs[i], 1);
@@ -700,20 +914,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                     GRaster& raster = buffer->raster();
                     raster.begin(local);
                     rasterPath(raster, path, m, cut.x0, cut.y0);
-                    const GBox touched = raster.finish(mask, stride, false);
-                    // Only the glyph's covered pixels are made two-level
-                    // and added to the coverage (the rest of its box holds
-                    // nothing); the whole box still counts for keeping the
-                    // text below.
-                    if (!touched.empty()) {
-                        GBox ink = touched;
-                        ink.x0 += cut.x0;
-                        ink.x1 += cut.x0;
-                        ink.y0 += cut.y0;
-                        ink.y1 += cut.y0;
-                        buffer->mergeSharp(&ink);
-                    }
-                    drawnBox.add(cut);
+                    sharpGlyph(raster.finish(mask, stride, false), cut);
                 }
                 cairo_path_destroy(path);
                 continue;

@@ -469,6 +469,38 @@ TEST_F(Fonts, TextWithoutAntialiasingKeepsEveryGlyphWhole) {
             }
 }
 
+// Text without antialiasing along the screen's axes is drawn from glyph
+// outlines the thread keeps, moved to each glyph's place; turned by a hair
+// (a turn of 1e-300 degrees moves nothing) it is drawn from cairo's glyph
+// paths. Both give the same pixels at every fraction of a pixel (ties of
+// the 1/256 rounding among them), for every size, face and slant, drawn
+// once and again.
+TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
+    const double fractions[] = {0, 1.0 / 512, 3.0 / 512, 0.1, 0.25, 0.37, 0.5, 0.77, 255.0 / 256};
+    int compared = 0;
+    for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
+        for (int size : {7, 10, 13, 24})
+            for (int round = 0; round < 2; ++round)
+                for (double fx : fractions) {
+                    const double fy = fractions[(compared + 3) % 9];
+                    ++compared;
+                    Scene kept(160, 50), cairo(160, 50);
+                    TOruRef<GImpulseFont> f(font());
+                    ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    kept.g->setFont(f.get());
+                    kept.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 0);
+                    cairo.g->setFont(f.get());
+                    cairo.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 1e-300);
+                    int differ = 0;
+                    for (int y = 0; y < 50; ++y)
+                        for (int x = 0; x < 160; ++x)
+                            differ += std::memcmp(kept.px(x, y), cairo.px(x, y), 4) != 0;
+                    EXPECT_EQ(differ, 0)
+                        << "style " << style << " size " << size << " at " << fx << ", " << fy;
+                    EXPECT_GT(kept.countNonWhite(), 20);
+                }
+}
+
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     // Each thread draws and measures with faces of its own and no lock: its
     // picture and measures are those of the same work done alone.

@@ -2,12 +2,14 @@
 // each symbol's colour where its feature lies and nothing around it.
 
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "COruFeatureImpl.h"
 #include "COruMultiPointImpl.h"
 #include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
 #include "GIBuffer.h"
 #include "GIGraphic.h"
 #include "GradientFillSymbol.h"
@@ -18,6 +20,7 @@
 #include "SimpleLineSymbol.h"
 #include "SimpleMarkerSymbol.h"
 #include "SimplePolygonSymbol.h"
+#include "SmblSymbol.h"
 #include "TextMarkerSymbol.h"
 #include "TrueTypeMarkerSymbol.h"
 
@@ -142,6 +145,54 @@ TEST_F(SymbolCanvas, TextMarkerReportsItsSizeAndAlignment) {
     t->setFontColor(GColor(200, 0, 0));
     TOruRef<IOruFeature> pt = point(5, 5);
     EXPECT_EQ(t->drawFeature(pt.get(), 1), 1);
+}
+
+// Parts read again and again into the same parts (as a thread's features
+// are) are those read into fresh parts: polygons of several rings, lines,
+// points, a geometry without parts and none, in turn.
+TEST(SmblPartsTest, PartsReadIntoUsedPartsAreThoseOfFreshParts) {
+    COruPt rings[13] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}, {1, 1}, {2, 1},
+                        {2, 2}, {1, 1}, {6, 6}, {6, 7}, {7, 7}, {6, 6}};
+    unsigned long ringParts[3] = {0, 5, 9}, ringStarts[3] = {0, 5, 9};
+    COruPt lines[7] = {{0, 0}, {1, 2}, {3, 1}, {5, 5}, {6, 5}, {6, 8}, {9, 9}};
+    unsigned long lineParts[2] = {0, 3};
+    COruPt points[2] = {{1, 1}, {2, 3}};
+    std::vector<TOruRef<IOruFeatureGeometry>> geometries(7);
+    geometries[0].reset(new COruPolygonImpl(rings, 13, 3, ringParts, 3, ringStarts, 0));
+    geometries[1].reset(new COruPolylineImpl(lines, 7, 2, lineParts, 0));
+    geometries[2].reset(new COruPolygonImpl(rings, 5, 1, ringParts, 1, ringStarts, 0));
+    geometries[3].reset(new COruMultiPointImpl(points, 2, 0));
+    geometries[4].reset(new COruPolylineImpl(lines, 3, 1, lineParts, 0));
+    geometries[6].reset(new COruPolygonImpl(rings, 13, 3, ringParts, 3, ringStarts, 0));
+    auto same = [](const std::vector<GPoint>& a, const std::vector<GPoint>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y)
+                return false;
+        return true;
+    };
+    SmblParts used;
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < geometries.size(); ++k) {
+            SCOPED_TRACE(k);
+            SmblParts fresh;
+            const bool a = smblReadParts(geometries[k].get(), fresh);
+            EXPECT_EQ(smblReadParts(geometries[k].get(), used), a);
+            EXPECT_TRUE(same(used.points, fresh.points));
+            ASSERT_EQ(used.paths.size(), fresh.paths.size());
+            for (size_t i = 0; i < fresh.paths.size(); ++i)
+                EXPECT_TRUE(same(used.paths[i], fresh.paths[i])) << i;
+            ASSERT_EQ(used.rings.size(), fresh.rings.size());
+            for (size_t i = 0; i < fresh.rings.size(); ++i)
+                EXPECT_TRUE(same(used.rings[i], fresh.rings[i])) << i;
+        }
+    // The cases hold several parts of each kind.
+    SmblParts lines2, rings2;
+    ASSERT_TRUE(smblReadParts(geometries[1].get(), lines2));
+    EXPECT_EQ(lines2.paths.size(), 2u);
+    ASSERT_TRUE(smblReadParts(geometries[0].get(), rings2));
+    EXPECT_GE(rings2.rings.size(), 2u);
 }
 
 } // namespace

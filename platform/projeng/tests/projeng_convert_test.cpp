@@ -172,6 +172,37 @@ TEST(Convert, LargeArraysInPlace) {
 
 } // namespace
 
+// Whether a system's conversion has an inverse is found once per thread:
+// the way back asked again and again, for a forward-only system (solved by
+// iteration) and for systems with an inverse in turn, gives the same
+// points each time.
+TEST(Convert, TheWayBackIsTheSameWhenAskedAgain) {
+    const char* wagner =
+        "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+        "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+        "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Wagner_VII\"],"
+        "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+        "PARAMETER[\"Central_Meridian\",0.0],UNIT[\"Meter\",1.0]]";
+    CsConvert systems[3] = {CsConvert(pe_coordsys_from_string(wagner)), projcs(3857), projcs(3832)};
+    for (const CsConvert& cs : systems)
+        ASSERT_NE(cs, nullptr);
+    std::vector<double> first[3];
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> pts = {10, 20, -75.5, 41.25, 120, -33, 0, 0};
+            auto* p = reinterpret_cast<double(*)[2]>(pts.data());
+            ASSERT_EQ(pe_geog_to_proj(systems[k].get(), 4, p), 4);
+            ASSERT_EQ(pe_proj_to_geog(systems[k].get(), 4, p), 4);
+            if (round == 0) {
+                first[k] = pts;
+                EXPECT_NEAR(pts[2], -75.5, 1e-6) << k;
+                EXPECT_NEAR(pts[3], 41.25, 1e-6) << k;
+            } else {
+                EXPECT_EQ(pts, first[k]) << "system " << k << ", round " << round;
+            }
+        }
+}
+
 TEST(Convert, ForwardOnlyProjectionInvertsByIteration) {
     // The engine computes Wagner VII only forward: the way back is solved on
     // the forward conversion, to well below a millimetre.

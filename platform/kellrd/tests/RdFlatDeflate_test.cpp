@@ -1,0 +1,151 @@
+// The flat-colour deflate: every stream it makes inflates (by libdeflate,
+// and by libpng where it is a PNG's) to the bytes given, whatever they hold,
+// and a buffer too small is refused rather than overrun.
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+#include "RdFlatDeflate.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t bpp, line;
+};
+
+// Rows of `line` bytes (a zero filter byte first) of pixels of bpp bytes,
+// each made by pixel(x, y, channel).
+template <class F> std::vector<uint8_t> rows(size_t bpp, size_t width, size_t height, F pixel) {
+    std::vector<uint8_t> v;
+    for (size_t y = 0; y < height; ++y) {
+        v.push_back(0);
+        for (size_t x = 0; x < width; ++x)
+            for (size_t c = 0; c < bpp; ++c)
+                v.push_back(uint8_t(pixel(x, y, c)));
+    }
+    return v;
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    std::mt19937 rng(29);
+    all.push_back({"empty", {}, 3, 10});
+    all.push_back({"one byte", {7}, 3, 1});
+    all.push_back({"flat colour",
+                   rows(3, 800, 60, [](size_t, size_t, size_t c) { return 190 + c; }), 3, 2401});
+    // Bands and stripes: runs longer than the longest match, repeats from
+    // the row above and from the pixel before, cut by the filter bytes.
+    all.push_back({"bands",
+                   rows(3, 640, 90,
+                        [](size_t x, size_t y, size_t c) {
+                            return ((x / 37 + y / 5) % 4) * 50 + c * (x % 3 == 0 ? 1 : 0);
+                        }),
+                   3, 1921});
+    all.push_back(
+        {"noise", rows(4, 300, 250, [&](size_t, size_t, size_t) { return rng() & 255; }), 4, 1201});
+    all.push_back({"palette rows",
+                   rows(1, 500, 40, [](size_t x, size_t y, size_t) { return (x * x + y) % 7; }), 1,
+                   501});
+    // Rows longer than the farthest distance: only the pixel before repeats.
+    all.push_back({"rows too long to look up",
+                   rows(3, 12000, 3, [](size_t x, size_t, size_t) { return (x / 100) % 5; }), 3,
+                   36001});
+    // Literal counts growing as the Fibonacci numbers, which a plain
+    // Huffman code would give more than fifteen bits; no byte repeats the
+    // one before, so every byte stays a literal.
+    {
+        std::vector<uint8_t> fib;
+        uint32_t a = 1, b = 1;
+        for (int s = 0; s < 26; ++s) {
+            for (uint32_t k = 0; k < a; ++k) {
+                fib.push_back(uint8_t(s));
+                fib.push_back(uint8_t(200 + (k % 2)));
+            }
+            const uint32_t c = a + b;
+            a = b;
+            b = c;
+        }
+        all.push_back({"skewed literals", fib, 1, fib.size() + 1});
+    }
+    return all;
+}
+
+std::vector<uint8_t> inflate(const std::vector<uint8_t>& stream, size_t n, bool& ok) {
+    std::vector<uint8_t> out(n + 1);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    size_t got = 0;
+    ok = d && libdeflate_zlib_decompress(d, stream.data(), stream.size(), out.data(), out.size(),
+                                         &got) == LIBDEFLATE_SUCCESS;
+    libdeflate_free_decompressor(d);
+    out.resize(got);
+    return out;
+}
+
+} // namespace
+
+TEST(RdFlatDeflateTest, InflatesToTheBytesGiven) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
+        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
+                                       stream.size());
+        ASSERT_GT(n, 0u);
+        stream.resize(n);
+        bool ok = false;
+        EXPECT_EQ(inflate(stream, c.bytes.size(), ok), c.bytes);
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(RdFlatDeflateTest, FlatColourCompressesToAFraction) {
+    // The most bytes a hundred input bytes may take compressed.
+    const struct {
+        const char* name;
+        size_t percent;
+    } bounds[] = {{"flat colour", 1}, {"bands", 12}};
+    const std::vector<Case> all = cases();
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.name);
+        const auto c = std::find_if(all.begin(), all.end(), [&](const Case& k) {
+            return std::string(k.name) == bound.name;
+        });
+        ASSERT_NE(c, all.end());
+        std::vector<uint8_t> stream(c->bytes.size() + 1024);
+        const size_t n = rdFlatDeflate(c->bytes.data(), c->bytes.size(), c->bpp, c->line,
+                                       stream.data(), stream.size());
+        ASSERT_GT(n, 0u);
+        EXPECT_LE(n * 100, c->bytes.size() * bound.percent);
+    }
+}
+
+TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
+        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
+                                       stream.size());
+        ASSERT_GT(n, 0u);
+        // Every cap short of the stream is refused without a byte written
+        // past it; the exact size is enough.
+        for (size_t cap : {size_t(0), size_t(5), n / 2, n - 1, n}) {
+            std::vector<uint8_t> small(cap + 16, 0xA5);
+            const size_t m =
+                rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, small.data(), cap);
+            if (cap >= n) {
+                EXPECT_EQ(m, n);
+            } else {
+                EXPECT_EQ(m, 0u) << cap;
+            }
+            for (size_t k = cap; k < small.size(); ++k)
+                ASSERT_EQ(small[k], 0xA5) << "cap " << cap << ", byte " << k;
+        }
+    }
+}
