@@ -612,10 +612,10 @@ void makeTables(insttest::Layer& c, const Replay& m) {
         "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
         "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE BOB.DIF_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE BOB.A953 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
+        "CREATE TABLE BOB.SEL_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE BOB.A951 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
         "NULL)",
-        "CREATE TABLE BOB.D953 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "CREATE TABLE BOB.D951 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
         "NULL, deleted_at INTEGER NOT NULL)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
@@ -630,13 +630,13 @@ void makeTables(insttest::Layer& c, const Replay& m) {
         sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
                       std::to_string(id) + ")");
     for (int32_t r = 1; r <= kBaseRows; ++r)
-        sql.push_back("INSERT INTO BOB.DIF_ROADS VALUES (" + std::to_string(r) + ", " +
+        sql.push_back("INSERT INTO BOB.SEL_ROADS VALUES (" + std::to_string(r) + ", " +
                       std::to_string(r * 100) + ")");
     for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO BOB.A953 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+        sql.push_back("INSERT INTO BOB.A951 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
                       std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
     for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO BOB.D953 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
+        sql.push_back("INSERT INTO BOB.D951 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
                       std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
@@ -892,20 +892,20 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                 PrettyEnv env(pretty);
                 WCHAR* texts[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
                 int64_t ca = -1, ca2 = -1;
-                ASSERT_EQ(DB_state_lineage_string(c.get(), &s.info, nullptr, 953, &texts[0], binds,
+                ASSERT_EQ(DB_state_lineage_string(c.get(), &s.info, nullptr, 951, &texts[0], binds,
                                                   0, DB_LINEAGE_SOURCE),
                           0);
-                ASSERT_EQ(DB_state_lineage_string(c.get(), &d.info, nullptr, 953, &texts[1], binds,
+                ASSERT_EQ(DB_state_lineage_string(c.get(), &d.info, nullptr, 951, &texts[1], binds,
                                                   1, DB_LINEAGE_DIFF),
                           0);
                 ASSERT_EQ(DB_state_sublineage_string(
-                              c.get(), &s.info, &d.info, nullptr, 953, &ca, &texts[2], 0,
+                              c.get(), &s.info, &d.info, nullptr, 951, &ca, &texts[2], 0,
                               binds ? DB_SUBLINEAGE_SOURCE_BINDS : DB_SUBLINEAGE_LITERALS),
                           0);
-                ASSERT_EQ(DB_state_sublineage_string(c.get(), &d.info, &s.info, nullptr, 953, &ca2,
+                ASSERT_EQ(DB_state_sublineage_string(c.get(), &d.info, &s.info, nullptr, 951, &ca2,
                                                      &texts[3], 0, DB_SUBLINEAGE_DIFF_BINDS),
                           0);
-                ASSERT_EQ(DB_state_past_sublineage_string(c.get(), &s.info, &d.info, nullptr, 953,
+                ASSERT_EQ(DB_state_past_sublineage_string(c.get(), &s.info, &d.info, nullptr, 951,
                                                           0, &texts[4]),
                           0);
                 // The common ancestor as each present sub-lineage counts from it.
@@ -930,7 +930,7 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                                  std::to_string(dif) + ", type " + std::to_string(type) +
                                  (asIs ? "" : " lowered to 17") +
                                  (binds ? ", binds" : ", literals") + (pretty ? ", pretty" : ""));
-                    DiffSelection sel(asIs ? type : 17, u"BOB.DIF_ROADS", 953);
+                    DiffSelection sel(asIs ? type : 17, u"BOB.SEL_ROADS", 951);
                     sel.sel.source_state_id = src;
                     sel.sel.diff_state_id = dif;
                     sel.sel.source_lineage_name = nameOf(src);
@@ -939,7 +939,7 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                     _DB_StreamRecord stream{};
                     WCHAR* text = nullptr;
                     const int rc = db_make_state_select_clause(c.get(), &stream, &sel.sel, nullptr,
-                                                               u"BOB.DIF_ROADS", u"BOB", 0, 0,
+                                                               u"BOB.SEL_ROADS", u"BOB", 0, 0,
                                                                &text, 0, nullptr);
                     const std::u16string filter = S(text);
                     std::free(text);
