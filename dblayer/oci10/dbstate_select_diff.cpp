@@ -46,7 +46,8 @@ int addLiveIn(SQLStringBuilder* sb, const DiffFilterParts& f, const char* alias,
     SEL_TRY(db_SQLstring_concat(sb, ","));
     SEL_TRY(db_SQLstring_concat(sb, alias));
     SEL_TRY(db_SQLstring_addline(sb, ".ZEL_STATE_ID) NOT IN ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", hint, "ZEL_DELETES_ROW_ID,ZEL_STATE_ID ", nullptr));
+    SEL_TRY(
+        db_SQLstring_addline(sb, "(SELECT ", hint, "ZEL_DELETES_ROW_ID,ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", f.deletes, u" ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, "WHERE ", nullptr));
     SEL_TRY(dfl_logfile_deletes(sb, f));
@@ -90,8 +91,8 @@ int addDiffUpdated(SQLStringBuilder* sb, const DiffFilterParts& f, const char* l
 int addNoChangeUpdateSubBlock(SQLStringBuilder* sb, const DiffFilterParts& f, const char* alias,
                               bool base_versions) {
     SEL_TRY(addRowIdLine(sb, f, "", alias, " NOT IN "));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */ DISTINCT ZEL_DELETES_ROW_ID ",
-                                 nullptr));
+    SEL_TRY(
+        db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */ DISTINCT ZEL_DELETES_ROW_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", f.deletes, u" dd ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, base_versions ? "WHERE dd.ZEL_STATE_ID = 0 AND " : "WHERE ",
                                  nullptr));
@@ -257,8 +258,8 @@ int S_make_nochange_delete_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* 
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" ", nullptr));
     SEL_TRY(dfl_in_text(sb, " WHERE DELETED_AT IN (", sel->diff_sublineage, ")) dsec, "));
     SEL_TRY(db_SQLstring_addlineW(sb, u"(SELECT a.", R, u",a.ZEL_STATE_ID ", nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", own, u".state_lineages SL,", f.adds, u" a ",
-                                  nullptr));
+    SEL_TRY(
+        db_SQLstring_addlineW(sb, u" FROM ", own, u".state_lineages SL,", f.adds, u" a ", nullptr));
     SEL_TRY(db_SQLstring_concat(sb, " WHERE ZEL_STATE_ID = SL.lineage_id AND "));
     SEL_TRY(dfl_join(sb, conn->diff_lineage_join));
     SEL_TRY(db_SQLstring_addline(sb, ") asec, ", nullptr));
@@ -306,16 +307,16 @@ int S_make_nochange_delete_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* 
     SEL_TRY(dfl_join(sb, conn->source_lineage_join));
     SEL_TRY(db_SQLstring_addline(sb, " AND ", nullptr));
     SEL_TRY(addRowIdLine(sb, f, "(", "a", ",a.ZEL_STATE_ID) NOT IN "));
-    SEL_TRY(
-        db_SQLstring_addline(sb, "(SELECT ", kHashAj, " ZEL_DELETES_ROW_ID,ZEL_STATE_ID ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kHashAj, " ZEL_DELETES_ROW_ID,ZEL_STATE_ID ",
+                                 nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", f.deletes, nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(dfl_logfile_deletes(sb, f));
     SEL_TRY(dfl_in_text(sb, "DELETED_AT IN (", sel->source_lineage, ")) AND "));
     if (sel->source_sublineage != nullptr) {
         SEL_TRY(addRowIdLine(sb, f, "", "a", " NOT IN "));
-        SEL_TRY(
-            db_SQLstring_addline(sb, "(SELECT ", kHashAj, " DISTINCT ZEL_DELETES_ROW_ID ", nullptr));
+        SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kHashAj, " DISTINCT ZEL_DELETES_ROW_ID ",
+                                     nullptr));
         SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", f.deletes, nullptr));
         SEL_TRY(dfl_in_text(sb, " WHERE DELETED_AT IN (", sel->source_sublineage, ")) AND "));
     }

@@ -71,9 +71,11 @@ int addDeletedForGood(SQLStringBuilder* sb, const DiffFilterParts& f, const char
 // "(SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,ZEL_STATE_ID ¶ FROM D ¶WHERE DELETED_AT IN
 // (SS)) dsec,¶" of type 13.
 int addSubDeletes(SQLStringBuilder* sb, const DiffFilterParts& f) {
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,"
-                                     "ZEL_STATE_ID ",
+    SEL_TRY(
+        db_SQLstring_addline(sb, "(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb,
+                                 "FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,"
+                                 "ZEL_STATE_ID ",
                                  nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" ", nullptr));
     return dfl_in_text(sb, "WHERE DELETED_AT IN (", f.sel->source_sublineage, ")) dsec,");
@@ -158,13 +160,13 @@ int S_make_update_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     SEL_TRY(dfl_columns(sb, f, "a", column_flag));
     SEL_TRY(db_SQLstring_addline(sb, " /* VelZEL DIFF_UPDATE */ ", nullptr));
     SEL_TRY(addAddsWithLineages(sb, f, " "));
-    SEL_TRY(
-        db_SQLstring_addline(sb, "(SELECT ", kLeadingNlHint, " DISTINCT ZEL_DELETES_ROW_ID", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kLeadingNlHint, " DISTINCT ZEL_DELETES_ROW_ID",
+                                 nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" ", nullptr));
     SEL_TRY(dfl_in_text(sb, "WHERE DELETED_AT IN (", sel->source_sublineage, ")) d "));
     SEL_TRY(addAddsJoin(sb, f, conn->source_sublineage_join));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" a.", f.entry->row_id_column, u" = d.ZEL_DELETES_ROW_ID AND ",
-                                  nullptr));
+    SEL_TRY(db_SQLstring_addlineW(sb, u" a.", f.entry->row_id_column,
+                                  u" = d.ZEL_DELETES_ROW_ID AND ", nullptr));
     SEL_TRY(addLive(sb, f, " ", sel->source_sublineage, "))"));
     return dfl_close(sb, f);
 }
@@ -233,7 +235,8 @@ int S_make_restore_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" ", nullptr));
     SEL_TRY(dfl_in_text(sb, "WHERE DELETED_AT IN (", sel->source_lineage, ")) d, "));
     // The row ids the past sub-lineage deleted and did not add again.
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kNoMergeHint, "dsec.ZEL_DELETES_ROW_ID ", nullptr));
+    SEL_TRY(
+        db_SQLstring_addline(sb, "(SELECT ", kNoMergeHint, "dsec.ZEL_DELETES_ROW_ID ", nullptr));
     SEL_TRY(db_SQLstring_concat(sb, "FROM (SELECT "));
     SEL_TRY(db_SQLstring_concat(sb, kLeadingHashHint));
     SEL_TRY(db_SQLstring_addlineW(sb, u"a2.", R, u",a2.ZEL_STATE_ID ", nullptr));

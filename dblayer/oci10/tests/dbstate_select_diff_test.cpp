@@ -396,9 +396,9 @@ TEST(DiffFilters, TextsFollowTheTemplatesWithAndWithoutPrettySql) {
             ZES_wstrcpy(log.registration.rowid_column, u"OBJECTID");
             s.sel.log_file = &log;
             WCHAR* text = nullptr;
-            const int rc = db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr,
-                                                       u"BOB.ROADS", u"BOB", 0, 0, &text, 0,
-                                                       nullptr);
+            const int rc =
+                db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
+                                            u"BOB", 0, 0, &text, 0, nullptr);
             const std::u16string got = S(text);
             std::free(text);
             ASSERT_EQ(rc, 0);
@@ -453,8 +453,8 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
         std::vector<WCHAR> buffer(text.size() + 1, u'x');
         WCHAR* p = buffer.data();
         EXPECT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
-                                              u"BOB", 0, static_cast<int32_t>(buffer.size()), &p,
-                                              0, nullptr),
+                                              u"BOB", 0, static_cast<int32_t>(buffer.size()), &p, 0,
+                                              nullptr),
                   0)
             << type;
         EXPECT_EQ(S(buffer.data()), text) << type;
@@ -463,9 +463,9 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
                                               nullptr),
                   -250)
             << type;
-        EXPECT_EQ(db_sizeof_state_select_clause(conn.get(), &s.sel, nullptr, u"BOB.ROADS", u"BOB",
-                                                0),
-                  static_cast<int>(text.size()) + 1)
+        EXPECT_EQ(
+            db_sizeof_state_select_clause(conn.get(), &s.sel, nullptr, u"BOB.ROADS", u"BOB", 0),
+            static_cast<int>(text.size()) + 1)
             << type;
     }
     // UPDATE_NOCHANGE: the registration look-up's failure comes before any text.
@@ -879,9 +879,8 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     makeTables(c, model);
     c.get()->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
-    const std::pair<int64_t, int64_t> kPairs[] = {{4, 5}, {5, 4}, {2, 3}, {7, 5}, {7, 3},
-                                                  {4, 6}, {6, 7}, {2, 4}, {4, 2}, {4, 0},
-                                                  {0, 5}, {5, 0}};
+    const std::pair<int64_t, int64_t> kPairs[] = {{4, 5}, {5, 4}, {2, 3}, {7, 5}, {7, 3}, {4, 6},
+                                                  {6, 7}, {2, 4}, {4, 2}, {4, 0}, {0, 5}, {5, 0}};
     std::set<int> typesWithRows;
     for (const auto& [src, dif] : kPairs) {
         const Pair p(src, dif);
