@@ -3,11 +3,15 @@
 // updated or deleted, the rows they restore, or none at all. The state
 // operations read them to carry a state's edits into the base tables.
 #include "dbconn.h"
+#include "dbname.h"
+#include "dbs_registry.h"
 #include "dbstate_select.h"
 #include "dbstate_select_diff.h"
+#include "dbstate_select_int.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelwire.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -276,4 +280,151 @@ int S_make_returns_no_rows_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* 
     SEL_TRY(dfl_logfile_where(sb, f, "a"));
     SEL_TRY(db_SQLstring_addline(sb, "1 = 2 ", nullptr));
     return dfl_close(sb, f);
+}
+
+// ---- Filling a new row-id or UUID column -------------------------------------------------
+
+namespace {
+
+// The rows of the table in ROWID order, cut into ranges of at most the batch
+// size; then each range updated and committed.
+const char* const kFillHead[] = {
+    "DECLARE ",
+    "TYPE row_range_t IS RECORD (start_rowid   ROWID, ",
+    "end_rowid     ROWID, ",
+    "update_count  PLS_INTEGER); ",
+    "TYPE row_range_table_t IS TABLE OF row_range_t INDEX BY BINARY_INTEGER; ",
+    "CURSOR update_query_cursor IS ",
+    "SELECT ROWID ",
+};
+const char* const kFillDeclarations[] = {
+    "ORDER BY ROWID; ",
+    "row_range_table      row_range_table_t; ",
+    "row_range_count      BINARY_INTEGER DEFAULT 0; ",
+    "start_rowid          ROWID; ",
+    "end_rowid            ROWID; ",
+    "update_query_record  update_query_cursor%ROWTYPE; ",
+    "update_count PLS_INTEGER DEFAULT 0;",
+    "end_of_table BOOLEAN DEFAULT FALSE; ",
+};
+const char* const kFillRanges[] = {
+    "BEGIN /* VelZEL plsql */ ",
+    "OPEN update_query_cursor; ",
+    "WHILE NOT end_of_table LOOP ",
+    "WHILE NOT end_of_table AND update_count < commit_interval LOOP ",
+    "FETCH update_query_cursor INTO update_query_record; ",
+    "end_of_table := update_query_cursor%NOTFOUND; ",
+    "IF NOT end_of_table THEN ",
+    "IF start_rowid IS NULL THEN ",
+    "start_rowid := update_query_record.ROWID; ",
+    "END IF; ",
+    "update_count := update_count + 1; ",
+    "end_rowid := update_query_record.ROWID; ",
+    "END IF; ",
+    "END LOOP; ",
+    "row_range_table (row_range_count).start_rowid := start_rowid; ",
+    "row_range_table (row_range_count).end_rowid := end_rowid; ",
+    "row_range_table (row_range_count).update_count := update_count; ",
+    "row_range_count := row_range_count + 1; ",
+    "update_count := 0; ",
+    "start_rowid := NULL; ",
+    "END LOOP; ",
+    "CLOSE update_query_cursor; ",
+    "FOR row_range_table_pos IN 0 .. (row_range_count - 1) LOOP ",
+    "start_rowid := row_range_table (row_range_table_pos).start_rowid; ",
+    "end_rowid := row_range_table (row_range_table_pos).end_rowid; ",
+    "update_count := row_range_table (row_range_table_pos).update_count; ",
+    "IF update_count > 0 THEN ",
+};
+
+int addLines(SQLStringBuilder* sb, const char* const* lines, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        SEL_TRY(db_SQLstring_addline(sb, lines[i], nullptr));
+    return 0;
+}
+
+// The batch size: ten times the autocommit interval and at least 2500 rows
+// for row ids (100000 without an interval); the interval itself for UUIDs
+// (1000 without one).
+int64_t fillBatch(int32_t interval, bool uuid) {
+    if (interval <= 0)
+        return uuid ? 1000 : 100000;
+    if (uuid)
+        return interval;
+    const int64_t n = int64_t{10} * interval;
+    return n < 2500 ? 2500 : (n > 0x7fffffff ? 0x7fffffff : n);
+}
+
+int writeFillBlock(SQLStringBuilder* sb, const _ZE_Registration* reg, const WCHAR* tab,
+                   int32_t interval, const WCHAR* uuid) {
+    SEL_TRY(addLines(sb, kFillHead, sizeof kFillHead / sizeof kFillHead[0]));
+    SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", tab, u" ", nullptr));
+    SEL_TRY(
+        addLines(sb, kFillDeclarations, sizeof kFillDeclarations / sizeof kFillDeclarations[0]));
+    SEL_TRY(db_SQLstring_concat(sb, "commit_interval PLS_INTEGER := "));
+    SEL_TRY(sel_add_int64(sb, fillBatch(interval, uuid != nullptr)));
+    SEL_TRY(db_SQLstring_addline(sb, "; ", nullptr));
+    if (uuid == nullptr) {
+        SEL_TRY(db_SQLstring_concat(sb, "new_row_id "));
+        SEL_TRY(db_SQLstring_concatW(sb, tab));
+        SEL_TRY(db_SQLstring_concat(sb, "."));
+        SEL_TRY(db_SQLstring_concatW(sb, reg->rowid_column));
+        SEL_TRY(db_SQLstring_concat(sb, "%TYPE := "));
+        SEL_TRY(sel_add_int64(sb, reg->minimum_id));
+        SEL_TRY(db_SQLstring_addline(sb, "; ", nullptr));
+    }
+    SEL_TRY(addLines(sb, kFillRanges, sizeof kFillRanges / sizeof kFillRanges[0]));
+    SEL_TRY(db_SQLstring_addlineW(sb, u"UPDATE /*+ FIRST_ROWS */ ", tab, u" ", nullptr));
+    if (uuid == nullptr)
+        SEL_TRY(db_SQLstring_addlineW(sb, u"SET    ", reg->rowid_column,
+                                      u" = (new_row_id - 1) + ROWNUM ", nullptr));
+    else
+        SEL_TRY(db_SQLstring_addlineW(sb, u"SET    ", uuid, u" = '",
+                                      u"{00000000-0000-0000-0000-000000000000}", u"' ", nullptr));
+    SEL_TRY(
+        db_SQLstring_addline(sb, "WHERE  ROWID >= start_rowid AND ROWID <= end_rowid; ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "COMMIT; ", nullptr));
+    if (uuid == nullptr)
+        SEL_TRY(db_SQLstring_addline(sb, "new_row_id := new_row_id + update_count; ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "END IF; ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "END LOOP; ", nullptr));
+    return db_SQLstring_addline(sb, "END; ", nullptr);
+}
+
+} // namespace
+
+int db_make_rowid_or_uuid_update_block(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                       int32_t commit_interval, int32_t capacity,
+                                       const WCHAR* uuid_column, int32_t target, WCHAR** text) {
+    if (conn == nullptr || reg == nullptr || text == nullptr)
+        return ZE_INVALID_POINTER;
+    if (target != 0 && target != 1)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR tab[DB_NAME_OUT_UNITS] = {0};
+    if (target == 0) {
+        // The owner-qualified business table.
+        const size_t owner = ZES_wstrlen(reg->owner), table = ZES_wstrlen(reg->table);
+        if (owner + 1 + table >= DB_NAME_OUT_UNITS)
+            return ZE_INVALID_PARAM_VALUE;
+        if (owner > 0) {
+            ZES_wstrcpy(tab, reg->owner);
+            ZES_wstrcat(tab, u".");
+        }
+        ZES_wstrcat(tab, reg->table);
+    } else {
+        db_make_adds_table_name(reg->id, reg->owner[0] != 0 ? reg->owner : nullptr, tab);
+    }
+    SQLStringBuilder sb;
+    if (capacity > 0) {
+        if (*text == nullptr)
+            return ZE_INVALID_POINTER;
+        db_SQLstring_init_fixed(&sb, *text, static_cast<uint32_t>(capacity));
+        if (capacity == 0x7fffffff)
+            sb.unchecked = 1;
+        return writeFillBlock(&sb, reg, tab, commit_interval, uuid_column);
+    }
+    sel_init_growable(&sb);
+    const int rc = writeFillBlock(&sb, reg, tab, commit_interval, uuid_column);
+    *text = sb.text;
+    return rc;
 }

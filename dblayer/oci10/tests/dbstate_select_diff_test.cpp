@@ -21,6 +21,7 @@
 #include "dbs_state_block.h"
 #include "dbsql_elements.h"
 #include "dbstate_select.h"
+#include "dbstate_select_diff.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "sql_string.h"
@@ -968,4 +969,104 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     }
     // The tree gives every filter rows to find for some pair.
     EXPECT_EQ(typesWithRows, (std::set<int>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+}
+
+// ---- Filling a new row-id or UUID column -------------------------------------------
+
+namespace {
+
+const char* const kRowIdFill =
+    "DECLARE |TYPE row_range_t IS RECORD (start_rowid   ROWID, |end_rowid     ROWID, |"
+    "update_count  PLS_INTEGER); |"
+    "TYPE row_range_table_t IS TABLE OF row_range_t INDEX BY BINARY_INTEGER; |"
+    "CURSOR update_query_cursor IS |SELECT ROWID |FROM {TAB} |ORDER BY ROWID; |"
+    "row_range_table      row_range_table_t; |row_range_count      BINARY_INTEGER DEFAULT 0; |"
+    "start_rowid          ROWID; |end_rowid            ROWID; |"
+    "update_query_record  update_query_cursor%ROWTYPE; |update_count PLS_INTEGER DEFAULT 0;|"
+    "end_of_table BOOLEAN DEFAULT FALSE; |commit_interval PLS_INTEGER := {N}; |"
+    "{DECL}BEGIN /* VelZEL plsql */ |OPEN update_query_cursor; |WHILE NOT end_of_table LOOP |"
+    "WHILE NOT end_of_table AND update_count < commit_interval LOOP |"
+    "FETCH update_query_cursor INTO update_query_record; |"
+    "end_of_table := update_query_cursor%NOTFOUND; |IF NOT end_of_table THEN |"
+    "IF start_rowid IS NULL THEN |start_rowid := update_query_record.ROWID; |END IF; |"
+    "update_count := update_count + 1; |end_rowid := update_query_record.ROWID; |END IF; |"
+    "END LOOP; |row_range_table (row_range_count).start_rowid := start_rowid; |"
+    "row_range_table (row_range_count).end_rowid := end_rowid; |"
+    "row_range_table (row_range_count).update_count := update_count; |"
+    "row_range_count := row_range_count + 1; |update_count := 0; |start_rowid := NULL; |"
+    "END LOOP; |CLOSE update_query_cursor; |"
+    "FOR row_range_table_pos IN 0 .. (row_range_count - 1) LOOP |"
+    "start_rowid := row_range_table (row_range_table_pos).start_rowid; |"
+    "end_rowid := row_range_table (row_range_table_pos).end_rowid; |"
+    "update_count := row_range_table (row_range_table_pos).update_count; |"
+    "IF update_count > 0 THEN |UPDATE /*+ FIRST_ROWS */ {TAB} |{SET}"
+    "WHERE  ROWID >= start_rowid AND ROWID <= end_rowid; |COMMIT; |{NEXT}END IF; |END LOOP; |"
+    "END; |";
+
+} // namespace
+
+TEST(DiffFilters, RowIdAndUuidFillBlocksCommitInBatches) {
+    _ZE_Registration reg{};
+    reg.id = 12;
+    ZES_wstrcpy(reg.owner, u"BOB");
+    ZES_wstrcpy(reg.table, u"ROADS");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    reg.minimum_id = 7;
+    const struct {
+        int32_t interval;
+        bool uuid;
+        int32_t target;
+        const char* table;
+        const char* batch;
+    } kCases[] = {{100, false, 0, "BOB.ROADS", "2500"}, {1000, false, 0, "BOB.ROADS", "10000"},
+                  {0, false, 0, "BOB.ROADS", "100000"}, {-5, false, 1, "BOB.A12", "100000"},
+                  {0, true, 0, "BOB.ROADS", "1000"},    {250, true, 1, "BOB.A12", "250"}};
+    for (const auto& k : kCases) {
+        for (bool pretty : {false, true}) {
+            SCOPED_TRACE(std::to_string(k.interval) + (k.uuid ? " uuid" : " row id") + " " +
+                         k.table + (pretty ? ", pretty" : ""));
+            PrettyEnv env(pretty);
+            NoSqlConn conn;
+            WCHAR* text = nullptr;
+            ASSERT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, k.interval, 0,
+                                                         k.uuid ? u"GUID" : nullptr, k.target,
+                                                         &text),
+                      0);
+            const std::u16string got = S(text);
+            std::free(text);
+            std::string expected = replaceAll(kRowIdFill, "{TAB}", k.table);
+            expected = replaceAll(expected, "{N}", k.batch);
+            const std::string table = k.table;
+            expected = replaceAll(expected, "{DECL}",
+                                  k.uuid ? "" : "new_row_id " + table + ".OBJECTID%TYPE := 7; |");
+            expected =
+                replaceAll(expected, "{SET}",
+                           k.uuid ? "SET    GUID = '{00000000-0000-0000-0000-000000000000}' |"
+                                  : "SET    OBJECTID = (new_row_id - 1) + ROWNUM |");
+            expected = replaceAll(expected, "{NEXT}",
+                                  k.uuid ? "" : "new_row_id := new_row_id + update_count; |");
+            EXPECT_EQ(got, expandLines(expected, pretty));
+            // The caller's buffer (in bytes): the text and its terminator fit, a
+            // character less does not.
+            std::vector<WCHAR> buffer(got.size() + 1, u'x');
+            WCHAR* p = buffer.data();
+            const int32_t bytes = static_cast<int32_t>(buffer.size() * sizeof(WCHAR));
+            EXPECT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, k.interval, bytes,
+                                                         k.uuid ? u"GUID" : nullptr, k.target, &p),
+                      0);
+            EXPECT_EQ(S(buffer.data()), got);
+            EXPECT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, k.interval, bytes - 2,
+                                                         k.uuid ? u"GUID" : nullptr, k.target, &p),
+                      -250);
+        }
+    }
+    // An unknown target is refused before anything is written.
+    NoSqlConn conn;
+    std::vector<WCHAR> buffer(64, u'x');
+    WCHAR* p = buffer.data();
+    EXPECT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, 0, 128, nullptr, 2, &p), -66);
+    EXPECT_EQ(buffer[0], u'x');
+    WCHAR* grown = nullptr;
+    EXPECT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, 0, 0, nullptr, -1, &grown), -66);
+    EXPECT_EQ(grown, nullptr);
 }
