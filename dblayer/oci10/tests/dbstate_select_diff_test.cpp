@@ -880,6 +880,25 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     makeTables(c, model);
     c.get()->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
+    ZES_wstrcpy(c->session_user, u"BOB");
+    // A log file of the table's ids (data id 3, beside another log file's).
+    const std::set<int32_t> logIds{1, 2, 3, 4, 8, 9, 12, 14};
+    std::vector<std::string> lf = {
+        "CREATE TABLE BOB.SEL_LF_DATA (logfile_data_id INTEGER NOT NULL, zel_row_id INTEGER NOT "
+        "NULL)",
+        "INSERT INTO BOB.SEL_LF_DATA VALUES (4, 6)",
+    };
+    for (int32_t id : logIds)
+        lf.push_back("INSERT INTO BOB.SEL_LF_DATA VALUES (3, " + std::to_string(id) + ")");
+    for (const std::string& q : lf)
+        ASSERT_EQ(insttest::as(c, q.c_str()), 0) << q;
+    _ZE_LogFile log{};
+    ZES_loginfo_initialize(&log);
+    log.flags = 0x40;
+    ZES_wstrcpy(log.logfile_data_table, u"BOB.SEL_LF_DATA");
+    log.registration_id = 951;
+    log.logfile_data_id = 3;
+    ZES_wstrcpy(log.registration.rowid_column, u"OBJECTID");
     const std::pair<int64_t, int64_t> kPairs[] = {{4, 5}, {5, 4}, {2, 3}, {7, 5}, {7, 3}, {4, 6},
                                                   {6, 7}, {2, 4}, {4, 2}, {4, 0}, {0, 5}, {5, 0}};
     std::set<int> typesWithRows;
@@ -924,46 +943,55 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                     in[i] = texts[i] != nullptr ? &owned[i] : nullptr;
                     std::free(texts[i]);
                 }
-                for (int type : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
-                    const bool asIs = runsAsIs(type, p);
-                    SCOPED_TRACE("source " + std::to_string(src) + ", difference " +
-                                 std::to_string(dif) + ", type " + std::to_string(type) +
-                                 (asIs ? "" : " lowered to 17") +
-                                 (binds ? ", binds" : ", literals") + (pretty ? ", pretty" : ""));
-                    DiffSelection sel(asIs ? type : 17, u"BOB.SEL_ROADS", 951);
-                    sel.sel.source_state_id = src;
-                    sel.sel.diff_state_id = dif;
-                    sel.sel.source_lineage_name = nameOf(src);
-                    sel.sel.diff_lineage_name = nameOf(dif);
-                    sel.setTexts(in[0], in[1], in[2], in[3], in[4]);
-                    _DB_StreamRecord stream{};
-                    WCHAR* text = nullptr;
-                    const int rc = db_make_state_select_clause(c.get(), &stream, &sel.sel, nullptr,
-                                                               u"BOB.SEL_ROADS", u"BOB", 0, 0,
-                                                               &text, 0, nullptr);
-                    const std::u16string filter = S(text);
-                    std::free(text);
-                    ASSERT_EQ(rc, 0);
-                    int qrc = 0;
-                    const std::multiset<Row> got =
-                        readRows(c, filter,
-                                 {{":source_state_id", src},
-                                  {":source_lineage_name", nameOf(src)},
-                                  {":source_common_ancestor", p.ancestor},
-                                  {":diff_state_id", dif},
-                                  {":diff_lineage_name", nameOf(dif)},
-                                  {":diff_common_ancestor", p.ancestor}},
-                                 &qrc);
-                    ASSERT_EQ(qrc, 0) << oradrv::toUtf8(filter);
-                    const std::multiset<Row> expected =
-                        asIs ? expectedRows(type, p, model) : std::multiset<Row>{};
-                    const std::set<Row> gotSet(got.begin(), got.end());
-                    const std::set<Row> expectedSet(expected.begin(), expected.end());
-                    EXPECT_EQ(gotSet, expectedSet) << oradrv::toUtf8(filter);
-                    EXPECT_EQ(got.size(), expected.size()) << "rows read twice";
-                    if (!expected.empty())
-                        typesWithRows.insert(type);
-                }
+                for (int type : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+                    for (bool byLog : {false, true}) {
+                        const bool asIs = runsAsIs(type, p);
+                        SCOPED_TRACE("source " + std::to_string(src) + ", difference " +
+                                     std::to_string(dif) + ", type " + std::to_string(type) +
+                                     (asIs ? "" : " lowered to 17") +
+                                     (binds ? ", binds" : ", literals") +
+                                     (pretty ? ", pretty" : "") + (byLog ? ", log file" : ""));
+                        DiffSelection sel(asIs ? type : 17, u"BOB.SEL_ROADS", 951);
+                        sel.sel.source_state_id = src;
+                        sel.sel.diff_state_id = dif;
+                        sel.sel.source_lineage_name = nameOf(src);
+                        sel.sel.diff_lineage_name = nameOf(dif);
+                        sel.setTexts(in[0], in[1], in[2], in[3], in[4]);
+                        sel.sel.log_file = byLog ? &log : nullptr;
+                        c->lf_data_bind_pending = 0;
+                        _DB_StreamRecord stream{};
+                        WCHAR* text = nullptr;
+                        const int rc = db_make_state_select_clause(c.get(), &stream, &sel.sel,
+                                                                   nullptr, u"BOB.SEL_ROADS",
+                                                                   u"BOB", 0, 0, &text, 0, nullptr);
+                        const std::u16string filter = S(text);
+                        std::free(text);
+                        ASSERT_EQ(rc, 0);
+                        int qrc = 0;
+                        const std::multiset<Row> got =
+                            readRows(c, filter,
+                                     {{":source_state_id", src},
+                                      {":source_lineage_name", nameOf(src)},
+                                      {":source_common_ancestor", p.ancestor},
+                                      {":diff_state_id", dif},
+                                      {":diff_lineage_name", nameOf(dif)},
+                                      {":diff_common_ancestor", p.ancestor},
+                                      {":lf_data_id", c->lf_data_id}},
+                                     &qrc);
+                        ASSERT_EQ(qrc, 0) << oradrv::toUtf8(filter);
+                        EXPECT_EQ(c->lf_data_bind_pending, byLog ? 1 : 0);
+                        std::multiset<Row> expected;
+                        if (asIs)
+                            for (const Row& r : expectedRows(type, p, model))
+                                if (!byLog || logIds.count(std::get<0>(r)))
+                                    expected.insert(r);
+                        const std::set<Row> gotSet(got.begin(), got.end());
+                        const std::set<Row> expectedSet(expected.begin(), expected.end());
+                        EXPECT_EQ(gotSet, expectedSet) << oradrv::toUtf8(filter);
+                        EXPECT_EQ(got.size(), expected.size()) << "rows read twice";
+                        if (!expected.empty())
+                            typesWithRows.insert(type);
+                    }
             }
         }
     }
