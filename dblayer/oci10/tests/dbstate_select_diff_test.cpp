@@ -17,6 +17,9 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsql_elements.h"
@@ -1097,4 +1100,57 @@ TEST(DiffFilters, RowIdAndUuidFillBlocksCommitInBatches) {
     WCHAR* grown = nullptr;
     EXPECT_EQ(db_make_rowid_or_uuid_update_block(conn.get(), &reg, 0, 0, nullptr, -1, &grown), -66);
     EXPECT_EQ(grown, nullptr);
+}
+
+namespace {
+
+int registrationOfALayer(void*, const WCHAR*, _ZE_Registration* reg) {
+    reg->id = 7;
+    reg->flags = DB_REG_HAS_LAYER;
+    return 0;
+}
+
+} // namespace
+
+TEST(DiffFilters, UpdateNoChangeOfAnSdoGeometryLayerComparesNoGeometry) {
+    PrettyEnv env(false);
+    NoSqlConn conn;
+    conn.get()->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(registrationOfALayer);
+    // The table's layer, stored as SDO_GEOMETRY, in the connection's cache.
+    _ZE_LayerRecord layer{};
+    layer.layer_id = 3;
+    ZES_wstrcpy(layer.owner, u"BOB");
+    ZES_wstrcpy(layer.table, u"ROADS");
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    layer.eflags = ZE_LAYER_STORAGE_EXTERNAL;
+    int32_t added = 0;
+    ASSERT_EQ(
+        db_layer_cache_add(conn.get(), nullptr, &layer, &added, db_layer_get_TLM(conn.get(), 3)),
+        0);
+    const std::u16string L = u"L", DL = u"DL", SS = u"SS", DS = u"DS";
+    DiffSelection s(8, u"BOB.ROADS", 7);
+    s.names = {u"OBJECTID", u"SHAPE", u"ZE_ANNO_CAD_DATA", u"VAL"};
+    s.columns.clear();
+    for (auto& n : s.names)
+        s.columns.push_back(n.data());
+    s.entry.columns = s.columns.data();
+    s.entry.column_count = 4;
+    s.sel.source_state_id = 4;
+    s.sel.diff_state_id = 5;
+    s.setTexts(&L, &DL, &SS, &DS, nullptr);
+    WCHAR* text = nullptr;
+    ASSERT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
+                                          u"BOB", 0, 0, &text, 0, nullptr),
+              0);
+    const std::u16string got = S(text);
+    std::free(text);
+    // Both branches write the constants; no column list names the shape.
+    const std::u16string list = u"a.OBJECTID,1 SHAPE,1 ZE_ANNO_CAD_DATA,a.VAL ";
+    const size_t first = got.find(list);
+    ASSERT_NE(first, std::u16string::npos) << oradrv::toUtf8(got);
+    EXPECT_NE(got.find(list, first + 1), std::u16string::npos);
+    EXPECT_NE(got.find(u" UNION "), std::u16string::npos);
+    EXPECT_EQ(got.find(u"a.SHAPE"), std::u16string::npos);
+    db_free_layers_cache(conn.get());
 }
