@@ -12,6 +12,7 @@
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dbsql_elements.h"
+#include "dbstate_select_diff.h"
 #include "dbstate_select_int.h"
 #include "dbstream.h"
 #include "sql_string.h"
@@ -255,7 +256,6 @@ int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                 const _DB_StateSelect* selection, const _ZE_LayerRecord* layer, const WCHAR* table,
                 const WCHAR* owner, int32_t table_index, int32_t column_flag,
                 SQLStringBuilder* sb) {
-    (void)column_flag; // read by the UPDATE filter only
     if (table_index < 0 || table_index >= selection->table_count || selection->tables == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     if (stream != nullptr) {
@@ -274,9 +274,37 @@ int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     case DB_SELECT_STANDARD_INSERT_SL_JOIN:
         return S_make_standard_version_filter_insert_sl_join(conn, stream, selection, layer, table,
                                                              owner, table_index, sb);
+    case DB_SELECT_NOCHANGE_UPDATE:
+        return S_make_nochange_update_filter(conn, stream, selection, table, owner, table_index,
+                                             sb);
+    case DB_SELECT_NOCHANGE_DELETE:
+        return S_make_nochange_delete_filter(conn, stream, selection, table, owner, table_index,
+                                             sb);
+    case DB_SELECT_UPDATE_NOCHANGE:
+        return S_make_update_nochange_filter(conn, stream, selection, table, owner, table_index,
+                                             sb);
+    case DB_SELECT_UPDATE_UPDATE:
+        return S_make_update_update_filter(conn, stream, selection, table, owner, table_index, sb);
+    case DB_SELECT_UPDATE_DELETE:
+        return S_make_update_delete_filter(conn, stream, selection, table, owner, table_index, sb);
+    case DB_SELECT_VERSION_INSERT:
+        return S_make_versioned_insert_filter(conn, stream, selection, table, owner, table_index,
+                                              sb);
+    case DB_SELECT_UPDATE:
+        return S_make_update_filter(conn, stream, selection, table, owner, table_index, column_flag,
+                                    sb);
+    case DB_SELECT_DELETE:
+        return S_make_delete_filter(conn, stream, selection, table, owner, table_index, sb);
+    case DB_SELECT_RESTORE:
+        return S_make_restore_filter(conn, stream, selection, table, owner, table_index, sb);
+    case DB_SELECT_INSERT_RESTORE:
+        return S_make_versioned_insert_restore_filter(conn, stream, selection, table, owner,
+                                                      table_index, sb);
+    case DB_SELECT_RETURNS_NO_ROWS:
+        return S_make_returns_no_rows_filter(conn, stream, selection, table, owner, table_index,
+                                             sb);
     default:
-        // 0, 1, 16 and above 17 have no filter; the difference and edit
-        // filters (6-15, 17) are answered the same until they are built.
+        // 0, 1, 16 and above 17 have no filter.
         return ZE_INVALID_PARAM_VALUE;
     }
 }

@@ -318,7 +318,7 @@ TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) 
 TEST(StateSelect, TypesWithoutABuilderAndBadTableIndexesAreRefused) {
     TextConn conn;
     Selection s(2, u"SELECT 0 FROM dual", 2, 1);
-    for (int type : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1}) {
+    for (int type : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, -1}) {
         s.sel.select_type = type;
         EXPECT_EQ(filterText(conn.get(), nullptr, s.sel).first, -66) << type;
     }
