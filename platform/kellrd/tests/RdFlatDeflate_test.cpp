@@ -195,7 +195,7 @@ TEST(RdFlatDeflateTest, RandomImagesOfAnyWidthInflateByZlib) {
                 const size_t k = ((x / run) + (y / 3)) % colours;
                 for (size_t c = 0; c < bpp; ++c)
                     bytes.push_back(noise != 0 && rng() % 1000 < noise ? uint8_t(rng())
-                                                                        : palette[k * bpp + c]);
+                                                                       : palette[k * bpp + c]);
             }
         }
         const size_t line = 1 + width * bpp;
