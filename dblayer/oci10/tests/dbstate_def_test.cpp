@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -684,6 +686,50 @@ TEST(VersionDefinitions, InsertUpdateRenameChangeStateAndDelete) {
     ASSERT_EQ(DB_sp_versions_def_delete(in.get(), owner.c_str(), u"PUBLIC"), 0);
     EXPECT_EQ(in.rows("SELECT name FROM " + vq + " ORDER BY version_id"),
               (std::vector<std::string>{"DEFAULT", "PROT", "PRIV", "PUB01", "PUB02"}));
+}
+
+TEST(VersionDefinitions, TwoSessionsMovingOneVersionFromOneStateCannotBothWin) {
+    Instance in("race");
+    NEED_INSTANCE(in);
+    Tree t;
+    const ZE_INT64 a = t.add(in, 0, true);
+    const ZE_INT64 b = t.add(in, 0, true);
+    WCHAR stored[64];
+    ZE_VERSIONINFO v = versionRecord("RACE", 0, 40, 1);
+    ASSERT_EQ(DB_sp_versions_def_insert(in.get(), &v, 0, stored, 0), 0);
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    ZE_VERSIONINFO move = versionRecord("RACE", 0, 40, 1);
+    ZES_wstrcpy(move.owner, W16(in.user).c_str());
+
+    // The first session moves the version from 0 to a and has not
+    // committed; the second, expecting it at 0 as well, waits for it and
+    // then finds it at a (-174), rather than moving it on to b.
+    ASSERT_EQ(DB_sp_versions_def_change_state(in.get(), &move, a, 1), 0);
+    int second_rc = 1;
+    std::thread second([&] { second_rc = DB_sp_versions_def_change_state(other, &move, b, 1); });
+    Admin admin;
+    bool waiting = false;
+    for (int k = 0; k < 3000 && !waiting; ++k) {
+        waiting = admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                            "' AND wait_event_type = 'Lock'") != "0";
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    db_transaction_commit(in.get());
+    second.join();
+    db_transaction_commit(other);
+    DB_instance_close(other);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(second_rc, -174);
+    EXPECT_EQ(in.one("SELECT state_id FROM " + in.q("versions") + " WHERE name = 'RACE'"),
+              std::to_string(a));
 }
 
 TEST(VersionDefinitions, PlainInsertsRetryTakenNamesAndCommit) {

@@ -480,8 +480,10 @@ DECLARE
   n record := version_util.split_name(change_version_state.name);
   current_state numeric;
 BEGIN
+  -- The version's row stays locked to the end of the transaction: a second
+  -- session expecting the same old state waits and then finds it moved.
   SELECT v.state_id INTO current_state FROM versions v
-   WHERE v.name = n.name AND v.owner = n.owner;
+   WHERE v.name = n.name AND v.owner = n.owner FOR UPDATE;
   IF NOT FOUND THEN
     CALL version_util.refuse('Z0126', 'version ' || COALESCE(change_version_state.name, 'NULL')
                                       || ' not found');
