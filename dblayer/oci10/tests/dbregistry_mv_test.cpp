@@ -785,3 +785,25 @@ TEST(RegistryMv, AFailingFlagProcedureGivesItsCodeAndText) {
     EXPECT_EQ(DB_registered_table_mark_modified(c.get(), &reg, &state), 0);
     db_transaction_rollback(c.get());
 }
+
+TEST(RegistryMv, ADeleteMarkWhoseCachedStatementFailsToPrepareIsRefusedAndTheNextOneLands) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel", {{oradrv::FaultKind::Prepare, 1, 1017, "(:d1,:d2,:d3)"}}));
+    parcels(c, "1, 2, 3, 4, 5, 6");
+    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    db_transaction_commit(c.get());
+    c->cache.max_cursors = 50;
+    // The cached statement's first preparation fails: the entry and its
+    // bind area go once, and the next call prepares it again.
+    EXPECT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 3, 0, 2), DB_ERR_DBMS);
+    db_transaction_rollback(c.get());
+    ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 4, 0, 2), 0);
+    ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 5, 1, 3), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf("SELECT string_agg(deleted_at || '/' || zel_deletes_row_id || '/' || "
+                     "zel_state_id, ',' ORDER BY deleted_at, zel_deletes_row_id) FROM zel.d5"),
+              "2/4/0,3/5/1");
+}
