@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -384,6 +385,71 @@ TEST(StateDefinitions, AParentInUseIsRefusedAndItsNextChildTakesALineageOfItsOwn
     t.parent[second] = a;
     t.lineage[second] = second_name;
     t.check(in);
+}
+
+TEST(StateDefinitions, AParentGettingAChildInAnotherSessionNeitherOpensNorGoes) {
+    Instance in("child race");
+    NEED_INSTANCE(in);
+    Tree t;
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    // The first session makes a child of a closed state and has not
+    // committed; the second, opening or deleting that state, waits for it
+    // and then finds the child (-175), rather than opening a parent or
+    // leaving an orphan.
+    Admin admin;
+    auto waitForLock = [&] {
+        for (int k = 0; k < 3000; ++k) {
+            if (admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                          "' AND wait_event_type = 'Lock'") != "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::function<int(ZE_INT64)> call;
+    } cases[] = {
+        {"open",
+         [&](ZE_INT64 id) {
+             StateRecord open({}, 0, false);
+             open.s.state_id = id;
+             LONG when = 0;
+             return DB_sp_states_def_update(other, &open.s, &when);
+         }},
+        {"delete", [&](ZE_INT64 id) { return DB_sp_states_def_delete(other, &id, 1); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ZE_INT64 a = t.add(in, 0, true);
+        in.settle();
+        StateRecord r(t.childLineage(a), t.lineage[a], true);
+        ZE_INT64 child = 0, child_name = 0;
+        LONG when = 0;
+        ASSERT_EQ(DB_sp_states_def_insert(in.get(), &r.s, &child, &child_name, &when), 0);
+        int second_rc = 1;
+        std::thread second([&] { second_rc = k.call(a); });
+        const bool waited = waitForLock();
+        db_transaction_commit(in.get());
+        second.join();
+        db_transaction_commit(other);
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(second_rc, -175);
+        t.parent[child] = a;
+        t.lineage[child] = child_name;
+        EXPECT_EQ(in.one("SELECT closing_time IS NULL FROM " + in.q("states") +
+                         " WHERE state_id = " + std::to_string(a)),
+                  "f");
+        t.check(in);
+    }
+    DB_instance_close(other);
 }
 
 TEST(StateDefinitions, OpenCloseAndDeleteKeepTheTreeSound) {
