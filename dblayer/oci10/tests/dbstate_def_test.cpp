@@ -798,6 +798,50 @@ TEST(VersionDefinitions, TwoSessionsMovingOneVersionFromOneStateCannotBothWin) {
               std::to_string(a));
 }
 
+TEST(VersionDefinitions, AStateAVersionMovesToInAnotherSessionDoesNotGo) {
+    Instance in("version race");
+    NEED_INSTANCE(in);
+    Tree t;
+    const ZE_INT64 a = t.add(in, 0, true);
+    WCHAR stored[64];
+    ZE_VERSIONINFO v = versionRecord("MOVER", 0, 41, 1);
+    ASSERT_EQ(DB_sp_versions_def_insert(in.get(), &v, 0, stored, 0), 0);
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    // The first session moves the version to a and has not committed; the
+    // second, deleting a, waits for it and then finds the version on a
+    // (-179), rather than leaving the version on a state that is gone.
+    ZE_VERSIONINFO move = versionRecord("MOVER", 0, 41, 1);
+    ZES_wstrcpy(move.owner, W16(in.user).c_str());
+    ASSERT_EQ(DB_sp_versions_def_change_state(in.get(), &move, a, 1), 0);
+    int second_rc = 1;
+    std::thread second([&] { second_rc = DB_sp_states_def_delete(other, &a, 1); });
+    Admin admin;
+    bool waiting = false;
+    for (int k = 0; k < 3000 && !waiting; ++k) {
+        waiting = admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                            "' AND wait_event_type = 'Lock'") != "0";
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    db_transaction_commit(in.get());
+    second.join();
+    db_transaction_commit(other);
+    DB_instance_close(other);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(second_rc, -179);
+    EXPECT_EQ(in.one("SELECT v.state_id || '/' || count(s.state_id) FROM " + in.q("versions") +
+                     " v LEFT JOIN " + in.q("states") +
+                     " s ON s.state_id = v.state_id WHERE v.name = 'MOVER' GROUP BY v.state_id"),
+              std::to_string(a) + "/1");
+}
+
 TEST(VersionDefinitions, PlainInsertsRetryTakenNamesAndCommit) {
     Instance in("plain");
     NEED_INSTANCE(in);

@@ -389,7 +389,9 @@ DECLARE
   n integer := 0;
 BEGIN
   CALL version_util.check_version_name(version.name);
-  IF NOT EXISTS (SELECT 1 FROM states s WHERE s.state_id = version.state_id) THEN
+  -- The state's row is held as change_version_state holds it.
+  PERFORM 1 FROM states s WHERE s.state_id = version.state_id FOR KEY SHARE;
+  IF NOT FOUND THEN
     CALL version_util.refuse('Z0172', 'state ' || COALESCE(version.state_id::text, 'NULL')
                                       || ' does not exist');
   END IF;
@@ -498,7 +500,10 @@ BEGIN
     CALL version_util.refuse('Z0126', 'version ' || COALESCE(change_version_state.name, 'NULL')
                                       || ' not found');
   END IF;
-  IF NOT EXISTS (SELECT 1 FROM states s WHERE s.state_id = new_state_id) THEN
+  -- The new state's row is held (shared) to the end of the transaction: a
+  -- deletion of it in another transaction waits and then finds the version.
+  PERFORM 1 FROM states s WHERE s.state_id = new_state_id FOR KEY SHARE;
+  IF NOT FOUND THEN
     CALL version_util.refuse('Z0172', 'state ' || COALESCE(new_state_id::text, 'NULL')
                                       || ' does not exist');
   END IF;
