@@ -150,10 +150,9 @@ int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_
                                      nullptr, nullptr);
         if (rc != 0) {
             dberr(conn, db_sda_oci_error(sda));
-            // The entry is given up; the next call prepares it again.
+            // The entry is given up (with its bind area); the next call
+            // prepares it again.
             db_cache_generic_free(node, conn->error_log);
-            std::free(binds);
-            node->object = nullptr;
             --conn->cache.cursors_used;
             return DB_ERR_DBMS;
         }

@@ -449,21 +449,32 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_
             }
         }
         rc = runPass(conn, reg, kAddsPass, ids, states);
+        const bool adds_gone = rc == 0;
         if (rc == 0)
             rc = runPass(conn, reg, kDeletesPass, ids, states);
-        if (rc != 0 || !shapes)
+        if (!shapes)
             return rc;
         // The logged shapes that no row of the table or of A<n> refers to
-        // any more go, then the log.
+        // any more go (also when the deletes pass failed after the adds
+        // rows went), then the log, whatever came before.
+        const ZE_ERRORW saved = conn->xerr;
         _ZE_LayerRecord* layer = nullptr;
-        if (logged > 0 && DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr,
-                                                          reg->owner, &layer) == 0)
-            rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, &log, false);
-        const int closed = DB_log_close(conn, handle);
+        int orphans = 0;
+        if (adds_gone && logged > 0 &&
+            DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner,
+                                            &layer) == 0)
+            orphans = db_layer_delete_orphan_shapes(conn, layer, reg->id, &log, false);
+        const bool passed = rc == 0;
         if (rc == 0)
-            rc = closed;
+            rc = orphans;
+        const ZE_ERRORW kept = passed ? conn->xerr : saved;
+        const int closed = DB_log_close(conn, handle);
         const int deleted = DB_log_delete(conn, log.logfile_name);
-        return rc != 0 ? rc : deleted;
+        if (rc != 0) {
+            conn->xerr = kept;
+            return rc;
+        }
+        return closed != 0 ? closed : deleted;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -352,9 +352,11 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     out[1] = 0x01;
     RdBits bits{out + 2, out + cap - 4};
     // Matches are looked for at the pixel before and at the pixel above.
+    // Either place farther back than deflate's window is not looked at.
+    const bool left = bpp <= kMaxDistance;
     const bool above = line > 0 && line <= kMaxDistance;
     unsigned bitsUnused, extraUnused;
-    const unsigned leftCode = rdDistCode(bpp, bitsUnused, extraUnused);
+    const unsigned leftCode = left ? rdDistCode(bpp, bitsUnused, extraUnused) : 0;
     const unsigned upCode = above ? rdDistCode(line, bitsUnused, extraUnused) : 0;
     size_t i = 0;
     while (i < n) {
@@ -364,7 +366,7 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
             // A match starts with three equal bytes: one look at each place.
             const size_t max = std::min(kMaxMatch, n - i);
             const uint32_t head = rdLoad32(in + i) & 0xFFFFFF;
-            if (i >= bpp && (rdLoad32(in + i - bpp) & 0xFFFFFF) == head) {
+            if (left && i >= bpp && (rdLoad32(in + i - bpp) & 0xFFFFFF) == head) {
                 best = 3 + rdMatch(in + i + 3, in + i + 3 - bpp, max - 3);
                 dist = bpp;
                 code = leftCode;

@@ -785,3 +785,67 @@ TEST(RegistryMv, AFailingFlagProcedureGivesItsCodeAndText) {
     EXPECT_EQ(DB_registered_table_mark_modified(c.get(), &reg, &state), 0);
     db_transaction_rollback(c.get());
 }
+
+TEST(RegistryMv, ADeleteMarkWhoseCachedStatementFailsToPrepareIsRefusedAndTheNextOneLands) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel", {{oradrv::FaultKind::Prepare, 1, 1017, "(:d1,:d2,:d3)"}}));
+    parcels(c, "1, 2, 3, 4, 5, 6");
+    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    db_transaction_commit(c.get());
+    c->cache.max_cursors = 50;
+    // The cached statement's first preparation fails: the entry and its
+    // bind area go once, and the next call prepares it again.
+    EXPECT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 3, 0, 2), DB_ERR_DBMS);
+    db_transaction_rollback(c.get());
+    ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 4, 0, 2), 0);
+    ASSERT_EQ(DB_registered_table_insert_delete_row(c.get(), &reg, 5, 1, 3), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf("SELECT string_agg(deleted_at || '/' || zel_deletes_row_id || '/' || "
+                     "zel_state_id, ',' ORDER BY deleted_at, zel_deletes_row_id) FROM zel.d5"),
+              "2/4/0,3/5/1");
+}
+
+TEST(RegistryMv, AStateRemovalWhosePassFailsLeavesNoLogFileBehind) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel", {{oradrv::FaultKind::Execute, 1, 1017, "OR DELETED_AT IN"}}));
+    parcels(c, "1, 2, 3, 4, 5, 6");
+    startWithout({"TABLE zel.a7", "TABLE zel.d7"});
+    roadsLayer(c);
+    dbtuneTable(c, {{"DEFAULTS", "B_INDEX_USER", "PCTFREE 0"}});
+    ASSERT_EQ(featuresOfLayer1(5), 0);
+    c->zel_id = 0;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    ASSERT_EQ(run("INSERT INTO zel.roads VALUES ('main', 1), ('side', 2)"), 0);
+    _ZE_Registration reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
+    ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
+    reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER;
+    reg.minimum_id = 1;
+    ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
+    reg.flags |= DB_REG_MULTIVERSION;
+    c->deltas_with_ri = 1;
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(run("INSERT INTO zel.a7 VALUES ('new3', 5, 10, 3)"), 0);
+
+    // The deletes pass fails after the adds pass: the failure comes back,
+    // the shape only the removed version used goes with it, and the log of
+    // the feature ids opened for the removal is closed and gone.
+    EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), DB_ERR_DBMS);
+    EXPECT_EQ(c->xerr.ext_error, 1017);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.a7"), "0");
+    EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,3,4 S=1,2,3,4");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+    // Run again, the removal passes.
+    ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    DB_log_end(c.get());
+    db_free_layers_cache(c.get());
+}

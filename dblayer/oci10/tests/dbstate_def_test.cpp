@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -384,6 +387,71 @@ TEST(StateDefinitions, AParentInUseIsRefusedAndItsNextChildTakesALineageOfItsOwn
     t.check(in);
 }
 
+TEST(StateDefinitions, AParentGettingAChildInAnotherSessionNeitherOpensNorGoes) {
+    Instance in("child race");
+    NEED_INSTANCE(in);
+    Tree t;
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    // The first session makes a child of a closed state and has not
+    // committed; the second, opening or deleting that state, waits for it
+    // and then finds the child (-175), rather than opening a parent or
+    // leaving an orphan.
+    Admin admin;
+    auto waitForLock = [&] {
+        for (int k = 0; k < 3000; ++k) {
+            if (admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                          "' AND wait_event_type = 'Lock'") != "0")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::function<int(ZE_INT64)> call;
+    } cases[] = {
+        {"open",
+         [&](ZE_INT64 id) {
+             StateRecord open({}, 0, false);
+             open.s.state_id = id;
+             LONG when = 0;
+             return DB_sp_states_def_update(other, &open.s, &when);
+         }},
+        {"delete", [&](ZE_INT64 id) { return DB_sp_states_def_delete(other, &id, 1); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ZE_INT64 a = t.add(in, 0, true);
+        in.settle();
+        StateRecord r(t.childLineage(a), t.lineage[a], true);
+        ZE_INT64 child = 0, child_name = 0;
+        LONG when = 0;
+        ASSERT_EQ(DB_sp_states_def_insert(in.get(), &r.s, &child, &child_name, &when), 0);
+        int second_rc = 1;
+        std::thread second([&] { second_rc = k.call(a); });
+        const bool waited = waitForLock();
+        db_transaction_commit(in.get());
+        second.join();
+        db_transaction_commit(other);
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(second_rc, -175);
+        t.parent[child] = a;
+        t.lineage[child] = child_name;
+        EXPECT_EQ(in.one("SELECT closing_time IS NULL FROM " + in.q("states") +
+                         " WHERE state_id = " + std::to_string(a)),
+                  "f");
+        t.check(in);
+    }
+    DB_instance_close(other);
+}
+
 TEST(StateDefinitions, OpenCloseAndDeleteKeepTheTreeSound) {
     Instance in("delete");
     NEED_INSTANCE(in);
@@ -684,6 +752,94 @@ TEST(VersionDefinitions, InsertUpdateRenameChangeStateAndDelete) {
     ASSERT_EQ(DB_sp_versions_def_delete(in.get(), owner.c_str(), u"PUBLIC"), 0);
     EXPECT_EQ(in.rows("SELECT name FROM " + vq + " ORDER BY version_id"),
               (std::vector<std::string>{"DEFAULT", "PROT", "PRIV", "PUB01", "PUB02"}));
+}
+
+TEST(VersionDefinitions, TwoSessionsMovingOneVersionFromOneStateCannotBothWin) {
+    Instance in("race");
+    NEED_INSTANCE(in);
+    Tree t;
+    const ZE_INT64 a = t.add(in, 0, true);
+    const ZE_INT64 b = t.add(in, 0, true);
+    WCHAR stored[64];
+    ZE_VERSIONINFO v = versionRecord("RACE", 0, 40, 1);
+    ASSERT_EQ(DB_sp_versions_def_insert(in.get(), &v, 0, stored, 0), 0);
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    ZE_VERSIONINFO move = versionRecord("RACE", 0, 40, 1);
+    ZES_wstrcpy(move.owner, W16(in.user).c_str());
+
+    // The first session moves the version from 0 to a and has not
+    // committed; the second, expecting it at 0 as well, waits for it and
+    // then finds it at a (-174), rather than moving it on to b.
+    ASSERT_EQ(DB_sp_versions_def_change_state(in.get(), &move, a, 1), 0);
+    int second_rc = 1;
+    std::thread second([&] { second_rc = DB_sp_versions_def_change_state(other, &move, b, 1); });
+    Admin admin;
+    bool waiting = false;
+    for (int k = 0; k < 3000 && !waiting; ++k) {
+        waiting = admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                            "' AND wait_event_type = 'Lock'") != "0";
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    db_transaction_commit(in.get());
+    second.join();
+    db_transaction_commit(other);
+    DB_instance_close(other);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(second_rc, -174);
+    EXPECT_EQ(in.one("SELECT state_id FROM " + in.q("versions") + " WHERE name = 'RACE'"),
+              std::to_string(a));
+}
+
+TEST(VersionDefinitions, AStateAVersionMovesToInAnotherSessionDoesNotGo) {
+    Instance in("version race");
+    NEED_INSTANCE(in);
+    Tree t;
+    const ZE_INT64 a = t.add(in, 0, true);
+    WCHAR stored[64];
+    ZE_VERSIONINFO v = versionRecord("MOVER", 0, 41, 1);
+    ASSERT_EQ(DB_sp_versions_def_insert(in.get(), &v, 0, stored, 0), 0);
+    in.settle();
+    _DB_ConnectionRecord* other = nullptr;
+    const std::u16string u = W16(in.role), p = W16(in.password);
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &other, nullptr),
+        0);
+    db_oci_set_session_factory(nullptr);
+    // The first session moves the version to a and has not committed; the
+    // second, deleting a, waits for it and then finds the version on a
+    // (-179), rather than leaving the version on a state that is gone.
+    ZE_VERSIONINFO move = versionRecord("MOVER", 0, 41, 1);
+    ZES_wstrcpy(move.owner, W16(in.user).c_str());
+    ASSERT_EQ(DB_sp_versions_def_change_state(in.get(), &move, a, 1), 0);
+    int second_rc = 1;
+    std::thread second([&] { second_rc = DB_sp_states_def_delete(other, &a, 1); });
+    Admin admin;
+    bool waiting = false;
+    for (int k = 0; k < 3000 && !waiting; ++k) {
+        waiting = admin.one("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + in.role +
+                            "' AND wait_event_type = 'Lock'") != "0";
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    db_transaction_commit(in.get());
+    second.join();
+    db_transaction_commit(other);
+    DB_instance_close(other);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(second_rc, -179);
+    EXPECT_EQ(in.one("SELECT v.state_id || '/' || count(s.state_id) FROM " + in.q("versions") +
+                     " v LEFT JOIN " + in.q("states") +
+                     " s ON s.state_id = v.state_id WHERE v.name = 'MOVER' GROUP BY v.state_id"),
+              std::to_string(a) + "/1");
 }
 
 TEST(VersionDefinitions, PlainInsertsRetryTakenNamesAndCommit) {

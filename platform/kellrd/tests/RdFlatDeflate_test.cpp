@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include "RdFlatDeflate.h"
 
@@ -147,5 +148,86 @@ TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
             for (size_t k = cap; k < small.size(); ++k)
                 ASSERT_EQ(small[k], 0xA5) << "cap " << cap << ", byte " << k;
         }
+    }
+}
+
+namespace {
+
+// zlib's own inflate of a whole zlib stream into exactly n bytes: false
+// when the stream is bad, ends early or holds more.
+bool zlibInflate(const std::vector<uint8_t>& stream, size_t n, std::vector<uint8_t>* out) {
+    out->assign(n + 1, 0);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    z.next_out = out->data();
+    z.avail_out = uInt(out->size());
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t got = out->size() - z.avail_out;
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    out->resize(got);
+    return whole;
+}
+
+} // namespace
+
+TEST(RdFlatDeflateTest, RandomImagesOfAnyWidthInflateByZlib) {
+    // Images of random sizes and pixel widths, from flat to noisy: a few
+    // colours laid in runs and bands, some pixels changed at random.
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 300; ++round) {
+        const size_t bpp = 1 + rng() % 8;
+        const size_t width = 1 + rng() % (round % 10 == 0 ? 20000 : 400);
+        const size_t height = 1 + rng() % (width > 5000 ? 4 : 60);
+        const unsigned colours = 1 + rng() % 6;
+        const unsigned noise = rng() % 4 == 0 ? 0 : rng() % 200;
+        const unsigned run = 1 + rng() % 70;
+        std::vector<uint8_t> palette(colours * bpp);
+        for (uint8_t& v : palette)
+            v = uint8_t(rng());
+        std::vector<uint8_t> bytes;
+        for (size_t y = 0; y < height; ++y) {
+            bytes.push_back(uint8_t(rng() % 5 == 0 ? rng() % 5 : 0));
+            for (size_t x = 0; x < width; ++x) {
+                const size_t k = ((x / run) + (y / 3)) % colours;
+                for (size_t c = 0; c < bpp; ++c)
+                    bytes.push_back(noise != 0 && rng() % 1000 < noise ? uint8_t(rng())
+                                                                       : palette[k * bpp + c]);
+            }
+        }
+        const size_t line = 1 + width * bpp;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", bpp " << bpp << ", width "
+                                          << width << ", height " << height);
+        std::vector<uint8_t> stream(bytes.size() + bytes.size() / 8 + 1024);
+        const size_t n =
+            rdFlatDeflate(bytes.data(), bytes.size(), bpp, line, stream.data(), stream.size());
+        ASSERT_GT(n, 0u);
+        stream.resize(n);
+        std::vector<uint8_t> back;
+        EXPECT_TRUE(zlibInflate(stream, bytes.size(), &back));
+        ASSERT_EQ(back, bytes);
+    }
+}
+
+TEST(RdFlatDeflateTest, PixelsWiderThanTheWindowInflateByZlib) {
+    // A pixel (or a line) farther back than deflate may reach is never
+    // matched: the stream stays valid.
+    std::mt19937 rng(7);
+    for (size_t bpp : {size_t(32768), size_t(32769), size_t(40000)}) {
+        SCOPED_TRACE(bpp);
+        std::vector<uint8_t> bytes(bpp * 3);
+        for (size_t i = 0; i < bpp; ++i)
+            bytes[i] = bytes[i + bpp] = bytes[i + 2 * bpp] = uint8_t(rng());
+        std::vector<uint8_t> stream(bytes.size() * 2 + 1024);
+        const size_t n = rdFlatDeflate(bytes.data(), bytes.size(), bpp, bytes.size(), stream.data(),
+                                       stream.size());
+        ASSERT_GT(n, 0u);
+        stream.resize(n);
+        std::vector<uint8_t> back;
+        EXPECT_TRUE(zlibInflate(stream, bytes.size(), &back));
+        EXPECT_EQ(back, bytes);
     }
 }

@@ -175,7 +175,10 @@ $$;
 CREATE PROCEDURE version_util.open_state(state_id numeric, INOUT closing_time timestamp)
 LANGUAGE plpgsql AS $$
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM states s WHERE s.state_id = open_state.state_id) THEN
+  -- The state's row stays locked to the end of the transaction: a child
+  -- that another transaction is making under it is waited for and found.
+  PERFORM 1 FROM states s WHERE s.state_id = open_state.state_id FOR UPDATE;
+  IF NOT FOUND THEN
     CALL version_util.refuse('Z0172', 'state ' || COALESCE(open_state.state_id::text, 'NULL')
                                       || ' does not exist');
   END IF;
@@ -264,6 +267,10 @@ BEGIN
   IF state_list IS NULL OR pg_catalog.cardinality(state_list) = 0 THEN
     RETURN;
   END IF;
+  -- The rows of the states stay locked to the end of the transaction: a
+  -- child that another transaction is making under one of them is waited
+  -- for and then seen by the checks.
+  PERFORM 1 FROM states s WHERE s.state_id = ANY (state_list) ORDER BY s.state_id FOR UPDATE;
   CALL version_util.check_removable(state_list, NULL);
   CALL version_util.remove_states(state_list);
 END
@@ -337,6 +344,9 @@ BEGIN
     CALL version_util.refuse('Z0190', 'state ' || COALESCE(bad::text, 'NULL')
                                       || ' is not on the trimmed lineage');
   END IF;
+  -- Locked as delete_states locks them.
+  PERFORM 1 FROM states s WHERE s.state_id = ANY (ids || high_state_id) ORDER BY s.state_id
+    FOR UPDATE;
   CALL version_util.check_removable(ids, high_state_id);
   -- The high state takes the place of the states removed (one child per
   -- parent and lineage).
@@ -379,7 +389,9 @@ DECLARE
   n integer := 0;
 BEGIN
   CALL version_util.check_version_name(version.name);
-  IF NOT EXISTS (SELECT 1 FROM states s WHERE s.state_id = version.state_id) THEN
+  -- The state's row is held as change_version_state holds it.
+  PERFORM 1 FROM states s WHERE s.state_id = version.state_id FOR KEY SHARE;
+  IF NOT FOUND THEN
     CALL version_util.refuse('Z0172', 'state ' || COALESCE(version.state_id::text, 'NULL')
                                       || ' does not exist');
   END IF;
@@ -480,13 +492,18 @@ DECLARE
   n record := version_util.split_name(change_version_state.name);
   current_state numeric;
 BEGIN
+  -- The version's row stays locked to the end of the transaction: a second
+  -- session expecting the same old state waits and then finds it moved.
   SELECT v.state_id INTO current_state FROM versions v
-   WHERE v.name = n.name AND v.owner = n.owner;
+   WHERE v.name = n.name AND v.owner = n.owner FOR UPDATE;
   IF NOT FOUND THEN
     CALL version_util.refuse('Z0126', 'version ' || COALESCE(change_version_state.name, 'NULL')
                                       || ' not found');
   END IF;
-  IF NOT EXISTS (SELECT 1 FROM states s WHERE s.state_id = new_state_id) THEN
+  -- The new state's row is held (shared) to the end of the transaction: a
+  -- deletion of it in another transaction waits and then finds the version.
+  PERFORM 1 FROM states s WHERE s.state_id = new_state_id FOR KEY SHARE;
+  IF NOT FOUND THEN
     CALL version_util.refuse('Z0172', 'state ' || COALESCE(new_state_id::text, 'NULL')
                                       || ' does not exist');
   END IF;
