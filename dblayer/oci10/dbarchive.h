@@ -1,0 +1,92 @@
+// History archiving of multiversioned tables: the archive definitions in
+// ZEL_archives (written through the archive_util package), the archiving
+// filter of a history table's initial fill, and the fixed summary queries
+// the server's predefined-query operation runs on versioned and history
+// tables. Every function returns 0 or a negative engine code.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct _DB_StateSelectTable;
+struct _ZE_ArchiveInfo;
+struct _ZE_LayerRecord;
+struct _ZE_Registration;
+struct SQLStringBuilder;
+
+enum {
+    DB_ARCHIVE_UNSUPPORTED = -210,  // a predefined query kind that does not exist
+    DB_ARCHIVE_NOT_FOUND = -414,    // no archive definition for the table
+    DB_ARCHIVE_BAD_INFO = -437,     // an archive description without its tag
+    DB_ARCHIVE_OTHER_DATABASE = -162 // a registration of another database
+};
+
+// Predefined query kinds and the stream kinds they record.
+enum {
+    DB_PREDEFINED_ADDS_SUMMARY = 1,    // stream kind 6
+    DB_PREDEFINED_DELETES_SUMMARY = 2, // stream kind 7
+    DB_PREDEFINED_HISTORY_SPAN = 3     // stream kind 8
+};
+
+// Registration flags of archiving.
+enum { DB_REG_ARCHIVING_TABLE = 0x40000, DB_REG_HISTORY_TABLE = 0x100000 };
+
+// 1 when the description carries its tag ('A', 'r', 'C', 0).
+int db_archive_info_ok(const _ZE_ArchiveInfo* info);
+
+// ---- Predefined queries ---------------------------------------------------------------
+
+// The text of predefined query `kind` on the registration (for kind 3 the
+// history table's, with the archive description naming the archiving
+// table) in a new growable buffer *text that the caller frees, whatever
+// the result; the stream (when given) records the kind. -210 and a null
+// text for an unknown kind; -437 for kind 3 without a tagged description;
+// the registration look-up's error.
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn,
+                                              _DB_StreamRecord* stream,
+                                              const _ZE_Registration* registration,
+                                              const _ZE_ArchiveInfo* archive, int32_t kind,
+                                              WCHAR** text);
+
+// ---- The archiving filter ---------------------------------------------------------------
+
+// As db_make_state_select_clause, with the capacity of a caller's buffer in
+// bytes (0x7fffffff: not checked) and select type 2 only (-66 otherwise):
+// the standard filter whose branches also carry the row address and state
+// id of a table with registered columns.
+int db_make_archiving_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                          const _DB_StateSelect* selection,
+                                          const _ZE_LayerRecord* layer, const WCHAR* table,
+                                          const WCHAR* owner, int32_t table_index,
+                                          int32_t capacity, WCHAR** text, int32_t reserved,
+                                          SQLStringBuilder* builder);
+int S_make_archiving_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                    const _DB_StateSelect* selection,
+                                    const _ZE_LayerRecord* layer, const WCHAR* table,
+                                    const WCHAR* owner, int32_t table_index, SQLStringBuilder* sb);
+// One branch's select list with the row-address flag set and the layer's
+// spatial column (when a layer is given).
+int S_add_archiving_version_select(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   const _DB_StateSelectTable* entry, const char* alias,
+                                   const _ZE_LayerRecord* layer, SQLStringBuilder* sb);
+
+// ---- Archive definitions ------------------------------------------------------------------
+
+// The call blocks of archive_util: insert the definition of an archive
+// (the description's date-column names, archive flags 0), delete it.
+int DB_sp_archive_def_insert(_DB_ConnectionRecord* conn, int32_t archiving_regid,
+                             int32_t history_regid, uint32_t archive_date,
+                             const _ZE_ArchiveInfo* info);
+int DB_sp_archive_def_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
+// Deletes the archive definition of the archiving table.
+int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
+// The definition by archiving registration id (when above 0) or else by
+// history registration id, with the full names of both tables and the
+// history table's row-id column: 0, -414 without one, -437 for an untagged
+// description, the look-ups' errors, -51.
+int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid,
+                        int32_t history_regid, _ZE_ArchiveInfo* info);
