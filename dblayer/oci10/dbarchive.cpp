@@ -100,8 +100,8 @@ int DB_sp_archive_def_insert(_DB_ConnectionRecord* conn, int32_t archiving_regid
     return runBlock(
         conn, text.c_str(), 6, "Error executing stored procedure zel.archive_util.insert_archive",
         [&](DB_SDA_DEF* sda) {
-            int r = db_sda_bind_by_name(sda, ":archiving_regid", &archiving, 4, INT, nullptr,
-                                        nullptr);
+            int r =
+                db_sda_bind_by_name(sda, ":archiving_regid", &archiving, 4, INT, nullptr, nullptr);
             if (r == 0)
                 r = db_sda_bind_by_name(sda, ":history_regid", &history, 4, INT, nullptr, nullptr);
             if (r == 0)
@@ -138,8 +138,8 @@ int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid) {
     return DB_sp_archive_def_delete(conn, archiving_regid);
 }
 
-int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid,
-                        int32_t history_regid, _ZE_ArchiveInfo* info) {
+int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int32_t history_regid,
+                        _ZE_ArchiveInfo* info) {
     if (conn == nullptr || info == nullptr)
         return ZE_INVALID_POINTER;
     if (!db_archive_info_ok(info))
@@ -152,8 +152,8 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid,
     std::u16string sql = u"SELECT archiving_regid, history_regid, from_date, to_date,     "
                          u"archive_date,archive_flags FROM ";
     sql += archives;
-    sql += byArchiving ? u" WHERE archiving_regid = :search_id"
-                       : u" WHERE history_regid = :search_id";
+    sql +=
+        byArchiving ? u" WHERE archiving_regid = :search_id" : u" WHERE history_regid = :search_id";
     int32_t searchId = byArchiving ? archiving_regid : history_regid;
 
     dbsstate::Stmt st(conn);

@@ -19,9 +19,9 @@ struct _ZE_Registration;
 struct SQLStringBuilder;
 
 enum {
-    DB_ARCHIVE_UNSUPPORTED = -210,  // a predefined query kind that does not exist
-    DB_ARCHIVE_NOT_FOUND = -414,    // no archive definition for the table
-    DB_ARCHIVE_BAD_INFO = -437,     // an archive description without its tag
+    DB_ARCHIVE_UNSUPPORTED = -210,   // a predefined query kind that does not exist
+    DB_ARCHIVE_NOT_FOUND = -414,     // no archive definition for the table
+    DB_ARCHIVE_BAD_INFO = -437,      // an archive description without its tag
     DB_ARCHIVE_OTHER_DATABASE = -162 // a registration of another database
 };
 
@@ -46,8 +46,7 @@ int db_archive_info_ok(const _ZE_ArchiveInfo* info);
 // the result; the stream (when given) records the kind. -210 and a null
 // text for an unknown kind; -437 for kind 3 without a tagged description;
 // the registration look-up's error.
-int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn,
-                                              _DB_StreamRecord* stream,
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                               const _ZE_Registration* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text);
@@ -61,13 +60,13 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn,
 int db_make_archiving_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                           const _DB_StateSelect* selection,
                                           const _ZE_LayerRecord* layer, const WCHAR* table,
-                                          const WCHAR* owner, int32_t table_index,
-                                          int32_t capacity, WCHAR** text, int32_t reserved,
+                                          const WCHAR* owner, int32_t table_index, int32_t capacity,
+                                          WCHAR** text, int32_t reserved,
                                           SQLStringBuilder* builder);
 int S_make_archiving_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                    const _DB_StateSelect* selection,
-                                    const _ZE_LayerRecord* layer, const WCHAR* table,
-                                    const WCHAR* owner, int32_t table_index, SQLStringBuilder* sb);
+                                    const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
+                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
+                                    SQLStringBuilder* sb);
 // One branch's select list with the row-address flag set and the layer's
 // spatial column (when a layer is given).
 int S_add_archiving_version_select(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -88,5 +87,5 @@ int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
 // history registration id, with the full names of both tables and the
 // history table's row-id column: 0, -414 without one, -437 for an untagged
 // description, the look-ups' errors, -51.
-int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid,
-                        int32_t history_regid, _ZE_ArchiveInfo* info);
+int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int32_t history_regid,
+                        _ZE_ArchiveInfo* info);

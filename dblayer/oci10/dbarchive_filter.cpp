@@ -34,8 +34,8 @@ const int32_t kPredefinedStreamKind[] = {6, 7, 8};
 // The lineage range subquery both summaries share.
 int addLineageRange(_DB_ConnectionRecord* conn, SQLStringBuilder* sb) {
     ARC_TRY(db_SQLstring_addline(sb, "(SELECT  /*+  */ l.lineage_id ", nullptr));
-    ARC_TRY(db_SQLstring_addlineW(sb, u"FROM ", conn->instance_owner, u".state_lineages l ",
-                                  nullptr));
+    ARC_TRY(
+        db_SQLstring_addlineW(sb, u"FROM ", conn->instance_owner, u".state_lineages l ", nullptr));
     ARC_TRY(db_SQLstring_addline(sb, "WHERE l.lineage_name = ? AND ", nullptr));
     ARC_TRY(db_SQLstring_addline(sb, "l.lineage_id > ? AND ", nullptr));
     return db_SQLstring_addline(sb, "l.lineage_id <= ?) ", nullptr);
@@ -134,8 +134,7 @@ int db_archive_info_ok(const _ZE_ArchiveInfo* info) {
                : 0;
 }
 
-int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn,
-                                              _DB_StreamRecord* stream,
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                               const _ZE_Registration* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text) {
@@ -178,9 +177,9 @@ int S_add_archiving_version_select(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 }
 
 int S_make_archiving_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                    const _DB_StateSelect* selection,
-                                    const _ZE_LayerRecord* layer, const WCHAR* table,
-                                    const WCHAR* owner, int32_t table_index, SQLStringBuilder* sb) {
+                                    const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
+                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
+                                    SQLStringBuilder* sb) {
     return S_make_standard_version_filter_form(conn, stream, selection, layer, table, owner,
                                                table_index, &kArchivingForm, sb);
 }
@@ -197,8 +196,7 @@ int buildArchivingFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         return ZE_INVALID_PARAM_VALUE;
     if (stream != nullptr)
         ARC_TRY(sel_check_for_state_id(conn, stream, &sel->tables[table_index]));
-    return S_make_archiving_version_filter(conn, stream, sel, layer, table, owner, table_index,
-                                           sb);
+    return S_make_archiving_version_filter(conn, stream, sel, layer, table, owner, table_index, sb);
 }
 
 } // namespace
@@ -206,8 +204,8 @@ int buildArchivingFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
 int db_make_archiving_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                           const _DB_StateSelect* selection,
                                           const _ZE_LayerRecord* layer, const WCHAR* table,
-                                          const WCHAR* owner, int32_t table_index,
-                                          int32_t capacity, WCHAR** text, int32_t /*reserved*/,
+                                          const WCHAR* owner, int32_t table_index, int32_t capacity,
+                                          WCHAR** text, int32_t /*reserved*/,
                                           SQLStringBuilder* builder) {
     if (conn == nullptr || selection == nullptr || table == nullptr)
         return ZE_INVALID_POINTER;
@@ -224,8 +222,7 @@ int db_make_archiving_state_select_clause(_DB_ConnectionRecord* conn, _DB_Stream
         db_SQLstring_init_fixed(&sb, *text, static_cast<uint32_t>(capacity));
         if (capacity == 0x7fffffff)
             sb.unchecked = 1;
-        return buildArchivingFilter(conn, stream, selection, layer, table, owner, table_index,
-                                    &sb);
+        return buildArchivingFilter(conn, stream, selection, layer, table, owner, table_index, &sb);
     }
     sel_init_growable(&sb);
     const int rc =

@@ -211,9 +211,9 @@ TEST(ArchivePredefined, UnknownKindsUntaggedDescriptionsAndFailedLookUps) {
     }
     // Kind 3 needs a description.
     WCHAR* text = nullptr;
-    EXPECT_EQ(DB_registered_table_make_predefined_query(conn.get(), nullptr, &history, nullptr, 3,
-                                                        &text),
-              ZE_INVALID_POINTER);
+    EXPECT_EQ(
+        DB_registered_table_make_predefined_query(conn.get(), nullptr, &history, nullptr, 3, &text),
+        ZE_INVALID_POINTER);
     std::free(text);
 }
 
@@ -276,8 +276,8 @@ using Clause = int (*)(_DB_ConnectionRecord*, _DB_StreamRecord*, const _DB_State
 std::pair<int, std::u16string> clauseText(Clause clause, _DB_ConnectionRecord* conn,
                                           _DB_StreamRecord* stream, const Selection& s) {
     WCHAR* text = nullptr;
-    const int rc = clause(conn, stream, &s.sel, nullptr, s.table.c_str(), u"BOB", 0, 0, &text, 0,
-                          nullptr);
+    const int rc =
+        clause(conn, stream, &s.sel, nullptr, s.table.c_str(), u"BOB", 0, 0, &text, 0, nullptr);
     std::u16string out = S(text);
     std::free(text);
     return {rc, out};
@@ -316,9 +316,9 @@ TEST(ArchiveFilter, TheStandardFilterWithTheRowAddressInEveryBranch) {
     ASSERT_EQ(standard.first, 0);
     ASSERT_EQ(archiving.first, 0);
     EXPECT_EQ(standard.second.find(u"union_rowid"), std::u16string::npos);
-    std::u16string expected =
-        replaceAll(standard.second, u"b.ZEL_STATE_ID ", u"b.ZEL_STATE_ID,b.rowid union_rowid,0 "
-                                                        u"ZEL_STATE_ID ");
+    std::u16string expected = replaceAll(standard.second, u"b.ZEL_STATE_ID ",
+                                         u"b.ZEL_STATE_ID,b.rowid union_rowid,0 "
+                                         u"ZEL_STATE_ID ");
     expected = replaceAll(expected, u"0 ZEL_STATE_ID  FROM",
                           u"0 ZEL_STATE_ID,b.rowid union_rowid,0 ZEL_STATE_ID  FROM");
     expected = replaceAll(expected, u"a.ZEL_STATE_ID  FROM",
@@ -343,8 +343,8 @@ TEST(ArchiveFilter, TheClosingLineFollowsTheStreamsStorage) {
         {"a stream on a binary layer", true, ZE_LAYER_STORAGE_BINARY, 1, true},
         {"a stream on an ST_GEOMETRY layer", true, ZE_LAYER_STORAGE_SQL, 1, false},
         {"a stream on an SDO_GEOMETRY layer", true, ZE_LAYER_STORAGE_EXTERNAL, 1, false},
-        {"an SDO_GEOMETRY layer the query code does not close", true, ZE_LAYER_STORAGE_EXTERNAL,
-         0, true},
+        {"an SDO_GEOMETRY layer the query code does not close", true, ZE_LAYER_STORAGE_EXTERNAL, 0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,8 +388,8 @@ TEST(ArchiveFilter, OnlyTheStandardTypeAndACallersBufferCountedInBytes) {
               0);
     EXPECT_EQ(S(text), whole);
     EXPECT_EQ(db_make_archiving_state_select_clause(conn.get(), nullptr, &s.sel, nullptr,
-                                                    s.table.c_str(), u"BOB", 0, bytes - 2, &text,
-                                                    0, nullptr),
+                                                    s.table.c_str(), u"BOB", 0, bytes - 2, &text, 0,
+                                                    nullptr),
               -250);
     // A table index outside the selection.
     EXPECT_EQ(db_make_archiving_state_select_clause(conn.get(), nullptr, &s.sel, nullptr,
@@ -712,9 +712,9 @@ TEST(ArchiveFilter, EveryStateReadsTheRowsTheReplayedEditsLeave) {
             s.entry.registered_columns = 1;
             _DB_StreamRecord stream{};
             WCHAR* text = nullptr;
-            ASSERT_EQ(db_make_archiving_state_select_clause(in.get(), &stream, &s.sel, nullptr,
-                                                            s.table.c_str(), W(in.user.c_str()).c_str(),
-                                                            0, 0, &text, 0, nullptr),
+            ASSERT_EQ(db_make_archiving_state_select_clause(
+                          in.get(), &stream, &s.sel, nullptr, s.table.c_str(),
+                          W(in.user.c_str()).c_str(), 0, 0, &text, 0, nullptr),
                       0);
             const std::u16string filter = S(text);
             std::free(text);
@@ -722,10 +722,9 @@ TEST(ArchiveFilter, EveryStateReadsTheRowsTheReplayedEditsLeave) {
             // The business columns, as the history's fill selects them (the
             // state id stands twice in the list and is not selected by name).
             int rc = 0;
-            const auto got = runQuery(in.get(), u"SELECT OBJECTID, VAL FROM " + filter, 2,
-                                      {{0, ":source_state_id", t.id},
-                                       {0, ":source_lineage_name", t.lineage_name}},
-                                      &rc);
+            const auto got = runQuery(
+                in.get(), u"SELECT OBJECTID, VAL FROM " + filter, 2,
+                {{0, ":source_state_id", t.id}, {0, ":source_lineage_name", t.lineage_name}}, &rc);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(filter);
             using Pair = std::pair<int64_t, int64_t>; // row id, value
             std::multiset<Pair> rows;
@@ -745,8 +744,8 @@ TEST(ArchivePredefined, SummariesOfALineageSpanOnTheCluster) {
     NEED_INSTANCE(in);
     const Model model;
     makeVersionedTable(in, model);
-    const _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS",
-                                                u"OBJECTID");
+    const _ZE_Registration roads =
+        registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     const auto lineages = lineagesOf();
     struct Span {
         int64_t name, low, high;
@@ -781,11 +780,9 @@ TEST(ArchivePredefined, SummariesOfALineageSpanOnTheCluster) {
             const std::u16string sql = S(text);
             std::free(text);
             int rc = 0;
-            const auto got = runQuery(in.get(), sql, 4,
-                                      {{1, nullptr, span.name},
-                                       {2, nullptr, span.low},
-                                       {3, nullptr, span.high}},
-                                      &rc);
+            const auto got = runQuery(
+                in.get(), sql, 4,
+                {{1, nullptr, span.name}, {2, nullptr, span.low}, {3, nullptr, span.high}}, &rc);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(sql);
             std::vector<std::vector<int64_t>> expected;
             for (const auto& [row, r] : kind == 1 ? addsRef : deletesRef)
@@ -793,4 +790,161 @@ TEST(ArchivePredefined, SummariesOfALineageSpanOnTheCluster) {
             EXPECT_EQ(got, expected) << "kind " << kind; // in row-id order
         }
     }
+}
+
+namespace {
+
+// A DATE as the database gives it: century and year (each + 100), month,
+// day, hour, minute and second (each + 1).
+struct Day {
+    int year, month, day;
+};
+void dateBytes(const Day& d, unsigned char* out, bool end_of_day = false) {
+    out[0] = static_cast<unsigned char>(d.year / 100 + 100);
+    out[1] = static_cast<unsigned char>(d.year % 100 + 100);
+    out[2] = static_cast<unsigned char>(d.month);
+    out[3] = static_cast<unsigned char>(d.day);
+    out[4] = static_cast<unsigned char>(end_of_day ? 24 : 1);
+    out[5] = static_cast<unsigned char>(end_of_day ? 60 : 1);
+    out[6] = static_cast<unsigned char>(end_of_day ? 60 : 1);
+}
+
+// One version of a business row in the history table: from day, to day of
+// January 2021, 0 for the far future (the current version).
+struct Version {
+    int32_t row;
+    int from;
+    int to;
+};
+const Version kHistory[] = {{1, 1, 5},  {1, 5, 9},   {1, 9, 0}, {2, 2, 4}, {3, 3, 12},
+                            {3, 12, 0}, {4, 10, 11}, {5, 6, 0}, {6, 1, 2}, {6, 2, 3}};
+
+std::string dateText(int day) {
+    return day == 0 ? "TO_DATE('9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS')"
+                    : "TO_DATE('2021-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                          "','YYYY-MM-DD')";
+}
+
+// A day as a comparable number, the far future last.
+int order(int day) {
+    return day == 0 ? 1000 : day;
+}
+
+} // namespace
+
+TEST(ArchivePredefined, HistorySpanOfTheRowsValidInAWindow) {
+    Instance in;
+    NEED_INSTANCE(in);
+    const Model model;
+    makeVersionedTable(in, model);
+    int next = 1;
+    for (const Version& v : kHistory)
+        ASSERT_EQ(in.as("INSERT INTO ROADS_H VALUES (" + std::to_string(v.row) + ", " +
+                        std::to_string(v.row * 100) + ", " + dateText(v.from) + ", " +
+                        dateText(v.to) + ", " + std::to_string(next++) + ")"),
+                  0);
+    const _ZE_Registration history =
+        registration(8, W(in.user.c_str()).c_str(), u"ROADS_H", u"H_ROW_ID");
+    const _ZE_ArchiveInfo archive = archiveInfo(in.name("ROADS").c_str(), u"FROM_T", u"TO_T");
+    WCHAR* text = nullptr;
+    ASSERT_EQ(
+        DB_registered_table_make_predefined_query(in.get(), nullptr, &history, &archive, 3, &text),
+        0);
+    const std::u16string sql = S(text);
+    std::free(text);
+    // The span's dates come back as DATE bytes; compare their days.
+    for (auto [low, high] : {std::pair<int, int>{0, 31}, {4, 9}, {2, 3}, {11, 12}, {20, 25}}) {
+        SCOPED_TRACE("window (" + std::to_string(low) + ", " + std::to_string(high) + "]");
+        // The reference: the rows with a version that began or ended in the window.
+        std::map<int32_t, std::pair<int, int>> expected;
+        for (const Version& v : kHistory) {
+            const bool hit =
+                (v.from > low && v.from <= high) || (v.to != 0 && v.to > low && v.to <= high);
+            if (hit)
+                expected[v.row] = {0, 0};
+        }
+        // The first from date and the last to date of each row (0 the far future).
+        for (auto& [row, span] : expected) {
+            int first = -1, last = -1;
+            for (const Version& v : kHistory) {
+                if (v.row != row)
+                    continue;
+                if (first == -1 || v.from < first)
+                    first = v.from;
+                if (last == -1 || order(v.to) > order(last))
+                    last = v.to;
+            }
+            span = {first, last};
+        }
+        std::vector<Bind> binds(4);
+        for (int i = 0; i < 4; ++i) {
+            binds[static_cast<size_t>(i)].position = i + 1;
+            binds[static_cast<size_t>(i)].date = true;
+            dateBytes({2021, 1, 1}, binds[static_cast<size_t>(i)].bytes);
+            binds[static_cast<size_t>(i)].bytes[3] =
+                static_cast<unsigned char>(i % 2 == 0 ? (low == 0 ? 1 : low) : high);
+        }
+        // A low end of 0 stands for the last day of December.
+        if (low == 0)
+            for (int i : {0, 2})
+                dateBytes({2020, 12, 31}, binds[static_cast<size_t>(i)].bytes);
+        // Fetch the row id and the two dates as text for a readable compare.
+        std::u16string query = u"SELECT ZEL_ROW_ID, TO_NUMBER(TO_CHAR(MIN_FROM_DATE, 'YYYYMMDD')), "
+                               u"TO_NUMBER(TO_CHAR(MAX_TO_DATE, 'YYYYMMDD')) FROM (" +
+                               sql + u") ORDER BY 1";
+        int rc = 0;
+        const auto got = runQuery(in.get(), query, 3, binds, &rc);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(query);
+        std::vector<std::vector<int64_t>> want;
+        for (const auto& [row, span] : expected)
+            want.push_back(
+                {row, 20210100 + span.first, span.second == 0 ? 99991231 : 20210100 + span.second});
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(ArchiveDefinitions, WrittenReadByEitherRegistrationAndDeleted) {
+    Instance in;
+    NEED_INSTANCE(in);
+    const Model model;
+    makeVersionedTable(in, model);
+    _ZE_ArchiveInfo info = archiveInfo(u"", u"FROM_T", u"TO_T");
+    ASSERT_EQ(DB_sp_archive_def_insert(in.get(), 7, 8, 1600000000u, &info), 0);
+    EXPECT_EQ(in.rows("SELECT archiving_regid, history_regid, from_date, to_date, archive_date, "
+                      "archive_flags FROM " +
+                      in.role + ".zel_archives"),
+              (std::vector<std::string>{"7|8|FROM_T|TO_T|1600000000|0"}));
+    // A second archive of the same table is refused by the table's key.
+    EXPECT_NE(DB_sp_archive_def_insert(in.get(), 7, 8, 1600000001u, &info), 0);
+    db_transaction_commit(in.get());
+
+    for (auto [archiving, history] : {std::pair<int32_t, int32_t>{7, 0}, {0, 8}, {7, 99}}) {
+        SCOPED_TRACE("by " + std::to_string(archiving) + ", " + std::to_string(history));
+        _ZE_ArchiveInfo got = archiveInfo(u"stale", u"stale", u"stale");
+        ASSERT_EQ(DB_archive_get_info(in.get(), archiving, history, &got), 0);
+        EXPECT_EQ(S(got.archiving_table), in.name("ROADS"));
+        EXPECT_EQ(S(got.history_table), in.name("ROADS_H"));
+        EXPECT_EQ(S(got.from_date_name), u"FROM_T");
+        EXPECT_EQ(S(got.to_date_name), u"TO_T");
+        EXPECT_EQ(S(got.rowid_column), u"H_ROW_ID");
+        EXPECT_EQ(got.start_time, 1600000000);
+        EXPECT_EQ(got.archive_flags, 0);
+        EXPECT_TRUE(db_archive_info_ok(&got));
+    }
+    // No archive by these ids; an untagged description is refused unread.
+    _ZE_ArchiveInfo none = archiveInfo(u"", u"", u"");
+    EXPECT_EQ(DB_archive_get_info(in.get(), 0, 7, &none), -414);
+    EXPECT_EQ(DB_archive_get_info(in.get(), 8, 0, &none), -414);
+    std::memcpy(none.tag, "cRa", 4);
+    EXPECT_EQ(DB_archive_get_info(in.get(), 7, 0, &none), -437);
+    EXPECT_EQ(DB_sp_archive_def_insert(in.get(), 7, 8, 1, &none), -437);
+
+    ASSERT_EQ(DB_archive_delete(in.get(), 7), 0) << oradrv::toUtf8(in.get()->xerr.err_msg1) << " "
+                                                 << oradrv::toUtf8(in.get()->xerr.err_msg2);
+    db_transaction_commit(in.get());
+    EXPECT_TRUE(in.rows("SELECT archiving_regid FROM " + in.role + ".zel_archives").empty());
+    _ZE_ArchiveInfo gone = archiveInfo(u"", u"", u"");
+    EXPECT_EQ(DB_archive_get_info(in.get(), 7, 0, &gone), -414);
+    // Deleting what is not there again is no failure.
+    EXPECT_EQ(DB_archive_delete(in.get(), 7), 0);
 }

@@ -33,7 +33,7 @@ END
 $$;
 
 -- Removes the archive of an archiving table (none: nothing to remove).
-CREATE PROCEDURE archive_util.delete_archive(archiving_regid integer)
+CREATE PROCEDURE archive_util.delete_archive(archiving_regid numeric)
 LANGUAGE plpgsql AS $$
 BEGIN
   DELETE FROM zel_archives a WHERE a.archiving_regid = delete_archive.archiving_regid;
