@@ -17,6 +17,7 @@ struct _ZE_ArchiveInfo;
 struct _ZE_LayerRecord;
 struct _ZE_Registration;
 struct SQLStringBuilder;
+struct ZE_COLUMN_DEFW;
 
 enum {
     DB_ARCHIVE_UNSUPPORTED = -210,   // a predefined query kind that does not exist
@@ -89,3 +90,28 @@ int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
 // description, the look-ups' errors, -51.
 int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int32_t history_regid,
                         _ZE_ArchiveInfo* info);
+
+// ---- The history table ----------------------------------------------------------------------
+
+// Creates the history table of the registration: its table's columns (10-
+// digit integers widened to 38 digits, the row-id column NOT NULL), then the
+// from-date and to-date columns (NOT NULL dates), with the table's grants,
+// indexes (not the row-id index; each non-unique, named by the "_h" rule)
+// and check constraints. -162 a registration of another database, -210 a
+// table with a layer, raster or XML columns or a LONG RAW column, -322 bad
+// names; a failure after the table exists drops it again.
+int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                              const WCHAR* history_table, const WCHAR* from_column,
+                              const WCHAR* to_column);
+// Fills the history table from the state: every row of the business table
+// in that state with the given columns, the archiving time as its from date
+// (the description's start time when set and not in the future, else the
+// database's time), the far future as its to date and a history row id
+// from R<m> (restarted at 1); then the indexes R<m>_ZEL_TODATE (unique: one
+// current version per row) and H<m>_ZEL_ROWID_IDX, and the archive
+// definition. -437 an untagged description, -210 as for the creation,
+// -172 no such state, -51.
+int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
+                            const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
+                            const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
+                            int64_t state_id);

@@ -24,6 +24,7 @@
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsetup_tables.h"
@@ -947,4 +948,150 @@ TEST(ArchiveDefinitions, WrittenReadByEitherRegistrationAndDeleted) {
     EXPECT_EQ(DB_archive_get_info(in.get(), 7, 0, &gone), -414);
     // Deleting what is not there again is no failure.
     EXPECT_EQ(DB_archive_delete(in.get(), 7), 0);
+}
+
+namespace {
+
+// The states of the tree in STATES (the base state is the instance's own).
+void addStates(Instance& in) {
+    for (const TreeState& s : kTree) {
+        if (s.id == 0)
+            continue;
+        ASSERT_EQ(in.as("INSERT INTO STATES (state_id, owner, creation_time, closing_time, "
+                        "parent_state_id, lineage_name) VALUES (" +
+                        std::to_string(s.id) + ", '" + in.user + "', SYSDATE, SYSDATE, " +
+                        std::to_string(s.parent) + ", " + std::to_string(s.lineage_name) + ")"),
+                  0);
+    }
+}
+
+// The history table's registration as the server makes it: its row in
+// TABLE_REGISTRY and the row-id column it adds to the table.
+_ZE_Registration registerHistory(Instance& in, LONG id, const char* table) {
+    EXPECT_EQ(in.as("INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, "
+                    "rowid_column, object_flags, registration_date, config_keyword, minimum_id) "
+                    "VALUES (" +
+                    std::to_string(id) + ", '" + table + "', '" + in.user +
+                    "', 'H_ROW_ID', 1048578, 0, 'DEFAULTS', 1)"),
+              0);
+    EXPECT_EQ(in.as(std::string("ALTER TABLE ") + table + " ADD (h_row_id INTEGER NOT NULL)"), 0);
+    _ZE_Registration reg =
+        registration(id, W(in.user.c_str()).c_str(), W(table).c_str(), u"H_ROW_ID");
+    reg.flags = 0x100002;
+    return reg;
+}
+
+} // namespace
+
+TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
+    Instance in;
+    NEED_INSTANCE(in);
+    const Model model;
+    makeVersionedTable(in, model);
+    addStates(in);
+    ASSERT_EQ(in.as("CREATE INDEX ROADS_VAL_IX ON ROADS (val)"), 0);
+    ASSERT_EQ(in.as("CREATE UNIQUE INDEX R7_ZEL_ROWID_UK ON ROADS (objectid)"), 0);
+    _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    // No storage keyword: the instance keeps no DBTUNE table.
+    roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
+
+    // The history table: the business columns, the row ids NOT NULL, the two dates.
+    ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              0)
+        << oradrv::toUtf8(in.get()->xerr.err_msg1) << " "
+        << oradrv::toUtf8(in.get()->xerr.err_msg2);
+    const std::string schema = in.role;
+    EXPECT_EQ(in.rows("SELECT column_name, data_type, is_nullable FROM information_schema.columns "
+                      "WHERE table_schema = '" +
+                      schema + "' AND table_name = 'roads_hist' ORDER BY ordinal_position"),
+              (std::vector<std::string>{"objectid|numeric|NO", "val|numeric|YES",
+                                        "from_t|timestamp without time zone|NO",
+                                        "to_t|timestamp without time zone|NO"}));
+    // The value index comes along under its "_h" name; the row-id index does not.
+    EXPECT_EQ(in.rows("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = '" + schema +
+                      "' AND tablename = 'roads_hist' ORDER BY 1"),
+              (std::vector<std::string>{"roads_val_ix_h"}));
+    // A second history table of that name is refused.
+    EXPECT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              -62);
+    // Names that are no names, a registration of another database, a layer.
+    EXPECT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_H2").c_str(), u"FROM T",
+                                        u"TO_T"),
+              -322);
+    _ZE_Registration other = roads;
+    ZES_wstrcpy(other.database, u"elsewhere");
+    in.get()->server_link.database_name = nullptr;
+    std::u16string here = u"here";
+    in.get()->server_link.database_name = here.data();
+    EXPECT_EQ(DB_archive_create_history(in.get(), &other, in.name("ROADS_H2").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              -162);
+    in.get()->server_link.database_name = nullptr;
+    _ZE_Registration layered = roads;
+    layered.flags |= DB_REG_HAS_LAYER;
+    EXPECT_EQ(DB_archive_create_history(in.get(), &layered, in.name("ROADS_H2").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              -210);
+
+    // Filled from state 2 with a start time in the past: every row of the
+    // state, current from that time on, with history row ids 1, 2, ...
+    const _ZE_Registration history = registerHistory(in, 9, "ROADS_HIST");
+    ZE_COLUMN_DEFW columns[2] = {};
+    ZES_wstrcpy(columns[0].column_name, u"OBJECTID");
+    ZES_wstrcpy(columns[1].column_name, u"VAL");
+    _ZE_ArchiveInfo info = archiveInfo(u"", u"FROM_T", u"TO_T");
+    info.start_time = 1600000000;
+    ASSERT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history, &info, 2), 0)
+        << oradrv::toUtf8(in.get()->xerr.err_msg1) << " "
+        << oradrv::toUtf8(in.get()->xerr.err_msg2);
+    std::vector<std::string> expected;
+    for (const Row& r : model.rowsOf(2))
+        expected.push_back(std::to_string(std::get<0>(r)) + "|" + std::to_string(std::get<1>(r)) +
+                           "|" + std::to_string(1600000000) + "|9999-12-31 23:59:59");
+    EXPECT_EQ(in.rows("SELECT objectid, val, extract(epoch FROM from_t AT TIME ZONE "
+                      "current_setting('TimeZone'))::bigint, to_char(to_t, 'YYYY-MM-DD "
+                      "HH24:MI:SS') FROM " +
+                      schema + ".roads_hist ORDER BY objectid"),
+              expected);
+    EXPECT_EQ(in.rows("SELECT count(DISTINCT h_row_id), min(h_row_id), max(h_row_id) FROM " +
+                      schema + ".roads_hist"),
+              (std::vector<std::string>{std::to_string(expected.size()) + "|1|" +
+                                        std::to_string(expected.size())}));
+    EXPECT_EQ(in.rows("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = '" + schema +
+                      "' AND tablename = 'roads_hist' ORDER BY 1"),
+              (std::vector<std::string>{"h9_zel_rowid_idx", "r9_zel_todate", "roads_val_ix_h"}));
+    // One current version per business row.
+    EXPECT_NE(in.as("INSERT INTO ROADS_HIST VALUES (1, 7, SYSDATE, TO_DATE('9999-12-31 "
+                    "23:59:59','YYYY-MM-DD HH24:MI:SS'), 99)"),
+              0);
+    // The archive is described by either registration.
+    _ZE_ArchiveInfo got = archiveInfo(u"", u"", u"");
+    ASSERT_EQ(DB_archive_get_info(in.get(), 0, 9, &got), 0);
+    EXPECT_EQ(S(got.archiving_table), in.name("ROADS"));
+    EXPECT_EQ(S(got.history_table), in.name("ROADS_HIST"));
+    EXPECT_EQ(S(got.rowid_column), u"H_ROW_ID");
+    EXPECT_EQ(got.start_time, 1600000000);
+    ASSERT_EQ(DB_archive_delete(in.get(), 7), 0);
+    db_transaction_commit(in.get());
+    EXPECT_EQ(DB_archive_get_info(in.get(), 7, 0, &got), -414);
+
+    // A start time in the future is ignored: the database's time is used.
+    ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST2").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              0);
+    const _ZE_Registration history2 = registerHistory(in, 10, "ROADS_HIST2");
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    info.start_time = before + 86400 * 365;
+    ASSERT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history2, &info, 5), 0);
+    ASSERT_EQ(DB_archive_get_info(in.get(), 7, 0, &got), 0);
+    EXPECT_GE(got.start_time, before - 5);
+    EXPECT_LE(got.start_time, before + 60);
+    EXPECT_EQ(in.rows("SELECT count(*) FROM " + schema + ".roads_hist2"),
+              (std::vector<std::string>{std::to_string(model.rowsOf(5).size())}));
+    // A state that does not exist, an untagged description.
+    EXPECT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history2, &info, 77), -172);
+    std::memcpy(info.tag, "cRa", 4);
+    EXPECT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history2, &info, 5), -437);
 }
