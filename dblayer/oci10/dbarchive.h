@@ -13,6 +13,7 @@ struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _DB_StateSelect;
 struct _DB_StateSelectTable;
+struct _DB_ListSubquery;
 struct _ZE_ArchiveInfo;
 struct _ZE_LayerRecord;
 struct _ZE_Registration;
@@ -115,3 +116,13 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
                             const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
                             int64_t state_id);
+
+// Archives the changes of the states of the list into the archive's
+// history table (the server's archive look-up names it): the current
+// version of every row that the states changed or deleted is closed at the
+// archiving time, and the rows' versions the states left are added, current
+// from then on. The list is three copies of the states' subquery (bind
+// suffixes '1', '2', '3') with their values. -210 as for the creation, the
+// look-ups' errors, -51.
+int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                      LONG archive_time, const _DB_ListSubquery* list_subquery);

@@ -5,6 +5,7 @@
 // This build archives plain tables: a registration with a layer, a raster
 // column or XML columns, and a business table with a LONG RAW column (whose
 // values cannot travel through INSERT ... SELECT), are refused with -210.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -115,8 +116,8 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
         }
         WCHAR name[ZE_INDEX_NAME_LEN] = {0};
         db_make_history_index_name(d.index_name, name);
-        rc = DB_table_create_index(conn, history, columns.c_str(), 0, 0, name,
-                                   reg->config_keyword, DB_TABLE_BUSINESS);
+        rc = DB_table_create_index(conn, history, columns.c_str(), 0, 0, name, reg->config_keyword,
+                                   DB_TABLE_BUSINESS);
         if (rc == -63) {
             ZES_print_zelerr(conn->error_log, 0,
                              "Unable to duplicate index %U for table %U onto table %U because "
@@ -160,8 +161,8 @@ int stateQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WC
                const ZE_STATEINFO* state, std::vector<std::u16string>& names,
                std::u16string* text) {
     WCHAR* lineage = nullptr;
-    int rc = DB_state_lineage_string(conn, state, nullptr, reg->id, &lineage, 1, 0,
-                                     DB_LINEAGE_SOURCE);
+    int rc =
+        DB_state_lineage_string(conn, state, nullptr, reg->id, &lineage, 1, 0, DB_LINEAGE_SOURCE);
     if (rc != 0) {
         std::free(lineage);
         return rc;
@@ -356,9 +357,9 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
             return rc;
 
         // Every row of the state, current from the archiving time on.
-        const std::u16string fill = u"INSERT INTO " + std::u16string(history) + u" SELECT " +
-                                    list + u",:archiving_time,TO_DATE(" + wide(kFarFuture) +
-                                    u"),(" + sequence + u".nextval) FROM " + query;
+        const std::u16string fill = u"INSERT INTO " + std::u16string(history) + u" SELECT " + list +
+                                    u",:archiving_time,TO_DATE(" + wide(kFarFuture) + u"),(" +
+                                    sequence + u".nextval) FROM " + query;
         DB_SDA_DEF sda;
         std::memset(&sda, 0, sizeof sda);
         db_sda_init(conn, &sda);
@@ -399,6 +400,201 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
 
         return DB_sp_archive_def_insert(conn, reg->id, history_reg->id, static_cast<uint32_t>(when),
                                         info);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- Archiving the changes of states ----------------------------------------------------------
+
+namespace {
+
+// The list subquery's values bound by the names its text carries.
+struct ListBinds {
+    unsigned char values[3][3][kNumberBytes]; // per subquery: lineage name, state, start
+};
+
+int bindList(DB_SDA_DEF* sda, const std::u16string& sql, const _DB_ListSubquery* lists, int count,
+             ListBinds* b) {
+    for (int i = 0; i < count; ++i) {
+        const _DB_ListSubquery& q = lists[i];
+        toNumber(q.lineage_name, b->values[i][0]);
+        toNumber(q.state_id, b->values[i][1]);
+        toNumber(q.start_id, b->values[i][2]);
+        const struct {
+            const char* stem;
+            int value;
+        } names[] = {{":lineage_name", 0},
+                     {":state_id", 1},
+                     {":high_id", 1},
+                     {":start_id", 2},
+                     {":low_id", 2}};
+        for (const auto& n : names) {
+            char name[24];
+            std::snprintf(name, sizeof name, "%s%c", n.stem, q.bind_suffix);
+            if (sql.find(wide(name)) == std::u16string::npos)
+                continue;
+            const int rc = db_sda_bind_by_name(sda, name, b->values[i][n.value], kNumberBytes, VNU,
+                                               nullptr, nullptr);
+            if (rc != 0)
+                return rc;
+        }
+    }
+    return 0;
+}
+
+// Runs one statement of the archiving with the archiving time under `time`
+// and the list's values: 0, or -51 with the failure logged.
+int runArchiving(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* time,
+                 const uint8_t* date, const _DB_ListSubquery* lists, int count) {
+    DB_SDA_DEF sda;
+    std::memset(&sda, 0, sizeof sda);
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 1 + 3 * count;
+    ListBinds binds;
+    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, time, const_cast<uint8_t*>(date), 7, DAT, nullptr, nullptr);
+    if (rc == 0)
+        rc = bindList(&sda, sql, lists, count, &binds);
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "DB_registered_table_archive_table Execute error (%d).\n", rc);
+        ZES_print_zelerr(conn->error_log, 0, "SQL: %U\n", sql.c_str());
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    db_sda_free(&sda);
+    return 0;
+}
+
+// A name field of an outside record, terminated within its room.
+void copyField(WCHAR* out, const WCHAR* field, size_t room) {
+    size_t n = 0;
+    for (; n + 1 < room && field[n] != 0; ++n)
+        out[n] = field[n];
+    out[n] = 0;
+}
+
+} // namespace
+
+int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                      LONG archive_time, const _DB_ListSubquery* list_subquery) {
+    if (conn == nullptr || reg == nullptr || list_subquery == nullptr)
+        return ZE_INVALID_POINTER;
+    for (int i = 0; i < 3; ++i)
+        if (list_subquery[i].sql == nullptr)
+            return ZE_INVALID_POINTER;
+    if (!plainRegistration(reg))
+        return DB_ARCHIVE_UNSUPPORTED;
+    try {
+        // 1. The tables: A<n>, D<n>, the history table of the archive.
+        WCHAR business[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS];
+        DB_table_make_name(conn, reg->owner, reg->table, business);
+        db_make_adds_table_name(reg->id, reg->owner, adds);
+        db_make_deletes_table_name(reg->id, reg->owner, deletes);
+        typedef int (*ArchiveFind)(void* server_ctx, const WCHAR* table, const WCHAR* unused,
+                                   _ZE_ArchiveInfo* archive);
+        if (conn->server_link.CB_archive_find == nullptr)
+            return ZE_FAILURE;
+        _ZE_ArchiveInfo archive;
+        std::memset(&archive, 0, sizeof archive);
+        auto find = reinterpret_cast<ArchiveFind>(conn->server_link.CB_archive_find);
+        int rc = find(conn->server_link.server_ctx, business, nullptr, &archive);
+        if (rc != 0)
+            return rc;
+        WCHAR history[226], from[32], to[32];
+        copyField(history, archive.history_table, 226);
+        copyField(from, archive.from_date_name, 32);
+        copyField(to, archive.to_date_name, 32);
+        if ((rc = db_table_check_name(conn, history)) != 0 ||
+            (rc = db_column_check_name(conn, from)) != 0 ||
+            (rc = db_column_check_name(conn, to)) != 0)
+            return rc;
+        _ZE_Registration historyReg;
+        std::memset(&historyReg, 0, sizeof historyReg);
+        if ((rc = db_registration_find_by_name(conn, history, &historyReg)) != 0)
+            return rc;
+        if (!plainRegistration(&historyReg))
+            return DB_ARCHIVE_UNSUPPORTED;
+
+        // 2. The history columns but its row ids and dates, before and after the dates.
+        int16_t count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        rc = DB_table_describe(conn, history, &historyReg, &count, &defs);
+        if (rc != 0)
+            return rc;
+        std::u16string all, before, after;
+        bool pastDates = false;
+        for (int16_t i = 0; i < count; ++i) {
+            const WCHAR* name = defs[i].column_name;
+            if (ZES_wstrcasecmp(name, from) == 0 || ZES_wstrcasecmp(name, to) == 0) {
+                pastDates = true;
+                continue;
+            }
+            if (ZES_wstrcasecmp(name, historyReg.rowid_column) == 0)
+                continue;
+            std::u16string& part = pastDates ? after : before;
+            for (std::u16string* list : {&all, &part}) {
+                if (!list->empty())
+                    *list += u',';
+                *list += u"a.";
+                *list += name;
+            }
+        }
+        ZES_free(defs);
+        if (before.empty())
+            return ZE_INVALID_PARAM_VALUE;
+
+        const std::u16string rowid = reg->rowid_column;
+        const std::u16string q1 = list_subquery[0].sql, q2 = list_subquery[1].sql,
+                             q3 = list_subquery[2].sql;
+        // 3. The adds-table versions of the archived states not deleted within them.
+        const std::u16string archiving =
+            u" FROM " + std::u16string(adds) + u" a INNER JOIN (" + q1 +
+            u") SL ON a.ZEL_STATE_ID = SL.lineage_id  WHERE      NOT EXISTS (SELECT * FROM "
+            u"(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM " +
+            deletes + u" INNER JOIN (" + q2 +
+            u") SL2     ON DELETED_AT = SL2.lineage_id ) d      WHERE a." + rowid +
+            u" = d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID)";
+
+        LONG now = archive_time;
+        struct tm t;
+        std::memset(&t, 0, sizeof t);
+        ZES_localtime(static_cast<time_t>(now), &t);
+        uint8_t date[7];
+        db_zel_date_to_dbms(&t, date);
+
+        // 7. Close the current versions of the rows the states changed or deleted.
+        const std::u16string close =
+            u"UPDATE " + std::u16string(history) + u" SET " + to + u" = :1 WHERE " + to +
+            u" = to_date(" + wide(kFarFuture) + u") AND " + rowid + u" IN (SELECT " + rowid +
+            u" FROM " + adds + u" a      INNER JOIN (" + q1 +
+            u") SL ON a.ZEL_STATE_ID = SL.lineage_id  WHERE      NOT EXISTS (SELECT * FROM "
+            u"(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM " +
+            deletes + u" WHERE  DELETED_AT IN (" + q2 + u")) d      WHERE a." + rowid +
+            u" = d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID) UNION ALL SELECT "
+            u"ZEL_DELETES_ROW_ID FROM " +
+            deletes + u"      INNER JOIN (" + q3 +
+            u") SL2 ON DELETED_AT = SL2.lineage_id WHERE     ZEL_DELETES_ROW_ID NOT IN (SELECT "
+            u"a." +
+            rowid + u" FROM " + adds + u" a WHERE a.ZEL_STATE_ID = DELETED_AT))";
+        if ((rc = runArchiving(conn, close, ":1", date, list_subquery, 3)) != 0)
+            return rc;
+
+        // 8. Their new versions, current from the archiving time on.
+        WCHAR sequence[DB_NAME_OUT_UNITS];
+        db_make_rowid_sequence_name(historyReg.id, historyReg.owner, sequence);
+        std::u16string add = u"INSERT INTO " + std::u16string(history) + u" SELECT " +
+                             (after.empty() ? all : before) + u",:archiving_time,TO_DATE(" +
+                             wide(kFarFuture) + u"),         (" + sequence + u".nextval)";
+        if (!after.empty())
+            add += u", " + after;
+        add += u" " + archiving;
+        return runArchiving(conn, add, ":archiving_time", date, list_subquery, 2);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -1095,3 +1095,114 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     std::memcpy(info.tag, "cRa", 4);
     EXPECT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history2, &info, 5), -437);
 }
+
+namespace {
+
+// The archive the server's look-up answers for the archiving table.
+std::u16string gHistoryTable;
+int findArchive(void*, const WCHAR*, const WCHAR*, _ZE_ArchiveInfo* archive) {
+    *archive = archiveInfo(u"", u"FROM_T", u"TO_T");
+    ZES_wstrcpy(archive->history_table, gHistoryTable.c_str());
+    return 0;
+}
+
+// One history version in the reference: row, value, from, to (0: current).
+using HistoryRow = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+
+// The reference history after archiving the states from `from_state` (whose
+// rows the history holds) to `to_state` at time `when`.
+void archiveReference(std::multiset<HistoryRow>* history, const Model& m, int64_t from_state,
+                      int64_t to_state, int64_t when) {
+    const auto& old = m.seen.at(from_state);
+    const auto& now = m.seen.at(to_state);
+    std::multiset<HistoryRow> out;
+    for (const HistoryRow& h : *history) {
+        const int64_t row = std::get<0>(h);
+        auto o = old.find(static_cast<int32_t>(row));
+        auto n = now.find(static_cast<int32_t>(row));
+        const bool changed = n == now.end() || n->second != o->second;
+        if (std::get<3>(h) == 0 && changed)
+            out.emplace(row, std::get<1>(h), std::get<2>(h), when);
+        else
+            out.insert(h);
+    }
+    for (const auto& [row, v] : now) {
+        auto o = old.find(row);
+        if (o == old.end() || o->second != v)
+            out.emplace(row, v.first, when, 0);
+    }
+    *history = out;
+}
+
+} // namespace
+
+TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions) {
+    Instance in;
+    NEED_INSTANCE(in);
+    const Model model;
+    makeVersionedTable(in, model);
+    addStates(in);
+    _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
+    ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST").c_str(), u"FROM_T",
+                                        u"TO_T"),
+              0);
+    const _ZE_Registration history = registerHistory(in, 9, "ROADS_HIST");
+    ZE_COLUMN_DEFW columns[2] = {};
+    ZES_wstrcpy(columns[0].column_name, u"OBJECTID");
+    ZES_wstrcpy(columns[1].column_name, u"VAL");
+    _ZE_ArchiveInfo info = archiveInfo(u"", u"FROM_T", u"TO_T");
+    const int64_t t0 = 1600000000;
+    info.start_time = t0;
+    // The history holds the base state's rows.
+    ASSERT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history, &info, 0), 0);
+    std::multiset<HistoryRow> expected;
+    for (const Row& r : model.rowsOf(0))
+        expected.emplace(std::get<0>(r), std::get<1>(r), t0, 0);
+
+    gHistoryTable = in.name("ROADS_HIST");
+    in.get()->server_link.CB_archive_find = reinterpret_cast<DB_ServerCallback>(&findArchive);
+    // Archive lineage 1 in two steps: states 1 and 2 (row 1 updated twice,
+    // row 10 added and deleted again, row 2 deleted and added again), then 5.
+    struct Step {
+        int64_t start, state, when;
+    };
+    for (const Step& step : {Step{0, 2, t0 + 3600}, Step{2, 5, t0 + 7200}}) {
+        SCOPED_TRACE("states (" + std::to_string(step.start) + ", " + std::to_string(step.state) +
+                     "]");
+        const State state(step.state, 1, ancestorsOf(step.state));
+        _DB_ListSubquery lists[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            lists[i].bind_suffix = static_cast<char>('1' + i);
+            lists[i].use_binds = 1;
+            ASSERT_EQ(
+                DB_state_partial_sublineage_subquery(in.get(), &state.info, step.start, &lists[i]),
+                0);
+        }
+        const int rc = DB_registered_table_archive_table(in.get(), &roads,
+                                                         static_cast<LONG>(step.when), lists);
+        for (auto& l : lists)
+            std::free(l.sql);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(in.get()->xerr.err_msg1) << " "
+                         << oradrv::toUtf8(in.get()->xerr.err_msg2);
+        db_transaction_commit(in.get());
+        archiveReference(&expected, model, step.start, step.state, step.when);
+        std::multiset<HistoryRow> got;
+        for (const std::string& r :
+             in.rows("SELECT objectid, val, extract(epoch FROM from_t AT TIME ZONE "
+                     "current_setting('TimeZone'))::bigint, CASE WHEN to_t > DATE '9000-01-01' "
+                     "THEN 0 ELSE extract(epoch FROM to_t AT TIME ZONE "
+                     "current_setting('TimeZone'))::bigint END FROM " +
+                     in.role + ".roads_hist")) {
+            int64_t a = 0, b = 0, c = 0, d = 0;
+            ASSERT_EQ(std::sscanf(r.c_str(), "%ld|%ld|%ld|%ld", &a, &b, &c, &d), 4) << r;
+            got.emplace(a, b, c, d);
+        }
+        EXPECT_EQ(got, expected);
+        // Every history row has a row id of its own.
+        EXPECT_EQ(
+            in.rows("SELECT count(*) - count(DISTINCT h_row_id) FROM " + in.role + ".roads_hist"),
+            (std::vector<std::string>{"0"}));
+    }
+    in.get()->server_link.CB_archive_find = nullptr;
+}
