@@ -438,15 +438,17 @@ struct Admin {
 };
 
 // An instance of its own: a role with a schema of its name holding the
-// system tables, the layer connected as it; dropped at the end. One name for
-// the whole program, so that the statement texts of its tests are alike.
+// system tables, the layer connected as it; dropped at the end. The name is
+// the one the state-definition tests of the program give theirs (the tests
+// run one after the other, each dropping its instance), so that the texts
+// of making an instance are alike.
 struct Instance {
     std::string role, password, user;
     _DB_ConnectionRecord* conn = nullptr;
     bool ok = false;
 
     Instance() {
-        role = "sarc_" + std::to_string(static_cast<long>(getpid()));
+        role = "sdef_" + std::to_string(static_cast<long>(getpid()));
         for (char ch : role)
             user.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
         password = dbtest::randomPassword();
