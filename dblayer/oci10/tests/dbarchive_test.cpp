@@ -993,6 +993,7 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     addStates(in);
     ASSERT_EQ(in.as("CREATE INDEX ROADS_VAL_IX ON ROADS (val)"), 0);
     ASSERT_EQ(in.as("CREATE UNIQUE INDEX R7_ZEL_ROWID_UK ON ROADS (objectid)"), 0);
+    ASSERT_EQ(in.as("ALTER TABLE ROADS ADD CHECK (val >= 0)"), 0);
     _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     // No storage keyword: the instance keeps no DBTUNE table.
     roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
@@ -1064,6 +1065,9 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     EXPECT_EQ(in.rows("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = '" + schema +
                       "' AND tablename = 'roads_hist' ORDER BY 1"),
               (std::vector<std::string>{"h9_zel_rowid_idx", "r9_zel_todate", "roads_val_ix_h"}));
+    // The business table's check constraint holds for the history too.
+    EXPECT_NE(in.as("INSERT INTO ROADS_HIST VALUES (77, -1, SYSDATE, SYSDATE, 98)"), 0);
+    EXPECT_EQ(in.as("INSERT INTO ROADS_HIST VALUES (77, 1, SYSDATE, SYSDATE, 98)"), 0);
     // One current version per business row.
     EXPECT_NE(in.as("INSERT INTO ROADS_HIST VALUES (1, 7, SYSDATE, TO_DATE('9999-12-31 "
                     "23:59:59','YYYY-MM-DD HH24:MI:SS'), 99)"),
