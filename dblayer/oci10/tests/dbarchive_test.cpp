@@ -23,12 +23,14 @@
 #include "dbarchive.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsetup_tables.h"
 #include "dbsql_elements.h"
+#include "dbsrch_io.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "sql_string.h"
@@ -120,7 +122,10 @@ struct TextConn {
         rec->server_link.CB_registration_get_by_name =
             reinterpret_cast<DB_ServerCallback>(&roadsByName);
     }
-    ~TextConn() { db_state_select_release(rec.get()); }
+    ~TextConn() {
+        db_state_select_release(rec.get());
+        db_free_layers_cache(rec.get()); // the spatial join's look-ups
+    }
     _DB_ConnectionRecord* get() { return rec.get(); }
 };
 
@@ -1211,4 +1216,44 @@ TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions)
             (std::vector<std::string>{"0"}));
     }
     in.get()->server_link.CB_archive_find = nullptr;
+}
+
+TEST(ArchiveFilter, SinglePointSearchesNameTheDeletesTablesFirstIndexOnly) {
+    Pretty env(false);
+    TextConn conn;
+    _ZE_LayerRecord layer{};
+    layer.layer_id = 4;
+    layer.eflags = ZE_LAYER_STORAGE_BINARY;
+    layer.grid[0] = 1000;
+    ZES_wstrcpy(layer.owner, u"BOB");
+    ZES_wstrcpy(layer.table, u"ROADS");
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    for (int kind : {3, 4, 6, 7}) {
+        SCOPED_TRACE("query kind " + std::to_string(kind));
+        DB_SearchState search{};
+        search.query_type = kind;
+        search.storage = ZE_LAYER_STORAGE_BINARY;
+        _DB_StreamRecord stream{};
+        stream.conn = conn.get();
+        stream.layer = &layer;
+        stream.search = &search;
+        Selection s(2, kLineage, 2, 1);
+        auto text = [&](Clause clause) {
+            WCHAR* t = nullptr;
+            const int rc = clause(conn.get(), &stream, &s.sel, &layer, s.table.c_str(), u"BOB", 0,
+                                  0, &t, 0, nullptr);
+            std::u16string out = S(t);
+            std::free(t);
+            EXPECT_EQ(rc, 0);
+            return out;
+        };
+        const std::u16string standard = text(&db_make_state_select_clause);
+        const std::u16string archiving = text(&db_make_archiving_state_select_clause);
+        const bool points = kind == 6 || kind == 7;
+        const std::u16string both = u"/*+ HASH_AJ INDEX(BOB.D7 D7_IDX1) INDEX(BOB.D7 D7_PK) */";
+        const std::u16string first = u"/*+ HASH_AJ INDEX(BOB.D7 D7_IDX1) */";
+        EXPECT_EQ(archiving, points ? replaceAll(standard, both, first) : standard);
+        EXPECT_EQ(standard.find(both) != std::u16string::npos, points);
+        EXPECT_EQ(archiving.find(both), std::u16string::npos);
+    }
 }
