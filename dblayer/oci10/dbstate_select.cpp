@@ -216,8 +216,10 @@ namespace {
 // The state-id check of a stream's cached property list: a select list that
 // names ZEL_STATE_ID needs the state id described (a NUMBER fetched as
 // VARNUM). 0 or -12.
-int checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                    const _DB_StateSelectTable* entry) {
+} // namespace
+
+int sel_check_for_state_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                           const _DB_StateSelectTable* entry) {
     DB_SelectPropertyList* pl = stream->select_plist;
     if (pl == nullptr || (pl->flags & DB_SELECT_STATE_ID_FLAG) != 0 || entry->columns == nullptr)
         return 0;
@@ -252,6 +254,8 @@ int checkForStateId(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     return 0;
 }
 
+namespace {
+
 int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                 const _DB_StateSelect* selection, const _ZE_LayerRecord* layer, const WCHAR* table,
                 const WCHAR* owner, int32_t table_index, int32_t column_flag,
@@ -259,7 +263,7 @@ int buildFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     if (table_index < 0 || table_index >= selection->table_count || selection->tables == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     if (stream != nullptr) {
-        const int rc = checkForStateId(conn, stream, &selection->tables[table_index]);
+        const int rc = sel_check_for_state_id(conn, stream, &selection->tables[table_index]);
         if (rc != 0)
             return rc;
     }

@@ -37,6 +37,26 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
                                    const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
                                    SQLStringBuilder* sb);
+// A variant of the standard filter's text: its own branch select lists, the
+// NOT IN hint of single-point searches naming the deletes table's first
+// index only, and its own rule for the closing line (the archiving filter).
+struct _DB_StateSelectTable;
+struct DB_StdFilterForm {
+    int (*columns)(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                   const _DB_StateSelectTable* entry, const char* alias,
+                   const _ZE_LayerRecord* layer, SQLStringBuilder* sb);
+    bool single_index_hint;
+    bool (*closes)(const _DB_StreamRecord* stream, const _DB_StateSelect* selection);
+};
+int S_make_standard_version_filter_form(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                        const _DB_StateSelect* selection,
+                                        const _ZE_LayerRecord* layer, const WCHAR* table,
+                                        const WCHAR* owner, int32_t table_index,
+                                        const DB_StdFilterForm* form, SQLStringBuilder* sb);
+// The state-id check of a stream's cached property list (0 or -12): a
+// select list naming ZEL_STATE_ID gets the state id described once.
+int sel_check_for_state_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                           const _DB_StateSelectTable* entry);
 int S_make_standard_version_filter_insert(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                           const _DB_StateSelect* selection,
                                           const _ZE_LayerRecord* layer, const WCHAR* table,

@@ -203,7 +203,9 @@ int addSpatialWhere(SQLStringBuilder* sb, const SpatialParts& sp, const char* al
 }
 
 // The NOT IN subquery's opening line with its hint.
-int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp) {
+// The archiving form names the deletes table's first index only.
+int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
+             bool single_index) {
     if (!sp.on || !sp.points)
         return db_SQLstring_addline(sb, " NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID",
                                     nullptr);
@@ -214,6 +216,8 @@ int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp)
     SEL_TRY(db_SQLstring_concatW(sb, f.deletes));
     SEL_TRY(db_SQLstring_concat(sb, " "));
     SEL_TRY(db_SQLstring_concatW(sb, index));
+    if (single_index)
+        return db_SQLstring_addline(sb, ") */ ZEL_DELETES_ROW_ID", nullptr);
     SEL_TRY(db_SQLstring_concat(sb, ") INDEX("));
     SEL_TRY(db_SQLstring_concatW(sb, f.deletes));
     SEL_TRY(db_SQLstring_concat(sb, " "));
@@ -227,6 +231,20 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
                                    const _DB_StateSelect* sel, const _ZE_LayerRecord* layer,
                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
                                    SQLStringBuilder* sb) {
+    return S_make_standard_version_filter_form(conn, stream, sel, layer, table, owner, table_index,
+                                               nullptr, sb);
+}
+
+int S_make_standard_version_filter_form(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                        const _DB_StateSelect* sel, const _ZE_LayerRecord* layer,
+                                        const WCHAR* table, const WCHAR* owner, int32_t table_index,
+                                        const DB_StdFilterForm* form, SQLStringBuilder* sb) {
+    // The select list of a branch: the form's writer, else the plain list.
+    auto addBranchColumns = [&](const FilterParts& parts, const char* alias) {
+        return form != nullptr ? form->columns(conn, stream, parts.entry, alias, layer, sb)
+                               : addColumns(sb, parts, alias);
+    };
+    const bool singleIndexHint = form != nullptr && form->single_index_hint;
     FilterParts f{};
     SEL_TRY(prepare(&f, conn, stream, sel, table, owner, table_index));
     SpatialParts sp{};
@@ -236,7 +254,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     // The business table's rows that no state of the lineage deleted.
     SEL_TRY(db_SQLstring_concat(sb, "(SELECT "));
     SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addColumns(sb, f, "b"));
+    SEL_TRY(addBranchColumns(f, "b"));
     SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
     SEL_TRY(addSpatialFrom(sb, sp));
@@ -248,7 +266,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(addXPathWhere(sb, f, "b", sp.on));
     SEL_TRY(addWhereElements(sb, f, "b", true, true));
     SEL_TRY(db_SQLstring_addlineW(sb, u"b.", f.entry->row_id_column, nullptr));
-    SEL_TRY(addNotIn(sb, f, sp));
+    SEL_TRY(addNotIn(sb, f, sp, singleIndexHint));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));
     SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
@@ -259,7 +277,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     // The adds table's rows of the lineage that none of its states deleted.
     SEL_TRY(db_SQLstring_concat(sb, " UNION ALL SELECT "));
     SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addColumns(sb, f, "a"));
+    SEL_TRY(addBranchColumns(f, "a"));
     SEL_TRY(addSpatialColumns(sb, sp, false));
     SEL_TRY(db_SQLstring_concat(sb, " FROM "));
     SEL_TRY(addSpatialFrom(sb, sp));
@@ -277,7 +295,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(addWhereElements(sb, f, "a", true, true));
     SEL_TRY(
         db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));
-    SEL_TRY(addNotIn(sb, f, sp));
+    SEL_TRY(addNotIn(sb, f, sp, singleIndexHint));
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));
@@ -310,7 +328,8 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     }
 
     // The end: the closing line, unless the query code closes it itself.
-    if (stream != nullptr || sel->layer_table_versioned == 0)
+    if (form != nullptr ? form->closes(stream, sel)
+                        : (stream != nullptr || sel->layer_table_versioned == 0))
         SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
     return db_SQLstring_concatW(sb, f.entry->alias);
 }

@@ -1,0 +1,128 @@
+// History archiving of multiversioned tables: the archive definitions in
+// ZEL_archives (written through the archive_util package), the archiving
+// filter of a history table's initial fill, and the fixed summary queries
+// the server's predefined-query operation runs on versioned and history
+// tables. Every function returns 0 or a negative engine code.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct _DB_StateSelectTable;
+struct _DB_ListSubquery;
+struct _ZE_ArchiveInfo;
+struct _ZE_LayerRecord;
+struct _ZE_Registration;
+struct SQLStringBuilder;
+struct ZE_COLUMN_DEFW;
+
+enum {
+    DB_ARCHIVE_UNSUPPORTED = -210,   // a predefined query kind that does not exist
+    DB_ARCHIVE_NOT_FOUND = -414,     // no archive definition for the table
+    DB_ARCHIVE_BAD_INFO = -437,      // an archive description without its tag
+    DB_ARCHIVE_OTHER_DATABASE = -162 // a registration of another database
+};
+
+// Predefined query kinds and the stream kinds they record.
+enum {
+    DB_PREDEFINED_ADDS_SUMMARY = 1,    // stream kind 6
+    DB_PREDEFINED_DELETES_SUMMARY = 2, // stream kind 7
+    DB_PREDEFINED_HISTORY_SPAN = 3     // stream kind 8
+};
+
+// Registration flags of archiving.
+enum { DB_REG_ARCHIVING_TABLE = 0x40000, DB_REG_HISTORY_TABLE = 0x100000 };
+
+// 1 when the description carries its tag ('A', 'r', 'C', 0).
+int db_archive_info_ok(const _ZE_ArchiveInfo* info);
+
+// ---- Predefined queries ---------------------------------------------------------------
+
+// The text of predefined query `kind` on the registration (for kind 3 the
+// history table's, with the archive description naming the archiving
+// table) in a new growable buffer *text that the caller frees, whatever
+// the result; the stream (when given) records the kind. -210 and a null
+// text for an unknown kind; -437 for kind 3 without a tagged description;
+// the registration look-up's error.
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                              const _ZE_Registration* registration,
+                                              const _ZE_ArchiveInfo* archive, int32_t kind,
+                                              WCHAR** text);
+
+// ---- The archiving filter ---------------------------------------------------------------
+
+// As db_make_state_select_clause, with the capacity of a caller's buffer in
+// bytes (0x7fffffff: not checked) and select type 2 only (-66 otherwise):
+// the standard filter whose branches also carry the row address and state
+// id of a table with registered columns.
+int db_make_archiving_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                          const _DB_StateSelect* selection,
+                                          const _ZE_LayerRecord* layer, const WCHAR* table,
+                                          const WCHAR* owner, int32_t table_index, int32_t capacity,
+                                          WCHAR** text, int32_t reserved,
+                                          SQLStringBuilder* builder);
+int S_make_archiving_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                    const _DB_StateSelect* selection, const _ZE_LayerRecord* layer,
+                                    const WCHAR* table, const WCHAR* owner, int32_t table_index,
+                                    SQLStringBuilder* sb);
+// One branch's select list with the row-address flag set and the layer's
+// spatial column (when a layer is given).
+int S_add_archiving_version_select(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   const _DB_StateSelectTable* entry, const char* alias,
+                                   const _ZE_LayerRecord* layer, SQLStringBuilder* sb);
+
+// ---- Archive definitions ------------------------------------------------------------------
+
+// The call blocks of archive_util: insert the definition of an archive
+// (the description's date-column names, archive flags 0), delete it.
+int DB_sp_archive_def_insert(_DB_ConnectionRecord* conn, int32_t archiving_regid,
+                             int32_t history_regid, uint32_t archive_date,
+                             const _ZE_ArchiveInfo* info);
+int DB_sp_archive_def_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
+// Deletes the archive definition of the archiving table.
+int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid);
+// The definition by archiving registration id (when above 0) or else by
+// history registration id, with the full names of both tables and the
+// history table's row-id column: 0, -414 without one, -437 for an untagged
+// description, the look-ups' errors, -51.
+int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int32_t history_regid,
+                        _ZE_ArchiveInfo* info);
+
+// ---- The history table ----------------------------------------------------------------------
+
+// Creates the history table of the registration: its table's columns (10-
+// digit integers widened to 38 digits, the row-id column NOT NULL), then the
+// from-date and to-date columns (NOT NULL dates), with the table's grants,
+// indexes (not the row-id index; each non-unique, named by the "_h" rule)
+// and check constraints. -162 a registration of another database, -210 a
+// table with a layer, raster or XML columns or a LONG RAW column, -322 bad
+// names; a failure after the table exists drops it again.
+int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                              const WCHAR* history_table, const WCHAR* from_column,
+                              const WCHAR* to_column);
+// Fills the history table from the state: every row of the business table
+// in that state with the given columns, the archiving time as its from date
+// (the description's start time when set and not in the future, else the
+// database's time), the far future as its to date and a history row id
+// from R<m> (restarted at 1); then the indexes R<m>_ZEL_TODATE (unique: one
+// current version per row) and H<m>_ZEL_ROWID_IDX, and the archive
+// definition. -437 an untagged description, -210 as for the creation,
+// -172 no such state, -51.
+int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
+                            const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
+                            const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
+                            int64_t state_id);
+
+// Archives the changes of the states of the list into the archive's
+// history table (the server's archive look-up names it): the current
+// version of every row that the states changed or deleted is closed at the
+// archiving time, and the rows' versions the states left are added, current
+// from then on. The list is three copies of the states' subquery (bind
+// suffixes '1', '2', '3') with their values. -210 as for the creation, the
+// look-ups' errors, -51.
+int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                      LONG archive_time, const _DB_ListSubquery* list_subquery);
