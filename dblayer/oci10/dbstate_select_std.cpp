@@ -68,6 +68,13 @@ int addLineage(SQLStringBuilder* sb, const FilterParts& f) {
     return db_SQLstring_concatW(sb, f.sel->source_lineage);
 }
 
+// The deletes made in a state of the lineage, and the line's close.
+int addDeletedInLineage(SQLStringBuilder* sb, const FilterParts& f, const char* close) {
+    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
+    SEL_TRY(addLineage(sb, f));
+    return db_SQLstring_addline(sb, close, nullptr);
+}
+
 // [{MSQ}][{LFQ}][{KSQ}] of a FROM list.
 int addFromElements(SQLStringBuilder* sb, const FilterParts& f, bool multiset, bool keyset) {
     if (multiset && f.bound)
@@ -221,6 +228,31 @@ int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp)
     return db_SQLstring_addline(sb, ") */ ZEL_DELETES_ROW_ID", nullptr);
 }
 
+// The insert filters' middle: the business rows with no delete of the lineage
+// (outer-joined to d), and the opening of the adds branch up to its FROM list.
+int addUndeletedThenAdds(SQLStringBuilder* sb, const FilterParts& f, bool keyset) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
+                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
+    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
+    SEL_TRY(addColumns(sb, f, "a"));
+    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
+    return addFromElements(sb, f, false, keyset);
+}
+
+// The insert filters' test that an added row was not deleted in the lineage:
+// the subquery's opening line comes with its hint.
+int addAddsNotDeleted(SQLStringBuilder* sb, const FilterParts& f, const char* subquery) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
+                                  nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, subquery, nullptr));
+    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
+    SEL_TRY(addDeletesRestriction(sb, f, false));
+    return addDeletedInLineage(sb, f, ")) AND ");
+}
+
 } // namespace
 
 int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -251,9 +283,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(addNotIn(sb, f, sp));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SEL_TRY(addDeletedInLineage(sb, f, ") "));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID = 0)", nullptr));
 
     // The adds table's rows of the lineage that none of its states deleted.
@@ -281,9 +311,7 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
     SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SEL_TRY(addDeletedInLineage(sb, f, ") "));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID > 0)", nullptr));
 
     // The adds lineage condition.
@@ -337,33 +365,15 @@ int S_make_standard_version_filter_insert(_DB_ConnectionRecord* conn, _DB_Stream
     // The deletes of the lineage, not restricted to the log file: a derived
     // table cannot refer to LF beside it in the FROM list (the business rows
     // are restricted to it below all the same).
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) d, ", nullptr));
+    SEL_TRY(addDeletedInLineage(sb, f, ")) d, "));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "b", false, false));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
-                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
-    SEL_TRY(addColumns(sb, f, "a"));
-    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
-    SEL_TRY(addFromElements(sb, f, false, false));
+    SEL_TRY(addUndeletedThenAdds(sb, f, false));
     SEL_TRY(db_SQLstring_addlineW(sb, u" ", f.adds, u" a ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "a", false, false));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
-                                  nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID",
-                                 nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, false));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) AND ", nullptr));
+    SEL_TRY(addAddsNotDeleted(sb, f, "(SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID"));
     SEL_TRY(db_SQLstring_concat(sb, "a.ZEL_STATE_ID IN ("));
     SEL_TRY(addLineage(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
@@ -387,34 +397,17 @@ int S_make_standard_version_filter_insert_sl_join(_DB_ConnectionRecord* conn,
     SEL_TRY(db_SQLstring_addlineW(sb, u"(SELECT /*+ USE_HASH(", f.deletes_bare,
                                   u") */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) d, ", nullptr));
+    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addDeletedInLineage(sb, f, ")) d, "));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, "WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "b", false, true));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
-                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
-    SEL_TRY(addColumns(sb, f, "a"));
-    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
-    SEL_TRY(addFromElements(sb, f, false, true));
+    SEL_TRY(addUndeletedThenAdds(sb, f, true));
     SEL_TRY(db_SQLstring_addlineW(sb, u" ", f.adds, u" a,", conn->instance_owner,
                                   u".state_lineages SL ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "a", false, true));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
-                                  nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */  ZEL_DELETES_ROW_ID,ZEL_STATE_ID",
-                                 nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, false));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) AND ", nullptr));
+    SEL_TRY(addAddsNotDeleted(sb, f, "(SELECT /*+ HASH_AJ */  ZEL_DELETES_ROW_ID,ZEL_STATE_ID"));
     SEL_TRY(db_SQLstring_concat(sb, "a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = "));
     SEL_TRY(sel_add_int64(sb, sel->source_lineage_name));
     SEL_TRY(db_SQLstring_concat(sb, " AND SL.lineage_id <= "));
