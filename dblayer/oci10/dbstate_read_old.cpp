@@ -129,13 +129,18 @@ int parentageFailed(_DB_ConnectionRecord* conn, ParentageScan* s, int rc) {
 
 // ---- Row lineages ------------------------------------------------------------------------
 
-void closeOld(OldScan* s) {
+// Frees the scan's statement and its LONG RAW re-read.
+void freeStatements(OldScan* s) {
     if (s->sda_live)
         db_sda_free(&s->sda);
     s->sda_live = 0;
     if (s->reread_prepared)
         db_sda_free(&s->reread);
     s->reread_prepared = 0;
+}
+
+void closeOld(OldScan* s) {
+    freeStatements(s);
     if (s->lobs != nullptr)
         db_oci_LOB_free_descriptors(s->lobs, kRows);
     s->lobs = nullptr;
@@ -215,12 +220,7 @@ void fillOld(const OldRows& r, int i, ZE_STATEINFO* state) {
 // the prepare's code, -12, -51.
 int startOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, const WCHAR* where) {
     if (s->open) {
-        if (s->sda_live)
-            db_sda_free(&s->sda);
-        s->sda_live = 0;
-        if (s->reread_prepared)
-            db_sda_free(&s->reread);
-        s->reread_prepared = 0;
+        freeStatements(s);
         s->open = 0;
     }
     // The other form's locators go; this form's are made again.

@@ -253,6 +253,35 @@ int addAddsNotDeleted(SQLStringBuilder* sb, const FilterParts& f, const char* su
     return addDeletedInLineage(sb, f, ")) AND ");
 }
 
+// A branch of the standard filter: its select list and the start of its
+// FROM list, up to the branch's own table.
+int addBranchHead(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
+                  const char* alias) {
+    SEL_TRY(addSpatialColumns(sb, sp, true));
+    SEL_TRY(addColumns(sb, f, alias));
+    SEL_TRY(addSpatialColumns(sb, sp, false));
+    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
+    SEL_TRY(addSpatialFrom(sb, sp));
+    SEL_TRY(addXPathFrom(sb, f, sp.on));
+    return addFromElements(sb, f, true, true);
+}
+
+// A branch's WHERE clause up to its row test.
+int addBranchWhere(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
+                   const char* alias) {
+    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addSpatialWhere(sb, sp, alias));
+    SEL_TRY(addXPathWhere(sb, f, alias, sp.on));
+    return addWhereElements(sb, f, alias, true, true);
+}
+
+// The deletes a branch's row test reads: those of the lineage.
+int addBranchDeletes(SQLStringBuilder* sb, const FilterParts& f) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
+    SEL_TRY(addDeletesRestriction(sb, f, true));
+    return addDeletedInLineage(sb, f, ") ");
+}
+
 } // namespace
 
 int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -267,51 +296,29 @@ int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 
     // The business table's rows that no state of the lineage deleted.
     SEL_TRY(db_SQLstring_concat(sb, "(SELECT "));
-    SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addColumns(sb, f, "b"));
-    SEL_TRY(addSpatialColumns(sb, sp, false));
-    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
-    SEL_TRY(addSpatialFrom(sb, sp));
-    SEL_TRY(addXPathFrom(sb, f, sp.on));
-    SEL_TRY(addFromElements(sb, f, true, true));
+    SEL_TRY(addBranchHead(sb, f, sp, "b"));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
-    SEL_TRY(addSpatialWhere(sb, sp, "b"));
-    SEL_TRY(addXPathWhere(sb, f, "b", sp.on));
-    SEL_TRY(addWhereElements(sb, f, "b", true, true));
+    SEL_TRY(addBranchWhere(sb, f, sp, "b"));
     SEL_TRY(db_SQLstring_addlineW(sb, u"b.", f.entry->row_id_column, nullptr));
     SEL_TRY(addNotIn(sb, f, sp));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(addDeletedInLineage(sb, f, ") "));
+    SEL_TRY(addBranchDeletes(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID = 0)", nullptr));
 
     // The adds table's rows of the lineage that none of its states deleted.
     SEL_TRY(db_SQLstring_concat(sb, " UNION ALL SELECT "));
-    SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addColumns(sb, f, "a"));
-    SEL_TRY(addSpatialColumns(sb, sp, false));
-    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
-    SEL_TRY(addSpatialFrom(sb, sp));
-    SEL_TRY(addXPathFrom(sb, f, sp.on));
-    SEL_TRY(addFromElements(sb, f, true, true));
+    SEL_TRY(addBranchHead(sb, f, sp, "a"));
     SEL_TRY(db_SQLstring_addlineW(sb, f.adds, u" a", nullptr));
     if (slJoin) {
         SEL_TRY(db_SQLstring_concat(sb, ","));
         SEL_TRY(db_SQLstring_concatW(sb, conn->instance_owner));
         SEL_TRY(db_SQLstring_concat(sb, ".state_lineages SL"));
     }
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
-    SEL_TRY(addSpatialWhere(sb, sp, "a"));
-    SEL_TRY(addXPathWhere(sb, f, "a", sp.on));
-    SEL_TRY(addWhereElements(sb, f, "a", true, true));
+    SEL_TRY(addBranchWhere(sb, f, sp, "a"));
     SEL_TRY(
         db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));
     SEL_TRY(addNotIn(sb, f, sp));
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(addDeletedInLineage(sb, f, ") "));
+    SEL_TRY(addBranchDeletes(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID > 0)", nullptr));
 
     // The adds lineage condition.
