@@ -56,6 +56,13 @@ std::u16string dropViewText(const _ZE_Registration* reg) {
     return sqlf("DROP VIEW %U.%U", reg->owner, reg->view_name);
 }
 
+int dropView(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+    const std::u16string drop = dropViewText(reg);
+    return executeStatement(
+        conn, drop.c_str(),
+        sqlf("Unable to drop IMV view %U on table %U.%U", reg->view_name, reg->owner, reg->table));
+}
+
 // The adds table's columns, as the database describes them.
 struct Columns {
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -115,11 +122,7 @@ int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn,
                 // No view without its triggers: the caller sees the trigger's
                 // failure, not the drop's.
                 const ZE_ERRORW saved = conn->xerr;
-                const std::u16string drop = dropViewText(registration);
-                executeStatement(conn, drop.c_str(),
-                                 sqlf("Unable to drop IMV view %U on table %U.%U",
-                                      registration->view_name, registration->owner,
-                                      registration->table));
+                dropView(conn, registration);
                 conn->xerr = saved;
                 return rc;
             }
@@ -137,11 +140,7 @@ int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn,
     if ((registration->flags & kRegMultiversion) == 0)
         return kNotMultiversion;
     try {
-        const std::u16string drop = dropViewText(registration);
-        return executeStatement(conn, drop.c_str(),
-                                sqlf("Unable to drop IMV view %U on table %U.%U",
-                                     registration->view_name, registration->owner,
-                                     registration->table));
+        return dropView(conn, registration);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

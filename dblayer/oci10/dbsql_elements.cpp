@@ -140,6 +140,21 @@ int registeredRowAddress(_DB_ConnectionRecord* conn, const _DB_StateSelectTable*
     return 0;
 }
 
+// The row address and state id that blob fetches need: written when a
+// registered column asks for the row address, or when the caller does.
+int addRegisteredRowAddress(_DB_ConnectionRecord* conn, SQLStringBuilder* sb,
+                            const _DB_StateSelectTable* entry, const DB_SelectPropertyList* plist,
+                            const char* alias, bool asked) {
+    if (!entry->registered_columns)
+        return 0;
+    bool wanted = false;
+    SEL_TRY(registeredRowAddress(conn, entry, plist, &wanted));
+    if (!wanted && !asked)
+        return 0;
+    SEL_TRY(addRowAddress(sb, alias));
+    return addStateId(sb, alias);
+}
+
 } // namespace
 
 int db_is_string_empty(const WCHAR* text) {
@@ -238,14 +253,7 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
             first = false;
         }
         // 3. The row address and state id that blob fetches need.
-        if (entry->registered_columns) {
-            bool wanted = false;
-            SEL_TRY(registeredRowAddress(conn, entry, nullptr, &wanted));
-            if (wanted || row_address) {
-                SEL_TRY(addRowAddress(sb, alias));
-                SEL_TRY(addStateId(sb, alias));
-            }
-        }
+        SEL_TRY(addRegisteredRowAddress(conn, sb, entry, nullptr, alias, row_address != 0));
         SEL_TRY(db_SQLstring_concat(sb, " "));
         if (stAttributes)
             SEL_TRY(S_stgeom_add_aliased_attributes(stream, sb, alias, layerColumn, 0));
@@ -271,14 +279,7 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
             }
             first = false;
         }
-        if (entry->registered_columns) {
-            bool wanted = false;
-            SEL_TRY(registeredRowAddress(conn, entry, pl, &wanted));
-            if (wanted || row_address) {
-                SEL_TRY(addRowAddress(sb, alias));
-                SEL_TRY(addStateId(sb, alias));
-            }
-        }
+        SEL_TRY(addRegisteredRowAddress(conn, sb, entry, pl, alias, row_address != 0));
         // 4. What the property list adds.
         if (spatial_column != nullptr && !spatialWritten) {
             if (spatial_column[0] == 0) {
@@ -395,14 +396,7 @@ int S_add_column_list_update_nochg(_DB_ConnectionRecord* conn, _DB_StreamRecord*
             first = false;
         }
     }
-    if (entry->registered_columns) {
-        bool wanted = false;
-        SEL_TRY(registeredRowAddress(conn, entry, pl, &wanted));
-        if (wanted) {
-            SEL_TRY(addRowAddress(sb, alias));
-            SEL_TRY(addStateId(sb, alias));
-        }
-    }
+    SEL_TRY(addRegisteredRowAddress(conn, sb, entry, pl, alias, false));
     if (pl != nullptr) {
         const int p8 = pl->extra_positions[0], p20 = pl->extra_positions[1];
         if ((pl->flags & DB_PLIST_EXTRA_1) && p8 >= 0 && p8 < pl->name_count) {

@@ -30,6 +30,17 @@ DB_StateReads* reads(_DB_ConnectionRecord* conn) {
     return conn->state_reads;
 }
 
+int prepareStatement(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const WCHAR* sql, int32_t defines,
+                     int32_t binds) {
+    db_sda_init(conn, sda);
+    sda->ndfn_cols = defines;
+    sda->nbnd_cols = binds;
+    const int rc = db_sda_prepare_stmt(sda, sql);
+    if (rc != 0)
+        db_sda_free(sda);
+    return rc;
+}
+
 int32_t toSeconds(const uint8_t* date) {
     struct tm t;
     std::memset(&t, 0, sizeof t);
@@ -152,13 +163,9 @@ int S_cache_lineages(_DB_ConnectionRecord* conn, LineageCache* c) {
         return ZE_OUT_OF_SVMEM;
     }
     DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 2;
-    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&sda);
+    int rc = prepareStatement(conn, &sda, sql.c_str(), 2, 0);
+    if (rc != 0)
         return rc;
-    }
     uint8_t names[kRows][DB_VARNUM_SLOT], ids[kRows][DB_VARNUM_SLOT];
     auto fail = [&](int code) {
         db_sda_free(&sda);
@@ -277,14 +284,9 @@ int prepareLineageQuery(_DB_ConnectionRecord* conn, int by_state_id) {
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
-    db_sda_init(conn, &q.sda);
-    q.sda.ndfn_cols = 1;
-    q.sda.nbnd_cols = by_state_id ? 1 : 2;
-    int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&q.sda);
+    int rc = prepareStatement(conn, &q.sda, sql.c_str(), 1, by_state_id ? 1 : 2);
+    if (rc != 0)
         return rc;
-    }
     rc = db_sda_define_array_by_pos(&q.sda, 1, q.ids, DB_VARNUM_SLOT, VNU, nullptr, nullptr,
                                     DB_VARNUM_SLOT, nullptr);
     if (rc == 0 && !by_state_id)
@@ -595,11 +597,8 @@ int stateScan(_DB_ConnectionRecord* conn, int32_t scan_type, const WCHAR* where,
             s->rows = nullptr;
             return ZE_OUT_OF_SVMEM;
         }
-        db_sda_init(conn, &s->sda);
-        s->sda.ndfn_cols = old_layout ? 4 : 6;
-        int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+        int rc = prepareStatement(conn, &s->sda, sql.c_str(), old_layout ? 4 : 6, 0);
         if (rc != 0) {
-            db_sda_free(&s->sda);
             std::free(s->rows);
             s->rows = nullptr;
             return rc;
@@ -652,14 +651,9 @@ int S_query_states_table(_DB_ConnectionRecord* conn, const char* where, int64_t 
         } catch (const std::bad_alloc&) {
             return ZE_OUT_OF_SVMEM;
         }
-        db_sda_init(conn, &q.sda);
-        q.sda.ndfn_cols = 6;
-        q.sda.nbnd_cols = 1;
-        int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
-        if (rc != 0) {
-            db_sda_free(&q.sda);
+        int rc = prepareStatement(conn, &q.sda, sql.c_str(), 6, 1);
+        if (rc != 0)
             return rc;
-        }
         rc = db_sda_define_by_pos(&q.sda, 1, q.state_id, DB_VARNUM_SLOT, VNU, nullptr, nullptr,
                                   nullptr);
         if (rc == 0)
@@ -866,14 +860,9 @@ int DB_state_range_scan(_DB_ConnectionRecord* conn, int32_t scan_type, int64_t l
             } catch (const std::bad_alloc&) {
                 return ZE_OUT_OF_SVMEM;
             }
-            db_sda_init(conn, &s->sda);
-            s->sda.ndfn_cols = 6;
-            s->sda.nbnd_cols = 3;
-            int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
-            if (rc != 0) {
-                db_sda_free(&s->sda);
+            int rc = prepareStatement(conn, &s->sda, sql.c_str(), 6, 3);
+            if (rc != 0)
                 return rc;
-            }
             s->prepared = 1;
             s->hits = 1;
             ++conn->cache.cursors_used;

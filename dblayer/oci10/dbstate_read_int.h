@@ -114,6 +114,11 @@ namespace dbstread {
 // The connection's record, made on first use (null without memory).
 DB_StateReads* reads(_DB_ConnectionRecord* conn);
 
+// Sets the statement area up for one statement with the defines and binds it
+// wants, and prepares it: 0, or the prepare's code with the area freed again.
+int prepareStatement(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const WCHAR* sql, int32_t defines,
+                     int32_t binds);
+
 // Seconds since the epoch of an Oracle DATE, by local time.
 int32_t toSeconds(const uint8_t* date);
 int64_t toInt64(const uint8_t* varnum);

@@ -129,13 +129,18 @@ int parentageFailed(_DB_ConnectionRecord* conn, ParentageScan* s, int rc) {
 
 // ---- Row lineages ------------------------------------------------------------------------
 
-void closeOld(OldScan* s) {
+// Frees the scan's statement and its LONG RAW re-read.
+void freeStatements(OldScan* s) {
     if (s->sda_live)
         db_sda_free(&s->sda);
     s->sda_live = 0;
     if (s->reread_prepared)
         db_sda_free(&s->reread);
     s->reread_prepared = 0;
+}
+
+void closeOld(OldScan* s) {
+    freeStatements(s);
     if (s->lobs != nullptr)
         db_oci_LOB_free_descriptors(s->lobs, kRows);
     s->lobs = nullptr;
@@ -215,12 +220,7 @@ void fillOld(const OldRows& r, int i, ZE_STATEINFO* state) {
 // the prepare's code, -12, -51.
 int startOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, const WCHAR* where) {
     if (s->open) {
-        if (s->sda_live)
-            db_sda_free(&s->sda);
-        s->sda_live = 0;
-        if (s->reread_prepared)
-            db_sda_free(&s->reread);
-        s->reread_prepared = 0;
+        freeStatements(s);
         s->open = 0;
     }
     // The other form's locators go; this form's are made again.
@@ -256,11 +256,8 @@ int startOld(_DB_ConnectionRecord* conn, OldScan* s, OldReader form, const WCHAR
         closeOld(s);
         return ZE_OUT_OF_SVMEM;
     }
-    db_sda_init(conn, &s->sda);
-    s->sda.ndfn_cols = form == kLobReader ? 6 : 7;
-    int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+    int rc = prepareStatement(conn, &s->sda, sql.c_str(), form == kLobReader ? 6 : 7, 0);
     if (rc != 0) {
-        db_sda_free(&s->sda);
         closeOld(s);
         return rc;
     }
@@ -312,14 +309,9 @@ int rereadLongRaw(_DB_ConnectionRecord* conn, OldScan* s, int i, int32_t whole) 
         } catch (const std::bad_alloc&) {
             return ZE_OUT_OF_SVMEM;
         }
-        db_sda_init(conn, &s->reread);
-        s->reread.nbnd_cols = 1;
-        s->reread.ndfn_cols = 1;
-        int rc = db_sda_prepare_stmt(&s->reread, sql.c_str());
-        if (rc != 0) {
-            db_sda_free(&s->reread);
+        int rc = prepareStatement(conn, &s->reread, sql.c_str(), 1, 1);
+        if (rc != 0)
             return rc;
-        }
         s->reread_prepared = 1;
         if (db_sda_bind_by_name(&s->reread, ":row_id", s->reread_rowid, sizeof s->reread_rowid, STR,
                                 nullptr, nullptr) != 0) {
@@ -491,11 +483,8 @@ int db_state_parentage_scan(_DB_ConnectionRecord* conn, int32_t scan_type, int64
             closeParentage(s);
             return ZE_OUT_OF_SVMEM;
         }
-        db_sda_init(conn, &s->sda);
-        s->sda.ndfn_cols = 2;
-        int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+        int rc = prepareStatement(conn, &s->sda, sql.c_str(), 2, 0);
         if (rc != 0) {
-            db_sda_free(&s->sda);
             closeParentage(s);
             return rc;
         }

@@ -404,6 +404,56 @@ int db_state_select_has_set_operator(const _DB_StateSelect* selection, ZE_ERRLOG
 
 // ---- Lineage texts -------------------------------------------------------------------
 
+namespace {
+
+// A run of one lineage written with literal ids: lineage_id <= high and, when
+// low_op is given, lineage_id low_op low.
+struct LiteralRange {
+    int64_t name;
+    int64_t high;
+    const char* low_op;
+    int64_t low;
+};
+
+// The WHERE clause of a lineage text on STATE_LINEAGES l.
+int addLiteralWhere(SQLStringBuilder* sb, const LiteralRange& r) {
+    SEL_TRY(db_SQLstring_concat(sb, "WHERE l.lineage_name = "));
+    SEL_TRY(sel_add_int64(sb, r.name));
+    SEL_TRY(db_SQLstring_addline(sb, " AND ", nullptr));
+    SEL_TRY(db_SQLstring_concat(sb, "l.lineage_id <= "));
+    SEL_TRY(sel_add_int64(sb, r.high));
+    if (r.low_op != nullptr) {
+        SEL_TRY(db_SQLstring_addline(sb, " AND ", nullptr));
+        SEL_TRY(db_SQLstring_concat(sb, "l.lineage_id "));
+        SEL_TRY(db_SQLstring_concat(sb, r.low_op));
+        SEL_TRY(db_SQLstring_concat(sb, " "));
+        SEL_TRY(sel_add_int64(sb, r.low));
+    }
+    return db_SQLstring_eol(sb);
+}
+
+// The same run as a join predicate on STATE_LINEAGES SL (the lower bound is
+// always strict there), kept on the connection with the ids it was made for.
+int setLiteralJoin(DB_LineageJoin* join, const LiteralRange& r, int64_t state_id,
+                   int64_t ancestor) {
+    SEL_TRY(resetJoin(join));
+    SEL_TRY(db_SQLstring_concat(join->text, "SL.lineage_name = "));
+    SEL_TRY(sel_add_int64(join->text, r.name));
+    SEL_TRY(db_SQLstring_concat(join->text, " AND SL.lineage_id <= "));
+    SEL_TRY(sel_add_int64(join->text, r.high));
+    if (r.low_op != nullptr) {
+        SEL_TRY(db_SQLstring_concat(join->text, " AND SL.lineage_id > "));
+        SEL_TRY(sel_add_int64(join->text, r.low));
+    }
+    SEL_TRY(db_SQLstring_addline(join->text, " ", nullptr));
+    join->lineage_name = r.name;
+    join->state_id = state_id;
+    join->common_ancestor = ancestor;
+    return 0;
+}
+
+} // namespace
+
 int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
                             DB_StateListWriter, int32_t, WCHAR** text, int32_t use_binds,
                             int32_t difference, int32_t kind) {
@@ -427,17 +477,7 @@ int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
                                                 : "l.lineage_id <= :source_state_id",
                                       nullptr);
     } else if (rc == 0) {
-        rc = db_SQLstring_concat(&sb, "WHERE l.lineage_name = ");
-        if (rc == 0)
-            rc = sel_add_int64(&sb, state->lineage_name);
-        if (rc == 0)
-            rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-        if (rc == 0)
-            rc = db_SQLstring_concat(&sb, "l.lineage_id <= ");
-        if (rc == 0)
-            rc = sel_add_int64(&sb, state->state_id);
-        if (rc == 0)
-            rc = db_SQLstring_eol(&sb);
+        rc = addLiteralWhere(&sb, {state->lineage_name, state->state_id, nullptr, 0});
     }
     if (rc == 0 && kind == DB_LINEAGE_SOURCE)
         rc = setJoin(&conn->source_lineage_join,
@@ -473,24 +513,9 @@ int DB_state_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* a
     int rc = db_SQLstring_addline(&sb, "SELECT  /*+  */ l.lineage_id ", nullptr);
     if (rc == 0)
         rc = addOwnerTable(conn, &sb, ".state_lineages l ");
+    const LiteralRange range = {a->lineage_name, a->state_id, ">", ancestor};
     if (rc == 0 && kind == DB_SUBLINEAGE_LITERALS) {
-        rc = db_SQLstring_concat(&sb, "WHERE l.lineage_name = ");
-        if (rc == 0)
-            rc = sel_add_int64(&sb, a->lineage_name);
-        if (rc == 0)
-            rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-        if (rc == 0)
-            rc = db_SQLstring_concat(&sb, "l.lineage_id <= ");
-        if (rc == 0)
-            rc = sel_add_int64(&sb, a->state_id);
-        if (rc == 0)
-            rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-        if (rc == 0)
-            rc = db_SQLstring_concat(&sb, "l.lineage_id > ");
-        if (rc == 0)
-            rc = sel_add_int64(&sb, ancestor);
-        if (rc == 0)
-            rc = db_SQLstring_eol(&sb);
+        rc = addLiteralWhere(&sb, range);
     } else if (rc == 0) {
         const char* p = kind == DB_SUBLINEAGE_DIFF_BINDS ? "diff" : "source";
         rc =
@@ -504,24 +529,7 @@ int DB_state_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* a
         DB_LineageJoin* join = kind == DB_SUBLINEAGE_DIFF_BINDS ? &conn->diff_sublineage_join
                                                                 : &conn->source_sublineage_join;
         if (kind == DB_SUBLINEAGE_LITERALS) {
-            rc = resetJoin(join);
-            if (rc == 0)
-                rc = db_SQLstring_concat(join->text, "SL.lineage_name = ");
-            if (rc == 0)
-                rc = sel_add_int64(join->text, a->lineage_name);
-            if (rc == 0)
-                rc = db_SQLstring_concat(join->text, " AND SL.lineage_id <= ");
-            if (rc == 0)
-                rc = sel_add_int64(join->text, a->state_id);
-            if (rc == 0)
-                rc = db_SQLstring_concat(join->text, " AND SL.lineage_id > ");
-            if (rc == 0)
-                rc = sel_add_int64(join->text, ancestor);
-            if (rc == 0)
-                rc = db_SQLstring_addline(join->text, " ", nullptr);
-            join->lineage_name = a->lineage_name;
-            join->state_id = a->state_id;
-            join->common_ancestor = ancestor;
+            rc = setLiteralJoin(join, range, a->state_id, ancestor);
         } else if (kind == DB_SUBLINEAGE_DIFF_BINDS) {
             rc = setJoin(join,
                          "SL.lineage_name = :diff_lineage_name AND SL.lineage_id <= "
@@ -561,34 +569,11 @@ int DB_state_past_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEIN
     int rc = db_SQLstring_addline(&sb, "SELECT  /*+  */ l.lineage_id ", nullptr);
     if (rc == 0)
         rc = addOwnerTable(conn, &sb, ".state_lineages l ");
+    const LiteralRange range = {a->lineage_name, ancestor, nullptr, 0};
     if (rc == 0)
-        rc = db_SQLstring_concat(&sb, "WHERE l.lineage_name = ");
+        rc = addLiteralWhere(&sb, range);
     if (rc == 0)
-        rc = sel_add_int64(&sb, a->lineage_name);
-    if (rc == 0)
-        rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-    if (rc == 0)
-        rc = db_SQLstring_concat(&sb, "l.lineage_id <= ");
-    if (rc == 0)
-        rc = sel_add_int64(&sb, ancestor);
-    if (rc == 0)
-        rc = db_SQLstring_eol(&sb);
-    DB_LineageJoin* join = &conn->past_sublineage_join;
-    if (rc == 0)
-        rc = resetJoin(join);
-    if (rc == 0)
-        rc = db_SQLstring_concat(join->text, "SL.lineage_name = ");
-    if (rc == 0)
-        rc = sel_add_int64(join->text, a->lineage_name);
-    if (rc == 0)
-        rc = db_SQLstring_concat(join->text, " AND SL.lineage_id <= ");
-    if (rc == 0)
-        rc = sel_add_int64(join->text, ancestor);
-    if (rc == 0)
-        rc = db_SQLstring_addline(join->text, " ", nullptr);
-    join->lineage_name = a->lineage_name;
-    join->state_id = a->state_id;
-    join->common_ancestor = ancestor;
+        rc = setLiteralJoin(&conn->past_sublineage_join, range, a->state_id, ancestor);
     return handBack(&sb, rc, text);
 }
 
@@ -606,23 +591,7 @@ int DB_state_partial_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEIN
     if (rc == 0)
         rc = addOwnerTable(conn, &sb, ".state_lineages l ");
     if (rc == 0)
-        rc = db_SQLstring_concat(&sb, "WHERE l.lineage_name = ");
-    if (rc == 0)
-        rc = sel_add_int64(&sb, state->lineage_name);
-    if (rc == 0)
-        rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-    if (rc == 0)
-        rc = db_SQLstring_concat(&sb, "l.lineage_id <= ");
-    if (rc == 0)
-        rc = sel_add_int64(&sb, state->state_id);
-    if (rc == 0)
-        rc = db_SQLstring_addline(&sb, " AND ", nullptr);
-    if (rc == 0)
-        rc = db_SQLstring_concat(&sb, "l.lineage_id >= ");
-    if (rc == 0)
-        rc = sel_add_int64(&sb, start_id);
-    if (rc == 0)
-        rc = db_SQLstring_eol(&sb);
+        rc = addLiteralWhere(&sb, {state->lineage_name, state->state_id, ">=", start_id});
     return handBack(&sb, rc, text);
 }
 

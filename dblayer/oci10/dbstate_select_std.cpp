@@ -68,6 +68,13 @@ int addLineage(SQLStringBuilder* sb, const FilterParts& f) {
     return db_SQLstring_concatW(sb, f.sel->source_lineage);
 }
 
+// The deletes made in a state of the lineage, and the line's close.
+int addDeletedInLineage(SQLStringBuilder* sb, const FilterParts& f, const char* close) {
+    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
+    SEL_TRY(addLineage(sb, f));
+    return db_SQLstring_addline(sb, close, nullptr);
+}
+
 // [{MSQ}][{LFQ}][{KSQ}] of a FROM list.
 int addFromElements(SQLStringBuilder* sb, const FilterParts& f, bool multiset, bool keyset) {
     if (multiset && f.bound)
@@ -225,6 +232,61 @@ int addNotIn(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
     return db_SQLstring_addline(sb, ") */ ZEL_DELETES_ROW_ID", nullptr);
 }
 
+// The insert filters' middle: the business rows with no delete of the lineage
+// (outer-joined to d), and the opening of the adds branch up to its FROM list.
+int addUndeletedThenAdds(SQLStringBuilder* sb, const FilterParts& f, bool keyset) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
+                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
+    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
+    SEL_TRY(addColumns(sb, f, "a"));
+    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
+    return addFromElements(sb, f, false, keyset);
+}
+
+// The insert filters' test that an added row was not deleted in the lineage:
+// the subquery's opening line comes with its hint.
+int addAddsNotDeleted(SQLStringBuilder* sb, const FilterParts& f, const char* subquery) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
+                                  nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, subquery, nullptr));
+    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
+    SEL_TRY(addDeletesRestriction(sb, f, false));
+    return addDeletedInLineage(sb, f, ")) AND ");
+}
+
+// A branch of the standard filter: its select list and the start of its
+// FROM list, up to the branch's own table.
+template <typename Columns>
+int addBranchHead(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
+                  const char* alias, const Columns& columns) {
+    SEL_TRY(addSpatialColumns(sb, sp, true));
+    SEL_TRY(columns(f, alias));
+    SEL_TRY(addSpatialColumns(sb, sp, false));
+    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
+    SEL_TRY(addSpatialFrom(sb, sp));
+    SEL_TRY(addXPathFrom(sb, f, sp.on));
+    return addFromElements(sb, f, true, true);
+}
+
+// A branch's WHERE clause up to its row test.
+int addBranchWhere(SQLStringBuilder* sb, const FilterParts& f, const SpatialParts& sp,
+                   const char* alias) {
+    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addSpatialWhere(sb, sp, alias));
+    SEL_TRY(addXPathWhere(sb, f, alias, sp.on));
+    return addWhereElements(sb, f, alias, true, true);
+}
+
+// The deletes a branch's row test reads: those of the lineage.
+int addBranchDeletes(SQLStringBuilder* sb, const FilterParts& f) {
+    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
+    SEL_TRY(addDeletesRestriction(sb, f, true));
+    return addDeletedInLineage(sb, f, ") ");
+}
+
 } // namespace
 
 int S_make_standard_version_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -253,55 +315,29 @@ int S_make_standard_version_filter_form(_DB_ConnectionRecord* conn, _DB_StreamRe
 
     // The business table's rows that no state of the lineage deleted.
     SEL_TRY(db_SQLstring_concat(sb, "(SELECT "));
-    SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addBranchColumns(f, "b"));
-    SEL_TRY(addSpatialColumns(sb, sp, false));
-    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
-    SEL_TRY(addSpatialFrom(sb, sp));
-    SEL_TRY(addXPathFrom(sb, f, sp.on));
-    SEL_TRY(addFromElements(sb, f, true, true));
+    SEL_TRY(addBranchHead(sb, f, sp, "b", addBranchColumns));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
-    SEL_TRY(addSpatialWhere(sb, sp, "b"));
-    SEL_TRY(addXPathWhere(sb, f, "b", sp.on));
-    SEL_TRY(addWhereElements(sb, f, "b", true, true));
+    SEL_TRY(addBranchWhere(sb, f, sp, "b"));
     SEL_TRY(db_SQLstring_addlineW(sb, u"b.", f.entry->row_id_column, nullptr));
     SEL_TRY(addNotIn(sb, f, sp, singleIndexHint));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SEL_TRY(addBranchDeletes(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID = 0)", nullptr));
 
     // The adds table's rows of the lineage that none of its states deleted.
     SEL_TRY(db_SQLstring_concat(sb, " UNION ALL SELECT "));
-    SEL_TRY(addSpatialColumns(sb, sp, true));
-    SEL_TRY(addBranchColumns(f, "a"));
-    SEL_TRY(addSpatialColumns(sb, sp, false));
-    SEL_TRY(db_SQLstring_concat(sb, " FROM "));
-    SEL_TRY(addSpatialFrom(sb, sp));
-    SEL_TRY(addXPathFrom(sb, f, sp.on));
-    SEL_TRY(addFromElements(sb, f, true, true));
+    SEL_TRY(addBranchHead(sb, f, sp, "a", addBranchColumns));
     SEL_TRY(db_SQLstring_addlineW(sb, f.adds, u" a", nullptr));
     if (slJoin) {
         SEL_TRY(db_SQLstring_concat(sb, ","));
         SEL_TRY(db_SQLstring_concatW(sb, conn->instance_owner));
         SEL_TRY(db_SQLstring_concat(sb, ".state_lineages SL"));
     }
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
-    SEL_TRY(addSpatialWhere(sb, sp, "a"));
-    SEL_TRY(addXPathWhere(sb, f, "a", sp.on));
-    SEL_TRY(addWhereElements(sb, f, "a", true, true));
+    SEL_TRY(addBranchWhere(sb, f, sp, "a"));
     SEL_TRY(
         db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u", a.ZEL_STATE_ID)", nullptr));
     SEL_TRY(addNotIn(sb, f, sp, singleIndexHint));
     SEL_TRY(db_SQLstring_addline(sb, ",ZEL_STATE_ID ", nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, u" WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, true));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SEL_TRY(addBranchDeletes(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, "AND ZEL_STATE_ID > 0)", nullptr));
 
     // The adds lineage condition.
@@ -356,33 +392,15 @@ int S_make_standard_version_filter_insert(_DB_ConnectionRecord* conn, _DB_Stream
     // The deletes of the lineage, not restricted to the log file: a derived
     // table cannot refer to LF beside it in the FROM list (the business rows
     // are restricted to it below all the same).
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) d, ", nullptr));
+    SEL_TRY(addDeletedInLineage(sb, f, ")) d, "));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "b", false, false));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
-                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
-    SEL_TRY(addColumns(sb, f, "a"));
-    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
-    SEL_TRY(addFromElements(sb, f, false, false));
+    SEL_TRY(addUndeletedThenAdds(sb, f, false));
     SEL_TRY(db_SQLstring_addlineW(sb, u" ", f.adds, u" a ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "a", false, false));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
-                                  nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID",
-                                 nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, false));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) AND ", nullptr));
+    SEL_TRY(addAddsNotDeleted(sb, f, "(SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID"));
     SEL_TRY(db_SQLstring_concat(sb, "a.ZEL_STATE_ID IN ("));
     SEL_TRY(addLineage(sb, f));
     SEL_TRY(db_SQLstring_addline(sb, ") ", nullptr));
@@ -406,34 +424,17 @@ int S_make_standard_version_filter_insert_sl_join(_DB_ConnectionRecord* conn,
     SEL_TRY(db_SQLstring_addlineW(sb, u"(SELECT /*+ USE_HASH(", f.deletes_bare,
                                   u") */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, " WHERE DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) d, ", nullptr));
+    SEL_TRY(db_SQLstring_concat(sb, " WHERE "));
+    SEL_TRY(addDeletedInLineage(sb, f, ")) d, "));
     SEL_TRY(db_SQLstring_addlineW(sb, table, u" b ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, "WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "b", false, true));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" b.", f.entry->row_id_column,
-                                  u" = d.ZEL_DELETES_ROW_ID(+) AND ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "d.ZEL_STATE_ID IS NULL ", nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "UNION ALL ", nullptr));
-    SEL_TRY(db_SQLstring_concat(sb, "SELECT "));
-    SEL_TRY(addColumns(sb, f, "a"));
-    SEL_TRY(db_SQLstring_addline(sb, " FROM ", nullptr));
-    SEL_TRY(addFromElements(sb, f, false, true));
+    SEL_TRY(addUndeletedThenAdds(sb, f, true));
     SEL_TRY(db_SQLstring_addlineW(sb, u" ", f.adds, u" a,", conn->instance_owner,
                                   u".state_lineages SL ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
     SEL_TRY(addWhereElements(sb, f, "a", false, true));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" (a.", f.entry->row_id_column, u",a.ZEL_STATE_ID ) NOT IN ",
-                                  nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT /*+ HASH_AJ */  ZEL_DELETES_ROW_ID,ZEL_STATE_ID",
-                                 nullptr));
-    SEL_TRY(db_SQLstring_addlineW(sb, u" FROM ", f.deletes, nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, " WHERE ", nullptr));
-    SEL_TRY(addDeletesRestriction(sb, f, false));
-    SEL_TRY(db_SQLstring_concat(sb, "DELETED_AT IN ("));
-    SEL_TRY(addLineage(sb, f));
-    SEL_TRY(db_SQLstring_addline(sb, ")) AND ", nullptr));
+    SEL_TRY(addAddsNotDeleted(sb, f, "(SELECT /*+ HASH_AJ */  ZEL_DELETES_ROW_ID,ZEL_STATE_ID"));
     SEL_TRY(db_SQLstring_concat(sb, "a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = "));
     SEL_TRY(sel_add_int64(sb, sel->source_lineage_name));
     SEL_TRY(db_SQLstring_concat(sb, " AND SL.lineage_id <= "));

@@ -343,11 +343,8 @@ int DB_version_scan(_DB_ConnectionRecord* conn, int32_t scan_type, const WCHAR* 
             closeScan(s);
             return ZE_OUT_OF_SVMEM;
         }
-        db_sda_init(conn, &s->sda);
-        s->sda.ndfn_cols = kVersionColumns;
-        int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+        int rc = prepareStatement(conn, &s->sda, sql.c_str(), kVersionColumns, 0);
         if (rc != 0) {
-            db_sda_free(&s->sda);
             closeScan(s);
             return rc;
         }

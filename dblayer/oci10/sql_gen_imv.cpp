@@ -256,6 +256,21 @@ int deleteEntry(SQLStringBuilder* sql, const Names& n) {
     return 0;
 }
 
+// The new row version in the adds table, its values from :new (and the row id
+// as the kind of trigger takes it).
+int insertAdds(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+               const ZE_COLUMN_DEFW* columns, int32_t count, int32_t kind, const Names& n,
+               SQLStringBuilder* sql) {
+    int rc = line(sql, sqlf("INSERT INTO %U ", n.adds.c_str()));
+    if (rc == 0)
+        rc = piece(sql, u"VALUES (");
+    if (rc == 0)
+        rc = S_add_insert_value_list(conn, reg, columns, count, kind, sql);
+    if (rc == 0)
+        rc = line(sql, u"); ");
+    return rc;
+}
+
 int buildTrigger(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                  const _ZE_LayerRecord* layer, const ZE_COLUMN_DEFW* columns, int32_t count,
                  int32_t kind, SQLStringBuilder* sql) {
@@ -290,13 +305,7 @@ int buildTrigger(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         if (rc == 0)
             rc = line(sql, writable);
         if (rc == 0)
-            rc = line(sql, sqlf("INSERT INTO %U ", n.adds.c_str()));
-        if (rc == 0)
-            rc = piece(sql, u"VALUES (");
-        if (rc == 0)
-            rc = S_add_insert_value_list(conn, reg, columns, count, kind, sql);
-        if (rc == 0)
-            rc = line(sql, u"); ");
+            rc = insertAdds(conn, reg, columns, count, kind, n, sql);
         if (rc == 0)
             rc = line(sql, flag);
         if (rc == 0)
@@ -315,16 +324,8 @@ int buildTrigger(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         rc = lockCheck(sql, n);
     if (rc == 0)
         rc = line(sql, u"IF :old.zel_state_id != current_state THEN ");
-    if (kind == DB_IMV_UPDATE_TRIGGER) {
-        if (rc == 0)
-            rc = line(sql, sqlf("INSERT INTO %U ", n.adds.c_str()));
-        if (rc == 0)
-            rc = piece(sql, u"VALUES (");
-        if (rc == 0)
-            rc = S_add_insert_value_list(conn, reg, columns, count, kind, sql);
-        if (rc == 0)
-            rc = line(sql, u"); ");
-    }
+    if (rc == 0 && kind == DB_IMV_UPDATE_TRIGGER)
+        rc = insertAdds(conn, reg, columns, count, kind, n, sql);
     if (rc == 0)
         rc = deleteEntry(sql, n);
     if (rc == 0)

@@ -127,12 +127,49 @@ GBox deviceBox(cairo_t* cr, double halfWidth, double margin) {
                         *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), margin);
 }
 
+// Feeds a raster one contour after another, each closed back to its start.
+struct ContourFeed {
+    GRaster& raster;
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+
+    void moveTo(double x, double y) {
+        if (open)
+            raster.addLine(cx, cy, sx, sy);
+        sx = cx = x;
+        sy = cy = y;
+        open = true;
+    }
+    void lineTo(double x, double y) {
+        raster.addLine(cx, cy, x, y);
+        cx = x;
+        cy = y;
+        open = true;
+    }
+    void curveTo(const double c[6]) {
+        raster.addCurve(cx, cy, c);
+        cx = c[4];
+        cy = c[5];
+        open = true;
+    }
+    void close() {
+        if (open)
+            raster.addLine(cx, cy, sx, sy);
+        cx = sx;
+        cy = sy;
+        open = false;
+    }
+    void finish() {
+        if (open)
+            raster.addLine(cx, cy, sx, sy);
+    }
+};
+
 // Adds a cairo path (user space of m) to a raster, moved by (-ox, -oy)
 // device pixels; each contour is closed.
 void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t& m, double ox,
                 double oy) {
-    double sx = 0, sy = 0, cx = 0, cy = 0;
-    bool open = false;
+    ContourFeed feed{raster};
     auto device = [&](const cairo_path_data_t& p, double& x, double& y) {
         x = p.point.x;
         y = p.point.y;
@@ -144,43 +181,28 @@ void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t&
         const cairo_path_data_t* d = &path->data[i];
         switch (d->header.type) {
         case CAIRO_PATH_MOVE_TO:
-            if (open)
-                raster.addLine(cx, cy, sx, sy);
-            device(d[1], sx, sy);
-            cx = sx;
-            cy = sy;
-            open = true;
-            break;
         case CAIRO_PATH_LINE_TO: {
             double x, y;
             device(d[1], x, y);
-            raster.addLine(cx, cy, x, y);
-            cx = x;
-            cy = y;
-            open = true;
+            if (d->header.type == CAIRO_PATH_MOVE_TO)
+                feed.moveTo(x, y);
+            else
+                feed.lineTo(x, y);
             break;
         }
         case CAIRO_PATH_CURVE_TO: {
             double c[6];
             for (int k = 0; k < 3; ++k)
                 device(d[1 + k], c[2 * k], c[2 * k + 1]);
-            raster.addCurve(cx, cy, c);
-            cx = c[4];
-            cy = c[5];
-            open = true;
+            feed.curveTo(c);
             break;
         }
         case CAIRO_PATH_CLOSE_PATH:
-            if (open)
-                raster.addLine(cx, cy, sx, sy);
-            cx = sx;
-            cy = sy;
-            open = false;
+            feed.close();
             break;
         }
     }
-    if (open)
-        raster.addLine(cx, cy, sx, sy);
+    feed.finish();
 }
 
 // Glyph outlines kept by the calling thread for text drawn without
@@ -296,8 +318,7 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
 // (-ox, -oy) device pixels, to a raster as rasterPath adds cairo's path.
 void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, double ox,
                  double oy) {
-    double sx = 0, sy = 0, cx = 0, cy = 0;
-    bool open = false;
+    ContourFeed feed{raster};
     const double* p = g.pts.data();
     auto device = [&](double& x, double& y) {
         x = (p[0] + qx) / 256 - ox;
@@ -307,43 +328,28 @@ void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, d
     for (uint8_t op : g.ops) {
         switch (op) {
         case CAIRO_PATH_MOVE_TO:
-            if (open)
-                raster.addLine(cx, cy, sx, sy);
-            device(sx, sy);
-            cx = sx;
-            cy = sy;
-            open = true;
-            break;
         case CAIRO_PATH_LINE_TO: {
             double x, y;
             device(x, y);
-            raster.addLine(cx, cy, x, y);
-            cx = x;
-            cy = y;
-            open = true;
+            if (op == CAIRO_PATH_MOVE_TO)
+                feed.moveTo(x, y);
+            else
+                feed.lineTo(x, y);
             break;
         }
         case CAIRO_PATH_CURVE_TO: {
             double c[6];
             for (int k = 0; k < 3; ++k)
                 device(c[2 * k], c[2 * k + 1]);
-            raster.addCurve(cx, cy, c);
-            cx = c[4];
-            cy = c[5];
-            open = true;
+            feed.curveTo(c);
             break;
         }
         case CAIRO_PATH_CLOSE_PATH:
-            if (open)
-                raster.addLine(cx, cy, sx, sy);
-            cx = sx;
-            cy = sy;
-            open = false;
+            feed.close();
             break;
         }
     }
-    if (open)
-        raster.addLine(cx, cy, sx, sy);
+    feed.finish();
 }
 
 } // namespace

@@ -104,14 +104,11 @@ struct Selection {
     _DB_StateSelectTable entry{};
     _DB_StateSelect sel{};
     Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name) {
-        for (auto& n : names)
-            columns.push_back(n.data());
+        setColumns(names);
         lineage = lineage_text;
         entry.table_name = table.data();
         entry.registration_id = 7;
         entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
         entry.alias = alias.data();
         sel.select_type = type;
         sel.source_state_id = state;
@@ -120,6 +117,15 @@ struct Selection {
         sel.tables = &entry;
         sel.table_count = 1;
         sel.layer_table_index = -1;
+    }
+    // Another select list.
+    void setColumns(std::vector<std::u16string> list) {
+        names = std::move(list);
+        columns.clear();
+        for (auto& n : names)
+            columns.push_back(n.data());
+        entry.columns = columns.data();
+        entry.column_count = static_cast<int16_t>(columns.size());
     }
 };
 
@@ -964,12 +970,7 @@ TEST(SqlElements, ColumnListWithoutAStream) {
     Pretty env(false);
     TextConn conn;
     Selection s(2, u"", 2, 1);
-    s.names = {u"OBJECTID", u"ZEL_STATE_ID", u"COUNT(*)", u"null", u"VAL"};
-    s.columns.clear();
-    for (auto& n : s.names)
-        s.columns.push_back(n.data());
-    s.entry.columns = s.columns.data();
-    s.entry.column_count = 5;
+    s.setColumns({u"OBJECTID", u"ZEL_STATE_ID", u"COUNT(*)", u"null", u"VAL"});
     // The constant state 0 under b, the column under a; expressions stand as they are.
     EXPECT_EQ(columnList(conn.get(), nullptr, s.entry, "b", 0),
               u"b.OBJECTID,0 ZEL_STATE_ID,COUNT(*),null,b.VAL ");
@@ -1020,12 +1021,7 @@ TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
     Pretty env(false);
     TextConn conn;
     Selection s(2, u"", 2, 1);
-    s.names = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"};
-    s.columns.clear();
-    for (auto& n : s.names)
-        s.columns.push_back(n.data());
-    s.entry.columns = s.columns.data();
-    s.entry.column_count = 4;
+    s.setColumns({u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"});
     // Described: VAL, OBJECTID, the state id, a column not selected, the shape.
     std::vector<std::u16string> described{u"VAL", u"OBJECTID", u"ZEL_STATE_ID", u"OTHER", u"SHAPE"};
     std::vector<WCHAR*> names;
@@ -1398,11 +1394,7 @@ void spatialReadsOfEveryState(const std::vector<shptest::ShapeRecord>& records, 
                         s.table = u"ZEL.ROADS";
                         s.rowid = u"SHAPE";
                         s.alias = u"V__952";
-                        s.names = {u"SHAPE", u"VAL", u"ZEL_STATE_ID"};
-                        s.columns.clear();
-                        for (auto& n : s.names)
-                            s.columns.push_back(n.data());
-                        s.entry.columns = s.columns.data();
+                        s.setColumns({u"SHAPE", u"VAL", u"ZEL_STATE_ID"});
                         s.entry.table_name = s.table.data();
                         s.entry.row_id_column = s.rowid.data();
                         s.entry.alias = s.alias.data();
@@ -1480,12 +1472,7 @@ TEST(SqlElements, UpdateNoChangeListWritesTheUncomparableColumnsAsConstants) {
     Pretty env(false);
     TextConn conn;
     Selection s(8, u"", 2, 1);
-    s.names = {u"OBJECTID", u"SHAPE", u"ZE_ANNO_CAD_DATA", u"SHAPE2", u"ZEL_STATE_ID"};
-    s.columns.clear();
-    for (auto& n : s.names)
-        s.columns.push_back(n.data());
-    s.entry.columns = s.columns.data();
-    s.entry.column_count = 5;
+    s.setColumns({u"OBJECTID", u"SHAPE", u"ZE_ANNO_CAD_DATA", u"SHAPE2", u"ZEL_STATE_ID"});
     auto list = [&](const char* alias, int sdo, _DB_StreamRecord* stream) {
         SQLStringBuilder sb{nullptr, 0, 0, 1, 0, 0};
         EXPECT_EQ(

@@ -90,16 +90,22 @@ std::vector<uint8_t> inflate(const std::vector<uint8_t>& stream, size_t n, bool&
     return out;
 }
 
+// The case compressed into a buffer of room bytes: the stream, empty when
+// it was refused.
+std::vector<uint8_t> compressed(const Case& c, size_t room) {
+    std::vector<uint8_t> stream(room);
+    stream.resize(
+        rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(), stream.size()));
+    return stream;
+}
+
 } // namespace
 
 TEST(RdFlatDeflateTest, InflatesToTheBytesGiven) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
-        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
-                                       stream.size());
-        ASSERT_GT(n, 0u);
-        stream.resize(n);
+        const std::vector<uint8_t> stream = compressed(c, c.bytes.size() * 2 + 1024);
+        ASSERT_GT(stream.size(), 0u);
         bool ok = false;
         EXPECT_EQ(inflate(stream, c.bytes.size(), ok), c.bytes);
         EXPECT_TRUE(ok);
@@ -119,9 +125,7 @@ TEST(RdFlatDeflateTest, FlatColourCompressesToAFraction) {
             return std::string(k.name) == bound.name;
         });
         ASSERT_NE(c, all.end());
-        std::vector<uint8_t> stream(c->bytes.size() + 1024);
-        const size_t n = rdFlatDeflate(c->bytes.data(), c->bytes.size(), c->bpp, c->line,
-                                       stream.data(), stream.size());
+        const size_t n = compressed(*c, c->bytes.size() + 1024).size();
         ASSERT_GT(n, 0u);
         EXPECT_LE(n * 100, c->bytes.size() * bound.percent);
     }
@@ -130,9 +134,7 @@ TEST(RdFlatDeflateTest, FlatColourCompressesToAFraction) {
 TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> stream(c.bytes.size() * 2 + 1024);
-        const size_t n = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
-                                       stream.size());
+        const size_t n = compressed(c, c.bytes.size() * 2 + 1024).size();
         ASSERT_GT(n, 0u);
         // Every cap short of the stream is refused without a byte written
         // past it; the exact size is enough.
