@@ -442,6 +442,24 @@ int set_stream_spec(srvr_info* handle, LONG spec[SV_STREAM_SPEC_COUNT]) {
     return 0;
 }
 
+int stream_check_active_layers(srvr_info* handle, LONG layer_id) {
+    for (const _SV_StreamRecord* s = handle->streams; s != nullptr; s = s->next) {
+        // A query holds its layer from its execution on (a query only
+        // defined does not: its execution then meets what became of it).
+        const _ZE_LayerRecord* queried =
+            s->query != nullptr && s->query->executed ? S_query_shape_layer(s) : nullptr;
+        if (queried != nullptr && queried->layer_id == layer_id)
+            return SV_LAYER_IN_USE;
+        const SvEditStream* e = s->edit;
+        if (e == nullptr || e->layers == nullptr)
+            continue;
+        for (SHORT i = 0; i < e->row.num_columns; ++i)
+            if (e->layers[i] != nullptr && e->layers[i]->layer_id == layer_id)
+                return SV_LAYER_IN_USE;
+    }
+    return 0;
+}
+
 int stream_check_active_table(srvr_info* handle, LONG registration_id) {
     for (const _SV_StreamRecord* s = handle->streams; s != nullptr; s = s->next)
         if (registration_id != 0 && s->activeTable == registration_id)

@@ -82,4 +82,7 @@ void stream_pool_buffer_put(srvr_info* handle, SvPoolEntry** slot);
 int stream_get_buffers(_SV_StreamRecord* stream, LONG row_type);
 void update_buffer_stats(_SV_StreamRecord* stream);
 
+// -21 when an open stream of the connection edits a column of the layer or
+// has executed a query of it, else 0.
+int stream_check_active_layers(srvr_info* handle, LONG layer_id);
 int stream_check_active_table(srvr_info* handle, LONG registration_id);

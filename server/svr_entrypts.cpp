@@ -30,6 +30,7 @@
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_stream_stats.h"
+#include "svr_svrconfig.h"
 #include "svr_table_index.h"
 #include "svr_vlbtable.h"
 #include "zelalloc.h"
@@ -1188,6 +1189,8 @@ SV_HANDLES(LocatorGetInfoList, SV_locator_get_info_list)
 SV_HANDLES(TableAddLocator, SV_table_add_locator)
 SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
+// The server configuration (svr_svrconfig.cpp).
+SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
 #undef SV_HANDLES
 
 } // namespace

@@ -1,6 +1,7 @@
 // Layer creation, alteration and removal, and the writers of the layer
 // definitions.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbinstance_io.h"
@@ -18,6 +19,7 @@
 #include "dbtrans_io.h"
 #include "dbutil.h"
 #include "shared.h"
+#include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
@@ -500,6 +502,13 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
     // The cache entry goes with the layer: work on a copy.
     _ZE_LayerRecord layer = *found;
     const LONG id = layer.layer_id;
+    // A layer that a stream of this connection still reads or edits stays.
+    rc = stream_check_active_layers(handle, id);
+    if (rc != 0) {
+        keepCode(handle, rc);
+        rollback(handle);
+        return rc;
+    }
     rc = svLockLayerExclusive(handle, id);
     if (rc != 0)
         return rc;
@@ -945,5 +954,27 @@ int layer_alter_extent(srvr_info* handle, const _ZE_LayerRecord* layer) {
     db_remove_cached_layer(handle->dbConnection, layer->layer_id);
     if (handle->sharedState != nullptr)
         SM_layer_touch(handle->sharedState, layer->layer_id);
+    // The view layers built on the layer (directly or through other view
+    // layers) show its features: they take the grown extent too, in the
+    // same unit of work.
+    LONG count = 0;
+    LONG* views = nullptr;
+    rc = S_get_view_layer_ids(handle, layer->layer_id, &count, &views);
+    for (LONG i = 0; i < count && rc == 0; ++i) {
+        rc = DB_sp_layers_def_update_extent(handle->dbConnection, views[i], envelope, ranges);
+        if (rc == 0) {
+            db_remove_cached_layer(handle->dbConnection, views[i]);
+            if (handle->sharedState != nullptr)
+                SM_layer_touch(handle->sharedState, views[i]);
+        }
+    }
+    std::free(views);
+    if (rc == DB_CONNECTION_LOST)
+        return rc;
+    if (rc != 0) {
+        keepXerr(handle, rc);
+        rollback(handle);
+        return rc == ZE_LAYER_NO_PERMISSIONS || rc == ZE_OUT_OF_SVMEM ? rc : ZE_DBMS_ERROR;
+    }
     return commit(handle);
 }

@@ -217,8 +217,9 @@ int convert_binary_layer(srvr_info* handle, const WCHAR* table, const WCHAR* col
         return rc;
     if ((rc = stream_check_active_table(handle, reg.id)) != 0)
         return rc;
-    if (handle->sharedState != nullptr &&
-        (rc = SM_lock_add(handle->sharedState, layer.layer_id, 1, nullptr)) != 0) {
+    if ((rc = stream_check_active_layers(handle, layer.layer_id)) != 0 ||
+        (handle->sharedState != nullptr &&
+         (rc = SM_lock_add(handle->sharedState, layer.layer_id, 1, nullptr)) != 0)) {
         svlayer::keepCode(handle, rc);
         svlayer::rollback(handle);
         return rc;

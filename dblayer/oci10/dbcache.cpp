@@ -72,6 +72,7 @@ const char* const kFixedNames[DB_CUR_COUNT] = {
     "check_instance_tlm",
     "get_instance_tlm",
     "ST_GEOM Auth SRID",
+    "%U.version_util.flag_mvtable_modified Query",
 };
 
 void printVerbose(_DB_ConnectionRecord* conn, const char* format, ...) {
@@ -497,7 +498,10 @@ void db_cache_generic_free(DB_GenericCursor* node, ZE_ERRLOG* /*error_log*/) {
     if (!node)
         return;
     dbcache_detail::freeSda(&node->sda);
-    if (node->object && node->query_type >= 1 && node->query_type <= 5 && node->object_free)
+    // Types 1-5 bind objects; type 9 (the delete mark) keeps its bind area.
+    if (node->object &&
+        ((node->query_type >= 1 && node->query_type <= 5) || node->query_type == 9) &&
+        node->object_free)
         node->object_free(node->object);
     node->object = nullptr;
     node->active = 0;

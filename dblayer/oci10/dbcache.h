@@ -57,7 +57,8 @@ int db_cache_generic_add_by_id(_DB_ConnectionRecord* conn, int32_t table_id, int
                                DB_GenericCursor** node);
 // Gives entry `index` of the table its first node: 0 or -12.
 int db_cache_generic_create(_DB_ConnectionRecord* conn, int index);
-// Frees one node's statement and, for query types 1-5, its bound object.
+// Frees one node's statement and, for query types 1-5 and 9, its bound
+// object (type 9: the bind area of a delete mark).
 void db_cache_generic_free(DB_GenericCursor* node, ZE_ERRLOG* error_log);
 
 // ---- Points-only cursor cache ----

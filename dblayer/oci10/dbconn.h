@@ -149,6 +149,7 @@ enum DB_FixedCursor {
     DB_CUR_CHECK_INSTANCE_TLM,
     DB_CUR_GET_INSTANCE_TLM,
     DB_CUR_ST_GEOM_AUTH_SRID,
+    DB_CUR_FLAG_MVTABLE_MODIFIED,
     DB_CUR_COUNT
 };
 
@@ -422,5 +423,10 @@ struct _DB_ConnectionRecord {
     // A log-file element's data id the statement binds as ":lf_data_id".
     int32_t lf_data_bind_pending;
     int32_t lf_data_id;
+
+    // ---- State and version reads: statements, scans and the lineage cache
+    //      (dbstate_read, dbversion_read; freed by db_state_reads_free) ----
+    struct DB_StateReads* state_reads;
+    int32_t state_query_kind; // the single-state read: 0 by id, 1 children, 2 versions
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -11,6 +11,7 @@
 #include "dbobject.h"
 #include "dbs_upgrade.h"
 #include "dbsession_trace.h"
+#include "dbstate_read.h"
 #include "sql_string.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -93,6 +94,7 @@ void db_instance_free_owned(_DB_ConnectionRecord* conn) {
     db_describe_cache_close(conn, conn->error_log);
     DB_instance_registry_free(conn);
     DB_instance_scan_free(conn);
+    db_state_reads_free(conn);
     conn->numtab_tdo = nullptr; // the type table's, not freed
     db_free_SQLstring_pool(conn);
     db_dbtune_config_free(conn);

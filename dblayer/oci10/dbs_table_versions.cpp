@@ -2,11 +2,15 @@
 // VERSIONS with the DEFAULT version, MVTABLES_MODIFIED, and the state id
 // sequence; their checks bring older forms up to date.
 
+#include <cstring>
+
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dbsetup_support.h"
 #include "dbsetup_tables.h"
+#include "dbstate_def.h"
 #include "dbtable_util.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -22,61 +26,29 @@ const char* const kVerModifiedClause =
     "INITRANS 4 STORAGE (FREELISTS 4 INITIAL 2M NEXT 1M MINEXTENTS 1 MAXEXTENTS 200)";
 
 // The base state 0: owned by the instance owner, its own parent, lineage 0,
-// created and closed now. Committed.
+// created and closed now (the plain STATES insert). Committed.
 int verInsertBaseState(_DB_ConnectionRecord* conn) {
-    std::u16string sql = dbsetup::sqlf(
-        "INSERT INTO %U.states (state_id,                       owner,                       "
-        "creation_time,                       closing_time,                       "
-        "parent_state_id,                       lineage_name)               VALUES (:state_id,  "
-        "                     :owner,                       :creation_time,                     "
-        "  :closing_time,                       :parent_state_id,                       "
-        ":lineage_name)",
-        dbsetup::owner(conn));
-    dbsetup::Bind binds[] = {
-        {":state_id", 1, 0, nullptr},        {":owner", 2, 0, dbsetup::owner(conn)},
-        {":creation_time", 4, 0, nullptr},   {":closing_time", 4, 0, nullptr},
-        {":parent_state_id", 1, 0, nullptr}, {":lineage_name", 1, 0, nullptr}};
-    int rc = dbsetup::execBinds(conn, sql, binds, 6);
-    if (rc != 0) {
-        dbsetup::logf(
-            conn,
-            "DB_state_def_insert() OCI Exec error (%d).\nstate_id       = %lld\nowner          "
-            "= \"%U\"\n",
-            rc, 0LL, dbsetup::owner(conn));
-        return -51;
-    }
-    return dbsetup::commit(conn) == 0 ? 0 : -51;
+    ZE_STATEINFO base;
+    std::memset(&base, 0, sizeof base);
+    std::memcpy(base.tag, "StA", 4);
+    ZES_wstrncpy(base.owner, dbsetup::owner(conn), 31);
+    base.closing_time = 1; // closed when made
+    return DB_states_def_insert(conn, &base);
 }
 
-// The version DEFAULT of the instance owner on state 0. Committed.
+// The version DEFAULT of the instance owner on state 0 (the plain VERSIONS
+// insert). Committed.
 int verInsertDefaultVersion(_DB_ConnectionRecord* conn) {
-    std::u16string sql = dbsetup::sqlf(
-        "INSERT INTO %U.versions (name,                         owner,                         "
-        "version_id,                         status,                         state_id,          "
-        "               description,                         parent_name,                       "
-        "  parent_owner,                         parent_version_id,                         "
-        "creation_time)                 VALUES (:name,                         :owner,          "
-        "               :version_id,                         :status,                         "
-        ":state_id,                         :description,                         :parent_name, "
-        "                        :parent_owner,                         :parent_version_id,     "
-        "                    SYSDATE)",
-        dbsetup::owner(conn));
-    dbsetup::Bind binds[] = {
-        {":name", 2, 0, u"DEFAULT"},          {":owner", 2, 0, dbsetup::owner(conn)},
-        {":version_id", 0, 1, nullptr},       {":status", 0, 1, nullptr},
-        {":state_id", 1, 0, nullptr},         {":description", 2, 0, u"Instance default version."},
-        {":parent_name", 3, 0, nullptr},      {":parent_owner", 3, 0, nullptr},
-        {":parent_version_id", 3, 0, nullptr}};
-    int rc = dbsetup::execBinds(conn, sql, binds, 9);
-    if (rc != 0) {
-        dbsetup::logf(
-            conn,
-            "DB_version_def_insert() OCI Exec error (%d).\nversion_name   = \"%U\"\nowner        "
-            "  = \"%U\"\n",
-            rc, u"DEFAULT", dbsetup::owner(conn));
-        return -51;
-    }
-    return dbsetup::commit(conn) == 0 ? 0 : -51;
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    std::memcpy(v.tag, "VeR", 4);
+    ZES_wstrcpy(v.name, u"DEFAULT");
+    ZES_wstrncpy(v.owner, dbsetup::owner(conn), 31);
+    v.id = 1;
+    v.access = 1;
+    ZES_wstrcpy(v.description, u"Instance default version.");
+    WCHAR stored[64];
+    return DB_versions_def_insert(conn, &v, 0, stored, nullptr);
 }
 
 const char16_t* const kVerParentUpdate =

@@ -14,8 +14,10 @@
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbstate_def.h"
 #include "dbstate_tree_tables.h"
 #include "dbversion_constraints.h"
+#include "dbversion_read.h"
 #include "zelwstr.h"
 
 namespace dbstmeta {
@@ -89,52 +91,13 @@ int selectPairs(_DB_ConnectionRecord* conn, const std::u16string& sql, Pairs& ou
     return 0;
 }
 
-struct Version {
-    WCHAR name[65];
-    WCHAR owner[33];
-    int64_t state_id;
-    int32_t parent_id;
-};
-
-// One VERSIONS row by its id: 0, 1403 without it, or -51.
-int readVersion(_DB_ConnectionRecord* conn, int64_t id, Version& v) {
+// A version by its id through the version reads: 0, or their code (-126
+// when there is no such version).
+int readVersion(_DB_ConnectionRecord* conn, int64_t id, ZE_VERSIONINFO& v) {
     std::memset(&v, 0, sizeof v);
-    const std::u16string sql =
-        sqlf("SELECT name,owner,state_id,parent_version_id FROM %U.versions WHERE version_id = "
-             "%lld",
-             conn->instance_owner, static_cast<long long>(id));
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 4;
-    int16_t pind = 0;
-    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 1, v.name, sizeof v.name - sizeof(WCHAR), oradrv::ext::STR,
-                                  nullptr, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 2, v.owner, sizeof v.owner - sizeof(WCHAR),
-                                  oradrv::ext::STR, nullptr, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 3, &v.state_id, sizeof v.state_id, oradrv::ext::INT,
-                                  nullptr, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 4, &v.parent_id, sizeof v.parent_id, oradrv::ext::INT,
-                                  &pind, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_execute_and_fetch(&sda, 1);
-    if (rc == 1403) {
-        db_sda_free(&sda);
-        return 1403;
-    }
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
-        return kMetaDbmsError;
-    }
-    db_sda_free(&sda);
-    if (pind == -1)
-        v.parent_id = -1;
-    return 0;
+    if (id < 1 || id > INT32_MAX)
+        return DB_VERSION_NOT_FOUND;
+    return DB_version_get_by_id(conn, static_cast<int32_t>(id), &v);
 }
 
 std::string utf8(const WCHAR* text) {
@@ -173,7 +136,7 @@ int DB_instance_state_tree_diagnose_metadata(_DB_ConnectionRecord* conn, FILE* r
         0)
         return rc;
     for (const auto& r : rows) {
-        Version v;
+        ZE_VERSIONINFO v;
         const int vrc = readVersion(conn, r.first, v);
         if (vrc == 0)
             std::fprintf(report, "Version %s references state %lld, which does not exist.\n",
@@ -256,21 +219,17 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                 return true;
         return false;
     };
-    // A version's state moved (the state change of the versions table).
-    auto changeState = [&](int64_t version_id, int64_t state) {
-        int32_t changed = 0;
-        const int crc =
-            S_execute_sql(conn,
-                          sqlf("UPDATE %U.versions SET state_id = %lld WHERE version_id = %lld", o,
-                               static_cast<long long>(state), static_cast<long long>(version_id))
-                              .c_str(),
-                          1, u"Unable to change the state of a version", &changed);
-        if (crc == 0 && changed != 1)
-            return static_cast<int>(kMetaDbmsError);
+    // A version moved from the state it names to another (the version
+    // package's state change), kept at once.
+    auto changeState = [&](const ZE_VERSIONINFO& v, int64_t state) {
+        ZE_VERSIONINFO record = v;
+        int crc = DB_sp_versions_def_change_state(conn, &record, state, 0);
+        if (crc == 0 && db_transaction_commit(conn) != 0)
+            crc = kMetaDbmsError;
         return crc;
     };
     for (const auto& r : rows) {
-        Version v;
+        ZE_VERSIONINFO v;
         if (readVersion(conn, r.first, v) != 0) {
             logf(conn, "Unable to fetch version description for version %lld.\n",
                  static_cast<long long>(r.first));
@@ -281,7 +240,7 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                 logf(conn, "No base state id found!  Contact OVIN support.\n");
                 continue;
             }
-            const int crc = changeState(r.first, 0);
+            const int crc = changeState(v, 0);
             if (crc != 0) {
                 logf(conn,
                      "Unable to repair version %U.%U's state: attempted a change from %lld to 0, "
@@ -293,8 +252,8 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                  static_cast<long long>(v.state_id));
             continue;
         }
-        Version parent;
-        if (v.parent_id < 0 || readVersion(conn, v.parent_id, parent) != 0) {
+        ZE_VERSIONINFO parent;
+        if (readVersion(conn, v.parent_id, parent) != 0) {
             logf(conn,
                  "Version %U.%U references state %lld, which does not exist, nor does its parent "
                  "version exist.\n",
@@ -313,7 +272,7 @@ int DB_instance_state_tree_repair_metadata(_DB_ConnectionRecord* conn) {
                  v.owner, v.name, static_cast<long long>(v.state_id));
             continue;
         }
-        const int crc = changeState(r.first, parent.state_id);
+        const int crc = changeState(v, parent.state_id);
         if (crc != 0) {
             logf(conn,
                  "Unable to repair version %U.%U's state: attempted a change from %lld to %lld, "

@@ -9,6 +9,7 @@
 #include "dblayer_config.h"
 #include "dboci.h"
 #include "dbs_lock.h"
+#include "dbstate_read.h"
 #include "zelerror.h"
 #include "zelsys.h"
 
@@ -193,6 +194,6 @@ int DB_trans_set_compress_mode(_DB_ConnectionRecord* conn, int32_t on) {
     (void)db_transaction_set_rollback_segment(conn, u"", 0);
     int marked = 0;
     (void)DBS_state_is_marked(conn, -1, &marked);
-    // The lineage cache is dropped here once the connection keeps one.
+    db_free_lineage_cache(conn);
     return 0;
 }

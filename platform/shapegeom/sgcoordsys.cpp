@@ -123,8 +123,9 @@ int sgCsGetTol(const SgCoordRefRec* ref, double value, double* out) {
         return rc;
     if (!out)
         return SG_INVALID_POINTER;
-    *out = ref->hasClusterTol ? value : 0.0;
-    return ref->hasClusterTol ? SG_SUCCESS : SG_NO_CLUSTER_TOLERANCE;
+    const bool set = (ref->flags & SG_COORDREF_NO_CLUSTER_TOL) == 0;
+    *out = set ? value : 0.0;
+    return set ? SG_SUCCESS : SG_NO_CLUSTER_TOLERANCE;
 }
 
 int sgCsSetTol(SgCoordRefRec* ref, double tol, double SgCoordRefRec::*field) {
@@ -132,9 +133,9 @@ int sgCsSetTol(SgCoordRefRec* ref, double tol, double SgCoordRefRec::*field) {
         return rc;
     if (!sgCsTolOk(tol))
         return SG_INVALID_PARAM_VALUE;
-    if (!ref->hasClusterTol) {
+    if ((ref->flags & SG_COORDREF_NO_CLUSTER_TOL) != 0) {
         ref->xyClusterTol = ref->zClusterTol = ref->mClusterTol = 0.0;
-        ref->hasClusterTol = true;
+        ref->flags &= ~SG_COORDREF_NO_CLUSTER_TOL;
     }
     ref->*field = tol;
     return SG_SUCCESS;
@@ -320,6 +321,21 @@ int SgCoordRefSetMClusterTol(SG_COORDREF ref, double tolerance) {
 }
 int SgCoordRefGetMClusterTol(SG_COORDREF ref, double* tolerance) {
     return sgCsGetTol(ref, ref ? ref->mClusterTol : 0.0, tolerance);
+}
+
+int SgCoordRefGetFlags(SG_COORDREF ref, int32_t* flags) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!flags)
+        return SG_INVALID_POINTER;
+    *flags = ref->flags;
+    return SG_SUCCESS;
+}
+int SgCoordRefSetFlags(SG_COORDREF ref, int32_t flags) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    ref->flags = flags;
+    return SG_SUCCESS;
 }
 
 int SgCoordRefGetZRange(SG_COORDREF ref, double* minValue, double* maxValue) {

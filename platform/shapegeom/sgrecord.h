@@ -37,11 +37,12 @@ struct SgCoordRefRec {
     int32_t precision = 64;
     int32_t coordSys = 0;
     int32_t srid = 0;
-    // Cluster tolerances; a reference that never had them set says so.
+    // Cluster tolerances; a reference that never had them set says so in
+    // its flag word (SG_COORDREF_NO_CLUSTER_TOL).
     double xyClusterTol = 0.0;
     double zClusterTol = 0.0;
     double mClusterTol = 0.0;
-    bool hasClusterTol = false;
+    int32_t flags = 0x8;
     std::shared_ptr<const SgCoordSysInfo> sys; // null: no system
 };
 

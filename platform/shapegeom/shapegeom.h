@@ -346,6 +346,13 @@ SG_API int SgCoordRefSetZClusterTol(SG_COORDREF ref, double tolerance);
 SG_API int SgCoordRefGetZClusterTol(SG_COORDREF ref, double* tolerance);
 SG_API int SgCoordRefSetMClusterTol(SG_COORDREF ref, double tolerance);
 SG_API int SgCoordRefGetMClusterTol(SG_COORDREF ref, double* tolerance);
+/* The reference's flag word. SG_COORDREF_NO_CLUSTER_TOL: its cluster
+ * tolerances count as not set (the getters give 0 and
+ * SG_NO_CLUSTER_TOLERANCE; the values stay); a new reference has it, a
+ * tolerance set clears it. The other bits are kept as given. */
+enum { SG_COORDREF_NO_CLUSTER_TOL = 0x8 };
+SG_API int SgCoordRefGetFlags(SG_COORDREF ref, int32_t* flags);
+SG_API int SgCoordRefSetFlags(SG_COORDREF ref, int32_t flags);
 /* The z and measure values the grid can hold, and grids fitted to a range
  * the way SgCoordRefSetXYByEnvelope fits one to a rectangle. */
 SG_API int SgCoordRefGetZRange(SG_COORDREF ref, double* minValue, double* maxValue);

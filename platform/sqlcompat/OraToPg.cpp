@@ -1030,8 +1030,12 @@ bool createTrigger(Edit& e, size_t k, std::string_view sql, Translation& out, st
     }
     std::vector<std::string> binds;
     std::string compiled;
-    if (!compileBlock(block, binds, compiled, error))
+    bool autonomous = false;
+    std::string packageOwner;
+    if (!compileBlock(block, binds, compiled, error, autonomous, &packageOwner))
         return false;
+    if (autonomous)
+        return noRule(sql, "an autonomous CREATE TRIGGER", error);
     if (!binds.empty())
         return noRule(sql, "placeholders in CREATE TRIGGER", error);
     if (compiled.find("$oradrv$") != std::string::npos)
@@ -1043,12 +1047,31 @@ bool createTrigger(Edit& e, size_t k, std::string_view sql, Translation& out, st
         (trg.back().kind == TokKind::QuotedIdent ? trg.back().text : lowerText(trg.back().text));
     const std::string ret =
         row ? "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;" : "RETURN NULL;";
-    std::string text =
-        "CREATE OR REPLACE FUNCTION " + fn +
-        "() RETURNS trigger LANGUAGE plpgsql AS $oradrv$\nBEGIN\n" + compiled + ";\n" + ret +
-        "\nEND\n$oradrv$;\nCREATE OR REPLACE TRIGGER " + trgName + " " + timing + " " + events +
-        " ON " + (tabSchema.empty() ? "" : tabSchema + ".") + tokenSql(table.back()) +
-        (row ? " FOR EACH ROW" : " FOR EACH STATEMENT") + " EXECUTE FUNCTION " + fn + "()";
+    // A body that calls an engine package's members (owner.package.member)
+    // calls the owner's entries, found as a call block finds them: the
+    // owner's schema first on the function's search path, then the entries
+    // with the caller's rights.
+    bool callsPackages = false;
+    for (size_t n = 0; n + 4 < body.size(); ++n)
+        if (body[n + 1].kind == TokKind::Symbol && body[n + 1].text == "." &&
+            body[n + 3].kind == TokKind::Symbol && body[n + 3].text == "." &&
+            body[n + 2].kind == TokKind::Word && isEnginePackage(body[n + 2].text))
+            callsPackages = true;
+    // Such a trigger runs, as Oracle's triggers do, with its owner's rights
+    // (a user who may edit the view need not reach the tables behind it), on
+    // a path no caller can put a table of his in.
+    const std::string path =
+        packageOwner.empty() || !callsPackages
+            ? std::string()
+            : " SECURITY DEFINER SET search_path = " + packageOwner +
+                  ", package_entries, \"$user\", oracle, oracompat, pg_catalog, "
+                  "public, pg_temp";
+    std::string text = "CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger" + path +
+                       " LANGUAGE plpgsql AS $oradrv$\nBEGIN\n" + compiled + ";\n" + ret +
+                       "\nEND\n$oradrv$;\nCREATE OR REPLACE TRIGGER " + trgName + " " + timing +
+                       " " + events + " ON " + (tabSchema.empty() ? "" : tabSchema + ".") +
+                       tokenSql(table.back()) + (row ? " FOR EACH ROW" : " FOR EACH STATEMENT") +
+                       " EXECUTE FUNCTION " + fn + "()";
     replaceAll(e, text);
     out.text = text;
     return true;
@@ -1936,6 +1959,19 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             i = first;
             e.toks[i].spaceBefore = sp;
             e.setText(i, fn + "('" + quoted + "')");
+        } else if (i + 4 < e.size() && e.symbol(i + 1, ".") && e.symbol(i + 3, ".") &&
+                   e.toks[i + 2].kind == TokKind::Word && e.toks[i + 4].kind == TokKind::Word &&
+                   isEnginePackage(e.toks[i + 2].text) && !(i > 0 && e.symbol(i - 1, ".")) &&
+                   !e.symbol(i + 5, ".")) {
+            // owner.package.member of an engine package in a statement (a
+            // view's condition): the owner's entry of that member, which runs
+            // with the owner's rights, as the owner's package does.
+            const bool call = e.symbol(i + 5, "(");
+            const std::string entry = tokenSql(t) + ".\"" +
+                                      lowerText(e.toks[i + 2].text + "." + e.toks[i + 4].text) +
+                                      "\"" + (call ? "" : "()");
+            e.erase(i + 1, i + 5);
+            e.setText(i, entry);
         } else if ((isWord(t, "EMPTY_BLOB") || isWord(t, "EMPTY_CLOB")) && e.symbol(i + 1, "(") &&
                    e.symbol(i + 2, ")")) {
             std::string v = isWord(t, "EMPTY_BLOB") ? "'\\x'::bytea" : "''::text";

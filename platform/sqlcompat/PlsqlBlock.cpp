@@ -7,6 +7,19 @@
 
 namespace sqlcompat {
 
+bool isEnginePackage(std::string_view name) {
+    static const char* const kPackages[] = {
+        "ZEL_UTIL",     "METADATA_UTIL",    "REGISTRY_UTIL", "PINFO_UTIL",         "LOCK_UTIL",
+        "VERSION_UTIL", "SREF_UTIL",        "LAYERS_UTIL",   "RASTERCOLUMNS_UTIL", "LOCATOR_UTIL",
+        "DBTUNE_UTIL",  "VERSION_USER_DDL", "SDO_UTIL",      "SVR_CONFIG_UTIL",    "XML_UTIL",
+        "LOGFILE_UTIL", "KEYSET_UTIL",      "ARCHIVE_UTIL",  "INSTANCES_UTIL"};
+    const std::string package = upperText(name);
+    for (const char* p : kPackages)
+        if (package == p)
+            return true;
+    return false;
+}
+
 namespace {
 
 class BlockCompiler {
@@ -98,18 +111,10 @@ class BlockCompiler {
     // owner's entries, with the owner's rights, come first); the owner is
     // kept for that path. Another three-part name keeps its last two parts.
     std::string ownerMember(const std::vector<std::string>& parts) {
-        static const char* const kPackages[] = {
-            "ZEL_UTIL",           "METADATA_UTIL",   "REGISTRY_UTIL", "PINFO_UTIL",
-            "LOCK_UTIL",          "VERSION_UTIL",    "SREF_UTIL",     "LAYERS_UTIL",
-            "RASTERCOLUMNS_UTIL", "LOCATOR_UTIL",    "DBTUNE_UTIL",   "VERSION_USER_DDL",
-            "SDO_UTIL",           "SVR_CONFIG_UTIL", "XML_UTIL",      "LOGFILE_UTIL",
-            "KEYSET_UTIL",        "ARCHIVE_UTIL",    "INSTANCES_UTIL"};
         if (owner_.empty())
             owner_ = parts[0];
-        const std::string package = upperText(parts[1]);
-        for (const char* p : kPackages)
-            if (entries_ && package == p)
-                return "\"" + lowerText(parts[1] + "." + parts[2]) + "\"";
+        if (entries_ && isEnginePackage(parts[1]))
+            return "\"" + lowerText(parts[1] + "." + parts[2]) + "\"";
         return parts[1] + "." + parts[2];
     }
     // Oracle's pipes belong to one database; the stand-in's (orafce) are the
@@ -333,6 +338,13 @@ class BlockCompiler {
             }
             if (nameAt(i_) && t.kind == TokKind::Word) {
                 std::vector<std::string> parts = dotted();
+                // c%FOUND, c%NOTFOUND of the cursor a FETCH just read:
+                // PL/pgSQL's FOUND, which that FETCH set.
+                if (parts.size() == 1 && symbol("%") && (word("FOUND", 1) || word("NOTFOUND", 1))) {
+                    out_ += word("FOUND", 1) ? "FOUND " : "NOT FOUND ";
+                    i_ += 2;
+                    continue;
+                }
                 bool call = symbol("(");
                 if (parts.size() == 3) // owner.package.member
                     out_ += ownerMember(parts) + (call ? "" : "() ");

@@ -28,4 +28,9 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
                   std::string& error, bool& autonomous, std::string* packageOwner = nullptr);
 
+// True for the name of one of the engine's stored packages (zel_util,
+// version_util, ...; any case): a member named "owner.package.member" is
+// that owner's entry of the member.
+bool isEnginePackage(std::string_view name);
+
 } // namespace sqlcompat

@@ -594,3 +594,51 @@ TEST_F(ClLayer, RefusedAlterationsLeaveTheDefinition) {
 }
 
 } // namespace cllayer
+
+namespace cllayer {
+
+// A layer that a stream of the connection still edits or reads is in use:
+// neither emptied nor deleted (-21) until the stream goes; another
+// connection's streams do not hold it.
+TEST_F(ClLayer, ALayerInUseByAStreamIsNeitherEmptiedNorDeleted) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    const struct {
+        const char* what;
+        std::function<int(ZE_STREAM)> define;
+    } streams[] = {
+        {"insert", [&](ZE_STREAM s) { return ZE_stream_insert_tableW(s, kTable, 2, cols); }},
+        {"query",
+         [&](ZE_STREAM s) {
+             int rc = ZE_stream_queryW(s, 2, cols, &construct);
+             return rc != 0 ? rc : ZE_stream_execute(s);
+         }},
+    };
+    for (const auto& k : streams) {
+        SCOPED_TRACE(k.what);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(k.define(s), 0);
+        EXPECT_EQ(ZE_layer_truncateW(c, kTable, kColumn), -21);
+        EXPECT_EQ(ZE_layer_deleteW(c, kTable, kColumn), -21);
+        Layer back(nullptr);
+        EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+        // The other connection's streams are its own.
+        Connected d = second();
+        ASSERT_EQ(d.rc, 0);
+        EXPECT_EQ(ZE_layer_truncateW(d.c, kTable, kColumn), 0);
+        ZE_connection_free(d.c);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
+    }
+    EXPECT_EQ(ZE_layer_deleteW(c, kTable, kColumn), 0);
+    Layer gone(nullptr);
+    EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, gone.l), -20);
+}
+
+} // namespace cllayer

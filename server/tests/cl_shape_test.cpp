@@ -1039,3 +1039,68 @@ TEST_F(ClShape, ShapesBoundByReferenceAreReadAtEachExecution) {
 }
 
 } // namespace clshape
+
+namespace clshape {
+
+// Streets written outside the layer's envelope grow it when the stream
+// ends; the view layer built on the layer shows the same features and takes
+// the grown envelope too.
+TEST_F(ClShape, AnExtentGrownByEditsReachesTheViewLayers) {
+    const char16_t* const kView = u"cl_streets_g";
+    auto dropView = [&] {
+        ZE_table_deleteW(c_, kView);
+        insttest::raw("DROP VIEW IF EXISTS zel.cl_streets_g");
+    };
+    dropView();
+    ASSERT_NO_FATAL_FAILURE(load(0, 5, false));
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"SHAPE")};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+    auto envelopes = [&] {
+        return zelclient::rows("SELECT minx || ',' || miny || ',' || maxx || ',' || maxy FROM "
+                               "zel.layers WHERE layer_id = " +
+                               std::to_string(layerId_) + " OR base_layer_id = " +
+                               std::to_string(layerId_) + " ORDER BY layer_id");
+    };
+    std::vector<std::string> before = envelopes();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0], before[1]);
+
+    // A street south-west of the state.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 2, cols), 0);
+    ZE_SHAPE far = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &far), 0);
+    const ZE_POINT pts[] = {{-120.5, 40.25}, {-119.75, 41}};
+    LONG parts[] = {0};
+    ASSERT_EQ(ZE_shape_generate_line(2, 1, parts, pts, nullptr, nullptr, far), 0);
+    LONG id = 9001;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 2, far), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_shape_free(far);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+
+    // The view layer as a client describes it (the free's answer read
+    // first, so its extent update is done).
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kView, u"SHAPE", l), 0);
+    ZE_ENVELOPE e{0, 0, 0, 0};
+    ASSERT_EQ(ZE_layerinfo_get_envelope(l, &e), 0);
+    EXPECT_EQ(e.minx, -120.5);
+    EXPECT_EQ(e.miny, 40.25);
+    ZE_layerinfo_free(l);
+    const std::vector<std::string> after = envelopes();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(after[0].rfind("-120.5,40.25,", 0), 0u) << after[0];
+    EXPECT_EQ(after[1], after[0]);
+    ASSERT_EQ(ZE_layer_deleteW(c_, kTable, kColumn), 0);
+    dropView();
+}
+
+} // namespace clshape

@@ -82,11 +82,10 @@ int ZE_loginfo_set_nameW_API(ZE_LOGINFO l, const WCHAR* name) {
 }
 
 int ZE_loginfo_get_name_API(ZE_LOGINFO l, CHAR* name) {
-    if (!ZES_loginfo_is_ok(l))
-        return ZE_INVALID_LOGINFO_OBJECT;
-    if (name == nullptr)
-        return ZE_INVALID_POINTER;
-    return zdNarrow(l->logfile_name, name, ZE_LOGFILE_NAME_UNITS);
+    // The wide entry's answer (traced once, under its name), converted.
+    WCHAR w[ZE_LOGFILE_NAME_UNITS];
+    int rc = ZE_loginfo_get_nameW(l, name == nullptr ? nullptr : w);
+    return rc != 0 ? rc : zdNarrow(w, name, ZE_LOGFILE_NAME_UNITS);
 }
 
 int ZE_loginfo_set_name_API(ZE_LOGINFO l, const CHAR* name) {

@@ -9,6 +9,7 @@
 #include "zelconninfo.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
+#include "zelschemaapi.h"
 #include "zelshapeapi.h"
 
 namespace zlayer {
@@ -128,7 +129,26 @@ using namespace zlayer;
 
 namespace {
 
-int lyVerify(ZE_CONNECTION r, const _ZE_LayerRecord* layer) {
+// Servers up to this release keep no cluster tolerances.
+constexpr LONG kLyNoTolerancesRelease = 92006;
+
+// A reference whose cluster tolerances an older server cannot keep has them
+// marked as not set (the values stay in the reference).
+void lyHideTolerances(ZE_COORDREF ref) {
+    double tol[3] = {0, 0, 0};
+    SgCoordRefGetXYClusterTol(ref, &tol[0]);
+    SgCoordRefGetZClusterTol(ref, &tol[1]);
+    SgCoordRefGetMClusterTol(ref, &tol[2]);
+    if (tol[0] == 0 && tol[1] == 0 && tol[2] == 0)
+        return;
+    int32_t flags = 0;
+    if (SgCoordRefGetFlags(ref, &flags) == 0)
+        SgCoordRefSetFlags(ref, flags | SG_COORDREF_NO_CLUSTER_TOL);
+}
+
+} // namespace
+
+int ZES_verify_layer(ZE_CONNECTION r, const _ZE_LayerRecord* layer) {
     if (layer == nullptr)
         return ZE_INVALID_POINTER;
     if (layer->table[0] == 0)
@@ -137,8 +157,21 @@ int lyVerify(ZE_CONNECTION r, const _ZE_LayerRecord* layer) {
         return ZE_ATTR_NOEXIST;
     if (ZES_coordref_is_active(layer->coordref) != 1)
         return ZE_INVALID_COORDREF;
+    // The release the connection recorded (what ZE_connection_get_releaseW
+    // answers, read without taking the connection's lock a second time).
     const LONG release = r->server_release.release;
+    if (release <= kLyNoTolerancesRelease)
+        lyHideTolerances(layer->coordref);
     bool check32 = (layer->eflags & ZE_LAYER_HIGH_PRECISION) == 0;
+    if ((layer->layer_flags & ZE_LAYER_PRECISION_DEFAULT) != 0 && release > 90000) {
+        // The precision is the server's default: the 32-bit check holds
+        // when that is basic.
+        _ZE_ServerInfoRecord config;
+        int rc = ZES_serverconfig_read(r, &config);
+        if (rc != 0)
+            return rc;
+        check32 = config.default_precision == 32;
+    }
     LONG kind = 0;
     LFLOAT p1 = 0, p2 = 0, p3 = 0;
     int rc = 0;
@@ -185,6 +218,8 @@ int lyVerify(ZE_CONNECTION r, const _ZE_LayerRecord* layer) {
     return 0;
 }
 
+namespace {
+
 // Sends a layer record with its references made ready for the wire.
 int lySend(ZE_CONNECTION r, LONG opcode, const _ZE_LayerRecord* layer, bool sizes, LONG initialf,
            LONG avg_points) {
@@ -210,7 +245,7 @@ int ZE_layer_create_API(ZE_CONNECTION r, ZE_LAYERINFO layer, LONG initialf, LONG
         return ZES_connection_return(r, rc, 1);
     // The copy is checked and sent; the caller's record stays as it is.
     _ZE_LayerRecord copy = *layer;
-    rc = lyVerify(r, &copy);
+    rc = ZES_verify_layer(r, &copy);
     int warning = 0;
     if (rc == ZE_NO_CLUSTER_TOLERANCE) {
         warning = rc;
@@ -231,7 +266,7 @@ int ZE_layer_alter_API(ZE_CONNECTION r, ZE_LAYERINFO layer) {
         return rc;
     rc = ZES_layer_info_ok(layer);
     if (rc == 0)
-        rc = lyVerify(r, layer);
+        rc = ZES_verify_layer(r, layer);
     int warning = 0;
     if (rc == ZE_NO_CLUSTER_TOLERANCE) {
         warning = rc;

@@ -11,6 +11,12 @@
 // id 1, grid 0, precision not chosen, a new coordinate reference (a valid
 // record's old one freed). 0 or a mapped library error.
 int ZES_initialize_layerinfo(_ZE_LayerRecord* layer);
+// The checks of a layer record before create or alter send it: names,
+// coordinate reference, grid sizes against the spatial index kind and the
+// precision, entity types. On a server that keeps no cluster tolerances the
+// reference's tolerances are marked as not set. Runs under the connection's
+// lock, which it neither takes again nor releases. 0 or the first failure.
+int ZES_verify_layer(ZE_CONNECTION r, const _ZE_LayerRecord* layer);
 
 namespace zlayer {
 

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cltable.h"
 #include "zelalloc.h"
+#include "zelcommands.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschemaapi.h"
 #include "zelschemanew.h"
+#include "zelschemawire.h"
 #include "zelsvrparams.h"
 #include "zelwstr.h"
 
@@ -100,6 +103,25 @@ int ZES_serverinfo_check_alter(const _ZE_ServerInfoRecord* info, ZE_SERVERCONFIG
     if (info->temp_dir[0] == 0)
         return svRefuse(error, "TEMP", 0);
     return 0;
+}
+
+int ZES_serverconfig_read(ZE_CONNECTION r, _ZE_ServerInfoRecord* info) {
+    if (info == nullptr)
+        return ZE_SCHEMA_SERVERINFO_NOT_INIT;
+    if (r->server_release.release <= 89999)
+        return ZE_IOMGR_NOT_AVAILABLE;
+    ZES_initialize_serverinfo(info);
+    int rc = ztable::send(r, ZEL_CMD_TableSvrConfigGetInfo, [](ZES_CHANNEL*) { return true; });
+    if (rc == 0 && CH_read_serverInfo(r->channel, info) != 0)
+        rc = ZE_NET_FAILURE;
+    return rc;
+}
+
+int ZE_serverconfig_get_info_API(ZE_CONNECTION r, ZE_SERVERINFO info) {
+    int rc = ztable::enter(r);
+    if (rc != 0)
+        return rc;
+    return ZES_connection_return(r, ZES_serverconfig_read(r, info), 1);
 }
 
 void ZES_serverconfig_error_clean(ZE_SERVERCONFIG_ERRORW* error) {

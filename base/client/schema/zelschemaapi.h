@@ -21,6 +21,11 @@ int ZES_initialize_columninfo(ZE_COLUMNINFO* column);
 // The narrow table list's free (the narrow index definitions' is in
 // zelschema.h).
 void ZE_table_free_listA_API(LONG num_tables, CHAR** tables);
+// The server configuration read over a connection whose lock the caller
+// holds (the record reset to its initial values first): the server's
+// status, -358 for a null record, -88 for a server before release 90000,
+// -10 for a broken channel.
+int ZES_serverconfig_read(ZE_CONNECTION r, _ZE_ServerInfoRecord* info);
 // The implementation of each entry implemented under its name with _API
 // added, and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY

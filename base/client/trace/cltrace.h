@@ -298,6 +298,10 @@ void ZES_apitrace_objectlockinfo(const char* label, const ZE_OBJECTLOCKINFO* val
 void ZES_apitrace_metadatainfo(const char* label, const ZE_METADATAINFO* value, int io);
 void ZES_apitrace_locatorinfo(const char* label, const ZE_LOCATORINFO_REC* value, int io);
 void ZES_apitrace_logfile(const char* label, const _ZE_LogFile* value, int io);
+// A log file's delete mode: "ZE_LOGFILE_DELETE_MODE_DEFER" (0) and
+// "ZE_LOGFILE_DELETE_MODE_IMMEDIATE" (1) as STRING lines, any other value
+// and a null one as a LONG line.
+void ZES_apitrace_logfile_delete_mode(const char* label, const LONG* value, int io);
 // A one-byte value in the ULONG form.
 void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 

@@ -337,3 +337,13 @@ void ZES_apitrace_logfile(const char* label, const _ZE_LogFile* l, int io) {
     ZES_trace_field(24, 22, "flags:", "%d", l->flags);
     ZES_trace_field(24, 22, "session_tag:", "%d", static_cast<int>(l->session_tag));
 }
+
+void ZES_apitrace_logfile_delete_mode(const char* label, const LONG* value, int io) {
+    if (value != nullptr && (*value == 0 || *value == 1) &&
+        (io & (ZES_IO_INPUT_ADDRESS | ZES_IO_OUTPUT_ADDRESS)) == 0)
+        ZES_apitrace_astring(
+            label,
+            *value == 0 ? "ZE_LOGFILE_DELETE_MODE_DEFER" : "ZE_LOGFILE_DELETE_MODE_IMMEDIATE", io);
+    else
+        ZES_apitrace_long(label, value, io);
+}

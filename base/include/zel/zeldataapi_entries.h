@@ -428,28 +428,72 @@ ZEL_API_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR*
               (queryinfo, text))
 ZEL_API_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text),
               (queryinfo, text))
-ZEL_API_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO * loginfo), (loginfo))
-ZEL_API_ENTRY(void, ZE_loginfo_free, (ZE_LOGINFO loginfo), (loginfo))
-ZEL_API_ENTRY(int, ZE_loginfo_duplicate, (ZE_LOGINFO source, ZE_LOGINFO target), (source, target))
-ZEL_API_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO * list, LONG count), (list, count))
-ZEL_API_ENTRY(int, ZE_loginfo_get_id, (ZE_LOGINFO loginfo, LONG* id), (loginfo, id))
-ZEL_API_ENTRY(int, ZE_loginfo_get_nameW, (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name))
-ZEL_API_ENTRY(int, ZE_loginfo_set_nameW, (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name))
+// Log-file descriptions. The getters and setters print the record they
+// read or change; a delete mode is written by name.
+ZEL_TRACED_ENTRY(int, ZE_loginfo_create, ZE_loginfo_create_API, "ZE_loginfo_create",
+                 (ZE_LOGINFO * loginfo), (loginfo),
+                 (ZT_OPAQUE("ZE_LOGFILE", "loginfo", loginfo, "A/"),
+                  ZT_NEW(logfile, "loginfo", loginfo, "/v")))
+ZEL_TRACED_ENTRY(void, ZE_loginfo_free, ZE_loginfo_free_API, "ZE_loginfo_free",
+                 (ZE_LOGINFO loginfo), (loginfo), (ZT(logfile, "loginfo", loginfo, "A/")))
+// The target record is never printed.
+ZEL_TRACED_ENTRY(int, ZE_loginfo_duplicate, ZE_loginfo_duplicate_API, "ZE_loginfo_duplicate",
+                 (ZE_LOGINFO src_loginfo, ZE_LOGINFO tgt_loginfo), (src_loginfo, tgt_loginfo),
+                 (ZT(logfile, "src_loginfo", src_loginfo, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_loginfo_free_list, ZE_loginfo_free_list_API, "ZE_loginfo_free_list",
+                 (ZE_LOGINFO * loginfo_list, LONG count), (loginfo_list, count),
+                 (ZT_OPAQUE("VOID", "loginfo_list", loginfo_list, "A/"),
+                  ZT(long, "count", &count, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_get_id, ZE_loginfo_get_id_API, "ZE_loginfo_get_id",
+                 (ZE_LOGINFO loginfo, LONG* log_id), (loginfo, log_id),
+                 (ZT(logfile, "loginfo", loginfo, "V/"), ZT_OK(long, "log_id", log_id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_get_nameW, ZE_loginfo_get_nameW_API, "ZE_loginfo_get_name",
+                 (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name),
+                 (ZT(logfile, "loginfo", loginfo, "V/"), ZT_OK(string, "name", name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_set_nameW, ZE_loginfo_set_nameW_API, "ZE_loginfo_set_name",
+                 (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name),
+                 (ZT(logfile, "loginfo", loginfo, "V/"), ZT(string, "name", name, "V/")))
 ZEL_API_ENTRY(int, ZE_loginfo_get_name, (ZE_LOGINFO loginfo, CHAR* name), (loginfo, name))
 ZEL_API_ENTRY(int, ZE_loginfo_set_name, (ZE_LOGINFO loginfo, const CHAR* name), (loginfo, name))
-ZEL_API_ENTRY(int, ZE_loginfo_get_target_objectW,
-              (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column),
-              (loginfo, target_type, table, column))
-ZEL_API_ENTRY(int, ZE_loginfo_set_target_objectW,
-              (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table, const WCHAR* column),
-              (loginfo, target_type, table, column))
-ZEL_API_ENTRY(int, ZE_loginfo_is_persistent, (ZE_LOGINFO loginfo), (loginfo))
-ZEL_API_ENTRY(int, ZE_loginfo_set_persistence, (ZE_LOGINFO loginfo, BOOL is_persistent),
-              (loginfo, is_persistent))
-ZEL_API_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete_mode),
-              (loginfo, delete_mode))
-ZEL_API_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode),
-              (loginfo, delete_mode))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_get_target_objectW, ZE_loginfo_get_target_objectW_API,
+                 "ZE_loginfo_get_target_object",
+                 (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table_specifier,
+                  WCHAR* spatial_column),
+                 (loginfo, target_type, table_specifier, spatial_column),
+                 (ZT(logfile, "loginfo", loginfo, "V/"),
+                  ZT_OK(long, "target_type", target_type, "A/v"),
+                  ZT_OK(string, "table_specifier", table_specifier, "A/v"),
+                  ZT_OK(string, "spatial_column", spatial_column, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_set_target_objectW, ZE_loginfo_set_target_objectW_API,
+                 "ZE_loginfo_set_target_object",
+                 (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table_specifier,
+                  const WCHAR* spatial_column),
+                 (loginfo, target_type, table_specifier, spatial_column),
+                 (ZT(logfile, "loginfo", loginfo, "V/"),
+                  ZT(long, "target_type", &target_type, "V/"),
+                  ZT(string, "table_specifier", table_specifier, "V/"),
+                  ZT(string, "spatial_column", spatial_column, "V/")))
+// Answers 1 or 0, not a status.
+ZEL_TRACED_ENTRY(int, ZE_loginfo_is_persistent, ZE_loginfo_is_persistent_API,
+                 "ZE_loginfo_is_persistent", (ZE_LOGINFO loginfo), (loginfo),
+                 (ZT(logfile, "loginfo", loginfo, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_set_persistence, ZE_loginfo_set_persistence_API,
+                 "ZE_loginfo_set_persistence", (ZE_LOGINFO loginfo, BOOL is_persistent),
+                 (loginfo, is_persistent),
+                 (ZT(logfile, "loginfo", loginfo, "V/"),
+                  ZT(bool, "is_persistent", &is_persistent, "V/")))
+// The mode's line after the call comes also after a failure (a null
+// address gives the NULL line).
+ZEL_TRACED_ENTRY(int, ZE_loginfo_get_delete_mode, ZE_loginfo_get_delete_mode_API,
+                 "ZE_loginfo_get_delete_mode", (ZE_LOGINFO loginfo, LONG* delete_mode),
+                 (loginfo, delete_mode),
+                 (ZT(logfile, "loginfo", loginfo, "V/"), ZT(long, "delete_mode", delete_mode, "A/"),
+                  ZT(logfile_delete_mode, "delete_mode", delete_mode, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_loginfo_set_delete_mode, ZE_loginfo_set_delete_mode_API,
+                 "ZE_loginfo_set_delete_mode", (ZE_LOGINFO loginfo, LONG delete_mode),
+                 (loginfo, delete_mode),
+                 (ZT(logfile, "loginfo", loginfo, "V/"),
+                  ZT(logfile_delete_mode, "delete_mode", &delete_mode, "V/")))
 // Narrow forms: table 226 bytes, column 32.
 ZEL_API_ENTRY(int, ZE_loginfo_get_target_object,
               (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column),

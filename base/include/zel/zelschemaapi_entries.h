@@ -108,6 +108,12 @@ ZEL_API_ENTRY(void, ZE_serverinfo_free, (ZE_SERVERINFO info), (info))
 // dir holds 512 units.
 ZEL_API_ENTRY(int, ZE_serverinfo_get_tempdirW, (ZE_SERVERINFO info, WCHAR* dir), (info, dir))
 ZEL_API_ENTRY(int, ZE_serverinfo_set_tempdirW, (ZE_SERVERINFO info, const WCHAR* dir), (info, dir))
+// The instance's server configuration, read from the connection's server
+// into the record (reset to its initial values first).
+ZEL_TRACED_ENTRY(int, ZE_serverconfig_get_info, ZE_serverconfig_get_info_API,
+                 "ZE_serverconfig_get_info", (ZE_CONNECTION handle, ZE_SERVERINFO svrInfo),
+                 (handle, svrInfo),
+                 (ZT(connection, "handle", handle, "A/"), ZT(svrinfo, "svrInfo", svrInfo, "A/A")))
 ZEL_API_ENTRY(int, ZE_instanceinfo_get_id, (const ZE_INSTANCEINFO* info, LONG* id), (info, id))
 // name holds 33 units.
 ZEL_API_ENTRY(int, ZE_instanceinfo_get_nameW, (const ZE_INSTANCEINFO* info, WCHAR* name),

@@ -188,3 +188,32 @@ TEST(StateTreeMetadata, AFailingRemovalIsAFailureNotASuccess) {
     resetSchema();
     db_oci_set_session_factory(nullptr);
 }
+
+TEST(StateTreeMetadata, AFailingStateChangeEndsOnlyTheVersionLoop) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    {
+        insttest::Layer c;
+        ASSERT_TRUE(insttest::connectAs(c, "bob"));
+        makeInstance(c);
+        version(c, 1, "DEFAULT", 50, -1);
+        version(c, 3, "V3", 60, 4);
+        version(c, 4, "V4", 1, 1);
+        ASSERT_EQ(insttest::as(c, "INSERT INTO STATE_LINEAGES VALUES (9, 99)"), 0);
+        release(c);
+    }
+    // The version package's state change fails: no version moves, and the
+    // repair goes on with the lineage rows.
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(
+        c, "bob", {{oradrv::FaultKind::Execute, 1, 600, "change_version_state"}}));
+    ZES_wstrcpy(c->session_user, u"BOB");
+    EXPECT_EQ(DB_instance_state_tree_repair_metadata(c.get()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(versions(), "DEFAULT=50 V3=60 V4=1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.state_lineages WHERE lineage_id = 99"), "0");
+    release(c);
+    resetSchema();
+    db_oci_set_session_factory(nullptr);
+}

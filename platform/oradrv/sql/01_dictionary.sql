@@ -102,7 +102,10 @@ CREATE VIEW oracompat.all_tables AS
   SELECT d.owner, d.object_name AS table_name, NULL::text AS tablespace_name,
          NULL::text AS iot_type, 'VALID'::text AS status,
          CASE WHEN d.relpersistence = 't' THEN 'Y' ELSE 'N' END AS temporary,
-         GREATEST(d.reltuples, 0)::numeric AS num_rows
+         GREATEST(d.reltuples, 0)::numeric AS num_rows,
+         (SELECT GREATEST(s.last_analyze, s.last_autoanalyze)
+            FROM pg_catalog.pg_stat_all_tables s WHERE s.relid = d.oid)::timestamp(0)
+           AS last_analyzed
   FROM oracompat.dict_rel d
   WHERE d.relkind IN ('r', 'p')
     AND (d.schema_name = current_user

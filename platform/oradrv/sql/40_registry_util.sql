@@ -116,6 +116,17 @@ BEGIN
 END
 $$;
 
+-- Forgets the states in which the registered table was edited (its
+-- MVTABLES_MODIFIED rows), as a table that is no longer multiversioned has
+-- none.
+CREATE PROCEDURE registry_util.clear_registration_modified(registration_id numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM mvtables_modified m
+   WHERE m.registration_id = clear_registration_modified.registration_id;
+END
+$$;
+
 -- ---- Registered columns -----------------------------------------------------------
 
 CREATE PROCEDURE registry_util.insert_registered_column(

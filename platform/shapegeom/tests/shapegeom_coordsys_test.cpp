@@ -97,6 +97,32 @@ TEST(SgCoordSys, TolerancesAndRanges) {
     EXPECT_EQ(SgCoordRefSetMByRange(a.r, 5, 1), SG_INVALID_PARAM_VALUE);
 }
 
+// The flag word says whether the tolerances count: a new reference has
+// them unset, a tolerance set clears the flag, the flag set again hides the
+// values (kept, and shown again when it is cleared), and a copy takes it.
+TEST(SgCoordSys, TheFlagWordSaysWhetherTolerancesCount) {
+    SgCsRef a, b;
+    int32_t flags = 0;
+    ASSERT_EQ(SgCoordRefGetFlags(a.r, &flags), SG_SUCCESS);
+    EXPECT_EQ(flags, SG_COORDREF_NO_CLUSTER_TOL);
+    ASSERT_EQ(SgCoordRefSetXYClusterTol(a.r, 0.5), SG_SUCCESS);
+    ASSERT_EQ(SgCoordRefGetFlags(a.r, &flags), SG_SUCCESS);
+    EXPECT_EQ(flags, 0);
+    ASSERT_EQ(SgCoordRefSetFlags(a.r, SG_COORDREF_NO_CLUSTER_TOL | 0x10), SG_SUCCESS);
+    double t = -1;
+    EXPECT_EQ(SgCoordRefGetXYClusterTol(a.r, &t), SG_NO_CLUSTER_TOLERANCE);
+    EXPECT_EQ(t, 0.0);
+    ASSERT_EQ(SgCoordRefDuplicate(a.r, b.r), SG_SUCCESS);
+    ASSERT_EQ(SgCoordRefGetFlags(b.r, &flags), SG_SUCCESS);
+    EXPECT_EQ(flags, SG_COORDREF_NO_CLUSTER_TOL | 0x10);
+    ASSERT_EQ(SgCoordRefSetFlags(a.r, 0x10), SG_SUCCESS);
+    EXPECT_EQ(SgCoordRefGetXYClusterTol(a.r, &t), SG_SUCCESS);
+    EXPECT_EQ(t, 0.5);
+    EXPECT_EQ(SgCoordRefGetFlags(nullptr, &flags), SG_INVALID_COORDREF_OBJECT);
+    EXPECT_EQ(SgCoordRefGetFlags(a.r, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgCoordRefSetFlags(nullptr, 0), SG_INVALID_COORDREF_OBJECT);
+}
+
 // A square in geographic degrees projected into web Mercator lands where
 // the projection engine puts its corners, on the target grid.
 TEST(SgCoordSys, ChangeCoordRefProjectsEveryPoint) {

@@ -209,6 +209,64 @@ TEST(OraToPg, TranslatesByRule) {
         {"INSERT INTO GIS.A12 ROADS (ID,ZEL_STATE_ID) VALUES ( :a1,:s1)",
          "INSERT INTO GIS.A12 AS ROADS (ID,ZEL_STATE_ID) VALUES ( $1,$2)"},
         {"INSERT INTO t (a) VALUES (:a1)", "INSERT INTO t (a) VALUES ($1)"},
+        // A member of an engine package in a statement: the owner's entry.
+        {"SELECT a FROM BOB.D5 WHERE BOB.version_util.in_current_lineage (DELETED_AT) > 0 AND "
+         "zel.ZEL_UTIL.C_true = 1 AND x.y.z(1) = 2",
+         "SELECT a FROM BOB.D5 WHERE BOB.\"version_util.in_current_lineage\" (DELETED_AT) > 0 AND "
+         "zel.\"zel_util.c_true\"() = 1 AND x.y.z(1) = 2"},
+        // A multiversion view: the (+) joins of each branch, the package
+        // members as the owner's entries.
+        {"CREATE OR REPLACE VIEW BOB.ROADS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID FROM "
+         "BOB.ROADS b,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE ZEL_STATE_ID = 0 "
+         "AND BOB.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE b.OBJECTID = "
+         "d.ZEL_DELETES_ROW_ID(+) AND d.ZEL_STATE_ID IS NULL UNION ALL SELECT "
+         "a.OBJECTID,a.NAME,a.ZEL_STATE_ID FROM BOB.A5 a,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID "
+         "FROM BOB.D5 WHERE BOB.version_util.in_current_lineage (DELETED_AT) > 0) d WHERE "
+         "a.OBJECTID = d.ZEL_DELETES_ROW_ID(+) AND a.ZEL_STATE_ID = d.ZEL_STATE_ID(+) AND "
+         "BOB.version_util.in_current_lineage (a.ZEL_STATE_ID) > 0 AND d.ZEL_STATE_ID IS NULL ",
+         "CREATE OR REPLACE VIEW BOB.ROADS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID FROM "
+         "BOB.ROADS b LEFT JOIN (SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+         "ZEL_STATE_ID = 0 AND BOB.\"version_util.in_current_lineage\" (DELETED_AT) > 0) d ON "
+         "b.OBJECTID = d.ZEL_DELETES_ROW_ID WHERE d.ZEL_STATE_ID IS NULL UNION ALL SELECT "
+         "a.OBJECTID,a.NAME,a.ZEL_STATE_ID FROM BOB.A5 a LEFT JOIN (SELECT "
+         "ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D5 WHERE "
+         "BOB.\"version_util.in_current_lineage\" (DELETED_AT) > 0) d ON a.OBJECTID = "
+         "d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID WHERE "
+         "BOB.\"version_util.in_current_lineage\" (a.ZEL_STATE_ID) > 0 AND d.ZEL_STATE_ID IS NULL"},
+        // An INSTEAD OF trigger that calls the owner's packages and reads a
+        // cursor.
+        {"CREATE OR REPLACE TRIGGER BOB.V5_DELETE INSTEAD OF DELETE ON BOB.ROADS_MV FOR EACH ROW "
+         "DECLARE current_state BOB.version_util.state_id_t := BOB.version_util.current_state; "
+         "lock_owner BOB.L5.user_name%TYPE; lock_found BOOLEAN; CURSOR lock_check_cursor IS "
+         "SELECT user_name FROM BOB.L5 WHERE row_id = :old.OBJECTID AND user_name <> "
+         "BOB.zel_util.zel_user; BEGIN /* VelZEL plsql */ "
+         "BOB.version_util.current_version_writable; OPEN lock_check_cursor; FETCH "
+         "lock_check_cursor INTO lock_owner; lock_found := lock_check_cursor%FOUND; CLOSE "
+         "lock_check_cursor; IF lock_found THEN raise_application_error "
+         "(BOB.zel_util.ZE_LOCK_CONFLICT,'Row ' || TO_CHAR (:old.OBJECTID) || ' locked by ' || "
+         "lock_owner); END IF; IF :old.zel_state_id != current_state THEN INSERT INTO BOB.D5 "
+         "(DELETED_AT,ZEL_DELETES_ROW_ID,ZEL_STATE_ID) VALUES (current_state, "
+         ":old.OBJECTID,:old.zel_state_id); ELSE DELETE FROM BOB.A5 WHERE OBJECTID = "
+         ":old.OBJECTID AND zel_state_id = :old.zel_state_id; END IF; "
+         "BOB.version_util.flag_mvtable_modified (5,current_state); END;",
+         "CREATE OR REPLACE FUNCTION BOB.oradrv_trg_v5_delete() RETURNS trigger SECURITY DEFINER "
+         "SET search_path = BOB, package_entries, \"$user\", oracle, oracompat, pg_catalog, "
+         "public, pg_temp LANGUAGE plpgsql "
+         "AS $oradrv$\nBEGIN\nDECLARE\ncurrent_state version_util.state_id_t := "
+         "\"version_util.current_state\"() ;\nlock_owner BOB.L5.user_name%TYPE;\nlock_found "
+         "BOOLEAN;\nlock_check_cursor CURSOR  FOR SELECT user_name FROM BOB.L5 WHERE row_id = "
+         "OLD.OBJECTID AND user_name <> \"zel_util.zel_user\"() ;\nBEGIN\nCALL "
+         "\"version_util.current_version_writable\"();\nOPEN lock_check_cursor ;\nFETCH "
+         "lock_check_cursor INTO lock_owner ;\nlock_found := FOUND ;\nCLOSE lock_check_cursor "
+         ";\nIF lock_found THEN\nCALL raise_application_error( \"zel_util.ze_lock_conflict\"() , "
+         "'Row ' || TO_CHAR( OLD.OBJECTID ) || ' locked by ' || lock_owner ) ;\nEND IF;\nIF "
+         "OLD.zel_state_id != current_state THEN\nINSERT INTO BOB.D5( DELETED_AT , "
+         "ZEL_DELETES_ROW_ID , ZEL_STATE_ID ) VALUES( current_state , OLD.OBJECTID , "
+         "OLD.zel_state_id ) ;\nELSE\nDELETE FROM BOB.A5 WHERE OBJECTID = OLD.OBJECTID AND "
+         "zel_state_id = OLD.zel_state_id ;\nEND IF;\nCALL \"version_util.flag_mvtable_modified\"( "
+         "5 , current_state ) ;\nEND;\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN "
+         "NEW;\nEND\n$oradrv$;\nCREATE OR REPLACE TRIGGER V5_DELETE INSTEAD OF DELETE ON "
+         "BOB.ROADS_MV FOR EACH ROW EXECUTE FUNCTION BOB.oradrv_trg_v5_delete()"},
     };
     for (const Case& c : cases) {
         Translation t;
@@ -713,6 +771,12 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "DECLARE\nc CURSOR (n text) FOR SELECT a FROM t WHERE b = n FOR UPDATE ;\nv numeric;\n"
          "BEGIN\nOPEN c( \"n\" ) ;\nFETCH c INTO v ;\nCLOSE c ;\nDELETE FROM t WHERE a = v ;\n"
          "NULL;\nEXCEPTION WHEN OTHERS THEN\nNULL;\nEND"},
+        // A cursor's %FOUND and %NOTFOUND after its FETCH.
+        {"DECLARE CURSOR c IS SELECT a FROM t; v NUMBER; f BOOLEAN; BEGIN OPEN c; FETCH c INTO "
+         "v; f := c%FOUND; IF c%NOTFOUND THEN :x := 0; END IF; CLOSE c; END;",
+         "DECLARE\nc CURSOR  FOR SELECT a FROM t ;\nv numeric;\nf BOOLEAN;\nBEGIN\nOPEN c ;\n"
+         "FETCH c INTO v ;\nf := FOUND ;\nIF NOT FOUND THEN\n\"x\" := 0 ;\nEND IF;\nCLOSE c "
+         ";\nEND"},
         // SELECT INTO: one row exactly; BULK COLLECT: every row, as arrays.
         {"DECLARE n NUMBER; BEGIN SELECT count(*), max(a) INTO n, :m FROM t WHERE b = :b; "
          "SELECT a, c BULK COLLECT INTO :as, :cs FROM t WHERE b > n ORDER BY a; END;",

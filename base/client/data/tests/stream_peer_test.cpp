@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -191,6 +192,44 @@ TEST(ClStreamPeer, AGoodBufferGivesItsRowsThenTheEnd) {
     EXPECT_EQ(ZE_stream_fetch(p.s), -113);
     // The end of the rows gave the buffer back.
     EXPECT_EQ(p.s->row_buffer, nullptr);
+}
+
+// The narrow text and identifier getters check in their own order: the
+// text getter's column number first (-66), then the wide getter's checks
+// (null output -65, no row fetched -113); the identifier getter refuses a
+// null buffer with -66 before anything else.
+TEST(ClStreamPeer, NarrowTextAndUuidGettersCheckInTheirOrder) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed({column(u"U", ZE_UUID_TYPE, 38), column(u"NAME", ZE_STRING_TYPE, 20)});
+    CHAR out[64] = {0};
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int before_fetch;
+        int after_fetch;
+    } cases[] = {
+        {"text", [&] { return ZE_stream_get_string(p.s, 2, out); }, -113, 0},
+        {"text, null output", [&] { return ZE_stream_get_string(p.s, 2, nullptr); }, -65, -65},
+        {"text, column 0", [&] { return ZE_stream_get_string(p.s, 0, out); }, -66, -66},
+        {"text, column 3, null output", [&] { return ZE_stream_get_string(p.s, 3, nullptr); }, -66,
+         -66},
+        {"text of the identifier", [&] { return ZE_stream_get_string(p.s, 1, out); }, -113, -114},
+        {"identifier", [&] { return ZE_stream_get_uuid(p.s, 1, out); }, -113, 0},
+        {"identifier, null output", [&] { return ZE_stream_get_uuid(p.s, 1, nullptr); }, -66, -66},
+        {"identifier, column 3", [&] { return ZE_stream_get_uuid(p.s, 3, out); }, -113, -66},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.call(), c.before_fetch) << c.what << " before the fetch";
+    Bytes block;
+    chtShort(block, 2);
+    chtShort(block, 2);
+    chtBytes(block, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    text(block, "name");
+    p.pair.rawToClient(buffer(block, 1, 1));
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.call(), c.after_fetch) << c.what << " after the fetch";
 }
 
 // Every broken buffer is the stream's error, read within its bytes; the

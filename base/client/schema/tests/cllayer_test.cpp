@@ -17,6 +17,8 @@
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelrecords_io.h"
+#include "zelschema.h"
+#include "zelschemawire.h"
 
 namespace {
 
@@ -550,4 +552,83 @@ TEST(ClLayerPeer, RequestsArriveInTheServersOrder) {
     CH_read_lfloat_array(s, e, 4);
     EXPECT_EQ(e[0], 9.223372036854775808e18);
     EXPECT_EQ(e[2], 0);
+}
+
+// The checks of a definition before it is sent, against peers of several
+// releases: a precision not chosen yet asks the server's configuration
+// first, whose default precision says whether the grid must fit 32-bit
+// coordinates; a server that keeps no cluster tolerances gets a reference
+// whose tolerances are marked as not set.
+TEST(ClLayerPeer, ADefinitionIsCheckedAgainstTheServersReleaseAndConfiguration) {
+    struct Case {
+        const char* what;
+        LONG release;
+        bool precision_chosen;  // layer flag 0x4 cleared
+        LONG config_status;     // the configuration's answer (when asked)
+        LONG default_precision; // its default precision
+        LFLOAT grid;            // 3000 degrees: 3e9 units, beyond 32 bits
+        int rc;
+        std::vector<LONG> sent; // the commands the peer reads
+        bool tolerances_kept;
+    };
+    const LONG kConfig = ZEL_CMD_TableSvrConfigGetInfo, kCreate = ZEL_CMD_LayerCreate;
+    const Case cases[] = {
+        {"64-bit default, large grid", 92011, false, 0, 64, 3000, 0, {kConfig, kCreate}, true},
+        {"32-bit default, large grid", 92011, false, 0, 32, 3000, -33, {kConfig}, true},
+        {"32-bit default, small grid", 92011, false, 0, 32, 100, 0, {kConfig, kCreate}, true},
+        {"configuration refused", 92011, false, -25, 64, 100, -25, {kConfig}, true},
+        {"precision chosen, basic", 92011, true, 0, 64, 3000, -33, {}, true},
+        {"old server keeps no tolerances", 92006, false, 0, 64, 3000, 0, {kConfig, kCreate}, false},
+        {"release 90000 asks nothing", 90000, false, 0, 64, 100, 0, {kCreate}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p(k.release);
+        Ref ref;
+        ASSERT_EQ(ZE_coordref_set_xy_cluster_tol(ref.r, 0.001), 0);
+        Layer layer(ref.r);
+        ASSERT_EQ(ZE_layerinfo_set_spatial_columnW(layer.l, u"roads", u"shape"), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(layer.l, k.grid, 0, 0), 0);
+        ASSERT_EQ(ZE_layerinfo_set_shape_types(layer.l, ZE_LAYER_SHAPE_BASIC), 0);
+        // Basic precision, chosen or left to the server's default.
+        layer.l->eflags &= ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION);
+        if (k.precision_chosen)
+            layer.l->layer_flags &= ~static_cast<ULONG>(ZE_LAYER_PRECISION_DEFAULT);
+        else
+            layer.l->layer_flags |= ZE_LAYER_PRECISION_DEFAULT;
+        ZES_CHANNEL* s = p.pair.server;
+        if (k.sent.size() > 0 && k.sent[0] == kConfig) {
+            CH_write_long(s, k.config_status);
+            if (k.config_status == 0) {
+                _ZE_ServerInfoRecord config;
+                ZES_initialize_serverinfo(&config);
+                config.default_precision = k.default_precision;
+                CH_write_serverInfo(s, &config);
+            }
+        }
+        CH_write_long(s, 0); // the create's status, when it is sent
+        p.endReply();
+        EXPECT_EQ(ZE_layer_create(p.c, layer.l, 0, 0), k.rc);
+        std::vector<LONG> sent;
+        for (LONG op : k.sent) {
+            LONG got = p.command();
+            sent.push_back(got);
+            if (got == kCreate) {
+                _ZE_LayerRecord back;
+                std::memset(&back, 0, sizeof back);
+                ASSERT_EQ(ZE_coordref_create(&back.coordref), 0);
+                ASSERT_EQ(CH_read_layer(s, &back), 0);
+                LFLOAT tol = -1;
+                EXPECT_EQ(ZE_coordref_get_xy_cluster_tol(back.coordref, &tol) == 0,
+                          k.tolerances_kept);
+                ZE_coordref_free(back.coordref);
+            }
+            (void)op;
+        }
+        EXPECT_EQ(sent, k.sent);
+        EXPECT_TRUE(nothingSent(p));
+        // The record's own reference is the one marked.
+        LFLOAT tol = -1;
+        EXPECT_EQ(ZE_coordref_get_xy_cluster_tol(layer.l->coordref, &tol) == 0, k.tolerances_kept);
+    }
 }

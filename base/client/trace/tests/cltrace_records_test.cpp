@@ -412,6 +412,136 @@ TEST(CallTraceRecords, LogFileCallsPrintTheirRecords) {
     ZE_loginfo_free(l);
 }
 
+// The log-info calls are traced as the Parts' wrappers: the record read or
+// changed printed before the call, the outputs after it, a delete mode by
+// name, a narrow form once under the wide entry's name.
+TEST(CallTraceRecords, LogInfoCallsWriteTheirArgumentsAndRecords) {
+    crtest::CrOpenConnection open;
+    ZtTraceOn on;
+    const auto narrow = [](const WCHAR* w) {
+        std::string out;
+        for (; *w != 0; ++w)
+            out += static_cast<char>(*w);
+        return out;
+    };
+    const auto record = [&](const char* io, const char* name, ZE_LOGINFO l) {
+        return ztLine(io, std::string("ZE_LOGFILE ") + name) +
+               ztField(24, 22, "logfile_name:", narrow(l->logfile_name)) +
+               ztField(24, 22, "table_name:", narrow(l->table_name)) +
+               ztField(24, 22, "spatial_column:", narrow(l->spatial_column)) +
+               ztField(24, 22, "registration_id:", std::to_string(l->registration_id)) +
+               ztField(24, 22, "logfile_id:", std::to_string(l->logfile_id)) +
+               ztField(24, 22, "flags:", std::to_string(l->flags)) +
+               ztField(24, 22, "session_tag:", std::to_string(l->session_tag));
+    };
+    const auto ret = [](int rc) { return "Return:                 " + std::to_string(rc) + " \n"; };
+    const auto head = [](const char* name) { return std::string("\n~~Function: ") + name + "\n"; };
+
+    ZE_LOGINFO l = nullptr;
+    std::string text = on.written([&] { EXPECT_EQ(ZE_loginfo_create(&l), 0); });
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(text, head("ZE_loginfo_create") +
+                        ztLine("Input Address:", "ZE_LOGFILE loginfo ADDR") +
+                        record("Output Value:", "loginfo", l) + ret(0));
+
+    LONG mode = -1;
+    std::string before = record("Input Value:", "loginfo", l);
+    text = on.written([&] { EXPECT_EQ(ZE_loginfo_get_delete_mode(l, &mode), 0); });
+    EXPECT_EQ(text, head("ZE_loginfo_get_delete_mode") + before +
+                        ztLine("Input Address:", "LONG delete_mode ADDR") +
+                        ztLine("Output Value:", "STRING delete_mode "
+                                                "'ZE_LOGFILE_DELETE_MODE_IMMEDIATE'") +
+                        ret(0));
+    text = on.written([&] { EXPECT_EQ(ZE_loginfo_get_delete_mode(l, nullptr), -65); });
+    EXPECT_EQ(text, head("ZE_loginfo_get_delete_mode") + before +
+                        ztLine("Input Address:", "LONG delete_mode NULL") +
+                        ztLine("Output Value:", "LONG delete_mode NULL") + ret(-65));
+
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<int()> call;
+        std::string args; // the lines after the record, before the Return line
+        int rc;
+    } cases[] = {
+        {"defer", "ZE_loginfo_set_delete_mode", [&] { return ZE_loginfo_set_delete_mode(l, 0); },
+         ztLine("Input Value:", "STRING delete_mode 'ZE_LOGFILE_DELETE_MODE_DEFER'"), 0},
+        {"bad mode", "ZE_loginfo_set_delete_mode", [&] { return ZE_loginfo_set_delete_mode(l, 7); },
+         ztLine("Input Value:", "LONG delete_mode 7"), -66},
+        {"persistent", "ZE_loginfo_set_persistence",
+         [&] { return ZE_loginfo_set_persistence(l, 1); },
+         ztLine("Input Value:", "BOOL is_persistent TRUE"), 0},
+        {"is persistent", "ZE_loginfo_is_persistent", [&] { return ZE_loginfo_is_persistent(l); },
+         "", 1},
+        {"name", "ZE_loginfo_set_name", [&] { return ZE_loginfo_set_nameW(l, u"LOG_A"); },
+         ztLine("Input Value:", "STRING name 'LOG_A'"), 0},
+        {"target", "ZE_loginfo_set_target_object",
+         [&] { return ZE_loginfo_set_target_objectW(l, 2, u"ROADS", u"SHAPE"); },
+         ztLine("Input Value:", "LONG target_type 2") +
+             ztLine("Input Value:", "STRING table_specifier 'ROADS'") +
+             ztLine("Input Value:", "STRING spatial_column 'SHAPE'"),
+         0},
+        {"id", "ZE_loginfo_get_id",
+         [&] {
+             static LONG id;
+             return ZE_loginfo_get_id(l, &id);
+         },
+         ztLine("Input Address:", "LONG log_id ADDR") +
+             ztLine("Output Value:", "LONG log_id " + std::to_string(l->logfile_id)),
+         0},
+        {"name back", "ZE_loginfo_get_name",
+         [&] {
+             static WCHAR name[ZE_LOGFILE_NAME_UNITS];
+             return ZE_loginfo_get_nameW(l, name);
+         },
+         ztLine("Input Address:", "STRING name ADDR") +
+             ztLine("Output Value:", "STRING name 'LOG_A'"),
+         0},
+        {"target back", "ZE_loginfo_get_target_object",
+         [&] {
+             static LONG type;
+             static WCHAR table[ZE_LOGFILE_NAME_UNITS], column[ZE_LOGFILE_COLUMN_UNITS];
+             return ZE_loginfo_get_target_objectW(l, &type, table, column);
+         },
+         ztLine("Input Address:", "LONG target_type ADDR") +
+             ztLine("Input Address:", "STRING table_specifier ADDR") +
+             ztLine("Input Address:", "STRING spatial_column ADDR") +
+             ztLine("Output Value:", "LONG target_type 2") +
+             ztLine("Output Value:", "STRING table_specifier 'ROADS'") +
+             ztLine("Output Value:", "STRING spatial_column 'SHAPE'"),
+         0},
+        {"narrow name", "ZE_loginfo_get_name",
+         [&] {
+             static CHAR name[ZE_LOGFILE_NAME_UNITS];
+             return ZE_loginfo_get_name(l, name);
+         },
+         ztLine("Input Address:", "STRING name ADDR") +
+             ztLine("Output Value:", "STRING name 'LOG_A'"),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        before = record("Input Value:", "loginfo", l);
+        text = on.written([&] { EXPECT_EQ(c.call(), c.rc); });
+        EXPECT_EQ(text, head(c.name) + before + c.args + ret(c.rc));
+    }
+    EXPECT_EQ(l->flags & 1, 1);
+
+    ZE_LOGINFO copy = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&copy), 0);
+    text = on.written([&] { EXPECT_EQ(ZE_loginfo_duplicate(l, copy), 0); });
+    EXPECT_EQ(text, head("ZE_loginfo_duplicate") +
+                        ztLine("Input Address:", "ZE_LOGFILE src_loginfo ADDR") + ret(0));
+    EXPECT_EQ(std::memcmp(copy, l, sizeof *l), 0);
+    text = on.written([&] { ZE_loginfo_free_list(nullptr, 3); });
+    EXPECT_EQ(text, head("ZE_loginfo_free_list") +
+                        ztLine("Input Address:", "VOID loginfo_list NULL") +
+                        ztLine("Input Value:", "LONG count 3"));
+    text = on.written([&] { ZE_loginfo_free(copy); });
+    EXPECT_EQ(text, head("ZE_loginfo_free") + ztLine("Input Address:", "ZE_LOGFILE loginfo ADDR"));
+    ZE_loginfo_free(l);
+}
+
 // The printers of relation matrices, ranges, snapped points, point snapping
 // tables and the projection engine's objects: the lines each writes (NULL
 // and address forms as every printer's); the transformation and relation

@@ -1,0 +1,58 @@
+// Which registered multiversion tables were edited in which states: the rows
+// of MVTABLES_MODIFIED (one per state and registration) read into a bit set
+// over registration ids, for one state, a list of states or the states a
+// subquery selects. The rows are written by the edit streams and the
+// version_util package.
+//
+// A row of registration r > 0 sets bit r - 1 of the caller's bit set (rows
+// of r <= 0 and bits beyond the set are passed over); bits already set stay
+// set. Every function takes the connection record first and returns 0 or a
+// negative engine code (-51 with the DBMS error recorded, -12).
+#pragma once
+
+#include <cstdint>
+
+#include "zelrecdefs.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZES_BITMAP;
+
+// The list subquery (_DB_ListSubquery) is the state selection code's.
+#if __has_include("dbstate_select.h")
+#include "dbstate_select.h"
+#else
+struct _DB_ListSubquery {
+    char bind_suffix; // '1', '2', '3'
+    WCHAR* sql;
+    int64_t start_id; // start or low id
+    int64_t state_id; // state or high id
+    int64_t lineage_name;
+    int32_t use_binds;
+};
+#endif
+
+// The tables modified in the record's state.
+int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
+                                   ZES_BITMAP* bitmap);
+// The tables modified in a list of states: a list subquery when given (its
+// text with the binds :lineage_name, :state_id and :start_id, and their
+// values), else a text holding "SELECT" (a subquery placed as it is), else
+// decimal state ids separated by commas; -1 when neither is given. The
+// second argument is not read.
+int DB_state_list_get_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* unused,
+                                        const WCHAR* state_list, const _DB_ListSubquery* subquery,
+                                        ZES_BITMAP* bitmap);
+// 0: the rows stay (the package removes them with the states).
+int DB_state_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state);
+int DB_state_list_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* unused,
+                                           const WCHAR* state_list);
+
+// The three forms on their own.
+int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, const WCHAR* unused,
+                                                const _DB_ListSubquery* subquery,
+                                                ZES_BITMAP* bitmap);
+int S_state_list_get_mod_mvtables_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* unused,
+                                             const WCHAR* subquery, ZES_BITMAP* bitmap);
+int S_state_list_get_mod_mvtables_by_id(_DB_ConnectionRecord* conn, const WCHAR* unused,
+                                        const WCHAR* state_list, ZES_BITMAP* bitmap);
