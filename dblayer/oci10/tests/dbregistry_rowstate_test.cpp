@@ -1,0 +1,467 @@
+// Rows of a multiversioned table seen from the state tree, on the test
+// cluster: the row query column of registrations, the version state of
+// every row in every state against a reference model that replays the
+// edits of the state's ancestors, and a branch's changes copied into a new
+// state, whose rows (read through the standard version filter) are those
+// the model gives.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SearchTestEnv.h"
+#include "VersionedInstanceEnv.h"
+#include "dbcache.h"
+#include "dbcoldesc.h"
+#include "dbregistry_io.h"
+#include "dbregistry_rowstate.h"
+#include "dbs_registry.h"
+#include "dbs_state_block.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zelrecdefs.h"
+#include "zelwire.h"
+
+namespace {
+
+using dbtest::S;
+using dbtest::W;
+
+constexpr int kReg = 961;
+
+// A state record with its encoded lineage (ancestors from the root down).
+struct State {
+    ZE_STATEINFO info{};
+    std::vector<unsigned char> lineage;
+    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
+        info.state_id = id;
+        info.lineage_name = name;
+        info.lineage_length = static_cast<LONG>(ancestors.size());
+        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
+        unsigned char* p = ids.data();
+        for (int64_t a : ancestors)
+            p = ZES_encode_varINT64(a, p);
+        const LONG bytes = static_cast<LONG>(p - ids.data());
+        lineage.resize(5 + static_cast<size_t>(bytes));
+        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
+        std::copy(ids.data(), p, q);
+        info.lineage = lineage.data();
+    }
+};
+
+// The state tree: id, parent, lineage name.
+struct TreeState {
+    int64_t id;
+    int64_t parent;
+    int64_t lineage_name;
+};
+const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
+                           {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
+
+enum EditKind { kInsert, kUpdate, kDelete };
+struct Edit {
+    int64_t state;
+    EditKind kind;
+    int32_t row;
+};
+// Base rows 1..6; a version's value is row * 100 + the state that wrote it.
+const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2},
+                       // Deletes what 1 added, re-adds what 1 deleted from the base.
+                       {2, kDelete, 10}, {2, kUpdate, 1}, {2, kDelete, 3}, {2, kInsert, 2},
+                       {4, kInsert, 3}, {4, kUpdate, 2},
+                       // A branch from 1.
+                       {3, kDelete, 1}, {3, kInsert, 11}, {3, kUpdate, 5}, {5, kDelete, 11},
+                       {5, kDelete, 4}, {5, kUpdate, 5},
+                       // A branch from the base.
+                       {6, kUpdate, 6}, {6, kDelete, 5},
+                       // Deletes the row its grandparent re-added; a new row.
+                       {7, kDelete, 2}, {7, kInsert, 12}};
+
+using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
+
+struct Model {
+    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
+    std::map<int64_t, Visible> seen;
+    std::vector<Row> adds;
+    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // version state, row, at
+    Model() {
+        for (const TreeState& s : kTree) {
+            auto& rows = seen[s.id];
+            if (s.id == 0) {
+                for (int32_t r = 1; r <= 6; ++r)
+                    rows[r] = {r * 100, 0};
+            } else {
+                rows = seen[s.parent];
+            }
+            for (const Edit& e : kEdits) {
+                if (e.state != s.id)
+                    continue;
+                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
+                if (e.kind != kInsert) {
+                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
+                    rows.erase(e.row);
+                }
+                if (e.kind != kDelete) {
+                    adds.emplace_back(e.row, value, s.id);
+                    rows[e.row] = {value, s.id};
+                }
+            }
+        }
+    }
+    static std::set<Row> rowsOf(const Visible& v) {
+        std::set<Row> out;
+        for (const auto& [row, x] : v)
+            out.emplace(row, x.first, x.second);
+        return out;
+    }
+};
+
+std::vector<int64_t> ancestorsOf(int64_t id) {
+    std::vector<int64_t> up;
+    for (int64_t s = id; s != 0;) {
+        int64_t parent = 0;
+        for (const TreeState& t : kTree)
+            if (t.id == s)
+                parent = t.parent;
+        up.insert(up.begin(), parent);
+        s = parent;
+    }
+    return up;
+}
+
+// The state tree, the business table RS_ROADS and its delta tables in
+// bob's schema, filled as the model's edits leave them.
+void makeVersionedTable(insttest::Layer& c, const Model& m) {
+    std::vector<std::string> sql = {
+        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
+        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE BOB.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE BOB.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE BOB.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "NULL, deleted_at INTEGER NOT NULL)",
+        "CREATE TABLE BOB.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)",
+    };
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
+                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
+                      std::to_string(s.lineage_name) + ")");
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+                      std::to_string(id) + ")");
+    for (int32_t r = 1; r <= 6; ++r)
+        sql.push_back("INSERT INTO BOB.RS_ROADS VALUES (" + std::to_string(r) + ", " +
+                      std::to_string(r * 100) + ")");
+    for (const Row& a : m.adds)
+        sql.push_back("INSERT INTO BOB.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
+    for (const auto& d : m.deletes)
+        sql.push_back("INSERT INTO BOB.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
+                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    db_transaction_commit(c.get());
+}
+
+_ZE_Registration regOf(int id, const char16_t* table, const char16_t* rowid, LONG flags) {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = id;
+    ZES_wstrcpy(reg.owner, u"BOB");
+    ZES_wstrcpy(reg.table, table);
+    ZES_wstrcpy(reg.rowid_column, rowid);
+    reg.flags = flags;
+    return reg;
+}
+
+_ZE_Registration roads() {
+    return regOf(kReg, u"RS_ROADS", u"OBJECTID",
+                 DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION);
+}
+
+// The rows the standard version filter gives the state.
+std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name, int* rc) {
+    std::set<Row> rows;
+    const State st(state, name, state == 0 ? std::vector<int64_t>{} : ancestorsOf(state));
+    WCHAR* lineage = nullptr;
+    *rc = DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &lineage, 0, 0,
+                                  DB_LINEAGE_SOURCE);
+    if (*rc != 0)
+        return rows;
+    std::u16string table = u"BOB.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
+    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
+    std::vector<WCHAR*> columns;
+    for (auto& n : names)
+        columns.push_back(n.data());
+    _DB_StateSelectTable entry{};
+    entry.table_name = table.data();
+    entry.registration_id = kReg;
+    entry.row_id_column = rowid.data();
+    entry.columns = columns.data();
+    entry.column_count = static_cast<int16_t>(columns.size());
+    entry.alias = alias.data();
+    _DB_StateSelect sel{};
+    sel.select_type = DB_SELECT_STANDARD;
+    sel.source_state_id = state;
+    sel.source_lineage_name = name;
+    sel.source_lineage = lineage;
+    sel.tables = &entry;
+    sel.table_count = 1;
+    sel.layer_table_index = -1;
+    _DB_StreamRecord stream{};
+    WCHAR* text = nullptr;
+    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"BOB.RS_ROADS", u"BOB", 0,
+                                      0, &text, 0, nullptr);
+    const std::u16string filter = S(text);
+    std::free(text);
+    std::free(lineage);
+    if (*rc != 0)
+        return rows;
+    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
+    dbsstate::Stmt q(c.get());
+    q.sda.ndfn_cols = 3;
+    if ((*rc = db_sda_prepare_stmt(&q.sda, sql.c_str())) != 0)
+        return rows;
+    int32_t id = 0, value = 0;
+    int64_t version = 0;
+    int16_t ind[3] = {0, 0, 0};
+    db_sda_define_by_pos(&q.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
+    db_sda_define_by_pos(&q.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
+    db_sda_define_by_pos(&q.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
+    int r = db_sda_execute_and_fetch(&q.sda, 1);
+    while (r == 0) {
+        rows.emplace(id, value, version);
+        r = db_sda_fetch(&q.sda, 1);
+    }
+    *rc = r == 1403 ? 0 : r;
+    return rows;
+}
+
+// The lineage subquery of the state with the tag, its text owned here.
+struct Subquery {
+    _DB_ListSubquery q{};
+    // binds false: the lineage written with literal ids.
+    Subquery(insttest::Layer& c, const State& st, char tag, bool binds) {
+        q.bind_suffix = tag;
+        q.use_binds = binds ? 1 : 0;
+        if (binds) {
+            EXPECT_EQ(DB_state_lineage_subquery(c.get(), &st.info, &q), 0);
+            return;
+        }
+        q.state_id = st.info.state_id;
+        q.lineage_name = st.info.lineage_name;
+        const std::string text = "SELECT l.lineage_id FROM BOB.STATE_LINEAGES l WHERE "
+                                 "l.lineage_name = " +
+                                 std::to_string(q.lineage_name) +
+                                 " AND l.lineage_id <= " + std::to_string(q.state_id);
+        const std::u16string w = W(text.c_str());
+        q.sql = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
+        std::copy(w.begin(), w.end(), q.sql);
+    }
+    ~Subquery() { std::free(q.sql); }
+};
+
+void freeRowStateSlot(insttest::Layer& c) {
+    CachedStatementSlot& slot = c.get()->cache.fixed[DB_CUR_GET_ROW_STATE_BASE];
+    if (slot.in_use)
+        --c.get()->cache.cursors_used;
+    db_cache_slot_free(c.get(), &slot);
+}
+
+struct Cluster {
+    insttest::Layer c;
+    Model model;
+    bool ready = false;
+    Cluster() {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+        vertest::emptySchema();
+        if (!insttest::connectAs(c, "bob"))
+            return;
+        makeVersionedTable(c, model);
+        ready = !::testing::Test::HasFatalFailure();
+    }
+    ~Cluster() {
+        freeRowStateSlot(c);
+        db_transaction_commit(c.get());
+        db_state_select_release(c.get());
+        vertest::release(c);
+    }
+};
+
+} // namespace
+
+TEST(RowState, TheRowQueryColumnOfEachKindOfRegistration) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    const struct {
+        const char16_t* table;
+        const char16_t* rowid;
+        LONG flags;
+        int rc;
+        const char16_t* column;
+    } cases[] = {
+        {u"RS_ROADS", u"OBJECTID", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE, 0, u"OBJECTID"},
+        // A user's integer row id, and an Oracle NUMBER without precision.
+        {u"RS_ROADS", u"OBJECTID", DB_REG_HAS_ROWID, 0, u"OBJECTID"},
+        {u"RS_CODES", u"OBJECTID", DB_REG_HAS_ROWID, 0, u"OBJECTID"},
+        // A text row id is no query column, and nothing else is left.
+        {u"RS_CODES", u"CODE", DB_REG_HAS_ROWID, -186, u""},
+        {u"RS_ROADS", u"OBJECTID", 0, -186, u""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(oradrv::toUtf8(t.table) + "." + oradrv::toUtf8(t.rowid));
+        const _ZE_Registration reg = regOf(kReg, t.table, t.rowid, t.flags);
+        WCHAR column[40] = {u'x', 0};
+        EXPECT_EQ(DB_registered_table_get_row_query_column(k.c.get(), &reg, column), t.rc);
+        EXPECT_EQ(S(column), std::u16string(t.column));
+    }
+}
+
+TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    const _ZE_Registration reg = roads();
+    // Another registration of the same table: it finds the kept statement
+    // held and answers from its own statements.
+    _ZE_Registration other = reg;
+    other.flags |= DB_REG_ROW_LOCKS;
+    // Room for the kept statement within the connection's cursor budget.
+    k.c.get()->cache.max_cursors = k.c.get()->cache.cursors_used + 8;
+    for (bool binds : {true, false})
+        for (const TreeState& t : kTree) {
+            const State st(t.id, t.lineage_name,
+                           t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id));
+            Subquery one(k.c, st, '1', binds), two(k.c, st, '2', binds);
+            const auto& seen = k.model.seen.at(t.id);
+            for (int32_t row = 1; row <= 13; ++row)
+                for (const _ZE_Registration* r : {&reg, static_cast<const _ZE_Registration*>(&other)}) {
+                    SCOPED_TRACE("state " + std::to_string(t.id) + ", row " +
+                                 std::to_string(row) + (binds ? ", binds" : ", literals") +
+                                 (r == &other ? ", other registration" : ""));
+                    int64_t version = -5;
+                    LONG shape = 7, raster = 9;
+                    LONG* xml = nullptr;
+                    const int rc = DB_registered_table_get_row_state(
+                        k.c.get(), nullptr, r, t.id, nullptr, &one.q, &two.q, row, &version,
+                        &shape, &xml, &raster);
+                    const auto it = seen.find(row);
+                    if (it == seen.end()) {
+                        EXPECT_EQ(rc, -22);
+                    } else {
+                        ASSERT_EQ(rc, 0);
+                        EXPECT_EQ(version, it->second.second);
+                    }
+                    EXPECT_EQ(shape, -1);
+                    EXPECT_EQ(raster, 0);
+                    EXPECT_EQ(xml, nullptr);
+                }
+        }
+    // The kept statement is still the first registration's, used for
+    // every lookup of its registration.
+    const CachedStatementSlot& slot = k.c.get()->cache.fixed[DB_CUR_GET_ROW_STATE_BASE];
+    EXPECT_EQ(slot.in_use, 1);
+    EXPECT_EQ(slot.hits, 8 * 13);
+    const State st(2, 1, ancestorsOf(2));
+    Subquery one(k.c, st, '1', true);
+    WCHAR table[] = u"BOB.RS_ROADS", deletes[] = u"BOB.D961";
+    int64_t version = 0;
+    LONG shape = 0;
+    _ZE_Registration other2 = reg;
+    other2.id = kReg + 1;
+    EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &other2, table, deletes, 2, 4, &one.q,
+                                                &version, &shape),
+              -1014);
+    EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &reg, table, deletes, 2, 4, &one.q,
+                                                &version, &shape),
+              0);
+    EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &reg, table, deletes, 2, 3, &one.q,
+                                                &version, &shape),
+              -22);
+}
+
+TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    const _ZE_Registration reg = roads();
+    // Merging the branch 3..5 (common ancestor 1) into a new child 8 of 7.
+    const std::vector<int64_t> source = {3, 5};
+    const std::u16string src = u"3,5", parent = u"0,1,2,4,7", target = u"0,1,2,4,7,8";
+    ASSERT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, target.c_str(),
+                                               src.c_str(), parent.c_str()),
+              0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.STATES VALUES (8, 'BOB', SYSDATE, SYSDATE, 7, 1)"),
+              0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.STATE_LINEAGES VALUES (1, 8)"), 0);
+    db_transaction_commit(k.c.get());
+
+    // The model: the parent's rows, less those the branch deleted, plus the
+    // branch's versions that the branch did not delete again, as state 8's.
+    auto inSource = [&](int64_t s) {
+        return std::find(source.begin(), source.end(), s) != source.end();
+    };
+    Model::Visible expected = k.model.seen.at(7);
+    for (const auto& [version, row, at] : k.model.deletes)
+        if (inSource(at))
+            expected.erase(row);
+    for (const auto& [row, value, state] : k.model.adds) {
+        if (!inSource(state))
+            continue;
+        bool deleted = false;
+        for (const auto& [v, r, at] : k.model.deletes)
+            deleted = deleted || (v == state && r == row && inSource(at));
+        if (!deleted)
+            expected[row] = {value, 8};
+    }
+    int rc = 0;
+    EXPECT_EQ(rowsSeen(k.c, 8, 1, &rc), Model::rowsOf(expected));
+    EXPECT_EQ(rc, 0);
+    // The parent is left as it was.
+    EXPECT_EQ(rowsSeen(k.c, 7, 1, &rc), Model::rowsOf(k.model.seen.at(7)));
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(RowState, ACopyWhoseAddsStatementFailsCopiesNoDeleteMarks) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    ASSERT_EQ(insttest::as(k.c, "CREATE TABLE BOB.D962 (zel_deletes_row_id INTEGER NOT NULL, "
+                                "zel_state_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.D962 SELECT zel_deletes_row_id, zel_state_id, "
+                                "deleted_at FROM BOB.D961"),
+              0);
+    db_transaction_commit(k.c.get());
+    _ZE_Registration reg = roads();
+    reg.id = 962; // no adds table A962
+    EXPECT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, u"0,1,2,4,7,8",
+                                               u"3,5", u"0,1,2,4,7"),
+              -37);
+    db_transaction_rollback(k.c.get());
+    dbsstate::Stmt q(k.c.get());
+    int32_t n = -1;
+    q.sda.ndfn_cols = 1;
+    ASSERT_EQ(db_sda_prepare_stmt(&q.sda, u"SELECT COUNT(*) FROM BOB.D962 WHERE deleted_at = 8"),
+              0);
+    db_sda_define_by_pos(&q.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
+    ASSERT_EQ(db_sda_execute_and_fetch(&q.sda, 1), 0);
+    EXPECT_EQ(n, 0);
+}
