@@ -83,8 +83,8 @@ int referenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     if (rc != 0)
         return rc;
     const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-    *column = (kind == kStGeometry || kind == kSpatialType) ? reg->rowid_column
-                                                            : layer->spatial_column;
+    *column =
+        (kind == kStGeometry || kind == kSpatialType) ? reg->rowid_column : layer->spatial_column;
     return 0;
 }
 
@@ -147,8 +147,8 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
         rc = db_sda_bind_by_name(&st.sda, ":state_id1", state1, DB_VARNUM_SLOT, VNU, nullptr,
                                  nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":lineage_name1", name1, DB_VARNUM_SLOT, VNU,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&st.sda, ":lineage_name1", name1, DB_VARNUM_SLOT, VNU, nullptr,
+                                     nullptr);
     }
     if (rc == 0)
         rc = db_sda_bind_by_name(&st.sda, ":row_id", &row, 4, INT, nullptr, nullptr);
@@ -158,8 +158,8 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
         rc = db_sda_bind_by_name(&st.sda, ":state_id2", state2, DB_VARNUM_SLOT, VNU, nullptr,
                                  nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":lineage_name2", name2, DB_VARNUM_SLOT, VNU,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&st.sda, ":lineage_name2", name2, DB_VARNUM_SLOT, VNU, nullptr,
+                                     nullptr);
     }
     if (rc == 0)
         rc = db_sda_define_by_pos(&st.sda, 1, fetched, DB_VARNUM_SLOT, VNU, &state_ind, nullptr,
@@ -278,8 +278,8 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const _ZE_Regi
                 db_sda_free(&slot->sda);
                 return rc;
             }
-            rc = db_sda_define_by_pos(&slot->sda, 1, rec->fetched_state_number, DB_VARNUM_SLOT,
-                                      VNU, nullptr, nullptr, nullptr);
+            rc = db_sda_define_by_pos(&slot->sda, 1, rec->fetched_state_number, DB_VARNUM_SLOT, VNU,
+                                      nullptr, nullptr, nullptr);
             if (rc == 0 && layer)
                 rc = db_sda_define_by_pos(&slot->sda, 2, &rec->shape_id, 4, INT,
                                           &rec->shape_indicator, nullptr, nullptr);
@@ -372,9 +372,9 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
         // The kept statement carries the subquery's text: only a subquery
         // that binds its state serves every state.
         rc = lineage1->use_binds
-                 ? db_cached_get_row_state_from_base(conn, reg, l.table.c_str(),
-                                                     l.deletes.c_str(), state_id, row_id,
-                                                     lineage1, version_state, shape_id)
+                 ? db_cached_get_row_state_from_base(conn, reg, l.table.c_str(), l.deletes.c_str(),
+                                                     state_id, row_id, lineage1, version_state,
+                                                     shape_id)
                  : DB_ROWSTATE_NOT_CACHED;
         if (rc == 0)
             return 0;
@@ -395,8 +395,8 @@ namespace {
 
 // Runs one statement of the copy; a failure is logged with the table
 // written to and mapped to its engine code.
-int runCopy(_DB_ConnectionRecord* conn, const WCHAR* table, int64_t new_state,
-            const WCHAR* sql, int kind) {
+int runCopy(_DB_ConnectionRecord* conn, const WCHAR* table, int64_t new_state, const WCHAR* sql,
+            int kind) {
     const int rc = db_execute_ddlsql(conn, sql, 0, kind);
     if (rc == 0)
         return 0;
@@ -444,8 +444,8 @@ int DB_registered_table_copy_changes(_DB_ConnectionRecord* conn, const _ZE_Regis
                                      const WCHAR* target_lineage, const WCHAR* source_list,
                                      const WCHAR* parent_lineage) {
     (void)branch_states;
-    if (conn == nullptr || reg == nullptr || target_lineage == nullptr ||
-        source_list == nullptr || parent_lineage == nullptr)
+    if (conn == nullptr || reg == nullptr || target_lineage == nullptr || source_list == nullptr ||
+        parent_lineage == nullptr)
         return ZE_INVALID_POINTER;
     try {
         WCHAR base[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS];

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "zel_schema.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -62,7 +63,30 @@ int DB_registered_table_copy_changes(_DB_ConnectionRecord* conn, const _ZE_Regis
                                      const WCHAR* target_lineage, const WCHAR* source_list,
                                      const WCHAR* parent_lineage);
 
+// Copies the rows as the source state sees them into the target state
+// (the lineages are subquery texts of the state ids, their names the
+// lineage names): a requested row that exists in the source state then
+// looks in the target state as it does in the source; one that does not
+// is left alone.
+int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                        int64_t source_state_id, const WCHAR* source_lineage,
+                                        int64_t source_lineage_name, int64_t target_state_id,
+                                        const WCHAR* target_lineage, int64_t target_lineage_name,
+                                        const LONG* row_ids, LONG count);
+
 // Undoes the state's own edits of the rows: its adds versions and delete
 // marks of them are removed, so that the rows look as in the parent.
 int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                      int64_t state_id, const LONG* row_ids, LONG count);
+
+// Removes the newest edit of each row within the state's lineage (its adds
+// version and its delete mark of the highest state), so that the row shows
+// its previous version. Ends the connection's open transaction.
+int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord* conn,
+                                                           const _ZE_Registration* reg,
+                                                           int64_t state_id, int64_t lineage_name,
+                                                           const LONG* row_ids, LONG count);
+
+// True when the table stores the column as LONG RAW.
+bool S_is_column_longraw(_DB_ConnectionRecord* conn, const WCHAR* table,
+                         const ZE_COLUMN_DEFW* column);

@@ -20,6 +20,7 @@
 #include "VersionedInstanceEnv.h"
 #include "dbcache.h"
 #include "dbcoldesc.h"
+#include "dblog_io.h"
 #include "dbregistry_io.h"
 #include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
@@ -73,17 +74,29 @@ struct Edit {
     int32_t row;
 };
 // Base rows 1..6; a version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2},
+const Edit kEdits[] = {{1, kUpdate, 1},
+                       {1, kInsert, 10},
+                       {1, kDelete, 2},
                        // Deletes what 1 added, re-adds what 1 deleted from the base.
-                       {2, kDelete, 10}, {2, kUpdate, 1}, {2, kDelete, 3}, {2, kInsert, 2},
-                       {4, kInsert, 3}, {4, kUpdate, 2},
+                       {2, kDelete, 10},
+                       {2, kUpdate, 1},
+                       {2, kDelete, 3},
+                       {2, kInsert, 2},
+                       {4, kInsert, 3},
+                       {4, kUpdate, 2},
                        // A branch from 1.
-                       {3, kDelete, 1}, {3, kInsert, 11}, {3, kUpdate, 5}, {5, kDelete, 11},
-                       {5, kDelete, 4}, {5, kUpdate, 5},
+                       {3, kDelete, 1},
+                       {3, kInsert, 11},
+                       {3, kUpdate, 5},
+                       {5, kDelete, 11},
+                       {5, kDelete, 4},
+                       {5, kUpdate, 5},
                        // A branch from the base.
-                       {6, kUpdate, 6}, {6, kDelete, 5},
+                       {6, kUpdate, 6},
+                       {6, kDelete, 5},
                        // Deletes the row its grandparent re-added; a new row.
-                       {7, kDelete, 2}, {7, kInsert, 12}};
+                       {7, kDelete, 2},
+                       {7, kInsert, 12}};
 
 using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
 
@@ -138,24 +151,24 @@ std::vector<int64_t> ancestorsOf(int64_t id) {
 }
 
 // The state tree, the business table RS_ROADS and its delta tables in
-// bob's schema, filled as the model's edits leave them.
+// zel's schema, filled as the model's edits leave them.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
     std::vector<std::string> sql = {
-        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
+        "CREATE TABLE ZEL.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
         "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
         "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE BOB.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE BOB.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
+        "CREATE TABLE ZEL.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE ZEL.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
         "NULL)",
-        "CREATE TABLE BOB.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "CREATE TABLE ZEL.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
         "NULL, deleted_at INTEGER NOT NULL)",
-        "CREATE TABLE BOB.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)",
+        "CREATE TABLE ZEL.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
     for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
+        sql.push_back("INSERT INTO ZEL.STATES VALUES (" + std::to_string(s.id) +
                       ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
                       std::to_string(s.lineage_name) + ")");
         for (int64_t a : ancestorsOf(s.id))
@@ -163,16 +176,16 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
         lineages.emplace(s.lineage_name, s.id);
     }
     for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+        sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
                       std::to_string(id) + ")");
     for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO BOB.RS_ROADS VALUES (" + std::to_string(r) + ", " +
+        sql.push_back("INSERT INTO ZEL.RS_ROADS VALUES (" + std::to_string(r) + ", " +
                       std::to_string(r * 100) + ")");
     for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO BOB.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+        sql.push_back("INSERT INTO ZEL.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
                       std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
     for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO BOB.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
+        sql.push_back("INSERT INTO ZEL.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
                       std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
@@ -183,7 +196,7 @@ _ZE_Registration regOf(int id, const char16_t* table, const char16_t* rowid, LON
     _ZE_Registration reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
-    ZES_wstrcpy(reg.owner, u"BOB");
+    ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, table);
     ZES_wstrcpy(reg.rowid_column, rowid);
     reg.flags = flags;
@@ -204,7 +217,7 @@ std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name, int* rc)
                                   DB_LINEAGE_SOURCE);
     if (*rc != 0)
         return rows;
-    std::u16string table = u"BOB.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
+    std::u16string table = u"ZEL.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
     std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
     std::vector<WCHAR*> columns;
     for (auto& n : names)
@@ -226,7 +239,7 @@ std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name, int* rc)
     sel.layer_table_index = -1;
     _DB_StreamRecord stream{};
     WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"BOB.RS_ROADS", u"BOB", 0,
+    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"ZEL.RS_ROADS", u"ZEL", 0,
                                       0, &text, 0, nullptr);
     const std::u16string filter = S(text);
     std::free(text);
@@ -266,7 +279,7 @@ struct Subquery {
         }
         q.state_id = st.info.state_id;
         q.lineage_name = st.info.lineage_name;
-        const std::string text = "SELECT l.lineage_id FROM BOB.STATE_LINEAGES l WHERE "
+        const std::string text = "SELECT l.lineage_id FROM ZEL.STATE_LINEAGES l WHERE "
                                  "l.lineage_name = " +
                                  std::to_string(q.lineage_name) +
                                  " AND l.lineage_id <= " + std::to_string(q.state_id);
@@ -290,17 +303,29 @@ struct Cluster {
     bool ready = false;
     Cluster() {
         db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
-        vertest::emptySchema();
-        if (!insttest::connectAs(c, "bob"))
+        dropTables();
+        if (!insttest::connectAs(c, "zel"))
+            return;
+        ZES_wstrcpy(c->session_user, c->instance_owner);
+        // The row ids of a copy or restore travel in temporary log files.
+        c->zel_id = 0;
+        if (DB_log_init(c.get()) != 0)
             return;
         makeVersionedTable(c, model);
         ready = !::testing::Test::HasFatalFailure();
     }
     ~Cluster() {
         freeRowStateSlot(c);
+        DB_log_end(c.get());
         db_transaction_commit(c.get());
         db_state_select_release(c.get());
         vertest::release(c);
+        dropTables();
+    }
+    static void dropTables() {
+        insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.rs_codes", "TABLE zel.a961",
+                                "TABLE zel.d961", "TABLE zel.d962", "TABLE zel.states",
+                                "TABLE zel.state_lineages"});
     }
 };
 
@@ -352,16 +377,17 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
             Subquery one(k.c, st, '1', binds), two(k.c, st, '2', binds);
             const auto& seen = k.model.seen.at(t.id);
             for (int32_t row = 1; row <= 13; ++row)
-                for (const _ZE_Registration* r : {&reg, static_cast<const _ZE_Registration*>(&other)}) {
-                    SCOPED_TRACE("state " + std::to_string(t.id) + ", row " +
-                                 std::to_string(row) + (binds ? ", binds" : ", literals") +
+                for (const _ZE_Registration* r :
+                     {&reg, static_cast<const _ZE_Registration*>(&other)}) {
+                    SCOPED_TRACE("state " + std::to_string(t.id) + ", row " + std::to_string(row) +
+                                 (binds ? ", binds" : ", literals") +
                                  (r == &other ? ", other registration" : ""));
                     int64_t version = -5;
                     LONG shape = 7, raster = 9;
                     LONG* xml = nullptr;
                     const int rc = DB_registered_table_get_row_state(
-                        k.c.get(), nullptr, r, t.id, nullptr, &one.q, &two.q, row, &version,
-                        &shape, &xml, &raster);
+                        k.c.get(), nullptr, r, t.id, nullptr, &one.q, &two.q, row, &version, &shape,
+                        &xml, &raster);
                     const auto it = seen.find(row);
                     if (it == seen.end()) {
                         EXPECT_EQ(rc, -22);
@@ -381,7 +407,7 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
     EXPECT_EQ(slot.hits, 8 * 13);
     const State st(2, 1, ancestorsOf(2));
     Subquery one(k.c, st, '1', true);
-    WCHAR table[] = u"BOB.RS_ROADS", deletes[] = u"BOB.D961";
+    WCHAR table[] = u"ZEL.RS_ROADS", deletes[] = u"ZEL.D961";
     int64_t version = 0;
     LONG shape = 0;
     _ZE_Registration other2 = reg;
@@ -408,9 +434,9 @@ TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
     ASSERT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, target.c_str(),
                                                src.c_str(), parent.c_str()),
               0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.STATES VALUES (8, 'BOB', SYSDATE, SYSDATE, 7, 1)"),
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.STATES VALUES (8, 'BOB', SYSDATE, SYSDATE, 7, 1)"),
               0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.STATE_LINEAGES VALUES (1, 8)"), 0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 8)"), 0);
     db_transaction_commit(k.c.get());
 
     // The model: the parent's rows, less those the branch deleted, plus the
@@ -443,25 +469,146 @@ TEST(RowState, ACopyWhoseAddsStatementFailsCopiesNoDeleteMarks) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    ASSERT_EQ(insttest::as(k.c, "CREATE TABLE BOB.D962 (zel_deletes_row_id INTEGER NOT NULL, "
+    ASSERT_EQ(insttest::as(k.c, "CREATE TABLE ZEL.D962 (zel_deletes_row_id INTEGER NOT NULL, "
                                 "zel_state_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL)"),
               0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO BOB.D962 SELECT zel_deletes_row_id, zel_state_id, "
-                                "deleted_at FROM BOB.D961"),
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.D962 SELECT zel_deletes_row_id, zel_state_id, "
+                                "deleted_at FROM ZEL.D961"),
               0);
     db_transaction_commit(k.c.get());
     _ZE_Registration reg = roads();
     reg.id = 962; // no adds table A962
-    EXPECT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, u"0,1,2,4,7,8",
-                                               u"3,5", u"0,1,2,4,7"),
+    EXPECT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, u"0,1,2,4,7,8", u"3,5",
+                                               u"0,1,2,4,7"),
               -37);
     db_transaction_rollback(k.c.get());
     dbsstate::Stmt q(k.c.get());
     int32_t n = -1;
     q.sda.ndfn_cols = 1;
-    ASSERT_EQ(db_sda_prepare_stmt(&q.sda, u"SELECT COUNT(*) FROM BOB.D962 WHERE deleted_at = 8"),
+    ASSERT_EQ(db_sda_prepare_stmt(&q.sda, u"SELECT COUNT(*) FROM ZEL.D962 WHERE deleted_at = 8"),
               0);
     db_sda_define_by_pos(&q.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
     ASSERT_EQ(db_sda_execute_and_fetch(&q.sda, 1), 0);
     EXPECT_EQ(n, 0);
+}
+
+// ---- Copying and restoring rows ------------------------------------------------------
+
+namespace {
+
+// The rows of the state with the listed rows as the other state sees them.
+std::set<Row> withRowsOf(const Model& m, int64_t state, int64_t from, const std::set<int32_t>& rows,
+                         int64_t as_state) {
+    Model::Visible v = m.seen.at(state);
+    for (int32_t r : rows) {
+        v.erase(r);
+        const auto it = m.seen.at(from).find(r);
+        if (it != m.seen.at(from).end())
+            v[r] = {it->second.first, as_state < 0 ? it->second.second : as_state};
+    }
+    return Model::rowsOf(v);
+}
+
+} // namespace
+
+TEST(RowState, RestoringRowsUndoesTheStatesOwnEditsOfThemAlone) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    const _ZE_Registration reg = roads();
+    // State 2 updated 1, deleted 10 and 3, re-added 2; it never edited 6;
+    // 12 exists nowhere.
+    const std::vector<LONG> ids = {1, 2, 3, 6, 10, 12};
+    ASSERT_EQ(DB_registered_table_restore_rows(k.c.get(), &reg, 2, ids.data(),
+                                               static_cast<LONG>(ids.size())),
+              0);
+    db_transaction_commit(k.c.get());
+    int rc = 0;
+    const std::set<int32_t> restored(ids.begin(), ids.end());
+    EXPECT_EQ(rowsSeen(k.c, 2, 1, &rc), withRowsOf(k.model, 2, 1, restored, -1));
+    EXPECT_EQ(rc, 0);
+    // Rows left out of the list, and the other branches, are untouched.
+    for (int64_t s : {1, 3, 5, 6}) {
+        SCOPED_TRACE("state " + std::to_string(s));
+        const int64_t name = s == 5 ? 3 : (s == 6 ? 6 : (s == 3 ? 3 : 1));
+        EXPECT_EQ(rowsSeen(k.c, s, name, &rc), Model::rowsOf(k.model.seen.at(s)));
+        EXPECT_EQ(rc, 0);
+    }
+    // Nothing to restore: no change, no failure.
+    const LONG none[] = {6};
+    EXPECT_EQ(DB_registered_table_restore_rows(k.c.get(), &reg, 2, none, 1), 0);
+    db_transaction_commit(k.c.get());
+    EXPECT_EQ(rowsSeen(k.c, 2, 1, &rc), withRowsOf(k.model, 2, 1, restored, -1));
+}
+
+namespace {
+
+// The lineage text of a state of the tree, with literal ids.
+std::u16string lineageOf(insttest::Layer& c, int64_t state, int64_t name) {
+    const State st(state, name, state == 0 ? std::vector<int64_t>{} : ancestorsOf(state));
+    WCHAR* text = nullptr;
+    EXPECT_EQ(
+        DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &text, 0, 0, DB_LINEAGE_SOURCE),
+        0);
+    const std::u16string out = S(text);
+    std::free(text);
+    return out;
+}
+
+} // namespace
+
+TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
+    ORA_NEED_PG();
+    for (bool pretty : {false, true}) {
+        SCOPED_TRACE(pretty ? "pretty" : "plain");
+        if (pretty)
+            setenv("ZELPRETTYSQL", "1", 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+        Cluster k;
+        ASSERT_TRUE(k.ready);
+        const _ZE_Registration reg = roads();
+        // Into 4 from 5 of the other branch: 3 replaces 4's own version
+        // (over a base row its parent deleted), 5 and 6 hide older
+        // versions; 2 exists only in the target and 12 in neither.
+        const std::vector<LONG> ids = {2, 3, 5, 6, 12};
+        const std::u16string source = lineageOf(k.c, 5, 3), target = lineageOf(k.c, 4, 1);
+        ASSERT_EQ(DB_registered_table_copy_state_rows(k.c.get(), &reg, 5, source.c_str(), 3, 4,
+                                                      target.c_str(), 1, ids.data(),
+                                                      static_cast<LONG>(ids.size())),
+                  0);
+        db_transaction_commit(k.c.get());
+        int rc = 0;
+        EXPECT_EQ(rowsSeen(k.c, 4, 1, &rc), withRowsOf(k.model, 4, 5, {3, 5, 6}, 4));
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(rowsSeen(k.c, 5, 3, &rc), Model::rowsOf(k.model.seen.at(5)));
+        EXPECT_EQ(rc, 0);
+        // Each copied row has one version of the target state and no delete
+        // mark of the version it replaced.
+        dbsstate::Stmt q(k.c.get());
+        int32_t n = -1;
+        q.sda.ndfn_cols = 1;
+        ASSERT_EQ(db_sda_prepare_stmt(&q.sda, u"SELECT COUNT(*) FROM ZEL.A961 WHERE zel_state_id "
+                                              u"= 4 AND objectid IN (3, 5, 6)"),
+                  0);
+        db_sda_define_by_pos(&q.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
+        ASSERT_EQ(db_sda_execute_and_fetch(&q.sda, 1), 0);
+        EXPECT_EQ(n, 3);
+        dbsstate::Stmt m(k.c.get());
+        m.sda.ndfn_cols = 1;
+        ASSERT_EQ(db_sda_prepare_stmt(&m.sda, u"SELECT COUNT(*) FROM ZEL.D961 WHERE deleted_at = "
+                                              u"4 AND zel_state_id = 4"),
+                  0);
+        db_sda_define_by_pos(&m.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
+        ASSERT_EQ(db_sda_execute_and_fetch(&m.sda, 1), 0);
+        EXPECT_EQ(n, 0);
+        // The working log files are gone.
+        dbsstate::Stmt l(k.c.get());
+        l.sda.ndfn_cols = 1;
+        ASSERT_EQ(db_sda_prepare_stmt(&l.sda, u"SELECT COUNT(*) FROM ZEL.ZEL_LOGFILES"), 0);
+        db_sda_define_by_pos(&l.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
+        ASSERT_EQ(db_sda_execute_and_fetch(&l.sda, 1), 0);
+        EXPECT_EQ(n, 0);
+    }
+    unsetenv("ZELPRETTYSQL");
 }
