@@ -23,6 +23,7 @@
 #include "dbregistry_mv.h"
 #include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
+#include "dbs_state_block.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -91,8 +92,8 @@ struct WorkLog {
     std::u16string ids(const char* alias = nullptr) const {
         const std::u16string a = alias != nullptr ? sqlf("%s ", alias) : std::u16string();
         const std::u16string dot = alias != nullptr ? sqlf("%s.", alias) : std::u16string();
-        std::u16string out = sqlf("SELECT %Uzel_row_id FROM   %U %U", dot.c_str(),
-                                  dataTable().c_str(), a.c_str());
+        std::u16string out =
+            sqlf("SELECT %Uzel_row_id FROM   %U %U", dot.c_str(), dataTable().c_str(), a.c_str());
         if (restricted())
             out += sqlf("WHERE  %Ulogfile_data_id = %d", dot.c_str(),
                         static_cast<int>(log.logfile_data_id));
@@ -167,8 +168,8 @@ int stateFilter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const N
     _DB_StreamRecord stream{};
     WCHAR* text = nullptr;
     conn->lf_data_bind_pending = 0;
-    int rc = db_make_state_select_clause(conn, &stream, &sel, nullptr, n.table.c_str(),
-                                         reg->owner, 0, 0, &text, 0, nullptr);
+    int rc = db_make_state_select_clause(conn, &stream, &sel, nullptr, n.table.c_str(), reg->owner,
+                                         0, 0, &text, 0, nullptr);
     if (rc == 0 && text != nullptr)
         *out = text;
     std::free(text);
@@ -207,15 +208,14 @@ int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRe
 // Collects the shapes of the state's adds versions of the log's rows.
 int collectShapes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Names& n,
                   int64_t state_id, const WorkLog& rows, WorkLog* shapes) {
-    int rc = db_open_delete_features_logfile(conn, reg, n.adds.c_str(), &shapes->log,
-                                             &shapes->handle);
+    int rc =
+        db_open_delete_features_logfile(conn, reg, n.adds.c_str(), &shapes->log, &shapes->handle);
     if (rc != 0)
         return rc;
     shapes->exists = shapes->open = true;
-    const std::u16string where =
-        sqlf("%U = %U AND %U IS NOT NULL AND %U IN (%U) ", u"ZEL_STATE_ID",
-             decimal(state_id).c_str(), shapes->log.spatial_column, reg->rowid_column,
-             rows.ids().c_str());
+    const std::u16string where = sqlf("%U = %U AND %U IS NOT NULL AND %U IN (%U) ", u"ZEL_STATE_ID",
+                                      decimal(state_id).c_str(), shapes->log.spatial_column,
+                                      reg->rowid_column, rows.ids().c_str());
     rc = db_log_add_user_ids_by_query(conn, shapes->handle, shapes->log.spatial_column, nullptr,
                                       n.adds.c_str(), where.c_str());
     const int closed = shapes->close();
@@ -223,8 +223,8 @@ int collectShapes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const
 }
 
 // Removes the collected shapes that no row uses any more.
-int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                  _ZE_LayerRecord* layer, WorkLog* shapes) {
+int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord* layer,
+                  WorkLog* shapes) {
     if (layer == nullptr || !shapes->exists)
         return 0;
     const int rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, &shapes->log, false);
@@ -285,14 +285,14 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Regis
         if (layer != nullptr && (rc = collectShapes(conn, reg, n, state_id, rows, &shapes)) != 0)
             return failed(conn, rc);
         const std::u16string state = decimal(state_id);
-        std::u16string sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(),
-                                  u"ZEL_STATE_ID", state.c_str(), reg->rowid_column,
-                                  rows.ids().c_str());
+        std::u16string sql =
+            sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(), u"ZEL_STATE_ID",
+                 state.c_str(), reg->rowid_column, rows.ids().c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the adds table")) != 0)
             return failed(conn, rc);
-        sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U)", n.deletes.c_str(),
-                   u"DELETED_AT", state.c_str(), u"ZEL_DELETES_ROW_ID", rows.ids().c_str());
+        sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U)", n.deletes.c_str(), u"DELETED_AT",
+                   state.c_str(), u"ZEL_DELETES_ROW_ID", rows.ids().c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the deletes table")) != 0)
             return failed(conn, rc);
@@ -406,11 +406,189 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
                          entries, &copy.log, &filter);
         if (rc != 0)
             return failed(conn, rc);
-        sql = sqlf("INSERT INTO %U SELECT /*+  */ %U.* FROM   %U", n.adds.c_str(), t,
-                   filter.c_str());
+        sql =
+            sqlf("INSERT INTO %U SELECT /*+  */ %U.* FROM   %U", n.adds.c_str(), t, filter.c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when copying rows between states.")) != 0)
             return failed(conn, rc);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return failed(conn, ZE_OUT_OF_SVMEM);
+    }
+}
+
+// ---- Removing the newest edit of a lineage -----------------------------------------------
+
+namespace {
+
+constexpr char kLineageRestore[] = "DB_registered_table_restore_rows_from_lineage_by_rowid(): ";
+
+void lineageMessage(_DB_ConnectionRecord* conn, const std::string& text, int rc) {
+    ZES_print_zelerr(conn->error_log, 0, (kLineageRestore + text).c_str(), rc);
+}
+
+// The temporary table of a lineage restore: dropped with the object.
+struct TempTable {
+    _DB_ConnectionRecord* conn;
+    std::u16string name;
+    bool made = false;
+    explicit TempTable(_DB_ConnectionRecord* c) : conn(c) {}
+    ~TempTable() {
+        if (!made)
+            return;
+        ZE_ERRORW saved = conn->xerr;
+        db_execute_ddlsql(conn, sqlf("DROP TABLE %U", name.c_str()).c_str(), 0, DB_EXEC_RESET);
+        conn->xerr = saved;
+    }
+    TempTable(const TempTable&) = delete;
+    TempTable& operator=(const TempTable&) = delete;
+};
+
+} // namespace
+
+int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord* conn,
+                                                           const _ZE_Registration* reg,
+                                                           int64_t state_id, int64_t lineage_name,
+                                                           const LONG* row_ids, LONG count) {
+    if (conn == nullptr || reg == nullptr || (count > 0 && row_ids == nullptr))
+        return ZE_INVALID_POINTER;
+    if (count < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        Names n;
+        int rc = namesOf(conn, reg, &n);
+        if (rc != 0)
+            return rc;
+        _ZE_LayerRecord* layer = nullptr;
+        if ((rc = layerOf(conn, reg, &layer)) != 0)
+            return rc;
+        const WCHAR* R = reg->rowid_column;
+        WorkLog rows(conn, "Unable to delete working logfile %U.\n");
+        WorkLog shapes(conn, "Unable to delete working FID logfile %U.\n");
+        if ((rc = S_create_row_logfile(conn, reg, row_ids, count, &rows.log)) != 0) {
+            lineageMessage(conn, "Error creating rowid logfile, result = %d.\n", rc);
+            return rc;
+        }
+        rows.exists = true;
+        const bool by_data_id = rows.restricted();
+        std::u16string row_query = sqlf("SELECT zel_row_id FROM %U ", rows.dataTable().c_str());
+        if (by_data_id)
+            row_query += u"WHERE logfile_data_id = :logfile_data_id";
+
+        // The lineage up to the state, by binds.
+        ZE_STATEINFO state{};
+        state.state_id = state_id;
+        state.lineage_name = lineage_name;
+        WCHAR* lineage_text = nullptr;
+        rc = DB_state_lineage_string(conn, &state, nullptr, reg->id, &lineage_text, 1, 0,
+                                     DB_LINEAGE_SOURCE);
+        const std::u16string lineage = lineage_text != nullptr ? lineage_text : u"";
+        std::free(lineage_text);
+        if (rc != 0) {
+            lineageMessage(conn, "Error creating state lineage string, result = %d.\n", rc);
+            return failed(conn, rc);
+        }
+
+        WCHAR user[DB_NAME_UNITS + 1] = {0};
+        DB_instance_get_current_user(conn, user);
+        TempTable temp(conn);
+        temp.name = sqlf("%U.zeltemp%d_%d", user, static_cast<int>(reg->id),
+                         static_cast<int>(conn->zel_id));
+        std::u16string sql =
+            sqlf("CREATE GLOBAL TEMPORARY TABLE %U  ON COMMIT PRESERVE ROWS AS SELECT %U, %U, %U "
+                 "%U FROM %U WHERE 1 = 2",
+                 temp.name.c_str(), R, u"ZEL_STATE_ID", u"ROWID", u"ORA_ROWID", n.adds.c_str());
+        if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
+                                   u"Error when removing rows from the adds table")) != 0) {
+            lineageMessage(conn, "Error creating temporary table.\n", 0);
+            return failed(conn, rc);
+        }
+        temp.made = true;
+
+        // The newest adds version and the newest delete mark of every
+        // requested row within the lineage.
+        const WCHAR* T = temp.name.c_str();
+        const WCHAR* A = n.adds.c_str();
+        const WCHAR* D = n.deletes.c_str();
+        const WCHAR* S = u"ZEL_STATE_ID";
+        const WCHAR* DR = u"ZEL_DELETES_ROW_ID";
+        const WCHAR* DA = u"DELETED_AT";
+        const WCHAR* RQ = row_query.c_str();
+        const WCHAR* L = lineage.c_str();
+        sql = sqlf("INSERT INTO %U (SELECT a.%U, a.%U, a.%U  FROM %U a,  (SELECT %U, MAX(%U) AV_ST "
+                   "  FROM %U   WHERE %U IN ( %U ) AND   %U IN ( %U )   GROUP BY %U) AV_   WHERE "
+                   "a.%U = AV_.%U AND a.%U = AV_.AV_ST ",
+                   T, R, S, u"ROWID", A, R, S, A, R, RQ, S, L, R, R, R, S) +
+              sqlf(" UNION ALL  SELECT d.%U, d.%U, d.%U  FROM %U d,  (SELECT %U, MAX(%U) DV_ST   "
+                   "FROM %U   WHERE %U IN ( %U ) AND   %U IN ( %U )   GROUP BY %U) DV_  WHERE "
+                   "d.%U = DV_.%U and d.%U = DV_.DV_ST)",
+                   DR, DA, u"ROWID", D, DR, DA, D, DR, RQ, DA, L, DR, DR, DR, DA);
+        {
+            dbsstate::Stmt st(conn);
+            st.sda.nbnd_cols = by_data_id ? 3 : 2;
+            uint8_t sid[DB_VARNUM_SLOT] = {0}, name[DB_VARNUM_SLOT] = {0};
+            db_int64_to_varnumber(state_id, sid);
+            db_int64_to_varnumber(lineage_name, name);
+            int32_t data_id = rows.log.logfile_data_id;
+            rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc == 0)
+                rc = db_sda_bind_by_name(&st.sda, ":source_state_id", sid, DB_VARNUM_SLOT,
+                                         oradrv::ext::VNU, nullptr, nullptr);
+            if (rc == 0)
+                rc = db_sda_bind_by_name(&st.sda, ":source_lineage_name", name, DB_VARNUM_SLOT,
+                                         oradrv::ext::VNU, nullptr, nullptr);
+            if (rc == 0 && by_data_id)
+                rc = db_sda_bind_by_name(&st.sda, ":logfile_data_id", &data_id, 4, oradrv::ext::INT,
+                                         nullptr, nullptr);
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_COMMIT);
+            if (rc != 0) {
+                dberr(conn, db_sda_oci_error(&st.sda));
+                lineageMessage(conn, "Error selecting rows from adds and deletes table.\n", 0);
+                return failed(conn, DB_ERR_DBMS);
+            }
+        }
+
+        // Per row id, every entry of the highest state. An entry stands for
+        // its row by the row's ROWID together with its row id and state, so
+        // that an entry of one table never names a row of the other.
+        auto among = [&](const WCHAR* row, const WCHAR* at) {
+            return sqlf("(%U, %U, %U) IN (SELECT TT.%U, TT.%U, TT.%U FROM %U TT, (SELECT %U, "
+                        "MAX(%U) T_ST  FROM %U GROUP BY %U) T_ WHERE TT.%U = T_.%U AND TT.%U = "
+                        "T_.T_ST)",
+                        u"ROWID", row, at, u"ORA_ROWID", R, S, T, R, S, T, R, R, R, S);
+        };
+        if (layer != nullptr) {
+            rc = db_open_delete_features_logfile(conn, reg, A, &shapes.log, &shapes.handle);
+            if (rc != 0) {
+                lineageMessage(conn, "Error opening delete features logfile, result = %d.\n", rc);
+                return failed(conn, rc);
+            }
+            shapes.exists = shapes.open = true;
+            rc = db_log_add_user_ids_by_query(conn, shapes.handle, shapes.log.spatial_column,
+                                              nullptr, A, among(R, S).c_str());
+            if (rc != 0) {
+                lineageMessage(conn, "Error adding FIDs to feature logfile, result = %d.\n", rc);
+                return failed(conn, rc);
+            }
+            if ((rc = shapes.close()) != 0) {
+                lineageMessage(conn, "Error closing delete features logfile, result = %d.\n", rc);
+                return failed(conn, rc);
+            }
+        }
+        for (const WCHAR* table : {A, D}) {
+            sql = sqlf("DELETE FROM %U WHERE %U", table,
+                       (table == A ? among(R, S) : among(DR, DA)).c_str());
+            if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
+                                       u"Error when removing rows from the adds table")) != 0) {
+                lineageMessage(conn, "Error removing rows from adds table, result = %d.\n", rc);
+                return failed(conn, rc);
+            }
+        }
+        if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0) {
+            lineageMessage(conn, "Error removing orphan shapes, result = %d.\n", rc);
+            return failed(conn, rc);
+        }
         return 0;
     } catch (const std::bad_alloc&) {
         return failed(conn, ZE_OUT_OF_SVMEM);

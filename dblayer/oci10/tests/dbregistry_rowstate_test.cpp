@@ -612,3 +612,91 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
     }
     unsetenv("ZELPRETTYSQL");
 }
+
+namespace {
+
+using AddsRows = std::vector<Row>;
+using DeleteRows = std::vector<std::tuple<int64_t, int32_t, int64_t>>; // version, row, at
+
+// The rows a lineage sees in the base rows 1..6 and the delta rows given:
+// the base rows and the lineage's versions that no delete mark of the
+// lineage hides.
+std::set<Row> visibleFrom(const AddsRows& adds, const DeleteRows& deletes,
+                          const std::set<int64_t>& lineage) {
+    std::set<Row> out;
+    for (int32_t r = 1; r <= 6; ++r) {
+        bool hidden = false;
+        for (const auto& [v, row, at] : deletes)
+            hidden = hidden || (row == r && v == 0 && lineage.count(at));
+        if (!hidden)
+            out.emplace(r, r * 100, 0);
+    }
+    for (const auto& [row, value, state] : adds) {
+        if (!lineage.count(state))
+            continue;
+        bool hidden = false;
+        for (const auto& [v, r, at] : deletes)
+            hidden = hidden || (r == row && v == state && lineage.count(at));
+        if (!hidden)
+            out.emplace(row, value, state);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RowState, RestoringFromTheLineageRemovesTheNewestEditOfEachRow) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
+    const _ZE_Registration reg = roads();
+    const std::vector<int64_t> up = ancestorsOf(7);
+    std::set<int64_t> lineage(up.begin(), up.end());
+    lineage.insert(7);
+    AddsRows adds = k.model.adds;
+    DeleteRows deletes = k.model.deletes;
+    ASSERT_EQ(visibleFrom(adds, deletes, lineage), Model::rowsOf(k.model.seen.at(7)));
+    // 2: the delete of 7 goes; 12: 7's insert; 3: 4's re-add; 1: 2's update
+    // (its version and its delete mark); 6 was never edited. Twice, so the
+    // working table of the first call is gone before the second.
+    const std::vector<std::vector<LONG>> calls = {{2, 12, 3, 1, 6}, {1}};
+    for (const auto& ids : calls) {
+        ASSERT_EQ(DB_registered_table_restore_rows_from_lineage_by_rowid(
+                      k.c.get(), &reg, 7, 1, ids.data(), static_cast<LONG>(ids.size())),
+                  0);
+        // The model: per row, every entry of the newest state of the lineage.
+        for (LONG id : ids) {
+            int64_t newest = -1;
+            for (const auto& [row, value, state] : adds)
+                if (row == id && lineage.count(state))
+                    newest = std::max(newest, state);
+            for (const auto& [v, row, at] : deletes)
+                if (row == id && lineage.count(at))
+                    newest = std::max(newest, at);
+            adds.erase(std::remove_if(adds.begin(), adds.end(),
+                                      [&](const Row& a) {
+                                          return std::get<0>(a) == id && std::get<2>(a) == newest;
+                                      }),
+                       adds.end());
+            deletes.erase(std::remove_if(deletes.begin(), deletes.end(),
+                                         [&](const auto& d) {
+                                             return std::get<1>(d) == id &&
+                                                    std::get<2>(d) == newest;
+                                         }),
+                          deletes.end());
+        }
+        int rc = 0;
+        EXPECT_EQ(rowsSeen(k.c, 7, 1, &rc), visibleFrom(adds, deletes, lineage));
+        EXPECT_EQ(rc, 0);
+    }
+    // Row 1 is back at its base version. State 1 is also the other
+    // branch's: that branch sees its edit of row 1 gone too, and nothing
+    // else changed.
+    int rc = 0;
+    const std::set<Row> seen = rowsSeen(k.c, 7, 1, &rc);
+    EXPECT_EQ(seen.count(Row{1, 100, 0}), 1u);
+    EXPECT_EQ(rowsSeen(k.c, 5, 3, &rc), visibleFrom(adds, deletes, {0, 1, 3, 5}));
+    std::set<Row> branch = Model::rowsOf(k.model.seen.at(5));
+    branch.emplace(1, 100, 0);
+    EXPECT_EQ(rowsSeen(k.c, 5, 3, &rc), branch);
+}
