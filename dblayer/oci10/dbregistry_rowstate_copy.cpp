@@ -40,6 +40,7 @@ using dbadm::sqlf;
 namespace {
 
 constexpr int kLongRawType = 24; // the DBMS type of a LONG RAW column
+constexpr int kNoDataEnd = 100;  // the end of a fetch, beside 1403
 enum { kBlob = 6 };              // the engine type of binary columns
 
 std::u16string decimal(int64_t value) {
@@ -240,6 +241,99 @@ int failed(_DB_ConnectionRecord* conn, int rc) {
     return rc;
 }
 
+// The LONG RAW values of the source versions written into the target
+// state's copies, one row at a time: each value arrives in pieces of 1 MiB
+// into a buffer that grows by 1 MiB whenever they fill it.
+int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
+                const std::u16string& column, const WCHAR* t, const std::u16string& filter,
+                int64_t target_state_id) {
+    constexpr uint32_t kPiece = 1048576;
+    const std::u16string sql =
+        sqlf("SELECT %U.%U,%U.%U FROM  %U", t, column.c_str(), t, R, filter.c_str());
+    dbsstate::Stmt read(conn);
+    read.sda.ndfn_cols = 2;
+    int32_t row_id = 0;
+    int16_t row_ind = 0;
+    int rc = db_sda_prepare_stmt(&read.sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&read.sda, 1, nullptr, 0, oradrv::ext::LBI, nullptr, nullptr,
+                                  nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&read.sda, 2, &row_id, 4, oradrv::ext::INT, &row_ind, nullptr,
+                                  nullptr);
+    if (rc == 0) {
+        rc = db_sda_execute_and_fetch(&read.sda, 0);
+        if (rc == kNoDataEnd || rc == 1403)
+            rc = 0;
+    }
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&read.sda));
+        return DB_ERR_DBMS;
+    }
+    std::vector<uint8_t> buffer(kPiece);
+    dbsstate::Stmt write(conn);
+    bool prepared = false;
+    uint8_t state[DB_VARNUM_SLOT] = {0};
+    db_int64_to_varnumber(target_state_id, state);
+    for (;;) {
+        uint32_t got = 0;
+        int16_t ind = -1;
+        uint16_t rcode = 0;
+        bool pieces = false;
+        rc = db_sda_fetch(&read.sda, 1);
+        while (rc == 99) {
+            pieces = true;
+            if (got == buffer.size())
+                buffer.resize(buffer.size() + kPiece);
+            uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
+            if (piece > kPiece)
+                piece = kPiece;
+            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
+                                           &rcode);
+            if (rc != 0)
+                break;
+            rc = db_sda_fetch(&read.sda, 1);
+            if (rc == 0 || rc == 99)
+                got += piece;
+        }
+        if (rc == kNoDataEnd || rc == 1403)
+            return 0;
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&read.sda));
+            return DB_ERR_DBMS;
+        }
+        if (!pieces || ind == -1 || got == 0)
+            continue; // a NULL value stays as the placeholder left it
+        if (!prepared) {
+            const std::u16string update =
+                sqlf("UPDATE %U SET %U = :1 WHERE %U = :zel_rowid AND %U = :state_id",
+                     n.adds.c_str(), column.c_str(), R, u"ZEL_STATE_ID");
+            write.sda.nbnd_cols = 3;
+            if ((rc = db_sda_prepare_stmt(&write.sda, update.c_str())) != 0) {
+                dberr(conn, db_sda_oci_error(&write.sda));
+                return DB_ERR_DBMS;
+            }
+            prepared = true;
+        }
+        int32_t bound_row = row_id;
+        rc = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
+                                oradrv::ext::LBI, nullptr, nullptr);
+        if (rc == 0)
+            rc = db_sda_bind_by_pos(&write.sda, 2, &bound_row, 4, oradrv::ext::INT, nullptr,
+                                    nullptr);
+        if (rc == 0)
+            rc = db_sda_bind_by_pos(&write.sda, 3, state, DB_VARNUM_SLOT, oradrv::ext::VNU, nullptr,
+                                    nullptr);
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&write.sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&write.sda));
+            ZES_print_zelerr(conn->error_log, 0, "Error when copying rows between states.");
+            return DB_ERR_DBMS;
+        }
+    }
+}
+
 } // namespace
 
 bool S_is_column_longraw(_DB_ConnectionRecord* conn, const WCHAR* table,
@@ -339,19 +433,14 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
             } else if (longraw.empty() && c.zel_type == kBlob &&
                        S_is_column_longraw(conn, n.adds.c_str(), &c)) {
                 longraw = c.column_name;
-                entries.push_back(c.nulls_allowed ? u"NULL" : u"HEXTORAW('00')");
+                // A typed NULL: an untyped one in the filter's UNION would
+                // not convert to the column's binary type.
+                entries.push_back(c.nulls_allowed ? u"HEXTORAW(NULL)" : u"HEXTORAW('00')");
             } else {
                 entries.push_back(c.column_name);
             }
         }
         ZES_free(defs);
-        if (!longraw.empty()) {
-            // Values of LONG RAW columns are not carried by INSERT ... SELECT,
-            // and this layer has no piecewise transfer of them: refused
-            // before anything of the copy is written.
-            ZES_print_zelerr(conn->error_log, 0, "Error when copying rows between states.");
-            return ZE_INVALID_PARAM_VALUE;
-        }
         // The requested rows that exist in the source state.
         WorkLog rows(conn, "Unable to delete working logfile %U.\n");
         WorkLog copy(conn, "Unable to delete working logfile %U.\n");
@@ -411,6 +500,14 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when copying rows between states.")) != 0)
             return failed(conn, rc);
+        if (!longraw.empty()) {
+            rc = stateFilter(conn, reg, n, source_state_id, source_lineage, source_lineage_name,
+                             {longraw, R}, &copy.log, &filter);
+            if (rc == 0)
+                rc = copyLongRaw(conn, n, R, longraw, t, filter, target_state_id);
+            if (rc != 0)
+                return failed(conn, rc);
+        }
         return 0;
     } catch (const std::bad_alloc&) {
         return failed(conn, ZE_OUT_OF_SVMEM);

@@ -325,7 +325,8 @@ struct Cluster {
     static void dropTables() {
         insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.rs_codes", "TABLE zel.a961",
                                 "TABLE zel.d961", "TABLE zel.d962", "TABLE zel.states",
-                                "TABLE zel.state_lineages"});
+                                "TABLE zel.state_lineages", "TABLE zel.rs_blobs", "TABLE zel.a963",
+                                "TABLE zel.d963"});
     }
 };
 
@@ -699,4 +700,80 @@ TEST(RowState, RestoringFromTheLineageRemovesTheNewestEditOfEachRow) {
     std::set<Row> branch = Model::rowsOf(k.model.seen.at(5));
     branch.emplace(1, 100, 0);
     EXPECT_EQ(rowsSeen(k.c, 5, 3, &rc), branch);
+}
+
+namespace {
+
+// The first column of the first row of PostgreSQL's own query ("" without
+// a row, "NULL" for NULL).
+std::string pg(const std::string& sql) {
+    insttest::settle();
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        out = std::string("<") + PQerrorMessage(c) + ">";
+    else if (PQntuples(r) > 0)
+        out = PQgetisnull(r, 0, 0) ? "NULL" : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+} // namespace
+
+TEST(RowState, LongRawValuesTravelWholeAndNullsStayNull) {
+    ORA_NEED_PG();
+    for (bool nullable : {true, false}) {
+        SCOPED_TRACE(nullable ? "nullable" : "not null");
+        Cluster k;
+        ASSERT_TRUE(k.ready);
+        const std::string pic = nullable ? "LONG RAW" : "LONG RAW NOT NULL";
+        const std::vector<std::string> sql = {
+            "CREATE TABLE ZEL.RS_BLOBS (objectid INTEGER NOT NULL, pic LONG RAW)",
+            "CREATE TABLE ZEL.A963 (objectid INTEGER NOT NULL, pic " + pic +
+                ", zel_state_id INTEGER NOT NULL)",
+            "CREATE TABLE ZEL.D963 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER "
+            "NOT NULL, deleted_at INTEGER NOT NULL)",
+        };
+        for (const std::string& s : sql)
+            ASSERT_EQ(insttest::as(k.c, s.c_str()), 0) << s;
+        // State 6 rewrote rows 1 (3.5 MiB), 2 (NULL where allowed, else one
+        // byte) and 3 (a few bytes); the base rows have small values.
+        const std::string big = "decode(repeat('0123456789abcdef', 458752), 'hex')";
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.rs_blobs VALUES (1, '\\x01'), (2, '\\x02'), (3, '\\x03'); "
+            "INSERT INTO zel.a963 VALUES (1, " +
+            big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
+            ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d963 VALUES (1, 0, 6), (2, 0, 6), (3, 0, "
+            "6)"));
+        _ZE_Registration reg = roads();
+        reg.id = 963;
+        ZES_wstrcpy(reg.table, u"RS_BLOBS");
+        WCHAR table[] = u"ZEL.A963";
+        ZE_COLUMN_DEFW column{};
+        ZES_wstrcpy(column.column_name, u"PIC");
+        EXPECT_TRUE(S_is_column_longraw(k.c.get(), table, &column));
+        ZES_wstrcpy(column.column_name, u"OBJECTID");
+        EXPECT_FALSE(S_is_column_longraw(k.c.get(), table, &column));
+
+        const LONG ids[] = {1, 2, 3};
+        const std::u16string source = lineageOf(k.c, 6, 6), target = lineageOf(k.c, 1, 1);
+        ASSERT_EQ(DB_registered_table_copy_state_rows(k.c.get(), &reg, 6, source.c_str(), 6, 1,
+                                                      target.c_str(), 1, ids, 3),
+                  0);
+        db_transaction_commit(k.c.get());
+        const std::string copies = "SELECT string_agg(objectid || ':' || coalesce(md5(pic::bytea), "
+                                   "'NULL'), ',' ORDER BY objectid) FROM zel.a963 WHERE "
+                                   "zel_state_id = ";
+        EXPECT_EQ(pg(copies + "1"), pg(copies + "6"));
+        EXPECT_EQ(pg("SELECT length(pic::bytea) FROM zel.a963 WHERE objectid = 1 AND "
+                     "zel_state_id = 1"),
+                  "3670016");
+        // Each base row the target saw has its delete mark of the target.
+        EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
+                     "zel_deletes_row_id) FROM zel.d963 WHERE deleted_at = 1"),
+                  "1/0,2/0,3/0");
+    }
 }
