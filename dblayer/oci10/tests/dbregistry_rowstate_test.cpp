@@ -777,3 +777,139 @@ TEST(RowState, LongRawValuesTravelWholeAndNullsStayNull) {
                   "1/0,2/0,3/0");
     }
 }
+
+// ---- Tables with a layer ---------------------------------------------------------------
+
+namespace {
+
+// Layer 1 on ZEL.ROADS (name, shape, objectid) with features 1..6, two
+// states of lineage 1 over the base, and the delta tables A7 and D7: state
+// 1 rewrote row 1 (shape 4) and added row 4 without a shape, state 2
+// rewrote row 2 (shape 5) and row 6 (shape 6, which the base row uses too).
+struct LayerCluster {
+    insttest::CatalogLayer c;
+    bool ready = false;
+    LayerCluster() {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+        drop();
+        if (!insttest::connectUser(c, "zel"))
+            return;
+        roadsLayer(c);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        c->zel_id = 0;
+        if (DB_log_init(c.get()) != 0 || insttest::featuresOfLayer1(6) != 0)
+            return;
+        const char* sql[] = {
+            "ALTER TABLE ZEL.ROADS ADD (objectid INTEGER)",
+            "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER "
+            "NOT NULL)",
+            "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 0)",
+            "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 1)",
+            "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 2)",
+            "CREATE TABLE ZEL.A7 (name NVARCHAR2(20), shape INTEGER, objectid INTEGER NOT NULL, "
+            "zel_state_id INTEGER NOT NULL)",
+            "CREATE TABLE ZEL.D7 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+            "NULL, deleted_at INTEGER NOT NULL)",
+            "INSERT INTO ZEL.ROADS VALUES ('a', 1, 1)",
+            "INSERT INTO ZEL.ROADS VALUES ('b', 2, 2)",
+            "INSERT INTO ZEL.ROADS VALUES ('c', NULL, 3)",
+            "INSERT INTO ZEL.ROADS VALUES ('f', 6, 6)",
+            "INSERT INTO ZEL.A7 VALUES ('a1', 4, 1, 1)",
+            "INSERT INTO ZEL.A7 VALUES ('d1', NULL, 4, 1)",
+            "INSERT INTO ZEL.A7 VALUES ('b2', 5, 2, 2)",
+            "INSERT INTO ZEL.A7 VALUES ('f2', 6, 6, 2)",
+            "INSERT INTO ZEL.D7 VALUES (1, 0, 1)",
+            "INSERT INTO ZEL.D7 VALUES (2, 0, 2)",
+            "INSERT INTO ZEL.D7 VALUES (6, 0, 2)",
+        };
+        for (const char* s : sql)
+            if (insttest::as(c, s) != 0) {
+                ADD_FAILURE() << s;
+                return;
+            }
+        ready = true;
+    }
+    ~LayerCluster() {
+        freeRowStateSlot(c);
+        DB_log_end(c.get());
+        db_transaction_commit(c.get());
+        db_state_select_release(c.get());
+        vertest::release(c);
+        drop();
+    }
+    static void drop() {
+        insttest::startWithout({"TABLE zel.a7", "TABLE zel.d7", "TABLE zel.state_lineages"});
+    }
+};
+
+_ZE_Registration layerRoads() {
+    return regOf(7, u"ROADS", u"OBJECTID",
+                 DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION |
+                     DB_REG_HAS_LAYER);
+}
+
+} // namespace
+
+TEST(RowState, TablesWithALayerAnswerTheShapeOfTheVersionAndLoseOrphanedShapes) {
+    ORA_NEED_PG();
+    LayerCluster k;
+    ASSERT_TRUE(k.ready);
+    _ZE_Registration reg = layerRoads();
+    ZES_wstrcpy(reg.owner, u"ZEL");
+
+    // A text row id of a table with a layer: the spatial column.
+    _ZE_Registration by_name = reg;
+    by_name.flags = DB_REG_HAS_ROWID | DB_REG_HAS_LAYER;
+    ZES_wstrcpy(by_name.rowid_column, u"NAME");
+    WCHAR column[40] = {0};
+    EXPECT_EQ(DB_registered_table_get_row_query_column(k.c.get(), &by_name, column), 0);
+    EXPECT_EQ(S(column), u"SHAPE");
+
+    // The row states of state 2 with their shapes.
+    k.c.get()->cache.max_cursors = k.c.get()->cache.cursors_used + 8;
+    const State st(2, 1, {0, 1});
+    Subquery one(k.c, st, '1', true), two(k.c, st, '2', true);
+    const struct {
+        LONG row;
+        int rc;
+        int64_t state;
+        LONG shape;
+    } cases[] = {{1, 0, 1, 4}, {2, 0, 2, 5}, {3, 0, 0, -1}, {4, 0, 1, -1}, {5, -22, 0, -1}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE("row " + std::to_string(t.row));
+        int64_t version = -5;
+        LONG shape = 9, raster = 9;
+        LONG* xml = nullptr;
+        EXPECT_EQ(DB_registered_table_get_row_state(k.c.get(), nullptr, &reg, 2, nullptr, &one.q,
+                                                    &two.q, t.row, &version, &shape, &xml, &raster),
+                  t.rc);
+        if (t.rc == 0) {
+            EXPECT_EQ(version, t.state);
+        }
+        EXPECT_EQ(shape, t.shape);
+    }
+
+    // Undoing state 2's edits of rows 2 and 6: shape 5 was its version's
+    // alone and goes; shape 6 stays with the base row.
+    const LONG ids[] = {2, 6};
+    ASSERT_EQ(DB_registered_table_restore_rows(k.c.get(), &reg, 2, ids, 2), 0);
+    db_transaction_commit(k.c.get());
+    EXPECT_EQ(insttest::featureIdsOfLayer1(), "F=1,2,3,4,6 S=1,2,3,4,6");
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "1@1,4@1");
+    EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '@' || deleted_at, ',') FROM zel.d7"),
+              "1@1");
+
+    // The newest edit of row 1 in the lineage of 1 is state 1's: its version
+    // and its delete mark go, and so does shape 4.
+    const LONG first[] = {1};
+    ASSERT_EQ(
+        DB_registered_table_restore_rows_from_lineage_by_rowid(k.c.get(), &reg, 1, 1, first, 1), 0);
+    EXPECT_EQ(insttest::featureIdsOfLayer1(), "F=1,2,3,6 S=1,2,3,6");
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "4@1");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.d7"), "0");
+}
