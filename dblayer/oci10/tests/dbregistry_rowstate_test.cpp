@@ -290,6 +290,11 @@ struct Subquery {
     ~Subquery() { std::free(q.sql); }
 };
 
+// ZELPRETTYSQL unset again when a test ends, however it ends.
+struct PrettyOff {
+    ~PrettyOff() { unsetenv("ZELPRETTYSQL"); }
+};
+
 void freeRowStateSlot(insttest::Layer& c) {
     CachedStatementSlot& slot = c.get()->cache.fixed[DB_CUR_GET_ROW_STATE_BASE];
     if (slot.in_use)
@@ -426,44 +431,53 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
 
 TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
     ORA_NEED_PG();
-    Cluster k;
-    ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
-    // Merging the branch 3..5 (common ancestor 1) into a new child 8 of 7.
-    const std::vector<int64_t> source = {3, 5};
-    const std::u16string src = u"3,5", parent = u"0,1,2,4,7", target = u"0,1,2,4,7,8";
-    ASSERT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, target.c_str(),
-                                               src.c_str(), parent.c_str()),
-              0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.STATES VALUES (8, 'BOB', SYSDATE, SYSDATE, 7, 1)"),
-              0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 8)"), 0);
-    db_transaction_commit(k.c.get());
+    const PrettyOff off;
+    for (bool pretty : {false, true}) {
+        SCOPED_TRACE(pretty ? "pretty" : "plain");
+        if (pretty)
+            setenv("ZELPRETTYSQL", "1", 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+        Cluster k;
+        ASSERT_TRUE(k.ready);
+        const _ZE_Registration reg = roads();
+        // Merging the branch 3..5 (common ancestor 1) into a new child 8 of 7.
+        const std::vector<int64_t> source = {3, 5};
+        const std::u16string src = u"3,5", parent = u"0,1,2,4,7", target = u"0,1,2,4,7,8";
+        ASSERT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, target.c_str(),
+                                                   src.c_str(), parent.c_str()),
+                  0);
+        ASSERT_EQ(
+            insttest::as(k.c, "INSERT INTO ZEL.STATES VALUES (8, 'BOB', SYSDATE, SYSDATE, 7, 1)"),
+            0);
+        ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.STATE_LINEAGES VALUES (1, 8)"), 0);
+        db_transaction_commit(k.c.get());
 
-    // The model: the parent's rows, less those the branch deleted, plus the
-    // branch's versions that the branch did not delete again, as state 8's.
-    auto inSource = [&](int64_t s) {
-        return std::find(source.begin(), source.end(), s) != source.end();
-    };
-    Model::Visible expected = k.model.seen.at(7);
-    for (const auto& [version, row, at] : k.model.deletes)
-        if (inSource(at))
-            expected.erase(row);
-    for (const auto& [row, value, state] : k.model.adds) {
-        if (!inSource(state))
-            continue;
-        bool deleted = false;
-        for (const auto& [v, r, at] : k.model.deletes)
-            deleted = deleted || (v == state && r == row && inSource(at));
-        if (!deleted)
-            expected[row] = {value, 8};
+        // The model: the parent's rows, less those the branch deleted, plus the
+        // branch's versions that the branch did not delete again, as state 8's.
+        auto inSource = [&](int64_t s) {
+            return std::find(source.begin(), source.end(), s) != source.end();
+        };
+        Model::Visible expected = k.model.seen.at(7);
+        for (const auto& [version, row, at] : k.model.deletes)
+            if (inSource(at))
+                expected.erase(row);
+        for (const auto& [row, value, state] : k.model.adds) {
+            if (!inSource(state))
+                continue;
+            bool deleted = false;
+            for (const auto& [v, r, at] : k.model.deletes)
+                deleted = deleted || (v == state && r == row && inSource(at));
+            if (!deleted)
+                expected[row] = {value, 8};
+        }
+        int rc = 0;
+        EXPECT_EQ(rowsSeen(k.c, 8, 1, &rc), Model::rowsOf(expected));
+        EXPECT_EQ(rc, 0);
+        // The parent is left as it was.
+        EXPECT_EQ(rowsSeen(k.c, 7, 1, &rc), Model::rowsOf(k.model.seen.at(7)));
+        EXPECT_EQ(rc, 0);
     }
-    int rc = 0;
-    EXPECT_EQ(rowsSeen(k.c, 8, 1, &rc), Model::rowsOf(expected));
-    EXPECT_EQ(rc, 0);
-    // The parent is left as it was.
-    EXPECT_EQ(rowsSeen(k.c, 7, 1, &rc), Model::rowsOf(k.model.seen.at(7)));
-    EXPECT_EQ(rc, 0);
 }
 
 TEST(RowState, ACopyWhoseAddsStatementFailsCopiesNoDeleteMarks) {
@@ -560,6 +574,7 @@ std::u16string lineageOf(insttest::Layer& c, int64_t state, int64_t name) {
 
 TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
     ORA_NEED_PG();
+    const PrettyOff off;
     for (bool pretty : {false, true}) {
         SCOPED_TRACE(pretty ? "pretty" : "plain");
         if (pretty)
@@ -611,7 +626,6 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
         ASSERT_EQ(db_sda_execute_and_fetch(&l.sda, 1), 0);
         EXPECT_EQ(n, 0);
     }
-    unsetenv("ZELPRETTYSQL");
 }
 
 namespace {
