@@ -88,6 +88,10 @@ int referenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     return 0;
 }
 
+void freeText(_DB_ConnectionRecord*, void* text) {
+    ZES_free(text);
+}
+
 // The NUMBER image of a fetched state id.
 int64_t stateOf(const uint8_t* number) {
     int64_t value = 0;
@@ -250,8 +254,12 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const _ZE_Regi
         CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_GET_ROW_STATE_BASE];
         auto* rec = static_cast<RowStateRecord*>(slot->bind_buffer);
         if (slot->in_use) {
+            // Kept for another registration, or for a lineage subquery of
+            // another form.
+            const auto* kept = static_cast<const WCHAR*>(slot->owned);
             if (rec == nullptr || rec->registration_id != reg->id ||
-                rec->object_flags != static_cast<int32_t>(reg->flags))
+                rec->object_flags != static_cast<int32_t>(reg->flags) || kept == nullptr ||
+                ZES_wstrcmp(kept, lineage1->sql) != 0)
                 return DB_ROWSTATE_NOT_CACHED;
             ++slot->hits;
         } else {
@@ -296,6 +304,14 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const _ZE_Regi
                 dberr(conn, db_sda_oci_error(&slot->sda));
                 db_sda_free(&slot->sda);
                 return DB_ERR_DBMS;
+            }
+            if (slot->owned != nullptr && slot->owned_free != nullptr)
+                slot->owned_free(conn, slot->owned);
+            slot->owned = ZES_wstrdup(lineage1->sql);
+            slot->owned_free = freeText;
+            if (slot->owned == nullptr) {
+                db_sda_free(&slot->sda);
+                return ZE_OUT_OF_SVMEM;
             }
             rec->registration_id = reg->id;
             rec->object_flags = static_cast<int32_t>(reg->flags);

@@ -427,6 +427,15 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
     EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &reg, table, deletes, 2, 3, &one.q,
                                                 &version, &shape),
               -22);
+    // A lineage subquery of another form is not answered by the kept one.
+    _DB_ListSubquery partial{};
+    partial.bind_suffix = '1';
+    partial.use_binds = 1;
+    ASSERT_EQ(DB_state_partial_lineage_subquery(k.c.get(), &st.info, 1, &partial), 0);
+    EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &reg, table, deletes, 2, 4, &partial,
+                                                &version, &shape),
+              -1014);
+    std::free(partial.sql);
 }
 
 TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
