@@ -32,6 +32,7 @@
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
+#include "svr_version.h"
 #include "svr_vlbtable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -1177,6 +1178,9 @@ SV_HANDLES(TableCreateView, SV_table_create_view)
 SV_HANDLES(TableCreateIMVView, SV_table_create_imv_view)
 SV_HANDLES(TableDeleteIMVView, SV_table_delete_imv_view)
 SV_HANDLES(TableLock, SV_table_lock)
+SV_HANDLES(VersionGet, SV_version_get)
+SV_HANDLES(VersionGetById, SV_version_get_by_id)
+SV_HANDLES(VersionGetList, SV_version_get_list)
 SV_HANDLES(TableFreeLock, SV_table_free_lock)
 SV_HANDLES(TableGetLocks, SV_table_get_locks)
 // Address locators and the tables' links to them (svr_locator.cpp)

@@ -1077,6 +1077,14 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
     if ((rc = Tovren_Registry_Delete_Def(handle, reg.id)) != 0)
         return rc;
     int first = Tovren_Registry_Release_Number(handle, reg.id);
+    // The adds and deletes tables (and the multiversion view) go: the
+    // number may be given out again. A table or view the database lost
+    // already is no failure.
+    if ((reg.flags & SV_REG_MULTIVERSION) != 0) {
+        int r = DB_registered_table_multiversion(handle->dbConnection, &reg, 0);
+        if (r != 0 && r != SV_REG_DBMS_TABLE_NOT_FOUND && first == 0)
+            first = r;
+    }
     if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
         int r = DB_row_lock_table_drop(handle->dbConnection, &reg);
         if (r != 0 && r != SV_REG_DBMS_TABLE_NOT_FOUND && first == 0)
@@ -1095,8 +1103,14 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     if (rc <= 0)
         return rc;
     rc = 0;
+    // The versions of rows that are gone go with them.
+    if ((reg.flags & (SV_REG_MULTIVERSION | SV_REG_ARCHIVE)) != 0) {
+        rc = DB_registered_table_truncate(handle->dbConnection, &reg);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
     // Row locks of rows that are gone go with them.
-    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+    if (rc == 0 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = DB_row_lock_table_truncate(handle->dbConnection, &reg);
         if (rc != 0)
             svXerr(handle, rc);

@@ -68,6 +68,7 @@ class ClMvView : public ClStreamFixture {
         if (registration(u"CL_MVV") == 0 && multiversion() == 1)
             alter(0);
         raw("DROP VIEW IF EXISTS zel.cl_mvv_mv");
+        ZE_table_deleteW(c_, u"cl_mvw");
         ZE_table_deleteW(c_, u"cl_mvv");
     }
 
@@ -125,8 +126,9 @@ TEST_F(ClMvView, MultiversioningIsTurnedOnAndOffWithItsDeltaTables) {
     ASSERT_EQ(registration(u"CL_MVV"), 0);
     EXPECT_EQ(multiversion(), 1);
     EXPECT_EQ(deltaTables(), "a" + id_ + ",d" + id_);
-    EXPECT_EQ(one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = 'CL_MVV'"),
-              "8");
+    EXPECT_EQ(
+        one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = 'CL_MVV'"),
+        "8");
     // The base rows stay where they are.
     EXPECT_EQ(one("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"), "ash,birch,oak");
 
@@ -159,6 +161,14 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
     EXPECT_EQ(std::u16string(name), u"CL_MVV_MV");
     // One view per table.
     EXPECT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv2"), -238);
+    // Another user who may read the table neither drops nor makes it.
+    ASSERT_TRUE(raw("GRANT SELECT ON zel.cl_mvv TO alice"));
+    zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                           u"alice", insttest::passwordOf("alice"));
+    ASSERT_EQ(alice.rc, 0);
+    EXPECT_EQ(ZE_table_delete_mv_viewW(alice.c, u"zel.cl_mvv"), -96);
+    ZE_connection_free(alice.c);
+    EXPECT_EQ(view(), "1");
 
     // The view shows the base rows; an update and a delete through it, in
     // the DEFAULT version's open state, land in the delta tables.
@@ -194,6 +204,64 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
     ASSERT_TRUE(raw("DROP VIEW zel.cl_mvv_mv"));
     EXPECT_EQ(ZE_table_delete_mv_viewW(c_, u"cl_mvv"), 0);
     EXPECT_EQ(storedViewName(), "-");
+}
+
+// Deleting the view's name deletes the view alone; truncating the table
+// empties its delta tables too; deleting the table takes its delta tables
+// and its view with it, so that the registration's number starts clean when
+// it is given out again.
+TEST_F(ClMvView, TheTablesViewAndDeltaTablesFollowTheTable) {
+    ASSERT_EQ(alter(1), 0);
+    ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_mvv_mv"), 0);
+    EXPECT_EQ(view(), "0");
+    EXPECT_EQ(storedViewName(), "-");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.cl_mvv"), "3");
+    EXPECT_EQ(deltaTables(), "a" + id_ + ",d" + id_);
+
+    ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
+    ASSERT_NO_FATAL_FAILURE(openDefaultState());
+    EXPECT_EQ(run(u"UPDATE cl_mvv_mv SET name = 'elm' WHERE id = 2"), 0);
+    ASSERT_EQ(one("SELECT COUNT(*) FROM zel.a" + id_), "1");
+    ASSERT_EQ(one("SELECT COUNT(*) FROM zel.d" + id_), "1");
+    EXPECT_EQ(ZE_table_truncateW(c_, u"cl_mvv"), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.cl_mvv"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + id_), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + id_), "0");
+    EXPECT_EQ(view(), "1");
+
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_mvv"), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                  "'cl_mvv'"),
+              "0");
+    EXPECT_EQ(deltaTables(), "-");
+    EXPECT_EQ(view(), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.table_registry WHERE table_name = 'CL_MVV'"), "0");
+}
+
+// Renaming the view makes it again under the new name; renaming the table
+// makes its view again over the new name, and edits through it still land.
+TEST_F(ClMvView, RenamesKeepTheViewWorking) {
+    ASSERT_EQ(alter(1), 0);
+    ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv2"), 0);
+    ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvv_mv2", u"cl_mvv_mv"), 0);
+    EXPECT_EQ(view(), "1");
+    EXPECT_EQ(storedViewName(), "CL_MVV_MV");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_views WHERE viewname = 'cl_mvv_mv2'"), "0");
+
+    ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvv", u"cl_mvw"), 0);
+    EXPECT_EQ(one("SELECT COALESCE(imv_view_name, '-') FROM zel.table_registry WHERE "
+                  "table_name = 'CL_MVW'"),
+              "CL_MVV_MV");
+    EXPECT_EQ(view(), "1");
+    ASSERT_NO_FATAL_FAILURE(openDefaultState());
+    EXPECT_EQ(run(u"UPDATE cl_mvv_mv SET name = 'elm' WHERE id = 3"), 0);
+    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.a" + id_),
+              "3:elm");
+    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
+              "1:ash,2:birch,3:elm");
+    ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvw", u"cl_mvv"), 0);
+    EXPECT_EQ(view(), "1");
 }
 
 } // namespace clmvview
