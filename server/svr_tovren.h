@@ -8,6 +8,7 @@
 #include "svr_info.h"
 
 struct _ZE_Registration;
+struct ZE_VERSIONINFO;
 
 // A free number (above 0), 0 when none is left, a negative code on failure.
 LONG Tovren_Layer_Obtain_Number(srvr_info* handle);
@@ -29,3 +30,15 @@ int Tovren_Registry_Insert_Def(srvr_info* handle, const _ZE_Registration* regist
 int Tovren_Registry_Update_Def(srvr_info* handle, const _ZE_Registration* registration);
 int Tovren_Registry_Delete_Def(srvr_info* handle, LONG registration_id);
 int Tovren_Registry_Rename(srvr_info* handle, LONG registration_id, const WCHAR* new_table);
+
+// Version definitions in VERSIONS (owners folded to the database's case).
+// Insert: the name the database stored (64 units) in stored_name.
+int Tovren_Version_Insert_Def(srvr_info* handle, const ZE_VERSIONINFO* version, LONG name_rule,
+                              WCHAR* stored_name, LONG in_transaction);
+int Tovren_Version_Update_Def(srvr_info* handle, const ZE_VERSIONINFO* version);
+int Tovren_Version_Delete_Def(srvr_info* handle, const WCHAR* owner, const WCHAR* name);
+// The version moved from the record's state id to the new one.
+int Tovren_Version_Change_State(srvr_info* handle, const ZE_VERSIONINFO* version,
+                                int64_t new_state_id, LONG in_transaction);
+int Tovren_Version_Rename(srvr_info* handle, const WCHAR* owner, const WCHAR* old_name,
+                          const WCHAR* new_name);
