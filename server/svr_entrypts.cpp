@@ -29,6 +29,7 @@
 #include "svr_rowlock.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
+#include "svr_state.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
@@ -1186,6 +1187,13 @@ SV_HANDLES(VersionAlter, SV_version_alter)
 SV_HANDLES(VersionChangeState, SV_version_change_state)
 SV_HANDLES(VersionRename, SV_version_rename)
 SV_HANDLES(VersionDelete, SV_version_delete)
+SV_HANDLES(StateGet, SV_state_get)
+SV_HANDLES(StateGetList, SV_state_get_list)
+SV_HANDLES(StateCreate, SV_state_create)
+SV_HANDLES(StateOpen, SV_state_open)
+SV_HANDLES(StateClose, SV_state_close)
+SV_HANDLES(StateLock, SV_state_lock)
+SV_HANDLES(StateUnlock, SV_state_unlock)
 SV_HANDLES(TableFreeLock, SV_table_free_lock)
 SV_HANDLES(TableGetLocks, SV_table_get_locks)
 // Address locators and the tables' links to them (svr_locator.cpp)

@@ -319,3 +319,44 @@ int Tovren_Version_Rename(srvr_info* handle, const WCHAR* owner, const WCHAR* ol
     svFoldVersionOwner(handle, o, 32);
     return svFinish(handle, DB_sp_versions_def_rename(handle->dbConnection, o, old_name, new_name));
 }
+
+// ---- State definitions ------------------------------------------------------------
+
+namespace {
+
+void svLineageTouched(srvr_info* handle, ZE_INT64 lineage, LONG time) {
+    const uint64_t u = static_cast<uint64_t>(lineage);
+    SM_lineage_set_last_modified(handle->sharedState, static_cast<uint32_t>(u),
+                                 static_cast<int32_t>(u >> 32), time);
+}
+
+} // namespace
+
+int Tovren_State_Insert_Def(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64* new_id,
+                            ZE_INT64* lineage_name, LONG* time) {
+    if (!svReady(handle) || state == nullptr || new_id == nullptr || lineage_name == nullptr ||
+        time == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_STATEINFO s = *state;
+    svFoldVersionOwner(handle, s.owner, 32);
+    const int rc = DB_sp_states_def_insert(handle->dbConnection, &s, new_id, lineage_name, time);
+    if (rc == 0)
+        svLineageTouched(handle, *lineage_name, *time);
+    return svFinish(handle, rc);
+}
+
+int Tovren_State_Update_Def(srvr_info* handle, const ZE_STATEINFO* state, LONG* time,
+                            LONG* closing_time) {
+    if (!svReady(handle) || state == nullptr || time == nullptr || closing_time == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_STATEINFO s = *state;
+    svFoldVersionOwner(handle, s.owner, 32);
+    LONG stamp = 0;
+    const int rc = DB_sp_states_def_update(handle->dbConnection, &s, &stamp);
+    if (rc == 0) {
+        *time = stamp;
+        *closing_time = stamp;
+        svLineageTouched(handle, s.lineage_name, stamp);
+    }
+    return svFinish(handle, rc);
+}
