@@ -80,8 +80,8 @@ unsigned char* svChildLineage(const ZE_STATEINFO& parent) {
             return nullptr;
     }
     unsigned char id[16];
-    const LONG id_size =
-        static_cast<LONG>(ZES_encode_varINT64(parent.state_id, id) - static_cast<unsigned char*>(id));
+    const LONG id_size = static_cast<LONG>(ZES_encode_varINT64(parent.state_id, id) -
+                                           static_cast<unsigned char*>(id));
     const LONG total = body + id_size;
     auto* out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(total) + 8));
     if (out == nullptr)

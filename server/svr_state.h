@@ -16,10 +16,10 @@
 #include "zelrecdefs.h"
 
 enum : LONG {
-    SV_STATE_NO_PERMISSION = -25,     // "Insufficient permissions"
-    SV_STATE_HAS_CHILDREN = -175,     // "Attempted operation is not legal on a state with children"
-    SV_STATE_PARENT_OPEN = -176,      // "A parent state must be in the closed state"
-    SV_STATE_IN_USE = -191,           // "State in use -- definition being modified"
+    SV_STATE_NO_PERMISSION = -25, // "Insufficient permissions"
+    SV_STATE_HAS_CHILDREN = -175, // "Attempted operation is not legal on a state with children"
+    SV_STATE_PARENT_OPEN = -176,  // "A parent state must be in the closed state"
+    SV_STATE_IN_USE = -191,       // "State in use -- definition being modified"
 };
 
 // The state (with its lineage list when with_lineage is set: the record

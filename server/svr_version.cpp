@@ -9,6 +9,7 @@
 #include "dbname.h"
 #include "dbs_lock.h"
 #include "dbstate_read.h"
+#include "dbtrans_io.h"
 #include "dbversion_read.h"
 #include "shared.h"
 #include "svr_funcs.h"
@@ -486,6 +487,164 @@ int svReadStateId(srvr_info* handle, ZE_INT64* id) {
 }
 
 } // namespace
+
+// ---- Version locks ----------------------------------------------------------------
+
+namespace {
+
+// A lock row added or deleted, seen by the other connections once committed
+// (unless a client transaction is open).
+int svChangeVersionLock(srvr_info* handle, LONG version_id, int mode, bool add) {
+    if (handle->sharedState == nullptr)
+        return 0;
+    int rc = DB_trans_def_start(handle->dbConnection);
+    if (rc != 0)
+        return svVersionXerr(handle, rc);
+    const DB_ObjectLockRecord key = svVersionKey(handle, version_id);
+    rc = add ? SM_object_lock_add(handle->sharedState, &key, mode)
+             : SM_object_lock_delete(handle->sharedState, &key, 0);
+    if (rc == 0 && !handle->userTransactionOpen)
+        rc = DB_trans_updt_commit(handle->dbConnection);
+    return rc;
+}
+
+struct SvVersionLocks {
+    srvr_info* handle;
+    std::vector<ZE_VERSION_LOCK> list;
+    int failure;
+};
+
+int svCollectVersionLock(DB_ObjectLockRecord* lock, void* argument) {
+    auto* c = static_cast<SvVersionLocks*>(argument);
+    _DB_ProcessInfo* holder = SM_pinfo_find(c->handle->sharedState, lock->zel_id);
+    if (holder == nullptr)
+        return 0; // a lock of a process that is gone
+    ZE_VERSION_LOCK e;
+    std::memset(&e, 0, sizeof e);
+    ZES_wstrncpy(e.user, holder->owner, 35);
+    e.lock_mode = lock->code;
+    try {
+        c->list.push_back(e);
+    } catch (...) {
+        c->failure = ZE_OUT_OF_SVMEM;
+        return ZE_OUT_OF_SVMEM;
+    }
+    return 0;
+}
+
+} // namespace
+
+int version_lock(srvr_info* handle, const WCHAR* full_name, LONG mode) {
+    if (handle == nullptr || full_name == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_VERSIONINFO v;
+    WCHAR owner[DB_NAME_UNITS + 3] = {0}, name[kFullNameUnits] = {0};
+    int rc = DB_version_parse_name(handle->dbConnection, full_name, owner, name);
+    if (rc != 0)
+        return svVersionXerr(handle, rc);
+    std::memset(&v, 0, sizeof v);
+    if ((rc = DB_version_get_by_name(handle->dbConnection, owner, name, &v)) != 0)
+        return svVersionXerr(handle, rc);
+    if (handle->readOnly)
+        return mode == 0 ? 0 : static_cast<int>(handle->readOnlyStatus);
+    // The client's modes: shared (0) and exclusive (1).
+    if (mode != 0 && mode != 1)
+        return ZE_INVALID_PARAM_VALUE;
+    return svChangeVersionLock(handle, v.id, static_cast<int>(mode), true);
+}
+
+int version_unlock(srvr_info* handle, const WCHAR* full_name) {
+    if (handle == nullptr || full_name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (handle->readOnly)
+        return 0;
+    ZE_VERSIONINFO v;
+    WCHAR owner[DB_NAME_UNITS + 3] = {0}, name[kFullNameUnits] = {0};
+    int rc = DB_version_parse_name(handle->dbConnection, full_name, owner, name);
+    if (rc != 0)
+        return svVersionXerr(handle, rc);
+    std::memset(&v, 0, sizeof v);
+    if ((rc = DB_version_get_by_name(handle->dbConnection, owner, name, &v)) != 0)
+        return svVersionXerr(handle, rc);
+    return svChangeVersionLock(handle, v.id, 0, false);
+}
+
+int version_get_locks(srvr_info* handle, const WCHAR* full_name, ZE_VERSION_LOCK** list,
+                      LONG* count) {
+    if (handle == nullptr || full_name == nullptr || list == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    *list = nullptr;
+    *count = 0;
+    ZE_VERSIONINFO v;
+    int rc = version_get(handle, full_name, &v);
+    if (rc != 0 || handle->sharedState == nullptr)
+        return rc;
+    if (SM_shared_info(handle->sharedState, 19) <= 0)
+        return 0;
+    SvVersionLocks c{handle, {}, 0};
+    DB_ObjectLockRecord example;
+    std::memset(&example, 0, sizeof example);
+    example.object_id = v.id;
+    example.object_type = kVersionObject;
+    example.application_id = kVersionApplication;
+    rc =
+        SM_object_locks_find_by_example(handle->sharedState, &example, 1, svCollectVersionLock, &c);
+    if (c.failure != 0)
+        rc = c.failure;
+    if (rc != 0 || c.list.empty())
+        return rc;
+    auto* out = static_cast<ZE_VERSION_LOCK*>(std::malloc(c.list.size() * sizeof(ZE_VERSION_LOCK)));
+    if (out == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(out, c.list.data(), c.list.size() * sizeof(ZE_VERSION_LOCK));
+    *list = out;
+    *count = static_cast<LONG>(c.list.size());
+    return 0;
+}
+
+void version_free_lock_list(LONG count, ZE_VERSION_LOCK* list) {
+    (void)count;
+    std::free(list);
+}
+
+int SV_version_lock(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR name[kFullNameUnits];
+    SHORT mode = 0;
+    if (CH_read_string(ch, name, kFullNameUnits) != 0 || CH_read_short(ch, &mode) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, version_lock(handle, name, mode));
+}
+
+int SV_version_unlock(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR name[kFullNameUnits];
+    if (CH_read_string(ch, name, kFullNameUnits) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, version_unlock(handle, name));
+}
+
+int SV_version_get_locks(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR name[kFullNameUnits];
+    if (CH_read_string(ch, name, kFullNameUnits) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    ZE_VERSION_LOCK* list = nullptr;
+    LONG count = 0;
+    const int rc = version_get_locks(handle, name, &list, &count);
+    struct Free {
+        LONG n;
+        ZE_VERSION_LOCK* l;
+        ~Free() { version_free_lock_list(n, l); }
+    } free_list{count, list};
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_long(ch, count) != 0)
+        return ZE_NET_FAILURE;
+    if (count <= 0)
+        return 0;
+    return CH_write_ze_version_lock_list(ch, list, count) != 0 ? ZE_NET_FAILURE : 0;
+}
 
 int SV_version_create(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;

@@ -47,6 +47,17 @@ int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_
 int version_alter_name(srvr_info* handle, const WCHAR* old_full_name, const WCHAR* new_name);
 int version_remove(srvr_info* handle, const WCHAR* full_name);
 
+// ---- Version locks ----------------------------------------------------------------
+// The client's lock (0 shared, 1 exclusive) of a version, held until
+// version_unlock, the version's deletion or the end of the connection; the
+// holders of a readable version's locks (the list freed with
+// version_free_lock_list).
+int version_lock(srvr_info* handle, const WCHAR* full_name, LONG mode);
+int version_unlock(srvr_info* handle, const WCHAR* full_name);
+int version_get_locks(srvr_info* handle, const WCHAR* full_name, ZE_VERSION_LOCK** list,
+                      LONG* count);
+void version_free_lock_list(LONG count, ZE_VERSION_LOCK* list);
+
 // 104 VersionGet, 202 VersionGetById, 105 VersionGetList.
 int SV_version_get(srvr_info* handle);
 int SV_version_get_by_id(srvr_info* handle);
@@ -58,3 +69,7 @@ int SV_version_alter(srvr_info* handle);
 int SV_version_change_state(srvr_info* handle);
 int SV_version_rename(srvr_info* handle);
 int SV_version_delete(srvr_info* handle);
+// 199 VersionLock, 200 VersionUnlock, 201 VersionGetLocks.
+int SV_version_lock(srvr_info* handle);
+int SV_version_unlock(srvr_info* handle);
+int SV_version_get_locks(srvr_info* handle);

@@ -142,8 +142,8 @@ TEST(SvState, StatesAreReadMadeOpenedClosedAndLocked) {
     const std::string an = std::to_string(a.state_id);
     // (This client's form of the record carries no lineage name: the
     // instance's rows tell it.)
-    const int64_t lineage = std::stoll(zelclient::rows(
-        "SELECT lineage_name FROM zel.states WHERE state_id = " + an)[0]);
+    const int64_t lineage = std::stoll(
+        zelclient::rows("SELECT lineage_name FROM zel.states WHERE state_id = " + an)[0]);
     EXPECT_EQ(stateRow(a.state_id), "ZEL|open|0|" + std::to_string(lineage));
     EXPECT_EQ(lineageRows(lineage), "0," + an);
     std::free(a.lineage);
@@ -198,5 +198,56 @@ TEST(SvState, StatesAreReadMadeOpenedClosedAndLocked) {
     EXPECT_EQ(st.lock(a.state_id, 5), -66);
     EXPECT_EQ(st.one(ZEL_CMD_StateUnlock, a.state_id), 0);
     EXPECT_EQ(st.one(ZEL_CMD_StateUnlock, a.state_id), -48);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A read-only instance refuses every change of states and versions with its
+// status and takes no lock, while reads go on.
+TEST(SvState, AReadOnlyInstanceRefusesStateAndVersionChanges) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    States st{s};
+    s.h->readOnly = 1; // the loop waits for the next opcode: the test's turn
+    s.h->readOnlyStatus = -302;
+    EXPECT_EQ(st.one(ZEL_CMD_StateClose, 0), -302);
+    EXPECT_EQ(st.one(ZEL_CMD_StateOpen, 0), -302);
+    EXPECT_EQ(st.lock(0, 1), -302);
+    EXPECT_EQ(st.lock(0, 3), -302);
+    EXPECT_EQ(st.lock(0, 2), 0);
+    EXPECT_EQ(st.one(ZEL_CMD_StateUnlock, 0), 0);
+    ZE_STATEINFO got;
+    ASSERT_EQ(st.get(0, &got), 0);
+    std::free(got.lineage);
+
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    std::memcpy(v.tag, "VeR", 4);
+    std::memcpy(v.name, u"SV_RO", sizeof u"SV_RO");
+    s.op(ZEL_CMD_VersionCreate);
+    EXPECT_EQ(CH_write_version(s.client, &v), 0);
+    s.shrt(0);
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_VersionDelete);
+    s.str(u"DEFAULT");
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_VersionRename);
+    s.str(u"DEFAULT");
+    s.str(u"SV_RO");
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_VersionLock);
+    s.str(u"DEFAULT");
+    s.shrt(1);
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_VersionLock);
+    s.str(u"DEFAULT");
+    s.shrt(0);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_VersionGet);
+    s.str(u"DEFAULT");
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(CH_read_version(s.client, &v), 0);
+    EXPECT_EQ(std::u16string(v.name), u"DEFAULT");
+    EXPECT_EQ(zelclient::rows("SELECT name FROM zel.versions WHERE name = 'SV_RO'").size(), 0u);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }

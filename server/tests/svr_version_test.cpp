@@ -85,6 +85,39 @@ struct Reader {
         s.str(to);
         return s.status();
     }
+    LONG lock(const char16_t* name, SHORT mode) {
+        s.op(ZEL_CMD_VersionLock);
+        s.str(name);
+        s.shrt(mode);
+        return s.status();
+    }
+    LONG unlock(const char16_t* name) {
+        s.op(ZEL_CMD_VersionUnlock);
+        s.str(name);
+        return s.status();
+    }
+    // The locks as "user:mode" ("<rc>" on a failure).
+    std::vector<std::string> locks(const char16_t* name) {
+        s.op(ZEL_CMD_VersionGetLocks);
+        s.str(name);
+        const LONG rc = s.status();
+        if (rc != 0)
+            return {"<" + std::to_string(rc) + ">"};
+        const LONG n = s.readLong();
+        std::vector<std::string> out;
+        if (n <= 0)
+            return out;
+        std::vector<ZE_VERSION_LOCK> got(static_cast<size_t>(n));
+        LONG read = 0;
+        EXPECT_EQ(CH_read_ze_version_lock_list(s.client, got.data(), n, &read), 0);
+        for (LONG i = 0; i < read; ++i) {
+            std::string user;
+            for (const WCHAR* p = got[i].user; *p != 0; ++p)
+                user += static_cast<char>(*p);
+            out.push_back(user + ":" + std::to_string(got[i].lock_mode));
+        }
+        return out;
+    }
     LONG remove(const char16_t* name) {
         s.op(ZEL_CMD_VersionDelete);
         s.str(name);
@@ -182,6 +215,16 @@ TEST(SvVersion, VersionsAreReadByNameByIdAndByList) {
     EXPECT_EQ(r.list(u"no_such_column = 1"), std::vector<std::u16string>{u"<failed>"});
     // The connection goes on after a failed scan.
     ASSERT_EQ(r.byName(u"SV_V_EDITS", &v), 0);
+
+    // The client's locks: listed with their holder, given back once.
+    EXPECT_EQ(r.locks(u"SV_V_EDITS"), std::vector<std::string>{});
+    ASSERT_EQ(r.lock(u"SV_V_EDITS", 1), 0);
+    EXPECT_EQ(r.locks(u"ZEL.SV_V_EDITS"), std::vector<std::string>{"ZEL:1"});
+    EXPECT_EQ(r.lock(u"SV_V_EDITS", 2), -66); // the server's own mode
+    EXPECT_EQ(r.lock(u"SV_V_NONE", 0), -126);
+    EXPECT_EQ(r.locks(u"SV_V_NONE"), std::vector<std::string>{"<-126>"});
+    ASSERT_EQ(r.unlock(u"SV_V_EDITS"), 0);
+    EXPECT_EQ(r.locks(u"SV_V_EDITS"), std::vector<std::string>{});
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
 
