@@ -264,4 +264,32 @@ TEST_F(ClMvView, RenamesKeepTheViewWorking) {
     EXPECT_EQ(view(), "1");
 }
 
+// Row locks turned on and off for a table with a view make the view again
+// (its triggers then check the locks); edits through it still land.
+TEST_F(ClMvView, RowLocksChangedMakeTheViewAgain) {
+    ASSERT_EQ(alter(1), 0);
+    ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
+    ASSERT_EQ(registration(u"CL_MVV"), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    EXPECT_EQ(view(), "1");
+    EXPECT_EQ(viewTriggers(), "v" + id_ + "_delete,v" + id_ + "_insert,v" + id_ + "_update");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
+                  id_ + "'"),
+              "1");
+    ASSERT_NO_FATAL_FAILURE(openDefaultState());
+    EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 2"), 0);
+    EXPECT_EQ(one("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1,3");
+
+    ASSERT_EQ(registration(u"CL_MVV"), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 0), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    EXPECT_EQ(view(), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
+                  id_ + "'"),
+              "0");
+    EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 3"), 0);
+    EXPECT_EQ(one("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1");
+}
+
 } // namespace clmvview
