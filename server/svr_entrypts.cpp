@@ -29,9 +29,11 @@
 #include "svr_rowlock.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
+#include "svr_state.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
+#include "svr_version.h"
 #include "svr_vlbtable.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -1177,6 +1179,24 @@ SV_HANDLES(TableCreateView, SV_table_create_view)
 SV_HANDLES(TableCreateIMVView, SV_table_create_imv_view)
 SV_HANDLES(TableDeleteIMVView, SV_table_delete_imv_view)
 SV_HANDLES(TableLock, SV_table_lock)
+SV_HANDLES(VersionGet, SV_version_get)
+SV_HANDLES(VersionGetById, SV_version_get_by_id)
+SV_HANDLES(VersionGetList, SV_version_get_list)
+SV_HANDLES(VersionCreate, SV_version_create)
+SV_HANDLES(VersionAlter, SV_version_alter)
+SV_HANDLES(VersionChangeState, SV_version_change_state)
+SV_HANDLES(VersionRename, SV_version_rename)
+SV_HANDLES(VersionDelete, SV_version_delete)
+SV_HANDLES(VersionLock, SV_version_lock)
+SV_HANDLES(VersionUnlock, SV_version_unlock)
+SV_HANDLES(VersionGetLocks, SV_version_get_locks)
+SV_HANDLES(StateGet, SV_state_get)
+SV_HANDLES(StateGetList, SV_state_get_list)
+SV_HANDLES(StateCreate, SV_state_create)
+SV_HANDLES(StateOpen, SV_state_open)
+SV_HANDLES(StateClose, SV_state_close)
+SV_HANDLES(StateLock, SV_state_lock)
+SV_HANDLES(StateUnlock, SV_state_unlock)
 SV_HANDLES(TableFreeLock, SV_table_free_lock)
 SV_HANDLES(TableGetLocks, SV_table_get_locks)
 // Address locators and the tables' links to them (svr_locator.cpp)

@@ -10,15 +10,18 @@
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
+#include "dbregistry_imv.h"
 #include "dbregistry_io.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "dbtrans_io.h"
+#include "dbutil.h"
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_rowlock.h"
 #include "svr_table_change.h"
+#include "svr_table_index.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelerror.h"
@@ -181,6 +184,16 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
+    if (!registered && delete_table != 0) {
+        // A multiversion view goes as its table's view.
+        WCHAR base[160] = {0};
+        if ((rc = DB_is_mv_view(handle->dbConnection, table, base)) != 0) {
+            svTableXerr(handle, rc);
+            return rc;
+        }
+        if (base[0] != 0)
+            return table_delete_imv_view(handle, base);
+    }
     if (registered && operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
         return SV_OPERATION_RESTRICTED;
     if (registered && delete_table != 0 && (rc = svLockRegistered(handle, reg)) != 0)
@@ -195,8 +208,18 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
         // A registered view is dropped as a view; a table the database
         // does not find may be an unregistered view.
         const bool view = registered && (reg.flags & SV_REG_IS_VIEW) != 0;
-        rc = view ? DB_view_drop(handle->dbConnection, table)
-                  : DB_table_drop(handle->dbConnection, table);
+        // The multiversion view reads the table: it goes first (a view the
+        // database lost already is no hindrance).
+        if (registered && (reg.flags & SV_REG_MULTIVERSION) != 0 && reg.view_name[0] != 0) {
+            rc = DB_registered_table_delete_imv_view(handle->dbConnection, &reg);
+            if (rc == ZE_TABLE_NOEXIST)
+                rc = 0;
+            if (rc != 0)
+                svTableXerr(handle, rc);
+        }
+        if (rc == 0)
+            rc = view ? DB_view_drop(handle->dbConnection, table)
+                      : DB_table_drop(handle->dbConnection, table);
         if (rc == ZE_TABLE_NOEXIST && !view) {
             const int v = DB_view_drop(handle->dbConnection, table);
             if (v != DB_ERR_VIEW_NOT_FOUND)
@@ -347,6 +370,33 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
             return SV_OPERATION_RESTRICTED;
         if ((rc = svLockRegistered(handle, reg)) != 0)
             return rc;
+    } else {
+        // A multiversion view is renamed by making it again under the new
+        // name (under the old one again when that fails).
+        WCHAR base[160] = {0};
+        if ((rc = DB_is_mv_view(handle->dbConnection, old_name, base)) != 0) {
+            svTableXerr(handle, rc);
+            return rc;
+        }
+        if (base[0] != 0) {
+            WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1];
+            WCHAR was[DB_TABLE_UNITS + 1], now[DB_TABLE_UNITS + 1];
+            if ((rc = DB_table_parse_name(handle->dbConnection, old_name, database, owner, was)) !=
+                    0 ||
+                (rc = DB_table_parse_name(handle->dbConnection, new_name, database, owner, now)) !=
+                    0 ||
+                (rc = DB_check_identifier(handle->dbConnection, now)) != 0)
+                return rc;
+            if ((rc = table_delete_imv_view(handle, base)) != 0)
+                return rc;
+            rc = table_create_imv_view(handle, base, now);
+            if (rc != 0) {
+                ZE_ERRORW kept = handle->connectionError;
+                table_create_imv_view(handle, base, was);
+                handle->connectionError = kept;
+            }
+            return rc;
+        }
     }
     DB_trans_updt_start(handle->dbConnection);
     rc = DB_table_rename(handle->dbConnection, old_name, new_name);
@@ -372,6 +422,21 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
     rc = svEndTableChange(handle, rc);
     if (registered)
         svUnlockRegistered(handle, reg);
+    // The multiversion view and its triggers name the table: made again.
+    if (rc == 0 && registered && (reg.flags & SV_REG_MULTIVERSION) != 0 && reg.view_name[0] != 0) {
+        _ZE_Registration renamed;
+        rc = svRegistered(handle, new_name, &renamed);
+        if (rc == 1) {
+            DB_trans_updt_start(handle->dbConnection);
+            DB_registered_table_delete_imv_view(handle->dbConnection, &renamed);
+            rc = DB_registered_table_create_imv_view(handle->dbConnection, &renamed);
+            if (rc != 0)
+                svTableXerr(handle, rc);
+            rc = svEndTableChange(handle, rc);
+        } else if (rc == 0) {
+            rc = SV_REG_NOT_REGISTERED;
+        }
+    }
     return rc;
 }
 

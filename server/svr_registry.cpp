@@ -12,7 +12,9 @@
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
+#include "dbregistry_imv.h"
 #include "dbregistry_io.h"
+#include "dbregistry_mv.h"
 #include "dbrowlock_io.h"
 #include "dbs_lock.h"
 #include "dbs_registry.h"
@@ -540,8 +542,8 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     if ((flags & (SV_REG_MULTIVERSION | SV_REG_ROW_LOCKS)) != 0 &&
         (flags & SV_REG_ROWID_BY_ENGINE) == 0)
         return SV_REG_NO_ENGINE_ROWID;
-    // Versioned tables and load-only mode are not served here.
-    if ((flags & (SV_REG_MULTIVERSION | SV_REG_LOAD_MODE)) != 0)
+    // Load-only mode is not served here.
+    if ((flags & SV_REG_LOAD_MODE) != 0)
         return SV_REG_NOT_IMPLEMENTED;
 
     _ZE_Registration reg = *record;
@@ -582,7 +584,19 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     }
     LONG layer_id = 0;
     bool row_lock_table = false;
-    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+    bool versioned = false;
+    if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0) {
+        rc = DB_registered_table_add_rowid_column(conn, &reg);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
+    if (rc == 0 && (reg.flags & SV_REG_MULTIVERSION) != 0) {
+        rc = DB_registered_table_multiversion(conn, &reg, 1);
+        if (rc != 0)
+            svXerr(handle, rc);
+        versioned = rc == 0;
+    }
+    if (rc == 0 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = svLockLayer(handle, reg, &layer_id);
         if (rc != 0)
             ZES_print_zelerr(&handle->errorLog, 0,
@@ -611,6 +625,11 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
         Tovren_Registry_Release_Number(handle, id);
         if (row_lock_table)
             DB_row_lock_table_drop(conn, &reg);
+        if (versioned) {
+            ZE_ERRORW kept = handle->connectionError;
+            DB_registered_table_multiversion(conn, &reg, 0);
+            handle->connectionError = kept;
+        }
         svFreeLayer(handle, layer_id);
         S_entry_remove(registry, id);
         return svEndChange(handle, rc);
@@ -681,9 +700,27 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
         return SV_REG_VIEW;
     if ((want & SV_REG_INTERIOR_EDITS) != 0 && (want & SV_REG_MULTIVERSION) == 0)
         return SV_REG_NOT_MULTIVERSION;
-    // Versioning is not switched here.
-    if (((was ^ want) & SV_REG_MULTIVERSION) != 0)
-        return SV_REG_NOT_IMPLEMENTED;
+    if ((want & SV_REG_ROW_LOCKS) != 0 && (was & SV_REG_ROW_LOCKS) == 0 &&
+        (want & (SV_REG_LAYER | SV_REG_MULTIVERSION)) == (SV_REG_LAYER | SV_REG_MULTIVERSION))
+        return SV_REG_BAD_LOCK_MODE;
+    if ((want & SV_REG_INTERIOR_EDITS) != 0 && (was & SV_REG_INTERIOR_EDITS) == 0) {
+        int has_rows = 0;
+        rc = DB_registered_table_has_delta_rows(conn, &current, &has_rows);
+        if (rc != 0) {
+            svXerr(handle, rc);
+            return rc;
+        }
+        if (has_rows != 0)
+            return svCode(handle, SV_REG_DELTA_ROWS);
+    }
+    const bool versions_on = (want & SV_REG_MULTIVERSION) != 0 && (was & SV_REG_MULTIVERSION) == 0;
+    const bool versions_off = (want & SV_REG_MULTIVERSION) == 0 && (was & SV_REG_MULTIVERSION) != 0;
+    if (versions_off) {
+        // A single-version table keeps neither base save nor a view.
+        work.flags &= ~SV_REG_BASE_SAVE;
+        work.view_name[0] = 0;
+        want = work.flags;
+    }
 
     const bool locks_on = (want & SV_REG_ROW_LOCKS) != 0 && (was & SV_REG_ROW_LOCKS) == 0;
     const bool locks_off = (want & SV_REG_ROW_LOCKS) == 0 && (was & SV_REG_ROW_LOCKS) != 0;
@@ -706,23 +743,52 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
     LONG layer_id = 0;
     LONG previous = -1, locked = 0;
     bool made_lock_table = false;
-    if (locks_on || locks_off) {
-        // The row-lock table changes under the exclusive table lock.
+    if (locks_on || locks_off || versions_on || versions_off) {
+        // The row-lock and delta tables change under the exclusive table
+        // lock.
         rc = S_lock_table(handle, &current, &previous, &locked);
         if (rc != 0)
             return svEndChange(handle, svCode(handle, rc));
-        if (locks_on)
-            rc = svLockLayer(handle, work, &layer_id);
-        if (rc == 0 && locks_on) {
+    }
+    if (locks_on)
+        rc = svLockLayer(handle, work, &layer_id);
+    // The engine's row ids keep their column unique (and the versioning
+    // keys on it).
+    if (rc == 0 && engine_on) {
+        rc = DB_registered_table_add_rowid_column(conn, &work);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
+    if (rc == 0 && versions_on) {
+        rc = DB_registered_table_multiversion(conn, &work, 1);
+        if (rc != 0)
+            svXerr(handle, rc);
+    } else if (rc == 0 && versions_off) {
+        const int dropped = DB_registered_table_multiversion(conn, &current, 0);
+        if (dropped != 0) {
+            WCHAR full[DB_NAME_OUT_UNITS];
+            svFullName(handle, current, full);
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Warning: encountered error %d while attempting to drop adds and "
+                             "deletes\ntables for table %U.\n",
+                             dropped, full);
+            const ZE_ERRORW x = DB_instance_get_xerr(conn);
+            if (x.ext_error != 0)
+                ZES_print_zelerr(&handle->errorLog, 0, "DBMS error code: %d\n%U\n%U\n", x.ext_error,
+                                 x.err_msg1, x.err_msg2);
+        }
+    }
+    if (rc == 0 && (locks_on || locks_off)) {
+        if (locks_on) {
             rc = DB_row_lock_table_create(conn, &work);
             if (rc != 0)
                 svXerr(handle, rc);
             made_lock_table = rc == 0;
-        } else if (rc == 0 && DB_row_lock_table_drop(conn, &current) != 0) {
+        } else if (const int dropped = DB_row_lock_table_drop(conn, &current); dropped != 0) {
             ZES_print_zelerr(&handle->errorLog, 0,
                              "Warning: encountered error %d while attempting to drop row lock "
                              "table.\n",
-                             rc);
+                             dropped);
         }
     }
     if (rc == 0 && engine_off && handle->sharedState != nullptr) {
@@ -740,6 +806,12 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
         rc = Tovren_Registry_Update_Def(handle, &work);
     if (rc != 0 && made_lock_table)
         DB_row_lock_table_drop(conn, &work);
+    if (rc != 0 && versions_on) {
+        // The adds and deletes tables made above go again.
+        ZE_ERRORW kept = handle->connectionError;
+        DB_registered_table_multiversion(conn, &work, 0);
+        handle->connectionError = kept;
+    }
     svFreeLayer(handle, layer_id);
     if (locked)
         S_unlock_table(handle, &current, previous);
@@ -751,7 +823,19 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
             e->rowidsInitialised = 1;
     WCHAR full[DB_NAME_OUT_UNITS];
     svFullName(handle, work, full);
-    return register_columns_updated(registry, full, nullptr);
+    rc = register_columns_updated(registry, full, nullptr);
+    // The multiversion view reads the row-lock table when there is one: a
+    // new or dropped one makes it again.
+    if (rc == 0 && (want & SV_REG_MULTIVERSION) != 0 && work.view_name[0] != 0 &&
+        (locks_on || locks_off)) {
+        DB_trans_updt_start(conn);
+        DB_registered_table_delete_imv_view(conn, &work);
+        rc = DB_registered_table_create_imv_view(conn, &work);
+        if (rc != 0)
+            svXerr(handle, rc);
+        rc = svEndChange(handle, rc);
+    }
+    return rc;
 }
 
 int registration_delete(SvRegistry* registry, const WCHAR* table) {
@@ -993,6 +1077,14 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
     if ((rc = Tovren_Registry_Delete_Def(handle, reg.id)) != 0)
         return rc;
     int first = Tovren_Registry_Release_Number(handle, reg.id);
+    // The adds and deletes tables (and the multiversion view) go: the
+    // number may be given out again. A table or view the database lost
+    // already is no failure.
+    if ((reg.flags & SV_REG_MULTIVERSION) != 0) {
+        int r = DB_registered_table_multiversion(handle->dbConnection, &reg, 0);
+        if (r != 0 && r != SV_REG_DBMS_TABLE_NOT_FOUND && first == 0)
+            first = r;
+    }
     if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
         int r = DB_row_lock_table_drop(handle->dbConnection, &reg);
         if (r != 0 && r != SV_REG_DBMS_TABLE_NOT_FOUND && first == 0)
@@ -1011,13 +1103,25 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     if (rc <= 0)
         return rc;
     rc = 0;
+    // The versions of rows that are gone go with them.
+    if ((reg.flags & (SV_REG_MULTIVERSION | SV_REG_ARCHIVE)) != 0) {
+        rc = DB_registered_table_truncate(handle->dbConnection, &reg);
+        if (rc != 0)
+            svXerr(handle, rc);
+    }
     // Row locks of rows that are gone go with them.
-    if ((reg.flags & SV_REG_ROW_LOCKS) != 0) {
+    if (rc == 0 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = DB_row_lock_table_truncate(handle->dbConnection, &reg);
         if (rc != 0)
             svXerr(handle, rc);
     }
     return rc;
+}
+
+int register_imv_view_creation(SvRegistry* registry, const _ZE_Registration* registration) {
+    if (registry == nullptr || registration == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    return Tovren_Registry_Update_Def(registry->owner, registration);
 }
 
 // ---- Handlers -----------------------------------------------------------------------

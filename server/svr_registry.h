@@ -62,6 +62,8 @@ enum SvRegistryStatus : LONG {
     SV_REG_LOCK_CONFLICT = -49,             // "Lock request conflicts with an established lock"
     SV_REG_DBMS_TABLE_NOT_FOUND = -37,      // "DBMS table not found"
     SV_REG_NOT_IMPLEMENTED = -83,           // "Function or option not implemented yet"
+    SV_REG_BAD_LOCK_MODE = -34,             // "Invalid lock mode"
+    SV_REG_DELTA_ROWS = -408, // "This table has rows in its delta tables, operation not allowed"
 };
 
 // Registration flags the server reads.
@@ -140,6 +142,9 @@ void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previou
 int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword);
 int register_table_deletion(SvRegistry* registry, const WCHAR* table);
 int register_table_truncation(SvRegistry* registry, const WCHAR* table);
+// Stores a registration whose multiversion view name was set or cleared
+// (its view made or dropped).
+int register_imv_view_creation(SvRegistry* registry, const _ZE_Registration* registration);
 
 // ---- Registered columns (svr_registry_columns.cpp) -------------------------------------
 // The registered columns of a table: the list belongs to the registry

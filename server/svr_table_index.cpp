@@ -13,8 +13,10 @@
 #include "dblayer_io_def.h"
 #include "dblayer_io_mode.h"
 #include "dblayer_io_normal.h"
+#include "dbmisc_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_imv.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
@@ -456,25 +458,99 @@ int SV_table_create_view(srvr_info* handle) {
     return clntret(ch, rc);
 }
 
-// Multiversion views need versioned tables, which this server does not
-// serve yet: a table that is not registered or not multiversioned gets its
-// code, a multiversioned one "not available".
+// ---- Multiversion views ------------------------------------------------------------------
+
 namespace {
 
-int svMultiversionView(srvr_info* handle, const WCHAR* table) {
+enum : LONG {
+    kViewExists = -238,  // "DBMS view exists"
+    kViewNoExist = -239, // "DBMS view does not exist"
+};
+
+// The registration of a multiversion view command: 0 with reg; -220, -178
+// for a table that is not multiversioned, -96 for a user who does not own
+// it (want_view: the registration must name a view, -239, or must not,
+// -238).
+int svMultiversionView(srvr_info* handle, const WCHAR* table, bool want_view,
+                       _ZE_Registration* reg) {
+    int rc = svLockedRegistration(handle, table, reg);
+    if (rc != 0)
+        return rc;
+    if ((reg->flags & SV_REG_MULTIVERSION) == 0)
+        return SV_REG_NOT_MULTIVERSION;
+    if (want_view && reg->view_name[0] == 0)
+        return kViewNoExist;
+    if (!want_view && reg->view_name[0] != 0)
+        return kViewExists;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    rc = DB_instance_get_current_user(handle->dbConnection, user);
+    if (rc != 0)
+        return rc;
+    const bool owner = DB_dbms_is_case_sensitive(handle->dbConnection)
+                           ? ZES_wstrcmp(user, reg->owner) == 0
+                           : ZES_wstrcasecmp(user, reg->owner) == 0;
+    return owner ? 0 : static_cast<int>(SV_REG_NOT_OWNER);
+}
+
+} // namespace
+
+int table_create_imv_view(srvr_info* handle, const WCHAR* table, const WCHAR* view) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     _ZE_Registration reg;
-    rc = svLockedRegistration(handle, table, &reg);
-    if (rc != 0)
+    if ((rc = svMultiversionView(handle, table, false, &reg)) != 0)
         return rc;
-    if ((reg.flags & SV_REG_MULTIVERSION) == 0)
-        return SV_REG_NOT_MULTIVERSION;
-    return ZE_IOMGR_NOT_AVAILABLE;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    ZES_wstrncpy(reg.view_name, view, 159);
+    reg.view_name[159] = 0;
+    if (!DB_dbms_is_case_sensitive(conn)) {
+        int length = 0;
+        ZES_wtoupper(reg.view_name, 160, &length);
+    }
+    DB_trans_updt_start(conn);
+    rc = DB_registered_table_create_imv_view(conn, &reg);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return svEndTableChange(handle, rc);
+    }
+    rc = register_imv_view_creation(registry_of(handle), &reg);
+    if (rc != 0) {
+        // The view goes again: a view the registry does not name would
+        // stand in the way of the next creation.
+        ZE_ERRORW kept = handle->connectionError;
+        DB_registered_table_delete_imv_view(conn, &reg);
+        handle->connectionError = kept;
+    }
+    rc = svEndTableChange(handle, rc);
+    if (rc == 0)
+        registration_touch(registry_of(handle), reg.id);
+    return rc;
 }
 
-} // namespace
+int table_delete_imv_view(srvr_info* handle, const WCHAR* table) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    if ((rc = svMultiversionView(handle, table, true, &reg)) != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    DB_trans_updt_start(conn);
+    rc = DB_registered_table_delete_imv_view(conn, &reg);
+    // A view that is gone already is what was asked for.
+    if (rc == ZE_TABLE_NOEXIST)
+        rc = 0;
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return svEndTableChange(handle, rc);
+    }
+    reg.view_name[0] = 0;
+    rc = svEndTableChange(handle, register_imv_view_creation(registry_of(handle), &reg));
+    if (rc == 0)
+        registration_touch(registry_of(handle), reg.id);
+    return rc;
+}
 
 int SV_table_create_imv_view(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
@@ -485,7 +561,7 @@ int SV_table_create_imv_view(srvr_info* handle) {
     if (rc == 0)
         rc = DB_check_identifier(handle->dbConnection, view);
     if (rc == 0)
-        rc = svMultiversionView(handle, table);
+        rc = table_create_imv_view(handle, table, view);
     return clntret(ch, rc);
 }
 
@@ -494,7 +570,7 @@ int SV_table_delete_imv_view(srvr_info* handle) {
     WCHAR table[kTableText];
     if (CH_read_string(ch, table, kTableText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    return clntret(ch, svMultiversionView(handle, table));
+    return clntret(ch, table_delete_imv_view(handle, table));
 }
 
 // ---- Table locks -----------------------------------------------------------------------

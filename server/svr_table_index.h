@@ -20,6 +20,12 @@ int table_delete_index(srvr_info* handle, const WCHAR* table, const WCHAR* index
 int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SHORT table_count,
                       const WCHAR* const* view_columns, const WCHAR* const* table_columns,
                       const ZE_SQL_CONSTRUCTW* construct);
+// The multiversion view of a registered multiversioned table made under
+// the given name, or dropped (the owner alone): -220, -178 for a table
+// that is not multiversioned, -238 when it has a view already, -239 when it
+// has none, -96 for another user, or the database layer's failure.
+int table_create_imv_view(srvr_info* handle, const WCHAR* table, const WCHAR* view);
+int table_delete_imv_view(srvr_info* handle, const WCHAR* table);
 // Table locks of the shared instance state: mode 1 needs SELECT, mode 2 a
 // write privilege (-25 otherwise); -220 for a table that is not registered.
 int table_lock(srvr_info* handle, const WCHAR* table, LONG mode);

@@ -10,10 +10,12 @@
 #include "dblayer_io_def.h"
 #include "dbmisc_io.h"
 #include "dbregistry_io.h"
+#include "dbstate_def.h"
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_layer.h"
 #include "zelerror.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -249,4 +251,112 @@ int Tovren_Layer_Rename(srvr_info* handle, LONG layer_id, const WCHAR* new_table
     return svLayerDone(handle,
                        DB_sp_layers_def_change_table_name(handle->dbConnection, layer_id, table),
                        layer_id);
+}
+
+// ---- Version definitions ----------------------------------------------------------
+
+namespace {
+
+// A version's owners in the database's case (never for DBMS 2, never an
+// owner in double quotes).
+void svFoldVersionOwner(srvr_info* handle, WCHAR* owner, int capacity) {
+    if (DB_dbms_is_case_sensitive(handle->dbConnection) || DB_dbms_get_id() == 2 ||
+        owner[0] == u'"')
+        return;
+    int length = 0;
+    ZES_wstrToUpper(owner, capacity, handle->dbConnection->server_link.client_locale, &length);
+}
+
+ZE_VERSIONINFO svFoldVersion(srvr_info* handle, const ZE_VERSIONINFO* version) {
+    ZE_VERSIONINFO v = *version;
+    svFoldVersionOwner(handle, v.owner, 32);
+    svFoldVersionOwner(handle, v.parent_owner, 32);
+    return v;
+}
+
+} // namespace
+
+int Tovren_Version_Insert_Def(srvr_info* handle, const ZE_VERSIONINFO* version, LONG name_rule,
+                              WCHAR* stored_name, LONG in_transaction) {
+    if (!svReady(handle) || version == nullptr || stored_name == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_VERSIONINFO v = svFoldVersion(handle, version);
+    return svFinish(handle, DB_sp_versions_def_insert(handle->dbConnection, &v, name_rule,
+                                                      stored_name, in_transaction));
+}
+
+int Tovren_Version_Update_Def(srvr_info* handle, const ZE_VERSIONINFO* version) {
+    if (!svReady(handle) || version == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_VERSIONINFO v = svFoldVersion(handle, version);
+    return svFinish(handle, DB_sp_versions_def_update(handle->dbConnection, &v));
+}
+
+int Tovren_Version_Delete_Def(srvr_info* handle, const WCHAR* owner, const WCHAR* name) {
+    if (!svReady(handle) || owner == nullptr || name == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR o[32] = {0};
+    ZES_wstrncpy(o, owner, 31);
+    svFoldVersionOwner(handle, o, 32);
+    return svFinish(handle, DB_sp_versions_def_delete(handle->dbConnection, o, name));
+}
+
+int Tovren_Version_Change_State(srvr_info* handle, const ZE_VERSIONINFO* version,
+                                ZE_INT64 new_state_id, LONG in_transaction) {
+    if (!svReady(handle) || version == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_VERSIONINFO v = svFoldVersion(handle, version);
+    return svFinish(handle, DB_sp_versions_def_change_state(handle->dbConnection, &v, new_state_id,
+                                                            in_transaction));
+}
+
+int Tovren_Version_Rename(srvr_info* handle, const WCHAR* owner, const WCHAR* old_name,
+                          const WCHAR* new_name) {
+    if (!svReady(handle) || owner == nullptr || old_name == nullptr || new_name == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR o[32] = {0};
+    ZES_wstrncpy(o, owner, 31);
+    svFoldVersionOwner(handle, o, 32);
+    return svFinish(handle, DB_sp_versions_def_rename(handle->dbConnection, o, old_name, new_name));
+}
+
+// ---- State definitions ------------------------------------------------------------
+
+namespace {
+
+void svLineageTouched(srvr_info* handle, ZE_INT64 lineage, LONG time) {
+    const uint64_t u = static_cast<uint64_t>(lineage);
+    SM_lineage_set_last_modified(handle->sharedState, static_cast<uint32_t>(u),
+                                 static_cast<int32_t>(u >> 32), time);
+}
+
+} // namespace
+
+int Tovren_State_Insert_Def(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64* new_id,
+                            ZE_INT64* lineage_name, LONG* time) {
+    if (!svReady(handle) || state == nullptr || new_id == nullptr || lineage_name == nullptr ||
+        time == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_STATEINFO s = *state;
+    svFoldVersionOwner(handle, s.owner, 32);
+    const int rc = DB_sp_states_def_insert(handle->dbConnection, &s, new_id, lineage_name, time);
+    if (rc == 0)
+        svLineageTouched(handle, *lineage_name, *time);
+    return svFinish(handle, rc);
+}
+
+int Tovren_State_Update_Def(srvr_info* handle, const ZE_STATEINFO* state, LONG* time,
+                            LONG* closing_time) {
+    if (!svReady(handle) || state == nullptr || time == nullptr || closing_time == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_STATEINFO s = *state;
+    svFoldVersionOwner(handle, s.owner, 32);
+    LONG stamp = 0;
+    const int rc = DB_sp_states_def_update(handle->dbConnection, &s, &stamp);
+    if (rc == 0) {
+        *time = stamp;
+        *closing_time = stamp;
+        svLineageTouched(handle, s.lineage_name, stamp);
+    }
+    return svFinish(handle, rc);
 }

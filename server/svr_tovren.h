@@ -8,6 +8,8 @@
 #include "svr_info.h"
 
 struct _ZE_Registration;
+struct ZE_VERSIONINFO;
+struct ZE_STATEINFO;
 
 // A free number (above 0), 0 when none is left, a negative code on failure.
 LONG Tovren_Layer_Obtain_Number(srvr_info* handle);
@@ -29,3 +31,25 @@ int Tovren_Registry_Insert_Def(srvr_info* handle, const _ZE_Registration* regist
 int Tovren_Registry_Update_Def(srvr_info* handle, const _ZE_Registration* registration);
 int Tovren_Registry_Delete_Def(srvr_info* handle, LONG registration_id);
 int Tovren_Registry_Rename(srvr_info* handle, LONG registration_id, const WCHAR* new_table);
+
+// Version definitions in VERSIONS (owners folded to the database's case).
+// Insert: the name the database stored (64 units) in stored_name.
+int Tovren_Version_Insert_Def(srvr_info* handle, const ZE_VERSIONINFO* version, LONG name_rule,
+                              WCHAR* stored_name, LONG in_transaction);
+int Tovren_Version_Update_Def(srvr_info* handle, const ZE_VERSIONINFO* version);
+int Tovren_Version_Delete_Def(srvr_info* handle, const WCHAR* owner, const WCHAR* name);
+// The version moved from the record's state id to the new one.
+int Tovren_Version_Change_State(srvr_info* handle, const ZE_VERSIONINFO* version,
+                                int64_t new_state_id, LONG in_transaction);
+int Tovren_Version_Rename(srvr_info* handle, const WCHAR* owner, const WCHAR* old_name,
+                          const WCHAR* new_name);
+
+// State definitions in STATES and STATE_LINEAGES; the lineage's
+// last-modified time in the shared state follows. Insert: the new id, its
+// lineage name and the time of the change. Update: opens the state, or
+// closes it when the record's closing time is not 0; the time the database
+// reports in both out values.
+int Tovren_State_Insert_Def(srvr_info* handle, const ZE_STATEINFO* state, int64_t* new_id,
+                            int64_t* lineage_name, LONG* time);
+int Tovren_State_Update_Def(srvr_info* handle, const ZE_STATEINFO* state, LONG* time,
+                            LONG* closing_time);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "InstanceTestEnv.h"
 #include "SvTableServer.h"
 #include "dbconn.h"
 #include "dbmisc_io.h"
@@ -245,7 +246,7 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
         {"a missing table", record(u"sv_reg_none", 0), -37},
         {"a hostile table name", record(u"sv_reg_b; drop table zel.layers", 0), -322},
         {"a hostile row-id column", record(u"sv_reg_b", 0x1, u"ID) OR (1=1"), -322},
-        {"multiversion", record(u"sv_reg_b", 0x8 | 0x3, u"ID"), -83},
+        {"load-only mode", record(u"sv_reg_b", 0x80000 | 0x1, u"ID"), -83},
     };
     for (const Case& k : refused)
         EXPECT_EQ(c.send(ZEL_CMD_RegistrationCreate, k.reg), k.status) << k.what;
@@ -285,7 +286,7 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
     } alters[] = {
         {"interior edits without multiversion", 0x3 | 0x8000, -178},
         {"archiving", 0x3 | 0x40000, -428},
-        {"multiversion", 0x3 | 0x8, -83},
+        {"base save without multiversion", 0x3 | 0x10000, -178},
     };
     for (const auto& k : alters) {
         want = reg;
@@ -310,6 +311,72 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
     std::vector<ZE_COLUMN_DEFW> described;
     EXPECT_EQ(s.describe(u"sv_reg_b", &described), 0);
     EXPECT_EQ(s.drop(u"sv_reg_b"), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A registration made multiversioned has its adds and deletes tables (and
+// the unique index of its engine row ids); interior edits are refused once
+// the delta tables hold rows; single-version again, the delta tables go and
+// base save is cleared; multiversioned again by an alteration, they come
+// back empty.
+TEST(SvRegistry, MultiversioningIsSwitchedWithTheDeltaTables) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    Client c{s};
+    s.drop(u"sv_reg_mv");
+    ASSERT_EQ(s.create(u"sv_reg_mv", kColumns), 0);
+    ASSERT_EQ(c.remove(u"sv_reg_mv"), 0);
+    auto deltas = [](LONG id) {
+        const std::string n = std::to_string(id);
+        return seen("SELECT COALESCE(string_agg(tablename, ',' ORDER BY tablename), '-') FROM "
+                    "pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+                    n + "', 'd" + n + "')");
+    };
+
+    ASSERT_EQ(c.send(ZEL_CMD_RegistrationCreate, record(u"sv_reg_mv", 0x8 | 0x2, u"ID")), 0);
+    _ZE_Registration reg;
+    ASSERT_EQ(c.byName(u"sv_reg_mv", &reg), 0);
+    EXPECT_EQ(reg.flags, 0x8 | 0x2 | 0x1);
+    const std::string n = std::to_string(reg.id);
+    EXPECT_EQ(deltas(reg.id), "a" + n + ",d" + n);
+    EXPECT_EQ(seen("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                   "'sv_reg_mv' AND indexname = 'r" +
+                   n + "_zel_rowid_uk'"),
+              "1");
+    // A multiversioned table is a dependent the registration keeps.
+    EXPECT_EQ(c.remove(u"sv_reg_mv"), -222);
+
+    _ZE_Registration want = reg;
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.d" + n + " VALUES (0, 1, 1)"));
+    want.flags = reg.flags | 0x8000;
+    EXPECT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), -408);
+    want.flags = reg.flags | 0x10000;
+    ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
+
+    // Single-version: the delta tables go, and base save with them.
+    want.flags = 0x2 | 0x1 | 0x10000;
+    ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
+    ASSERT_EQ(c.byId(reg.id, &reg), 0);
+    EXPECT_EQ(reg.flags, 0x2 | 0x1);
+    EXPECT_EQ(deltas(reg.id), "-");
+
+    // Multiversioned again through an alteration.
+    want = reg;
+    want.flags = 0x8 | 0x2 | 0x1;
+    ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
+    ASSERT_EQ(c.byId(reg.id, &reg), 0);
+    EXPECT_EQ(reg.flags, 0x8 | 0x2 | 0x1);
+    EXPECT_EQ(deltas(reg.id), "a" + n + ",d" + n);
+    EXPECT_EQ(seen("SELECT COUNT(*) FROM zel.d" + n), "0");
+    want.flags = 0x8000 | 0x8 | 0x2 | 0x1;
+    EXPECT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
+
+    want.flags = 0x2 | 0x1;
+    ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
+    EXPECT_EQ(deltas(reg.id), "-");
+    EXPECT_EQ(c.remove(u"sv_reg_mv"), 0);
+    EXPECT_EQ(s.drop(u"sv_reg_mv"), 0);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
 

@@ -1,0 +1,405 @@
+// State-tree reads and changes of a connection. See svr_state.h.
+#include "svr_state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "dbinstance_io.h"
+#include "dbstate_read.h"
+#include "shared.h"
+#include "svr_funcs.h"
+#include "svr_table_change.h"
+#include "svr_tovren.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelrecords_io.h"
+#include "zelshape.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum : LONG {
+    kLockConflict = -49,
+    kScanEnd = -4,
+    kAutoShared = 4,
+    kAutoExclusive = 5,
+};
+
+int svStateXerr(srvr_info* handle, int rc) {
+    if (handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+    if (handle->connectionError.zel_error == 0)
+        handle->connectionError.zel_error = rc;
+    return rc;
+}
+
+// An automatic lock of one operation on a state, given back on every way
+// out.
+struct SvAutoLock {
+    srvr_info* handle;
+    int64_t state = 0;
+    bool held = false;
+    int take(int64_t id, int type) {
+        if (handle->sharedState == nullptr)
+            return 0;
+        const int rc = SM_state_lock_add(handle->sharedState, id, type);
+        if (rc != 0)
+            return rc == kLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
+        state = id;
+        held = true;
+        return 0;
+    }
+    void release() {
+        if (held)
+            SM_state_lock_delete(handle->sharedState, state, 1);
+        held = false;
+    }
+    ~SvAutoLock() { release(); }
+};
+
+// A record's lineage list freed with it.
+struct SvLineage {
+    ZE_STATEINFO* state;
+    ~SvLineage() {
+        std::free(state->lineage);
+        state->lineage = nullptr;
+    }
+};
+
+// The lineage list of a child: the parent's ids with the parent's own id
+// after them (a fresh buffer), or null without memory or for a list that
+// does not decode.
+unsigned char* svChildLineage(const ZE_STATEINFO& parent) {
+    LONG body = 0;
+    const unsigned char* ids = parent.lineage;
+    if (ids != nullptr) {
+        ids = ZES_decode_varLONG(parent.lineage, &body);
+        if (ids == nullptr || body < 0)
+            return nullptr;
+    }
+    unsigned char id[16];
+    const LONG id_size = static_cast<LONG>(ZES_encode_varINT64(parent.state_id, id) -
+                                           static_cast<unsigned char*>(id));
+    const LONG total = body + id_size;
+    auto* out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(total) + 8));
+    if (out == nullptr)
+        return nullptr;
+    unsigned char* p = ZES_encode_varLONG(total, out);
+    if (body > 0)
+        std::memcpy(p, ids, static_cast<size_t>(body));
+    std::memcpy(p + body, id, static_cast<size_t>(id_size));
+    return out;
+}
+
+// A copy of a lineage list, sized from its own prefix.
+unsigned char* svCopyLineage(const unsigned char* lineage) {
+    if (lineage == nullptr)
+        return nullptr;
+    LONG body = 0;
+    const unsigned char* rest = ZES_decode_varLONG(lineage, &body);
+    if (rest == nullptr || body < 0)
+        return nullptr;
+    const size_t size = static_cast<size_t>(rest - lineage) + static_cast<size_t>(body);
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (out != nullptr)
+        std::memcpy(out, lineage, size);
+    return out;
+}
+
+int svRefuseReadOnly(srvr_info* handle) {
+    return handle->readOnly ? static_cast<int>(handle->readOnlyStatus) : 0;
+}
+
+// Opens (close false) or closes a state.
+int svOpenOrClose(srvr_info* handle, int64_t id, bool close) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvAutoLock lock{handle};
+    if ((rc = lock.take(id, kAutoExclusive)) != 0)
+        return rc;
+    ZE_STATEINFO state;
+    if ((rc = state_get(handle, id, 0, &state)) != 0)
+        return rc;
+    if (!state_user_has_access(handle, &state, 0))
+        return SV_STATE_NO_PERMISSION;
+    if (close) {
+        if (state.closing_time != 0)
+            return 0;
+        state.closing_time = static_cast<LONG>(std::time(nullptr));
+    } else {
+        if (state.closing_time == 0)
+            return 0;
+        int32_t children = 0;
+        if ((rc = DB_state_has_children(handle->dbConnection, id, &children)) != 0)
+            return svStateXerr(handle, rc);
+        if (children != 0)
+            return SV_STATE_HAS_CHILDREN;
+        state.closing_time = 0;
+    }
+    DB_trans_updt_start(handle->dbConnection);
+    LONG time = 0, closing = 0;
+    return svtable::svEndTableChange(handle,
+                                     Tovren_State_Update_Def(handle, &state, &time, &closing));
+}
+
+} // namespace
+
+int state_get(srvr_info* handle, int64_t id, LONG with_lineage, ZE_STATEINFO* state) {
+    if (handle == nullptr || state == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(state, 0, sizeof *state);
+    const int rc = DB_state_get_by_id(handle->dbConnection, id, with_lineage != 0 ? 1 : 0, state);
+    return rc != 0 ? svStateXerr(handle, rc) : 0;
+}
+
+int state_get_list(srvr_info* handle, const WCHAR* where, ZE_STATEINFO** list, LONG* count) {
+    if (handle == nullptr || list == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    *list = nullptr;
+    *count = 0;
+    const WCHAR* clause = where != nullptr && where[0] != 0 ? where : nullptr;
+    std::vector<ZE_STATEINFO> found;
+    auto drop = [&found] {
+        for (ZE_STATEINFO& s : found)
+            std::free(s.lineage);
+    };
+    ZE_STATEINFO s;
+    std::memset(&s, 0, sizeof s);
+    int rc = DB_state_scan(handle->dbConnection, 1, clause, 1, &s);
+    while (rc == 0) {
+        // The scan keeps its own buffer: the list holds copies.
+        ZE_STATEINFO kept = s;
+        kept.lineage = svCopyLineage(s.lineage);
+        if (s.lineage != nullptr && kept.lineage == nullptr) {
+            rc = ZE_OUT_OF_SVMEM;
+            break;
+        }
+        found.push_back(kept);
+        rc = DB_state_scan(handle->dbConnection, 2, clause, 1, &s);
+    }
+    if (rc != kScanEnd) {
+        drop();
+        ZE_ERRORW kept{};
+        if (rc != ZE_OUT_OF_SVMEM)
+            svStateXerr(handle, rc);
+        kept = handle->connectionError;
+        DB_state_scan(handle->dbConnection, 3, clause, 1, &s);
+        handle->connectionError = kept;
+        return rc;
+    }
+    if (found.empty())
+        return 0;
+    auto* out = static_cast<ZE_STATEINFO*>(std::malloc(found.size() * sizeof(ZE_STATEINFO)));
+    if (out == nullptr) {
+        drop();
+        return ZE_OUT_OF_SVMEM;
+    }
+    std::memcpy(out, found.data(), found.size() * sizeof(ZE_STATEINFO));
+    *list = out;
+    *count = static_cast<LONG>(found.size());
+    return 0;
+}
+
+void state_free_list(LONG count, ZE_STATEINFO* list) {
+    for (LONG i = 0; list != nullptr && i < count; ++i)
+        std::free(list[i].lineage);
+    std::free(list);
+}
+
+int state_user_has_access(srvr_info* handle, const ZE_STATEINFO* state, LONG kind) {
+    if (handle == nullptr || state == nullptr)
+        return 0;
+    if (kind == 1)
+        return 1;
+    if (kind != 0)
+        return 0;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(handle->dbConnection, user) != 0)
+        return 0;
+    return ZES_wstrcmp(user, state->owner) == 0 ||
+                   DB_instance_user_is_zel_admin(handle->dbConnection, user) == 1
+               ? 1
+               : 0;
+}
+
+int state_create(srvr_info* handle, ZE_STATEINFO* state, int64_t parent_id) {
+    if (handle == nullptr || state == nullptr)
+        return ZE_INVALID_POINTER;
+    SvAutoLock lock{handle};
+    int rc = lock.take(parent_id, kAutoShared);
+    if (rc != 0)
+        return rc;
+    ZE_STATEINFO parent;
+    if ((rc = state_get(handle, parent_id, 1, &parent)) != 0)
+        return rc;
+    SvLineage parent_lineage{&parent};
+    if (parent.closing_time == 0)
+        return SV_STATE_PARENT_OPEN;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if ((rc = DB_instance_get_current_user(handle->dbConnection, user)) != 0)
+        return svStateXerr(handle, rc);
+    std::free(state->lineage);
+    state->lineage = svChildLineage(parent);
+    if (state->lineage == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    ZES_wstrncpy(state->owner, user, 31);
+    state->owner[31] = 0;
+    state->lineage_length = parent.lineage_length + 1;
+    state->lineage_name = parent.lineage_name;
+    state->closing_time = 0;
+    DB_trans_updt_start(handle->dbConnection);
+    ZE_INT64 id = 0, lineage = 0;
+    LONG time = 0;
+    rc = Tovren_State_Insert_Def(handle, state, &id, &lineage, &time);
+    rc = svtable::svEndTableChange(handle, rc);
+    if (rc != 0)
+        return rc;
+    state->state_id = id;
+    state->lineage_name = lineage;
+    state->creation_time = time;
+    return 0;
+}
+
+int state_open(srvr_info* handle, int64_t id) {
+    return handle != nullptr ? svOpenOrClose(handle, id, false) : ZE_INVALID_POINTER;
+}
+
+int state_close(srvr_info* handle, int64_t id) {
+    return handle != nullptr ? svOpenOrClose(handle, id, true) : ZE_INVALID_POINTER;
+}
+
+int state_lock(srvr_info* handle, int64_t id, LONG type) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    if (handle->readOnly)
+        return type == 1 || type == 3 || type == 5 ? static_cast<int>(handle->readOnlyStatus) : 0;
+    // Only the client's own types: the automatic ones are the server's.
+    if (type < 0 || type > 3)
+        return ZE_INVALID_PARAM_VALUE;
+    ZE_STATEINFO state;
+    int rc = state_get(handle, id, 0, &state);
+    if (rc != 0)
+        return rc;
+    if (handle->sharedState == nullptr)
+        return 0;
+    return SM_state_lock_add(handle->sharedState, id, static_cast<int>(type));
+}
+
+int state_unlock(srvr_info* handle, int64_t id) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    if (handle->readOnly || handle->sharedState == nullptr)
+        return 0;
+    return SM_state_lock_delete(handle->sharedState, id, 0);
+}
+
+// ---- Handlers -------------------------------------------------------------------------
+
+namespace {
+
+// A state id from the client: 64 bits, or a long widened with its sign from
+// a client older than release 89100.
+int svReadId(srvr_info* handle, ZE_INT64* id) {
+    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
+        LONG narrow = 0;
+        if (CH_read_long(handle->channel, &narrow) != 0)
+            return ZE_NET_FAILURE;
+        *id = narrow;
+        return 0;
+    }
+    return CH_read_int64(handle->channel, id) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int svAnswer(srvr_info* handle, int rc) {
+    return clntret(handle->channel, rc);
+}
+
+} // namespace
+
+int SV_state_get(srvr_info* handle) {
+    ZE_INT64 id = 0;
+    if (svReadId(handle, &id) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    // A negative id asks for its complement without the lineage.
+    const LONG with_lineage = id >= 0 ? 1 : 0;
+    ZE_STATEINFO state;
+    const int rc = state_get(handle, id >= 0 ? id : ~id, with_lineage, &state);
+    SvLineage lineage{&state};
+    if (svAnswer(handle, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_state(handle->channel, &state) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_state_get_list(srvr_info* handle) {
+    WCHAR* where = nullptr;
+    if (CH_read_dynamic_string(handle->channel, &where) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    ZE_STATEINFO* list = nullptr;
+    LONG count = 0;
+    const int rc = state_get_list(handle, where, &list, &count);
+    std::free(where);
+    struct Free {
+        LONG n;
+        ZE_STATEINFO* l;
+        ~Free() { state_free_list(n, l); }
+    } free_list{count, list};
+    if (svAnswer(handle, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_long(handle->channel, count) != 0)
+        return ZE_NET_FAILURE;
+    if (count <= 0)
+        return 0;
+    return CH_write_state_list(handle->channel, list, count) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_state_create(srvr_info* handle) {
+    ZE_INT64 parent = 0;
+    ZE_STATEINFO state;
+    std::memset(&state, 0, sizeof state);
+    SvLineage lineage{&state};
+    if (svReadId(handle, &parent) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    if (CH_read_state(handle->channel, &state) != 0) {
+        state.lineage = nullptr;
+        return svAnswer(handle, ZE_NET_FAILURE);
+    }
+    // The client's lineage list (the channel's allocation) is not the new
+    // state's.
+    ZES_free_state_lineages(&state, 1);
+    const int rc = state_create(handle, &state, parent);
+    if (svAnswer(handle, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_state(handle->channel, &state) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_state_open(srvr_info* handle) {
+    ZE_INT64 id = 0;
+    if (svReadId(handle, &id) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    return svAnswer(handle, state_open(handle, id));
+}
+
+int SV_state_close(srvr_info* handle) {
+    ZE_INT64 id = 0;
+    if (svReadId(handle, &id) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    return svAnswer(handle, state_close(handle, id));
+}
+
+int SV_state_lock(srvr_info* handle) {
+    ZE_INT64 id = 0;
+    LONG type = 0;
+    if (svReadId(handle, &id) != 0 || CH_read_long(handle->channel, &type) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    return svAnswer(handle, state_lock(handle, id, type));
+}
+
+int SV_state_unlock(srvr_info* handle) {
+    ZE_INT64 id = 0;
+    if (svReadId(handle, &id) != 0)
+        return svAnswer(handle, ZE_NET_FAILURE);
+    return svAnswer(handle, state_unlock(handle, id));
+}

@@ -1,0 +1,53 @@
+// The state tree as a connection reads and changes it: one state or the
+// states a where clause picks, a child state made under a closed parent, a
+// state opened or closed, and the client's state locks. The rows are
+// written through the state definition writers and read through the
+// database layer; the server's automatic locks (shared 4, exclusive 5)
+// guard a state for the length of one operation and are given back on
+// every path.
+//
+// Results are 0 or a negative engine code; a failure of the database layer
+// leaves its extended error in the connection's error record.
+#pragma once
+
+#include <cstdint>
+
+#include "svr_info.h"
+#include "zelrecdefs.h"
+
+enum : LONG {
+    SV_STATE_NO_PERMISSION = -25, // "Insufficient permissions"
+    SV_STATE_HAS_CHILDREN = -175, // "Attempted operation is not legal on a state with children"
+    SV_STATE_PARENT_OPEN = -176,  // "A parent state must be in the closed state"
+    SV_STATE_IN_USE = -191,       // "State in use -- definition being modified"
+};
+
+// The state (with its lineage list when with_lineage is set: the record
+// owns it, free it with std::free).
+int state_get(srvr_info* handle, int64_t id, LONG with_lineage, ZE_STATEINFO* state);
+// The states of the where clause (null or empty: all), each with its own
+// lineage list; freed with state_free_list.
+int state_get_list(srvr_info* handle, const WCHAR* where, ZE_STATEINFO** list, LONG* count);
+void state_free_list(LONG count, ZE_STATEINFO* list);
+// Access kinds: 0 owner (or the instance administrator), 1 write (always).
+int state_user_has_access(srvr_info* handle, const ZE_STATEINFO* state, LONG kind);
+// A child of the closed parent, owned by the connected user: the record
+// comes back with its id, lineage name, lineage list (owned) and creation
+// time.
+int state_create(srvr_info* handle, ZE_STATEINFO* state, int64_t parent_id);
+int state_open(srvr_info* handle, int64_t id);
+int state_close(srvr_info* handle, int64_t id);
+// The client's lock of a type (0 to 3) on an existing state; released with
+// state_unlock (-48 without one).
+int state_lock(srvr_info* handle, int64_t id, LONG type);
+int state_unlock(srvr_info* handle, int64_t id);
+
+// 116 StateGet, 117 StateGetList, 108 StateCreate, 113 StateOpen, 106
+// StateClose, 111 StateLock, 115 StateUnlock.
+int SV_state_get(srvr_info* handle);
+int SV_state_get_list(srvr_info* handle);
+int SV_state_create(srvr_info* handle);
+int SV_state_open(srvr_info* handle);
+int SV_state_close(srvr_info* handle);
+int SV_state_lock(srvr_info* handle);
+int SV_state_unlock(srvr_info* handle);
