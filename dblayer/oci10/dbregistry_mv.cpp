@@ -115,7 +115,10 @@ int analyzeIfNever(_DB_ConnectionRecord* conn, const WCHAR* table) {
         return rc < 0 ? rc : DB_ERR_DBMS;
     if (rc == 0 && ind != -1)
         return 0;
-    return DB_table_update_dbms_stats(conn, table, nullptr, nullptr, DB_STATS_TABLE);
+    // The gathering ends with the table's indexes; a table without any
+    // answers that it has none, which leaves its statistics gathered.
+    rc = DB_table_update_dbms_stats(conn, table, nullptr, nullptr, DB_STATS_TABLE);
+    return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
 }
 
 // Runs a DDL statement: 0, or the engine code with "<what> Execute Error

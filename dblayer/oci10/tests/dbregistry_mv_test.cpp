@@ -319,6 +319,24 @@ TEST(RegistryMv, EnableMakesTheDeltaTablesWithKeysIndexesAndDisableDropsThem) {
     EXPECT_EQ(exists("a5") + exists("d5"), "00");
 }
 
+// Statistics of a business table never analyzed are gathered on the way;
+// a table without any index has none of its indexes to gather, which is no
+// failure of the enable.
+TEST(RegistryMv, ATableWithoutAnyIndexIsMadeMultiversioned) {
+    ORA_NEED_PG();
+    MvLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    parcels(c, "1, 2, 3");
+    ASSERT_EQ(as(c, "DROP INDEX parcels_name_ix"), 0);
+    _ZE_Registration reg = parcelsReg();
+    EXPECT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(exists("a5") + exists("d5"), "11");
+    EXPECT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(exists("a5") + exists("d5"), "00");
+}
+
 TEST(RegistryMv, GrantsReachTheDeltaTablesAndRevokesTakeThemAway) {
     ORA_NEED_PG();
     MvLayer c;
