@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbadm_util.h"
 #include "dbarchive.h"
 #include "dbconn.h"
@@ -42,45 +43,14 @@
 
 namespace {
 
+using Admin = vertest::PgAdmin;
+
 using dbtest::S;
 using dbtest::W;
+using vertest::replaceAll;
+using Pretty = vertest::PrettyEnv;
 using oradrv::ext::DAT;
 using oradrv::ext::INT;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct Pretty {
-    std::string saved;
-    bool had;
-    explicit Pretty(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~Pretty() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expand(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
 
 _ZE_Registration registration(LONG id, const char16_t* owner, const char16_t* table,
                               const char16_t* rowid) {
@@ -171,7 +141,7 @@ TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
                                                                 c.kind == 3 ? &history : &roads,
                                                                 &archive, c.kind, &text),
                       0);
-            EXPECT_EQ(S(text), expand(c.text, pretty));
+            EXPECT_EQ(S(text), vertest::expandLines(c.text, pretty));
             std::free(text);
             EXPECT_EQ(stream.predefined_query, 1);
             EXPECT_EQ(stream.predefined_query_reg_id, c.kind == 3 ? 8 : 7);
@@ -289,12 +259,6 @@ std::pair<int, std::u16string> clauseText(Clause clause, _DB_ConnectionRecord* c
     return {rc, out};
 }
 
-std::u16string replaceAll(std::u16string s, const std::u16string& from, const std::u16string& to) {
-    for (size_t at = s.find(from); at != std::u16string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
 const char16_t kLineage[] = u"SELECT l.lineage_id FROM BOB.state_lineages l WHERE l.lineage_name "
                             u"= 1 AND l.lineage_id <= 2";
 
@@ -407,40 +371,6 @@ TEST(ArchiveFilter, OnlyTheStandardTypeAndACallersBufferCountedInBytes) {
 // ---- On the test cluster ---------------------------------------------------------------
 
 namespace {
-
-// A superuser connection on the program's test database.
-struct Admin {
-    PGconn* c = nullptr;
-    Admin() {
-        c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                     oratest::PgTestDb::get().database.c_str());
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-    }
-    ~Admin() { PQfinish(c); }
-    bool exec(const std::string& sql) {
-        PGresult* r = PQexec(c, sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        EXPECT_TRUE(ok) << sql << ": " << PQerrorMessage(c);
-        PQclear(r);
-        return ok;
-    }
-    // The rows of a query, each its fields joined by "|".
-    std::vector<std::string> rows(const std::string& sql) {
-        std::vector<std::string> out;
-        PGresult* r = PQexec(c, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
-        for (int i = 0; i < PQntuples(r); ++i) {
-            std::string row;
-            for (int k = 0; k < PQnfields(r); ++k)
-                row += (k ? "|" : "") +
-                       std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
-            out.push_back(row);
-        }
-        PQclear(r);
-        return out;
-    }
-};
 
 // An instance of its own: a role with a schema of its name holding the
 // system tables, the layer connected as it; dropped at the end. The name is
@@ -583,23 +513,10 @@ struct Model {
 };
 
 // A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, std::vector<int64_t> ancestors) {
+struct State : vertest::StateRec {
+    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors)
+        : StateRec(id, name, ancestors) {
         std::memcpy(info.tag, "StA", 4);
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
     }
 };
 

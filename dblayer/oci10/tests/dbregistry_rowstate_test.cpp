@@ -18,6 +18,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbcache.h"
 #include "dbcoldesc.h"
 #include "dblog_io.h"
@@ -35,28 +36,9 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
+using State = vertest::StateRec;
 
 constexpr int kReg = 961;
-
-// A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
 
 // The state tree: id, parent, lineage name.
 struct TreeState {

@@ -17,6 +17,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbregistry_io.h"
@@ -37,47 +38,10 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct PrettyEnv {
-    std::string saved;
-    bool had;
-    explicit PrettyEnv(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~PrettyEnv() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expandLines(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
+using vertest::expandLines;
+using vertest::PrettyEnv;
+using vertest::replaceAll;
+using vertest::StateRec;
 
 // A join predicate of the connection set to a text (freed with the
 // connection's join texts).
@@ -90,26 +54,6 @@ void setJoinText(DB_LineageJoin* join, const std::u16string& text) {
     join->text->text = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
     std::memcpy(join->text->text, text.data(), text.size() * sizeof(WCHAR));
 }
-
-// A state record with its encoded lineage (ancestors from the root down).
-struct StateRec {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    StateRec(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
 
 // A selection of one table and its entry.
 struct DiffSelection {

@@ -17,6 +17,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dblog_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -37,61 +38,9 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct Pretty {
-    std::string saved;
-    bool had;
-    explicit Pretty(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~Pretty() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expand(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
-
-// A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, std::vector<int64_t> ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
+using vertest::replaceAll;
+using Pretty = vertest::PrettyEnv;
+using State = vertest::StateRec;
 
 // A selection of one table (registration 7) and its entry.
 struct Selection {
@@ -246,12 +195,6 @@ const FilterCase kFilterCases[] = {
      "a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = 1 AND SL.lineage_id <= 2 |) V__7|"},
 };
 
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
 } // namespace
 
 TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
@@ -261,7 +204,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
             Pretty env(pretty);
             TextConn conn;
             const char* lineage = fc.bound_lineage ? kBoundLineage : kLiteralLineage;
-            Selection s(fc.type, expand(lineage, pretty), 2, 1);
+            Selection s(fc.type, vertest::expandLines(lineage, pretty), 2, 1);
             s.sel.layer_table_versioned = fc.layer_table_versioned;
             _ZE_LogFile log{};
             ZES_loginfo_initialize(&log);
@@ -273,7 +216,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
             auto [rc, text] = filterText(conn.get(), fc.with_stream ? &stream : nullptr, s.sel);
             ASSERT_EQ(rc, 0);
             const std::string expected = replaceAll(fc.expected, "{L}", lineage);
-            EXPECT_EQ(text, expand(expected, pretty));
+            EXPECT_EQ(text, vertest::expandLines(expected, pretty));
             // The stream is asked for the two source binds only by the bound SL join.
             EXPECT_EQ(stream.needs_source_lineage_binds,
                       fc.bound_lineage && fc.with_stream ? 1 : 0);
@@ -289,7 +232,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
 TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) {
     Pretty env(false);
     TextConn conn;
-    Selection s(2, expand(kLiteralLineage, false), 2, 1);
+    Selection s(2, vertest::expandLines(kLiteralLineage, false), 2, 1);
     auto [rc, text] = filterText(conn.get(), nullptr, s.sel);
     ASSERT_EQ(rc, 0);
     // Exactly the text and its terminator fit; one character less does not.
@@ -491,12 +434,12 @@ TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
             if (lc.expected == nullptr)
                 EXPECT_EQ(text, nullptr);
             else
-                EXPECT_EQ(S(text), expand(lc.expected, pretty));
+                EXPECT_EQ(S(text), vertest::expandLines(lc.expected, pretty));
             std::free(text);
             if (lc.join != nullptr) {
                 const DB_LineageJoin& j = joinFor(conn.get(), lc);
                 ASSERT_NE(j.text, nullptr);
-                EXPECT_EQ(S(j.text->text), expand(lc.join, pretty));
+                EXPECT_EQ(S(j.text->text), vertest::expandLines(lc.join, pretty));
                 EXPECT_EQ(j.lineage_name, 3);
                 EXPECT_EQ(j.state_id, 5);
             }
@@ -1545,7 +1488,7 @@ TEST(SqlElements, XPathConstraintsOfTheTableJoinItsDocumentTable) {
               " UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.zel_xml_doc5|,BOB.A7 a|"
               " WHERE   a.DOC = BOB.zel_xml_doc5.ZEL_XML_ID AND x = 1| AND (a.OBJECTID, "
               "a.ZEL_STATE_ID)|"})
-            EXPECT_NE(text.find(expand(piece, pretty)), std::u16string::npos)
+            EXPECT_NE(text.find(vertest::expandLines(piece, pretty)), std::u16string::npos)
                 << oradrv::toUtf8(text) << "\n"
                 << piece;
         EXPECT_EQ(text.find(u"zel_xml_doc6"), std::u16string::npos);
