@@ -559,110 +559,16 @@ TEST(StateSelect, ShortStateListsAndWideIdsGoToTheWriter) {
 
 namespace {
 
-// The state tree: id, parent, lineage name.
-struct TreeState {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
-const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
-                           {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
-
-// An edit of one row in one state.
-enum EditKind { kInsert, kUpdate, kDelete };
-struct Edit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
-// Base rows 1..6; every row version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {{1, kUpdate, 1},
-                       {1, kInsert, 10},
-                       {1, kDelete, 2},
-                       // State 2 deletes what 1 added, updates 1's version, deletes a base row
-                       // and re-adds the row that its parent deleted from the base.
-                       {2, kDelete, 10},
-                       {2, kUpdate, 1},
-                       {2, kDelete, 3},
-                       {2, kInsert, 2},
-                       // State 4 re-adds the base row its parent deleted.
-                       {4, kInsert, 3},
-                       {4, kUpdate, 2},
-                       // A branch from 1: deletes 1's version of row 1, adds and updates.
-                       {3, kDelete, 1},
-                       {3, kInsert, 11},
-                       {3, kUpdate, 5},
-                       {5, kDelete, 11},
-                       {5, kDelete, 4},
-                       {5, kUpdate, 5},
-                       // A branch from the base.
-                       {6, kUpdate, 6},
-                       {6, kDelete, 5},
-                       // A grandchild that deletes the row its grandparent re-added.
-                       {7, kDelete, 2},
-                       {7, kInsert, 12}};
-
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
-// The rows each state sees, by replaying the edits of its ancestors from the
-// root down; and the adds and deletes rows those edits leave.
-struct Model {
-    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
-    std::map<int64_t, Visible> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
-    // The base rows 1..base_rows, and the edits editsOf gives each state of
-    // the tree for what its parent sees.
-    template <typename EditsOf> Model(int32_t base_rows, EditsOf editsOf) {
-        for (const TreeState& s : kTree) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= base_rows; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const Edit& e : editsOf(s.id, rows)) {
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
-    Model()
-        : Model(6, [](int64_t state, const Visible&) {
-              std::vector<Edit> out;
-              for (const Edit& e : kEdits)
-                  if (e.state == state)
-                      out.push_back(e);
-              return out;
-          }) {}
-    std::set<Row> rowsOf(int64_t state) const {
-        std::set<Row> out;
-        for (const auto& [row, v] : seen.at(state))
-            out.emplace(row, v.first, v.second);
-        return out;
-    }
-};
-
-std::vector<int64_t> ancestorsOf(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeState& t : kTree)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
-}
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kEdits;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
+using Model = vertest::ReplayModel;
 
 // The versioned table, its adds and deletes tables and the state tree in
 // bob's schema.
