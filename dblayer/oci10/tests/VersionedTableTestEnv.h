@@ -3,8 +3,8 @@
 // Helpers of the tests of versioned reads: the ZELPRETTYSQL switch, the
 // templates' "|" notation for builder lines, text replacement and a state
 // record with its encoded lineage, the state tree with the edits of its
-// states and the model that replays them, and a superuser connection on the
-// test database.
+// states and the model that replays them, the rows a version filter reads, and a superuser
+// connection on the test database.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "InstanceTestEnv.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "dbstream.h"
+#include "dbutil.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 
@@ -208,6 +213,61 @@ inline std::vector<int64_t> ancestorsOf(int64_t id) {
         s = parent;
     }
     return up;
+}
+
+// A bind the statement gets when its text names it.
+struct Bind {
+    const char* name;
+    int64_t value;
+};
+
+// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
+// binds its text names; the failure in *rc.
+inline std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
+                                    std::vector<Bind> binds, int* rc,
+                                    const std::u16string& row_id = u"OBJECTID",
+                                    const std::vector<int>* id_list = nullptr) {
+    std::multiset<Row> rows;
+    const std::u16string sql = u"SELECT " + row_id + u", VAL, ZEL_STATE_ID FROM " + filter;
+    dbsstate::Stmt st(c.get());
+    st.sda.ndfn_cols = 3;
+    st.sda.nbnd_cols = static_cast<int32_t>(binds.size()) + 1;
+    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (*rc != 0)
+        return rows;
+    // A bound collection of row ids, as the stream binds it.
+    _DB_StreamRecord idStream{};
+    idStream.conn = c.get();
+    struct FreeSet {
+        _DB_StreamRecord* s;
+        ~FreeSet() { db_oci_free_multiset(s); }
+    } freeSet{&idStream};
+    if (id_list != nullptr) {
+        *rc = db_sda_array_bind_multiset(&idStream, &st.sda, static_cast<int>(id_list->size()),
+                                         id_list->data());
+        if (*rc != 0)
+            return rows;
+    }
+    for (Bind& b : binds) {
+        if (sql.find(dbtest::W(b.name)) == std::u16string::npos)
+            continue;
+        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
+        if (*rc != 0)
+            return rows;
+    }
+    int32_t id = 0, value = 0;
+    int64_t version = 0;
+    int16_t ind[3] = {0, 0, 0};
+    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
+    int r = db_sda_execute_and_fetch(&st.sda, 1);
+    while (r == 0) {
+        rows.emplace(id, value, version);
+        r = db_sda_fetch(&st.sda, 1);
+    }
+    *rc = r == 1403 ? 0 : r;
+    return rows;
 }
 
 // A superuser connection on the program's test database.

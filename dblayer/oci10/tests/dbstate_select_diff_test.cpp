@@ -590,45 +590,6 @@ void makeTables(insttest::Layer& c, const Replay& m) {
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
 }
 
-struct NamedBind {
-    const char* name;
-    int64_t value;
-};
-
-// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>" with the
-// binds its text names; the failure in *rc.
-std::multiset<Row> readRows(insttest::Layer& c, const std::u16string& filter,
-                            std::vector<NamedBind> binds, int* rc) {
-    std::multiset<Row> rows;
-    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
-    dbsstate::Stmt st(c.get());
-    st.sda.ndfn_cols = 3;
-    st.sda.nbnd_cols = static_cast<int32_t>(binds.size());
-    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (*rc != 0)
-        return rows;
-    for (NamedBind& b : binds) {
-        if (sql.find(W(b.name)) == std::u16string::npos)
-            continue;
-        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
-        if (*rc != 0)
-            return rows;
-    }
-    int32_t id = 0, value = 0;
-    int64_t version = 0;
-    int16_t ind[3] = {0, 0, 0};
-    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
-    int r = db_sda_execute_and_fetch(&st.sda, 1);
-    while (r == 0) {
-        rows.emplace(id, value, version);
-        r = db_sda_fetch(&st.sda, 1);
-    }
-    *rc = r == 1403 ? 0 : r;
-    return rows;
-}
-
 // What a pair of states is made of, by the lineages alone.
 struct Pair {
     int64_t source, diff, ancestor;
@@ -916,15 +877,15 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                         ASSERT_EQ(rc, 0);
                         int qrc = 0;
                         const std::multiset<Row> got =
-                            readRows(c, filter,
-                                     {{":source_state_id", src},
-                                      {":source_lineage_name", nameOf(src)},
-                                      {":source_common_ancestor", p.ancestor},
-                                      {":diff_state_id", dif},
-                                      {":diff_lineage_name", nameOf(dif)},
-                                      {":diff_common_ancestor", p.ancestor},
-                                      {":lf_data_id", c->lf_data_id}},
-                                     &qrc);
+                            vertest::runFilter(c, filter,
+                                               {{":source_state_id", src},
+                                                {":source_lineage_name", nameOf(src)},
+                                                {":source_common_ancestor", p.ancestor},
+                                                {":diff_state_id", dif},
+                                                {":diff_lineage_name", nameOf(dif)},
+                                                {":diff_common_ancestor", p.ancestor},
+                                                {":lf_data_id", c->lf_data_id}},
+                                               &qrc);
                         ASSERT_EQ(qrc, 0) << oradrv::toUtf8(filter);
                         EXPECT_EQ(c->lf_data_bind_pending, byLog ? 1 : 0);
                         std::multiset<Row> expected;
