@@ -179,14 +179,17 @@ struct ReplayModel {
             }
         }
     }
-    ReplayModel()
-        : ReplayModel(6, [](int64_t state, const Visible&) {
+    // The base rows 1..base_rows, and the edits of a list.
+    template <size_t N>
+    ReplayModel(int32_t base_rows, const Edit (&edits)[N])
+        : ReplayModel(base_rows, [&edits](int64_t state, const Visible&) {
               std::vector<Edit> out;
-              for (const Edit& e : kEdits)
+              for (const Edit& e : edits)
                   if (e.state == state)
                       out.push_back(e);
               return out;
           }) {}
+    ReplayModel() : ReplayModel(6, kEdits) {}
     std::set<Row> rowsOf(int64_t state) const {
         std::set<Row> out;
         for (const auto& [row, v] : seen.at(state))

@@ -435,24 +435,18 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
 
 namespace {
 
-// The state tree: id, parent, lineage name.
-struct TreeNode {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
-const TreeNode kStates[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
-                            {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
 
-enum EditKind { kInsert, kUpdate, kDelete };
-struct RowEdit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
 // Base rows 1..9; a version's value is row * 100 + the state that wrote it.
 // States 2, 4 and 7 and states 3 and 5 are two branches from 1.
-const RowEdit kRowEdits[] = {
+const Edit kRowEdits[] = {
     // The common ancestor of the branches.
     {1, kUpdate, 1},
     {1, kUpdate, 2},
@@ -493,53 +487,13 @@ const RowEdit kRowEdits[] = {
 };
 const int32_t kBaseRows = 9;
 
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
-struct Replay {
-    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
-    std::map<int64_t, Visible> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // version's state, row, at
-    Replay() {
-        for (const TreeNode& s : kStates) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= kBaseRows; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const RowEdit& e : kRowEdits) {
-                if (e.state != s.id)
-                    continue;
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
+// The rows each state sees after the edits of its ancestors.
+struct Replay : vertest::ReplayModel {
+    Replay() : ReplayModel(kBaseRows, kRowEdits) {}
 };
 
-std::vector<int64_t> ancestors(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeNode& t : kStates)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
-}
 std::vector<int64_t> lineageOf(int64_t id) {
-    std::vector<int64_t> l = ancestors(id);
+    std::vector<int64_t> l = ancestorsOf(id);
     if (id != 0)
         l.push_back(id);
     else
@@ -547,7 +501,7 @@ std::vector<int64_t> lineageOf(int64_t id) {
     return l;
 }
 int64_t nameOf(int64_t id) {
-    for (const TreeNode& t : kStates)
+    for (const TreeState& t : kTree)
         if (t.id == id)
             return t.lineage_name;
     return -1;
@@ -567,7 +521,7 @@ void makeTables(insttest::Layer& c, const Replay& m) {
         "NULL, deleted_at INTEGER NOT NULL)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeNode& s : kStates) {
+    for (const TreeState& s : kTree) {
         sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
                       ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
                       std::to_string(s.lineage_name) + ")");
@@ -812,8 +766,8 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     std::set<int> typesWithRows;
     for (const auto& [src, dif] : kPairs) {
         const Pair p(src, dif);
-        const StateRec s(src, nameOf(src), src == 0 ? std::vector<int64_t>{} : ancestors(src));
-        const StateRec d(dif, nameOf(dif), dif == 0 ? std::vector<int64_t>{} : ancestors(dif));
+        const StateRec s(src, nameOf(src), src == 0 ? std::vector<int64_t>{} : ancestorsOf(src));
+        const StateRec d(dif, nameOf(dif), dif == 0 ? std::vector<int64_t>{} : ancestorsOf(dif));
         for (bool pretty : {false, true}) {
             for (int binds : {0, 1}) {
                 PrettyEnv env(pretty);
