@@ -156,9 +156,11 @@ struct ReplayModel {
     std::vector<Row> adds;                                      // row, value, state
     std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
     // The base rows 1..base_rows, and the edits editsOf gives each state of
-    // the tree for what its parent sees.
-    template <typename EditsOf> ReplayModel(int32_t base_rows, EditsOf editsOf) {
-        for (const TreeState& s : kTree) {
+    // the tree (the one above unless another is given) for what its parent
+    // sees.
+    template <size_t T, typename EditsOf>
+    ReplayModel(const TreeState (&tree)[T], int32_t base_rows, EditsOf editsOf) {
+        for (const TreeState& s : tree) {
             auto& rows = seen[s.id];
             if (s.id == 0) {
                 for (int32_t r = 1; r <= base_rows; ++r)
@@ -179,16 +181,20 @@ struct ReplayModel {
             }
         }
     }
+    template <typename EditsOf>
+    ReplayModel(int32_t base_rows, EditsOf editsOf) : ReplayModel(kTree, base_rows, editsOf) {}
     // The base rows 1..base_rows, and the edits of a list.
-    template <size_t N>
-    ReplayModel(int32_t base_rows, const Edit (&edits)[N])
-        : ReplayModel(base_rows, [&edits](int64_t state, const Visible&) {
+    template <size_t T, size_t N>
+    ReplayModel(const TreeState (&tree)[T], int32_t base_rows, const Edit (&edits)[N])
+        : ReplayModel(tree, base_rows, [&edits](int64_t state, const Visible&) {
               std::vector<Edit> out;
               for (const Edit& e : edits)
                   if (e.state == state)
                       out.push_back(e);
               return out;
           }) {}
+    template <size_t N>
+    ReplayModel(int32_t base_rows, const Edit (&edits)[N]) : ReplayModel(kTree, base_rows, edits) {}
     ReplayModel() : ReplayModel(6, kEdits) {}
     std::set<Row> rowsOf(int64_t state) const {
         std::set<Row> out;

@@ -439,27 +439,21 @@ struct Instance {
 
 // ---- The versioned table and its model -----------------------------------------------------
 
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kInsert;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
+
 // The state tree: id, parent, lineage name.
-struct TreeState {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
 const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3}, {4, 0, 4}, {5, 2, 1}};
 
-enum EditKind { kInsert, kUpdate, kDelete };
-struct Edit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
 // Base rows 1..5; a version's value is row * 100 + the state that wrote it.
 const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2}, {2, kDelete, 10},
                        {2, kUpdate, 1}, {2, kInsert, 2},  {3, kDelete, 1}, {3, kUpdate, 4},
                        {4, kUpdate, 3}, {4, kDelete, 4},  {5, kUpdate, 2}, {5, kInsert, 11},
                        {5, kUpdate, 1}};
-
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
 
 std::vector<int64_t> ancestorsOf(int64_t id) {
     std::vector<int64_t> up;
@@ -476,40 +470,8 @@ std::vector<int64_t> ancestorsOf(int64_t id) {
 
 // The rows each state sees, by replaying its ancestors' edits from the root
 // down, and the adds and deletes rows the edits leave.
-struct Model {
-    std::map<int64_t, std::map<int32_t, std::pair<int32_t, int64_t>>> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
-    Model() {
-        for (const TreeState& s : kTree) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= 5; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const Edit& e : kEdits) {
-                if (e.state != s.id)
-                    continue;
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
-    std::set<Row> rowsOf(int64_t state) const {
-        std::set<Row> out;
-        for (const auto& [row, v] : seen.at(state))
-            out.emplace(row, v.first, v.second);
-        return out;
-    }
+struct Model : vertest::ReplayModel {
+    Model() : ReplayModel(kTree, 5, kEdits) {}
 };
 
 // A state record with its encoded lineage (ancestors from the root down).
