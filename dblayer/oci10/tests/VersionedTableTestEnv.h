@@ -210,18 +210,21 @@ struct ReplayModel {
     }
 };
 
-// The ancestors of a state in the tree, from the root down.
-inline std::vector<int64_t> ancestorsOf(int64_t id) {
+// The ancestors of a state in a tree, from the root down.
+template <size_t T> std::vector<int64_t> ancestorsOf(const TreeState (&tree)[T], int64_t id) {
     std::vector<int64_t> up;
     for (int64_t s = id; s != 0;) {
         int64_t parent = 0;
-        for (const TreeState& t : kTree)
+        for (const TreeState& t : tree)
             if (t.id == s)
                 parent = t.parent;
         up.insert(up.begin(), parent);
         s = parent;
     }
     return up;
+}
+inline std::vector<int64_t> ancestorsOf(int64_t id) {
+    return ancestorsOf(kTree, id);
 }
 
 // A bind the statement gets when its text names it.

@@ -456,16 +456,7 @@ const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2}, {2, k
                        {5, kUpdate, 1}};
 
 std::vector<int64_t> ancestorsOf(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeState& t : kTree)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
+    return vertest::ancestorsOf(kTree, id);
 }
 
 // The rows each state sees, by replaying its ancestors' edits from the root
