@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbadm_util.h"
 #include "dbarchive.h"
 #include "dbconn.h"
@@ -42,45 +43,14 @@
 
 namespace {
 
+using Admin = vertest::PgAdmin;
+
 using dbtest::S;
 using dbtest::W;
+using vertest::replaceAll;
+using Pretty = vertest::PrettyEnv;
 using oradrv::ext::DAT;
 using oradrv::ext::INT;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct Pretty {
-    std::string saved;
-    bool had;
-    explicit Pretty(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~Pretty() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expand(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
 
 _ZE_Registration registration(LONG id, const char16_t* owner, const char16_t* table,
                               const char16_t* rowid) {
@@ -171,7 +141,7 @@ TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
                                                                 c.kind == 3 ? &history : &roads,
                                                                 &archive, c.kind, &text),
                       0);
-            EXPECT_EQ(S(text), expand(c.text, pretty));
+            EXPECT_EQ(S(text), vertest::expandLines(c.text, pretty));
             std::free(text);
             EXPECT_EQ(stream.predefined_query, 1);
             EXPECT_EQ(stream.predefined_query_reg_id, c.kind == 3 ? 8 : 7);
@@ -289,12 +259,6 @@ std::pair<int, std::u16string> clauseText(Clause clause, _DB_ConnectionRecord* c
     return {rc, out};
 }
 
-std::u16string replaceAll(std::u16string s, const std::u16string& from, const std::u16string& to) {
-    for (size_t at = s.find(from); at != std::u16string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
 const char16_t kLineage[] = u"SELECT l.lineage_id FROM BOB.state_lineages l WHERE l.lineage_name "
                             u"= 1 AND l.lineage_id <= 2";
 
@@ -408,40 +372,6 @@ TEST(ArchiveFilter, OnlyTheStandardTypeAndACallersBufferCountedInBytes) {
 
 namespace {
 
-// A superuser connection on the program's test database.
-struct Admin {
-    PGconn* c = nullptr;
-    Admin() {
-        c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                     oratest::PgTestDb::get().database.c_str());
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-    }
-    ~Admin() { PQfinish(c); }
-    bool exec(const std::string& sql) {
-        PGresult* r = PQexec(c, sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        EXPECT_TRUE(ok) << sql << ": " << PQerrorMessage(c);
-        PQclear(r);
-        return ok;
-    }
-    // The rows of a query, each its fields joined by "|".
-    std::vector<std::string> rows(const std::string& sql) {
-        std::vector<std::string> out;
-        PGresult* r = PQexec(c, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
-        for (int i = 0; i < PQntuples(r); ++i) {
-            std::string row;
-            for (int k = 0; k < PQnfields(r); ++k)
-                row += (k ? "|" : "") +
-                       std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
-            out.push_back(row);
-        }
-        PQclear(r);
-        return out;
-    }
-};
-
 // An instance of its own: a role with a schema of its name holding the
 // system tables, the layer connected as it; dropped at the end. The name is
 // the one the state-definition tests of the program give theirs (the tests
@@ -509,97 +439,37 @@ struct Instance {
 
 // ---- The versioned table and its model -----------------------------------------------------
 
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kInsert;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
+
 // The state tree: id, parent, lineage name.
-struct TreeState {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
 const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3}, {4, 0, 4}, {5, 2, 1}};
 
-enum EditKind { kInsert, kUpdate, kDelete };
-struct Edit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
 // Base rows 1..5; a version's value is row * 100 + the state that wrote it.
 const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2}, {2, kDelete, 10},
                        {2, kUpdate, 1}, {2, kInsert, 2},  {3, kDelete, 1}, {3, kUpdate, 4},
                        {4, kUpdate, 3}, {4, kDelete, 4},  {5, kUpdate, 2}, {5, kInsert, 11},
                        {5, kUpdate, 1}};
 
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
 std::vector<int64_t> ancestorsOf(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeState& t : kTree)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
+    return vertest::ancestorsOf(kTree, id);
 }
 
 // The rows each state sees, by replaying its ancestors' edits from the root
 // down, and the adds and deletes rows the edits leave.
-struct Model {
-    std::map<int64_t, std::map<int32_t, std::pair<int32_t, int64_t>>> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
-    Model() {
-        for (const TreeState& s : kTree) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= 5; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const Edit& e : kEdits) {
-                if (e.state != s.id)
-                    continue;
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
-    std::set<Row> rowsOf(int64_t state) const {
-        std::set<Row> out;
-        for (const auto& [row, v] : seen.at(state))
-            out.emplace(row, v.first, v.second);
-        return out;
-    }
+struct Model : vertest::ReplayModel {
+    Model() : ReplayModel(kTree, 5, kEdits) {}
 };
 
 // A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, std::vector<int64_t> ancestors) {
+struct State : vertest::StateRec {
+    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors)
+        : StateRec(id, name, ancestors) {
         std::memcpy(info.tag, "StA", 4);
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
     }
 };
 

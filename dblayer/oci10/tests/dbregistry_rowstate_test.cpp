@@ -18,6 +18,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbcache.h"
 #include "dbcoldesc.h"
 #include "dblog_io.h"
@@ -35,120 +36,20 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
+using State = vertest::StateRec;
 
 constexpr int kReg = 961;
 
-// A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
-
-// The state tree: id, parent, lineage name.
-struct TreeState {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
-const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
-                           {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
-
-enum EditKind { kInsert, kUpdate, kDelete };
-struct Edit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
-// Base rows 1..6; a version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {{1, kUpdate, 1},
-                       {1, kInsert, 10},
-                       {1, kDelete, 2},
-                       // Deletes what 1 added, re-adds what 1 deleted from the base.
-                       {2, kDelete, 10},
-                       {2, kUpdate, 1},
-                       {2, kDelete, 3},
-                       {2, kInsert, 2},
-                       {4, kInsert, 3},
-                       {4, kUpdate, 2},
-                       // A branch from 1.
-                       {3, kDelete, 1},
-                       {3, kInsert, 11},
-                       {3, kUpdate, 5},
-                       {5, kDelete, 11},
-                       {5, kDelete, 4},
-                       {5, kUpdate, 5},
-                       // A branch from the base.
-                       {6, kUpdate, 6},
-                       {6, kDelete, 5},
-                       // Deletes the row its grandparent re-added; a new row.
-                       {7, kDelete, 2},
-                       {7, kInsert, 12}};
-
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
-struct Model {
-    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
-    std::map<int64_t, Visible> seen;
-    std::vector<Row> adds;
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // version state, row, at
-    Model() {
-        for (const TreeState& s : kTree) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= 6; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const Edit& e : kEdits) {
-                if (e.state != s.id)
-                    continue;
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
-    static std::set<Row> rowsOf(const Visible& v) {
-        std::set<Row> out;
-        for (const auto& [row, x] : v)
-            out.emplace(row, x.first, x.second);
-        return out;
-    }
-};
-
-std::vector<int64_t> ancestorsOf(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeState& t : kTree)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
-}
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kEdits;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
+using Model = vertest::ReplayModel;
 
 // The state tree, the business table RS_ROADS and its delta tables in
 // zel's schema, filled as the model's edits leave them.

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
@@ -38,47 +39,11 @@
 
 namespace {
 
+using Admin = vertest::PgAdmin;
+
 std::u16string W16(const std::string& s) {
     return oradrv::toUtf16(s);
 }
-
-// A superuser connection on the program's test database.
-struct Admin {
-    PGconn* c = nullptr;
-    Admin() {
-        c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                     oratest::PgTestDb::get().database.c_str());
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-    }
-    ~Admin() { PQfinish(c); }
-    bool exec(const std::string& sql) {
-        PGresult* r = PQexec(c, sql.c_str());
-        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        EXPECT_TRUE(ok) << sql << ": " << PQerrorMessage(c);
-        PQclear(r);
-        return ok;
-    }
-    // The rows of a query, each its fields joined by "|".
-    std::vector<std::string> rows(const std::string& sql) {
-        std::vector<std::string> out;
-        PGresult* r = PQexec(c, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
-        for (int i = 0; i < PQntuples(r); ++i) {
-            std::string row;
-            for (int k = 0; k < PQnfields(r); ++k)
-                row += (k ? "|" : "") +
-                       std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
-            out.push_back(row);
-        }
-        PQclear(r);
-        return out;
-    }
-    std::string one(const std::string& sql) {
-        auto r = rows(sql);
-        return r.empty() ? std::string("<none>") : r[0];
-    }
-};
 
 // An instance of its own: a role with a schema of its name holding the
 // system tables, the layer connected as it; dropped at the end.

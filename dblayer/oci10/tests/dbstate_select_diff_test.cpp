@@ -17,6 +17,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbregistry_io.h"
@@ -37,47 +38,10 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct PrettyEnv {
-    std::string saved;
-    bool had;
-    explicit PrettyEnv(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~PrettyEnv() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expandLines(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
+using vertest::expandLines;
+using vertest::PrettyEnv;
+using vertest::replaceAll;
+using vertest::StateRec;
 
 // A join predicate of the connection set to a text (freed with the
 // connection's join texts).
@@ -90,26 +54,6 @@ void setJoinText(DB_LineageJoin* join, const std::u16string& text) {
     join->text->text = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
     std::memcpy(join->text->text, text.data(), text.size() * sizeof(WCHAR));
 }
-
-// A state record with its encoded lineage (ancestors from the root down).
-struct StateRec {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    StateRec(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
 
 // A selection of one table and its entry.
 struct DiffSelection {
@@ -491,24 +435,18 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
 
 namespace {
 
-// The state tree: id, parent, lineage name.
-struct TreeNode {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
-const TreeNode kStates[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
-                            {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
 
-enum EditKind { kInsert, kUpdate, kDelete };
-struct RowEdit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
 // Base rows 1..9; a version's value is row * 100 + the state that wrote it.
 // States 2, 4 and 7 and states 3 and 5 are two branches from 1.
-const RowEdit kRowEdits[] = {
+const Edit kRowEdits[] = {
     // The common ancestor of the branches.
     {1, kUpdate, 1},
     {1, kUpdate, 2},
@@ -549,53 +487,13 @@ const RowEdit kRowEdits[] = {
 };
 const int32_t kBaseRows = 9;
 
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
-struct Replay {
-    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
-    std::map<int64_t, Visible> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // version's state, row, at
-    Replay() {
-        for (const TreeNode& s : kStates) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= kBaseRows; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const RowEdit& e : kRowEdits) {
-                if (e.state != s.id)
-                    continue;
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
+// The rows each state sees after the edits of its ancestors.
+struct Replay : vertest::ReplayModel {
+    Replay() : ReplayModel(kBaseRows, kRowEdits) {}
 };
 
-std::vector<int64_t> ancestors(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeNode& t : kStates)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
-}
 std::vector<int64_t> lineageOf(int64_t id) {
-    std::vector<int64_t> l = ancestors(id);
+    std::vector<int64_t> l = ancestorsOf(id);
     if (id != 0)
         l.push_back(id);
     else
@@ -603,7 +501,7 @@ std::vector<int64_t> lineageOf(int64_t id) {
     return l;
 }
 int64_t nameOf(int64_t id) {
-    for (const TreeNode& t : kStates)
+    for (const TreeState& t : kTree)
         if (t.id == id)
             return t.lineage_name;
     return -1;
@@ -623,7 +521,7 @@ void makeTables(insttest::Layer& c, const Replay& m) {
         "NULL, deleted_at INTEGER NOT NULL)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeNode& s : kStates) {
+    for (const TreeState& s : kTree) {
         sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
                       ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
                       std::to_string(s.lineage_name) + ")");
@@ -644,45 +542,6 @@ void makeTables(insttest::Layer& c, const Replay& m) {
                       std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
-}
-
-struct NamedBind {
-    const char* name;
-    int64_t value;
-};
-
-// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>" with the
-// binds its text names; the failure in *rc.
-std::multiset<Row> readRows(insttest::Layer& c, const std::u16string& filter,
-                            std::vector<NamedBind> binds, int* rc) {
-    std::multiset<Row> rows;
-    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
-    dbsstate::Stmt st(c.get());
-    st.sda.ndfn_cols = 3;
-    st.sda.nbnd_cols = static_cast<int32_t>(binds.size());
-    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (*rc != 0)
-        return rows;
-    for (NamedBind& b : binds) {
-        if (sql.find(W(b.name)) == std::u16string::npos)
-            continue;
-        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
-        if (*rc != 0)
-            return rows;
-    }
-    int32_t id = 0, value = 0;
-    int64_t version = 0;
-    int16_t ind[3] = {0, 0, 0};
-    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
-    int r = db_sda_execute_and_fetch(&st.sda, 1);
-    while (r == 0) {
-        rows.emplace(id, value, version);
-        r = db_sda_fetch(&st.sda, 1);
-    }
-    *rc = r == 1403 ? 0 : r;
-    return rows;
 }
 
 // What a pair of states is made of, by the lineages alone.
@@ -907,8 +766,8 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     std::set<int> typesWithRows;
     for (const auto& [src, dif] : kPairs) {
         const Pair p(src, dif);
-        const StateRec s(src, nameOf(src), src == 0 ? std::vector<int64_t>{} : ancestors(src));
-        const StateRec d(dif, nameOf(dif), dif == 0 ? std::vector<int64_t>{} : ancestors(dif));
+        const StateRec s(src, nameOf(src), src == 0 ? std::vector<int64_t>{} : ancestorsOf(src));
+        const StateRec d(dif, nameOf(dif), dif == 0 ? std::vector<int64_t>{} : ancestorsOf(dif));
         for (bool pretty : {false, true}) {
             for (int binds : {0, 1}) {
                 PrettyEnv env(pretty);
@@ -972,15 +831,15 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                         ASSERT_EQ(rc, 0);
                         int qrc = 0;
                         const std::multiset<Row> got =
-                            readRows(c, filter,
-                                     {{":source_state_id", src},
-                                      {":source_lineage_name", nameOf(src)},
-                                      {":source_common_ancestor", p.ancestor},
-                                      {":diff_state_id", dif},
-                                      {":diff_lineage_name", nameOf(dif)},
-                                      {":diff_common_ancestor", p.ancestor},
-                                      {":lf_data_id", c->lf_data_id}},
-                                     &qrc);
+                            vertest::runFilter(c, filter,
+                                               {{":source_state_id", src},
+                                                {":source_lineage_name", nameOf(src)},
+                                                {":source_common_ancestor", p.ancestor},
+                                                {":diff_state_id", dif},
+                                                {":diff_lineage_name", nameOf(dif)},
+                                                {":diff_common_ancestor", p.ancestor},
+                                                {":lf_data_id", c->lf_data_id}},
+                                               &qrc);
                         ASSERT_EQ(qrc, 0) << oradrv::toUtf8(filter);
                         EXPECT_EQ(c->lf_data_bind_pending, byLog ? 1 : 0);
                         std::multiset<Row> expected;

@@ -17,6 +17,7 @@
 
 #include "SearchTestEnv.h"
 #include "VersionedInstanceEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dblog_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -37,61 +38,9 @@ namespace {
 
 using dbtest::S;
 using dbtest::W;
-
-// ZELPRETTYSQL set for the life of the object (or unset).
-struct Pretty {
-    std::string saved;
-    bool had;
-    explicit Pretty(bool on) {
-        const char* v = std::getenv("ZELPRETTYSQL");
-        had = v != nullptr;
-        saved = had ? v : "";
-        if (on)
-            setenv("ZELPRETTYSQL", "1", 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-    ~Pretty() {
-        if (had)
-            setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
-            unsetenv("ZELPRETTYSQL");
-    }
-};
-
-// A template in the notation of the texts: "|" ends a builder line.
-std::u16string expand(const std::string& tmpl, bool pretty) {
-    std::string out;
-    for (char ch : tmpl) {
-        if (ch == '|') {
-            if (pretty)
-                out += '\n';
-        } else {
-            out += ch;
-        }
-    }
-    return W(out.c_str());
-}
-
-// A state record with its encoded lineage (ancestors from the root down).
-struct State {
-    ZE_STATEINFO info{};
-    std::vector<unsigned char> lineage;
-    State(int64_t id, int64_t name, std::vector<int64_t> ancestors) {
-        info.state_id = id;
-        info.lineage_name = name;
-        info.lineage_length = static_cast<LONG>(ancestors.size());
-        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
-        unsigned char* p = ids.data();
-        for (int64_t a : ancestors)
-            p = ZES_encode_varINT64(a, p);
-        const LONG bytes = static_cast<LONG>(p - ids.data());
-        lineage.resize(5 + static_cast<size_t>(bytes));
-        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
-        std::copy(ids.data(), p, q);
-        info.lineage = lineage.data();
-    }
-};
+using vertest::replaceAll;
+using Pretty = vertest::PrettyEnv;
+using State = vertest::StateRec;
 
 // A selection of one table (registration 7) and its entry.
 struct Selection {
@@ -246,12 +195,6 @@ const FilterCase kFilterCases[] = {
      "a.ZEL_STATE_ID = SL.lineage_id AND SL.lineage_name = 1 AND SL.lineage_id <= 2 |) V__7|"},
 };
 
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
 } // namespace
 
 TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
@@ -261,7 +204,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
             Pretty env(pretty);
             TextConn conn;
             const char* lineage = fc.bound_lineage ? kBoundLineage : kLiteralLineage;
-            Selection s(fc.type, expand(lineage, pretty), 2, 1);
+            Selection s(fc.type, vertest::expandLines(lineage, pretty), 2, 1);
             s.sel.layer_table_versioned = fc.layer_table_versioned;
             _ZE_LogFile log{};
             ZES_loginfo_initialize(&log);
@@ -273,7 +216,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
             auto [rc, text] = filterText(conn.get(), fc.with_stream ? &stream : nullptr, s.sel);
             ASSERT_EQ(rc, 0);
             const std::string expected = replaceAll(fc.expected, "{L}", lineage);
-            EXPECT_EQ(text, expand(expected, pretty));
+            EXPECT_EQ(text, vertest::expandLines(expected, pretty));
             // The stream is asked for the two source binds only by the bound SL join.
             EXPECT_EQ(stream.needs_source_lineage_binds,
                       fc.bound_lineage && fc.with_stream ? 1 : 0);
@@ -289,7 +232,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
 TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) {
     Pretty env(false);
     TextConn conn;
-    Selection s(2, expand(kLiteralLineage, false), 2, 1);
+    Selection s(2, vertest::expandLines(kLiteralLineage, false), 2, 1);
     auto [rc, text] = filterText(conn.get(), nullptr, s.sel);
     ASSERT_EQ(rc, 0);
     // Exactly the text and its terminator fit; one character less does not.
@@ -491,12 +434,12 @@ TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
             if (lc.expected == nullptr)
                 EXPECT_EQ(text, nullptr);
             else
-                EXPECT_EQ(S(text), expand(lc.expected, pretty));
+                EXPECT_EQ(S(text), vertest::expandLines(lc.expected, pretty));
             std::free(text);
             if (lc.join != nullptr) {
                 const DB_LineageJoin& j = joinFor(conn.get(), lc);
                 ASSERT_NE(j.text, nullptr);
-                EXPECT_EQ(S(j.text->text), expand(lc.join, pretty));
+                EXPECT_EQ(S(j.text->text), vertest::expandLines(lc.join, pretty));
                 EXPECT_EQ(j.lineage_name, 3);
                 EXPECT_EQ(j.state_id, 5);
             }
@@ -616,110 +559,16 @@ TEST(StateSelect, ShortStateListsAndWideIdsGoToTheWriter) {
 
 namespace {
 
-// The state tree: id, parent, lineage name.
-struct TreeState {
-    int64_t id;
-    int64_t parent;
-    int64_t lineage_name;
-};
-const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
-                           {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
-
-// An edit of one row in one state.
-enum EditKind { kInsert, kUpdate, kDelete };
-struct Edit {
-    int64_t state;
-    EditKind kind;
-    int32_t row;
-};
-// Base rows 1..6; every row version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {{1, kUpdate, 1},
-                       {1, kInsert, 10},
-                       {1, kDelete, 2},
-                       // State 2 deletes what 1 added, updates 1's version, deletes a base row
-                       // and re-adds the row that its parent deleted from the base.
-                       {2, kDelete, 10},
-                       {2, kUpdate, 1},
-                       {2, kDelete, 3},
-                       {2, kInsert, 2},
-                       // State 4 re-adds the base row its parent deleted.
-                       {4, kInsert, 3},
-                       {4, kUpdate, 2},
-                       // A branch from 1: deletes 1's version of row 1, adds and updates.
-                       {3, kDelete, 1},
-                       {3, kInsert, 11},
-                       {3, kUpdate, 5},
-                       {5, kDelete, 11},
-                       {5, kDelete, 4},
-                       {5, kUpdate, 5},
-                       // A branch from the base.
-                       {6, kUpdate, 6},
-                       {6, kDelete, 5},
-                       // A grandchild that deletes the row its grandparent re-added.
-                       {7, kDelete, 2},
-                       {7, kInsert, 12}};
-
-using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
-
-// The rows each state sees, by replaying the edits of its ancestors from the
-// root down; and the adds and deletes rows those edits leave.
-struct Model {
-    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
-    std::map<int64_t, Visible> seen;
-    std::vector<Row> adds;                                      // row, value, state
-    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
-    // The base rows 1..base_rows, and the edits editsOf gives each state of
-    // the tree for what its parent sees.
-    template <typename EditsOf> Model(int32_t base_rows, EditsOf editsOf) {
-        for (const TreeState& s : kTree) {
-            auto& rows = seen[s.id];
-            if (s.id == 0) {
-                for (int32_t r = 1; r <= base_rows; ++r)
-                    rows[r] = {r * 100, 0};
-            } else {
-                rows = seen[s.parent];
-            }
-            for (const Edit& e : editsOf(s.id, rows)) {
-                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
-                if (e.kind != kInsert) {
-                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
-                    rows.erase(e.row);
-                }
-                if (e.kind != kDelete) {
-                    adds.emplace_back(e.row, value, s.id);
-                    rows[e.row] = {value, s.id};
-                }
-            }
-        }
-    }
-    Model()
-        : Model(6, [](int64_t state, const Visible&) {
-              std::vector<Edit> out;
-              for (const Edit& e : kEdits)
-                  if (e.state == state)
-                      out.push_back(e);
-              return out;
-          }) {}
-    std::set<Row> rowsOf(int64_t state) const {
-        std::set<Row> out;
-        for (const auto& [row, v] : seen.at(state))
-            out.emplace(row, v.first, v.second);
-        return out;
-    }
-};
-
-std::vector<int64_t> ancestorsOf(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0;) {
-        int64_t parent = 0;
-        for (const TreeState& t : kTree)
-            if (t.id == s)
-                parent = t.parent;
-        up.insert(up.begin(), parent);
-        s = parent;
-    }
-    return up;
-}
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kEdits;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::Row;
+using vertest::TreeState;
+using Model = vertest::ReplayModel;
 
 // The versioned table, its adds and deletes tables and the state tree in
 // bob's schema.
@@ -773,60 +622,8 @@ void onCluster(Selection* s) {
     s->entry.registration_id = 951;
 }
 
-// A bind the statement gets when its text names it.
-struct Bind {
-    const char* name;
-    int64_t value;
-};
-
-// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
-// binds its text names; the failure in *rc.
-std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
-                             std::vector<Bind> binds, int* rc,
-                             const std::u16string& row_id = u"OBJECTID",
-                             const std::vector<int>* id_list = nullptr) {
-    std::multiset<Row> rows;
-    const std::u16string sql = u"SELECT " + row_id + u", VAL, ZEL_STATE_ID FROM " + filter;
-    dbsstate::Stmt st(c.get());
-    st.sda.ndfn_cols = 3;
-    st.sda.nbnd_cols = static_cast<int32_t>(binds.size()) + 1;
-    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (*rc != 0)
-        return rows;
-    // A bound collection of row ids, as the stream binds it.
-    _DB_StreamRecord idStream{};
-    idStream.conn = c.get();
-    struct FreeSet {
-        _DB_StreamRecord* s;
-        ~FreeSet() { db_oci_free_multiset(s); }
-    } freeSet{&idStream};
-    if (id_list != nullptr) {
-        *rc = db_sda_array_bind_multiset(&idStream, &st.sda, static_cast<int>(id_list->size()),
-                                         id_list->data());
-        if (*rc != 0)
-            return rows;
-    }
-    for (Bind& b : binds) {
-        if (sql.find(W(b.name)) == std::u16string::npos)
-            continue;
-        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
-        if (*rc != 0)
-            return rows;
-    }
-    int32_t id = 0, value = 0;
-    int64_t version = 0;
-    int16_t ind[3] = {0, 0, 0};
-    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
-    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
-    int r = db_sda_execute_and_fetch(&st.sda, 1);
-    while (r == 0) {
-        rows.emplace(id, value, version);
-        r = db_sda_fetch(&st.sda, 1);
-    }
-    *rc = r == 1403 ? 0 : r;
-    return rows;
-}
+using vertest::Bind;
+using vertest::runFilter;
 
 std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter, int64_t state,
                              int64_t name, int* rc) {
@@ -1545,7 +1342,7 @@ TEST(SqlElements, XPathConstraintsOfTheTableJoinItsDocumentTable) {
               " UNION ALL SELECT a.OBJECTID,a.VAL,a.ZEL_STATE_ID | FROM BOB.zel_xml_doc5|,BOB.A7 a|"
               " WHERE   a.DOC = BOB.zel_xml_doc5.ZEL_XML_ID AND x = 1| AND (a.OBJECTID, "
               "a.ZEL_STATE_ID)|"})
-            EXPECT_NE(text.find(expand(piece, pretty)), std::u16string::npos)
+            EXPECT_NE(text.find(vertest::expandLines(piece, pretty)), std::u16string::npos)
                 << oradrv::toUtf8(text) << "\n"
                 << piece;
         EXPECT_EQ(text.find(u"zel_xml_doc6"), std::u16string::npos);

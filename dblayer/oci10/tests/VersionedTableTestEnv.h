@@ -1,0 +1,326 @@
+#pragma once
+
+// Helpers of the tests of versioned reads: the ZELPRETTYSQL switch, the
+// templates' "|" notation for builder lines, text replacement and a state
+// record with its encoded lineage, the state tree with the edits of its
+// states and the model that replays them, the rows a version filter reads, and a superuser
+// connection on the test database.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "InstanceTestEnv.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+
+namespace vertest {
+
+// ZELPRETTYSQL set for the life of the object (or unset).
+struct PrettyEnv {
+    std::string saved;
+    bool had;
+    explicit PrettyEnv(bool on) {
+        const char* v = std::getenv("ZELPRETTYSQL");
+        had = v != nullptr;
+        saved = had ? v : "";
+        if (on)
+            setenv("ZELPRETTYSQL", "1", 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+    }
+    ~PrettyEnv() {
+        if (had)
+            setenv("ZELPRETTYSQL", saved.c_str(), 1);
+        else
+            unsetenv("ZELPRETTYSQL");
+    }
+    PrettyEnv(const PrettyEnv&) = delete;
+    PrettyEnv& operator=(const PrettyEnv&) = delete;
+};
+
+// A template in the notation of the texts: "|" ends a builder line.
+inline std::u16string expandLines(const std::string& tmpl, bool pretty) {
+    std::string out;
+    for (char ch : tmpl) {
+        if (ch == '|') {
+            if (pretty)
+                out += '\n';
+        } else {
+            out += ch;
+        }
+    }
+    return dbtest::W(out.c_str());
+}
+
+// Every occurrence of from replaced by to, left to right.
+inline std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+inline std::u16string replaceAll(std::u16string s, const std::u16string& from,
+                                 const std::u16string& to) {
+    for (size_t at = s.find(from); at != std::u16string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// A state record with its encoded lineage (ancestors from the root down).
+struct StateRec {
+    ZE_STATEINFO info{};
+    std::vector<unsigned char> lineage;
+    StateRec(int64_t id, int64_t name, const std::vector<int64_t>& ancestors) {
+        info.state_id = id;
+        info.lineage_name = name;
+        info.lineage_length = static_cast<LONG>(ancestors.size());
+        std::vector<unsigned char> ids(ancestors.size() * 10 + 1);
+        unsigned char* p = ids.data();
+        for (int64_t a : ancestors)
+            p = ZES_encode_varINT64(a, p);
+        const LONG bytes = static_cast<LONG>(p - ids.data());
+        lineage.resize(5 + static_cast<size_t>(bytes));
+        unsigned char* q = ZES_encode_varLONG(bytes, lineage.data());
+        std::copy(ids.data(), p, q);
+        info.lineage = lineage.data();
+    }
+    StateRec(const StateRec&) = delete;
+    StateRec& operator=(const StateRec&) = delete;
+};
+
+// The state tree of the versioned-read tests: id, parent, lineage name.
+struct TreeState {
+    int64_t id;
+    int64_t parent;
+    int64_t lineage_name;
+};
+inline constexpr TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3},
+                                      {4, 2, 1}, {5, 3, 3}, {6, 0, 6}, {7, 4, 1}};
+
+// An edit of one row in one state.
+enum EditKind { kInsert, kUpdate, kDelete };
+struct Edit {
+    int64_t state;
+    EditKind kind;
+    int32_t row;
+};
+// Base rows 1..6; every row version's value is row * 100 + the state that wrote it.
+inline constexpr Edit kEdits[] = {
+    {1, kUpdate, 1},
+    {1, kInsert, 10},
+    {1, kDelete, 2},
+    // State 2 deletes what 1 added, updates 1's version, deletes a base row
+    // and re-adds the row that its parent deleted from the base.
+    {2, kDelete, 10},
+    {2, kUpdate, 1},
+    {2, kDelete, 3},
+    {2, kInsert, 2},
+    // State 4 re-adds the base row its parent deleted.
+    {4, kInsert, 3},
+    {4, kUpdate, 2},
+    // A branch from 1: deletes 1's version of row 1, adds and updates.
+    {3, kDelete, 1},
+    {3, kInsert, 11},
+    {3, kUpdate, 5},
+    {5, kDelete, 11},
+    {5, kDelete, 4},
+    {5, kUpdate, 5},
+    // A branch from the base.
+    {6, kUpdate, 6},
+    {6, kDelete, 5},
+    // A grandchild that deletes the row its grandparent re-added.
+    {7, kDelete, 2},
+    {7, kInsert, 12}};
+
+using Row = std::tuple<int32_t, int32_t, int64_t>; // row id, value, state of the version
+
+// The rows each state sees, by replaying the edits of its ancestors from the
+// root down; and the adds and deletes rows those edits leave.
+struct ReplayModel {
+    using Visible = std::map<int32_t, std::pair<int32_t, int64_t>>; // row: value, state
+    std::map<int64_t, Visible> seen;
+    std::vector<Row> adds;                                      // row, value, state
+    std::vector<std::tuple<int64_t, int32_t, int64_t>> deletes; // state of the version, row, at
+    // The base rows 1..base_rows, and the edits editsOf gives each state of
+    // the tree (the one above unless another is given) for what its parent
+    // sees.
+    template <size_t T, typename EditsOf>
+    ReplayModel(const TreeState (&tree)[T], int32_t base_rows, EditsOf editsOf) {
+        for (const TreeState& s : tree) {
+            auto& rows = seen[s.id];
+            if (s.id == 0) {
+                for (int32_t r = 1; r <= base_rows; ++r)
+                    rows[r] = {r * 100, 0};
+            } else {
+                rows = seen[s.parent];
+            }
+            for (const Edit& e : editsOf(s.id, rows)) {
+                const int32_t value = e.row * 100 + static_cast<int32_t>(s.id);
+                if (e.kind != kInsert) {
+                    deletes.emplace_back(rows.at(e.row).second, e.row, s.id);
+                    rows.erase(e.row);
+                }
+                if (e.kind != kDelete) {
+                    adds.emplace_back(e.row, value, s.id);
+                    rows[e.row] = {value, s.id};
+                }
+            }
+        }
+    }
+    template <typename EditsOf>
+    ReplayModel(int32_t base_rows, EditsOf editsOf) : ReplayModel(kTree, base_rows, editsOf) {}
+    // The base rows 1..base_rows, and the edits of a list.
+    template <size_t T, size_t N>
+    ReplayModel(const TreeState (&tree)[T], int32_t base_rows, const Edit (&edits)[N])
+        : ReplayModel(tree, base_rows, [&edits](int64_t state, const Visible&) {
+              std::vector<Edit> out;
+              for (const Edit& e : edits)
+                  if (e.state == state)
+                      out.push_back(e);
+              return out;
+          }) {}
+    template <size_t N>
+    ReplayModel(int32_t base_rows, const Edit (&edits)[N]) : ReplayModel(kTree, base_rows, edits) {}
+    ReplayModel() : ReplayModel(6, kEdits) {}
+    std::set<Row> rowsOf(int64_t state) const {
+        std::set<Row> out;
+        for (const auto& [row, v] : seen.at(state))
+            out.emplace(row, v.first, v.second);
+        return out;
+    }
+    static std::set<Row> rowsOf(const Visible& rows) {
+        std::set<Row> out;
+        for (const auto& [row, v] : rows)
+            out.emplace(row, v.first, v.second);
+        return out;
+    }
+};
+
+// The ancestors of a state in a tree, from the root down.
+template <size_t T> std::vector<int64_t> ancestorsOf(const TreeState (&tree)[T], int64_t id) {
+    std::vector<int64_t> up;
+    for (int64_t s = id; s != 0;) {
+        int64_t parent = 0;
+        for (const TreeState& t : tree)
+            if (t.id == s)
+                parent = t.parent;
+        up.insert(up.begin(), parent);
+        s = parent;
+    }
+    return up;
+}
+inline std::vector<int64_t> ancestorsOf(int64_t id) {
+    return ancestorsOf(kTree, id);
+}
+
+// A bind the statement gets when its text names it.
+struct Bind {
+    const char* name;
+    int64_t value;
+};
+
+// The rows of "SELECT OBJECTID, VAL, ZEL_STATE_ID FROM <filter>", with the
+// binds its text names; the failure in *rc.
+inline std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& filter,
+                                    std::vector<Bind> binds, int* rc,
+                                    const std::u16string& row_id = u"OBJECTID",
+                                    const std::vector<int>* id_list = nullptr) {
+    std::multiset<Row> rows;
+    const std::u16string sql = u"SELECT " + row_id + u", VAL, ZEL_STATE_ID FROM " + filter;
+    dbsstate::Stmt st(c.get());
+    st.sda.ndfn_cols = 3;
+    st.sda.nbnd_cols = static_cast<int32_t>(binds.size()) + 1;
+    *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (*rc != 0)
+        return rows;
+    // A bound collection of row ids, as the stream binds it.
+    _DB_StreamRecord idStream{};
+    idStream.conn = c.get();
+    struct FreeSet {
+        _DB_StreamRecord* s;
+        ~FreeSet() { db_oci_free_multiset(s); }
+    } freeSet{&idStream};
+    if (id_list != nullptr) {
+        *rc = db_sda_array_bind_multiset(&idStream, &st.sda, static_cast<int>(id_list->size()),
+                                         id_list->data());
+        if (*rc != 0)
+            return rows;
+    }
+    for (Bind& b : binds) {
+        if (sql.find(dbtest::W(b.name)) == std::u16string::npos)
+            continue;
+        *rc = db_sda_bind_by_name(&st.sda, b.name, &b.value, 8, 3, nullptr, nullptr);
+        if (*rc != 0)
+            return rows;
+    }
+    int32_t id = 0, value = 0;
+    int64_t version = 0;
+    int16_t ind[3] = {0, 0, 0};
+    db_sda_define_by_pos(&st.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
+    db_sda_define_by_pos(&st.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
+    int r = db_sda_execute_and_fetch(&st.sda, 1);
+    while (r == 0) {
+        rows.emplace(id, value, version);
+        r = db_sda_fetch(&st.sda, 1);
+    }
+    *rc = r == 1403 ? 0 : r;
+    return rows;
+}
+
+// A superuser connection on the program's test database.
+struct PgAdmin {
+    PGconn* c = nullptr;
+    PgAdmin() {
+        c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                     oratest::PgTestDb::get().database.c_str());
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+    }
+    ~PgAdmin() { PQfinish(c); }
+    PgAdmin(const PgAdmin&) = delete;
+    PgAdmin& operator=(const PgAdmin&) = delete;
+    bool exec(const std::string& sql) {
+        PGresult* r = PQexec(c, sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        EXPECT_TRUE(ok) << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+        return ok;
+    }
+    // The rows of a query, each its fields joined by "|".
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(c);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            std::string row;
+            for (int k = 0; k < PQnfields(r); ++k)
+                row += (k ? "|" : "") +
+                       std::string(PQgetisnull(r, i, k) ? "NULL" : PQgetvalue(r, i, k));
+            out.push_back(row);
+        }
+        PQclear(r);
+        return out;
+    }
+    // The first row of a query, or "<none>".
+    std::string one(const std::string& sql) {
+        auto r = rows(sql);
+        return r.empty() ? std::string("<none>") : r[0];
+    }
+};
+
+} // namespace vertest
