@@ -683,6 +683,8 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     EXPECT_EQ(rowsOf("SELECT string_agg(name, ',' ORDER BY name) FROM zel.a7"), "new2,new3");
 
     // Removing state 3 takes the shapes only its versions used.
+    // Other tests of the cluster may keep log files of their own.
+    const std::string logFiles = rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles");
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(featureIdsOfLayer1(), "F=1,2 S=1,2");
@@ -694,7 +696,7 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM pg_trigger t WHERE t.tgrelid = 'zel.roads'::regclass "
                      "AND NOT t.tgisinternal"),
               "1");
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
 
     // A row log file of ids, and the feature ids of a state's versions.
     _ZE_LogFile rows;
@@ -852,16 +854,18 @@ TEST(RegistryMv, AStateRemovalWhosePassFailsLeavesNoLogFileBehind) {
     // The deletes pass fails after the adds pass: the failure comes back,
     // the shape only the removed version used goes with it, and the log of
     // the feature ids opened for the removal is closed and gone.
+    // Other tests of the cluster may keep log files of their own.
+    const std::string logFiles = rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles");
     EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), DB_ERR_DBMS);
     EXPECT_EQ(c->xerr.ext_error, 1017);
     db_transaction_commit(c.get());
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.a7"), "0");
     EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,3,4 S=1,2,3,4");
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
     // Run again, the removal passes.
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
     db_transaction_commit(c.get());
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
     db_transaction_commit(c.get());
     DB_log_end(c.get());

@@ -480,6 +480,17 @@ std::u16string lineageOf(insttest::Layer& c, int64_t state, int64_t name) {
     return out;
 }
 
+// The log files the instance lists (-1 when they cannot be counted).
+template <typename Conn> int32_t logFileCount(Conn& c) {
+    dbsstate::Stmt l(c.get());
+    int32_t n = -1;
+    l.sda.ndfn_cols = 1;
+    if (db_sda_prepare_stmt(&l.sda, u"SELECT COUNT(*) FROM ZEL.ZEL_LOGFILES") != 0)
+        return -1;
+    db_sda_define_by_pos(&l.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
+    return db_sda_execute_and_fetch(&l.sda, 1) == 0 ? n : -1;
+}
+
 } // namespace
 
 TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
@@ -499,6 +510,8 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
         // versions; 2 exists only in the target and 12 in neither.
         const std::vector<LONG> ids = {2, 3, 5, 6, 12};
         const std::u16string source = lineageOf(k.c, 5, 3), target = lineageOf(k.c, 4, 1);
+        // Other tests of the cluster may keep log files of their own.
+        const int32_t logFiles = logFileCount(k.c);
         ASSERT_EQ(DB_registered_table_copy_state_rows(k.c.get(), &reg, 5, source.c_str(), 3, 4,
                                                       target.c_str(), 1, ids.data(),
                                                       static_cast<LONG>(ids.size())),
@@ -529,12 +542,7 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
         ASSERT_EQ(db_sda_execute_and_fetch(&m.sda, 1), 0);
         EXPECT_EQ(n, 0);
         // The working log files are gone.
-        dbsstate::Stmt l(k.c.get());
-        l.sda.ndfn_cols = 1;
-        ASSERT_EQ(db_sda_prepare_stmt(&l.sda, u"SELECT COUNT(*) FROM ZEL.ZEL_LOGFILES"), 0);
-        db_sda_define_by_pos(&l.sda, 1, &n, 4, 3, nullptr, nullptr, nullptr);
-        ASSERT_EQ(db_sda_execute_and_fetch(&l.sda, 1), 0);
-        EXPECT_EQ(n, 0);
+        EXPECT_EQ(logFileCount(k.c), logFiles);
     }
 }
 
