@@ -165,42 +165,49 @@ struct ContourFeed {
     }
 };
 
+// Feeds one path operation to a contour feed, its points in device pixels
+// from next(x, y), called once a point in order.
+template <typename NextPoint> void feedOperation(ContourFeed& feed, int op, NextPoint&& next) {
+    switch (op) {
+    case CAIRO_PATH_MOVE_TO:
+    case CAIRO_PATH_LINE_TO: {
+        double x, y;
+        next(x, y);
+        if (op == CAIRO_PATH_MOVE_TO)
+            feed.moveTo(x, y);
+        else
+            feed.lineTo(x, y);
+        break;
+    }
+    case CAIRO_PATH_CURVE_TO: {
+        double c[6];
+        for (int k = 0; k < 3; ++k)
+            next(c[2 * k], c[2 * k + 1]);
+        feed.curveTo(c);
+        break;
+    }
+    case CAIRO_PATH_CLOSE_PATH:
+        feed.close();
+        break;
+    }
+}
+
 // Adds a cairo path (user space of m) to a raster, moved by (-ox, -oy)
 // device pixels; each contour is closed.
 void rasterPath(GRaster& raster, const cairo_path_t* path, const cairo_matrix_t& m, double ox,
                 double oy) {
     ContourFeed feed{raster};
-    auto device = [&](const cairo_path_data_t& p, double& x, double& y) {
-        x = p.point.x;
-        y = p.point.y;
-        cairo_matrix_transform_point(&m, &x, &y);
-        x -= ox;
-        y -= oy;
-    };
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
-        switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO:
-        case CAIRO_PATH_LINE_TO: {
-            double x, y;
-            device(d[1], x, y);
-            if (d->header.type == CAIRO_PATH_MOVE_TO)
-                feed.moveTo(x, y);
-            else
-                feed.lineTo(x, y);
-            break;
-        }
-        case CAIRO_PATH_CURVE_TO: {
-            double c[6];
-            for (int k = 0; k < 3; ++k)
-                device(d[1 + k], c[2 * k], c[2 * k + 1]);
-            feed.curveTo(c);
-            break;
-        }
-        case CAIRO_PATH_CLOSE_PATH:
-            feed.close();
-            break;
-        }
+        const cairo_path_data_t* point = d + 1;
+        feedOperation(feed, d->header.type, [&](double& x, double& y) {
+            x = point->point.x;
+            y = point->point.y;
+            ++point;
+            cairo_matrix_transform_point(&m, &x, &y);
+            x -= ox;
+            y -= oy;
+        });
     }
     feed.finish();
 }
@@ -325,30 +332,8 @@ void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, d
         y = (p[1] + qy) / 256 - oy;
         p += 2;
     };
-    for (uint8_t op : g.ops) {
-        switch (op) {
-        case CAIRO_PATH_MOVE_TO:
-        case CAIRO_PATH_LINE_TO: {
-            double x, y;
-            device(x, y);
-            if (op == CAIRO_PATH_MOVE_TO)
-                feed.moveTo(x, y);
-            else
-                feed.lineTo(x, y);
-            break;
-        }
-        case CAIRO_PATH_CURVE_TO: {
-            double c[6];
-            for (int k = 0; k < 3; ++k)
-                device(c[2 * k], c[2 * k + 1]);
-            feed.curveTo(c);
-            break;
-        }
-        case CAIRO_PATH_CLOSE_PATH:
-            feed.close();
-            break;
-        }
-    }
+    for (uint8_t op : g.ops)
+        feedOperation(feed, op, device);
     feed.finish();
 }
 
