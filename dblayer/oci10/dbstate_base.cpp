@@ -41,17 +41,20 @@ struct Base {
     }
 };
 
-// The LONG RAW values of the versions the high state sees, written over the
-// placeholders the insert left, one row at a time: each value arrives in
-// pieces into a buffer of 1 MiB that grows by 1 MiB whenever they fill it.
-int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
-                const std::u16string& column, const std::u16string& visible) {
-    const std::u16string sql = sqlf("SELECT %U,%U %U", column.c_str(), R, visible.c_str());
+} // namespace
+
+int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
+                         const std::u16string& column, const std::u16string& sql,
+                         const _DB_ListSubquery* binds) {
     dbsstate::Stmt read(conn);
     read.sda.ndfn_cols = 2;
+    read.sda.nbnd_cols = 3;
     int32_t row_id = 0;
     int16_t row_ind = 0;
+    SubqueryBinds values;
     int rc = db_sda_prepare_stmt(&read.sda, sql.c_str());
+    if (rc == 0)
+        rc = bindSubquery(&read.sda, sql, binds, &values);
     if (rc == 0)
         rc = db_sda_define_by_pos(&read.sda, 1, nullptr, 0, oradrv::ext::LBI, nullptr, nullptr,
                                   nullptr);
@@ -111,8 +114,6 @@ int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
         }
     }
 }
-
-} // namespace
 
 int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                         int64_t high_state, int64_t low_state, const WCHAR* lineage,
@@ -218,7 +219,8 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Re
                 .c_str(),
             DB_EXEC_DEFAULT, u"Error when copying rows between states.");
         if (rc == 0 && !longraw.empty())
-            rc = copyLongRaw(conn, n, R, longraw, visible);
+            rc = copyLongRaw(conn, n, R, longraw,
+                             sqlf("SELECT %U,%U %U", longraw.c_str(), R, visible.c_str()), nullptr);
         if (rc != 0)
             return rolledBack(conn, rc);
 

@@ -58,8 +58,12 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Re
 // Saves what the state sees into the business table and removes the delta
 // rows written or deleted in its lineage, without deleting any state. q1
 // and q3 are lineage subqueries of the state (tags '1' and '3'), list the
-// same states as a text that may follow "IN ("; the lineage name is not
-// read. Nothing is committed here; a failure rolls back.
+// same states as a text that may follow "IN (" (not read, as the lineage
+// name is not). The saved rows are not committed here (only a layer's log
+// file is, outside a user transaction); a failure rolls back. -83 when
+// another state that a version uses modified the table outside the
+// lineage: it would see saved rows twice, and the repair of such states is
+// not linked into this layer.
 int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                      int64_t state_id, int64_t lineage_name,
                                      const _DB_ListSubquery* q1, const WCHAR* list,

@@ -233,7 +233,7 @@ struct ShapeLog {
     }
     // The logged shapes that no row of the table or of its adds table uses
     // any more, then the log. The first failure, or 0.
-    int removeOrphans(const _ZE_Registration* reg) {
+    int removeOrphans(const _ZE_Registration* reg, bool commit = true) {
         int rc = 0;
         if (exists && count > 0) {
             WCHAR user[DB_NAME_UNITS + 1] = {0};
@@ -242,7 +242,7 @@ struct ShapeLog {
             rc = DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr,
                                                  reg->owner[0] != 0 ? reg->owner : user, &layer);
             if (rc == 0)
-                rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, &log, true);
+                rc = db_layer_delete_orphan_shapes(conn, layer, reg->id, &log, commit);
         }
         const ZE_ERRORW kept = conn->xerr;
         const int dropped = drop();
@@ -253,5 +253,13 @@ struct ShapeLog {
         return dropped;
     }
 };
+
+// Writes LONG RAW values over the placeholders an insert left in the
+// business table, one row at a time: sql selects the value and the row id
+// (binds: a subquery whose values it names, or null); each value arrives in
+// pieces into a buffer of 1 MiB that grows by 1 MiB whenever they fill it.
+int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
+                const std::u16string& column, const std::u16string& sql,
+                const _DB_ListSubquery* binds);
 
 } // namespace dbmaint

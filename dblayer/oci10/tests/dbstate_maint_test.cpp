@@ -217,6 +217,14 @@ struct Cluster {
         if (DB_log_init(c.get()) != 0)
             return;
         makeVersionedTable(c, model);
+        for (const char* sql :
+             {"CREATE TABLE ZEL.VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT "
+              "NULL, version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT "
+              "NULL)",
+              "CREATE TABLE ZEL.MVTABLES_MODIFIED (state_id INTEGER NOT NULL, registration_id "
+              "INTEGER NOT NULL)"})
+            if (insttest::as(c, sql) != 0)
+                return;
         ready = !::testing::Test::HasFatalFailure();
     }
     ~Cluster() {
@@ -228,7 +236,8 @@ struct Cluster {
     }
     static void dropTables() {
         insttest::startWithout({"TABLE zel.mt_roads", "TABLE zel.a971", "TABLE zel.d971",
-                                "TABLE zel.states", "TABLE zel.state_lineages"});
+                                "TABLE zel.states", "TABLE zel.state_lineages",
+                                "TABLE zel.versions", "TABLE zel.mvtables_modified"});
     }
     // Every state left in the tree sees what expected gives it.
     template <typename Expected> void checkEveryState(Expected expected) {
@@ -384,6 +393,79 @@ TEST(StateMaintenance, MakingAStateTheBaseWritesWhatItSawIntoTheTableAndLaterSta
     }
 }
 
+// ---- Save to base ---------------------------------------------------------------------
+
+namespace {
+
+// The lineage subqueries of a save of the state (tags '1' and '3').
+struct SaveArgs {
+    Subquery q1, q3;
+    std::u16string list;
+    SaveArgs(insttest::Layer& c, int64_t state, bool binds) {
+        const State st(state, lineageNameOf(state), ancestorsOf(state));
+        std::vector<int64_t> lineage = ancestorsOf(state);
+        lineage.push_back(state);
+        list = W(join(lineage).c_str());
+        if (binds) {
+            for (auto [q, tag] : {std::pair<Subquery*, char>{&q1, '1'}, {&q3, '3'}}) {
+                q->q.bind_suffix = tag;
+                q->q.use_binds = 1;
+                EXPECT_EQ(DB_state_lineage_subquery(c.get(), &st.info, &q->q), 0);
+            }
+            return;
+        }
+        const std::string text = "SELECT l.lineage_id FROM ZEL.STATE_LINEAGES l WHERE "
+                                 "l.lineage_name = " +
+                                 std::to_string(st.info.lineage_name) +
+                                 " AND l.lineage_id <= " + std::to_string(state);
+        q1.literal('1', text);
+        q3.literal('3', text);
+        q1.q.state_id = q3.q.state_id = state;
+        q1.q.lineage_name = q3.q.lineage_name = st.info.lineage_name;
+    }
+    int save(insttest::Layer& c, const _ZE_Registration& reg, int64_t state) {
+        return DB_registered_table_save_to_base(c.get(), &reg, state, lineageNameOf(state), &q1.q,
+                                                list.c_str(), &q3.q);
+    }
+};
+
+} // namespace
+
+TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesItsLineageEmpty) {
+    ORA_NEED_PG();
+    for (int64_t state : {7, 5, 6, 2, 0})
+        for (bool binds : {true, false}) {
+            SCOPED_TRACE("state " + std::to_string(state) + (binds ? " binds" : " literals"));
+            Cluster k;
+            ASSERT_TRUE(k.ready);
+            const _ZE_Registration reg = roads();
+            SaveArgs args(k.c, state, binds);
+            ASSERT_EQ(args.save(k.c, reg, state), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+            db_transaction_commit(k.c.get());
+            vertest::PgAdmin pg;
+            std::vector<std::string> base;
+            for (const auto& [row, v] : k.model.seen.at(state))
+                base.push_back(std::to_string(row) + "|" + std::to_string(v.first));
+            std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.mt_roads");
+            std::sort(base.begin(), base.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, base);
+            // The state sees the same rows, now all of the base.
+            int rc = 0;
+            std::set<int64_t> all;
+            for (const TreeState& t : kTree)
+                all.insert(t.id);
+            EXPECT_EQ(rowsSeen(k.c, state, lineageNameOf(state), ancestorsOf(state), &rc),
+                      renamed(k.model.seen.at(state), all, 0));
+            EXPECT_EQ(rc, 0);
+            const std::string list = oradrv::toUtf8(args.list.c_str());
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a971 WHERE zel_state_id IN (" + list + ")"),
+                      "0");
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d971 WHERE deleted_at IN (" + list + ")"),
+                      "0");
+        }
+}
+
 // ---- Refusals and failures half way --------------------------------------------------
 
 TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
@@ -399,6 +481,8 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
         {"base: the insert of the versions", "INSERT INTO ZEL.MT_ROADS SELECT", -51},
         {"trim: the final delete of the marks", "DELETE FROM ZEL.D971 WHERE deleted_at", -51},
         {"trim: the re-dated marks", "UPDATE ZEL.D971 SET deleted_at", -51},
+        {"save: the last delete of the marks", "DELETE FROM ZEL.D971 WHERE DELETED_AT", -51},
+        {"save: the updated rows", "UPDATE ZEL.MT_ROADS b SET", -51},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -408,7 +492,10 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
         const std::vector<std::string> before = snapshot(pg);
         const _ZE_Registration reg = roads();
         int rc = 0;
-        if (std::string(t.what).rfind("base", 0) == 0) {
+        if (std::string(t.what).rfind("save", 0) == 0) {
+            SaveArgs args(k.c, 7, true);
+            rc = args.save(k.c, reg, 7);
+        } else if (std::string(t.what).rfind("base", 0) == 0) {
             const State high(4, 1, ancestorsOf(4));
             WCHAR* path = nullptr;
             ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -452,6 +539,13 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(DB_registered_table_trim_states(k.c.get(), &other, 4, 1, nullptr, u"1", nullptr,
                                               nullptr, nullptr, nullptr),
               ZE_INVALID_POINTER);
+    // A save that another version's state would see twice is refused.
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.VERSIONS VALUES ('V', 'ZEL', 1, 0, 5)"), 0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 971)"), 0);
+    db_transaction_commit(k.c.get());
+    const _ZE_Registration reg = roads();
+    SaveArgs args(k.c, 7, true);
+    EXPECT_EQ(args.save(k.c, reg, 7), -83);
     insttest::settle();
     EXPECT_EQ(snapshot(pg), before);
 }
