@@ -39,7 +39,7 @@ using vertest::Row;
 using vertest::TreeState;
 using Model = vertest::ReplayModel;
 
-constexpr int kReg = 971;
+constexpr int kReg = 961;
 
 std::string join(const std::vector<int64_t>& ids) {
     std::string out;
@@ -55,7 +55,7 @@ int64_t lineageNameOf(int64_t id) {
     return -1;
 }
 
-// The state tree, the business table MT_ROADS and its delta tables in zel's
+// The state tree, the business table RS_ROADS and its delta tables in zel's
 // schema, filled as the model's edits leave them.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
     std::vector<std::string> sql = {
@@ -64,10 +64,10 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
         "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
         "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE ZEL.MT_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE ZEL.A971 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
+        "CREATE TABLE ZEL.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE ZEL.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
         "NULL)",
-        "CREATE TABLE ZEL.D971 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "CREATE TABLE ZEL.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
         "NULL, deleted_at INTEGER NOT NULL)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
@@ -83,13 +83,13 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
         sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
                       std::to_string(id) + ")");
     for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO ZEL.MT_ROADS VALUES (" + std::to_string(r) + ", " +
+        sql.push_back("INSERT INTO ZEL.RS_ROADS VALUES (" + std::to_string(r) + ", " +
                       std::to_string(r * 100) + ")");
     for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO ZEL.A971 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+        sql.push_back("INSERT INTO ZEL.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
                       std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
     for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO ZEL.D971 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
+        sql.push_back("INSERT INTO ZEL.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
                       std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
     for (const std::string& s : sql)
         ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
@@ -101,7 +101,7 @@ _ZE_Registration roads(int id = kReg) {
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
     ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"MT_ROADS");
+    ZES_wstrcpy(reg.table, u"RS_ROADS");
     ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
     reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION;
     return reg;
@@ -129,7 +129,7 @@ std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name,
                                   DB_LINEAGE_SOURCE);
     if (*rc != 0)
         return rows;
-    std::u16string table = u"ZEL.MT_ROADS", rowid = u"OBJECTID", alias = u"V__971";
+    std::u16string table = u"ZEL.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
     std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
     std::vector<WCHAR*> columns;
     for (auto& n : names)
@@ -151,7 +151,7 @@ std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name,
     sel.layer_table_index = -1;
     _DB_StreamRecord stream{};
     WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"ZEL.MT_ROADS", u"ZEL", 0,
+    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"ZEL.RS_ROADS", u"ZEL", 0,
                                       0, &text, 0, nullptr);
     const std::u16string filter = S(text);
     std::free(text);
@@ -177,9 +177,9 @@ std::set<Row> renamed(const Model::Visible& seen, const std::set<int64_t>& from,
 // What the tables hold, to compare before and after.
 std::vector<std::string> snapshot(vertest::PgAdmin& pg) {
     std::vector<std::string> out;
-    for (const char* q : {"SELECT objectid, val FROM zel.mt_roads ORDER BY 1, 2",
-                          "SELECT objectid, val, zel_state_id FROM zel.a971 ORDER BY 1, 2, 3",
-                          "SELECT zel_deletes_row_id, zel_state_id, deleted_at FROM zel.d971 "
+    for (const char* q : {"SELECT objectid, val FROM zel.rs_roads ORDER BY 1, 2",
+                          "SELECT objectid, val, zel_state_id FROM zel.a961 ORDER BY 1, 2, 3",
+                          "SELECT zel_deletes_row_id, zel_state_id, deleted_at FROM zel.d961 "
                           "ORDER BY 1, 2, 3"})
         for (const std::string& r : pg.rows(q))
             out.push_back(std::string(q).substr(0, 30) + ": " + r);
@@ -235,9 +235,10 @@ struct Cluster {
         dropTables();
     }
     static void dropTables() {
-        insttest::startWithout({"TABLE zel.mt_roads", "TABLE zel.a971", "TABLE zel.d971",
+        insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.a961", "TABLE zel.d961",
                                 "TABLE zel.states", "TABLE zel.state_lineages",
-                                "TABLE zel.versions", "TABLE zel.mvtables_modified"});
+                                "TABLE zel.versions", "TABLE zel.mvtables_modified",
+                                "TABLE zel.a962", "TABLE zel.d962"});
     }
     // Every state left in the tree sees what expected gives it.
     template <typename Expected> void checkEveryState(Expected expected) {
@@ -327,9 +328,9 @@ TEST(StateMaintenance, ATrimFoldsTheRunIntoTheHighStateAndEveryStateLeftSeesWhat
             k.checkEveryState([&](int64_t s) { return renamed(k.model.seen.at(s), gone, t.high); });
             // Nothing of a removed state is left.
             vertest::PgAdmin pg;
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a971 WHERE zel_state_id IN (" + list + ")"),
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a961 WHERE zel_state_id IN (" + list + ")"),
                       "0");
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d971 WHERE zel_state_id IN (" + list +
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d961 WHERE zel_state_id IN (" + list +
                              ") OR deleted_at IN (" + list + ")"),
                       "0");
         }
@@ -375,16 +376,16 @@ TEST(StateMaintenance, MakingAStateTheBaseWritesWhatItSawIntoTheTableAndLaterSta
             for (const auto& [row, v] : k.model.seen.at(t.high))
                 base.push_back(std::to_string(row) + "|" + std::to_string(v.first));
             std::sort(base.begin(), base.end());
-            std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.mt_roads");
+            std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.rs_roads");
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, base);
             k.checkEveryState([&](int64_t s) {
                 return renamed(k.model.seen.at(s == 0 ? t.high : s), lineage, 0);
             });
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a971 WHERE zel_state_id IN (" + list + "," +
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a961 WHERE zel_state_id IN (" + list + "," +
                              std::to_string(t.high) + ")"),
                       "0");
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d971 WHERE deleted_at IN (" + list + "," +
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d961 WHERE deleted_at IN (" + list + "," +
                              std::to_string(t.high) + ") OR zel_state_id IN (" +
                              join(std::vector<int64_t>(lineage.begin(), lineage.end())) +
                              ") AND zel_state_id <> 0"),
@@ -446,7 +447,7 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
             std::vector<std::string> base;
             for (const auto& [row, v] : k.model.seen.at(state))
                 base.push_back(std::to_string(row) + "|" + std::to_string(v.first));
-            std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.mt_roads");
+            std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.rs_roads");
             std::sort(base.begin(), base.end());
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, base);
@@ -459,9 +460,9 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
                       renamed(k.model.seen.at(state), all, 0));
             EXPECT_EQ(rc, 0);
             const std::string list = oradrv::toUtf8(args.list.c_str());
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a971 WHERE zel_state_id IN (" + list + ")"),
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a961 WHERE zel_state_id IN (" + list + ")"),
                       "0");
-            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d971 WHERE deleted_at IN (" + list + ")"),
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d961 WHERE deleted_at IN (" + list + ")"),
                       "0");
         }
 }
@@ -477,12 +478,12 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
         int rc;
     } cases[] = {
         // The last statement, whose commit would have made the rest stand.
-        {"base: the final update of the deletes", "UPDATE ZEL.D971 SET    ZEL_STATE_ID = 0", -51},
-        {"base: the insert of the versions", "INSERT INTO ZEL.MT_ROADS SELECT", -51},
-        {"trim: the final delete of the marks", "DELETE FROM ZEL.D971 WHERE deleted_at", -51},
-        {"trim: the re-dated marks", "UPDATE ZEL.D971 SET deleted_at", -51},
-        {"save: the last delete of the marks", "DELETE FROM ZEL.D971 WHERE DELETED_AT", -51},
-        {"save: the updated rows", "UPDATE ZEL.MT_ROADS b SET", -51},
+        {"base: the final update of the deletes", "UPDATE ZEL.D961 SET    ZEL_STATE_ID = 0", -51},
+        {"base: the insert of the versions", "INSERT INTO ZEL.RS_ROADS SELECT", -51},
+        {"trim: the final delete of the marks", "DELETE FROM ZEL.D961 WHERE deleted_at", -51},
+        {"trim: the re-dated marks", "UPDATE ZEL.D961 SET deleted_at", -51},
+        {"save: the last delete of the marks", "DELETE FROM ZEL.D961 WHERE DELETED_AT", -51},
+        {"save: the updated rows", "UPDATE ZEL.RS_ROADS b SET", -51},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -526,7 +527,7 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     ASSERT_TRUE(k.ready);
     vertest::PgAdmin pg;
     const std::vector<std::string> before = snapshot(pg);
-    const _ZE_Registration other = roads(972);
+    const _ZE_Registration other = roads(962);
     const State high(4, 1, ancestorsOf(4));
     WCHAR* path = nullptr;
     ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -541,7 +542,7 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
               ZE_INVALID_POINTER);
     // A save that another version's state would see twice is refused.
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.VERSIONS VALUES ('V', 'ZEL', 1, 0, 5)"), 0);
-    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 971)"), 0);
+    ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 961)"), 0);
     db_transaction_commit(k.c.get());
     const _ZE_Registration reg = roads();
     SaveArgs args(k.c, 7, true);
