@@ -172,6 +172,13 @@ UPWARD_LEFT=(
     # server keep.
     "dblayer|ZES_queryinfo_clear"
     "server|ZES_queryinfo_clear"
+    # A server-side plug-in's own connection is a client connection over an
+    # in-process memory channel, which the server makes and ends
+    # (server/svr_ssa_client.h).
+    "server|ZES_ssa_connection_create"
+    "server|ZES_connection_get_chanlsys"
+    "server|S_RemoveConnection"
+    "server|S_FreeHandle"
 )
 
 # The checked objects above base/, as floor|target folders (under the build

@@ -3,6 +3,7 @@
 #include "svr_insert.h"
 #include "svr_layer.h"
 #include "svr_sql.h"
+#include "svr_ssa.h"
 
 #include <cmath>
 #include <cstdint>
@@ -136,6 +137,7 @@ void releaseStream(srvr_info* handle, _SV_StreamRecord* stream, bool returnBuffe
     }
     stream->rowBuffer = nullptr;
     stream->rasterBuffer = nullptr;
+    ssa_stream_release(stream);
     sql_stream_release(stream);
     S_edit_free(stream);
     if (stream->dbStream != nullptr) {
@@ -341,6 +343,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
     const int extent = extentUpdate(stream, "stream_close", false);
     if (status == 0)
         status = extent;
+    ssa_stream_release(stream);
     sql_stream_release(stream);
     S_edit_free(stream);
     if (stream->dbStream != nullptr)

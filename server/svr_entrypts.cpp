@@ -29,6 +29,7 @@
 #include "svr_rowlock.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
+#include "svr_ssa.h"
 #include "svr_state.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
@@ -1211,6 +1212,10 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+// Server-side plug-ins of streams (svr_ssa_ops.cpp).
+SV_HANDLES(StreamInvokeSsa, SV_stream_invoke_ssa)
+SV_HANDLES(StreamSetSsaFilter, SV_stream_set_ssa_filter)
+SV_HANDLES(SsaExecute, SV_stream_execute_ssa)
 #undef SV_HANDLES
 
 } // namespace

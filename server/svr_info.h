@@ -91,6 +91,9 @@ struct _SV_StreamRecord {
 
     // ---- The auto-log file's mode (svr_query.cpp: SetLogFile, FetchRow) ----
     LONG autoLogOnly; // 1: the rows go only to the auto-log file, none to the client
+
+    // ---- A server-side plug-in of the stream (svr_ssa.cpp) ----
+    struct SvSsa* ssa; // null until one is named (ssa_stream_release)
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its

@@ -20,6 +20,7 @@
 #include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer.h"
+#include "svr_ssa.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -779,7 +780,10 @@ int flush_buffered_writes(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         return kInvalidParam;
     SvEditStream* e = stream->edit;
     int rc = 0;
-    if (e != nullptr && e->editKind == SV_EDIT_INSERT)
+    if (stream->ssa != nullptr && stream->ssa->active != 0 &&
+        stream->ssa->mode == SV_SSA_MODE_INSERT)
+        rc = execute_buffered_insert_ssa(channel, stream, 1);
+    else if (e != nullptr && e->editKind == SV_EDIT_INSERT)
         rc = execute_buffered_insert_table(channel, stream, 1);
     else if (e != nullptr && e->editKind == SV_EDIT_UPDATE_ROW)
         rc = execute_buffered_update_row(channel, stream, 1);

@@ -19,6 +19,7 @@
 #include "dbutil.h"
 #include "svr_buf.h"
 #include "svr_query.h"
+#include "svr_ssa.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -170,8 +171,19 @@ void lobTextToWire(LONG type, ZE_BLOB_INFO* blob) {
 
 // A query stream that has been defined and can fill buffers.
 bool isDefinedQuery(const _SV_StreamRecord* stream) {
-    return stream != nullptr && stream->query != nullptr && stream->query->queryFlag == 1 &&
+    return stream != nullptr && stream->query != nullptr &&
+           (stream->query->queryFlag == 1 || ssa_produces_rows(stream)) &&
            stream->dbStream != nullptr;
+}
+
+// The next row of a defined query from the database.
+int fetchDatabaseRow(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    int rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
+                                 q->row.masks, &q->rowId);
+    if (rc == 0)
+        rc = query_search_feature_to_row(stream);
+    return rc;
 }
 
 // Returns the stream's row buffers to the connection's pool.
@@ -498,6 +510,34 @@ int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
 // ---- Execution
 // ------------------------------------------------------------------------------------
 
+namespace {
+
+// A stream whose rows a plug-in produces: the plug-in is started, the
+// status answered and the first buffer filled.
+int executePlugin(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    int rc = getReadBuffers(stream);
+    if (rc != 0) {
+        reply(channel, rc);
+        return rc;
+    }
+    SvQueryState* q = stream->query;
+    SB_reset(stream->rowBuffer->row);
+    q->carryRow = 0;
+    q->blobsPending = 0;
+    q->previousOutOfBand = 0;
+    rc = SSA_stream_execute(stream, 0);
+    if (rc != 0 && rc != ZE_FINISHED) {
+        reply(channel, rc);
+        return rc;
+    }
+    q->executed = 1;
+    if (reply(channel, 0) != 0)
+        return ZE_NET_FAILURE;
+    return load_buffer(channel, stream, 1);
+}
+
+} // namespace
+
 int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     // Every road answers the client exactly once.
     if (!isDefinedQuery(stream)) {
@@ -507,6 +547,9 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         return code;
     }
     SvQueryState* q = stream->query;
+    ssa_restart(stream);
+    if (ssa_produces_rows(stream))
+        return executePlugin(channel, stream);
     // The parameters' values follow the command: read before anything can
     // answer. A request read only in part cannot be framed again.
     if (q->params.num_parameters > 0 && ZES_read_parameter_data(channel, &q->params) != 0) {
@@ -689,13 +732,12 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
     q->carryRow = 0;
     int rc = 0;
     ClientWaiting client(channel, b, first != 0);
+    // A plug-in's rows carry their shapes' coordinate references.
+    const bool plugin = ssa_produces_rows(stream) || ssa_filters_rows(stream);
     for (;;) {
         const int waiting = client.flag();
         if (!carry) {
-            rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
-                                     q->row.masks, &q->rowId);
-            if (rc == 0)
-                rc = query_search_feature_to_row(stream);
+            rc = plugin ? ssa_next_row(stream, fetchDatabaseRow) : fetchDatabaseRow(stream);
             if (rc != 0) {
                 SB_set_last_buffer(b);
                 break;
@@ -703,7 +745,9 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
             sql_row_for_client(stream);
         }
         carry = false;
-        rc = SB_put_row(&q->row, waiting, b);
+        rc = plugin ? ssa_put_coordrefs(stream, &q->row, waiting, b) : 0;
+        if (rc == 0)
+            rc = SB_put_row(&q->row, waiting, b);
         if (rc == SB_ROW_HAS_BLOBS) {
             rc = S_put_blobs_in_chunks(stream);
             if (rc == SB_BUFFER_FULL) {
@@ -748,6 +792,9 @@ int next_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     const bool outOfBand = SB_is_out_of_band(b) != 0;
     q->previousOutOfBand = outOfBand ? 1 : 0;
     if (outOfBand) {
+        if ((ssa_produces_rows(stream) || ssa_filters_rows(stream)) &&
+            ssa_write_coordrefs(channel, stream, &q->row) != 0)
+            return ZE_NET_FAILURE;
         int rc = ZES_write_out_of_band_row(channel, &q->row);
         if (rc == SB_ROW_HAS_BLOBS)
             q->blobsPending = 1;
@@ -832,4 +879,25 @@ void sql_stream_release(_SV_StreamRecord* stream) {
     ZES_free(stream->query->keyset);
     std::free(stream->query);
     stream->query = nullptr;
+}
+
+int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs) {
+    int rc = newQueryState(stream);
+    if (rc != 0) {
+        std::free(defs);
+        return rc;
+    }
+    SvQueryState* q = stream->query;
+    q->queryFlag = 0;
+    q->row.num_columns = count;
+    q->row.column_defs = defs;
+    q->row.shape_flags = static_cast<LONG*>(std::calloc(count > 0 ? count : 1, sizeof(LONG)));
+    rc = q->row.shape_flags == nullptr ? static_cast<int>(ZE_OUT_OF_SVMEM) : 0;
+    if (rc == 0)
+        rc = getReadBuffers(stream);
+    if (rc == 0)
+        rc = allocateRow(stream);
+    if (rc != 0)
+        sql_stream_release(stream);
+    return rc;
 }

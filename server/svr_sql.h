@@ -140,3 +140,6 @@ int S_reset_previous_blobs(_SV_StreamRecord* stream);
 void sql_row_for_client(_SV_StreamRecord* stream);
 // Frees the stream's query state (stream_close and stream_free call it).
 void sql_stream_release(_SV_StreamRecord* stream);
+// The stream's rows come from a server-side plug-in: a query state of the
+// plug-in's columns (defs taken), its value slots and its buffers.
+int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs);

@@ -22,11 +22,7 @@ enum { ZE_CONSTRUCT_TABLE_UNITS = 194 };
 // where clause); the construct itself stays the caller's.
 void CH_free_construct(ZE_SQL_CONSTRUCTW* construct);
 
-// A dynamic-bind input description of a query: column type and length.
-struct ZE_INPUT_DESC {
-    LONG zel_type;
-    LONG length;
-};
+// ZE_INPUT_DESC, a dynamic-bind input description, is public (zel_stream.h).
 
 // A query's keyset: keyset id, keyset column, target table and column.
 enum { ZE_KEYSET_COLUMN_UNITS = 32, ZE_KEYSET_TABLE_UNITS = 226, ZE_KEYSET_TARGET_UNITS = 260 };

@@ -9,11 +9,13 @@
 // made at execution, texts for narrow callers in the stream's work area.
 #include <cstring>
 
+#include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
 #include "zelshapeapi.h"
+#include "zelshapewire.h"
 #include "zelstream_int.h"
 #include "zelwstr.h"
 
@@ -314,6 +316,42 @@ int S_set_fetch_by_reference_columns(ZE_STREAM s) {
     return 0;
 }
 
+namespace {
+
+// The rows of a server-side plug-in carry, before each row, every shape
+// column's reference flags and, when they say so, the reference: in the
+// buffer, or on the channel before a row that comes outside a buffer.
+int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
+    if ((s->operation != STREAM_SSA_OPERATION && !s->ssa_filter_set) || s->coordrefs == nullptr)
+        return 0;
+    ZES_CHANNEL* ch = s->connection->channel;
+    for (SHORT c = 0; c < s->row.num_columns; ++c) {
+        if (s->row.column_defs[c].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        if (s->coordrefs[c] == nullptr && SgCoordRefCreate(&s->coordrefs[c]) != 0)
+            return ZE_OUT_OF_CLMEM;
+        LONG flags = 0;
+        int rc = 0;
+        if (SB_is_out_of_band(b)) {
+            rc = CH_read_long(ch, &flags) != 0 ? static_cast<int>(ZE_NET_FAILURE) : 0;
+            if (rc == 0 && (static_cast<ULONG>(flags) & 0x10000000u) != 0)
+                rc = CH_read_coordref(ch, s->coordrefs[c]) != 0 ? static_cast<int>(ZE_NET_FAILURE)
+                                                                : 0;
+        } else {
+            rc = SB_get_coordref(&flags, s->coordrefs[c], b);
+            if (rc != 0 && rc != ZE_INTERNAL_NOMEM)
+                rc = ZE_NET_FAILURE;
+        }
+        if (rc == 0 && (static_cast<ULONG>(flags) & 0x10000000u) != 0)
+            rc = ZES_rebuild_transmitted_coordsys(s->coordrefs[c]);
+        if (rc != 0)
+            return ZES_client_code(rc);
+    }
+    return 0;
+}
+
+} // namespace
+
 int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
     ZES_CHANNEL* ch = s->connection->channel;
     *row_rc = 0;
@@ -325,7 +363,12 @@ int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
     if (rc == 0 && SB_is_empty(b) && !SB_is_out_of_band(b))
         rc = ZE_FINISHED;
     if (rc == 0 && SB_is_out_of_band(b)) {
-        int r = ZES_read_out_of_band_row(ch, &s->row, 1);
+        int r = zfSsaCoordrefs(s, b);
+        if (r != 0) {
+            *row_rc = r;
+            return rc;
+        }
+        r = ZES_read_out_of_band_row(ch, &s->row, 1);
         if (r != 0 && r != ZE_INTERNAL_NOMEM)
             r = ZE_NET_FAILURE;
         *row_rc = ZES_client_code(r);
@@ -365,7 +408,9 @@ int S_fetch_row(ZE_STREAM s) {
         if (rc == 0)
             SB_reset(b);
     } else {
-        rc = SB_get_row(b, &s->row);
+        rc = zfSsaCoordrefs(s, b);
+        if (rc == 0)
+            rc = SB_get_row(b, &s->row);
         if (rc != 0 && rc != ZE_INTERNAL_NOMEM)
             rc = ZE_NET_FAILURE;
         rc = ZES_client_code(rc);

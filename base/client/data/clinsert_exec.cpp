@@ -411,8 +411,9 @@ int S_execute_edit(ZE_STREAM s) {
         return S_execute_insert_update(s, ZEL_CMD_ExecuteUpdateTable);
     case STREAM_DELETE_TABLE:
         return S_execute_delete_table(s);
+    case STREAM_SSA_OPERATION:
+        return S_execute_ssa_operation(s);
     default:
-        // Server-side plug-ins are not on this road.
         return ZE_SERVER_NOT_SUPPORTED;
     }
 }

@@ -37,6 +37,9 @@ int ZES_stream_init_insert_update(ZE_STREAM stream, ULONG kind);
 
 // ZE_stream_execute of an edit stream: the server's answer.
 int S_execute_edit(ZE_STREAM stream);
+// A plug-in stream's execution: the rows the plug-in makes asked for
+// (SsaExecute), or the current row handed to it (clssa.cpp).
+int S_execute_ssa_operation(ZE_STREAM stream);
 int S_execute_insert_update(ZE_STREAM stream, LONG opcode);
 // ExecuteDeleteTable with the stream's bind parameters: the server's answer
 // (-1002 when no row was deleted).

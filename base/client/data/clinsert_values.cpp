@@ -156,7 +156,9 @@ int svSetColumn(ZE_STREAM s, SHORT column, LONG zel_type, const void* value) {
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
-    if ((rc = svRowChecks(s, svEditKind(s))) != 0)
+    // The rows of an edit stream, or those a server-side plug-in takes.
+    const bool kind = svEditKind(s) || (s->operation == STREAM_SSA_OPERATION && !s->ssa_fetch);
+    if ((rc = svRowChecks(s, kind)) != 0)
         return ZES_stream_return(s, rc, 1);
     if (column < 1 || column > s->row.num_columns)
         return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);

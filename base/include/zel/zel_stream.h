@@ -103,6 +103,13 @@ typedef struct ZE_STREAM_SPEC {
     LONG raster_buffer_size;
 } ZE_STREAM_SPEC;
 
+// A dynamic-bind input description (of a query's parameters, of a
+// server-side plug-in's input values): column type and length.
+typedef struct ZE_INPUT_DESC {
+    LONG zel_type;
+    LONG length;
+} ZE_INPUT_DESC;
+
 // The entries, from their lists.
 #include "zel_declare_begin.h"
 

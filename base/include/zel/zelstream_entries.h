@@ -129,4 +129,10 @@ ZEL_TRACED_ENTRY(void, ZE_clob_freeW, ZE_clob_freeW_API, "ZE_clob_free", (ZE_CLO
 ZEL_API_ENTRY(void, ZE_clob_free, (ZE_CLOB_INFOA* clob), (clob))
 ZEL_TRACED_ENTRY(void, ZE_nclob_free, ZE_nclob_free_API, "ZE_nclob_free", (ZE_NCLOB_INFO* nclob), (nclob), (ZT(nclob_info, "nclob", nclob, "A/")))
 
+// Server-side plug-ins
+ZEL_TRACED_ENTRY(int, ZE_stream_invoke_ssaW, ZE_stream_invoke_ssaW_API, "ZE_stream_invoke_ssa", (ZE_STREAM stream, BOOL fetch_stream, SHORT num_inputs, const ZE_INPUT_DESC* input_desc, void** data, const WCHAR* ssaName), (stream, fetch_stream, num_inputs, input_desc, data, ssaName), (ZT(stream, "stream", stream, "A/"), ZT(bool, "fetch_stream", &fetch_stream, "V/"), ZT(short, "num_inputs", &num_inputs, "V/"), ZT_OPAQUE("ZE_INPUT_DESC", "input_desc", input_desc, "V/"), ZT_OPAQUE("void*", "data", data, "V/"), ZT(string, "ssaName", ssaName, "V/")))
+ZEL_API_ENTRY(int, ZE_stream_invoke_ssa, (ZE_STREAM stream, BOOL fetch_stream, SHORT num_inputs, const ZE_INPUT_DESC* input_desc, void** data, const CHAR* ssaName), (stream, fetch_stream, num_inputs, input_desc, data, ssaName))
+ZEL_TRACED_ENTRY(int, ZE_stream_set_ssa_filterW, ZE_stream_set_ssa_filterW_API, "ZE_stream_set_ssa_filter", (ZE_STREAM stream, const WCHAR* ssaName, const WCHAR* init_string), (stream, ssaName, init_string), (ZT(stream, "stream", stream, "A/"), ZT(string, "ssaName", ssaName, "V/"), ZT(string, "init_string", init_string, "V/")))
+ZEL_API_ENTRY(int, ZE_stream_set_ssa_filter, (ZE_STREAM stream, const CHAR* ssaName, const CHAR* init_string), (stream, ssaName, init_string))
+
 // clang-format on

@@ -1,0 +1,315 @@
+// Server-side plug-ins of streams from the client through the listener and
+// the server: rows a plug-in makes from input values, rows it takes from an
+// inserting stream, a query's rows it filters (checked against the plain
+// query's rows filtered here), and the refusals of a missing library, a
+// missing entry point and a failing initialisation. The plug-ins are the
+// test plug-ins built beside this program (tests/ssa/zelssatest.cpp), found
+// in the ssa directory of the listener's engine home.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zelconninfo.h"
+#include "zelstreamapi.h"
+#include "zelwire.h"
+
+namespace clssa {
+
+std::string narrow(const WCHAR* w) {
+    std::string out;
+    for (; w != nullptr && *w != 0; ++w)
+        out += static_cast<char>(*w);
+    return out;
+}
+
+std::string narrow(const CHAR* c) {
+    return c != nullptr ? std::string(c) : std::string();
+}
+
+class ClSsa : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const std::string dir = listener_->home() + "/ssa";
+        ASSERT_EQ(symlink(TARNEX_SSA_DIR, dir.c_str()), 0);
+        run(u"DROP TABLE IF EXISTS ssa_rows");
+        ASSERT_EQ(run(u"CREATE TABLE ssa_rows (id INTEGER, name VARCHAR(20))"), 0);
+        ASSERT_EQ(run(u"INSERT INTO ssa_rows SELECT g, 'n' || g FROM generate_series(1, 60) g"), 0);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            run(u"DROP TABLE IF EXISTS ssa_rows");
+        ClStreamFixture::TearDown();
+    }
+
+    // The rows of an executed stream as "id|name" lines (and "|half" when
+    // it has three columns); NULL as "-".
+    std::vector<std::string> fetchAll(ZE_STREAM s) {
+        std::vector<std::string> out;
+        SHORT n = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            WCHAR name[64] = {0};
+            std::string line;
+            line += ZE_stream_get_integer(s, 1, &id) == 0 ? std::to_string(id) : "-";
+            line += "|";
+            line += ZE_stream_get_stringW(s, 2, name) == 0 ? narrow(name) : "-";
+            if (n == 3) {
+                LFLOAT half = 0;
+                EXPECT_EQ(ZE_stream_get_double(s, 3, &half), 0);
+                line += "|" + std::to_string(half);
+            }
+            out.push_back(line);
+            if (out.size() > 10000)
+                break;
+        }
+        EXPECT_EQ(rc, -4);
+        return out;
+    }
+
+    // The stream's error as the server kept it: code, database code, texts.
+    std::string streamError(ZE_STREAM s) {
+        ZE_ERRORW e{};
+        ZE_stream_get_ext_errorW(s, &e);
+        return std::to_string(e.zel_error) + "|" + std::to_string(e.ext_error) + "|" +
+               narrow(e.err_msg1) + "|" + narrow(e.err_msg2);
+    }
+
+    ZE_STREAM query(const char16_t* sql = u"SELECT id, name FROM ssa_rows ORDER BY id") {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
+        return s;
+    }
+};
+
+// The plug-in makes the rows from its inputs; its columns come from it. The
+// name given with a directory and the ".dll" extension loads the same
+// library.
+TEST_F(ClSsa, PluginProducesRowsFromInputs) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    LONG function = 1, count = 9;
+    const char16_t prefix[] = u"row";
+    ZE_INPUT_DESC desc[3] = {{ZE_INT32_TYPE, 0}, {ZE_INT32_TYPE, 0}, {ZE_STRING_TYPE, 3}};
+    void* data[3] = {&function, &count, const_cast<char16_t*>(prefix)};
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 3, desc, data, u"C:\\plugins/lib\\zelssatest.DLL"), 0)
+        << streamError(s);
+    SHORT n = 0;
+    ASSERT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+    ASSERT_EQ(n, 3);
+    ZE_COLUMN_DEFW d{};
+    ASSERT_EQ(ZE_stream_describe_columnW(s, 2, &d), 0);
+    EXPECT_EQ(narrow(d.column_name), "NAME");
+    EXPECT_EQ(d.zel_type, ZE_STRING_TYPE);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+    std::vector<std::string> expected;
+    for (LONG i = 1; i <= count; ++i)
+        expected.push_back(std::to_string(i) + "|" +
+                           (i % 4 == 0 ? "-" : "row" + std::to_string(i)) + "|" +
+                           std::to_string(i / 2.0));
+    EXPECT_EQ(fetchAll(s), expected);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Many rows cross several row buffers; the narrow entry widens the text.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    count = 700;
+    const CHAR narrowPrefix[] = "p";
+    desc[2] = {ZE_STRING_TYPE, 1};
+    data[2] = const_cast<CHAR*>(narrowPrefix);
+    ASSERT_EQ(ZE_stream_invoke_ssa(s, TRUE, 3, desc, data, "zelssatest"), 0) << streamError(s);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    const std::vector<std::string> rows = fetchAll(s);
+    ASSERT_EQ(rows.size(), 700u);
+    EXPECT_EQ(rows[699], "700|-|350.000000");
+    EXPECT_EQ(rows[698], "699|p699|349.500000");
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A filter passes exactly the rows its rule allows: the plain query's rows
+// filtered here by the same rule.
+TEST_F(ClSsa, FilterPassesTheRowsItsRuleAllows) {
+    ZE_STREAM plain = query();
+    ASSERT_EQ(ZE_stream_execute(plain), 0);
+    const std::vector<std::string> all = fetchAll(plain);
+    ASSERT_EQ(all.size(), 60u);
+    ZE_stream_free(plain);
+    struct Case {
+        const char16_t* rule;
+        std::vector<std::string> (*expect)(const std::vector<std::string>&);
+    };
+    const Case cases[] = {
+        {u"all", [](const std::vector<std::string>& v) { return v; }},
+        {u"mod 7",
+         [](const std::vector<std::string>& v) {
+             std::vector<std::string> out;
+             for (const std::string& r : v)
+                 if (std::stol(r) % 7 == 0)
+                     out.push_back(r);
+             return out;
+         }},
+        {u"twice",
+         [](const std::vector<std::string>& v) {
+             std::vector<std::string> out;
+             for (const std::string& r : v) {
+                 out.push_back(r);
+                 out.push_back(r);
+             }
+             return out;
+         }},
+        {u"tail",
+         [](const std::vector<std::string>& v) {
+             std::vector<std::string> out = v;
+             // The added row keeps the last row's other values.
+             out.push_back("-1|" + v.back().substr(v.back().find('|') + 1));
+             return out;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.rule));
+        ZE_STREAM s = query();
+        ASSERT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssatest", c.rule), 0) << streamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+        EXPECT_EQ(fetchAll(s), c.expect(all));
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+}
+
+// The rows inserted into a stream of an inserting plug-in reach it, one at a
+// time or in row buffers.
+TEST_F(ClSsa, InsertingPluginTakesTheRows) {
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "one at a time");
+        char tmpl[] = "/tmp/clssa.XXXXXX";
+        const int fd = mkstemp(tmpl);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const std::u16string path = zelclient::wide(tmpl);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = 2;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
+                                 {ZE_STRING_TYPE, static_cast<LONG>(path.size())}};
+        void* data[2] = {&function, const_cast<char16_t*>(path.c_str())};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, FALSE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        std::string expected;
+        for (LONG id = 1; id <= 40; ++id) {
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            const std::u16string name = u"v" + zelclient::wide(std::to_string(id * 3));
+            ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+            expected += std::to_string(id) + "|v" + std::to_string(id * 3) + "\n";
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0) << streamError(s);
+        }
+        // Freeing the stream ends the plug-in, which closes its file.
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::ifstream in(tmpl);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), expected);
+        unlink(tmpl);
+    }
+}
+
+// A missing library, a library without one of the entry points, a name that
+// is no library name and a failing initialisation are refused with their
+// codes and texts; the stream stays usable.
+TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
+    struct Case {
+        const char16_t* name;
+        LONG function;
+        int code;
+        const char* text; // what the stream's error holds
+    };
+    const Case cases[] = {
+        {u"zelssamissing", 1, -183, "libzelssamissing.so"},
+        {u"zelssanofetch", 1, -183, "Error loading SSA_fetch function in zelssanofetch"},
+        {u"..", 1, -183, "The plug-in name is empty."},
+        {u"zelssatest", 3, -188,
+         "-188|-77|Error while calling SSA_init() function in zelssatest.|the test plug-in was "
+         "told to fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = c.function, count = 2;
+        const char16_t prefix[] = u"x";
+        ZE_INPUT_DESC desc[3] = {{ZE_INT32_TYPE, 0}, {ZE_INT32_TYPE, 0}, {ZE_STRING_TYPE, 1}};
+        void* data[3] = {&function, &count, const_cast<char16_t*>(prefix)};
+        EXPECT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 3, desc, data, c.name), c.code);
+        EXPECT_NE(streamError(s).find(c.text), std::string::npos) << streamError(s);
+        // The same stream runs a query afterwards.
+        ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id, name FROM ssa_rows WHERE id < 4"), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"1|n1", "2|n2", "3|n3"}));
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    // A filter that fails its initialisation, or one on a stream without a
+    // query, leaves the query unfiltered.
+    ZE_STREAM s = query(u"SELECT id, name FROM ssa_rows WHERE id < 3 ORDER BY id");
+    EXPECT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssatest", u"fail"), -188);
+    EXPECT_NE(streamError(s).find("the filter rule says fail"), std::string::npos);
+    EXPECT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssamissing", u"all"), -183);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"1|n1", "2|n2"}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // A plug-in that fails while it filters ends the stream's rows with
+    // -188; the connection goes on.
+    s = query();
+    ASSERT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssatest", u"exec-fail"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    int rows = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0)
+        ++rows;
+    EXPECT_EQ(rc, -188);
+    EXPECT_LT(rows, 3);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = query(u"SELECT id, name FROM ssa_rows WHERE id = 5");
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"5|n5"}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// The client's own refusals: nothing goes to the server.
+TEST_F(ClSsa, ClientRefusesBadInputs) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    LONG v = 1;
+    void* data[1] = {&v};
+    ZE_INPUT_DESC clob[1] = {{ZE_CLOB_TYPE, 0}};
+    EXPECT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, clob, data, u"zelssatest"), -66);
+    ZE_INPUT_DESC zero[1] = {{0, 0}};
+    EXPECT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, zero, data, u"zelssatest"), -66);
+    void* none[1] = {nullptr};
+    ZE_INPUT_DESC one[1] = {{ZE_INT32_TYPE, 0}};
+    EXPECT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, one, none, u"zelssatest"), -65);
+    EXPECT_EQ(ZE_stream_invoke_ssaW(s, TRUE, -1, one, data, u"zelssatest"), -66);
+    EXPECT_EQ(ZE_stream_set_ssa_filterW(s, u"", u"all"), -66);
+    // A filter needs a defined query.
+    EXPECT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssatest", u"all"), -52);
+    // The stream still works.
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id, name FROM ssa_rows WHERE id = 1"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"1|n1"}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+} // namespace clssa

@@ -1,0 +1,247 @@
+// A server-side plug-in for the plug-in tests. Its first input says what it
+// does:
+//   INT32 1, INT32 n, STRING prefix: produces n rows (ID 1..n, NAME prefix
+//     and the id, NULL for every fourth row, HALF the id halved);
+//   INT32 2, STRING path: takes the rows inserted into the stream (ID, NAME)
+//     and writes each as a line "id|name" to the file at path;
+//   INT32 3: fails its initialisation.
+// As a filter of a query (one STRING input, the rule) it keeps the rows
+// whose first column, an integer, the rule allows: "mod N" keeps the
+// multiples of N, "twice" yields every row two times, "tail" adds one row
+// with the id -1 after the last, "fail" fails the initialisation and
+// "exec-fail" fails on the third row.
+// Built without "SSA_fetch" (ZELSSA_WITHOUT_FETCH) it lacks an entry point.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "svr_ssa_plugin.h"
+#include "zelwire.h"
+
+#define ZELSSA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+enum { kFinished = -4, kRefused = -77, kExecFailed = -78 };
+
+std::string lastError;
+
+struct Plugin {
+    int function = 0; // 1 produce, 2 take, 0 filter
+    LONG count = 0;
+    LONG next = 1;
+    std::u16string prefix;
+    FILE* out = nullptr;
+    // The filter's rule and walk.
+    LONG modulus = 1;
+    int repeat = 1;
+    bool tail = false;
+    bool failOnThird = false;
+    int pending = 0;
+    bool tailDue = false;
+    LONG seen = 0;
+};
+
+int refuse(int code, const char* text) {
+    lastError = text;
+    return code;
+}
+
+[[maybe_unused]] std::u16string number(LONG v) {
+    std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+void column(ZE_COLUMN_DEFW* d, const char16_t* name, LONG type, LONG size) {
+    std::memset(d, 0, sizeof *d);
+    for (size_t i = 0; name[i] != 0 && i + 1 < ZE_MAX_COLUMN_LEN; ++i)
+        d->column_name[i] = name[i];
+    d->zel_type = type;
+    d->size = size;
+    d->nulls_allowed = 1;
+}
+
+bool integerValue(LONG type, const void* v, LONG* out) {
+    if (type == ZE_INT16_TYPE)
+        *out = *static_cast<const SHORT*>(v);
+    else if (type == ZE_INT32_TYPE)
+        *out = *static_cast<const LONG*>(v);
+    else
+        return false;
+    return true;
+}
+
+LONG columnZeroType = 0;
+
+} // namespace
+
+ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
+                           const ZE_INPUT_DESC* input_desc, void** inputs, SHORT num_columns,
+                           const ZE_COLUMN_DEFW* columns, const SSA_STREAM_SETTINGS* settings,
+                           SgCoordRefRec*) {
+    *handle = nullptr;
+    if (settings == nullptr)
+        return refuse(kRefused, "no stream settings");
+    auto* p = new Plugin;
+    auto fail = [&](int code, const char* text) {
+        delete p;
+        return refuse(code, text);
+    };
+    if (num_columns > 0) {
+        // A filter of the query's rows.
+        if (num_inputs != 1 || input_desc[0].zel_type != ZE_STRING_TYPE)
+            return fail(kRefused, "a filter takes one rule text");
+        columnZeroType = columns[0].zel_type;
+        if (columnZeroType != ZE_INT16_TYPE && columnZeroType != ZE_INT32_TYPE)
+            return fail(kRefused, "the first column is not an integer");
+        std::string rule;
+        for (const WCHAR* w = static_cast<const WCHAR*>(inputs[0]); *w != 0; ++w)
+            rule += static_cast<char>(*w);
+        if (rule.compare(0, 4, "mod ") == 0)
+            p->modulus = std::atol(rule.c_str() + 4);
+        else if (rule == "twice")
+            p->repeat = 2;
+        else if (rule == "tail")
+            p->tail = true;
+        else if (rule == "exec-fail")
+            p->failOnThird = true;
+        else if (rule == "fail")
+            return fail(kRefused, "the filter rule says fail");
+        else if (rule != "all")
+            return fail(kRefused, "unknown filter rule");
+        if (p->modulus <= 0)
+            return fail(kRefused, "the modulus is not positive");
+        *handle = p;
+        return 0;
+    }
+    if (num_inputs < 1 || input_desc[0].zel_type != ZE_INT32_TYPE)
+        return fail(kRefused, "the first input is not the function");
+    p->function = *static_cast<const LONG*>(inputs[0]);
+    if (p->function == 1) {
+        if (num_inputs != 3 || input_desc[1].zel_type != ZE_INT32_TYPE ||
+            (input_desc[2].zel_type != ZE_STRING_TYPE && input_desc[2].zel_type != ZE_NSTRING_TYPE))
+            return fail(kRefused, "produce takes a count and a prefix");
+        p->count = *static_cast<const LONG*>(inputs[1]);
+        p->prefix = static_cast<const char16_t*>(inputs[2]);
+    } else if (p->function == 2) {
+        if (num_inputs != 2 || input_desc[1].zel_type != ZE_STRING_TYPE)
+            return fail(kRefused, "take needs a file");
+        std::string path;
+        for (const WCHAR* w = static_cast<const WCHAR*>(inputs[1]); *w != 0; ++w)
+            path += static_cast<char>(*w);
+        p->out = std::fopen(path.c_str(), "w");
+        if (p->out == nullptr)
+            return fail(kRefused, "the file cannot be written");
+    } else {
+        return fail(kRefused, "the test plug-in was told to fail");
+    }
+    *handle = p;
+    return 0;
+}
+
+ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
+                               ZE_COLUMN_DEFW** columns) {
+    auto* p = static_cast<Plugin*>(handle);
+    const SHORT n = p->function == 1 ? 3 : 2;
+    auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
+    if (d == nullptr)
+        return refuse(-12, "no memory");
+    column(&d[0], u"ID", ZE_INT32_TYPE, 10);
+    column(&d[1], u"NAME", ZE_STRING_TYPE, 40);
+    if (n == 3)
+        column(&d[2], u"HALF", ZE_FLOAT64_TYPE, 15);
+    *num_columns = n;
+    *columns = d;
+    return 0;
+}
+
+ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord*, void** values, SHORT* indicators,
+                           LONG flag) {
+    auto* p = static_cast<Plugin*>(handle);
+    if (p->function == 1) {
+        p->next = 1; // every execution starts over
+        return 0;
+    }
+    if (p->function == 2) {
+        if (flag == 1)
+            return kFinished;
+        std::string name;
+        if (indicators[1] == 2)
+            for (const WCHAR* w = static_cast<const WCHAR*>(values[1]); *w != 0; ++w)
+                name += static_cast<char>(*w);
+        else
+            name = "(null)";
+        std::fprintf(p->out, "%d|%s\n",
+                     indicators[0] == 2 ? static_cast<int>(*static_cast<LONG*>(values[0])) : -1,
+                     name.c_str());
+        std::fflush(p->out);
+        return kFinished;
+    }
+    if (flag == 1) {
+        p->tailDue = p->tail;
+        return p->tailDue ? 0 : kFinished;
+    }
+    if (p->failOnThird && ++p->seen == 3)
+        return refuse(kExecFailed, "the third row is refused");
+    LONG id = 0;
+    if (indicators[0] != 2 || !integerValue(columnZeroType, values[0], &id) || id % p->modulus != 0)
+        return kFinished;
+    p->pending = p->repeat;
+    return 0;
+}
+
+#ifndef ZELSSA_WITHOUT_FETCH
+ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHORT* indicators) {
+    auto* p = static_cast<Plugin*>(handle);
+    if (p->function == 1) {
+        if (p->next > p->count)
+            return kFinished;
+        const LONG id = p->next++;
+        *static_cast<LONG*>(values[0]) = id;
+        indicators[0] = 2;
+        if (id % 4 == 0) {
+            indicators[1] = 1;
+        } else {
+            const std::u16string name = p->prefix + number(id);
+            std::memcpy(values[1], name.c_str(), (name.size() + 1) * sizeof(char16_t));
+            indicators[1] = 2;
+        }
+        *static_cast<LFLOAT*>(values[2]) = id / 2.0;
+        indicators[2] = 2;
+        return 0;
+    }
+    if (p->function == 2)
+        return kFinished;
+    if (p->tailDue) {
+        p->tailDue = false;
+        if (columnZeroType == ZE_INT16_TYPE)
+            *static_cast<SHORT*>(values[0]) = -1;
+        else
+            *static_cast<LONG*>(values[0]) = -1;
+        indicators[0] = 2;
+        return 0;
+    }
+    if (p->pending <= 0)
+        return kFinished;
+    --p->pending;
+    return 0;
+}
+#endif
+
+ZELSSA_EXPORT int SSA_close(void* handle, _ZE_ClientRecord*) {
+    auto* p = static_cast<Plugin*>(handle);
+    if (p != nullptr && p->out != nullptr)
+        std::fclose(p->out);
+    delete p;
+    return 0;
+}
+
+ZELSSA_EXPORT int SSA_free_description(SHORT, ZE_COLUMN_DEFW* columns) {
+    std::free(columns);
+    return 0;
+}
+
+ZELSSA_EXPORT void SSA_get_last_error(char* text) {
+    std::snprintf(text, SSA_LAST_ERROR_BYTES, "%s", lastError.c_str());
+}
