@@ -8,16 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbspat_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -141,6 +145,69 @@ bool isBlankText(const WCHAR* s) {
     return true;
 }
 
+// The versioned entry of a construct's table, or -1.
+int32_t versionedEntry(_DB_StreamRecord* stream, const _DB_StateSelect* state, const WCHAR* name) {
+    if (!db_state_select_is_versioned(state))
+        return -1;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    const std::u16string bare = lookupName(name);
+    if (DB_table_parse_name(stream->conn, bare.c_str(), nullptr, owner, table) != 0)
+        return -1;
+    return db_state_select_entry_of(stream->conn, state, owner, table);
+}
+
+// The state-select subqueries of the construct's versioned tables, by
+// table (empty for a table that is not versioned): 0 or the failure.
+int versionSources(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                   const _DB_StateSelect* state, std::vector<std::u16string>* out) {
+    out->assign(static_cast<size_t>(construct->num_tables), std::u16string());
+    if (!db_state_select_is_versioned(state))
+        return 0;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        const int32_t entry = versionedEntry(stream, state, construct->tables[i]);
+        if (entry < 0)
+            continue;
+        // The lineage texts with bind names for the query's one table, or
+        // for the layer's.
+        bool lineages = construct->num_tables == 1;
+        if (!lineages && stream->layer != nullptr) {
+            WCHAR owner[DB_OWNER_UNITS] = {0};
+            WCHAR table[DB_TABLE_UNITS] = {0};
+            DB_table_parse_name(stream->conn, lookupName(construct->tables[i]).c_str(), nullptr,
+                                owner, table);
+            lineages = ZES_wstrcasecmp(owner, stream->layer->owner) == 0 &&
+                       ZES_wstrcasecmp(table, stream->layer->table) == 0;
+        }
+        WCHAR* text = nullptr;
+        const int rc = S_make_version_table_source(stream, state, entry, lineages, nullptr, &text);
+        if (rc == 0)
+            (*out)[static_cast<size_t>(i)] = text != nullptr ? text : u"";
+        std::free(text);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+// A client's text with its references to versioned tables naming their
+// subqueries' aliases (the text as it is when nothing is versioned).
+int versionedText(_DB_StreamRecord* stream, const _DB_StateSelect* state, const WCHAR* text,
+                  std::u16string* out) {
+    *out = text != nullptr ? text : u"";
+    if (!db_state_select_is_versioned(state) || out->empty())
+        return 0;
+    WCHAR* copy = static_cast<WCHAR*>(std::malloc((out->size() + 1) * sizeof(WCHAR)));
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(copy, out->c_str(), (out->size() + 1) * sizeof(WCHAR));
+    const int rc = db_parse_user_clause(stream->conn, &copy, state, stream->conn->session_user);
+    if (rc == 0)
+        *out = copy;
+    std::free(copy);
+    return rc;
+}
+
 enum {
     DB_ROWLOCK_LOCK_ON_FETCH = 0x01,
     DB_ROWLOCK_UNLOCK_ON_FETCH = 0x08,
@@ -233,7 +300,7 @@ int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, con
 }
 
 int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
-                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect*,
+                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
                             int* shape_selected, int, WCHAR*, long, WCHAR*, WCHAR*, WCHAR*, int,
                             const _ZE_LayerRecord*, const _ZE_LogFile*) {
     if (stream == nullptr || stream->select_text == nullptr || construct == nullptr)
@@ -268,10 +335,18 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
             (table[0] == 0 || lockedTableNamed(stream, owner, table)))
             rowid_present = true;
         if (construct->num_tables > 1 || table[0] != 0) {
-            w << column << ", ";
+            // A versioned table's columns are its subquery's.
+            std::u16string named;
+            const int rc = versionedText(stream, state, column, &named);
+            if (rc != 0)
+                return rc;
+            w << named.c_str() << ", ";
         } else {
             const std::u16string first = lookupName(construct->tables[0]);
-            const std::u16string alias = tableAlias(construct->tables[0]);
+            std::u16string alias = tableAlias(construct->tables[0]);
+            const int32_t entry = versionedEntry(stream, state, construct->tables[0]);
+            if (entry >= 0)
+                alias = state->tables[entry].alias;
             const int rc =
                 S_compare_column_to_zel_names(conn, first.c_str(), column, 0, alias.c_str(), &b);
             if (rc != 0)
@@ -291,11 +366,19 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
 // ---- From and where ----------------------------------------------------------------------
 
 int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                       const _DB_StateSelect*, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text, long) {
+                       const _DB_StateSelect* state, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text,
+                       long) {
     if (stream == nullptr || construct == nullptr || from_text == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
+    // A versioned table is read through its state-select subquery.
+    std::vector<std::u16string> sources;
+    const int vrc = versionSources(stream, construct, state, &sources);
+    if (vrc != 0)
+        return vrc;
     size_t units = FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE;
+    for (const std::u16string& v : sources)
+        units += v.size() + 2;
     if (stream->keyset != nullptr && stream->keyset_id > 0)
         units += FROM_KEYSET;
     SQLStringBuilder b;
@@ -312,6 +395,11 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
     for (LONG i = 0; i < construct->num_tables && w.rc == 0; ++i) {
         WCHAR owner[DB_OWNER_UNITS] = {0};
         WCHAR table[DB_TABLE_UNITS] = {0};
+        const std::u16string& source = sources[static_cast<size_t>(i)];
+        if (!source.empty()) {
+            w << " " << source.c_str() << ",";
+            continue;
+        }
         DB_table_parse_name(conn, construct->tables[i], nullptr, owner, table);
         w << " " << owner << "." << table << ",";
     }
@@ -330,10 +418,15 @@ int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW*
 }
 
 int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                        const _DB_StateSelect*, _ZE_LogFile*, int row_lock_filter) {
+                        const _DB_StateSelect* state, _ZE_LogFile*, int row_lock_filter) {
     if (stream == nullptr || construct == nullptr || stream->where_text == nullptr)
         return ZE_INVALID_POINTER;
-    const WCHAR* where = clientWhere(construct->where);
+    // A versioned query's condition names the subqueries' aliases.
+    std::u16string named;
+    int vrc = versionedText(stream, state, clientWhere(construct->where), &named);
+    if (vrc != 0)
+        return vrc;
+    const WCHAR* where = named.c_str();
     const int params = stream->queryinfo != nullptr ? stream->queryinfo->num_parameters : 0;
     size_t units = WHERE_EMPTY;
     if (!isBlankText(where))
@@ -467,7 +560,23 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
     size_t from_units =
         FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
-    const WCHAR* where = clientWhere(construct->where);
+    // A versioned query: its tables' subqueries, and the client's texts
+    // naming their aliases.
+    const bool versioned = db_state_select_is_versioned(state);
+    std::u16string namedWhere, namedBy;
+    if (versioned) {
+        std::vector<std::u16string> sources;
+        rc = versionSources(stream, construct, state, &sources);
+        if (rc == 0)
+            rc = versionedText(stream, state, clientWhere(construct->where), &namedWhere);
+        if (rc == 0)
+            rc = versionedText(stream, state, q->by_clause, &namedBy);
+        if (rc != 0)
+            return rc;
+        for (const std::u16string& v : sources)
+            from_units += v.size() + 2;
+    }
+    const WCHAR* where = versioned ? namedWhere.c_str() : clientWhere(construct->where);
     // The rows a query returns by their lock state: wanted unless the mask
     // asks for all of them or for none.
     const int lock_bits = stream->rowlock_mask & DB_ROWLOCK_RETURN_ANY;
@@ -497,7 +606,7 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (rc != 0)
         return rc;
 
-    const WCHAR* by = q->by_clause;
+    const WCHAR* by = versioned ? namedBy.c_str() : q->by_clause;
     const bool has_by = !isBlankText(by);
     const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
                          wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0);
@@ -515,8 +624,16 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     }
     // The whole statement is one fragment too: a name or text that shifted
     // the quotes or parentheses of what follows it is caught here. (The
-    // statements built here carry no hints or comments of their own.)
-    if (db_check_user_clause(text) != 0) {
+    // statements built here carry no hints or comments of their own; the
+    // subqueries of versioned tables do, and are ours: the client's texts
+    // around them are checked without them.)
+    std::u16string checked;
+    if (versioned) {
+        checked = std::u16string(stream->select_text) + u" " + stream->where_text;
+        if (has_by)
+            checked += std::u16string(u" ") + by;
+    }
+    if (db_check_user_clause(versioned ? checked.c_str() : text) != 0) {
         std::free(text);
         return DB_SQL_SYNTAX;
     }

@@ -1,0 +1,399 @@
+// Versioned reads of a layer through the query stream's own calls: the
+// census streets in a layer whose business table is multiversioned (its
+// versions in A<n>, its deletes in D<n>), read in every state of the test
+// tree with the standard filters and, for pairs of states, with difference
+// filters, by DB_stream_init_query_layer, DB_stream_execute_query and
+// DB_stream_fetch_row. Every row, its version and its shape (the feature
+// the version's shape column names) must be what the model that replays
+// the states' edits says; attribute conditions keep the rows the model's
+// rows keep; a difference read that finds its statement cached runs it
+// again with the new states' values.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SearchTestEnv.h"
+#include "VersionedTableTestEnv.h"
+#include "dbconn.h"
+#include "dbs_registry.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "dbvquery.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+#include "zelwire.h"
+#include "zelwstr.h"
+
+namespace {
+
+using dbtest::S;
+using vertest::ancestorsOf;
+using vertest::Edit;
+using vertest::kDelete;
+using vertest::kInsert;
+using vertest::kTree;
+using vertest::kUpdate;
+using vertest::TreeState;
+using Model = vertest::ReplayModel;
+
+constexpr int32_t kRegistration = 953;
+
+// The feature a version's shape column names: the base row's own, another
+// feature for a version a state wrote.
+int32_t shapeOf(int32_t row, int64_t state, int32_t features) {
+    return state == 0 ? row : static_cast<int32_t>((row * 7 + state * 13) % features) + 1;
+}
+
+int64_t nameOf(int64_t id) {
+    for (const TreeState& t : kTree)
+        if (t.id == id)
+            return t.lineage_name;
+    return -1;
+}
+
+// What a row of a query gave: its version (row, value, state) and the fid,
+// entity and envelope of its shape.
+struct Got {
+    int32_t row, value;
+    int64_t state;
+    int32_t fid;
+    std::array<int64_t, 4> envelope;
+    bool operator<(const Got& o) const {
+        return std::tie(row, value, state, fid, envelope) <
+               std::tie(o.row, o.value, o.state, o.fid, o.envelope);
+    }
+    bool operator==(const Got& o) const { return !(*this < o) && !(o < *this); }
+};
+
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    return os << "(" << g.row << "," << g.value << "," << g.state << ",fid " << g.fid << ")";
+}
+
+// The versioned layer: ZEL.ROADS with the streets, a row id and a value
+// column, its adds and deletes tables filled from the model, the lineages.
+struct VersionedLayer {
+    srchtest::SearchLayer l;
+    int32_t features = 0;
+    Model model;
+    std::unique_ptr<srchtest::BufferPools> pools;
+    explicit VersionedLayer(Model m) : model(std::move(m)) {}
+};
+
+Model editsOver(int32_t features) {
+    return Model(features, [features](int64_t state, const Model::Visible& rows) {
+        std::vector<Edit> out;
+        for (int32_t row = 1; state > 0 && row <= features; ++row) {
+            const int h = static_cast<int>((row * 31 + state * 17) % 23);
+            const bool seen = rows.count(row) != 0;
+            if (seen && h == 0)
+                out.push_back({state, kDelete, row});
+            else if (seen && (h == 1 || h == 5))
+                out.push_back({state, kUpdate, row});
+            else if (!seen && h == 2)
+                out.push_back({state, kInsert, row});
+        }
+        return out;
+    });
+}
+
+void makeVersionedLayer(VersionedLayer& v) {
+    using namespace insttest;
+    CatalogLayer& c = v.l.c;
+    const int32_t n = v.features;
+    startWithout({"TABLE zel.a953", "TABLE zel.d953", "TABLE zel.state_lineages"});
+    std::vector<std::string> sql = {
+        "ALTER TABLE ZEL.ROADS ADD (objectid INTEGER, val INTEGER)",
+        "UPDATE ZEL.ROADS SET objectid = shape, val = shape * 100",
+        "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE ZEL.A953 (name NVARCHAR2(20), shape INTEGER, objectid INTEGER NOT NULL, "
+        "val INTEGER, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE ZEL.D953 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
+        "NULL, deleted_at INTEGER NOT NULL)",
+        "CREATE INDEX D953_IDX1 ON ZEL.D953 (deleted_at)",
+        "CREATE UNIQUE INDEX D953_PK ON ZEL.D953 (zel_deletes_row_id, zel_state_id, deleted_at)",
+    };
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
+                      std::to_string(id) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(as(c, s.c_str()), 0) << s;
+    std::string adds, deletes;
+    for (const vertest::Row& a : v.model.adds) {
+        const auto [row, value, state] = a;
+        adds += std::string(adds.empty() ? "" : ",") + "('v', " +
+                std::to_string(shapeOf(row, state, n)) + ", " + std::to_string(row) + ", " +
+                std::to_string(value) + ", " + std::to_string(state) + ")";
+    }
+    for (const auto& [version, row, at] : v.model.deletes)
+        deletes += std::string(deletes.empty() ? "" : ",") + "(" + std::to_string(row) + ", " +
+                   std::to_string(version) + ", " + std::to_string(at) + ")";
+    ASSERT_TRUE(raw("INSERT INTO zel.a953 VALUES " + adds));
+    ASSERT_TRUE(raw("INSERT INTO zel.d953 VALUES " + deletes));
+    settle();
+}
+
+// The selection of ZEL.ROADS as the server keeps it for a stream.
+struct Selection {
+    std::u16string table = u"ZEL.ROADS", rowid = u"OBJECTID", alias = u"V__953";
+    std::vector<std::u16string> names{u"OBJECTID", u"NAME", u"SHAPE", u"VAL", u"ZEL_STATE_ID"};
+    std::vector<WCHAR*> columns;
+    std::u16string texts[5];
+    _DB_StateSelectTable entry{};
+    _DB_StateSelect sel{};
+    Selection(int type, int64_t source, int64_t diff) {
+        for (auto& n : names)
+            columns.push_back(n.data());
+        entry.table_name = table.data();
+        entry.registration_id = kRegistration;
+        entry.row_id_column = rowid.data();
+        entry.columns = columns.data();
+        entry.column_count = static_cast<int16_t>(columns.size());
+        entry.alias = alias.data();
+        sel.select_type = type;
+        sel.source_state_id = source;
+        sel.source_lineage_name = nameOf(source);
+        sel.diff_state_id = diff;
+        sel.diff_lineage_name = nameOf(diff);
+        sel.tables = &entry;
+        sel.table_count = 1;
+        sel.layer_table_index = -1;
+    }
+    // The texts the server makes for a difference read: the lineages (which
+    // also leave the connection's join predicates), the two sub-lineages and
+    // the past sub-lineage; the common ancestor.
+    void differenceTexts(_DB_ConnectionRecord* conn) {
+        const vertest::StateRec s(sel.source_state_id, sel.source_lineage_name,
+                                  sel.source_state_id == 0 ? std::vector<int64_t>{}
+                                                           : ancestorsOf(sel.source_state_id));
+        const vertest::StateRec d(sel.diff_state_id, sel.diff_lineage_name,
+                                  sel.diff_state_id == 0 ? std::vector<int64_t>{}
+                                                         : ancestorsOf(sel.diff_state_id));
+        WCHAR* t[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+        int64_t ca = 0, ca2 = 0;
+        ASSERT_EQ(DB_state_lineage_string(conn, &s.info, nullptr, kRegistration, &t[0], 1, 0,
+                                          DB_LINEAGE_SOURCE),
+                  0);
+        ASSERT_EQ(DB_state_lineage_string(conn, &d.info, nullptr, kRegistration, &t[1], 1, 1,
+                                          DB_LINEAGE_DIFF),
+                  0);
+        ASSERT_EQ(DB_state_sublineage_string(conn, &s.info, &d.info, nullptr, kRegistration, &ca,
+                                             &t[2], 0, DB_SUBLINEAGE_SOURCE_BINDS),
+                  0);
+        ASSERT_EQ(DB_state_sublineage_string(conn, &d.info, &s.info, nullptr, kRegistration, &ca2,
+                                             &t[3], 0, DB_SUBLINEAGE_DIFF_BINDS),
+                  0);
+        ASSERT_EQ(DB_state_past_sublineage_string(conn, &s.info, &d.info, nullptr, kRegistration,
+                                                  0, &t[4]),
+                  0);
+        WCHAR** out[5] = {&sel.source_lineage, &sel.diff_lineage, &sel.source_sublineage,
+                          &sel.diff_sublineage, &sel.past_sublineage};
+        for (int i = 0; i < 5; ++i) {
+            texts[i] = S(t[i]);
+            *out[i] = t[i] != nullptr ? texts[i].data() : nullptr;
+            std::free(t[i]);
+        }
+        sel.source_common_ancestor = t[2] != nullptr ? ca : ca2;
+        sel.diff_common_ancestor = sel.source_common_ancestor;
+    }
+};
+
+// A query stream over ZEL.ROADS.
+struct Stream {
+    _DB_StreamRecord* s = nullptr;
+    explicit Stream(_DB_ConnectionRecord* conn) {
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
+                                 db_stream_spec_from_config(nullptr)),
+                  0);
+    }
+    ~Stream() {
+        DB_stream_free(s);
+        std::free(s);
+    }
+};
+
+// Runs "SELECT OBJECTID, VAL, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
+// through the stream with the selection; every row, or the first failure.
+std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
+                            const std::u16string& where, int* rc_out) {
+    std::multiset<Got> rows;
+    *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
+    if (*rc_out != 0)
+        return rows;
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    struct Clear {
+        _ZE_QueryInfo* q;
+        ~Clear() { ZES_queryinfo_clear(q); }
+    } clear{&info};
+    const std::vector<std::u16string> columns = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"};
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
+    if (!where.empty())
+        info.construct->where = ZES_wstrdup(where.c_str());
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
+                                         ZE_QUERYINFO_COLUMN_UNITS),
+              0);
+    info.num_columns = static_cast<LONG>(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                         columns[i].size() + 1);
+    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    if (rc == 0)
+        rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
+    std::vector<LONG> types;
+    for (SHORT i = 0; rc == 0 && i < count; ++i)
+        types.push_back(defs[i].zel_type);
+    ZES_free(defs);
+    if (rc == 0 && (count != 4 || types[3] != ZE_SHAPE_TYPE)) {
+        ADD_FAILURE() << "columns " << count;
+        rc = -999;
+    }
+    ZE_SHAPE shape = nullptr;
+    EXPECT_EQ(ZES_shape_create(nullptr, &shape), 0);
+    int64_t cells[3] = {0, 0, 0};
+    void* values[4] = {&cells[0], &cells[1], &cells[2], shape};
+    SHORT indicators[4] = {0, 0, 0, 0};
+    if (rc == 0)
+        rc = DB_stream_execute_query(s, 0, 0, nullptr, values);
+    auto number = [&](int i) -> int64_t {
+        const LONG t = types[size_t(i)];
+        if (t == ZE_INT64_TYPE)
+            return cells[i];
+        if (t == ZE_FLOAT64_TYPE) {
+            double d;
+            std::memcpy(&d, &cells[i], 8);
+            return static_cast<int64_t>(d);
+        }
+        if (t == ZE_INT16_TYPE) {
+            int16_t h;
+            std::memcpy(&h, &cells[i], 2);
+            return h;
+        }
+        int32_t w;
+        std::memcpy(&w, &cells[i], 4);
+        return w;
+    };
+    while (rc == 0) {
+        cells[0] = cells[1] = cells[2] = 0;
+        rc = DB_stream_fetch_row(s, 0, values, indicators, nullptr, nullptr);
+        if (rc != 0)
+            break;
+        Got g{static_cast<int32_t>(number(0)), static_cast<int32_t>(number(1)), number(2), 0, {}};
+        if (indicators[3] == 2) {
+            EXPECT_EQ(ZES_feature_uncompress(0, shape, nullptr), 0);
+            EXPECT_EQ(ZES_calc_notransmit_fields(shape), 0);
+            g.fid = static_cast<int32_t>(shape->fid);
+            std::memcpy(g.envelope.data(), shape->envelope, sizeof g.envelope);
+        }
+        rows.insert(g);
+    }
+    ZES_shape_free(shape);
+    *rc_out = rc == -4 ? 0 : rc;
+    DB_stream_close(s, 1, 0);
+    return rows;
+}
+
+// The rows of the model's versions, each with the feature of its shape.
+std::multiset<Got> withShapes(const VersionedLayer& v, const std::set<vertest::Row>& rows) {
+    std::multiset<Got> out;
+    for (const auto& [row, value, state] : rows) {
+        const int32_t fid = shapeOf(row, state, v.features);
+        const auto& e = v.l.envelopes[size_t(fid - 1)];
+        out.insert(Got{row, value, state, fid, {e[0], e[1], e[2], e[3]}});
+    }
+    return out;
+}
+
+struct Done {
+    VersionedLayer& v;
+    ~Done() {
+        _DB_ConnectionRecord* c = v.l.c.get();
+        c->server_link.CB_registration_get_by_name = nullptr;
+        db_cache_diff_free_all(c);
+        db_transaction_commit(c);
+        db_state_select_release(c);
+        v.pools.reset();
+        DB_layer_drop_tables(c, 1);
+        insttest::startWithout({"TABLE zel.a953", "TABLE zel.d953", "TABLE zel.state_lineages"});
+    }
+};
+
+int registrationOfTheTable(void*, const WCHAR*, _ZE_Registration* reg) {
+    reg->id = kRegistration;
+    reg->flags = 0x8;
+    return 0;
+}
+
+void setUp(VersionedLayer& v) {
+    const auto streets = srchtest::censusStreets();
+    ASSERT_NO_FATAL_FAILURE(srchtest::makeLayer(v.l, srchtest::kBinary,
+                                                "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0",
+                                                streets, srchtest::kLineAndArea));
+    v.features = static_cast<int32_t>(v.l.shapes.size());
+    v.model = editsOver(v.features);
+    ASSERT_NO_FATAL_FAILURE(makeVersionedLayer(v));
+    v.pools = std::make_unique<srchtest::BufferPools>(v.l.c.get());
+    _DB_ConnectionRecord* c = v.l.c.get();
+    c->cache.max_cursors = 50;
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(registrationOfTheTable);
+}
+
+} // namespace
+
+TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    Stream st(c);
+    // Conditions on the value, bare and through the table's name (the
+    // query's name of the table becomes the subquery's alias).
+    struct Condition {
+        const char16_t* where;
+        bool (*keeps)(int32_t value);
+    };
+    const Condition kConditions[] = {
+        {u"", [](int32_t) { return true; }},
+        {u"VAL < 30000 AND MOD(VAL, 100) > 0", [](int32_t x) { return x < 30000 && x % 100 > 0; }},
+        {u"ZEL.ROADS.VAL >= 40000", [](int32_t x) { return x >= 40000; }},
+        {u"ROADS.VAL BETWEEN 10000 AND 20000",
+         [](int32_t x) { return x >= 10000 && x <= 20000; }},
+    };
+    for (const TreeState& t : kTree)
+        for (int type : {2, 3, 4, 5})
+            for (const Condition& cond : kConditions) {
+                SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type) +
+                             ", where " + oradrv::toUtf8(cond.where));
+                Selection sel(type, t.id, 0);
+                std::set<vertest::Row> rows;
+                for (const vertest::Row& r : v.model.rowsOf(t.id))
+                    if (cond.keeps(std::get<1>(r)))
+                        rows.insert(r);
+                int rc = 0;
+                const std::multiset<Got> got = runQuery(st.s, &sel.sel, cond.where, &rc);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                EXPECT_EQ(got, withShapes(v, rows));
+            }
+}
