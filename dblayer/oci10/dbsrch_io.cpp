@@ -17,8 +17,10 @@
 #include "dbobject.h"
 #include "dbparams.h"
 #include "dbspix_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "shapegeom.h"
 #include "sql_string.h"
 #include "zelcheck.h"
@@ -365,10 +367,85 @@ const WCHAR* db_search_clause_body(const WCHAR* text, const char16_t* keyword) {
     return text;
 }
 
+namespace {
+
+// The search of a versioned layer table: the business columns, the
+// candidates' envelopes and the features of the rows the state selection's
+// subquery keeps, whose branches carry the grid search themselves.
+int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t entry) {
+    const _ZE_LayerRecord* layer = s->layer;
+    DB_SearchState* st = s->search;
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (st->query_type != kPlanJSFA || !q || !q->construct || q->construct->num_tables != 1)
+        return DB_SEARCH_NOT_SUPPORTED;
+    const WCHAR* col = layer->spatial_column;
+    WCHAR feature[260], spix[260];
+    int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
+    if (rc != 0)
+        return rc;
+    WCHAR* source = nullptr;
+    rc = S_make_version_table_source(s, sel, entry, true, layer, &source);
+    const std::u16string from = source ? source : u"";
+    std::free(source);
+    if (rc != 0)
+        return rc;
+    const WCHAR* alias = sel->tables[entry].alias;
+    const WCHAR* columns = db_search_clause_body(s->select_text, u"SELECT");
+    const WCHAR* condition = db_search_clause_body(s->where_text, u"WHERE");
+    WCHAR* by = q->by_clause && q->by_clause[0] ? ZES_wstrdup(q->by_clause) : nullptr;
+    if (by && (rc = db_parse_user_clause(s->conn, &by, sel, s->conn->session_user)) != 0) {
+        std::free(by);
+        return rc;
+    }
+    const std::u16string byText = by ? db_search_clause_body(by, u"") : u"";
+    std::free(by);
+    rc = line(sql, u"SELECT /*+ USE_NL(" + std::u16string(alias) + u") " +
+                       sqlf("INDEX(%U F%d_UK1) */ ", col, indexId(layer)));
+    if (rc == 0 && *columns) {
+        rc = db_SQLstring_concatW(sql, columns);
+        if (rc == 0)
+            rc = add(sql, ",");
+    }
+    if (rc == 0)
+        rc = line(sql, sqlf("%U.eminx,%U.eminy,%U.emaxx,%U.emaxy ", alias, alias, alias, alias));
+    if (rc == 0)
+        rc = line(sql, sqlf(",%U.fid,%U.numofpts,%U.entity,%U.points,%U.rowid ", col, col, col, col,
+                            col));
+    if (rc == 0)
+        rc = line(sql, u" FROM " + from + sqlf(", %U %U ", feature, col));
+    if (rc == 0)
+        rc = line(sql, sqlf(" WHERE %U.%U = %U.fid", alias, col, col));
+    if (rc == 0 && *condition) {
+        rc = add(sql, " AND ");
+        if (rc == 0)
+            rc = line(sql, condition);
+    }
+    if (rc == 0 && !byText.empty())
+        rc = line(sql, u" " + byText);
+    else if (rc == 0 && byGrid(s))
+        rc = line(sql, sqlf("  order by %U.gx, %U.gy ", alias, alias));
+    if (rc == 0)
+        ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);
+    return rc;
+}
+
+} // namespace
+
+int db_search_versioned_entry(_DB_StreamRecord* s) {
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (!s->layer || !db_state_select_is_versioned(sel))
+        return -1;
+    return db_state_select_entry_of(s->conn, sel, s->layer->owner, s->layer->table);
+}
+
 int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     const _ZE_LayerRecord* layer = s->layer;
     DB_SearchState* st = s->search;
     const int type = st->query_type;
+    const int32_t versioned = db_search_versioned_entry(s);
+    if (versioned >= 0)
+        return buildVersionedSearch(s, sql, versioned);
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
     if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints && type != kPlanPointsJSFA)

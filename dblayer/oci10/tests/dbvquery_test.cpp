@@ -199,8 +199,8 @@ struct Selection {
         ASSERT_EQ(DB_state_sublineage_string(conn, &d.info, &s.info, nullptr, kRegistration, &ca2,
                                              &t[3], 0, DB_SUBLINEAGE_DIFF_BINDS),
                   0);
-        ASSERT_EQ(DB_state_past_sublineage_string(conn, &s.info, &d.info, nullptr, kRegistration,
-                                                  0, &t[4]),
+        ASSERT_EQ(DB_state_past_sublineage_string(conn, &s.info, &d.info, nullptr, kRegistration, 0,
+                                                  &t[4]),
                   0);
         WCHAR** out[5] = {&sel.source_lineage, &sel.diff_lineage, &sel.source_sublineage,
                           &sel.diff_sublineage, &sel.past_sublineage};
@@ -232,7 +232,8 @@ struct Stream {
 // Runs "SELECT OBJECTID, VAL, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
 std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
-                            const std::u16string& where, int* rc_out) {
+                            const std::u16string& where, int* rc_out,
+                            const srchtest::Filter* filter = nullptr, int method = 0) {
     std::multiset<Got> rows;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
@@ -268,6 +269,10 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
         ADD_FAILURE() << "columns " << count;
         rc = -999;
     }
+    // A spatial read: the filter and its envelope.
+    if (rc == 0 && filter != nullptr)
+        rc = DB_stream_set_spatial_constraints(s, 1, filter->handOver(method, true),
+                                               filter->envelope, 0);
     ZE_SHAPE shape = nullptr;
     EXPECT_EQ(ZES_shape_create(nullptr, &shape), 0);
     int64_t cells[3] = {0, 0, 0};
@@ -378,8 +383,7 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
         {u"", [](int32_t) { return true; }},
         {u"VAL < 30000 AND MOD(VAL, 100) > 0", [](int32_t x) { return x < 30000 && x % 100 > 0; }},
         {u"ZEL.ROADS.VAL >= 40000", [](int32_t x) { return x >= 40000; }},
-        {u"ROADS.VAL BETWEEN 10000 AND 20000",
-         [](int32_t x) { return x >= 10000 && x <= 20000; }},
+        {u"ROADS.VAL BETWEEN 10000 AND 20000", [](int32_t x) { return x >= 10000 && x <= 20000; }},
     };
     for (const TreeState& t : kTree)
         for (int type : {2, 3, 4, 5})
@@ -396,4 +400,182 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                 EXPECT_EQ(got, withShapes(v, rows));
             }
+}
+
+namespace {
+
+// What a pair of states is made of, by the lineages alone: the common
+// ancestor, the source's lineage and its part above the ancestor, the
+// difference state's part above it.
+struct Pair {
+    int64_t source, diff, ancestor = 0;
+    std::set<int64_t> L, SS, DS;
+    Pair(int64_t s, int64_t d) : source(s), diff(d) {
+        auto lineageOf = [](int64_t id) {
+            std::vector<int64_t> l = ancestorsOf(id);
+            if (id != 0)
+                l.push_back(id);
+            else
+                l = {0};
+            return l;
+        };
+        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
+        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
+            ancestor = ls[i];
+        L.insert(ls.begin(), ls.end());
+        for (int64_t x : ls)
+            if (x > ancestor)
+                SS.insert(x);
+        for (int64_t x : ld)
+            if (x > ancestor)
+                DS.insert(x);
+    }
+};
+
+// The replayed difference of three filters: rows the source has as the
+// common ancestor had them and the difference state deleted (7); versions
+// the source's part added in place of another and kept (12); versions the
+// source's part deleted and did not add again (13).
+std::set<vertest::Row> replayedDifference(int type, const Pair& p, const Model& m) {
+    const auto& vs = m.seen.at(p.source);
+    const auto& vd = m.seen.at(p.diff);
+    const auto& vc = m.seen.at(p.ancestor);
+    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
+        for (const auto& [v, r, at] : m.deletes)
+            if (r == row && in.count(at))
+                return true;
+        return false;
+    };
+    auto valueOf = [&](int32_t row, int64_t state) {
+        if (state == 0)
+            return row * 100;
+        for (const auto& [r, v, s] : m.adds)
+            if (r == row && s == state)
+                return v;
+        return -1;
+    };
+    std::set<vertest::Row> out;
+    if (type == 7) {
+        for (const auto& [row, v] : vs) {
+            auto c = vc.find(row);
+            if (c != vc.end() && c->second == v && vd.count(row) == 0)
+                out.emplace(row, v.first, v.second);
+        }
+    } else if (type == 12) {
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t) || !deletedIn(row, p.SS))
+                continue;
+            bool gone = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && v == t && p.SS.count(at))
+                    gone = true;
+            if (!gone)
+                out.emplace(row, value, t);
+        }
+    } else if (type == 13) {
+        for (const auto& [v, row, at] : m.deletes) {
+            if (!p.SS.count(at))
+                continue;
+            bool again = false;
+            for (const auto& [r, value, t] : m.adds)
+                if (r == row && p.SS.count(t) && t >= at)
+                    again = true;
+            if (!again)
+                out.emplace(row, valueOf(row, v), v);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCursor) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    const std::pair<int64_t, int64_t> kPairs[] = {{4, 5}, {2, 3}, {7, 5}, {4, 6}, {5, 0}, {7, 0}};
+    std::set<int> typesWithRows;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t hitsBefore = c->cache.diff_hits;
+        int32_t queries = 0;
+        for (const auto& [src, dif] : kPairs) {
+            const Pair p(src, dif);
+            for (int type : {7, 12, 13}) {
+                const bool asIs = type == 7 ? !p.DS.empty() : !p.SS.empty();
+                if (!asIs)
+                    continue;
+                SCOPED_TRACE("pass " + std::to_string(pass) + ", source " + std::to_string(src) +
+                             ", difference " + std::to_string(dif) + ", type " +
+                             std::to_string(type));
+                Selection sel(type, src, dif);
+                ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+                // Two streams, one for the whole difference and one for a
+                // condition on it (another statement, another cursor).
+                Stream a(c), b(c);
+                int rc = 0;
+                const std::multiset<Got> got = runQuery(a.s, &sel.sel, u"", &rc);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(a.s->xerr.err_msg1));
+                const std::set<vertest::Row> rows = replayedDifference(type, p, v.model);
+                EXPECT_EQ(got, withShapes(v, rows));
+                if (!rows.empty())
+                    typesWithRows.insert(type);
+                // An attribute condition on the difference.
+                std::set<vertest::Row> kept;
+                for (const vertest::Row& r : rows)
+                    if (std::get<1>(r) % 2 == 0)
+                        kept.insert(r);
+                const std::multiset<Got> even =
+                    runQuery(b.s, &sel.sel, u"MOD(ZEL.ROADS.VAL, 2) = 0", &rc);
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(even, withShapes(v, kept));
+                queries += 2;
+            }
+        }
+        // Each statement of the second pass is the cached one of the first.
+        if (pass == 1) {
+            EXPECT_EQ(c->cache.diff_hits - hitsBefore, queries);
+        }
+    }
+    EXPECT_EQ(typesWithRows, (std::set<int>{7, 12, 13}));
+    EXPECT_GT(c->cache.diff_entries_used, 0);
+}
+
+TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    Stream st(c);
+    for (const SG_ENVELOPE& box :
+         {SG_ENVELOPE{-110.92, 46.52, -110.86, 46.56}, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9},
+          SG_ENVELOPE{10.0, 10.0, 10.5, 10.5}})
+        for (int method : {SM_ENVP, SM_ENVP_BY_GRID}) {
+            const srchtest::Filter f(v.l.layer->coordref, box);
+            const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, method, true, nullptr);
+            // The two boxes on the county hold streets, the third nothing.
+            EXPECT_EQ(inBox.empty(), box.minx > 0);
+            for (const TreeState& t : kTree)
+                for (int type : {2, 3})
+                    for (const char16_t* where : {u"", u"ROADS.VAL >= 30000"}) {
+                        SCOPED_TRACE("box " + std::to_string(box.minx) + ", method " +
+                                     std::to_string(method) + ", state " + std::to_string(t.id) +
+                                     ", type " + std::to_string(type) + ", where " +
+                                     oradrv::toUtf8(where));
+                        Selection sel(type, t.id, 0);
+                        std::set<vertest::Row> rows;
+                        for (const vertest::Row& r : v.model.rowsOf(t.id)) {
+                            const int32_t fid = shapeOf(std::get<0>(r), std::get<2>(r), v.features);
+                            if (inBox.count(fid) && (where[0] == 0 || std::get<1>(r) >= 30000))
+                                rows.insert(r);
+                        }
+                        int rc = 0;
+                        const std::multiset<Got> got =
+                            runQuery(st.s, &sel.sel, where, &rc, &f, method);
+                        ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                        EXPECT_EQ(got, withShapes(v, rows));
+                    }
+        }
 }
