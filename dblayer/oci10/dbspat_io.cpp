@@ -9,6 +9,8 @@
 #include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblayer_io.h"
+#include "dbname.h"
 #include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
@@ -20,6 +22,7 @@
 #include "dbvquery.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -234,6 +237,44 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     return 0;
 }
 
+// A query of its layer's shape column alone (one table, the layer's, no
+// condition, order, key set, row locks, log file or version): its features
+// are the feature table's, read whole without the business table.
+bool featuresOnly(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                  const _ZE_LogFile* log_file) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* construct = q->construct;
+    if (layer == nullptr || log_file != nullptr || db_state_select_is_versioned(state) ||
+        stream->keyset != nullptr || (stream->rowlock_mask & ROW_LOCK_BITS) ||
+        q->query_type == ZE_QUERYTYPE_JFA || q->num_columns != 1 || construct->num_tables != 1 ||
+        (layer->eflags & DB_LAYER_ANNOTATION) != 0 ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    for (const WCHAR* text :
+         {static_cast<const WCHAR*>(construct->where), static_cast<const WCHAR*>(q->by_clause)})
+        for (const WCHAR* p = text; p != nullptr && *p != 0; ++p)
+            if (*p != u' ' && *p != u'\t' && *p != u'\n' && *p != u'\r')
+                return false;
+    // The table and the column: the layer's, as the query spells them.
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    const std::u16string name = cutName(construct->tables[0]);
+    if (name != construct->tables[0] ||
+        DB_table_parse_name(stream->conn, name.c_str(), nullptr, owner, table) != 0 ||
+        ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
+        return false;
+    WCHAR cowner[DB_OWNER_UNITS] = {0};
+    WCHAR ctable[DB_TABLE_UNITS] = {0};
+    WCHAR column[DB_OWNER_UNITS] = {0};
+    if (db_parse_column_name(stream->conn, q->columns[0], layer->owner, nullptr, cowner, ctable,
+                             column) != 0 ||
+        ZES_wstrcasecmp(column, layer->spatial_column) != 0)
+        return false;
+    return ctable[0] == 0 ||
+           (ZES_wstrcasecmp(ctable, layer->table) == 0 && ZES_wstrcasecmp(cowner, owner) == 0);
+}
+
 } // namespace
 
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
@@ -316,6 +357,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     }
 
     stream->layer_query = 1;
+    stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
     _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
     rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
                            : initNonSpatialQuery(stream, state, log_file);

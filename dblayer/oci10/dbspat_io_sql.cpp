@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dblayer_io.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbspat_io.h"
@@ -520,6 +521,63 @@ int db_get_entity_type_string(_DB_StreamRecord* stream, char* condition) {
 
 // ---- The statement ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether a column of the query names the stream's layer's shape column.
+bool namesShapeColumn(_DB_StreamRecord* stream, const WCHAR* column) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    WCHAR name[DB_OWNER_UNITS] = {0};
+    if (layer == nullptr ||
+        db_parse_column_name(stream->conn, column, layer->owner, nullptr, owner, table, name) != 0)
+        return false;
+    return ZES_wstrcasecmp(name, layer->spatial_column) == 0 &&
+           (table[0] == 0 || (ZES_wstrcasecmp(table, layer->table) == 0 &&
+                              ZES_wstrcasecmp(owner, layer->owner) == 0));
+}
+
+// Plan 2: asked for by the query, for a layer whose features the engine
+// keeps in F<n> (no annotation text) and whose shape column the query
+// selects, before any spatial filter.
+bool joinPlan(_DB_StreamRecord* stream, const _ZE_LayerRecord* union_layer) {
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (q->query_type != ZE_QUERYTYPE_JFA || layer == nullptr || union_layer != nullptr ||
+        stream->spatial_constraints > 0 || stream->filter_count > 0 ||
+        (layer->eflags & DB_LAYER_ANNOTATION) != 0 ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    for (LONG i = 0; i < q->num_columns; ++i)
+        if (namesShapeColumn(stream, q->columns[i]))
+            return true;
+    return false;
+}
+
+// The layer's table as the statement names it: the alias of its versioned
+// subquery or of the query's table, else owner.table; empty when the query
+// does not read it.
+std::u16string layerReference(_DB_StreamRecord* stream, const _DB_StateSelect* state) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        const std::u16string name = lookupName(construct->tables[i]);
+        if (DB_table_parse_name(stream->conn, name.c_str(), nullptr, owner, table) != 0 ||
+            ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
+            continue;
+        const int32_t entry = versionedEntry(stream, state, construct->tables[i]);
+        if (entry >= 0)
+            return state->tables[entry].alias;
+        const std::u16string alias = tableAlias(construct->tables[i]);
+        return alias.empty() ? std::u16string(owner) + u"." + table : alias;
+    }
+    return std::u16string();
+}
+
+} // namespace
+
 int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer) {
     if (stream == nullptr || stream->queryinfo == nullptr || statement == nullptr)
@@ -608,14 +666,36 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
 
     const WCHAR* by = versioned ? namedBy.c_str() : q->by_clause;
     const bool has_by = !isBlankText(by);
+    // Plan 2: the statement joins the feature table under the shape
+    // column's name (outer: a row without a feature keeps its row) and
+    // selects its columns after the query's.
+    std::u16string joinSelect, joinFrom, joinWhere;
+    const std::u16string reference =
+        joinPlan(stream, union_layer) ? layerReference(stream, state) : std::u16string();
+    if (!reference.empty()) {
+        WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+        rc = db_make_feature_table_name(stream->conn, stream->layer->layer_id, feature,
+                                        DB_NAME_OUT_UNITS);
+        if (rc != 0)
+            return rc;
+        const std::u16string col = stream->layer->spatial_column;
+        joinSelect = u", " + col + u".fid," + col + u".numofpts," + col + u".entity," + col +
+                     u".points," + col + u".rowid ";
+        joinFrom = u", " + std::u16string(feature) + u" " + col;
+        joinWhere = (isBlankText(stream->where_text) ? u" WHERE " : u" AND ") + col +
+                    u".FID(+) = " + reference + u"." + col;
+        stream->query_plan = ZE_QUERYTYPE_JFA;
+    }
     const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
-                         wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0);
+                         wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0) +
+                         joinSelect.size() + joinFrom.size() + joinWhere.size();
     SQLStringBuilder b;
     WCHAR* text = newText(total, &b);
     if (text == nullptr)
         return ZE_OUT_OF_SVMEM;
     Writer w{&b};
-    w << stream->select_text << stream->from_text << stream->where_text;
+    w << stream->select_text << joinSelect.c_str() << stream->from_text << joinFrom.c_str()
+      << stream->where_text << joinWhere.c_str();
     if (has_by)
         w << " " << by;
     if (w.rc != 0) {

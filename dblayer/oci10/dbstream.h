@@ -453,6 +453,7 @@ struct _DB_StreamRecord {
     int32_t state_lf_data_id;        // ":lf_data_id" of a filter's log file
     DB_SDA_DEF* diff_cursor;         // the cached or default difference cursor run, or null
     struct DB_DiffCursor* diff_node; // the cache node of diff_cursor, or null
+    int32_t features_only;           // the query reads its layer's feature table alone
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -233,7 +233,8 @@ struct Stream {
 // through the stream with the selection; every row, or the first failure.
 std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
                             const std::u16string& where, int* rc_out,
-                            const srchtest::Filter* filter = nullptr, int method = 0) {
+                            const srchtest::Filter* filter = nullptr, int method = 0,
+                            LONG query_type = 0, bool close = true) {
     std::multiset<Got> rows;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
@@ -256,7 +257,11 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     for (size_t i = 0; i < columns.size(); ++i)
         std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
                                          columns[i].size() + 1);
+    info.query_type = query_type;
     int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    if (rc == 0 && query_type != 0) {
+        EXPECT_EQ(s->query_plan, query_type);
+    }
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     if (rc == 0)
@@ -280,6 +285,9 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     SHORT indicators[4] = {0, 0, 0, 0};
     if (rc == 0)
         rc = DB_stream_execute_query(s, 0, 0, nullptr, values);
+    if (rc == 0 && query_type != 0) {
+        EXPECT_EQ(s->query_plan, query_type);
+    }
     auto number = [&](int i) -> int64_t {
         const LONG t = types[size_t(i)];
         if (t == ZE_INT64_TYPE)
@@ -314,7 +322,8 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     }
     ZES_shape_free(shape);
     *rc_out = rc == -4 ? 0 : rc;
-    DB_stream_close(s, 1, 0);
+    if (close)
+        DB_stream_close(s, 1, 0);
     return rows;
 }
 
@@ -578,4 +587,183 @@ TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
                         EXPECT_EQ(got, withShapes(v, rows));
                     }
         }
+}
+
+namespace {
+
+// The shapes of "SELECT <column> FROM <table>": (fid, envelope) of each row
+// with a shape, the rows without one counted; whether the stream read the
+// feature table alone.
+struct ShapeRows {
+    std::multiset<std::pair<int32_t, std::array<int64_t, 4>>> shapes;
+    int nulls = 0;
+    bool features_only = false;
+};
+
+ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std::u16string& column,
+                     int* rc_out) {
+    ShapeRows out;
+    *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
+    if (*rc_out != 0)
+        return out;
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    struct Clear {
+        _ZE_QueryInfo* q;
+        ~Clear() { ZES_queryinfo_clear(q); }
+    } clear{&info};
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(), table.size() + 1);
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 1;
+    std::char_traits<char16_t>::copy(info.columns[0], column.c_str(), column.size() + 1);
+    int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    if (rc == 0)
+        rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
+    if (rc == 0) {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(defs[0].zel_type, ZE_SHAPE_TYPE);
+    }
+    ZES_free(defs);
+    out.features_only = s->features_only != 0;
+    ZE_SHAPE shape = nullptr;
+    EXPECT_EQ(ZES_shape_create(nullptr, &shape), 0);
+    void* values[1] = {shape};
+    SHORT indicators[1] = {0};
+    if (rc == 0)
+        rc = DB_stream_execute_query(s, 0, 0, nullptr, values);
+    while (rc == 0) {
+        LONG row = 0;
+        rc = DB_stream_fetch_row(s, 0, values, indicators, nullptr, &row);
+        if (rc != 0)
+            break;
+        if (indicators[0] != 2) {
+            ++out.nulls;
+            continue;
+        }
+        EXPECT_EQ(ZES_feature_uncompress(0, shape, nullptr), 0);
+        EXPECT_EQ(ZES_calc_notransmit_fields(shape), 0);
+        std::array<int64_t, 4> e;
+        std::memcpy(e.data(), shape->envelope, sizeof e);
+        out.shapes.emplace(static_cast<int32_t>(shape->fid), e);
+        if (out.features_only) {
+            EXPECT_EQ(row, static_cast<LONG>(shape->fid));
+        }
+    }
+    ZES_shape_free(shape);
+    *rc_out = rc == -4 ? 0 : rc;
+    DB_stream_close(s, 1, 0);
+    return out;
+}
+
+} // namespace
+
+TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    Stream st(c);
+    // Every state, plain and with a condition: the features come with the
+    // rows from the feature table joined in the statement.
+    for (const TreeState& t : kTree)
+        for (const char16_t* where : {u"", u"ROADS.VAL < 20000"}) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", where " + oradrv::toUtf8(where));
+            Selection sel(3, t.id, 0);
+            int rc = 0;
+            const std::multiset<Got> normal = runQuery(st.s, &sel.sel, where, &rc);
+            ASSERT_EQ(rc, 0);
+            const std::multiset<Got> joined =
+                runQuery(st.s, &sel.sel, where, &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            EXPECT_EQ(joined, normal);
+            EXPECT_FALSE(joined.empty());
+        }
+    // A difference read too.
+    Selection diff(13, 7, 5);
+    ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
+    int rc = 0;
+    const std::multiset<Got> normal = runQuery(st.s, &diff.sel, u"", &rc);
+    ASSERT_EQ(rc, 0);
+    const std::multiset<Got> joined =
+        runQuery(st.s, &diff.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(joined, normal);
+    EXPECT_FALSE(joined.empty());
+}
+
+TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShapes) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    // Rows of the business table without a shape are rows, not features.
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.roads (name, shape, objectid, val) VALUES "
+                              "('none', NULL, 100001, 1), ('none', NULL, 100002, 2)"));
+    Stream st(c);
+    int rc = 0;
+    // The layer's features, as loaded.
+    std::multiset<std::pair<int32_t, std::array<int64_t, 4>>> normal;
+    for (int32_t r = 1; r <= v.features; ++r) {
+        const auto& e = v.l.envelopes[size_t(r - 1)];
+        normal.emplace(r, std::array<int64_t, 4>{e[0], e[1], e[2], e[3]});
+    }
+    for (const std::u16string& column : {std::u16string(u"SHAPE"), std::u16string(u"ROADS.SHAPE"),
+                                         std::u16string(u"ZEL.ROADS.SHAPE")}) {
+        SCOPED_TRACE(oradrv::toUtf8(column));
+        const ShapeRows only = shapeQuery(st.s, u"ZEL.ROADS", column, &rc);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        EXPECT_TRUE(only.features_only);
+        EXPECT_EQ(only.shapes, normal);
+        EXPECT_EQ(only.nulls, 0);
+    }
+    // The table under an alias is read as before, null shapes included.
+    const ShapeRows aliased = shapeQuery(st.s, u"ZEL.ROADS R", u"SHAPE", &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_FALSE(aliased.features_only);
+    EXPECT_EQ(aliased.shapes, normal);
+    EXPECT_EQ(aliased.nulls, 2);
+}
+
+TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    Selection sel(12, 4, 6);
+    ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+    const std::set<vertest::Row> rows = replayedDifference(12, Pair(4, 6), v.model);
+    ASSERT_FALSE(rows.empty());
+    Stream a(c), b(c);
+    int rc = 0;
+    // The first stream keeps its cursor until it is closed.
+    EXPECT_EQ(runQuery(a.s, &sel.sel, u"", &rc, nullptr, 0, 0, false), withShapes(v, rows));
+    ASSERT_EQ(rc, 0);
+    ASSERT_NE(a.s->diff_node, nullptr);
+    EXPECT_EQ(a.s->diff_node->in_use, 1);
+    const int32_t hits = c->cache.diff_hits, created = c->cache.diff_created;
+    EXPECT_EQ(runQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(c->cache.diff_hits, hits);
+    EXPECT_EQ(c->cache.diff_created, created + 1);
+    // Closed, its cursor serves the next read of the statement.
+    DB_stream_close(a.s, 1, 0);
+    EXPECT_EQ(a.s->diff_node, nullptr);
+    EXPECT_EQ(runQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
+    EXPECT_EQ(c->cache.diff_hits, hits + 1);
+    // Without room in the budget the read runs on the stream's own cursor.
+    c->cache.max_cursors = c->cache.cursors_used;
+    Selection other(13, 4, 6);
+    ASSERT_NO_FATAL_FAILURE(other.differenceTexts(c));
+    EXPECT_EQ(runQuery(a.s, &other.sel, u"", &rc, nullptr, 0, 0, false),
+              withShapes(v, replayedDifference(13, Pair(4, 6), v.model)));
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(a.s->diff_cursor, &a.s->diff_sda[0]);
+    EXPECT_EQ(c->cache.diff_created, created + 1);
+    DB_stream_close(a.s, 1, 0);
 }
