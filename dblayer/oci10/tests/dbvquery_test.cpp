@@ -46,7 +46,7 @@ using vertest::kUpdate;
 using vertest::TreeState;
 using Model = vertest::ReplayModel;
 
-constexpr int32_t kRegistration = 953;
+constexpr int32_t kRegistration = 954;
 
 // The feature a version's shape column names: the base row's own, another
 // feature for a version a state wrote.
@@ -110,18 +110,18 @@ void makeVersionedLayer(VersionedLayer& v) {
     using namespace insttest;
     CatalogLayer& c = v.l.c;
     const int32_t n = v.features;
-    startWithout({"TABLE zel.a953", "TABLE zel.d953", "TABLE zel.state_lineages"});
+    startWithout({"TABLE zel.a954", "TABLE zel.d954", "TABLE zel.state_lineages"});
     std::vector<std::string> sql = {
-        "ALTER TABLE ZEL.ROADS ADD (objectid INTEGER, val INTEGER)",
-        "UPDATE ZEL.ROADS SET objectid = shape, val = shape * 100",
+        "ALTER TABLE ZEL.ROADS ADD (road_no INTEGER, amount INTEGER)",
+        "UPDATE ZEL.ROADS SET road_no = shape, amount = shape * 100",
         "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
         "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE ZEL.A953 (name NVARCHAR2(20), shape INTEGER, objectid INTEGER NOT NULL, "
-        "val INTEGER, zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE ZEL.D953 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, deleted_at INTEGER NOT NULL)",
-        "CREATE INDEX D953_IDX1 ON ZEL.D953 (deleted_at)",
-        "CREATE UNIQUE INDEX D953_PK ON ZEL.D953 (zel_deletes_row_id, zel_state_id, deleted_at)",
+        "CREATE TABLE ZEL.A954 (name NVARCHAR2(20), shape INTEGER, road_no INTEGER NOT NULL, "
+        "amount INTEGER, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE ZEL.D954 (zel_deletes_row_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL, "
+        "zel_state_id INTEGER NOT NULL)",
+        "CREATE INDEX D954_IDX1 ON ZEL.D954 (deleted_at)",
+        "CREATE UNIQUE INDEX D954_PK ON ZEL.D954 (zel_deletes_row_id, zel_state_id, deleted_at)",
     };
     std::set<std::pair<int64_t, int64_t>> lineages;
     for (const TreeState& s : kTree) {
@@ -144,15 +144,16 @@ void makeVersionedLayer(VersionedLayer& v) {
     for (const auto& [version, row, at] : v.model.deletes)
         deletes += std::string(deletes.empty() ? "" : ",") + "(" + std::to_string(row) + ", " +
                    std::to_string(version) + ", " + std::to_string(at) + ")";
-    ASSERT_TRUE(raw("INSERT INTO zel.a953 VALUES " + adds));
-    ASSERT_TRUE(raw("INSERT INTO zel.d953 VALUES " + deletes));
+    ASSERT_TRUE(raw("INSERT INTO zel.a954 VALUES " + adds));
+    ASSERT_TRUE(raw("INSERT INTO zel.d954 (zel_deletes_row_id, zel_state_id, deleted_at) VALUES " +
+                    deletes));
     settle();
 }
 
 // The selection of ZEL.ROADS as the server keeps it for a stream.
 struct Selection {
-    std::u16string table = u"ZEL.ROADS", rowid = u"OBJECTID", alias = u"V__953";
-    std::vector<std::u16string> names{u"OBJECTID", u"NAME", u"SHAPE", u"VAL", u"ZEL_STATE_ID"};
+    std::u16string table = u"ZEL.ROADS", rowid = u"ROAD_NO", alias = u"V__954";
+    std::vector<std::u16string> names{u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"};
     std::vector<WCHAR*> columns;
     std::u16string texts[5];
     _DB_StateSelectTable entry{};
@@ -229,7 +230,7 @@ struct Stream {
     }
 };
 
-// Runs "SELECT OBJECTID, VAL, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
+// Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
 std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
                             const std::u16string& where, int* rc_out,
@@ -245,7 +246,7 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
         _ZE_QueryInfo* q;
         ~Clear() { ZES_queryinfo_clear(q); }
     } clear{&info};
-    const std::vector<std::u16string> columns = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"};
+    const std::vector<std::u16string> columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"};
     EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
     std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
     if (!where.empty())
@@ -348,7 +349,7 @@ struct Done {
         db_state_select_release(c);
         v.pools.reset();
         DB_layer_drop_tables(c, 1);
-        insttest::startWithout({"TABLE zel.a953", "TABLE zel.d953", "TABLE zel.state_lineages"});
+        insttest::startWithout({"TABLE zel.a954", "TABLE zel.d954", "TABLE zel.state_lineages"});
     }
 };
 
@@ -390,9 +391,11 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
     };
     const Condition kConditions[] = {
         {u"", [](int32_t) { return true; }},
-        {u"VAL < 30000 AND MOD(VAL, 100) > 0", [](int32_t x) { return x < 30000 && x % 100 > 0; }},
-        {u"ZEL.ROADS.VAL >= 40000", [](int32_t x) { return x >= 40000; }},
-        {u"ROADS.VAL BETWEEN 10000 AND 20000", [](int32_t x) { return x >= 10000 && x <= 20000; }},
+        {u"AMOUNT < 30000 AND MOD(AMOUNT, 100) > 0",
+         [](int32_t x) { return x < 30000 && x % 100 > 0; }},
+        {u"ZEL.ROADS.AMOUNT >= 40000", [](int32_t x) { return x >= 40000; }},
+        {u"ROADS.AMOUNT BETWEEN 10000 AND 20000",
+         [](int32_t x) { return x >= 10000 && x <= 20000; }},
     };
     for (const TreeState& t : kTree)
         for (int type : {2, 3, 4, 5})
@@ -536,7 +539,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
                     if (std::get<1>(r) % 2 == 0)
                         kept.insert(r);
                 const std::multiset<Got> even =
-                    runQuery(b.s, &sel.sel, u"MOD(ZEL.ROADS.VAL, 2) = 0", &rc);
+                    runQuery(b.s, &sel.sel, u"MOD(ZEL.ROADS.AMOUNT, 2) = 0", &rc);
                 ASSERT_EQ(rc, 0);
                 EXPECT_EQ(even, withShapes(v, kept));
                 queries += 2;
@@ -568,7 +571,7 @@ TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
             EXPECT_EQ(inBox.empty(), box.minx > 0);
             for (const TreeState& t : kTree)
                 for (int type : {2, 3})
-                    for (const char16_t* where : {u"", u"ROADS.VAL >= 30000"}) {
+                    for (const char16_t* where : {u"", u"ROADS.AMOUNT >= 30000"}) {
                         SCOPED_TRACE("box " + std::to_string(box.minx) + ", method " +
                                      std::to_string(method) + ", state " + std::to_string(t.id) +
                                      ", type " + std::to_string(type) + ", where " +
@@ -670,7 +673,7 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
     // Every state, plain and with a condition: the features come with the
     // rows from the feature table joined in the statement.
     for (const TreeState& t : kTree)
-        for (const char16_t* where : {u"", u"ROADS.VAL < 20000"}) {
+        for (const char16_t* where : {u"", u"ROADS.AMOUNT < 20000"}) {
             SCOPED_TRACE("state " + std::to_string(t.id) + ", where " + oradrv::toUtf8(where));
             Selection sel(3, t.id, 0);
             int rc = 0;
@@ -702,7 +705,7 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
     // Rows of the business table without a shape are rows, not features.
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.roads (name, shape, objectid, val) VALUES "
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.roads (name, shape, road_no, amount) VALUES "
                               "('none', NULL, 100001, 1), ('none', NULL, 100002, 2)"));
     Stream st(c);
     int rc = 0;
