@@ -25,6 +25,7 @@
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "zel_data.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -240,6 +241,10 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     s->pdq_sda = nullptr;
     s->describe_list = nullptr; // of a query set up before, if any
     s->describe_list_stmt = nullptr;
+    // Nothing of a layer query set up before: its difference cursor goes
+    // back to its cache, and the statement is the stream's own.
+    db_cache_diff_release(s);
+    s->features_only = 0;
     db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.
     if (s->predefined_query) {

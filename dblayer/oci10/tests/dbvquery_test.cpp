@@ -218,11 +218,16 @@ struct Selection {
 // A query stream over ZEL.ROADS.
 struct Stream {
     _DB_StreamRecord* s = nullptr;
-    explicit Stream(_DB_ConnectionRecord* conn) {
+    // point_bytes: the points a feature slot holds; features longer than
+    // theirs are read again whole.
+    explicit Stream(_DB_ConnectionRecord* conn, int32_t point_bytes = 0) {
         DB_STREAM_LABEL label{};
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
-                                 db_stream_spec_from_config(nullptr)),
-                  0);
+        DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+        if (point_bytes > 0) {
+            spec.max_array_size = 100;
+            spec.shape_point_bytes = point_bytes;
+        }
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label, spec), 0);
     }
     ~Stream() {
         DB_stream_free(s);
@@ -685,6 +690,20 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
             EXPECT_EQ(joined, normal);
             EXPECT_FALSE(joined.empty());
         }
+    // Feature slots of 16 bytes: nearly every feature of a batch arrives
+    // truncated and is read again by its row id.
+    Stream small(c, 1600);
+    for (int64_t state : {0, 4, 5}) {
+        SCOPED_TRACE("small slots, state " + std::to_string(state));
+        Selection sel(3, state, 0);
+        int rc = 0;
+        const std::multiset<Got> normal = runQuery(st.s, &sel.sel, u"", &rc);
+        ASSERT_EQ(rc, 0);
+        const std::multiset<Got> joined =
+            runQuery(small.s, &sel.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(small.s->xerr.err_msg1));
+        EXPECT_EQ(joined, normal);
+    }
     // A difference read too.
     Selection diff(13, 7, 5);
     ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
@@ -769,4 +788,73 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     EXPECT_EQ(a.s->diff_cursor, &a.s->diff_sda[0]);
     EXPECT_EQ(c->cache.diff_created, created + 1);
     DB_stream_close(a.s, 1, 0);
+}
+
+TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    // A plain table of road kinds: kind (row % 3) for every row id.
+    insttest::startWithout({"TABLE zel.road_kinds"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.ROAD_KINDS (road_no INTEGER, kind INTEGER)"),
+              0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.road_kinds SELECT i, MOD(i, 3) FROM "
+                              "generate_series(1, " +
+                              std::to_string(v.features) + ") i"));
+    Stream st(c);
+    for (const TreeState& t : kTree) {
+        SCOPED_TRACE("state " + std::to_string(t.id));
+        Selection sel(3, t.id, 0);
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        struct Clear {
+            _ZE_QueryInfo* q;
+            ~Clear() { ZES_queryinfo_clear(q); }
+        } clear{&info};
+        ASSERT_EQ(ZES_construct_alloc(2, &info.construct), 0);
+        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
+        std::char_traits<char16_t>::copy(info.construct->tables[1], u"ZEL.ROAD_KINDS", 15);
+        info.construct->where =
+            ZES_wstrdup(u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1 AND "
+                        u"ROADS.AMOUNT < 40000");
+        info.query_type = 0;
+        const std::vector<std::u16string> columns = {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT",
+                                                     u"ROAD_KINDS.KIND"};
+        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 3;
+        for (size_t i = 0; i < columns.size(); ++i)
+            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                             columns[i].size() + 1);
+        int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        ZES_free(defs);
+        ASSERT_EQ(count, 3);
+        int32_t cells[3] = {0, 0, 0};
+        void* values[3] = {&cells[0], &cells[1], &cells[2]};
+        SHORT indicators[3] = {0, 0, 0};
+        rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
+        std::set<std::pair<int32_t, int32_t>> got;
+        while (rc == 0) {
+            rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
+            if (rc == 0) {
+                EXPECT_EQ(cells[2], 1);
+                EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
+            }
+        }
+        EXPECT_EQ(rc, -4);
+        DB_stream_close(st.s, 1, 0);
+        std::set<std::pair<int32_t, int32_t>> expected;
+        for (const auto& [row, value, state] : v.model.rowsOf(t.id))
+            if (row % 3 == 1 && value < 40000)
+                expected.emplace(row, value);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(expected.empty());
+    }
+    insttest::startWithout({"TABLE zel.road_kinds"});
 }
