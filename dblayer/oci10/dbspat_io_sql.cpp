@@ -165,6 +165,22 @@ int versionSources(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
     out->assign(static_cast<size_t>(construct->num_tables), std::u16string());
     if (!db_state_select_is_versioned(state))
         return 0;
+    // A key set on a versioned table restricts the rows inside its subquery.
+    stream->keyset_table_index = -1;
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        WCHAR column[DB_OWNER_UNITS] = {0};
+        const ZE_KEYSET_PARAMS* k = stream->keyset;
+        const int prc =
+            k->target_table[0] != 0
+                ? DB_table_parse_name(stream->conn, k->target_table, nullptr, owner, table)
+                : db_parse_column_name(stream->conn, k->target_column, stream->conn->session_user,
+                                       nullptr, owner, table, column);
+        if (prc == 0 && table[0] != 0)
+            stream->keyset_table_index =
+                db_state_select_entry_of(stream->conn, state, owner, table);
+    }
     for (LONG i = 0; i < construct->num_tables; ++i) {
         const int32_t entry = versionedEntry(stream, state, construct->tables[i]);
         if (entry < 0)
@@ -387,7 +403,7 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
     Writer w{&b};
     w << "FROM ";
     stream->feature_table_in_from = 0;
-    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+    if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         WCHAR keyset_table[DB_NAME_OUT_UNITS] = {0};
         db_make_keyset_table_name(conn, nullptr, keyset_table);
         w << " (SELECT " << stream->keyset->keyset_column << " FROM " << keyset_table
@@ -461,7 +477,7 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     } else if (params > 0) {
         return ZE_INVALID_PARAM_VALUE; // parameters without a condition to take them
     }
-    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+    if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "
           << stream->keyset->target_column << ") ";
     }
@@ -614,6 +630,7 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     freeText(stream->select_text);
     freeText(stream->from_text);
     freeText(stream->where_text);
+    stream->keyset_table_index = -1; // the key set joins the whole query
     SQLStringBuilder unused;
     size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
     size_t from_units =

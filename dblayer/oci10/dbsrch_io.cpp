@@ -377,8 +377,11 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     DB_SearchState* st = s->search;
     const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
     const _ZE_QueryInfo* q = s->queryinfo;
-    if (st->query_type != kPlanJSFA || !q || !q->construct || q->construct->num_tables != 1)
+    const int type = st->query_type;
+    if ((type != kPlanJSFA && type != kPlanPointsJSFA) || !q || !q->construct ||
+        q->construct->num_tables != 1)
         return DB_SEARCH_NOT_SUPPORTED;
+    const bool points = type == kPlanPointsJSFA;
     const WCHAR* col = layer->spatial_column;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
@@ -400,22 +403,28 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     }
     const std::u16string byText = by ? db_search_clause_body(by, u"") : u"";
     std::free(by);
-    rc = line(sql, u"SELECT /*+ USE_NL(" + std::u16string(alias) + u") " +
-                       sqlf("INDEX(%U F%d_UK1) */ ", col, indexId(layer)));
+    // Single points come from the grid rows alone: no feature table.
+    rc = points ? add(sql, "SELECT ")
+                : line(sql, u"SELECT /*+ USE_NL(" + std::u16string(alias) + u") " +
+                                sqlf("INDEX(%U F%d_UK1) */ ", col, indexId(layer)));
     if (rc == 0 && *columns) {
         rc = db_SQLstring_concatW(sql, columns);
         if (rc == 0)
             rc = add(sql, ",");
     }
-    if (rc == 0)
+    if (rc == 0 && points)
+        rc = line(sql, sqlf("%U.sp_fid,%U.emaxx,%U.emaxy ", alias, alias, alias));
+    if (rc == 0 && !points)
         rc = line(sql, sqlf("%U.eminx,%U.eminy,%U.emaxx,%U.emaxy ", alias, alias, alias, alias));
-    if (rc == 0)
+    if (rc == 0 && !points)
         rc = line(sql, sqlf(",%U.fid,%U.numofpts,%U.entity,%U.points,%U.rowid ", col, col, col, col,
                             col));
     if (rc == 0)
-        rc = line(sql, u" FROM " + from + sqlf(", %U %U ", feature, col));
+        rc = line(sql, u" FROM " + from +
+                           (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
     if (rc == 0)
-        rc = line(sql, sqlf(" WHERE %U.%U = %U.fid", alias, col, col));
+        rc = points ? line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", alias, alias, col))
+                    : line(sql, sqlf(" WHERE %U.%U = %U.fid", alias, col, col));
     if (rc == 0 && *condition) {
         rc = add(sql, " AND ");
         if (rc == 0)
@@ -423,7 +432,7 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     }
     if (rc == 0 && !byText.empty())
         rc = line(sql, u" " + byText);
-    else if (rc == 0 && byGrid(s))
+    else if (rc == 0 && byGrid(s) && !points)
         rc = line(sql, sqlf("  order by %U.gx, %U.gy ", alias, alias));
     if (rc == 0)
         ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);

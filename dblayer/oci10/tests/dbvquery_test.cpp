@@ -235,6 +235,9 @@ struct Stream {
     }
 };
 
+// The query kind of the last spatial read's search.
+int lastSearchKind = 0;
+
 // Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
 std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
@@ -294,6 +297,7 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     if (rc == 0 && query_type != 0) {
         EXPECT_EQ(s->query_plan, query_type);
     }
+    lastSearchKind = rc == 0 && filter != nullptr && s->search ? s->search->query_type : 0;
     auto number = [&](int i) -> int64_t {
         const LONG t = types[size_t(i)];
         if (t == ZE_INT64_TYPE)
@@ -364,11 +368,19 @@ int registrationOfTheTable(void*, const WCHAR*, _ZE_Registration* reg) {
     return 0;
 }
 
-void setUp(VersionedLayer& v) {
+// The layer of the census streets (or of the first point of each, a layer
+// of single points) made versioned.
+void setUp(VersionedLayer& v, bool points = false) {
     const auto streets = srchtest::censusStreets();
-    ASSERT_NO_FATAL_FAILURE(srchtest::makeLayer(v.l, srchtest::kBinary,
-                                                "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0",
-                                                streets, srchtest::kLineAndArea));
+    if (points) {
+        ASSERT_NO_FATAL_FAILURE(
+            srchtest::makeLayer(v.l, srchtest::kBinary, "gsize1 = 0.01, gsize2 = 0.1",
+                                srchtest::firstPoints(streets), srchtest::kPointsOnly));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(srchtest::makeLayer(v.l, srchtest::kBinary,
+                                                    "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0",
+                                                    streets, srchtest::kLineAndArea));
+    }
     v.features = static_cast<int32_t>(v.l.shapes.size());
     v.model = editsOver(v.features);
     ASSERT_NO_FATAL_FAILURE(makeVersionedLayer(v));
@@ -559,11 +571,12 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
     EXPECT_GT(c->cache.diff_entries_used, 0);
 }
 
-TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
-    ORA_NEED_PG();
+namespace {
+
+void spatialReadsOfEveryState(bool points) {
     VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
     Done done{v};
-    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    ASSERT_NO_FATAL_FAILURE(setUp(v, points));
     _DB_ConnectionRecord* c = v.l.c.get();
     Stream st(c);
     for (const SG_ENVELOPE& box :
@@ -593,8 +606,22 @@ TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
                             runQuery(st.s, &sel.sel, where, &rc, &f, method);
                         ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                         EXPECT_EQ(got, withShapes(v, rows));
+                        // The business columns come with the candidates.
+                        EXPECT_EQ(lastSearchKind, points ? 7 : 4);
                     }
         }
+}
+
+} // namespace
+
+TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
+    ORA_NEED_PG();
+    spatialReadsOfEveryState(false);
+}
+
+TEST(VersionedQuery, SpatialReadsOfSinglePointsComeFromTheGridRowsOfEveryState) {
+    ORA_NEED_PG();
+    spatialReadsOfEveryState(true);
 }
 
 namespace {
@@ -857,4 +884,77 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
         EXPECT_FALSE(expected.empty());
     }
     insttest::startWithout({"TABLE zel.road_kinds"});
+}
+
+TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    // Key set 5 holds every seventh row id, key set 6 others.
+    insttest::startWithout({"TABLE zel.vq_keyset"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_KEYSET (keyset_id INTEGER NOT NULL, "
+                                  "long_val INTEGER)"),
+              0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_keyset SELECT 5, i FROM generate_series(1, " +
+                              std::to_string(v.features) +
+                              ", 7) i UNION ALL SELECT 6, i FROM generate_series(2, 40) i"));
+    const int32_t hadTable = c->keyset_table;
+    c->keyset_table = 1;
+    ZES_wstrcpy(c->keyset_table_name, u"ZEL.VQ_KEYSET");
+    Stream st(c);
+    for (const TreeState& t : kTree)
+        for (int type : {3, 5}) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
+            Selection sel(type, t.id, 0);
+            ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
+            _ZE_QueryInfo info;
+            ZES_initialize_queryinfo(&info);
+            struct Clear {
+                _ZE_QueryInfo* q;
+                ~Clear() { ZES_queryinfo_clear(q); }
+            } clear{&info};
+            ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+            std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
+            info.construct->where = ZES_wstrdup(u"ROADS.AMOUNT > 0");
+            ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+            info.num_columns = 2;
+            ZES_wstrcpy(info.columns[0], u"ROAD_NO");
+            ZES_wstrcpy(info.columns[1], u"AMOUNT");
+            info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+            info.keyset->keyset_id = 5;
+            ZES_wstrcpy(info.keyset->keyset_column, u"LONG_VAL");
+            ZES_wstrcpy(info.keyset->target_table, u"ZEL.ROADS");
+            ZES_wstrcpy(info.keyset->target_column, u"ZEL.ROADS.ROAD_NO");
+            int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            EXPECT_EQ(st.s->keyset_table_index, 0);
+            SHORT count = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+            ZES_free(defs);
+            int32_t cells[2] = {0, 0};
+            void* values[2] = {&cells[0], &cells[1]};
+            SHORT indicators[2] = {0, 0};
+            rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
+            std::set<std::pair<int32_t, int32_t>> got;
+            while (rc == 0) {
+                rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
+                if (rc == 0) {
+                    EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
+                }
+            }
+            EXPECT_EQ(rc, -4);
+            DB_stream_close(st.s, 1, 0);
+            std::set<std::pair<int32_t, int32_t>> expected;
+            for (const auto& [row, value, state] : v.model.rowsOf(t.id))
+                if ((row - 1) % 7 == 0)
+                    expected.emplace(row, value);
+            EXPECT_EQ(got, expected);
+            EXPECT_FALSE(expected.empty());
+        }
+    c->keyset_table = hadTable;
+    c->keyset_table_name[0] = 0;
+    insttest::startWithout({"TABLE zel.vq_keyset"});
 }
