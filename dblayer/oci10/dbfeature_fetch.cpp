@@ -19,6 +19,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbsrch_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -92,8 +93,16 @@ int statementFailed(_DB_StreamRecord* s, const char* format, int rc) {
     return ZE_DBMS_ERROR;
 }
 
-// The select of the feature statement.
+// The select of the feature statement; a stream whose state selection is of
+// type 1 reads only the features its business table names (joined as B_).
 std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
+    const auto* state = static_cast<const _DB_StateSelect*>(s->state_select);
+    const bool join = state != nullptr && state->select_type == DB_SELECT_NOT_VERSIONED;
+    const std::u16string business =
+        join ? std::u16string(u", ") + s->layer->owner + u"." + s->layer->table + u" B_"
+             : std::u16string();
+    const std::u16string joined =
+        join ? std::u16string(u"F_.fid = B_.") + s->layer->spatial_column : std::u16string();
     const int32_t a = arraySize(s);
     std::u16string sql;
     sql.reserve(size_t(7 * a + 671));
@@ -109,6 +118,9 @@ std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
     else
         ZES_wsprintf(head, "SELECT %U %U FROM %U F_", hint, columns, table);
     sql += head;
+    sql += business;
+    if (s->feat_full_scan && join)
+        sql += u" WHERE " + joined;
     if (!s->feat_full_scan) {
         sql += u" WHERE F_.FID IN (";
         char name[24];
@@ -118,6 +130,8 @@ std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
                 sql += static_cast<char16_t>(*p);
         }
         sql += u")";
+        if (join)
+            sql += u" AND " + joined;
         sql += u" ORDER BY F_.FID";
     }
     return sql;

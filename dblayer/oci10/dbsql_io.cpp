@@ -245,6 +245,7 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     // back to its cache, and the statement is the stream's own.
     db_cache_diff_release(s);
     s->features_only = 0;
+    s->state_select = nullptr;
     db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.
     if (s->predefined_query) {

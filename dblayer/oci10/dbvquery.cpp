@@ -60,7 +60,9 @@ const WCHAR* currentUser(_DB_ConnectionRecord* conn) {
 } // namespace
 
 bool db_state_select_is_versioned(const _DB_StateSelect* state) {
-    if (state == nullptr || state->select_type == DB_SELECT_NONE || state->tables == nullptr)
+    // Type 1 reads its tables as they stand.
+    if (state == nullptr || state->select_type == DB_SELECT_NONE ||
+        state->select_type == DB_SELECT_NOT_VERSIONED || state->tables == nullptr)
         return false;
     for (int32_t i = 0; i < state->table_count; ++i)
         if (state->tables[i].registration_id != 0)

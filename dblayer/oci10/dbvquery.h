@@ -24,8 +24,8 @@ struct ZE_ERRLOG;
 
 // ---- The tables of a versioned query ------------------------------------------
 
-// Whether the selection versions any table (a type other than 0 with an
-// entry that carries a registration).
+// Whether the selection versions any table (a type other than 0 and 1 with
+// an entry that carries a registration).
 bool db_state_select_is_versioned(const _DB_StateSelect* state);
 // The entry of the selection that stands for owner.table (the query's
 // table at `position`), or -1 when the table is not versioned.

@@ -636,7 +636,7 @@ struct ShapeRows {
 };
 
 ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std::u16string& column,
-                     int* rc_out) {
+                     int* rc_out, const _DB_StateSelect* sel = nullptr) {
     ShapeRows out;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
@@ -652,7 +652,7 @@ ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std
     EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
     info.num_columns = 1;
     std::char_traits<char16_t>::copy(info.columns[0], column.c_str(), column.size() + 1);
-    int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     if (rc == 0)
@@ -776,6 +776,21 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
     EXPECT_FALSE(aliased.features_only);
     EXPECT_EQ(aliased.shapes, normal);
     EXPECT_EQ(aliased.nulls, 2);
+    // A selection of one state (type 1) reads the table as it stands; the
+    // features are those its rows name (a feature no row names is left out).
+    ASSERT_TRUE(insttest::raw("UPDATE zel.roads SET shape = NULL WHERE road_no = 3"));
+    auto named = normal;
+    named.erase(
+        std::find_if(named.begin(), named.end(), [](const auto& f) { return f.first == 3; }));
+    Selection one(1, 0, 0);
+    for (const std::u16string& table :
+         {std::u16string(u"ZEL.ROADS"), std::u16string(u"ZEL.ROADS R")}) {
+        SCOPED_TRACE(oradrv::toUtf8(table));
+        const ShapeRows rows = shapeQuery(st.s, table, u"SHAPE", &rc, &one.sel);
+        ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        EXPECT_EQ(rows.features_only, table == u"ZEL.ROADS");
+        EXPECT_EQ(rows.shapes, named);
+    }
 }
 
 TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
@@ -957,4 +972,56 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
     c->keyset_table = hadTable;
     c->keyset_table_name[0] = 0;
     insttest::startWithout({"TABLE zel.vq_keyset"});
+}
+
+TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
+    ORA_NEED_PG();
+    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    // The log file's rows: data id 3 holds every fifth row id, data id 4 others.
+    insttest::startWithout({"TABLE zel.vq_lf_data"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_LF_DATA (logfile_data_id INTEGER NOT "
+                                  "NULL, zel_row_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_lf_data SELECT 3, i FROM generate_series(1, " +
+                              std::to_string(v.features) +
+                              ", 5) i UNION ALL SELECT 4, i FROM generate_series(1, 60) i"));
+    _ZE_LogFile log{};
+    ZES_loginfo_initialize(&log);
+    log.flags = 0x40;
+    ZES_wstrcpy(log.logfile_data_table, u"ZEL.VQ_LF_DATA");
+    log.registration_id = kRegistration;
+    log.logfile_data_id = 3;
+    ZES_wstrcpy(log.registration.rowid_column, u"ROAD_NO");
+    auto logged = [&](const std::set<vertest::Row>& rows) {
+        std::set<vertest::Row> out;
+        for (const vertest::Row& r : rows)
+            if ((std::get<0>(r) - 1) % 5 == 0)
+                out.insert(r);
+        return out;
+    };
+    Stream st(c);
+    for (const TreeState& t : kTree)
+        for (int type : {3, 4}) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
+            Selection sel(type, t.id, 0);
+            sel.sel.log_file = &log;
+            int rc = 0;
+            const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc);
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            const std::set<vertest::Row> rows = logged(v.model.rowsOf(t.id));
+            EXPECT_EQ(got, withShapes(v, rows));
+            EXPECT_FALSE(rows.empty());
+        }
+    // A difference read restricted the same way.
+    Selection diff(13, 7, 5);
+    ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
+    diff.sel.log_file = &log;
+    int rc = 0;
+    const std::multiset<Got> got = runQuery(st.s, &diff.sel, u"", &rc);
+    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+    EXPECT_EQ(got, withShapes(v, logged(replayedDifference(13, Pair(7, 5), v.model))));
+    insttest::startWithout({"TABLE zel.vq_lf_data"});
 }
