@@ -382,6 +382,9 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
         q->construct->num_tables != 1)
         return DB_SEARCH_NOT_SUPPORTED;
     const bool points = type == kPlanPointsJSFA;
+    // The standard filter alone carries the grid search into its branches.
+    if (sel->select_type != DB_SELECT_STANDARD && sel->select_type != DB_SELECT_STANDARD_SL_JOIN)
+        return DB_SEARCH_NOT_SUPPORTED;
     const WCHAR* col = layer->spatial_column;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);

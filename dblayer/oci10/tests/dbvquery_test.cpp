@@ -610,6 +610,19 @@ void spatialReadsOfEveryState(bool points) {
                         EXPECT_EQ(lastSearchKind, points ? 7 : 4);
                     }
         }
+    // The insert and difference filters carry no grid search: a spatial read
+    // of them is refused.
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    for (int type : {4, 5, 13}) {
+        Selection sel(type, 7, type == 13 ? 5 : 0);
+        if (type == 13) {
+            ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
+        }
+        int rc = 0;
+        const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP);
+        EXPECT_EQ(rc, -66) << type;
+        EXPECT_TRUE(got.empty());
+    }
 }
 
 } // namespace
