@@ -371,7 +371,9 @@ namespace {
 
 // The search of a versioned layer table: the business columns, the
 // candidates' envelopes and the features of the rows the state selection's
-// subquery keeps, whose branches carry the grid search themselves.
+// subquery keeps. The standard filter carries the grid search into each of
+// its branches (the candidates' columns are the subquery's); the subqueries
+// of the other kinds are joined to the candidates beside them (S_).
 int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t entry) {
     const _ZE_LayerRecord* layer = s->layer;
     DB_SearchState* st = s->search;
@@ -382,21 +384,21 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
         q->construct->num_tables != 1)
         return DB_SEARCH_NOT_SUPPORTED;
     const bool points = type == kPlanPointsJSFA;
-    // The standard filter alone carries the grid search into its branches.
-    if (sel->select_type != DB_SELECT_STANDARD && sel->select_type != DB_SELECT_STANDARD_SL_JOIN)
-        return DB_SEARCH_NOT_SUPPORTED;
+    const bool inner =
+        sel->select_type == DB_SELECT_STANDARD || sel->select_type == DB_SELECT_STANDARD_SL_JOIN;
     const WCHAR* col = layer->spatial_column;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
         return rc;
     WCHAR* source = nullptr;
-    rc = S_make_version_table_source(s, sel, entry, true, layer, &source);
+    rc = S_make_version_table_source(s, sel, entry, true, inner ? layer : nullptr, &source);
     const std::u16string from = source ? source : u"";
     std::free(source);
     if (rc != 0)
         return rc;
     const WCHAR* alias = sel->tables[entry].alias;
+    const WCHAR* candidates = inner ? alias : u"S_";
     const WCHAR* columns = db_search_clause_body(s->select_text, u"SELECT");
     const WCHAR* condition = db_search_clause_body(s->where_text, u"WHERE");
     WCHAR* by = q->by_clause && q->by_clause[0] ? ZES_wstrdup(q->by_clause) : nullptr;
@@ -416,18 +418,28 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
             rc = add(sql, ",");
     }
     if (rc == 0 && points)
-        rc = line(sql, sqlf("%U.sp_fid,%U.emaxx,%U.emaxy ", alias, alias, alias));
+        rc = line(sql, sqlf("%U.sp_fid,%U.emaxx,%U.emaxy ", candidates, candidates, candidates));
     if (rc == 0 && !points)
-        rc = line(sql, sqlf("%U.eminx,%U.eminy,%U.emaxx,%U.emaxy ", alias, alias, alias, alias));
+        rc = line(sql, sqlf("%U.eminx,%U.eminy,%U.emaxx,%U.emaxy ", candidates, candidates,
+                            candidates, candidates));
     if (rc == 0 && !points)
         rc = line(sql, sqlf(",%U.fid,%U.numofpts,%U.entity,%U.points,%U.rowid ", col, col, col, col,
                             col));
     if (rc == 0)
-        rc = line(sql, u" FROM " + from +
-                           (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
+        rc = add(sql, " FROM ");
+    if (rc == 0 && !inner) {
+        rc = db_gen_spatial_sqlstmt(s, sql, 0);
+        if (rc == 0)
+            rc = add(sql, " S_ , ");
+    }
     if (rc == 0)
-        rc = points ? line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", alias, alias, col))
-                    : line(sql, sqlf(" WHERE %U.%U = %U.fid", alias, col, col));
+        rc = line(sql, from + (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
+    if (rc == 0)
+        rc = line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", candidates, alias, col));
+    if (rc == 0 && !points)
+        rc = line(sql, sqlf(" AND %U.%U = %U.fid", alias, col, col));
+    if (rc == 0 && !inner && !points && byGrid(s))
+        rc = line(sql, u" AND S_.rn =1 ");
     if (rc == 0 && *condition) {
         rc = add(sql, " AND ");
         if (rc == 0)
@@ -436,7 +448,7 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     if (rc == 0 && !byText.empty())
         rc = line(sql, u" " + byText);
     else if (rc == 0 && byGrid(s) && !points)
-        rc = line(sql, sqlf("  order by %U.gx, %U.gy ", alias, alias));
+        rc = line(sql, sqlf("  order by %U.gx, %U.gy ", candidates, candidates));
     if (rc == 0)
         ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);
     return rc;

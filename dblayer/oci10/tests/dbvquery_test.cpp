@@ -610,18 +610,34 @@ void spatialReadsOfEveryState(bool points) {
                         EXPECT_EQ(lastSearchKind, points ? 7 : 4);
                     }
         }
-    // The insert and difference filters carry no grid search: a spatial read
-    // of them is refused.
+    // The insert and difference filters read the candidates beside their
+    // subqueries: the rows of each in the box.
     const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
-    for (int type : {4, 5, 13}) {
-        Selection sel(type, 7, type == 13 ? 5 : 0);
-        if (type == 13) {
-            ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
+    for (int method : {SM_ENVP, SM_ENVP_BY_GRID}) {
+        const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, method, true, nullptr);
+        auto boxed = [&](const std::set<vertest::Row>& rows) {
+            std::set<vertest::Row> out;
+            for (const vertest::Row& r : rows)
+                if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                    out.insert(r);
+            return out;
+        };
+        for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
+                 {4, 7, 0}, {5, 5, 0}, {4, 0, 0}, {7, 4, 5}, {12, 7, 5}, {13, 4, 6}, {13, 5, 0}}) {
+            SCOPED_TRACE("method " + std::to_string(method) + ", type " + std::to_string(type) +
+                         ", source " + std::to_string(src) + ", difference " + std::to_string(dif));
+            Selection sel(type, src, dif);
+            if (type > 5) {
+                ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
+            }
+            const std::set<vertest::Row> rows = boxed(
+                type > 5 ? replayedDifference(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
+            int rc = 0;
+            const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, method);
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            EXPECT_EQ(got, withShapes(v, rows));
+            EXPECT_FALSE(rows.empty());
         }
-        int rc = 0;
-        const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP);
-        EXPECT_EQ(rc, -66) << type;
-        EXPECT_TRUE(got.empty());
     }
 }
 
