@@ -689,7 +689,14 @@ int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter
             return kStreamFinished;
         int32_t fid = 0;
         auto* shape = static_cast<_ZE_ShapeRecord*>(values ? values[0] : nullptr);
-        int rc = shape ? db_fetch_features_only(s, shape, &fid) : ZE_INVALID_POINTER;
+        // A caller that asks for the row ids alone: the feature goes to a
+        // shape of the call's own.
+        ZE_SHAPE scratch = nullptr;
+        if (!shape && ZES_shape_create(nullptr, &scratch) != 0)
+            return ZE_OUT_OF_SVMEM;
+        int rc = db_fetch_features_only(s, shape ? shape : scratch, &fid);
+        if (scratch)
+            ZES_shape_free(scratch);
         if (rc == kStreamFinished)
             s->finished = 1;
         if (rc == 0 && indicators)

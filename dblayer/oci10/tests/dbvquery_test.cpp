@@ -799,6 +799,39 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
         EXPECT_EQ(only.shapes, normal);
         EXPECT_EQ(only.nulls, 0);
     }
+    // Without a value for the shape, the row ids alone: the features' ids.
+    {
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        struct Clear {
+            _ZE_QueryInfo* q;
+            ~Clear() { ZES_queryinfo_clear(q); }
+        } clear{&info};
+        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
+        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 1;
+        ZES_wstrcpy(info.columns[0], u"SHAPE");
+        ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(st.s->features_only, 1);
+        rc = DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr);
+        std::set<int32_t> ids;
+        while (rc == 0) {
+            SHORT ind[1] = {0};
+            LONG row = 0;
+            rc = DB_stream_fetch_row(st.s, 0, nullptr, ind, nullptr, &row);
+            if (rc == 0) {
+                EXPECT_TRUE(ids.insert(static_cast<int32_t>(row)).second);
+            }
+        }
+        EXPECT_EQ(rc, -4);
+        DB_stream_close(st.s, 1, 0);
+        std::set<int32_t> fids;
+        for (const auto& f : normal)
+            fids.insert(f.first);
+        EXPECT_EQ(ids, fids);
+    }
     // The table under an alias is read as before, null shapes included.
     const ShapeRows aliased = shapeQuery(st.s, u"ZEL.ROADS R", u"SHAPE", &rc);
     ASSERT_EQ(rc, 0);
