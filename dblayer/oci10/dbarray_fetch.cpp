@@ -242,6 +242,9 @@ bool longsInPlace(const _DB_StreamRecord* s) {
 } // namespace
 
 DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream) {
+    // A versioned read of a difference kind runs its difference cursor.
+    if (stream->diff_cursor)
+        return stream->diff_cursor;
     return stream->predefined_query && stream->pdq_sda ? stream->pdq_sda : &stream->sda;
 }
 

@@ -7,6 +7,7 @@
 
 #include "dbsrch_io.h"
 #include "dbstream.h"
+#include "dbvquery.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
 
@@ -221,6 +222,7 @@ int db_cache_free(_DB_ConnectionRecord* conn) {
         "%d\nSpatial Cursor Cache Misses..... %d\n",
         buffers[3], c.max_cursors, c.cursors_used, c.spatial_hits, c.spatial_misses);
     db_cache_spatial_free_all(conn);
+    db_cache_diff_free_all(conn);
 
     dbcache_detail::printVerbose(
         conn,

@@ -258,6 +258,11 @@ struct DB_CursorCaches {
     struct DB_SpatialCacheEntry* spatial; // DB_CACHE_TABLE_ENTRIES, made on first use
     int32_t spatial_entries_used;
     int32_t spatial_hits, spatial_misses, spatial_created;
+    // ---- Difference cursor cache (dbcache_diff): versioned reads by
+    //      registration ----
+    struct DB_DiffCacheEntry* diff; // DB_CACHE_TABLE_ENTRIES, made on first use
+    int32_t diff_entries_used;
+    int32_t diff_hits, diff_misses, diff_created;
 };
 
 // ---- Lineage join predicates (dbstate_select) -------------------------------

@@ -19,6 +19,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbsrch_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -37,6 +38,7 @@ constexpr int kInvalidStorage = -196;
 constexpr int kSqlSyntax = -42;
 constexpr int32_t kLargestSlot = 65535; // a slot's returned length is 16 bits
 constexpr int kQueryPlanAttributesFirst = 5;
+constexpr int kQueryPlanJoined = 2;
 
 ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
@@ -91,8 +93,16 @@ int statementFailed(_DB_StreamRecord* s, const char* format, int rc) {
     return ZE_DBMS_ERROR;
 }
 
-// The select of the feature statement.
+// The select of the feature statement; a stream whose state selection is of
+// type 1 reads only the features its business table names (joined as B_).
 std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
+    const auto* state = static_cast<const _DB_StateSelect*>(s->state_select);
+    const bool join = state != nullptr && state->select_type == DB_SELECT_NOT_VERSIONED;
+    const std::u16string business =
+        join ? std::u16string(u", ") + s->layer->owner + u"." + s->layer->table + u" B_"
+             : std::u16string();
+    const std::u16string joined =
+        join ? std::u16string(u"F_.fid = B_.") + s->layer->spatial_column : std::u16string();
     const int32_t a = arraySize(s);
     std::u16string sql;
     sql.reserve(size_t(7 * a + 671));
@@ -108,6 +118,9 @@ std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
     else
         ZES_wsprintf(head, "SELECT %U %U FROM %U F_", hint, columns, table);
     sql += head;
+    sql += business;
+    if (s->feat_full_scan && join)
+        sql += u" WHERE " + joined;
     if (!s->feat_full_scan) {
         sql += u" WHERE F_.FID IN (";
         char name[24];
@@ -117,6 +130,8 @@ std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
                 sql += static_cast<char16_t>(*p);
         }
         sql += u")";
+        if (join)
+            sql += u" AND " + joined;
         sql += u" ORDER BY F_.FID";
     }
     return sql;
@@ -124,35 +139,36 @@ std::u16string featureSql(_DB_StreamRecord* s, const WCHAR* table, bool anno) {
 
 // The defines of the feature columns at positions 1 to 5 (6 with the
 // annotation text): 0 or the define's code.
-int defineColumns(_DB_StreamRecord* s, DB_SDA_DEF* sda, bool anno) {
-    int rc = db_sda_define_by_pos(sda, 1, s->feat_ids, 4, ext::INT, s->feat_ind, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 2, s->feat_numofpts, 4, ext::INT, s->feat_ind, nullptr,
+int defineColumns(_DB_StreamRecord* s, DB_SDA_DEF* sda, bool anno, int base = 0) {
+    int rc = db_sda_define_by_pos(sda, base + 1, s->feat_ids, 4, ext::INT, s->feat_ind, nullptr,
                                   nullptr);
     if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 3, s->feat_entities, 2, ext::INT, s->feat_ind, nullptr,
-                                  nullptr);
+        rc = db_sda_define_by_pos(sda, base + 2, s->feat_numofpts, 4, ext::INT, s->feat_ind,
+                                  nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(sda, base + 3, s->feat_entities, 2, ext::INT, s->feat_ind,
+                                  nullptr, nullptr);
     if (rc != 0)
         return rc;
     const int32_t kind = storageOf(s);
     if (kind == DB_LAYER_STORAGE_BINARY || kind == DB_LAYER_STORAGE_BLOB)
-        rc = db_sda_define_by_pos(sda, 4, s->points_base, s->points_slot_bytes, ext::LBI,
+        rc = db_sda_define_by_pos(sda, base + 4, s->points_base, s->points_slot_bytes, ext::LBI,
                                   s->points_ind, s->points_len, s->points_rcode);
     else if (kind == DB_LAYER_STORAGE_WKB)
-        rc = db_sda_define_by_pos(sda, 4, s->feat_lobs, int32_t(sizeof(OCILobLocator*)), ext::BLOB,
-                                  s->points_ind, s->points_len, s->points_rcode);
+        rc = db_sda_define_by_pos(sda, base + 4, s->feat_lobs, int32_t(sizeof(OCILobLocator*)),
+                                  ext::BLOB, s->points_ind, s->points_len, s->points_rcode);
     else
         return kInvalidStorage;
     if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 5, s->feat_rowids, DB_FEATURE_ROWID_UNITS * 2, ext::STR,
-                                  s->feat_ind, nullptr, nullptr);
+        rc = db_sda_define_by_pos(sda, base + 5, s->feat_rowids, DB_FEATURE_ROWID_UNITS * 2,
+                                  ext::STR, s->feat_ind, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_set_define_unicode_attrs(s->conn, sda, 5);
+        rc = db_sda_set_define_unicode_attrs(s->conn, sda, base + 5);
     if (rc == 0 && anno) {
-        rc = db_sda_define_by_pos(sda, 6, s->feat_anno_texts, DB_FEATURE_ANNO_UNITS * 2, ext::STR,
-                                  s->feat_anno_ind, s->feat_anno_len, nullptr);
+        rc = db_sda_define_by_pos(sda, base + 6, s->feat_anno_texts, DB_FEATURE_ANNO_UNITS * 2,
+                                  ext::STR, s->feat_anno_ind, s->feat_anno_len, nullptr);
         if (rc == 0)
-            rc = db_sda_set_define_unicode_attrs(s->conn, sda, 6);
+            rc = db_sda_set_define_unicode_attrs(s->conn, sda, base + 6);
     }
     return rc;
 }
@@ -300,6 +316,31 @@ int db_prepare_feature_query(_DB_StreamRecord* stream, int count) {
     // 1. The id list binds every slot.
     s->feat_bind_count = arraySize(s);
     s->feat_last_status = 0;
+    // 2. Plan 2: the features come with the attribute rows, their columns
+    // after the described ones (the feature ids, counts, entities, points
+    // and row ids of a batch's rows at the rows' own positions).
+    if (s->query_plan == kQueryPlanJoined) {
+        DB_SDA_DEF* attr = db_stream_attr_sda(s);
+        const int base = s->described_columns;
+        if (attr->ndfn_cols < base + 5) {
+            attr->ndfn_cols = base + 5;
+            const int a = db_sda_alloc_define_handles(attr);
+            if (a != 0)
+                return a < 0 ? a : ZE_OUT_OF_SVMEM;
+        }
+        const int drc = defineColumns(s, attr, false, base);
+        if (drc == kInvalidStorage)
+            return drc;
+        if (drc != 0) {
+            DB_OCI_ERROR e = db_sda_oci_error(attr);
+            ZES_print_zelerr(streamLog(s), 0, "db_prepare_feature_query OCI Define Error (%d).\n",
+                             static_cast<int>(e.code ? e.code : drc));
+            db_stream_err(s, e);
+            return ZE_DBMS_ERROR;
+        }
+        s->feat_defines_needed = 0;
+        return 0;
+    }
     // 3. A fresh descriptor (the features come from F<n>; a join to the
     // feature table in the attribute statement is not built by this layer).
     DB_SDA_DEF* sda = &s->feat_sda;
@@ -516,7 +557,7 @@ int db_feature_query_init(_DB_StreamRecord* stream) {
     s->column_sizes[column] = 4;
     s->selects_spatial_column = 1;
     s->shape_position = column;
-    if (s->spatial_constraints == 0)
+    if (s->spatial_constraints == 0 && s->query_plan != kQueryPlanJoined)
         s->query_plan = kQueryPlanAttributesFirst;
     s->feat_full_scan = 0;
     s->feat_search = 0;
@@ -574,6 +615,52 @@ int db_fetch_feature_row(_DB_StreamRecord* stream, int32_t fid, _ZE_ShapeRecord*
         const int rc = db_array_fetch_features(s);
         if (rc == 1403)
             return 1;
+        if (rc != 0)
+            return rc;
+    }
+}
+
+int db_fetch_joined_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecord* shape) {
+    if (!stream || !stream->feat_fixed_ready)
+        return ZE_INVALID_POINTER;
+    _DB_StreamRecord* s = stream;
+    if (row < 0 || row >= arraySize(s))
+        return ZE_INVALID_PARAM_VALUE;
+    // A row without a feature: the outer join gave no feature row.
+    if (!shape || s->feat_ind[row] == -1 || s->points_rcode[row] == 1405 ||
+        s->points_ind[row] == -1)
+        return 1;
+    s->shape = shape;
+    return db_copy_feature_at(s, row, 0);
+}
+
+int db_fetch_features_only(_DB_StreamRecord* stream, _ZE_ShapeRecord* shape, int32_t* fid) {
+    if (!stream || !stream->layer || !stream->feat_fixed_ready || !shape)
+        return ZE_INVALID_POINTER;
+    _DB_StreamRecord* s = stream;
+    int32_t storage = 0;
+    int rc = db_layer_get_storage_type(s->conn, s, s->layer->layer_id, &storage);
+    if (rc != 0)
+        return rc;
+    s->shape = shape;
+    for (;;) {
+        if (s->feat_rows_left > 0) {
+            const int32_t r = s->feat_batch_rows - s->feat_rows_left;
+            // A feature without points is no shape: the next one.
+            if (s->points_rcode[r] == 1405 || s->points_ind[r] == -1) {
+                --s->feat_rows_left;
+                continue;
+            }
+            rc = db_copy_feature_row(s, -1);
+            if (rc == 0 && fid)
+                *fid = s->feat_ids[r];
+            return rc;
+        }
+        if (s->feat_last_status == 1403)
+            return -4;
+        rc = db_array_fetch_features(s);
+        if (rc == 1403)
+            return -4;
         if (rc != 0)
             return rc;
     }

@@ -150,3 +150,11 @@ int db_feature_query_init(_DB_StreamRecord* stream);
 // (null shape column, or no row in F<n>), or an error. Runs the feature
 // statement at the first row of each attribute batch.
 int db_fetch_feature_row(_DB_StreamRecord* stream, int32_t fid, _ZE_ShapeRecord* shape);
+// The feature of attribute row `row` of a query of plan 2 (the attribute
+// statement joins F<n> and carries its columns): 0 with the shape filled, 1
+// when the row has none, or an error.
+int db_fetch_joined_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecord* shape);
+// The next feature of a features-only query (its layer's feature table read
+// whole, no attribute statement run), into shape: 0, -4 at the end, or an
+// error; *fid the feature's id.
+int db_fetch_features_only(_DB_StreamRecord* stream, _ZE_ShapeRecord* shape, int32_t* fid);

@@ -9,15 +9,20 @@
 #include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblayer_io.h"
+#include "dbname.h"
 #include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -56,8 +61,7 @@ void clearLayerNames(_DB_StreamRecord* stream) {
 // A described column of a user-defined object type is refused: on the
 // table road there is no layer whose spatial column it could be; only
 // SDO_GEORASTER columns pass.
-int checkForADTColumns(_DB_StreamRecord* stream) {
-    DB_SDA_DEF* sda = &stream->sda;
+int checkForADTColumns(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
     DB_COLUMN_PARAMS column;
     int rc = db_sda_describe_params(sda, &column, 1);
     const int count = sda->ndfn_cols;
@@ -77,10 +81,11 @@ int checkForADTColumns(_DB_StreamRecord* stream) {
 
 // The query's keyset id bound as ":keyset_id" (a 4-byte integer).
 int bindKeysetId(_DB_StreamRecord* stream) {
-    int rc = db_sda_bind_by_name(&stream->sda, ":keyset_id", &stream->keyset_id,
-                                 sizeof stream->keyset_id, SQLT_INT, nullptr, nullptr);
+    DB_SDA_DEF* sda = stream->diff_cursor != nullptr ? stream->diff_cursor : &stream->sda;
+    int rc = db_sda_bind_by_name(sda, ":keyset_id", &stream->keyset_id, sizeof stream->keyset_id,
+                                 SQLT_INT, nullptr, nullptr);
     if (rc > 0) {
-        db_stream_err(stream, db_sda_oci_error(&stream->sda));
+        db_stream_err(stream, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
     }
     return rc;
@@ -101,7 +106,25 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     const int params = stream->queryinfo->num_parameters;
     sda->nbnd_cols = params + 2;
     sda->ndfn_cols = stream->queryinfo->num_columns;
-    rc = db_stream_prepare_stmt(stream, sda, statement);
+    const bool versioned = db_state_select_is_versioned(state);
+    // Room for the state values and a log file's data id.
+    if (versioned)
+        sda->nbnd_cols += 7;
+    if (versioned && state->select_type >= DB_SELECT_STANDARD_INSERT) {
+        // A difference or edit read: a cached cursor of the same statement,
+        // else one prepared for the cache (or the stream's own).
+        const int32_t registration = state->tables[0].registration_id;
+        rc = db_cache_diff_initialize(conn);
+        DB_DiffCursor* node = nullptr;
+        if (rc == 0 && db_cache_diff_scan_by_id(conn, stream, registration, statement, &node) == 0)
+            db_cache_diff_use(stream, node);
+        else if (rc == 0)
+            rc = db_cache_diff_add_cursor(stream, registration, statement, &sda);
+        if (stream->diff_cursor != nullptr)
+            sda = stream->diff_cursor;
+    } else {
+        rc = db_stream_prepare_stmt(stream, sda, statement);
+    }
     std::free(statement);
     if (rc > 0)
         return db_oci_error_to_zel(rc);
@@ -109,9 +132,14 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
         return rc;
     // Without a layer, a column of an object type is refused; the describe
     // also reports an unknown column (-38) before anything runs.
-    rc = checkForADTColumns(stream);
+    rc = checkForADTColumns(stream, sda);
     if (rc != 0)
         return rc;
+    if (versioned) {
+        rc = S_bind_version_state_id(stream, sda);
+        if (rc != 0)
+            return rc;
+    }
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
         rc = bindKeysetId(stream);
         if (rc != 0)
@@ -209,6 +237,44 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     return 0;
 }
 
+// A query of its layer's shape column alone (one table, the layer's, no
+// condition, order, key set, row locks, log file or version): its features
+// are the feature table's, read whole without the business table.
+bool featuresOnly(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                  const _ZE_LogFile* log_file) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* construct = q->construct;
+    if (layer == nullptr || log_file != nullptr || db_state_select_is_versioned(state) ||
+        stream->keyset != nullptr || (stream->rowlock_mask & ROW_LOCK_BITS) ||
+        q->query_type == ZE_QUERYTYPE_JFA || q->num_columns != 1 || construct->num_tables != 1 ||
+        (layer->eflags & DB_LAYER_ANNOTATION) != 0 ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    for (const WCHAR* text :
+         {static_cast<const WCHAR*>(construct->where), static_cast<const WCHAR*>(q->by_clause)})
+        for (const WCHAR* p = text; p != nullptr && *p != 0; ++p)
+            if (*p != u' ' && *p != u'\t' && *p != u'\n' && *p != u'\r')
+                return false;
+    // The table and the column: the layer's, as the query spells them.
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    const std::u16string name = cutName(construct->tables[0]);
+    if (name != construct->tables[0] ||
+        DB_table_parse_name(stream->conn, name.c_str(), nullptr, owner, table) != 0 ||
+        ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
+        return false;
+    WCHAR cowner[DB_OWNER_UNITS] = {0};
+    WCHAR ctable[DB_TABLE_UNITS] = {0};
+    WCHAR column[DB_OWNER_UNITS] = {0};
+    if (db_parse_column_name(stream->conn, q->columns[0], layer->owner, nullptr, cowner, ctable,
+                             column) != 0 ||
+        ZES_wstrcasecmp(column, layer->spatial_column) != 0)
+        return false;
+    return ctable[0] == 0 ||
+           (ZES_wstrcasecmp(ctable, layer->table) == 0 && ZES_wstrcasecmp(cowner, owner) == 0);
+}
+
 } // namespace
 
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
@@ -226,6 +292,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->state_select = const_cast<_DB_StateSelect*>(state);
     stream->describe_list = nullptr;
     stream->describe_list_stmt = nullptr;
+    // A difference cursor of an earlier set-up goes back to its cache.
+    db_cache_diff_release(stream);
 
     int rc = db_set_queryinfo(stream, query);
     if (rc != 0)
@@ -289,6 +357,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     }
 
     stream->layer_query = 1;
+    stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
     _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
     rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
                            : initNonSpatialQuery(stream, state, log_file);

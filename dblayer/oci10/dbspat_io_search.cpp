@@ -14,6 +14,7 @@
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "shapegeom.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -127,14 +128,17 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
     st->with_attributes = shapeOnly ? 0 : 1;
-    if (!shapeOnly && (rc = db_search_attr_check(s)) != 0)
+    // A versioned layer table's rows are the state's: they come with the
+    // search statement, which reads them through the selection's subquery.
+    const bool versioned = db_search_versioned_entry(s) >= 0;
+    if (!shapeOnly && !versioned && (rc = db_search_attr_check(s)) != 0)
         return rc;
     db_cache_spatial_initialize(conn, s);
     // A where clause is an attribute constraint: the search statement
     // carries the business columns and applies the condition (JSFA, or its
     // points form), unless the query's texts or columns do not fit the
     // joined statement; then the rows come by id list as without one.
-    s->attribute_constraint = st->with_attributes && where ? 1 : 0;
+    s->attribute_constraint = st->with_attributes && (where || versioned) ? 1 : 0;
     int plan = db_set_query_plan(s);
     if (plan != kPlanJSF && plan != kPlanJSFA && plan != kPlanPoints && plan != kPlanPointsJSFA)
         return DB_SEARCH_NOT_SUPPORTED;
@@ -142,6 +146,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     st->row_feature = -1;
     if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
         rc = db_search_attr_in_statement(s) ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
+        if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)
+            return rc;
         if (rc == DB_SEARCH_NOT_SUPPORTED) {
             plan = plan == kPlanJSFA ? kPlanJSF : kPlanPoints;
             s->query_plan = plan;
@@ -167,10 +173,12 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // and clauses, not by their tables.
     const bool joins =
         (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
-    if (inStatement && joins)
+    if ((inStatement && joins) || versioned)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+    if (versioned && !inStatement)
+        return DB_SEARCH_NOT_SUPPORTED;
     DB_SearchCursor* node = nullptr;
-    if (!(inStatement && joins) &&
+    if (!(inStatement && joins) && !versioned &&
         db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
         rc = db_cache_spatial_set_cursor_params(s, node);
         // A kept statement's business columns go to this stream's arrays.
@@ -186,6 +194,9 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // binds its own).
     if (rc == 0 && inStatement)
         rc = db_search_bind_query(s, &st->cursor->sda);
+    // The state values of the versioned rows.
+    if (rc == 0 && versioned)
+        rc = S_bind_version_state_id(s, &st->cursor->sda);
     if (rc == 0)
         rc = db_search_prepare_list(s);
     if (rc == 0 && st->with_attributes && !inStatement)

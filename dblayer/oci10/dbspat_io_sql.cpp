@@ -8,16 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbconn.h"
+#include "dblayer_io.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbspat_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -141,6 +146,85 @@ bool isBlankText(const WCHAR* s) {
     return true;
 }
 
+// The versioned entry of a construct's table, or -1.
+int32_t versionedEntry(_DB_StreamRecord* stream, const _DB_StateSelect* state, const WCHAR* name) {
+    if (!db_state_select_is_versioned(state))
+        return -1;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    const std::u16string bare = lookupName(name);
+    if (DB_table_parse_name(stream->conn, bare.c_str(), nullptr, owner, table) != 0)
+        return -1;
+    return db_state_select_entry_of(stream->conn, state, owner, table);
+}
+
+// The state-select subqueries of the construct's versioned tables, by
+// table (empty for a table that is not versioned): 0 or the failure.
+int versionSources(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                   const _DB_StateSelect* state, std::vector<std::u16string>* out) {
+    out->assign(static_cast<size_t>(construct->num_tables), std::u16string());
+    if (!db_state_select_is_versioned(state))
+        return 0;
+    // A key set on a versioned table restricts the rows inside its subquery.
+    stream->keyset_table_index = -1;
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        WCHAR column[DB_OWNER_UNITS] = {0};
+        const ZE_KEYSET_PARAMS* k = stream->keyset;
+        const int prc =
+            k->target_table[0] != 0
+                ? DB_table_parse_name(stream->conn, k->target_table, nullptr, owner, table)
+                : db_parse_column_name(stream->conn, k->target_column, stream->conn->session_user,
+                                       nullptr, owner, table, column);
+        if (prc == 0 && table[0] != 0)
+            stream->keyset_table_index =
+                db_state_select_entry_of(stream->conn, state, owner, table);
+    }
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        const int32_t entry = versionedEntry(stream, state, construct->tables[i]);
+        if (entry < 0)
+            continue;
+        // The lineage texts with bind names for the query's one table, or
+        // for the layer's.
+        bool lineages = construct->num_tables == 1;
+        if (!lineages && stream->layer != nullptr) {
+            WCHAR owner[DB_OWNER_UNITS] = {0};
+            WCHAR table[DB_TABLE_UNITS] = {0};
+            DB_table_parse_name(stream->conn, lookupName(construct->tables[i]).c_str(), nullptr,
+                                owner, table);
+            lineages = ZES_wstrcasecmp(owner, stream->layer->owner) == 0 &&
+                       ZES_wstrcasecmp(table, stream->layer->table) == 0;
+        }
+        WCHAR* text = nullptr;
+        const int rc = S_make_version_table_source(stream, state, entry, lineages, nullptr, &text);
+        if (rc == 0)
+            (*out)[static_cast<size_t>(i)] = text != nullptr ? text : u"";
+        std::free(text);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+// A client's text with its references to versioned tables naming their
+// subqueries' aliases (the text as it is when nothing is versioned).
+int versionedText(_DB_StreamRecord* stream, const _DB_StateSelect* state, const WCHAR* text,
+                  std::u16string* out) {
+    *out = text != nullptr ? text : u"";
+    if (!db_state_select_is_versioned(state) || out->empty())
+        return 0;
+    WCHAR* copy = static_cast<WCHAR*>(std::malloc((out->size() + 1) * sizeof(WCHAR)));
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(copy, out->c_str(), (out->size() + 1) * sizeof(WCHAR));
+    const int rc = db_parse_user_clause(stream->conn, &copy, state, stream->conn->session_user);
+    if (rc == 0)
+        *out = copy;
+    std::free(copy);
+    return rc;
+}
+
 enum {
     DB_ROWLOCK_LOCK_ON_FETCH = 0x01,
     DB_ROWLOCK_UNLOCK_ON_FETCH = 0x08,
@@ -233,7 +317,7 @@ int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, con
 }
 
 int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
-                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect*,
+                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
                             int* shape_selected, int, WCHAR*, long, WCHAR*, WCHAR*, WCHAR*, int,
                             const _ZE_LayerRecord*, const _ZE_LogFile*) {
     if (stream == nullptr || stream->select_text == nullptr || construct == nullptr)
@@ -268,10 +352,18 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
             (table[0] == 0 || lockedTableNamed(stream, owner, table)))
             rowid_present = true;
         if (construct->num_tables > 1 || table[0] != 0) {
-            w << column << ", ";
+            // A versioned table's columns are its subquery's.
+            std::u16string named;
+            const int rc = versionedText(stream, state, column, &named);
+            if (rc != 0)
+                return rc;
+            w << named.c_str() << ", ";
         } else {
             const std::u16string first = lookupName(construct->tables[0]);
-            const std::u16string alias = tableAlias(construct->tables[0]);
+            std::u16string alias = tableAlias(construct->tables[0]);
+            const int32_t entry = versionedEntry(stream, state, construct->tables[0]);
+            if (entry >= 0)
+                alias = state->tables[entry].alias;
             const int rc =
                 S_compare_column_to_zel_names(conn, first.c_str(), column, 0, alias.c_str(), &b);
             if (rc != 0)
@@ -291,11 +383,19 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
 // ---- From and where ----------------------------------------------------------------------
 
 int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                       const _DB_StateSelect*, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text, long) {
+                       const _DB_StateSelect* state, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text,
+                       long) {
     if (stream == nullptr || construct == nullptr || from_text == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
+    // A versioned table is read through its state-select subquery.
+    std::vector<std::u16string> sources;
+    const int vrc = versionSources(stream, construct, state, &sources);
+    if (vrc != 0)
+        return vrc;
     size_t units = FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE;
+    for (const std::u16string& v : sources)
+        units += v.size() + 2;
     if (stream->keyset != nullptr && stream->keyset_id > 0)
         units += FROM_KEYSET;
     SQLStringBuilder b;
@@ -303,7 +403,7 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
     Writer w{&b};
     w << "FROM ";
     stream->feature_table_in_from = 0;
-    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+    if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         WCHAR keyset_table[DB_NAME_OUT_UNITS] = {0};
         db_make_keyset_table_name(conn, nullptr, keyset_table);
         w << " (SELECT " << stream->keyset->keyset_column << " FROM " << keyset_table
@@ -312,6 +412,11 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
     for (LONG i = 0; i < construct->num_tables && w.rc == 0; ++i) {
         WCHAR owner[DB_OWNER_UNITS] = {0};
         WCHAR table[DB_TABLE_UNITS] = {0};
+        const std::u16string& source = sources[static_cast<size_t>(i)];
+        if (!source.empty()) {
+            w << " " << source.c_str() << ",";
+            continue;
+        }
         DB_table_parse_name(conn, construct->tables[i], nullptr, owner, table);
         w << " " << owner << "." << table << ",";
     }
@@ -330,10 +435,15 @@ int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW*
 }
 
 int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                        const _DB_StateSelect*, _ZE_LogFile*, int row_lock_filter) {
+                        const _DB_StateSelect* state, _ZE_LogFile*, int row_lock_filter) {
     if (stream == nullptr || construct == nullptr || stream->where_text == nullptr)
         return ZE_INVALID_POINTER;
-    const WCHAR* where = clientWhere(construct->where);
+    // A versioned query's condition names the subqueries' aliases.
+    std::u16string named;
+    int vrc = versionedText(stream, state, clientWhere(construct->where), &named);
+    if (vrc != 0)
+        return vrc;
+    const WCHAR* where = named.c_str();
     const int params = stream->queryinfo != nullptr ? stream->queryinfo->num_parameters : 0;
     size_t units = WHERE_EMPTY;
     if (!isBlankText(where))
@@ -367,7 +477,7 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     } else if (params > 0) {
         return ZE_INVALID_PARAM_VALUE; // parameters without a condition to take them
     }
-    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+    if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "
           << stream->keyset->target_column << ") ";
     }
@@ -427,6 +537,63 @@ int db_get_entity_type_string(_DB_StreamRecord* stream, char* condition) {
 
 // ---- The statement ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether a column of the query names the stream's layer's shape column.
+bool namesShapeColumn(_DB_StreamRecord* stream, const WCHAR* column) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    WCHAR name[DB_OWNER_UNITS] = {0};
+    if (layer == nullptr ||
+        db_parse_column_name(stream->conn, column, layer->owner, nullptr, owner, table, name) != 0)
+        return false;
+    return ZES_wstrcasecmp(name, layer->spatial_column) == 0 &&
+           (table[0] == 0 || (ZES_wstrcasecmp(table, layer->table) == 0 &&
+                              ZES_wstrcasecmp(owner, layer->owner) == 0));
+}
+
+// Plan 2: asked for by the query, for a layer whose features the engine
+// keeps in F<n> (no annotation text) and whose shape column the query
+// selects, before any spatial filter.
+bool joinPlan(_DB_StreamRecord* stream, const _ZE_LayerRecord* union_layer) {
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (q->query_type != ZE_QUERYTYPE_JFA || layer == nullptr || union_layer != nullptr ||
+        stream->spatial_constraints > 0 || stream->filter_count > 0 ||
+        (layer->eflags & DB_LAYER_ANNOTATION) != 0 ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    for (LONG i = 0; i < q->num_columns; ++i)
+        if (namesShapeColumn(stream, q->columns[i]))
+            return true;
+    return false;
+}
+
+// The layer's table as the statement names it: the alias of its versioned
+// subquery or of the query's table, else owner.table; empty when the query
+// does not read it.
+std::u16string layerReference(_DB_StreamRecord* stream, const _DB_StateSelect* state) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        const std::u16string name = lookupName(construct->tables[i]);
+        if (DB_table_parse_name(stream->conn, name.c_str(), nullptr, owner, table) != 0 ||
+            ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
+            continue;
+        const int32_t entry = versionedEntry(stream, state, construct->tables[i]);
+        if (entry >= 0)
+            return state->tables[entry].alias;
+        const std::u16string alias = tableAlias(construct->tables[i]);
+        return alias.empty() ? std::u16string(owner) + u"." + table : alias;
+    }
+    return std::u16string();
+}
+
+} // namespace
+
 int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer) {
     if (stream == nullptr || stream->queryinfo == nullptr || statement == nullptr)
@@ -463,11 +630,28 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     freeText(stream->select_text);
     freeText(stream->from_text);
     freeText(stream->where_text);
+    stream->keyset_table_index = -1; // the key set joins the whole query
     SQLStringBuilder unused;
     size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
     size_t from_units =
         FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
-    const WCHAR* where = clientWhere(construct->where);
+    // A versioned query: its tables' subqueries, and the client's texts
+    // naming their aliases.
+    const bool versioned = db_state_select_is_versioned(state);
+    std::u16string namedWhere, namedBy;
+    if (versioned) {
+        std::vector<std::u16string> sources;
+        rc = versionSources(stream, construct, state, &sources);
+        if (rc == 0)
+            rc = versionedText(stream, state, clientWhere(construct->where), &namedWhere);
+        if (rc == 0)
+            rc = versionedText(stream, state, q->by_clause, &namedBy);
+        if (rc != 0)
+            return rc;
+        for (const std::u16string& v : sources)
+            from_units += v.size() + 2;
+    }
+    const WCHAR* where = versioned ? namedWhere.c_str() : clientWhere(construct->where);
     // The rows a query returns by their lock state: wanted unless the mask
     // asks for all of them or for none.
     const int lock_bits = stream->rowlock_mask & DB_ROWLOCK_RETURN_ANY;
@@ -497,16 +681,38 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (rc != 0)
         return rc;
 
-    const WCHAR* by = q->by_clause;
+    const WCHAR* by = versioned ? namedBy.c_str() : q->by_clause;
     const bool has_by = !isBlankText(by);
+    // Plan 2: the statement joins the feature table under the shape
+    // column's name (outer: a row without a feature keeps its row) and
+    // selects its columns after the query's.
+    std::u16string joinSelect, joinFrom, joinWhere;
+    const std::u16string reference =
+        joinPlan(stream, union_layer) ? layerReference(stream, state) : std::u16string();
+    if (!reference.empty()) {
+        WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+        rc = db_make_feature_table_name(stream->conn, stream->layer->layer_id, feature,
+                                        DB_NAME_OUT_UNITS);
+        if (rc != 0)
+            return rc;
+        const std::u16string col = stream->layer->spatial_column;
+        joinSelect = u", " + col + u".fid," + col + u".numofpts," + col + u".entity," + col +
+                     u".points," + col + u".rowid ";
+        joinFrom = u", " + std::u16string(feature) + u" " + col;
+        joinWhere = (isBlankText(stream->where_text) ? u" WHERE " : u" AND ") + col +
+                    u".FID(+) = " + reference + u"." + col;
+        stream->query_plan = ZE_QUERYTYPE_JFA;
+    }
     const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
-                         wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0);
+                         wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0) +
+                         joinSelect.size() + joinFrom.size() + joinWhere.size();
     SQLStringBuilder b;
     WCHAR* text = newText(total, &b);
     if (text == nullptr)
         return ZE_OUT_OF_SVMEM;
     Writer w{&b};
-    w << stream->select_text << stream->from_text << stream->where_text;
+    w << stream->select_text << joinSelect.c_str() << stream->from_text << joinFrom.c_str()
+      << stream->where_text << joinWhere.c_str();
     if (has_by)
         w << " " << by;
     if (w.rc != 0) {
@@ -515,8 +721,16 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     }
     // The whole statement is one fragment too: a name or text that shifted
     // the quotes or parentheses of what follows it is caught here. (The
-    // statements built here carry no hints or comments of their own.)
-    if (db_check_user_clause(text) != 0) {
+    // statements built here carry no hints or comments of their own; the
+    // subqueries of versioned tables do, and are ours: the client's texts
+    // around them are checked without them.)
+    std::u16string checked;
+    if (versioned) {
+        checked = std::u16string(stream->select_text) + u" " + stream->where_text;
+        if (has_by)
+            checked += std::u16string(u" ") + by;
+    }
+    if (db_check_user_clause(versioned ? checked.c_str() : text) != 0) {
         std::free(text);
         return DB_SQL_SYNTAX;
     }

@@ -25,6 +25,8 @@
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
+#include "zel_data.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -239,6 +241,11 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     s->pdq_sda = nullptr;
     s->describe_list = nullptr; // of a query set up before, if any
     s->describe_list_stmt = nullptr;
+    // Nothing of a layer query set up before: its difference cursor goes
+    // back to its cache, and the statement is the stream's own.
+    db_cache_diff_release(s);
+    s->features_only = 0;
+    s->state_select = nullptr;
     db_stream_start_statement(s);
     // 2. A predefined query is kept in the connection's generic cache.
     if (s->predefined_query) {
@@ -393,7 +400,12 @@ int db_execute_sql(_DB_StreamRecord* stream) {
     rc = allocRowSlots(s, s->array_columns);
     if (rc != 0)
         return rc;
-    return db_init_attr_array(s);
+    rc = db_init_attr_array(s);
+    // Plan 2: the feature columns the statement carries after the described
+    // ones are defined into the feature array.
+    if (rc == 0 && s->query_plan == ZE_QUERYTYPE_JFA && s->feat_fixed_ready)
+        rc = db_prepare_feature_query(s, 0);
+    return rc;
 }
 
 namespace {
@@ -417,10 +429,28 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
 
 namespace {
 
+// A features-only query: the layer's feature table read whole, the
+// attribute statement not run.
+int executeFeaturesOnly(_DB_StreamRecord* s) {
+    s->feat_full_scan = 1;
+    s->feat_search = 0;
+    s->shape_position = -1;
+    int rc = db_init_feature_array(s, 0);
+    if (rc == 0)
+        rc = db_prepare_feature_query(s, 0);
+    if (rc == 0) {
+        s->finished = 0;
+        s->executed = 1;
+    }
+    return rc;
+}
+
 int executeQuery(_DB_StreamRecord* s) {
     clearErrors(s);
     if (db_stream_is_search(s))
         return db_execute_search_queries(s);
+    if (s->features_only && s->layer)
+        return executeFeaturesOnly(s);
     // The parameters' current values, bound at every execution.
     if (s->param_count > 0) {
         DB_SDA_DEF* sda = db_stream_attr_sda(s);
@@ -509,11 +539,15 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
         const char* cell = static_cast<const char*>(s->column_data[i]) + int64_t(bytes) * row;
         if (i == s->shape_position && s->feat_fixed_ready && zel == ZE_SHAPE_TYPE) {
             // The layer's shape: the feature of the row's id, into the
-            // caller's shape value (1: none, a null shape).
+            // caller's shape value (1: none, a null shape); under plan 2
+            // the one that came with the row.
             int32_t fid = 0;
             if (!isNull && bytes == 4)
                 std::memcpy(&fid, cell, 4);
-            const int rc = db_fetch_feature_row(s, fid, static_cast<_ZE_ShapeRecord*>(value));
+            auto* shape = static_cast<_ZE_ShapeRecord*>(value);
+            const int rc = s->query_plan == ZE_QUERYTYPE_JFA
+                               ? (isNull ? 1 : db_fetch_joined_feature(s, row, shape))
+                               : db_fetch_feature_row(s, fid, shape);
             if (rc < 0)
                 return rc;
             if (indicators)
@@ -618,7 +652,8 @@ int db_fetch_attr_row_by_query_plan(_DB_StreamRecord* stream, void** values, SHO
 
 namespace {
 
-int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results);
+int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results,
+             LONG* row_id);
 
 } // namespace
 
@@ -628,7 +663,7 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
         *row_id = -1;
     if (!stream)
         return DB_ERR_DBMS;
-    int rc = fetchRow(stream, values, indicators, filter_results);
+    int rc = fetchRow(stream, values, indicators, filter_results, row_id);
     // The first row of a layer made again by another connection since its
     // definition was read (a statement kept from an earlier query runs
     // first here): nothing was handed out, the query runs once more on the
@@ -638,7 +673,7 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
         stream->executed = 0;
         rc = executeQuery(stream);
         if (rc == 0)
-            rc = fetchRow(stream, values, indicators, filter_results);
+            rc = fetchRow(stream, values, indicators, filter_results, row_id);
     }
     if (rc == 0)
         stream->first_row = 0;
@@ -647,7 +682,29 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
 
 namespace {
 
-int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results) {
+int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results,
+             LONG* row_id) {
+    if (s->features_only && s->feat_fixed_ready && !db_stream_is_search(s)) {
+        if (s->finished)
+            return kStreamFinished;
+        int32_t fid = 0;
+        auto* shape = static_cast<_ZE_ShapeRecord*>(values ? values[0] : nullptr);
+        // A caller that asks for the row ids alone: the feature goes to a
+        // shape of the call's own.
+        ZE_SHAPE scratch = nullptr;
+        if (!shape && ZES_shape_create(nullptr, &scratch) != 0)
+            return ZE_OUT_OF_SVMEM;
+        int rc = db_fetch_features_only(s, shape ? shape : scratch, &fid);
+        if (scratch)
+            ZES_shape_free(scratch);
+        if (rc == kStreamFinished)
+            s->finished = 1;
+        if (rc == 0 && indicators)
+            indicators[0] = 2;
+        if (rc == 0 && row_id)
+            *row_id = fid;
+        return rc;
+    }
     if (db_stream_is_search(s) && s->search->cursor) {
         static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
         return db_fetch_search_row(s, values, indicators,

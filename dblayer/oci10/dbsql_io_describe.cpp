@@ -29,6 +29,8 @@ enum {
 // The statement the stream runs: a predefined query's cached one, else
 // the main statement.
 DB_SDA_DEF* describedStatement(_DB_StreamRecord* s) {
+    if (s->diff_cursor)
+        return s->diff_cursor;
     if (s->predefined_query && s->pdq_sda)
         return s->pdq_sda;
     return &s->sda;

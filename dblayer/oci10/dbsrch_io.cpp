@@ -17,8 +17,10 @@
 #include "dbobject.h"
 #include "dbparams.h"
 #include "dbspix_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "shapegeom.h"
 #include "sql_string.h"
 #include "zelcheck.h"
@@ -365,10 +367,109 @@ const WCHAR* db_search_clause_body(const WCHAR* text, const char16_t* keyword) {
     return text;
 }
 
+namespace {
+
+// The search of a versioned layer table: the business columns, the
+// candidates' envelopes and the features of the rows the state selection's
+// subquery keeps. The standard filter carries the grid search into each of
+// its branches (the candidates' columns are the subquery's); the subqueries
+// of the other kinds are joined to the candidates beside them (S_).
+int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t entry) {
+    const _ZE_LayerRecord* layer = s->layer;
+    DB_SearchState* st = s->search;
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    const _ZE_QueryInfo* q = s->queryinfo;
+    const int type = st->query_type;
+    if ((type != kPlanJSFA && type != kPlanPointsJSFA) || !q || !q->construct ||
+        q->construct->num_tables != 1)
+        return DB_SEARCH_NOT_SUPPORTED;
+    const bool points = type == kPlanPointsJSFA;
+    const bool inner =
+        sel->select_type == DB_SELECT_STANDARD || sel->select_type == DB_SELECT_STANDARD_SL_JOIN;
+    const WCHAR* col = layer->spatial_column;
+    WCHAR feature[260], spix[260];
+    int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
+    if (rc != 0)
+        return rc;
+    WCHAR* source = nullptr;
+    rc = S_make_version_table_source(s, sel, entry, true, inner ? layer : nullptr, &source);
+    const std::u16string from = source ? source : u"";
+    std::free(source);
+    if (rc != 0)
+        return rc;
+    const WCHAR* alias = sel->tables[entry].alias;
+    const WCHAR* candidates = inner ? alias : u"S_";
+    const WCHAR* columns = db_search_clause_body(s->select_text, u"SELECT");
+    const WCHAR* condition = db_search_clause_body(s->where_text, u"WHERE");
+    WCHAR* by = q->by_clause && q->by_clause[0] ? ZES_wstrdup(q->by_clause) : nullptr;
+    if (by && (rc = db_parse_user_clause(s->conn, &by, sel, s->conn->session_user)) != 0) {
+        std::free(by);
+        return rc;
+    }
+    const std::u16string byText = by ? db_search_clause_body(by, u"") : u"";
+    std::free(by);
+    // Single points come from the grid rows alone: no feature table.
+    rc = points ? add(sql, "SELECT ")
+                : line(sql, u"SELECT /*+ USE_NL(" + std::u16string(alias) + u") " +
+                                sqlf("INDEX(%U F%d_UK1) */ ", col, indexId(layer)));
+    if (rc == 0 && *columns) {
+        rc = db_SQLstring_concatW(sql, columns);
+        if (rc == 0)
+            rc = add(sql, ",");
+    }
+    if (rc == 0 && points)
+        rc = line(sql, sqlf("%U.sp_fid,%U.emaxx,%U.emaxy ", candidates, candidates, candidates));
+    if (rc == 0 && !points)
+        rc = line(sql, sqlf("%U.eminx,%U.eminy,%U.emaxx,%U.emaxy ", candidates, candidates,
+                            candidates, candidates));
+    if (rc == 0 && !points)
+        rc = line(sql, sqlf(",%U.fid,%U.numofpts,%U.entity,%U.points,%U.rowid ", col, col, col, col,
+                            col));
+    if (rc == 0)
+        rc = add(sql, " FROM ");
+    if (rc == 0 && !inner) {
+        rc = db_gen_spatial_sqlstmt(s, sql, 0);
+        if (rc == 0)
+            rc = add(sql, " S_ , ");
+    }
+    if (rc == 0)
+        rc = line(sql, from + (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
+    if (rc == 0)
+        rc = line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", candidates, alias, col));
+    if (rc == 0 && !points)
+        rc = line(sql, sqlf(" AND %U.%U = %U.fid", alias, col, col));
+    if (rc == 0 && !inner && !points && byGrid(s))
+        rc = line(sql, u" AND S_.rn =1 ");
+    if (rc == 0 && *condition) {
+        rc = add(sql, " AND ");
+        if (rc == 0)
+            rc = line(sql, condition);
+    }
+    if (rc == 0 && !byText.empty())
+        rc = line(sql, u" " + byText);
+    else if (rc == 0 && byGrid(s) && !points)
+        rc = line(sql, sqlf("  order by %U.gx, %U.gy ", candidates, candidates));
+    if (rc == 0)
+        ZES_print_zelerr(logOf(s), 1, "Search SQL: << %U >>\n\n", sql->text);
+    return rc;
+}
+
+} // namespace
+
+int db_search_versioned_entry(_DB_StreamRecord* s) {
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (!s->layer || !db_state_select_is_versioned(sel))
+        return -1;
+    return db_state_select_entry_of(s->conn, sel, s->layer->owner, s->layer->table);
+}
+
 int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     const _ZE_LayerRecord* layer = s->layer;
     DB_SearchState* st = s->search;
     const int type = st->query_type;
+    const int32_t versioned = db_search_versioned_entry(s);
+    if (versioned >= 0)
+        return buildVersionedSearch(s, sql, versioned);
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
     if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints && type != kPlanPointsJSFA)

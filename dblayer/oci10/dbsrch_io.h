@@ -215,6 +215,10 @@ _DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 // (one table or several, a key set, bind parameters with their values; no
 // state selection): 0 or -66.
 int db_search_attr_check(_DB_StreamRecord* stream);
+// The state-select entry of the stream's layer table when the stream reads
+// it versioned, else -1: its search carries the business columns and runs
+// on the stream's own statement.
+int db_search_versioned_entry(_DB_StreamRecord* stream);
 // Binds what the query's own condition names to a statement that carries
 // it: the key set's id and the parameters' values of this execution. 0,
 // -114 or -51 (the error on the stream).

@@ -445,6 +445,15 @@ struct _DB_StreamRecord {
     int32_t needs_sdo_lineage_binds;            // ":lineage_name1".."3", ":state_id1".."3"
     const struct DB_XPathConstraint* xpath;     // the XPath constraints, or null
     int32_t xpath_count;
+
+    // ---- Versioned reads (dbvquery, dbcache_diff): the state values the
+    //      statement binds by address, and the difference cursor it runs ----
+    uint8_t state_binds[6][24];      // VARNUM: source and difference state and lineage, ancestors
+    int32_t state_binds_done;        // the state values are bound on the statement
+    int32_t state_lf_data_id;        // ":lf_data_id" of a filter's log file
+    DB_SDA_DEF* diff_cursor;         // the cached or default difference cursor run, or null
+    struct DB_DiffCursor* diff_node; // the cache node of diff_cursor, or null
+    int32_t features_only;           // the query reads its layer's feature table alone
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

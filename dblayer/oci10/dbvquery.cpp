@@ -1,0 +1,234 @@
+// Versioned reads of layer and table queries (dbvquery.h): the subquery of
+// each versioned table, the client's references to those tables rewritten
+// to the subqueries' aliases, and the state values bound on the statement.
+
+#include "dbvquery.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbname.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+constexpr uint16_t kVarnum = 6; // Oracle's VARNUM
+constexpr uint16_t kInteger = 3;
+constexpr int kNoSuchName = 1036; // the statement has no such placeholder
+
+WCHAR upper(WCHAR c) {
+    return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c;
+}
+
+std::u16string upperOf(const std::u16string& s) {
+    std::u16string u = s;
+    for (WCHAR& c : u)
+        c = upper(c);
+    return u;
+}
+
+bool wordUnit(WCHAR c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'$' || c == u'#' || c == u'"' || c >= 0x80;
+}
+
+// A table name parsed with the current user as its default owner, upper-cased.
+bool parsedName(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* user,
+                std::u16string* owner, std::u16string* table) {
+    WCHAR o[DB_OWNER_UNITS] = {0};
+    WCHAR t[DB_TABLE_UNITS] = {0};
+    if (name == nullptr || db_parse_table_name(conn, name, user, nullptr, o, t) != 0)
+        return false;
+    *owner = upperOf(o);
+    *table = upperOf(t);
+    return true;
+}
+
+const WCHAR* currentUser(_DB_ConnectionRecord* conn) {
+    return conn != nullptr ? conn->session_user : u"";
+}
+
+} // namespace
+
+bool db_state_select_is_versioned(const _DB_StateSelect* state) {
+    // Type 1 reads its tables as they stand.
+    if (state == nullptr || state->select_type == DB_SELECT_NONE ||
+        state->select_type == DB_SELECT_NOT_VERSIONED || state->tables == nullptr)
+        return false;
+    for (int32_t i = 0; i < state->table_count; ++i)
+        if (state->tables[i].registration_id != 0)
+            return true;
+    return false;
+}
+
+int32_t db_state_select_entry_of(_DB_ConnectionRecord* conn, const _DB_StateSelect* state,
+                                 const WCHAR* owner, const WCHAR* table) {
+    if (!db_state_select_is_versioned(state) || owner == nullptr || table == nullptr)
+        return -1;
+    const std::u16string wantOwner = upperOf(owner), wantTable = upperOf(table);
+    for (int32_t i = 0; i < state->table_count; ++i) {
+        const _DB_StateSelectTable& e = state->tables[i];
+        std::u16string o, t;
+        if (e.registration_id != 0 && parsedName(conn, e.table_name, currentUser(conn), &o, &t) &&
+            o == wantOwner && t == wantTable)
+            return i;
+    }
+    return -1;
+}
+
+int S_make_version_table_source(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                                int32_t entry, bool make_lineages, const _ZE_LayerRecord* layer,
+                                WCHAR** text) {
+    if (stream == nullptr || stream->conn == nullptr || state == nullptr || text == nullptr ||
+        entry < 0 || entry >= state->table_count)
+        return ZE_INVALID_POINTER;
+    *text = nullptr;
+    _DB_ConnectionRecord* conn = stream->conn;
+    // The selection as the filter reads it: its own lineage texts stand
+    // aside while the query's are in place.
+    _DB_StateSelect sel = *state;
+    if (sel.select_type == DB_SELECT_STANDARD)
+        sel.select_type = DB_SELECT_STANDARD_SL_JOIN;
+    WCHAR* source = nullptr;
+    WCHAR* diff = nullptr;
+    int rc = 0;
+    if (make_lineages && sel.select_type != DB_SELECT_RETURNS_NO_ROWS) {
+        ZE_STATEINFO s{};
+        s.state_id = sel.source_state_id;
+        s.lineage_name = sel.source_lineage_name;
+        rc = DB_state_lineage_string(conn, &s, nullptr, 0, &source, 1, 0, DB_LINEAGE_TEXT_ONLY);
+        if (rc == 0)
+            sel.source_lineage = source;
+        if (rc == 0 && state->diff_lineage != nullptr) {
+            ZE_STATEINFO d{};
+            d.state_id = sel.diff_state_id;
+            d.lineage_name = sel.diff_lineage_name;
+            rc = DB_state_lineage_string(conn, &d, nullptr, 0, &diff, 1, 1, DB_LINEAGE_TEXT_ONLY);
+            if (rc == 0)
+                sel.diff_lineage = diff;
+        }
+    }
+    const _DB_StateSelectTable& e = state->tables[entry];
+    std::u16string owner, table;
+    if (rc == 0 && !parsedName(conn, e.table_name, currentUser(conn), &owner, &table))
+        rc = ZE_INVALID_PARAM_VALUE;
+    if (rc == 0) {
+        const std::u16string qualified = owner + u"." + table;
+        rc = db_make_state_select_clause(conn, stream, &sel, layer, qualified.c_str(),
+                                         currentUser(conn), entry, 0, text, 0, nullptr);
+    }
+    std::free(source);
+    std::free(diff);
+    if (rc != 0) {
+        std::free(*text);
+        *text = nullptr;
+    }
+    return rc;
+}
+
+int db_parse_user_clause(_DB_ConnectionRecord* conn, WCHAR** clause, const _DB_StateSelect* state,
+                         const WCHAR* current_user) {
+    if (clause == nullptr || *clause == nullptr || !db_state_select_is_versioned(state))
+        return 0;
+    // The patterns of each versioned table: qualified first, then bare; a
+    // bare name two tables share is left alone (it names neither).
+    struct Pattern {
+        std::u16string text, alias;
+        bool bare;
+    };
+    std::vector<Pattern> qualified, bare;
+    for (int32_t i = 0; i < state->table_count; ++i) {
+        const _DB_StateSelectTable& e = state->tables[i];
+        std::u16string owner, table;
+        if (e.registration_id == 0 || e.alias == nullptr ||
+            !parsedName(conn, e.table_name, current_user, &owner, &table))
+            continue;
+        qualified.push_back({owner + u"." + table + u".", e.alias, false});
+        bare.push_back({table + u".", e.alias, true});
+    }
+    for (size_t i = 0; i < bare.size(); ++i)
+        for (size_t j = i + 1; j < bare.size(); ++j)
+            if (bare[i].text == bare[j].text && !bare[i].text.empty()) {
+                bare[j].text.clear();
+                bare[i].text.clear();
+            }
+    std::u16string text = *clause;
+    std::u16string up = upperOf(text);
+    for (const std::vector<Pattern>* list : {&qualified, &bare})
+        for (const Pattern& p : *list) {
+            if (p.text.empty())
+                continue;
+            const std::u16string replacement = p.alias + u".";
+            // Outside string literals, at the start of a name only.
+            bool literal = false;
+            for (size_t at = 0; at < up.size();) {
+                if (up[at] == u'\'') {
+                    literal = !literal;
+                    ++at;
+                    continue;
+                }
+                const bool start = at == 0 || (!wordUnit(up[at - 1]) && up[at - 1] != u'.');
+                if (!literal && start && up.compare(at, p.text.size(), p.text) == 0) {
+                    text.replace(at, p.text.size(), replacement);
+                    up.replace(at, p.text.size(), upperOf(replacement));
+                    at += replacement.size();
+                    continue;
+                }
+                ++at;
+            }
+        }
+    if (text == *clause)
+        return 0;
+    WCHAR* out = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+    if (out == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    std::free(*clause);
+    *clause = out;
+    return 0;
+}
+
+int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+    if (stream == nullptr || sda == nullptr || sda->stmthp == nullptr)
+        return ZE_INVALID_POINTER;
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    if (state == nullptr)
+        return 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const int64_t values[6] = {state->source_state_id,        state->source_lineage_name,
+                               state->diff_state_id,          state->diff_lineage_name,
+                               state->source_common_ancestor, state->diff_common_ancestor};
+    static const char* const kNames[6] = {":source_state_id",        ":source_lineage_name",
+                                          ":diff_state_id",          ":diff_lineage_name",
+                                          ":source_common_ancestor", ":diff_common_ancestor"};
+    for (int i = 0; i < 6; ++i)
+        db_int64_to_varnumber(values[i], stream->state_binds[i]);
+    int rc = 0;
+    for (int i = 0; i < 6 && (rc == 0 || rc == kNoSuchName); ++i)
+        rc = db_sda_bind_by_name(sda, kNames[i], stream->state_binds[i],
+                                 static_cast<int32_t>(sizeof stream->state_binds[i]), kVarnum,
+                                 nullptr, nullptr);
+    // The log file's data id a filter of the statement restricts its rows by.
+    if ((rc == 0 || rc == kNoSuchName) && conn != nullptr && conn->lf_data_bind_pending) {
+        stream->state_lf_data_id = conn->lf_data_id;
+        rc = db_sda_bind_by_name(sda, ":lf_data_id", &stream->state_lf_data_id,
+                                 static_cast<int32_t>(sizeof stream->state_lf_data_id), kInteger,
+                                 nullptr, nullptr);
+        conn->lf_data_bind_pending = 0;
+    }
+    if (rc != 0 && rc != kNoSuchName) {
+        db_stream_err(stream, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
+    stream->state_binds_done = 1;
+    return 0;
+}
