@@ -596,9 +596,9 @@ int S_insert_delete_entries(_DB_ConnectionRecord* conn, const WCHAR* deletes_tab
         db_int64_to_varnumber(newer_states[i], &newer[static_cast<size_t>(i) * DB_VARNUM_SLOT]);
         rows[static_cast<size_t>(i)] = static_cast<int32_t>(row_ids[i]);
     }
-    const std::u16string sql = dbadm::sqlf("INSERT INTO %U (%s,%s,%s) VALUES (:d1,:d2,:d3)",
-                                           deletes_table, "ZEL_STATE_ID", "ZEL_DELETES_ROW_ID",
-                                           "DELETED_AT");
+    const std::u16string sql =
+        dbadm::sqlf("INSERT INTO %U (%s,%s,%s) VALUES (:d1,:d2,:d3)", deletes_table, "ZEL_STATE_ID",
+                    "ZEL_DELETES_ROW_ID", "DELETED_AT");
     DB_SDA_DEF sda;
     db_sda_init(conn, &sda);
     sda.nbnd_cols = 3;
@@ -636,8 +636,8 @@ int S_insert_delete_entries(_DB_ConnectionRecord* conn, const WCHAR* deletes_tab
     return 0;
 }
 
-int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
-                          const WCHAR* table, const WCHAR* adds_table, const WCHAR* deletes_table,
+int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const WCHAR* table,
+                          const WCHAR* adds_table, const WCHAR* deletes_table,
                           const int64_t* state_ids, const int64_t* lineage_names, int32_t count,
                           int32_t* recreated) {
     if (recreated != nullptr)
@@ -660,11 +660,12 @@ int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
         int64_t *dups = nullptr, *counts = nullptr;
         int32_t n = 0;
         rc = S_select_ids_into_arrays(conn, sql, 2, 2, state_ids[i], lineage_names[i],
-                                      not_in ? DB_IDS_CACHED_NOT_IN : DB_IDS_CACHED, &dups,
-                                      &counts, nullptr, &n);
+                                      not_in ? DB_IDS_CACHED_NOT_IN : DB_IDS_CACHED, &dups, &counts,
+                                      nullptr, &n);
         std::free(counts);
         if (rc == 0 && n > 0) {
-            logf(conn, "Mvdata Repair: %d duplicates found in %U at state %lld, lineage name %lld.\n",
+            logf(conn,
+                 "Mvdata Repair: %d duplicates found in %U at state %lld, lineage name %lld.\n",
                  static_cast<int>(n), table, static_cast<long long>(state_ids[i]),
                  static_cast<long long>(lineage_names[i]));
             rc = tripleOfVersion(conn, r, names, dups, n, state_ids[i], lineage_names[i], kept);

@@ -67,8 +67,8 @@ const std::tuple<int64_t, int32_t, int64_t> kTakenAway[] = {
 const std::tuple<int64_t, int32_t, int64_t> kRedundant[] = {{1, 1, 4}, {1, 1, 7}};
 
 // The versions of the instance: name, state.
-const std::pair<const char*, int64_t> kVersions[] = {
-    {"DEFAULT", 0}, {"V1", 1}, {"V5", 5}, {"V5B", 5}, {"V6", 6}, {"V7", 7}};
+const std::pair<const char*, int64_t> kVersions[] = {{"DEFAULT", 0}, {"V1", 1}, {"V5", 5},
+                                                     {"V5B", 5},     {"V6", 6}, {"V7", 7}};
 
 int64_t nameOf(int64_t id) {
     for (const TreeState& t : kTree)
@@ -145,7 +145,7 @@ struct Tree {
                           std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) +
                           ")");
         std::set<std::tuple<int64_t, int32_t, int64_t>> planted(model.deletes.begin(),
-                                                                 model.deletes.end());
+                                                                model.deletes.end());
         for (const auto& t : kTakenAway)
             EXPECT_EQ(planted.erase(t), 1u);
         planted.insert(std::begin(kRedundant), std::end(kRedundant));
@@ -264,7 +264,8 @@ TEST(StateTreeDups, TheFourFormsAreOneLineEachBuildingLineWithZelprettysql) {
         size_t lines;
         const char* line;
     } kCases[] = {
-        {DB_DUP_FORM_IDS, 29, "a.OBJECTID = ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = ZEL_STATE_ID) AND "},
+        {DB_DUP_FORM_IDS, 29,
+         "a.OBJECTID = ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = ZEL_STATE_ID) AND "},
         {DB_DUP_FORM_LOG_ROWS, 36, "ORDER BY V__12.OBJECTID ASC,V__12.ZEL_STATE_ID DESC"},
         {DB_DUP_FORM_IDS_NOT_IN, 27, "WHERE (a.OBJECTID,a.ZEL_STATE_ID) NOT IN "},
         {DB_DUP_FORM_REDUNDANT, 36, "dsec2.DELETED_AT = 0) dels "},
@@ -297,7 +298,8 @@ TEST(StateTreeDups, TheFourFormsAreOneLineEachBuildingLineWithZelprettysql) {
     ASSERT_EQ(S_make_duplicate_query(conn.get(), &reg, kTable, kAdds, kDeletes,
                                      DB_DUP_FORM_LOG_ROWS, &log, &sql),
               0);
-    EXPECT_NE(S(sql).find(u".logfile_data_id = 77\n) LF_ \n"), std::u16string::npos) << oradrv::toUtf8(S(sql));
+    EXPECT_NE(S(sql).find(u".logfile_data_id = 77\n) LF_ \n"), std::u16string::npos)
+        << oradrv::toUtf8(S(sql));
     std::free(sql);
     // Another form gives an empty text; form 2 needs its log file.
     ASSERT_EQ(S_make_duplicate_query(conn.get(), &reg, kTable, kAdds, kDeletes, 5, nullptr, &sql),

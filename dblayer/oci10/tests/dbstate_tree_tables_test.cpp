@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "VersionedInstanceEnv.h"
+#include "dbconn.h"
 #include "dblog_io.h"
 #include "dbs_state_tables.h"
 #include "dbstate_tree_tables.h"
@@ -127,6 +128,26 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
     EXPECT_EQ(diagnose(c, u"BOB.ROADS", &rc), summary(1, 0));
+    // The callbacks the repair left where no server serves the connection:
+    // no column lists, no feature-id sequence, a constant layer stamp.
+    {
+        const DB_ServerLink& l = c->server_link;
+        auto columns = reinterpret_cast<int (*)(void*, const WCHAR*, void**, SHORT*)>(
+            l.CB_registered_column_get_list);
+        auto fids = reinterpret_cast<int (*)(void*, LONG, LONG)>(l.layer_get_fid_range);
+        auto stamp = reinterpret_cast<int32_t (*)(void*, LONG)>(l.layer_get_time_of_last_DDL);
+        ASSERT_TRUE(columns != nullptr && fids != nullptr && stamp != nullptr &&
+                    l.CB_registered_column_free_list != nullptr);
+        void* list = &list;
+        SHORT n = 7;
+        EXPECT_EQ(columns(nullptr, u"BOB.ROADS", &list, &n), -220);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(columns(nullptr, nullptr, &list, &n), -66);
+        EXPECT_EQ(fids(nullptr, 3, 0), 0);
+        EXPECT_EQ(fids(nullptr, 3, 1), -51);
+        EXPECT_EQ(stamp(nullptr, 3), 1);
+    }
     // A list file that cannot be opened.
     EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"file=/no/such/list", nullptr), -79);
     // Only the instance administrator may repair.
