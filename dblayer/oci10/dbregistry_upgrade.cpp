@@ -129,9 +129,9 @@ int DB_registered_tables_upgrade(_DB_ConnectionRecord* conn) {
             return rc;
         for (const std::u16string& o : owners) {
             const WCHAR* owner = o.c_str();
-            if (S_table_exists(conn,
-                               sqlf("SELECT logfile_data_table FROM %U.zel_logfiles", owner)
-                                   .c_str()) != 0) {
+            if (S_table_exists(
+                    conn, sqlf("SELECT logfile_data_table FROM %U.zel_logfiles", owner).c_str()) !=
+                0) {
                 const int a = alter(conn, sqlf("ALTER TABLE %U.zel_logfiles ADD (  "
                                                "logfile_data_db    NVARCHAR2(32),  "
                                                "logfile_data_owner NVARCHAR2(32),  "
@@ -143,14 +143,13 @@ int DB_registered_tables_upgrade(_DB_ConnectionRecord* conn) {
             S_alter_early_beta_logfiles(conn, owner);
             // A table dropped as early beta is made afresh when next used.
             const ZE_ERRORW saved = conn->xerr;
-            if (S_table_exists(conn, sqlf("SELECT logfile_name FROM %U.zel_logfiles", owner)
-                                         .c_str()) != 0) {
+            if (S_table_exists(
+                    conn, sqlf("SELECT logfile_name FROM %U.zel_logfiles", owner).c_str()) != 0) {
                 conn->xerr = saved;
                 continue;
             }
-            if (S_table_exists(conn,
-                               sqlf("SELECT column_name FROM %U.zel_logfiles", owner).c_str()) !=
-                0) {
+            if (S_table_exists(
+                    conn, sqlf("SELECT column_name FROM %U.zel_logfiles", owner).c_str()) != 0) {
                 const int a =
                     alter(conn, sqlf("ALTER TABLE %U.zel_logfiles ADD column_name NVARCHAR2(32) ",
                                      owner));

@@ -12,12 +12,12 @@
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
-#include "dboci.h"
 #include "dbinstance_io.h"
 #include "dbinstance_list.h"
 #include "dblayer_config.h"
 #include "dblayer_io_def.h"
 #include "dblayer_io_user.h"
+#include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbregistry_upgrade.h"
 #include "dbrev.h"
@@ -147,7 +147,8 @@ int constraintExists(_DB_ConnectionRecord* c, const _DB_SystemStorageConfig*) {
 int lock(_DB_ConnectionRecord* conn, ZE_ERRLOG* log, bool table_schema) {
     const int rc = DB_instance_lock(conn);
     if (rc == -49) {
-        ZES_print_zelerr(log, 0, "Lock conflict detected for underlying database, either zelsetup\n");
+        ZES_print_zelerr(log, 0,
+                         "Lock conflict detected for underlying database, either zelsetup\n");
         ZES_print_zelerr(log, 0,
                          "or another tovren is running, or someone is updating the VERSION "
                          "table.\n");
@@ -198,8 +199,7 @@ std::string serviceName(const char* home) {
 using namespace dbsetupup;
 
 int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
-                         const _DB_SystemStorageConfig* storage, int quiet_flag,
-                         ZE_ERRLOG* log) {
+                         const _DB_SystemStorageConfig* storage, int quiet_flag, ZE_ERRLOG* log) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     // TABLE_REGISTRY.
@@ -244,8 +244,7 @@ int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
         ZES_print_zelerr(log, 0, "SPATIAL_REFERENCES table being created...\n");
         rc = DB_instance_spatial_ref_table_create(conn, storage);
         if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating SPATIAL_REFERENCE table.\nError: %d\n",
-                             rc);
+            ZES_print_zelerr(log, 0, "ERROR in creating SPATIAL_REFERENCE table.\nError: %d\n", rc);
             dbmsError(conn, log);
             return kReported;
         }
@@ -305,8 +304,8 @@ int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
     } else if (rc == kLayersColumnMissing) {
         rc = DB_instance_layers_upgrade_columns(conn);
         if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in upgrading columns for the LAYERS table \nError: %d\n",
-                             rc);
+            ZES_print_zelerr(log, 0,
+                             "ERROR in upgrading columns for the LAYERS table \nError: %d\n", rc);
             return rc;
         }
     } else if (rc == kColumnMissing) {
@@ -364,8 +363,8 @@ int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
         ZES_print_zelerr(log, 0, "LAYERS table upgraded...\n");
         layers_rebuilt = true;
     } else if (rc != 0) {
-        ZES_print_zelerr(log, 0, "Unable to verify the existence of the LAYERS table, error = %d.\n",
-                         rc);
+        ZES_print_zelerr(log, 0,
+                         "Unable to verify the existence of the LAYERS table, error = %d.\n", rc);
         dbmsError(conn, log);
         return rc;
     }
@@ -375,8 +374,8 @@ int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
         int32_t count = 0;
         rc = DB_registry_load_from_layers(conn, 0, &count);
         if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in loading TABLE_REGISTRY table from LAYERS.\nError: %d\n",
-                             rc);
+            ZES_print_zelerr(log, 0,
+                             "ERROR in loading TABLE_REGISTRY table from LAYERS.\nError: %d\n", rc);
             dbmsError(conn, log);
             return kReported;
         }
@@ -393,7 +392,8 @@ int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
         std::printf("Remove the original LAYERS table: ");
         rc = DB_table_drop(conn, u"LAYERS_30");
         if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in deleting the original LAYERS table as %s.\nError: %d\n",
+            ZES_print_zelerr(log, 0,
+                             "ERROR in deleting the original LAYERS table as %s.\nError: %d\n",
                              "LAYERS_30", rc);
             dbmsError(conn, log);
             return kReported;
@@ -459,8 +459,8 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         ZES_print_zelerr(log, 0, "STATES table created...\n");
         states_created = true;
     } else if (rc != 0) {
-        ZES_print_zelerr(log, 0, "Unable to verify the existence of the STATES table, error = %d.\n",
-                         rc);
+        ZES_print_zelerr(log, 0,
+                         "Unable to verify the existence of the STATES table, error = %d.\n", rc);
         dbmsError(conn, log);
         return rc;
     }
@@ -478,8 +478,7 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
     if (rc == kTableMissing || rc == kColumnMissing) {
         ZES_print_zelerr(log, 0, "STATE_LINEAGES table being created...\n");
         const int converting =
-            (old_release->release >= 81000 && old_release->release <= 81199) ||
-                    rc == kColumnMissing
+            (old_release->release >= 81000 && old_release->release <= 81199) || rc == kColumnMissing
                 ? 1
                 : 0;
         rc = DB_instance_lineages_table_create(conn, storage, converting, states_created ? 1 : 0);
@@ -552,9 +551,8 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         }
     } else if (rc == kRasterConstraintOld) {
         if ((rc = DB_instance_rascol_constraint_upgrade(conn, storage)) != 0) {
-            ZES_print_zelerr(log, 0,
-                             "ERROR in updating ZEL_RASTER_COLUMNS table constraint.\nError: %d\n",
-                             rc);
+            ZES_print_zelerr(
+                log, 0, "ERROR in updating ZEL_RASTER_COLUMNS table constraint.\nError: %d\n", rc);
             dbmsError(conn, log);
             return kReported;
         }
@@ -570,8 +568,8 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
     const Step kCatalogue[] = {
         {"METADATA", DB_instance_metadata_table_exists, DB_instance_metadata_table_create,
          kTableMissing, 0, metadataUpgrade, "ERROR in upgrading metadata table.\nError: %d\n"},
-        {"LOCATORS", locatorsExist, DB_instance_zellocators_table_create, kTableMissing, 0,
-         nullptr, nullptr},
+        {"LOCATORS", locatorsExist, DB_instance_zellocators_table_create, kTableMissing, 0, nullptr,
+         nullptr},
     };
     for (const Step& s : kCatalogue)
         if ((rc = stepRun(conn, storage, s, log)) != 0)
@@ -629,8 +627,9 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         dbmsError(conn, log);
         return rc;
     }
-    const Step kArchives = {"ARCHIVES", archivesExist, DB_instance_archives_table_create,
-                            kTableMissing, 0, nullptr, nullptr};
+    const Step kArchives = {
+        "ARCHIVES", archivesExist, DB_instance_archives_table_create, kTableMissing, 0,
+        nullptr,    nullptr};
     if ((rc = stepRun(conn, storage, kArchives, log)) != 0)
         return rc;
     if (dbadm::ownerIsZel(conn)) {
@@ -700,9 +699,8 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         }
         ZES_print_zelerr(log, 0, "LOGFILE_POOL tables created...\n");
     } else if (rc != 0) {
-        ZES_print_zelerr(log, 0,
-                         "Unable to verify the existence of the LOGFILE_POOL table, error = %d.\n",
-                         rc);
+        ZES_print_zelerr(
+            log, 0, "Unable to verify the existence of the LOGFILE_POOL table, error = %d.\n", rc);
         dbmsError(conn, log);
         return rc;
     }
@@ -905,7 +903,7 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
 
     // 18. The VERSION row.
     char product_text[DB_REV_TEXT_LEN] = {0}, date[DB_REV_TEXT_LEN] = {0},
-                                          build[DB_REV_TEXT_LEN] = {0};
+         build[DB_REV_TEXT_LEN] = {0};
     const DB_InstanceRelease own = layerRelease(product_text, date, build);
     rc = DB_instance_release_table_exists(conn);
     if (rc != 0) {
@@ -1015,7 +1013,11 @@ int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
         before = total;
         for (int32_t i = fresh - 1; i >= 0 && i < kBatch; --i) {
             const int32_t e = rows->eflags[i];
-            flag = (e & 1) ? 0x10000 : (e & 4) ? 0x8000 : (e & 16) ? 0x40000 : (e & 8) ? 0x20000 : 0;
+            flag = (e & 1)    ? 0x10000
+                   : (e & 4)  ? 0x8000
+                   : (e & 16) ? 0x40000
+                   : (e & 8)  ? 0x20000
+                              : 0;
             if (flag == 0) {
                 dbadm::logf(conn,
                             "DB_instance_column_regsitry_migrate90 - Invalid storage type "
@@ -1028,8 +1030,9 @@ int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
             rowid[kRowidUnits - 1] = 0;
             if (db_sda_execute_stmt(&upd, 1, DB_EXEC_DEFAULT) != 0) {
                 const DB_OCI_ERROR err = db_sda_oci_error(&upd);
-                dbadm::logf(conn, "DB_instance_column_regsitry_migrate90 - Update COLUMN_REGISTRY "
-                                  "error (%d)",
+                dbadm::logf(conn,
+                            "DB_instance_column_regsitry_migrate90 - Update COLUMN_REGISTRY "
+                            "error (%d)",
                             static_cast<int>(err.code));
                 return stop(&upd);
             }

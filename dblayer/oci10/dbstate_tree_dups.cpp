@@ -27,17 +27,6 @@
 using oradrv::ext::INT;
 using oradrv::ext::VNU;
 
-// The connection's cached id statement: prepared on first use, executed
-// again with new binds until the loop that uses it releases it.
-struct DB_RepairIds {
-    enum { kRows = 100 };
-    DB_SDA_DEF sda;
-    int32_t prepared;
-    int32_t flags; // the columns and binds it was prepared with
-    uint8_t columns[3][kRows][DB_VARNUM_SLOT];
-    uint8_t binds[2][DB_VARNUM_SLOT];
-};
-
 namespace dbstdups {
 
 using dbadm::logf;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 
 #include "VersionedInstanceEnv.h"
 #include "VersionedTableTestEnv.h"
+#include "dbconn.h"
 #include "dblog_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -442,4 +444,85 @@ TEST(StateTreeDups, TheRepairByVersionNameAndForEveryVersion) {
     vertest::PgAdmin pg;
     EXPECT_EQ(pg.one("SELECT COUNT(*) FROM bob.table_locks"), "0");
     EXPECT_EQ(pg.one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
+}
+
+TEST(StateTreeDups, IdArraysComeInBatchesAndAFailureReleasesTheCachedStatement) {
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    for (int i = 1; i <= 250; ++i)
+        rows.push_back({std::to_string(i), std::to_string(int64_t{i} << 33), std::to_string(-i)});
+    dbtest::LayerConn conn;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(
+        conn, {{"FROM ids", 0, {"A", "B", "C"}, rows}, {"FROM broken", 904}, {"INSERT INTO", 0}});
+    ASSERT_NE(fake, nullptr);
+    _DB_ConnectionRecord* c = conn.get();
+    // The cached statement serves two executions of one text; the batches
+    // of 100 rows come together whole.
+    for (int round = 0; round < 2; ++round) {
+        int64_t *a = nullptr, *b = nullptr, *x = nullptr;
+        int32_t n = 0;
+        ASSERT_EQ(S_select_ids_into_arrays(c, u"SELECT a, b, c FROM ids WHERE s = :bind_value1", 3,
+                                           1, 7, 0, DB_IDS_CACHED_REDUNDANT, &a, &b, &x, &n),
+                  0);
+        ASSERT_EQ(n, 250);
+        EXPECT_EQ(a[0], 1);
+        EXPECT_EQ(a[249], 250);
+        EXPECT_EQ(b[149], int64_t{150} << 33);
+        EXPECT_EQ(x[100], -101);
+        std::free(a);
+        std::free(b);
+        std::free(x);
+    }
+    ASSERT_NE(c->repair_ids, nullptr);
+    // A cached statement made for three columns takes no query of two.
+    int64_t *a = nullptr, *b = nullptr;
+    int32_t n = -1;
+    EXPECT_EQ(S_select_ids_into_arrays(c, u"SELECT a, b FROM ids", 2, 0, 0, 0, DB_IDS_CACHED, &a,
+                                       &b, nullptr, &n),
+              -66);
+    S_release_cached_id_statement(c);
+    EXPECT_EQ(c->repair_ids, nullptr);
+    // Counts out of range; a column without its output.
+    EXPECT_EQ(S_select_ids_into_arrays(c, u"SELECT a FROM ids", 0, 0, 0, 0, DB_IDS_OWN, &a, &b,
+                                       nullptr, &n),
+              -66);
+    EXPECT_EQ(S_select_ids_into_arrays(c, u"SELECT a FROM ids", 1, 3, 0, 0, DB_IDS_OWN, &a, &b,
+                                       nullptr, &n),
+              -66);
+    EXPECT_EQ(S_select_ids_into_arrays(c, u"SELECT a FROM ids", 2, 0, 0, 0, DB_IDS_OWN, &a, nullptr,
+                                       nullptr, &n),
+              ZE_INVALID_POINTER);
+    // A failing query: -51 with the DBMS error, nothing handed out, the
+    // cached statement no longer prepared.
+    EXPECT_EQ(S_select_ids_into_arrays(c, u"SELECT a FROM broken", 1, 0, 0, 0, DB_IDS_CACHED, &a,
+                                       nullptr, nullptr, &n),
+              -51);
+    EXPECT_EQ(c->xerr.ext_error, 904);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(n, 0);
+    ASSERT_NE(c->repair_ids, nullptr);
+    EXPECT_EQ(c->repair_ids->prepared, 0);
+    S_release_cached_id_statement(c);
+
+    // The delete entries go in one array execution, then a commit.
+    const unsigned commits = fake->commits();
+    const int64_t row_ids[] = {5, 1};
+    const int64_t older[] = {0, 3};
+    const int64_t newer[] = {3, 5};
+    ASSERT_EQ(S_insert_delete_entries(c, u"BOB.D12", row_ids, older, newer, 2), 0);
+    ASSERT_FALSE(fake->calls().empty());
+    const oradrv::FakeCall& call = fake->calls().back();
+    EXPECT_EQ(call.sql, "INSERT INTO BOB.D12 (ZEL_STATE_ID,ZEL_DELETES_ROW_ID,DELETED_AT) VALUES "
+                        "(:d1,:d2,:d3)");
+    EXPECT_EQ(call.binds,
+              (std::vector<std::vector<std::string>>{{"0", "5", "3"}, {"3", "1", "5"}}));
+    EXPECT_EQ(fake->commits(), commits + 1);
+    // No versions: the fix builds its text and runs nothing.
+    const size_t calls = fake->calls().size();
+    const _ZE_Registration reg = roads();
+    int32_t recreated = -1;
+    EXPECT_EQ(
+        db_fix_duplicate_rows(c, &reg, kTable, kAdds, kDeletes, nullptr, nullptr, 0, &recreated),
+        0);
+    EXPECT_EQ(recreated, 0);
+    EXPECT_EQ(fake->calls().size(), calls);
 }
