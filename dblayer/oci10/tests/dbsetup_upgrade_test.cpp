@@ -180,3 +180,45 @@ TEST(ReleaseUpgrade, LogFileTablesOfEarlierReleasesGetTheirColumnsOrGo) {
     EXPECT_EQ(S_table_exists(c.get(), u"SELECT nothing FROM zel.zel_logfiles"), -51);
     ASSERT_TRUE(pg.exec("DROP TABLE zel.zel_logfiles"));
 }
+
+TEST(ReleaseUpgrade, AFailingKeywordLoadDropsTheTablesItsRunMadeAndTheNextRunCompletes) {
+    ORA_NEED_PG();
+    TestDatabaseSessions sessions;
+    emptyMasterSchema();
+    TempHome home;
+    home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 12\"\nEND\n");
+    grantSystemPrivileges("ZEL");
+    const std::u16string pw = passwordOf("zel");
+    const std::u16string home_w = W(home.path.c_str());
+    DB_SETUP_REQUEST request = installRequest(pw, home_w);
+    ASSERT_EQ(DB_velzel_setup(request), 0);
+    olderLayout();
+    // A release without the storage keywords and the server configuration.
+    {
+        vertest::PgAdmin pg;
+        ASSERT_TRUE(pg.exec("DROP TABLE zel.dbtune CASCADE; DROP TABLE zel.server_config CASCADE"));
+    }
+    Upgrade_release = 1;
+    request.operation = DB_SETUP_UPGRADE;
+    // The keywords of the new DBTUNE cannot be written: both tables this run
+    // made go again, and the release stays.
+    db_oci_set_session_factory([] {
+        return oradrv::makeFaultSession(oradrv::makePgSession(oratest::pgOptions()),
+                                        {{oradrv::FaultKind::Execute, 1, 1, "insert_dbtune"}});
+    });
+    EXPECT_EQ(DB_velzel_setup(request), -1);
+    EXPECT_EQ(one("SELECT to_regclass('zel.dbtune') IS NULL AND to_regclass('zel.server_config') "
+                  "IS NULL"),
+              "t");
+    EXPECT_EQ(one("SELECT release FROM zel.version"), "92008");
+    // Without the fault the next run makes and loads both and ends at this
+    // release.
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    ASSERT_EQ(DB_velzel_setup(request), 0);
+    EXPECT_EQ(one("SELECT release FROM zel.version"), "92011");
+    EXPECT_EQ(one("SELECT config_string FROM zel.dbtune WHERE keyword = 'DEFAULTS' AND "
+                  "parameter_name = 'B_STORAGE'"),
+              "PCTFREE 12");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.server_config"), "40");
+    Upgrade_release = 1;
+}
