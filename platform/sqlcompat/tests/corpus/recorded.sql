@@ -12530,3 +12530,12 @@ SELECT logfile_name FROM ALICE.zel_logfiles
 #k SELECT NOTHING FROM ZEL.ZEL_LOGFILES
 SELECT nothing FROM zel.zel_logfiles
 /
+#k SELECT A, B, C FROM IDS WHERE S = :BIND_VALUE0
+SELECT a, b, c FROM ids WHERE s = :bind_value1
+/
+#k SELECT A FROM BROKEN
+SELECT a FROM broken
+/
+#k SELECT TO_REGCLASS('?') IS NULL AND TO_REGCLASS('?') IS NULL
+SELECT to_regclass('zel.dbtune') IS NULL AND to_regclass('zel.server_config') IS NULL
+/
