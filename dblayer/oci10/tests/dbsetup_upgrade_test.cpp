@@ -222,3 +222,51 @@ TEST(ReleaseUpgrade, AFailingKeywordLoadDropsTheTablesItsRunMadeAndTheNextRunCom
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.server_config"), "40");
     Upgrade_release = 1;
 }
+
+TEST(ReleaseUpgrade, ALayersTableOfReleaseThreeIsRebuiltAndTheRegistryFilledFromIt) {
+    ORA_NEED_PG();
+    TestDatabaseSessions sessions;
+    emptyMasterSchema();
+    TempHome home;
+    grantSystemPrivileges("ZEL");
+    const std::u16string pw = passwordOf("zel");
+    const std::u16string home_w = W(home.path.c_str());
+    ASSERT_EQ(DB_velzel_setup(installRequest(pw, home_w)), 0);
+    // LAYERS as release 3 kept it (no layer mask), and no TABLE_REGISTRY.
+    {
+        vertest::PgAdmin pg;
+        ASSERT_TRUE(pg.exec(
+            "DROP TABLE zel.layers CASCADE; DROP TABLE zel.table_registry CASCADE; CREATE TABLE "
+            "zel.layers (layer_id integer, description varchar(64), gsize float8, gsize2 "
+            "float8, gsize3 float8, minx float8, miny float8, maxx float8, maxy float8, minz "
+            "float8, minm float8, maxz float8, maxm float8, eflags bigint, table_name "
+            "varchar(160), owner varchar(32), spatial_column varchar(32), cdate integer, "
+            "layer_config varchar(32), optimal_array_size integer, stats_date integer, "
+            "minimum_id integer, falsex float8, falsey float8, xyunits float8, falsez float8, "
+            "zunits float8, falsem float8, munits float8, coord_ref_system varchar(1024)); "
+            "ALTER TABLE zel.layers OWNER TO zel; INSERT INTO zel.layers VALUES (13, 'wells', 2, "
+            "0, 0, -7, -8, 70, 80, 1, 2, 3, 4, 8388626, 'WELLS', 'ZEL', 'SHAPE', 99, NULL, 0, "
+            "NULL, 1, -10, -20, 250, 0, 1, 0, 1, NULL)"));
+    }
+    _DB_ConnectionRecord* conn = nullptr;
+    ASSERT_EQ(
+        S_connect_as_admin("oracle10g", u"zel", u"", u"ZEL", u"zel", pw.c_str(), nullptr, &conn),
+        0);
+    EXPECT_EQ(ADM_upgrade_table_schema(conn, 1, 0, nullptr), 0);
+    db_transaction_commit(conn);
+    DB_instance_close(conn);
+    EXPECT_EQ(one("SELECT string_agg(layer_id || ':' || table_name || ':' || spatial_column || ':' "
+                  "|| minx || ':' || maxy, ',') FROM zel.layers"),
+              "13:WELLS:SHAPE:-7:80");
+    EXPECT_EQ(one("SELECT to_regclass('zel.layers_30') IS NULL"), "t");
+    EXPECT_EQ(one("SELECT string_agg(owner || '.' || table_name, ',') FROM zel.table_registry"),
+              "ZEL.WELLS");
+    // The catalogue is current now: a second run changes nothing.
+    ASSERT_EQ(
+        S_connect_as_admin("oracle10g", u"zel", u"", u"ZEL", u"zel", pw.c_str(), nullptr, &conn),
+        0);
+    EXPECT_EQ(ADM_upgrade_table_schema(conn, 1, 0, nullptr), 0);
+    DB_instance_close(conn);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.layers"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.table_registry"), "1");
+}
