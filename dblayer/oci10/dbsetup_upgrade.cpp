@@ -69,9 +69,13 @@ void dbmsError(_DB_ConnectionRecord* conn, ZE_ERRLOG* log) {
 }
 
 // One object of the upgrade: its check, its creation when missing and what
-// is done when it is there.
+// is done when it is there. The messages name it "<name> <noun>" ("STATES
+// table", "ZELNUMTAB type"), the failed check <checked> (the name and noun
+// when null).
 struct Step {
-    const char* name; // in "%s table being created...": "STATES", ...
+    const char* name;
+    const char* noun;
+    const char* checked;
     int (*exists)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
     int (*create)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
     int missing;
@@ -81,22 +85,30 @@ struct Step {
 };
 
 int stepRun(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage, const Step& s,
-            ZE_ERRLOG* log) {
+            ZE_ERRLOG* log, bool* created = nullptr) {
+    if (created != nullptr)
+        *created = false;
     int rc = s.exists(conn, storage);
     if (rc == s.missing) {
-        ZES_print_zelerr(log, 0, "%s table being created...\n", s.name);
+        ZES_print_zelerr(log, 0, "%s %s being created...\n", s.name, s.noun);
         rc = s.create(conn, storage);
         if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating %s table.\nError: %d\n", s.name, rc);
+            ZES_print_zelerr(log, 0, "ERROR in creating %s %s.\nError: %d\n", s.name, s.noun, rc);
             dbmsError(conn, log);
             return kReported;
         }
-        ZES_print_zelerr(log, 0, "%s table created...\n", s.name);
+        ZES_print_zelerr(log, 0, "%s %s created...\n", s.name, s.noun);
+        if (created != nullptr)
+            *created = true;
         return 0;
     }
     if (rc != 0 && rc != s.also_present) {
-        ZES_print_zelerr(log, 0, "Unable to verify the existence of the %s table, error = %d.\n",
-                         s.name, rc);
+        if (s.checked != nullptr)
+            ZES_print_zelerr(log, 0, "Unable to verify the existence of the %s, error = %d.\n",
+                             s.checked, rc);
+        else
+            ZES_print_zelerr(log, 0, "Unable to verify the existence of the %s %s, error = %d.\n",
+                             s.name, s.noun, rc);
         dbmsError(conn, log);
         return rc;
     }
@@ -447,28 +459,22 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
 
     // 3. Every other system table, type and constraint.
     bool states_created = false;
-    rc = DB_instance_states_table_exists(conn, storage);
-    if (rc == kTableMissing) {
-        ZES_print_zelerr(log, 0, "STATES table being created...\n");
-        rc = DB_instance_states_table_create(conn, storage);
-        if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating STATES table.\nError: %d\n", rc);
-            dbmsError(conn, log);
-            return kReported;
-        }
-        ZES_print_zelerr(log, 0, "STATES table created...\n");
-        states_created = true;
-    } else if (rc != 0) {
-        ZES_print_zelerr(log, 0,
-                         "Unable to verify the existence of the STATES table, error = %d.\n", rc);
-        dbmsError(conn, log);
+    const Step kStates = {"STATES",
+                          "table",
+                          nullptr,
+                          DB_instance_states_table_exists,
+                          DB_instance_states_table_create,
+                          kTableMissing,
+                          0,
+                          nullptr,
+                          nullptr};
+    if ((rc = stepRun(conn, storage, kStates, log, &states_created)) != 0)
         return rc;
-    }
     const Step kVersioning[] = {
-        {"VERSIONS", DB_instance_versions_table_exists, DB_instance_versions_table_create,
-         kTableMissing, kOldType, nullptr, nullptr},
-        {"MVTABLES_MODIFIED", modifiedExists, DB_instance_modified_table_create, kTableMissing, 0,
-         nullptr, nullptr},
+        {"VERSIONS", "table", nullptr, DB_instance_versions_table_exists,
+         DB_instance_versions_table_create, kTableMissing, kOldType, nullptr, nullptr},
+        {"MVTABLES_MODIFIED", "table", nullptr, modifiedExists, DB_instance_modified_table_create,
+         kTableMissing, 0, nullptr, nullptr},
     };
     for (const Step& s : kVersioning)
         if ((rc = stepRun(conn, storage, s, log)) != 0)
@@ -566,32 +572,21 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
     }
 
     const Step kCatalogue[] = {
-        {"METADATA", DB_instance_metadata_table_exists, DB_instance_metadata_table_create,
-         kTableMissing, 0, metadataUpgrade, "ERROR in upgrading metadata table.\nError: %d\n"},
-        {"LOCATORS", locatorsExist, DB_instance_zellocators_table_create, kTableMissing, 0, nullptr,
-         nullptr},
+        {"METADATA", "table", nullptr, DB_instance_metadata_table_exists,
+         DB_instance_metadata_table_create, kTableMissing, 0, metadataUpgrade,
+         "ERROR in upgrading metadata table.\nError: %d\n"},
+        {"LOCATORS", "table", nullptr, locatorsExist, DB_instance_zellocators_table_create,
+         kTableMissing, 0, nullptr, nullptr},
+        {"XML", "tables", "TAGS table", xmlExists, DB_instance_xml_tables_create, kTableMissing, 0,
+         nullptr, nullptr},
     };
     for (const Step& s : kCatalogue)
         if ((rc = stepRun(conn, storage, s, log)) != 0)
             return rc;
-    rc = xmlExists(conn, storage);
-    if (rc == kTableMissing) {
-        ZES_print_zelerr(log, 0, "XML tables being created...\n");
-        rc = DB_instance_xml_tables_create(conn, storage);
-        if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating XML tables.\nError: %d\n", rc);
-            dbmsError(conn, log);
-            return kReported;
-        }
-        ZES_print_zelerr(log, 0, "XML tables created...\n");
-    } else if (rc != 0) {
-        ZES_print_zelerr(log, 0, "Unable to verify the existence of the TAGS table, error = %d.\n",
-                         rc);
-        dbmsError(conn, log);
-        return rc;
-    }
 
     const Step kRegistry = {"COLUMN_REGISTRY",
+                            "table",
+                            nullptr,
                             columnRegistryExists,
                             DB_instance_column_registry_table_create,
                             kTableMissing,
@@ -611,27 +606,15 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         }
     }
 
-    rc = multisetExists(conn, storage);
-    if (rc == kNoNumberType) {
-        ZES_print_zelerr(log, 0, "ZELNUMTAB type being created...\n");
-        rc = multisetCreate(conn, storage);
-        if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating ZELNUMTAB type.\nError: %d\n", rc);
-            dbmsError(conn, log);
-            return kReported;
-        }
-        ZES_print_zelerr(log, 0, "ZELNUMTAB type created...\n");
-    } else if (rc != 0) {
-        ZES_print_zelerr(log, 0,
-                         "Unable to verify the existence of the ZELNUMTAB type, error = %d.\n", rc);
-        dbmsError(conn, log);
-        return rc;
-    }
-    const Step kArchives = {
-        "ARCHIVES", archivesExist, DB_instance_archives_table_create, kTableMissing, 0,
-        nullptr,    nullptr};
-    if ((rc = stepRun(conn, storage, kArchives, log)) != 0)
-        return rc;
+    const Step kTypes[] = {
+        {"ZELNUMTAB", "type", nullptr, multisetExists, multisetCreate, kNoNumberType, 0, nullptr,
+         nullptr},
+        {"ARCHIVES", "table", nullptr, archivesExist, DB_instance_archives_table_create,
+         kTableMissing, 0, nullptr, nullptr},
+    };
+    for (const Step& s : kTypes)
+        if ((rc = stepRun(conn, storage, s, log)) != 0)
+            return rc;
     if (dbadm::ownerIsZel(conn)) {
         rc = instancesExist(conn, storage);
         if (rc == kTableMissing) {

@@ -16,6 +16,7 @@
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbstate_select_int.h"
 #include "dbutil.h"
@@ -316,6 +317,23 @@ int checkVersions(const int64_t* state_ids, const int64_t* lineage_names, int32_
     return 0;
 }
 
+// The common start of the loops over versions: the count cleared, the
+// arguments checked, the query of the form built (*sql new, or null).
+int versionQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const WCHAR* table,
+                 const WCHAR* adds_table, const WCHAR* deletes_table, const int64_t* state_ids,
+                 const int64_t* lineage_names, int32_t count, int32_t* out, int form, WCHAR** sql) {
+    *sql = nullptr;
+    if (out != nullptr)
+        *out = 0;
+    if (conn == nullptr || r == nullptr || table == nullptr || adds_table == nullptr ||
+        deletes_table == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    const int rc = checkVersions(state_ids, lineage_names, count);
+    if (rc != 0)
+        return rc;
+    return S_make_duplicate_query(conn, r, table, adds_table, deletes_table, form, nullptr, sql);
+}
+
 // The delete entries of the duplicates of one version.
 int tripleOfVersion(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const TableNames& n,
                     const int64_t* dups, int32_t dup_count, int64_t state, int64_t lineage,
@@ -531,35 +549,16 @@ int S_open_duplicate_rowid_logfile(_DB_ConnectionRecord* conn, const _ZE_Registr
     if (conn == nullptr || r == nullptr || table == nullptr || log == nullptr ||
         (count > 0 && row_ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
-    std::memset(log, 0, sizeof *log);
-    ZES_loginfo_initialize(log);
-    int rc = DB_log_make_name(conn, log->logfile_name);
-    if (rc != 0)
-        return rc;
-    ZES_wstrncpy(log->table_name, table, ZE_LOGFILE_NAME_UNITS - 1);
-    log->registration_id = r->id;
-    static_cast<ZE_REGINFO&>(log->registration) = *r;
-    log->flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
-    LONG handle = 0;
-    if ((rc = DB_log_open(conn, log, 3, &handle)) != 0)
-        return rc;
+    // A table log file of the registration (flags 2 and 8) holding the low
+    // 32 bits of each id.
     try {
         std::vector<LONG> low(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i)
             low[static_cast<size_t>(i)] = static_cast<LONG>(row_ids[i]);
-        rc = DB_log_add_id_list(conn, handle, low.data(), count);
+        return S_create_row_logfile(conn, r, low.data(), count, log);
     } catch (const std::bad_alloc&) {
-        rc = kDupNoMemory;
+        return kDupNoMemory;
     }
-    const int closed = DB_log_close(conn, handle);
-    if (rc == 0)
-        rc = closed;
-    if (rc != 0) {
-        const ZE_ERRORW saved = conn->xerr;
-        DB_log_delete(conn, log->logfile_name);
-        conn->xerr = saved;
-    }
-    return rc;
 }
 
 int S_insert_delete_entries(_DB_ConnectionRecord* conn, const WCHAR* deletes_table,
@@ -629,18 +628,11 @@ int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
                           const WCHAR* adds_table, const WCHAR* deletes_table,
                           const int64_t* state_ids, const int64_t* lineage_names, int32_t count,
                           int32_t* recreated) {
-    if (recreated != nullptr)
-        *recreated = 0;
-    if (conn == nullptr || r == nullptr || table == nullptr || adds_table == nullptr ||
-        deletes_table == nullptr || recreated == nullptr)
-        return ZE_INVALID_POINTER;
-    int rc = checkVersions(state_ids, lineage_names, count);
-    if (rc != 0)
-        return rc;
     const bool not_in = std::getenv("ZELREPAIR_USE_NOT_IN_QRY") != nullptr;
     WCHAR* sql = nullptr;
-    rc = S_make_duplicate_query(conn, r, table, adds_table, deletes_table,
-                                not_in ? DB_DUP_FORM_IDS_NOT_IN : DB_DUP_FORM_IDS, nullptr, &sql);
+    int rc =
+        versionQuery(conn, r, table, adds_table, deletes_table, state_ids, lineage_names, count,
+                     recreated, not_in ? DB_DUP_FORM_IDS_NOT_IN : DB_DUP_FORM_IDS, &sql);
     if (rc != 0)
         return rc;
     const TableNames names{table, adds_table, deletes_table};
@@ -686,17 +678,9 @@ int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registratio
                                const WCHAR* table, const WCHAR* adds_table,
                                const WCHAR* deletes_table, const int64_t* state_ids,
                                const int64_t* lineage_names, int32_t count, int32_t* removed) {
-    if (removed != nullptr)
-        *removed = 0;
-    if (conn == nullptr || r == nullptr || table == nullptr || adds_table == nullptr ||
-        deletes_table == nullptr || removed == nullptr)
-        return ZE_INVALID_POINTER;
-    int rc = checkVersions(state_ids, lineage_names, count);
-    if (rc != 0)
-        return rc;
     WCHAR* query = nullptr;
-    rc = S_make_duplicate_query(conn, r, table, adds_table, deletes_table, DB_DUP_FORM_REDUNDANT,
-                                nullptr, &query);
+    int rc = versionQuery(conn, r, table, adds_table, deletes_table, state_ids, lineage_names,
+                          count, removed, DB_DUP_FORM_REDUNDANT, &query);
     if (rc != 0)
         return rc;
     std::u16string sql;
@@ -752,17 +736,9 @@ int S_check_for_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registra
                                   const WCHAR* table, const WCHAR* adds_table,
                                   const WCHAR* deletes_table, const int64_t* state_ids,
                                   const int64_t* lineage_names, int32_t count, int32_t* found) {
-    if (found != nullptr)
-        *found = 0;
-    if (conn == nullptr || r == nullptr || table == nullptr || adds_table == nullptr ||
-        deletes_table == nullptr || found == nullptr)
-        return ZE_INVALID_POINTER;
-    int rc = checkVersions(state_ids, lineage_names, count);
-    if (rc != 0)
-        return rc;
     WCHAR* sql = nullptr;
-    rc = S_make_duplicate_query(conn, r, table, adds_table, deletes_table, DB_DUP_FORM_REDUNDANT,
-                                nullptr, &sql);
+    int rc = versionQuery(conn, r, table, adds_table, deletes_table, state_ids, lineage_names,
+                          count, found, DB_DUP_FORM_REDUNDANT, &sql);
     if (rc != 0)
         return rc;
     std::set<std::tuple<int64_t, int64_t, int64_t>> kept;

@@ -20,11 +20,30 @@ using namespace insttest;
 
 namespace {
 
-struct TestDatabaseSessions {
-    TestDatabaseSessions() {
-        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+// An instance of this release installed into zel's emptied schema through
+// the set-up entry, the engine home's keyword file holding the text given.
+struct Installed {
+    TestDatabaseSessions sessions;
+    TempHome home;
+    std::u16string pw = passwordOf("zel");
+    std::u16string home_w;
+    DB_SETUP_REQUEST request{};
+    bool ready = false;
+    explicit Installed(const char* keywords) {
+        emptyMasterSchema();
+        if (keywords != nullptr)
+            home.write("dbtune.zel", keywords);
+        grantSystemPrivileges("ZEL");
+        home_w = W(home.path.c_str());
+        request = installRequest(pw, home_w);
+        ready = DB_velzel_setup(request) == 0;
+        // The release upgrade rewrites the VERSION row while the
+        // administration program leaves Upgrade_release 1 (a set-up of a
+        // current instance clears it).
+        Upgrade_release = 1;
+        request.operation = DB_SETUP_UPGRADE;
     }
-    ~TestDatabaseSessions() { db_oci_set_session_factory(nullptr); }
+    ~Installed() { Upgrade_release = 1; }
 };
 
 // Every row of a query, fields joined by "|".
@@ -79,26 +98,16 @@ void olderLayout() {
 
 TEST(ReleaseUpgrade, AnOlderInstanceEndsAtThisReleaseWithItsDataIntact) {
     ORA_NEED_PG();
-    TestDatabaseSessions sessions;
-    emptyMasterSchema();
-    TempHome home;
-    home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 11\"\nEND\n");
-    grantSystemPrivileges("ZEL");
-    const std::u16string pw = passwordOf("zel");
-    const std::u16string home_w = W(home.path.c_str());
-    DB_SETUP_REQUEST request = installRequest(pw, home_w);
-    ASSERT_EQ(DB_velzel_setup(request), 0);
+    Installed i("##DEFAULTS\nB_STORAGE \"PCTFREE 11\"\nEND\n");
+    ASSERT_TRUE(i.ready);
     const std::string properties = one("SELECT COUNT(*) FROM zel.server_config");
     const std::string keywords = one("SELECT COUNT(*) FROM zel.dbtune");
     olderLayout();
     ASSERT_EQ(one("SELECT COUNT(*) FROM zel.server_config"),
               std::to_string(std::stoi(properties) - 1));
 
-    // The set-up finds the older release and upgrades it (the VERSION row is
-    // rewritten while the administration program leaves Upgrade_release 1).
-    Upgrade_release = 1;
-    request.operation = DB_SETUP_UPGRADE;
-    ASSERT_EQ(DB_velzel_setup(request), 0);
+    // The set-up finds the older release and upgrades it.
+    ASSERT_EQ(DB_velzel_setup(i.request), 0);
     EXPECT_EQ(one("SELECT major || '.' || minor || '.' || bugfix || ' ' || release || ' ' || "
                   "zelsvr_rel_low FROM zel.version"),
               "9.2.0 92011 92005");
@@ -132,7 +141,7 @@ TEST(ReleaseUpgrade, AnOlderInstanceEndsAtThisReleaseWithItsDataIntact) {
         DB_ServerLink link{};
         _DB_ConnectionRecord* conn = nullptr;
         ASSERT_EQ(
-            DB_instance_open(nullptr, u"ZEL", u"", u"zel", pw.c_str(), &link, 0, &conn, nullptr),
+            DB_instance_open(nullptr, u"ZEL", u"", u"zel", i.pw.c_str(), &link, 0, &conn, nullptr),
             0);
         ZE_STATEINFO st{};
         ASSERT_EQ(DB_state_get_by_id(conn, 2, 1, &st), 0);
@@ -144,12 +153,11 @@ TEST(ReleaseUpgrade, AnOlderInstanceEndsAtThisReleaseWithItsDataIntact) {
     }
 
     // Set up again: the release is current, nothing changes.
-    ASSERT_EQ(DB_velzel_setup(request), 0);
+    ASSERT_EQ(DB_velzel_setup(i.request), 0);
     EXPECT_EQ(one("SELECT release FROM zel.version"), "92011");
     EXPECT_EQ(rowsOf("SELECT lineage_name, lineage_id FROM zel.state_lineages ORDER BY 1, 2"),
               (std::vector<std::string>{"0|0", "2|0", "2|1", "2|2", "3|0", "3|3"}));
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.server_config"), properties);
-    Upgrade_release = 1;
 }
 
 TEST(ReleaseUpgrade, LogFileTablesOfEarlierReleasesGetTheirColumnsOrGo) {
@@ -183,30 +191,21 @@ TEST(ReleaseUpgrade, LogFileTablesOfEarlierReleasesGetTheirColumnsOrGo) {
 
 TEST(ReleaseUpgrade, AFailingKeywordLoadDropsTheTablesItsRunMadeAndTheNextRunCompletes) {
     ORA_NEED_PG();
-    TestDatabaseSessions sessions;
-    emptyMasterSchema();
-    TempHome home;
-    home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 12\"\nEND\n");
-    grantSystemPrivileges("ZEL");
-    const std::u16string pw = passwordOf("zel");
-    const std::u16string home_w = W(home.path.c_str());
-    DB_SETUP_REQUEST request = installRequest(pw, home_w);
-    ASSERT_EQ(DB_velzel_setup(request), 0);
+    Installed i("##DEFAULTS\nB_STORAGE \"PCTFREE 12\"\nEND\n");
+    ASSERT_TRUE(i.ready);
     olderLayout();
     // A release without the storage keywords and the server configuration.
     {
         vertest::PgAdmin pg;
         ASSERT_TRUE(pg.exec("DROP TABLE zel.dbtune CASCADE; DROP TABLE zel.server_config CASCADE"));
     }
-    Upgrade_release = 1;
-    request.operation = DB_SETUP_UPGRADE;
     // The keywords of the new DBTUNE cannot be written: both tables this run
     // made go again, and the release stays.
     db_oci_set_session_factory([] {
         return oradrv::makeFaultSession(oradrv::makePgSession(oratest::pgOptions()),
                                         {{oradrv::FaultKind::Execute, 1, 1, "insert_dbtune"}});
     });
-    EXPECT_EQ(DB_velzel_setup(request), -1);
+    EXPECT_EQ(DB_velzel_setup(i.request), -1);
     EXPECT_EQ(one("SELECT to_regclass('zel.dbtune') IS NULL AND to_regclass('zel.server_config') "
                   "IS NULL"),
               "t");
@@ -214,24 +213,19 @@ TEST(ReleaseUpgrade, AFailingKeywordLoadDropsTheTablesItsRunMadeAndTheNextRunCom
     // Without the fault the next run makes and loads both and ends at this
     // release.
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
-    ASSERT_EQ(DB_velzel_setup(request), 0);
+    ASSERT_EQ(DB_velzel_setup(i.request), 0);
     EXPECT_EQ(one("SELECT release FROM zel.version"), "92011");
     EXPECT_EQ(one("SELECT config_string FROM zel.dbtune WHERE keyword = 'DEFAULTS' AND "
                   "parameter_name = 'B_STORAGE'"),
               "PCTFREE 12");
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.server_config"), "40");
-    Upgrade_release = 1;
 }
 
 TEST(ReleaseUpgrade, ALayersTableOfReleaseThreeIsRebuiltAndTheRegistryFilledFromIt) {
     ORA_NEED_PG();
-    TestDatabaseSessions sessions;
-    emptyMasterSchema();
-    TempHome home;
-    grantSystemPrivileges("ZEL");
-    const std::u16string pw = passwordOf("zel");
-    const std::u16string home_w = W(home.path.c_str());
-    ASSERT_EQ(DB_velzel_setup(installRequest(pw, home_w)), 0);
+    Installed i(nullptr);
+    ASSERT_TRUE(i.ready);
+    const std::u16string& pw = i.pw;
     // LAYERS as release 3 kept it (no layer mask), and no TABLE_REGISTRY.
     {
         vertest::PgAdmin pg;

@@ -188,47 +188,10 @@ struct Tree {
         return {model.deletes.begin(), model.deletes.end()};
     }
 
-    // The rows the standard version filter reads in the state (a row shown
-    // twice is there twice).
+    // The rows the standard version filter reads in the state.
     std::multiset<Row> seen(int64_t state, int* rc) {
-        std::multiset<Row> rows;
-        const vertest::StateRec st(state, nameOf(state),
-                                   state == 0 ? std::vector<int64_t>{} : ancestorsOf(state));
-        WCHAR* lineage = nullptr;
-        *rc = DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &lineage, 0, 0,
-                                      DB_LINEAGE_SOURCE);
-        if (*rc != 0)
-            return rows;
-        std::u16string table = kTable, rowid = u"OBJECTID", alias = u"V__12";
-        std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-        std::vector<WCHAR*> columns;
-        for (auto& n : names)
-            columns.push_back(n.data());
-        _DB_StateSelectTable entry{};
-        entry.table_name = table.data();
-        entry.registration_id = kReg;
-        entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
-        entry.alias = alias.data();
-        _DB_StateSelect sel{};
-        sel.select_type = DB_SELECT_STANDARD;
-        sel.source_state_id = state;
-        sel.source_lineage_name = nameOf(state);
-        sel.source_lineage = lineage;
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
-        _DB_StreamRecord stream{};
-        WCHAR* text = nullptr;
-        *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, kTable, u"BOB", 0, 0,
-                                          &text, 0, nullptr);
-        const std::u16string filter = S(text);
-        std::free(text);
-        std::free(lineage);
-        if (*rc != 0)
-            return rows;
-        return vertest::runFilter(c, filter, {}, rc);
+        return vertest::standardRows(c, kTable, u"BOB", kReg, state, nameOf(state),
+                                     state == 0 ? std::vector<int64_t>{} : ancestorsOf(state), rc);
     }
 
     // Every state of the tree reads what the model says it sees; the states
