@@ -506,24 +506,17 @@ int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const W
         return rc;
     }
 
-    rc = DB_instance_states_constraint_exists(conn);
-    if (rc == kIndexMissing) {
-        ZES_print_zelerr(log, 0, "STATES table constraint being created...\n");
-        rc = DB_instance_states_constraint_create(conn, storage);
-        if (rc != 0) {
-            ZES_print_zelerr(log, 0, "ERROR in creating STATES table constraint.\nError: %d\n", rc);
-            dbmsError(conn, log);
-            return kReported;
-        }
-        ZES_print_zelerr(log, 0, "STATES table constraint created...\n");
-    } else if (rc != 0) {
-        ZES_print_zelerr(log, 0,
-                         "Unable to verify the existence of the STATES table constraint, error = "
-                         "%d.\n",
-                         rc);
-        dbmsError(conn, log);
+    const Step kConstraint = {"STATES table",
+                              "constraint",
+                              nullptr,
+                              constraintExists,
+                              DB_instance_states_constraint_create,
+                              kIndexMissing,
+                              0,
+                              nullptr,
+                              nullptr};
+    if ((rc = stepRun(conn, storage, kConstraint, log)) != 0)
         return rc;
-    }
     rc = DB_instance_states_table_upgrade(conn, storage);
     if (rc != 0) {
         ZES_print_zelerr(log, 0, "ERROR in upgrading STATES table schema.\nError: %d\n", rc);
