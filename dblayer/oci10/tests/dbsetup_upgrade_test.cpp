@@ -264,3 +264,49 @@ TEST(ReleaseUpgrade, ALayersTableOfReleaseThreeIsRebuiltAndTheRegistryFilledFrom
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.layers"), "1");
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.table_registry"), "1");
 }
+
+TEST(ReleaseUpgrade, ShapeColumnsOfAnOlderColumnRegistryGetTheFlagsOfTheirLayersStorage) {
+    ORA_NEED_PG();
+    Installed i(nullptr);
+    ASSERT_TRUE(i.ready);
+    // Three layers of the kinds binary (1), blob (4) and spatial type (16 and
+    // 8: 16 wins), their shape columns with release 9.0.1's flags; a column
+    // already in the present form; a layer of no known kind.
+    {
+        vertest::PgAdmin pg;
+        ASSERT_TRUE(pg.exec("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, "
+                            "falsez, zunits, falsem, munits, object_flags, srtext) VALUES (1, 0, "
+                            "0, 1, 0, 1, 0, 1, 0, 'UNKNOWN')"));
+        ASSERT_TRUE(pg.exec(
+            "INSERT INTO zel.layers (layer_id, owner, table_name, spatial_column, eflags, "
+            "layer_mask, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, cdate, minimum_id, srid, "
+            "base_layer_id) VALUES (1, 'ZEL', 'A', 'SHAPE', 1, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, "
+            "0), (2, 'ZEL', 'B', 'SHAPE', 4, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0), (3, 'ZEL', 'C', "
+            "'SHAPE', 24, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0), (4, 'ZEL', 'D', 'SHAPE', 4, 0, 1, "
+            "0, "
+            "0, 0, 0, 1, 1, 0, 1, 1, 0)"));
+        ASSERT_TRUE(pg.exec(
+            "INSERT INTO zel.column_registry (table_name, owner, column_name, zel_type, "
+            "object_flags) VALUES ('A', 'ZEL', 'SHAPE', 8, 4), ('B', 'ZEL', 'SHAPE', 8, 0), ('C', "
+            "'ZEL', 'SHAPE', 8, 4), ('D', 'ZEL', 'SHAPE', 8, 131076), ('A', 'ZEL', 'NAME', 5, 4)"));
+    }
+    _DB_ConnectionRecord* conn = nullptr;
+    ASSERT_EQ(
+        S_connect_as_admin("oracle10g", u"zel", u"", u"ZEL", u"zel", i.pw.c_str(), nullptr, &conn),
+        0);
+    EXPECT_EQ(DB_instance_column_regsitry_migrate90(conn, nullptr, 90001), 0);
+    db_transaction_commit(conn);
+    EXPECT_EQ(rowsOf("SELECT table_name, column_name, object_flags FROM zel.column_registry "
+                     "WHERE owner = 'ZEL' AND table_name IN ('A', 'B', 'C', 'D') ORDER BY 1, 2"),
+              (std::vector<std::string>{"A|NAME|4", "A|SHAPE|65540", "B|SHAPE|32772",
+                                        "C|SHAPE|262148", "D|SHAPE|131076"}));
+    // A layer of no known storage stops the migration.
+    {
+        vertest::PgAdmin pg;
+        ASSERT_TRUE(pg.exec("UPDATE zel.layers SET eflags = 2 WHERE layer_id = 1; UPDATE "
+                            "zel.column_registry SET object_flags = 4 WHERE table_name = 'A'"));
+    }
+    EXPECT_EQ(DB_instance_column_regsitry_migrate90(conn, nullptr, 90001), -51);
+    db_transaction_rollback(conn);
+    DB_instance_close(conn);
+}
