@@ -12563,3 +12563,9 @@ SELECT to_regclass('zel.layers_30') IS NULL
 #k SELECT STRING_AGG(OWNER || '?' || TABLE_NAME, '?') FROM ZEL.TABLE_REGISTRY
 SELECT string_agg(owner || '.' || table_name, ',') FROM zel.table_registry
 /
+#k SELECT C.OWNER, C.TABLE_NAME, C.ROWID, L.EFLAGS, L.SPATIAL_COLUMN FROM ZEL.COLUMN_REGISTRY C, ZEL.LAYERS L WHERE C.ZEL_TYPE = 0 AND(C.OBJECT_FLAGS != 0 AND C.OBJECT_FLAGS != 0 AND C.OBJECT_FLAGS != 0) AND C.OWNER = L.OWNER AND C.TABLE_NAME = L.TABLE_NAME
+SELECT c.owner,c.table_name,c.rowid,l.eflags,l.spatial_column FROM ZEL.column_registry c,ZEL.layers l WHERE c.zel_type = 8 AND (c.object_flags != 65540 AND c.object_flags != 131076 AND c.object_flags != 262148) AND c.owner = l.owner and c.table_name = l.table_name
+/
+#k UPDATE ZEL.COLUMN_REGISTRY SET OBJECT_FLAGS = :OBJECT_FLAG WHERE ROWID = :CR_ROWID
+UPDATE ZEL.column_registry SET object_flags = :object_flag WHERE rowid = :cr_rowid
+/
