@@ -399,6 +399,11 @@ TEST(StateTreeDups, TheRepairByVersionNameAndForEveryVersion) {
     EXPECT_EQ(deletesText(t.deletes()), deletesText(want));
     EXPECT_EQ(diagnose(u"*", &rc),
               "1 redundant deletes entries found in BOB.D12 (BOB.DP_ROADS)\n" + kFaulty);
+    // The next run, with the duplicate query in its NOT IN form.
+    setenv("ZELREPAIR_USE_NOT_IN_QRY", "1", 1);
+    struct NotInOff {
+        ~NotInOff() { unsetenv("ZELREPAIR_USE_NOT_IN_QRY"); }
+    } not_in_off;
     ASSERT_EQ(DB_instance_state_tree_repair_tables(c, nullptr, u"*"), 0);
     EXPECT_EQ(t.statesOffModel(), "");
     EXPECT_EQ(deletesText(t.deletes()), deletesText(t.modelDeletes()));
