@@ -654,7 +654,12 @@ int DB_velzel_setup(DB_SETUP_REQUEST request) {
         if (rc != 0)
             ZES_print_zelerr(
                 log, 0, "Warning: Unable to read system storage parameters,from dbtune (%d)\n", rc);
-        if (release.release >= 92005 && release.release <= 99999) {
+        // The catalogue is current when LAYERS and STATE_LINEAGES have the
+        // present form.
+        if (release.release >= 92005 && release.release <= 99999 &&
+            DB_instance_layers_table_exists(conn) == 0 &&
+            dbadm::describeQuery(conn, sqlf("SELECT lineage_name,lineage_id FROM %U.state_lineages",
+                                            conn->instance_owner)) == 0) {
             ZES_print_zelerr(log, 0, "VelZel is already at an acceptable release:\n\t%d.%d.%d %U\n",
                              static_cast<int>(release.major), static_cast<int>(release.minor),
                              static_cast<int>(release.bugfix), release.description);

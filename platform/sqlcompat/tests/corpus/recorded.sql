@@ -12569,3 +12569,6 @@ SELECT c.owner,c.table_name,c.rowid,l.eflags,l.spatial_column FROM ZEL.column_re
 #k UPDATE ZEL.COLUMN_REGISTRY SET OBJECT_FLAGS = :OBJECT_FLAG WHERE ROWID = :CR_ROWID
 UPDATE ZEL.column_registry SET object_flags = :object_flag WHERE rowid = :cr_rowid
 /
+#k SELECT LINEAGE_NAME, LINEAGE_ID FROM ZEL.STATE_LINEAGES
+SELECT lineage_name,lineage_id FROM ZEL.state_lineages
+/
