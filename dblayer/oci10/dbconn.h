@@ -433,5 +433,10 @@ struct _DB_ConnectionRecord {
     // A log-file element's data id the statement binds as ":lf_data_id".
     int32_t lf_data_bind_pending;
     int32_t lf_data_id;
+
+    // ---- State-tree repair (dbstate_tree_dups): the cached id statement of
+    //      the duplicate and redundant-delete loops, released by the loop
+    //      that uses it ----
+    struct DB_RepairIds* repair_ids;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

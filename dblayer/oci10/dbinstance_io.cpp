@@ -14,6 +14,7 @@
 #include "dbname.h"
 #include "dbsetup_tables.h"
 #include "dbstate_select.h"
+#include "dbstate_tree_dups.h"
 #include "dbutil.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -342,6 +343,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     db_cache_edit_free(conn);
     db_cache_free(conn);
     db_state_select_release(conn);
+    S_release_cached_id_statement(conn);
     db_instance_free_owned(conn);
     db_disconnect(conn);
     std::free(conn);

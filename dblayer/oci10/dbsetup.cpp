@@ -39,9 +39,6 @@ namespace {
 
 enum { kOracle = 1 };
 
-// The layer's own release.
-const int32_t kReleaseNumber = 92011;
-
 std::string narrow(const WCHAR* text) {
     std::string out;
     if (!text)
@@ -72,11 +69,12 @@ void logDbms(_DB_ConnectionRecord* conn, ZE_ERRLOG* log) {
 // (the entries run one at a time in one process).
 WCHAR g_database_name[DB_NAME_UNITS + 1];
 
-// The privilege text of set-up; `what` is "install" or "upgrade".
-void printPrivilegeText(const char* what) {
-    std::printf("To %s your VelZEL for Oracle\nservice, you will also have to grant the following\n"
-                "additional permissions to the zel user to accomplish\nthe %s:\n\n",
-                what, what);
+} // namespace
+
+void S_print_privilege_text(const char* what, int blank) {
+    std::printf("To %s your VelZEL for Oracle%s\nservice, you will also have to grant the "
+                "following\nadditional permissions to the zel user to accomplish\nthe %s:\n\n",
+                what, blank ? " " : "", what);
     static const char* const kPrivileges[] = {
         "CREATE SESSION",        "CREATE TABLE",       "CREATE PROCEDURE",
         "CREATE SEQUENCE",       "CREATE TRIGGER",     "UNLIMITED TABLESPACE",
@@ -90,6 +88,12 @@ void printPrivilegeText(const char* what) {
         "CREATE INDEXTYPE"};
     for (const char* p : kPrivileges)
         std::printf("  %s\n", p);
+}
+
+namespace {
+
+void printPrivilegeText(const char* what) {
+    S_print_privilege_text(what, 0);
 }
 
 // The fields of the defaults file's record in the server configuration.
@@ -650,7 +654,12 @@ int DB_velzel_setup(DB_SETUP_REQUEST request) {
         if (rc != 0)
             ZES_print_zelerr(
                 log, 0, "Warning: Unable to read system storage parameters,from dbtune (%d)\n", rc);
-        if (release.release >= 92005 && release.release <= 99999) {
+        // The catalogue is current when LAYERS and STATE_LINEAGES have the
+        // present form.
+        if (release.release >= 92005 && release.release <= 99999 &&
+            DB_instance_layers_table_exists(conn) == 0 &&
+            dbadm::describeQuery(conn, sqlf("SELECT lineage_name,lineage_id FROM %U.state_lineages",
+                                            conn->instance_owner)) == 0) {
             ZES_print_zelerr(log, 0, "VelZel is already at an acceptable release:\n\t%d.%d.%d %U\n",
                              static_cast<int>(release.major), static_cast<int>(release.minor),
                              static_cast<int>(release.bugfix), release.description);
@@ -665,10 +674,9 @@ int DB_velzel_setup(DB_SETUP_REQUEST request) {
                 return rc;
             }
         }
-        // The release upgrade of older instances is not part of this layer
-        // yet; an instance of the layer's own release needs none.
-        if (release.release != kReleaseNumber) {
-            rc = -83;
+        rc = ADM_upgrade_release(conn, request.dbms, request.owner, &release, quiet, 0,
+                                 storage.get(), log);
+        if (rc != 0) {
             ZES_print_zelerr(log, 0, "ZEL release upgrade not completed(%d).\n", rc);
             close();
             return rc;

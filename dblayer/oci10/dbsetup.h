@@ -15,6 +15,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct DB_InstanceRelease;
 struct ZE_ERRLOG;
 
 // Operations of a set-up request.
@@ -56,6 +57,31 @@ int ADM_install_release(_DB_ConnectionRecord* conn, const WCHAR* service, const 
 // or the read's error.
 int check_configuration(_DB_ConnectionRecord* conn, DB_ADM_CONFIG* adm,
                         _ZE_ServerInfoRecord* server, int quiet_flag, ZE_ERRLOG* error_log);
+// The release upgrade of an older instance to the layer's own release:
+// missing system tables, types and packages made, old ones converted, the
+// storage keywords, the server configuration, the registered tables and the
+// server-state tables brought up to date and the VERSION row rewritten
+// (while Upgrade_release is 1). release is the instance's record as the
+// caller read it; the connection stays the caller's. 0, -1 after a reported
+// failure, or an engine code.
+int ADM_upgrade_release(_DB_ConnectionRecord* conn, const char* product, const WCHAR* owner,
+                        const DB_InstanceRelease* release, int quiet_flag, int32_t unused,
+                        _DB_SystemStorageConfig* storage, ZE_ERRLOG* error_log);
+// The catalogue tables alone (TABLE_REGISTRY, SPATIAL_REFERENCES,
+// GEOMETRY_COLUMNS, LAYERS), under the instance lock.
+int ADM_upgrade_table_schema(_DB_ConnectionRecord* conn, int quiet_flag, int32_t unused,
+                             ZE_ERRLOG* error_log);
+int upgrade_table_schema(_DB_ConnectionRecord* conn, const DB_ADM_CONFIG* adm,
+                         const _DB_SystemStorageConfig* storage, int quiet_flag,
+                         ZE_ERRLOG* error_log);
+// The flags of the shape columns of COLUMN_REGISTRY rewritten in the form
+// of release 9.0.2 from their layers' storage (not committed). 0, or -51
+// for a failure or a layer of no known storage (written to the error log).
+int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
+                                          const _DB_SystemStorageConfig* storage, int32_t release);
+// The privilege text of set-up to standard output; what is "install" or
+// "upgrade", blank puts a blank after "Oracle".
+void S_print_privilege_text(const char* what, int blank);
 void print_error(int code, const char* message, ZE_ERRLOG* error_log);
 void print_conn_error(_DB_ConnectionRecord* conn, int code, const char* message,
                       ZE_ERRLOG* error_log);

@@ -2,6 +2,7 @@
 #include "dbstate_tree_metadata.h"
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "dboci.h"
 #include "dbs_registry.h"
 #include "dbstate_def.h"
+#include "dbstate_tree_dups.h"
 #include "dbstate_tree_tables.h"
 #include "dbversion_constraints.h"
 #include "dbversion_read.h"
@@ -31,7 +33,6 @@ enum {
     kMetaNoMemory = -12,
     kMetaBadArgument = -66,
     kMetaNotRegistered = -220,
-    kMetaBatch = 100,
 };
 
 void installCallbacks(_DB_ConnectionRecord* conn, bool by_name) {
@@ -48,47 +49,25 @@ int requireAdministrator(_DB_ConnectionRecord* conn) {
 
 typedef std::vector<std::pair<int64_t, int64_t>> Pairs;
 
-// Every row of a query of two integer columns, fetched 100 at a time.
+// Every row of a query of two integer columns (the id-array select, a
+// statement of its own).
 int selectPairs(_DB_ConnectionRecord* conn, const std::u16string& sql, Pairs& out) {
     out.clear();
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 2;
-    int64_t a[kMetaBatch], b[kMetaBatch];
-    int16_t ai[kMetaBatch], bi[kMetaBatch];
-    auto failed = [&]() {
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
-        return kMetaDbmsError;
-    };
-    if (db_sda_prepare_stmt(&sda, sql.c_str()) != 0)
-        return failed();
-    if (db_sda_define_array_by_pos(&sda, 1, a, sizeof a[0], oradrv::ext::INT, ai, nullptr,
-                                   sizeof a[0], nullptr) != 0 ||
-        db_sda_define_array_by_pos(&sda, 2, b, sizeof b[0], oradrv::ext::INT, bi, nullptr,
-                                   sizeof b[0], nullptr) != 0)
-        return failed();
-    int32_t before = 0;
-    for (bool first = true;; first = false) {
-        const int rc =
-            first ? db_sda_execute_and_fetch(&sda, kMetaBatch) : db_sda_fetch(&sda, kMetaBatch);
-        if (rc != 0 && rc != 1403)
-            return failed();
-        const int32_t total = db_sda_get_rpc(&sda);
-        const int32_t fresh = total - before;
-        before = total;
-        try {
-            for (int32_t i = 0; i < fresh; ++i)
-                out.emplace_back(ai[i] == -1 ? 0 : a[i], bi[i] == -1 ? 0 : b[i]);
-        } catch (const std::bad_alloc&) {
-            db_sda_free(&sda);
-            return kMetaNoMemory;
-        }
-        if (rc == 1403 || fresh < kMetaBatch)
-            break;
+    int64_t *a = nullptr, *b = nullptr;
+    int32_t n = 0;
+    const int rc =
+        S_select_ids_into_arrays(conn, sql.c_str(), 2, 0, 0, 0, DB_IDS_OWN, &a, &b, nullptr, &n);
+    try {
+        for (int32_t i = 0; rc == 0 && i < n; ++i)
+            out.emplace_back(a[i], b[i]);
+    } catch (const std::bad_alloc&) {
+        std::free(a);
+        std::free(b);
+        return kMetaNoMemory;
     }
-    db_sda_free(&sda);
-    return 0;
+    std::free(a);
+    std::free(b);
+    return rc;
 }
 
 // A version by its id through the version reads: 0, or their code (-126

@@ -24,18 +24,31 @@ struct DB_RepairListEntry {
 };
 
 // Repairs every multiversioned table (table_names null or empty), one table,
-// or those of a list file ("file=<path>"): orphan adds rows and delete
-// entries removed, under an exclusive table lock. version must be null
-// (-83 otherwise: duplicate rows and redundant delete entries are not
-// examined here). 0; -25 when the user is not the instance administrator;
-// the failure of a lock, an unlock or the scan. A table whose repair fails
-// is reported and the run goes on.
+// or those of a list file ("file=<path>"): orphan adds rows (with the shapes
+// of a layer that only they held) and delete entries removed, under an
+// exclusive table lock; for a version selection (version "*" for every
+// version, or a version's name) also the redundant delete entries removed
+// and the missing ones of duplicate rows written. 0; -25 when the user is
+// not the instance administrator; the failure of the version selection, a
+// lock, an unlock or the scan. A table whose repair fails is reported and
+// the run goes on (a table with raster or XML columns and orphan adds rows
+// fails with -83: their storage is not part of this layer).
 int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR* table_names,
                                          const WCHAR* version);
 // Reports the same faults to report under a shared table lock; changes
 // nothing.
 int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCHAR* table_names,
                                            const WCHAR* version, FILE* report);
+// The states and lineage names of every version above the base state, in
+// state order: new arrays (free() them), null without versions.
+int S_get_version_states(_DB_ConnectionRecord* conn, int64_t** state_ids, int64_t** lineage_names,
+                         int32_t* count);
+// The one version named ("owner.name", the current user by default): new
+// one-element arrays; -4 for a version at the base state (nothing to
+// examine); -126, -172 or another read's failure (each written to the
+// error log); -12.
+int S_get_single_version_state(_DB_ConnectionRecord* conn, const WCHAR* version_name,
+                               int64_t** state_ids, int64_t** lineage_names);
 // The list of tables the text names: 0; -79 when a list file cannot be
 // opened; -12.
 int S_instantiate_repair_list(_DB_ConnectionRecord* conn, const WCHAR* table_names,
@@ -48,3 +61,7 @@ int S_OK_to_repair(const _ZE_Registration* registration,
 // leaves them empty: registration look-ups answered from the store of the
 // table being repaired, and a rollback notifier that does nothing.
 void CLEAN_install_callbacks(_DB_ConnectionRecord* conn, bool by_id, bool by_name);
+// The other callbacks of the table repair and diagnosis, where empty: no
+// registered column lists (-66 without a table, else -220), no feature-id
+// sequence (the current value 0; new ids -51), and a constant layer stamp.
+void CLEAN_install_table_callbacks(_DB_ConnectionRecord* conn);

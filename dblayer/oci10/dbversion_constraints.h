@@ -104,10 +104,27 @@ int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
                                          const _ZE_Registration* registration);
-// -83 for a layer, raster or XML table, whose side data cannot be removed
-// with its rows here.
+// The adds rows of missing states go with the shapes of a layer that only
+// they held; -83 for a raster or XML table, whose rasters and documents
+// cannot be removed with its rows here.
 int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
                                       const _ZE_Registration* registration);
+// The feature ids of the adds rows under condition in a new delete-features
+// log file of the table (closed; *count its ids). On failure no log file
+// is left and the connection's extended error is the failure's.
+struct _ZE_LogFile;
+int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn,
+                                          const _ZE_Registration* registration,
+                                          const WCHAR* condition, _ZE_LogFile* log_file,
+                                          LONG* count);
+// The logged shapes that no row of the table or of its adds table uses any
+// more removed (committed when commit is set), then the log file deleted;
+// the failures are written with the texts given ("%d" the code, "%s" the
+// log file's name) and the removal's code returned; a failed deletion of
+// the log file is no failure.
+int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                                  const _ZE_LogFile* log_file, LONG count, bool commit,
+                                  const char* removal_failure, const char* deletion_failure);
 int S_set_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure,
                                    int value);
 int S_remove_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure);

@@ -3,16 +3,22 @@
 // deletes tables of every multiversioned table, the index VERSIONS_STATEID_IX,
 // the reference right on STATES and the flag procedure.
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dblayer_io_mode.h"
+#include "dblog_io.h"
+#include "dbname.h"
 #include "dbregistry_io.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbversion_constraints.h"
 #include "zel_data.h"
+#include "zeldata.h"
 #include "zeldbtune.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -409,20 +415,110 @@ int S_states_deletes_constraint_recovery(DB_VersionConstraints* c, const _ZE_Reg
         "S_states_deletes_constraint_recovery", true);
 }
 
+int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+                                          const WCHAR* condition, _ZE_LogFile* log, LONG* count) {
+    if (conn == nullptr || r == nullptr || condition == nullptr || log == nullptr ||
+        count == nullptr)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(r->id, r->owner, adds);
+    LONG handle = 0;
+    int rc = db_open_delete_features_logfile(conn, r, adds, log, &handle);
+    if (rc != 0)
+        return rc;
+    // A table log file lists row ids, a layer's its shapes' feature ids.
+    const bool rows = (log->flags & DB_LOG_FLAG_TABLE) != 0;
+    const WCHAR* column = rows ? r->rowid_column : log->spatial_column;
+    try {
+        const std::u16string where =
+            rows ? std::u16string(condition) : sqlf("%U AND %U IS NOT NULL", condition, column);
+        rc = db_log_add_user_ids_by_query(conn, handle, column, nullptr, adds, where.c_str());
+    } catch (const std::bad_alloc&) {
+        rc = ZE_OUT_OF_SVMEM;
+    }
+    const int closed = DB_log_close(conn, handle);
+    if (rc == 0)
+        rc = closed;
+    if (rc == 0)
+        rc = DB_log_count(conn, log, count);
+    if (rc != 0) {
+        const ZE_ERRORW saved = conn->xerr;
+        DB_log_delete(conn, log->logfile_name);
+        conn->xerr = saved;
+        *count = 0;
+    }
+    return rc;
+}
+
+int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+                                  const _ZE_LogFile* log, LONG count, bool commit,
+                                  const char* removal_failure, const char* deletion_failure) {
+    int rc = 0;
+    _ZE_LayerRecord* layer = nullptr;
+    if (count > 0) {
+        rc = DB_layer_get_info_by_table_name(conn, nullptr, r->table, nullptr, r->owner, &layer);
+        if (rc == 0)
+            rc = db_layer_delete_orphan_shapes(conn, layer, r->id, log, commit);
+        if (rc != 0) {
+            logf(conn, removal_failure, rc);
+            if (rc == kDbmsError)
+                S_connection_print_extended_error(conn);
+        }
+    }
+    const ZE_ERRORW saved = conn->xerr;
+    if (DB_log_delete(conn, log->logfile_name) != 0) {
+        char name[ZE_LOGFILE_NAME_UNITS * 3 + 1] = {0};
+        int n = 0;
+        ZES_wstrtoUTF8(name, sizeof name, log->logfile_name,
+                       static_cast<int>(ZES_wstrlen(log->logfile_name)), &n);
+        logf(conn, deletion_failure, name);
+    }
+    conn->xerr = saved;
+    return rc;
+}
+
 int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    // The rows of a layer, a raster column or XML columns hold side data
-    // (shapes, rasters, documents) that must be logged and removed with
-    // them; that side of the recovery is not available here, so such rows
-    // are left alone rather than orphaning their side data.
-    if (r->flags & (DB_REG_HAS_LAYER | DB_REG_HAS_RASTER | DB_REG_HAS_XML))
+    // The rasters and documents of raster and XML columns must be logged and
+    // removed with their rows; that storage is not part of this layer yet,
+    // so such rows are left alone rather than orphaning what they hold.
+    if (r->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML))
         return ZE_NOT_IMPLEMENTED_YET;
-    const WCHAR* o = c->conn->instance_owner;
+    _DB_ConnectionRecord* conn = c->conn;
+    const WCHAR* o = conn->instance_owner;
     WCHAR a[24];
     tableName(a, "A%d", r->id);
-    return removeDeadRows(c->conn, r->owner, a,
-                          sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
-                               r->owner, a, kZelStateId, kStateId, o, kStates),
-                          "S_states_adds_constraint_recovery", true);
+    _ZE_LogFile log;
+    LONG logged = 0;
+    const bool layer = (r->flags & DB_REG_HAS_LAYER) != 0;
+    if (layer) {
+        const std::u16string condition =
+            sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", kZelStateId, o, kStates);
+        const int rc =
+            S_shape_create_deleted_logfile_by_sql(conn, r, condition.c_str(), &log, &logged);
+        if (rc != 0)
+            return rc;
+    }
+    const int rc =
+        removeDeadRows(conn, r->owner, a,
+                       sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)", r->owner,
+                            a, kZelStateId, kStateId, o, kStates),
+                       "S_states_adds_constraint_recovery", true);
+    if (!layer)
+        return rc;
+    if (rc != 0) {
+        const ZE_ERRORW saved = conn->xerr;
+        DB_log_delete(conn, log.logfile_name);
+        conn->xerr = saved;
+        return rc;
+    }
+    // A shape that stays behind is no failure of the recovery: the rows that
+    // kept the constraint from validating are gone.
+    S_remove_logged_orphan_shapes(
+        conn, r, &log, logged, true,
+        "S_states_adds_constraint_recovery(): Error removing orphan shapes, result = %d.\n",
+        "S_states_adds_constraint_recovery): Error deleting shape logfile %s.\n");
+    return 0;
 }
 
 // ---- The flag procedure and the reference right ----

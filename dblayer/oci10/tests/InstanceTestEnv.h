@@ -174,6 +174,17 @@ inline void installedPackages() {
             << p.name;
 }
 
+// Sessions of the layer's own opens go to the program's test database
+// while the object lives.
+struct TestDatabaseSessions {
+    TestDatabaseSessions() {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    }
+    ~TestDatabaseSessions() { db_oci_set_session_factory(nullptr); }
+    TestDatabaseSessions(const TestDatabaseSessions&) = delete;
+    TestDatabaseSessions& operator=(const TestDatabaseSessions&) = delete;
+};
+
 // The request that installs the instance of the owner ZEL into the database
 // zel, as the role zel with `password`, the engine home at `zelhome` (both
 // kept by the caller while the request is used).

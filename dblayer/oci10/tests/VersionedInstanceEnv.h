@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "LayerTestEnv.h"
+#include "dbcache.h"
+#include "dbget_layer.h"
 #include "dbinstance_list.h"
 #include "dblayer_cache.h"
 #include "dbregistry_io.h"
@@ -21,6 +24,14 @@ namespace vertest {
 
 using insttest::one;
 using insttest::raw;
+
+// A statement of zel's layer rows written for bob's instance.
+inline std::string replaceLayers(std::string sql) {
+    const std::string from = "zel.layers";
+    for (size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at))
+        sql.replace(at, from.size(), "BOB.LAYERS");
+    return sql;
+}
 
 // bob's foreign keys on state ids, as PostgreSQL lists them.
 inline std::string stateKeys() {
@@ -104,12 +115,57 @@ inline void makeInstance(insttest::Layer& c) {
         ASSERT_EQ(insttest::as(c, s), 0) << s;
 }
 
+// A versioned layer beside ROADS: layer 3 on BOB.PARCELS (objectid, shape)
+// with its F3 and S3, registration 10 (layer, multiversioned) with A10 and
+// D10. The base row 1 uses shape 1; the adds rows of the text (objectid,
+// shape, state) are written, and features 1 .. 6 exist.
+inline void parcelsLayer(insttest::Layer& c, const char* adds_rows) {
+    const std::string layer = vertest::replaceLayers(insttest::layerRowText(
+        3, "BOB", "PARCELS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL"));
+    const std::string sql[] = {
+        "INSERT INTO SPATIAL_REFERENCES (srid, falsex, falsey, xyunits, falsez, zunits, falsem, "
+        "munits, xycluster_tol, zcluster_tol, mcluster_tol, object_flags, srtext) VALUES (1, "
+        "-400, -300, 1000, -10, 10, -5, 100, 0.002, NULL, -1, 2, 'UNKNOWN')",
+        layer,
+        "CREATE TABLE PARCELS (objectid INTEGER NOT NULL, shape INTEGER)",
+        "INSERT INTO PARCELS VALUES (1, 1)",
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (10, "
+        "'PARCELS', 'BOB', 'OBJECTID', NULL, 15, 0, 'DEFAULTS', 1)",
+        "CREATE TABLE A10 (objectid INTEGER NOT NULL, shape INTEGER, zel_state_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE D10 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        std::string("INSERT INTO A10 VALUES ") + adds_rows,
+    };
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 3, u"BOB.PARCELS", 0, 0, 0, nullptr), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(insttest::run("INSERT INTO bob.f3 SELECT i, 2, 2, 0, 0, 1, 1, NULL, NULL, NULL, "
+                            "NULL, 0, 1, NULL FROM generate_series(1, 6) i"),
+              0);
+    ASSERT_EQ(insttest::run("INSERT INTO bob.s3 SELECT i, 0, 0, 0, 0, 1, 1 FROM "
+                            "generate_series(1, 6) i"),
+              0);
+}
+
+// The feature ids of F3 and S3: "F=1,2 S=1,2".
+inline std::string parcelShapes() {
+    return "F=" + one("SELECT coalesce(string_agg(fid::text, ',' ORDER BY fid), '') FROM bob.f3") +
+           " S=" +
+           one("SELECT coalesce(string_agg(sp_fid::text, ',' ORDER BY sp_fid), '') FROM bob.s3");
+}
+
 // What the layer's session keeps for the connection's life, freed before
 // the test ends.
 inline void release(insttest::Layer& c) {
     db_registration_scans_free(c.get());
     DB_instance_scan_free(c.get());
     db_free_layers_cache(c.get());
+    db_cache_edit_free(c.get());
+    db_cache_free(c.get());
+    db_get_access_info_clear(c.get());
 }
 
 } // namespace vertest

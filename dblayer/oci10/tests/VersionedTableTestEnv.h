@@ -23,6 +23,7 @@
 #include "InstanceTestEnv.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "zelrecdefs.h"
@@ -280,6 +281,52 @@ inline std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& fi
     }
     *rc = r == 1403 ? 0 : r;
     return rows;
+}
+
+// The rows the standard version filter reads in a state (a row shown twice
+// is there twice) from a versioned table of columns OBJECTID (its row id),
+// VAL and ZEL_STATE_ID in the adds table; the failure in *rc.
+inline std::multiset<Row> standardRows(insttest::Layer& c, const std::u16string& table,
+                                       const std::u16string& owner, int32_t registration,
+                                       int64_t state, int64_t lineage_name,
+                                       const std::vector<int64_t>& ancestors, int* rc) {
+    const StateRec st(state, lineage_name, ancestors);
+    WCHAR* lineage = nullptr;
+    *rc = DB_state_lineage_string(c.get(), &st.info, nullptr, registration, &lineage, 0, 0,
+                                  DB_LINEAGE_SOURCE);
+    if (*rc != 0)
+        return {};
+    std::u16string name = table, rowid = u"OBJECTID",
+                   alias = dbtest::W(("V__" + std::to_string(registration)).c_str());
+    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
+    std::vector<WCHAR*> columns;
+    for (auto& n : names)
+        columns.push_back(n.data());
+    _DB_StateSelectTable entry{};
+    entry.table_name = name.data();
+    entry.registration_id = registration;
+    entry.row_id_column = rowid.data();
+    entry.columns = columns.data();
+    entry.column_count = static_cast<int16_t>(columns.size());
+    entry.alias = alias.data();
+    _DB_StateSelect sel{};
+    sel.select_type = DB_SELECT_STANDARD;
+    sel.source_state_id = state;
+    sel.source_lineage_name = lineage_name;
+    sel.source_lineage = lineage;
+    sel.tables = &entry;
+    sel.table_count = 1;
+    sel.layer_table_index = -1;
+    _DB_StreamRecord stream{};
+    WCHAR* text = nullptr;
+    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, name.c_str(), owner.c_str(),
+                                      0, 0, &text, 0, nullptr);
+    const std::u16string filter = text != nullptr ? std::u16string(text) : std::u16string();
+    std::free(text);
+    std::free(lineage);
+    if (*rc != 0)
+        return {};
+    return runFilter(c, filter, {}, rc);
 }
 
 // A superuser connection on the program's test database.

@@ -14,18 +14,6 @@
 
 using namespace insttest;
 
-namespace {
-
-// Sessions of the layer's own opens go to the program's test database.
-struct TestDatabaseSessions {
-    TestDatabaseSessions() {
-        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
-    }
-    ~TestDatabaseSessions() { db_oci_set_session_factory(nullptr); }
-};
-
-} // namespace
-
 TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     ORA_NEED_PG();
     TestDatabaseSessions sessions;

@@ -111,60 +111,10 @@ _ZE_Registration roads() {
 
 // The rows the standard version filter gives the state.
 std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name, int* rc) {
-    std::set<Row> rows;
-    const State st(state, name, state == 0 ? std::vector<int64_t>{} : ancestorsOf(state));
-    WCHAR* lineage = nullptr;
-    *rc = DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &lineage, 0, 0,
-                                  DB_LINEAGE_SOURCE);
-    if (*rc != 0)
-        return rows;
-    std::u16string table = u"ZEL.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
-    for (auto& n : names)
-        columns.push_back(n.data());
-    _DB_StateSelectTable entry{};
-    entry.table_name = table.data();
-    entry.registration_id = kReg;
-    entry.row_id_column = rowid.data();
-    entry.columns = columns.data();
-    entry.column_count = static_cast<int16_t>(columns.size());
-    entry.alias = alias.data();
-    _DB_StateSelect sel{};
-    sel.select_type = DB_SELECT_STANDARD;
-    sel.source_state_id = state;
-    sel.source_lineage_name = name;
-    sel.source_lineage = lineage;
-    sel.tables = &entry;
-    sel.table_count = 1;
-    sel.layer_table_index = -1;
-    _DB_StreamRecord stream{};
-    WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"ZEL.RS_ROADS", u"ZEL", 0,
-                                      0, &text, 0, nullptr);
-    const std::u16string filter = S(text);
-    std::free(text);
-    std::free(lineage);
-    if (*rc != 0)
-        return rows;
-    const std::u16string sql = u"SELECT OBJECTID, VAL, ZEL_STATE_ID FROM " + filter;
-    dbsstate::Stmt q(c.get());
-    q.sda.ndfn_cols = 3;
-    if ((*rc = db_sda_prepare_stmt(&q.sda, sql.c_str())) != 0)
-        return rows;
-    int32_t id = 0, value = 0;
-    int64_t version = 0;
-    int16_t ind[3] = {0, 0, 0};
-    db_sda_define_by_pos(&q.sda, 1, &id, 4, 3, &ind[0], nullptr, nullptr);
-    db_sda_define_by_pos(&q.sda, 2, &value, 4, 3, &ind[1], nullptr, nullptr);
-    db_sda_define_by_pos(&q.sda, 3, &version, 8, 3, &ind[2], nullptr, nullptr);
-    int r = db_sda_execute_and_fetch(&q.sda, 1);
-    while (r == 0) {
-        rows.emplace(id, value, version);
-        r = db_sda_fetch(&q.sda, 1);
-    }
-    *rc = r == 1403 ? 0 : r;
-    return rows;
+    const std::multiset<Row> rows =
+        vertest::standardRows(c, u"ZEL.RS_ROADS", u"ZEL", kReg, state, name,
+                              state == 0 ? std::vector<int64_t>{} : ancestorsOf(state), rc);
+    return {rows.begin(), rows.end()};
 }
 
 // The lineage subquery of the state with the tag, its text owned here.

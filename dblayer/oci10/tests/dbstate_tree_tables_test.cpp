@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "VersionedInstanceEnv.h"
+#include "dbconn.h"
+#include "dblog_io.h"
 #include "dbs_state_tables.h"
 #include "dbstate_tree_tables.h"
 #include "zeladm.h"
@@ -31,7 +33,8 @@ std::string rows(const char* table) {
 }
 
 // Beside ROADS (7): RIVERS (8, multiversioned, sound), PARCELS (10, a
-// versioned layer), LAKES (11, not versioned); orphans in ROADS and PARCELS.
+// versioned layer with its shapes), LAKES (11, not versioned); orphans in
+// ROADS and PARCELS.
 void plant(insttest::Layer& c) {
     insttest::Storage st;
     ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
@@ -40,24 +43,20 @@ void plant(insttest::Layer& c) {
         "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (8, "
         "'RIVERS', 'BOB', 'OBJECTID', NULL, 8, 0, 'DEFAULTS', 1)",
         "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
-        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (10, "
-        "'PARCELS', 'BOB', 'OBJECTID', NULL, 12, 0, 'DEFAULTS', 1)",
-        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
         "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (11, "
         "'LAKES', 'BOB', 'OBJECTID', NULL, 0, 0, 'DEFAULTS', 1)",
         "CREATE TABLE A8 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
         "CREATE TABLE D8 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
         "deleted_at INTEGER NOT NULL)",
-        "CREATE TABLE A10 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE D10 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
-        "deleted_at INTEGER NOT NULL)",
         "INSERT INTO A8 VALUES (1, 1)",
         "INSERT INTO A7 VALUES (2, 97)",
         "INSERT INTO D7 VALUES (96, 6, 1)",
         "INSERT INTO D7 VALUES (0, 7, 95)",
-        "INSERT INTO A10 VALUES (3, 94)",
         "INSERT INTO D10 VALUES (93, 8, 1)",
     };
+    // The layer's orphan rows 2 and 3 use shape 1 (the base row's too) and
+    // shape 5 (theirs alone); row 4 lives in state 1 with shape 6.
+    parcelsLayer(c, "(3, 5, 94), (4, 6, 1), (2, 1, 94)");
     for (const char* s : sql)
         ASSERT_EQ(insttest::as(c, s), 0) << s;
 }
@@ -83,6 +82,7 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     // The session's user and engine id, as the instance open records them.
     ZES_wstrcpy(c->session_user, u"BOB");
     c->zel_id = 4711;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
     makeInstance(c);
     plant(c);
 
@@ -99,12 +99,17 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     EXPECT_EQ(diagnose(c, u"BOB.LAKES", &rc), summary(0, 0));
     EXPECT_EQ(rows("a7"), "(1,1) (2,97)");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
-    // A version selection needs what this server does not examine.
-    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), nullptr, u"*"), -83);
-    FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(DB_instance_state_tree_diagnose_tables(c.get(), nullptr, u"*", f), -83);
-    std::fclose(f);
+    // Every version, where none is above the base state: the same report;
+    // a version that does not exist ends the run before any table.
+    EXPECT_EQ(reportOf(&rc,
+                       [&](FILE* f) {
+                           return DB_instance_state_tree_diagnose_tables(c.get(), u"BOB.RIVERS",
+                                                                         u"*", f);
+                       }),
+              summary(1, 0));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), nullptr, u"BOB.NOSUCH"), -126);
+    EXPECT_EQ(rows("a7"), "(1,1) (2,97)");
 
     // A list file with comments and blank lines naming ROADS and PARCELS.
     insttest::TempHome home;
@@ -116,12 +121,33 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     EXPECT_EQ(rows("a7"), "(1,1)");
     EXPECT_EQ(rows("d7"), "(0,5,1)");
     EXPECT_EQ(rows("a8"), "(1,1)");
-    // The layer's orphan rows hold shapes this server cannot remove with
-    // them: its repair fails, it is reported, and it keeps its rows.
-    EXPECT_EQ(rows("a10"), "(3,94)");
-    EXPECT_EQ(rows("d10"), "(93,8,1)");
+    // The layer's orphan rows go with shape 5, which only they used.
+    EXPECT_EQ(rows("a10"), "(4,6,1)");
+    EXPECT_EQ(rows("d10"), "-");
+    EXPECT_EQ(parcelShapes(), "F=1,2,3,4,6 S=1,2,3,4,6");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
     EXPECT_EQ(diagnose(c, u"BOB.ROADS", &rc), summary(1, 0));
+    // The callbacks the repair left where no server serves the connection:
+    // no column lists, no feature-id sequence, a constant layer stamp.
+    {
+        const DB_ServerLink& l = c->server_link;
+        auto columns = reinterpret_cast<int (*)(void*, const WCHAR*, void**, SHORT*)>(
+            l.CB_registered_column_get_list);
+        auto fids = reinterpret_cast<int (*)(void*, LONG, LONG)>(l.layer_get_fid_range);
+        auto stamp = reinterpret_cast<int32_t (*)(void*, LONG)>(l.layer_get_time_of_last_DDL);
+        ASSERT_TRUE(columns != nullptr && fids != nullptr && stamp != nullptr &&
+                    l.CB_registered_column_free_list != nullptr);
+        void* list = &list;
+        SHORT n = 7;
+        EXPECT_EQ(columns(nullptr, u"BOB.ROADS", &list, &n), -220);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(columns(nullptr, nullptr, &list, &n), -66);
+        EXPECT_EQ(fids(nullptr, 3, 0), 0);
+        EXPECT_EQ(fids(nullptr, 3, 1), -51);
+        EXPECT_EQ(stamp(nullptr, 3), 1);
+    }
     // A list file that cannot be opened.
     EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"file=/no/such/list", nullptr), -79);
     // Only the instance administrator may repair.
@@ -131,6 +157,7 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
 
     // Through the administration entries, on a connection of their own.
     ASSERT_EQ(insttest::as(c, "INSERT INTO A8 VALUES (4, 92)"), 0);
+    DB_log_end(c.get());
     release(c);
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
     const std::u16string pw = insttest::passwordOf("bob");

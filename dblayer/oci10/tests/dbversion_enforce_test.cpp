@@ -9,6 +9,7 @@
 
 #include "VersionedInstanceEnv.h"
 #include "dbinstance_io.h"
+#include "dblog_io.h"
 #include "dbversion_constraints.h"
 #include "zeladm.h"
 
@@ -169,6 +170,31 @@ TEST(VersionConstraints, AConstraintNotValidatedIsValidatedOrReported) {
     EXPECT_EQ(validated(), "true");
     EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
     db_transaction_commit(c.get());
+    release(c);
+    db_oci_set_session_factory(nullptr);
+}
+
+TEST(VersionConstraints, TheAddsRowsOfMissingStatesGoWithTheShapesOnlyTheyHeld) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    makeInstance(c);
+    // PARCELS' rows of the missing state 94 use shape 5 (theirs alone) and
+    // shape 1 (the base row's too); the row of state 1 uses shape 6.
+    parcelsLayer(c, "(3, 5, 94), (4, 6, 1), (2, 1, 94)");
+    insttest::Storage storage;
+    EXPECT_EQ(DB_instance_enforce_version_constraints(c.get(), storage.p, 0), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT string_agg(objectid::text, ',') FROM bob.a10"), "4");
+    EXPECT_EQ(parcelShapes(), "F=1,2,3,4,6 S=1,2,3,4,6");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
+    EXPECT_NE(stateKeys().find("bob.a10:a10_states_fk"), std::string::npos) << stateKeys();
+    EXPECT_EQ(DB_instance_disable_version_constraints(c.get()), 0);
+    db_transaction_commit(c.get());
+    DB_log_end(c.get());
     release(c);
     db_oci_set_session_factory(nullptr);
 }
