@@ -256,8 +256,11 @@ int ZE_state_get_info_listW_API(ZE_CONNECTION r, const WCHAR* where_clause,
             }
             if (rc != 0) {
                 ZES_buffer_free(block, bytes);
-                return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM)
-                                               : static_cast<int>(ZE_NET_FAILURE);
+                if (rc != ZE_INTERNAL_NOMEM)
+                    return ZE_NET_FAILURE;
+                // The lineages left unread leave the channel out of step.
+                CH_mark_broken(ch);
+                return ZE_OUT_OF_CLMEM;
             }
             for (LONG i = 0; i < n; ++i) {
                 std::memcpy(records[i].tag, "StA", 4);

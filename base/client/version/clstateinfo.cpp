@@ -71,8 +71,12 @@ int ZES_state_info_ok(const ZE_STATEINFO* s) {
 int clversion::readState(ZES_CHANNEL* ch, ZE_STATEINFO* out) {
     ZE_STATEINFO got;
     std::memset(&got, 0, sizeof got);
-    if (CH_read_state(ch, &got) != 0) {
+    if (const int rc = CH_read_state(ch, &got); rc != 0) {
         ZES_free_state_lineages(&got, 1);
+        // A lineage left unread for want of memory leaves the channel out
+        // of step.
+        if (rc == ZE_INTERNAL_NOMEM)
+            CH_mark_broken(ch);
         return ZE_NET_FAILURE;
     }
     got.owner[ZE_STATE_OWNER_LEN - 1] = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "SchemaPeerConn.h"
 #include "ZelTraceOn.h"
 #include "zelcommands.h"
@@ -1006,4 +1007,162 @@ TEST(ClVersionPeer, CallsAreTracedLineByLine) {
                                "[0-9]{3}\\]\n){3}");
         EXPECT_TRUE(std::regex_match(text, timed)) << text;
     }
+}
+
+// What the client sends is read back in the server's order, and what the
+// server answers lands in the caller's records with their tags kept: a
+// version made inside a transaction, moved inside one, a new edit state,
+// the compression record, the tree's compression and a version by id.
+TEST(ClVersionPeer, RecordsAreSentAsTheServerReadsThem) {
+    PeerConn p;
+    CvpRecords r;
+    ZE_CONNECTION c = p.c;
+    ASSERT_EQ(ZE_versioninfo_set_nameW(r.version, u"EDITS"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(r.version, u"SDE.DEFAULT"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(r.version, 5000000000LL), 0);
+    ZE_VERSIONINFO stored = cvpVersion(u"EDITS_1", 41);
+    ZE_STATEINFO made = cvpState(77, {0, 5});
+    ZE_STATECOMPRESSINFO log;
+    std::memset(&log, 0, sizeof log);
+    log.engine_id = 12;
+    log.server_id = 3456;
+    log.start_count = 900;
+    log.end_count = 4;
+    std::memcpy(log.status, u"SUCCESS", sizeof u"SUCCESS");
+    CH_write_long(p.pair.server, 0);
+    CH_write_version(p.pair.server, &stored);
+    CH_write_long(p.pair.server, 0);
+    CH_write_long(p.pair.server, 0);
+    CH_write_state(p.pair.server, &made);
+    CH_write_long(p.pair.server, 0);
+    CH_write_statecompressinfo(p.pair.server, &log);
+    CH_write_long(p.pair.server, -88);
+    CH_write_long(p.pair.server, -126);
+    CH_flush(p.pair.server);
+
+    ZE_VERSIONINFO* result = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&result), 0);
+    ASSERT_EQ(ZE_version_create_in_trans(c, r.version, TRUE, result), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_VersionCreateInTrans);
+    ZE_VERSIONINFO sent;
+    std::memset(&sent, 0, sizeof sent);
+    ASSERT_EQ(CH_read_version(p.pair.server, &sent), 0);
+    EXPECT_EQ(cvpText(sent.name), "EDITS");
+    EXPECT_EQ(cvpText(sent.parent_owner), "SDE");
+    EXPECT_EQ(sent.state_id, 5000000000LL);
+    SHORT unique = 0;
+    ASSERT_EQ(CH_read_short(p.pair.server, &unique), 0);
+    EXPECT_EQ(unique, 1);
+    LONG id = 0;
+    ASSERT_EQ(ZE_versioninfo_get_id(result, &id), 0);
+    EXPECT_EQ(id, 41);
+
+    ASSERT_EQ(ZE_version_change_state_in_trans(c, result, 9), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_VersionChangeStateInTrans);
+    ASSERT_EQ(CH_read_version(p.pair.server, &sent), 0);
+    EXPECT_EQ(cvpText(sent.name), "EDITS_1");
+    ZE_INT64 to = 0;
+    ASSERT_EQ(CH_read_int64(p.pair.server, &to), 0);
+    EXPECT_EQ(to, 9);
+
+    ASSERT_EQ(ZE_state_new_edit(c, r.state, 5, r.result), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_StateNewEdit);
+    ASSERT_EQ(CH_read_int64(p.pair.server, &to), 0);
+    EXPECT_EQ(to, 5);
+    ZE_STATEINFO back;
+    std::memset(&back, 0, sizeof back);
+    ASSERT_EQ(CH_read_state(p.pair.server, &back), 0);
+    EXPECT_EQ(back.state_id, -1);
+    ZES_free_state_lineages(&back, 1);
+    ZE_INT64 parent = 0;
+    ASSERT_EQ(ZE_stateinfo_get_parent64(r.result, &parent), 0);
+    EXPECT_EQ(parent, 5);
+
+    ASSERT_EQ(ZE_state_tree_get_compress_info(c, ZE_STATECOMPRESS_LAST_ANY, r.compress), 0);
+    EXPECT_EQ(p.command(), ZEL_CMD_StateTreeGetCompressInfo);
+    LONG type = 0;
+    ASSERT_EQ(CH_read_long(p.pair.server, &type), 0);
+    EXPECT_EQ(type, ZE_STATECOMPRESS_LAST_ANY);
+    ZE_INT64 a = 0, b = 0;
+    ASSERT_EQ(ZE_statecompressinfo_get_state_counts(r.compress, &a, &b), 0);
+    EXPECT_EQ(a, 900);
+    EXPECT_EQ(b, 4);
+    WCHAR status[ZE_STATECOMPRESS_STATUS_LEN];
+    ASSERT_EQ(ZE_statecompressinfo_get_statusW(r.compress, status), 0);
+    EXPECT_EQ(cvpText(status), "SUCCESS");
+    EXPECT_EQ(ZE_statecompressinfo_used_direct_connect(r.compress), 0);
+
+    EXPECT_EQ(ZE_state_compress_tree(c), -88);
+    EXPECT_EQ(p.command(), ZEL_CMD_StateCompressTree);
+    EXPECT_EQ(ZE_version_get_info_by_id(c, 41, result), -126);
+    EXPECT_EQ(p.command(), ZEL_CMD_VersionGetById);
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    EXPECT_EQ(id, 41);
+    EXPECT_TRUE(p.pair.serverIdle());
+    // A refused read leaves the description as it was.
+    ASSERT_EQ(ZE_versioninfo_get_id(result, &id), 0);
+    EXPECT_EQ(id, 41);
+    ZE_versioninfo_free(result);
+    std::free(made.lineage);
+}
+
+// Every allocation of a list read and of a description's copy may fail:
+// the call then fails cleanly with -13 (or -10 when the channel could not
+// go on) and hands nothing out; without a failure it succeeds.
+TEST(ClStatePeer, FailedAllocationsHandNothingOut) {
+    std::vector<ZE_STATEINFO> states = {cvpState(10, {0}), cvpState(11, {0, 10}),
+                                        cvpState(12, {0, 10, 11})};
+    const long list_allocations = zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 3);
+        CH_write_state_list(p.pair.server, states.data(), 3);
+        p.endReply();
+        ZE_STATEINFO** list = nullptr;
+        LONG n = 0;
+        ZelAllocRun run{};
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_state_get_info_listW(p.c, nullptr, &list, &n);
+            run.fired = fail.fired();
+        }
+        if (run.rc != 0) {
+            EXPECT_TRUE(run.rc == ZE_OUT_OF_CLMEM || run.rc == ZE_NET_FAILURE) << run.rc;
+            EXPECT_EQ(list, nullptr);
+        } else {
+            EXPECT_EQ(n, 3);
+            ZE_INT64 parent = 0;
+            EXPECT_EQ(ZE_stateinfo_get_parent64(list[2], &parent), 0);
+            EXPECT_EQ(parent, 11);
+            ZE_state_free_info_list(n, list);
+        }
+        return run;
+    });
+    EXPECT_GE(list_allocations, 4);
+    SchemaTestConn conn;
+    ZE_STATEINFO *s = nullptr, *t = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&s), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&t), 0);
+    s->lineage = cvpLineage({0, 3});
+    s->lineage_length = 2;
+    zelWalkAllocations([&](long nth) {
+        ZelAllocRun run{};
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_stateinfo_duplicate(s, t);
+            run.fired = fail.fired();
+        }
+        ZE_INT64 parent = 0;
+        if (run.rc != 0) {
+            EXPECT_EQ(run.rc, ZE_OUT_OF_CLMEM);
+        } else {
+            EXPECT_EQ(ZE_stateinfo_get_parent64(t, &parent), 0);
+            EXPECT_EQ(parent, 3);
+        }
+        return run;
+    });
+    ZE_stateinfo_free(s);
+    ZE_stateinfo_free(t);
+    for (ZE_STATEINFO& x : states)
+        std::free(x.lineage);
 }
