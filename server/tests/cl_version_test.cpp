@@ -307,6 +307,59 @@ TEST_F(ClVersion, AVersionFollowsItsStatesFromCreationToDeletion) {
         ZE_stateinfo_free(x);
 }
 
+// Two connections and one version: an exclusive lock of one refuses the
+// other's locks and is listed to both; freed, the other may lock it. The
+// narrow calls name the version as the UTF-16 calls do.
+TEST_F(ClVersion, AnExclusiveVersionLockKeepsOthersOut) {
+    ZE_CONNECTION a = conn_.c;
+    Connected other = connectThrough(*listener_, Road::Local, u"zel", passwordOf("zel"));
+    ASSERT_EQ(other.rc, 0);
+    ZE_CONNECTION b = other.c;
+    ZE_VERSIONINFO *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_versioninfo_set_name(v, "CLV_LOCKED"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id(v, 0), 0);
+    ASSERT_EQ(ZE_version_create(a, v, FALSE, stored), 0);
+    auto locks = [](ZE_CONNECTION c) {
+        ZE_VERSION_LOCKW* list = nullptr;
+        LONG n = -1;
+        EXPECT_EQ(ZE_version_get_locksW(c, u"ZEL.CLV_LOCKED", &n, &list), 0);
+        std::vector<std::string> out;
+        for (LONG i = 0; i < n; ++i)
+            out.push_back(narrow(list[i].user) + ":" + std::to_string(list[i].lock_mode));
+        ZE_version_free_locksW(list, n);
+        return out;
+    };
+    const std::vector<std::string> held = {"ZEL:1"};
+    struct Step {
+        const char* what;
+        std::function<int()> call;
+        int code;
+        std::vector<std::string> listed;
+    };
+    const Step steps[] = {
+        {"a locks it exclusively", [&] { return ZE_version_lock(a, "CLV_LOCKED", 1); }, 0, held},
+        {"b shares it", [&] { return ZE_version_lockW(b, u"CLV_LOCKED", 0); }, -49, held},
+        {"b locks it exclusively", [&] { return ZE_version_lockW(b, u"ZEL.CLV_LOCKED", 1); }, -49,
+         held},
+        {"b frees it", [&] { return ZE_version_free_lock(b, "CLV_LOCKED"); }, 0, held},
+        {"a frees it", [&] { return ZE_version_free_lockW(a, u"CLV_LOCKED"); }, 0, {}},
+        {"b shares it now", [&] { return ZE_version_lockW(b, u"CLV_LOCKED", 0); }, 0, {"ZEL:0"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.call(), s.code);
+        EXPECT_EQ(locks(a), s.listed);
+        EXPECT_EQ(locks(b), s.listed);
+    }
+    EXPECT_EQ(ZE_version_free_lockW(b, u"CLV_LOCKED"), 0);
+    EXPECT_EQ(ZE_version_deleteW(a, u"CLV_LOCKED"), 0);
+    ZE_connection_free(b);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
+}
+
 // The base state: read by id 0, its lineage empty, no parent.
 TEST_F(ClVersion, TheBaseStateHasNoParent) {
     ZE_STATEINFO* s = nullptr;
