@@ -993,6 +993,39 @@ TEST(ClVersionPeer, CallsAreTracedLineByLine) {
         p.pair.drain();
     }
     {
+        // A merged state printed by its contents after the call; the
+        // compression record by its address after the call alone.
+        ZtTraceOn on("CV");
+        ZE_STATEINFO merged = cvpState(21, {0, 3});
+        CH_write_long(p.pair.server, 0);
+        CH_write_state(p.pair.server, &merged);
+        CH_write_long(p.pair.server, -1018);
+        CH_flush(p.pair.server);
+        const std::string text = on.written([&] {
+            EXPECT_EQ(ZE_state_merge64(p.c, 3, 5, r.result), 0);
+            EXPECT_EQ(ZE_state_tree_get_compress_info(p.c, 1, r.compress), -1018);
+        });
+        std::free(merged.lineage);
+        const std::vector<ZtCall> calls = ztCalls(text);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].name, "ZE_state_merge");
+        EXPECT_NE(calls[0].lines.find(ztLine("Input Value:", "ZE_INT64 changes_state_id 5") +
+                                      ztLine("Input Address:", "ZE_STATEINFO merged_state ADDR") +
+                                      ztLine("Output Value:", "ZE_STATEINFO merged_state")),
+                  std::string::npos)
+            << calls[0].lines;
+        EXPECT_NE(calls[0].lines.find(
+                      ztField(24, 18, "id:", "21") + ztField(24, 18, "owner:", "EDITOR") +
+                      ztField(24, 18, "parent_id:", "3") + "Return:                 0 \n"),
+                  std::string::npos)
+            << calls[0].lines;
+        EXPECT_EQ(calls[1].lines,
+                  handle + ztLine("Input Value:", "LONG result_type 1") +
+                      ztLine("Input Address:", "ZE_STATECOMPRESSINFO compressinfo ADDR") +
+                      "Return:                 -1018 \n");
+        p.pair.drain();
+    }
+    {
         // Without V: the header alone; with H two time stamps after a list's
         // free.
         ZtTraceOn on("C");
