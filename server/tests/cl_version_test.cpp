@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
@@ -58,19 +59,35 @@ std::string stateRow(ZE_INT64 id) {
     return out;
 }
 
-class ClVersion : public ::testing::Test {
+// The roads a program reaches the server by: the listener over loopback
+// TCP or the local sockets, or the server library in the program's own
+// process.
+enum class VersionRoad { Tcp, Local, Direct };
+
+class ClVersionBase : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void open(VersionRoad road) {
         ZEL_CLIENT_NEED_INSTANCE();
         away();
-        listener_ = std::make_unique<ListenerRun>();
-        conn_ = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
+        if (road == VersionRoad::Direct) {
+            direct_ = std::make_unique<svtest::DirectTree>();
+            ZE_ERROR err;
+            std::memset(&err, 0, sizeof err);
+            conn_.rc =
+                ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
+                                     oradrv::toUtf8(passwordOf("zel")).c_str(), &err, &conn_.c);
+        } else {
+            listener_ = std::make_unique<ListenerRun>();
+            conn_ = connectThrough(*listener_, road == VersionRoad::Tcp ? Road::Tcp : Road::Local,
+                                   u"zel", passwordOf("zel"));
+        }
         ASSERT_EQ(conn_.rc, 0);
     }
     void TearDown() override {
         if (conn_.c != nullptr)
             ZE_connection_free(conn_.c);
         listener_.reset();
+        direct_.reset();
         away();
     }
     // The versions and states of these tests, put away (children first).
@@ -101,15 +118,34 @@ class ClVersion : public ::testing::Test {
     }
 
     std::unique_ptr<ListenerRun> listener_;
+    std::unique_ptr<svtest::DirectTree> direct_;
     Connected conn_;
     std::vector<ZE_INT64> made_;
 };
+
+// Through the listener over loopback TCP.
+class ClVersion : public ClVersionBase {
+  protected:
+    void SetUp() override { open(VersionRoad::Tcp); }
+};
+
+// On every road.
+class ClVersionRoads : public ClVersionBase, public ::testing::WithParamInterface<VersionRoad> {
+  protected:
+    void SetUp() override { open(GetParam()); }
+};
+
+std::string versionRoadName(const ::testing::TestParamInfo<VersionRoad>& info) {
+    return info.param == VersionRoad::Tcp     ? "Tcp"
+           : info.param == VersionRoad::Local ? "Local"
+                                              : "Direct";
+}
 
 // A version made from DEFAULT points at a child state made for it; the
 // state is closed, opened again and locked; the version is moved to it,
 // found in the lists, altered, renamed, locked and deleted; each step is
 // read back from the instance's rows and from the server's answers.
-TEST_F(ClVersion, AVersionFollowsItsStatesFromCreationToDeletion) {
+TEST_P(ClVersionRoads, AVersionFollowsItsStatesFromCreationToDeletion) {
     ZE_CONNECTION c = conn_.c;
     // DEFAULT, as the server and the instance hold it.
     ZE_VERSIONINFO* def = nullptr;
@@ -306,6 +342,11 @@ TEST_F(ClVersion, AVersionFollowsItsStatesFromCreationToDeletion) {
     for (ZE_STATEINFO* x : {in, made, base, none})
         ZE_stateinfo_free(x);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ClVersionRoads,
+                         ::testing::Values(VersionRoad::Tcp, VersionRoad::Local,
+                                           VersionRoad::Direct),
+                         versionRoadName);
 
 // Two connections and one version: an exclusive lock of one refuses the
 // other's locks and is listed to both; freed, the other may lock it. The
