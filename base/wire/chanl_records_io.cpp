@@ -92,11 +92,7 @@ int criReadLineages(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG count, int form) {
                                              : CH_read_block(ch, s[i].lineage, n);
                 // The block is exactly its own leading count and the bytes
                 // it counts: its readers trust that count.
-                LONG body = 0;
-                const unsigned char* end = s[i].lineage + n;
-                const unsigned char* after =
-                    rc == 0 ? ZES_decode_varLONG_bounded(s[i].lineage, end, &body) : nullptr;
-                if (rc == 0 && (after == nullptr || body < 0 || body != end - after))
+                if (rc == 0 && !ZES_lineage_block_ok(s[i].lineage, static_cast<size_t>(n)))
                     rc = -1;
             }
         }

@@ -1199,3 +1199,26 @@ TEST(ClStatePeer, FailedAllocationsHandNothingOut) {
     for (ZE_STATEINFO& x : states)
         std::free(x.lineage);
 }
+
+// A lineage block from a peer is taken only whole: its leading count and
+// exactly the bytes it counts (both roads' readers ask the same check).
+TEST(ClStatePeer, ALineageBlockIsTakenOnlyWhole) {
+    struct Case {
+        std::vector<unsigned char> block;
+        bool whole;
+    };
+    const Case cases[] = {
+        {{0x00}, true},              // no ids
+        {{0x02, 0x00, 0x0a}, true},  // two bytes counted, two there
+        {{0x03, 0x00, 0x0a}, false}, // one byte short
+        {{0x01, 0x00, 0x0a}, false}, // one byte over
+        {{0x80}, false},             // a count that runs past the block
+        {{0xff, 0xff, 0xff, 0xff, 0xff, 0x7f}, false},
+        {{}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.block.size());
+        EXPECT_EQ(ZES_lineage_block_ok(k.block.empty() ? nullptr : k.block.data(), k.block.size()),
+                  k.whole);
+    }
+}
