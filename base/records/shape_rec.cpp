@@ -589,3 +589,12 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
                   : 0.0;
     return 0;
 }
+
+bool ZES_lineage_block_ok(const unsigned char* block, size_t bytes) {
+    if (block == nullptr || bytes == 0)
+        return false;
+    LONG body = 0;
+    const unsigned char* end = block + bytes;
+    const unsigned char* after = ZES_decode_varLONG_bounded(block, end, &body);
+    return after != nullptr && body >= 0 && static_cast<size_t>(body) == bytes - (after - block);
+}

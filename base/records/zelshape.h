@@ -127,6 +127,9 @@ const unsigned char* ZES_decode_varINT64_bounded(const unsigned char* in, const 
                                                  ZE_INT64* value);
 LONG ZES_size_varLONG_array(const LONG* values, LONG count);
 LONG ZES_size_varINT64_array(const ZE_INT64* values, LONG count);
+// A state's lineage block of bytes bytes (as it came from a peer) is whole:
+// its leading varLONG count and exactly the bytes that count says.
+bool ZES_lineage_block_ok(const unsigned char* block, size_t bytes);
 
 // ---- Compressed features -------------------------------------------------------
 

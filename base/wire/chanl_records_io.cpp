@@ -90,6 +90,10 @@ int criReadLineages(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG count, int form) {
                 s[i].lineage = static_cast<unsigned char*>(ZES_malloc(static_cast<size_t>(n)));
                 rc = s[i].lineage == nullptr ? ZE_INTERNAL_NOMEM
                                              : CH_read_block(ch, s[i].lineage, n);
+                // The block is exactly its own leading count and the bytes
+                // it counts: its readers trust that count.
+                if (rc == 0 && !ZES_lineage_block_ok(s[i].lineage, static_cast<size_t>(n)))
+                    rc = -1;
             }
         }
         if (rc != 0) {

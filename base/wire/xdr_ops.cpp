@@ -351,6 +351,10 @@ int xoReadLineages(XDR* x, ZE_STATEINFO* s, LONG n) {
             else if (!xdr_opaque(x, reinterpret_cast<char*>(s[i].lineage),
                                  static_cast<u_int>(bytes)))
                 rc = -1;
+            // The block is exactly its own leading count and the bytes it
+            // counts: its readers trust that count.
+            else if (!ZES_lineage_block_ok(s[i].lineage, static_cast<size_t>(bytes)))
+                rc = -1;
         }
         if (rc != 0) {
             ZES_free_state_lineages(s, i + 1);

@@ -12929,3 +12929,63 @@ UPDATE ZEL.column_registry SET object_flags = :object_flag WHERE rowid = :cr_row
 #k SELECT LINEAGE_NAME, LINEAGE_ID FROM ZEL.STATE_LINEAGES
 SELECT lineage_name,lineage_id FROM ZEL.state_lineages
 /
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS WHERE OWNER = :OWNER AND NAME = :NAME
+SELECT /* OVIN VLM_2 */ name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,creation_time FROM ZEL.versions WHERE owner = :owner AND name = :name
+/
+#k DECLARE STATE_LOCK ZEL.LOCK_UTIL.STATE_LOCK_T; BEGIN STATE_LOCK.ZEL_ID := :ZEL_ID; STATE_LOCK.STATE_ID := :STATE_ID; STATE_LOCK.AUTOLOCK := :AUTOLOCK; STATE_LOCK.LOCK_TYPE := :LOCK_TYPE; ZEL.LOCK_UTIL.ADD_STATE_LOCK(STATE_LOCK); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE state_lock  ZEL.lock_util.state_lock_t; BEGIN /* VelZEL plsql */ state_lock.zel_id     := :zel_id; state_lock.state_id   := :state_id; state_lock.autolock   := :autolock; state_lock.lock_type  := :lock_type; ZEL.lock_util.add_state_lock (state_lock);:sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.INSERT_STATE(:PARENT_STATE_ID, :PARENT_LINEAGE_NAME, :OPEN_OR_CLOSED, :NEW_STATE_ID, :NEW_LINEAGE_NAME, :NEW_STATE_TIME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.insert_state (:parent_state_id,:parent_lineage_name,:open_or_closed,:new_state_id,:new_lineage_name,  :new_state_time); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.TOUCH_LINEAGE(:LINEAGE_NAME, :TIME_LAST_MODIFIED); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.touch_lineage (:lineage_name,:time_last_modified); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.LOCK_UTIL.DELETE_STATE_LOCK(:ZEL_ID, :STATE_ID, :AUTOLOCK); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.lock_util.delete_state_lock (:zel_id,:state_id,:autolock); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT ZEL.VERSION_ID_GENERATOR.NEXTVAL FROM DUAL
+SELECT ZEL.VERSION_ID_GENERATOR.NEXTVAL FROM dual
+/
+#k DECLARE VERSION ZEL.VERSION_UTIL.VERSION_RECORD_T; BEGIN VERSION.NAME := :NAME; VERSION.VERSION_ID := :VERSION_ID; VERSION.STATUS := :STATUS; VERSION.STATE_ID := :STATE_ID; VERSION.DESCRIPTION := :DESCRIPTION; VERSION.PARENT_NAME := :PARENT_NAME; VERSION.PARENT_OWNER := :PARENT_OWNER; VERSION.PARENT_VERSION_ID := :PARENT_VERSION_ID; ZEL.VERSION_UTIL.INSERT_VERSION(VERSION, :NAME_RULE, :NEW_VERSION_NAME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE version  ZEL.version_util.version_record_t; BEGIN /* VelZEL plsql */ version.name := :name; version.version_id := :version_id; version.status := :status; version.state_id := :state_id; version.description := :description; version.parent_name := :parent_name; version.parent_owner := :parent_owner; version.parent_version_id := :parent_version_id; ZEL.version_util.insert_version (version,:name_rule,:new_version_name); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.CLOSE_STATE(:STATE_ID, :CLOSING_TIME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.close_state (:state_id,:closing_time); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.OPEN_STATE(:STATE_ID, :CLOSING_TIME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.open_state (:state_id,:closing_time); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.CHANGE_VERSION_STATE(:NAME, :OLD_STATE_ID, :NEW_STATE_ID); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.change_version_state (:name,:old_state_id,:new_state_id); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS WHERE NAME LIKE '?'
+SELECT name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,       creation_time FROM   ZEL.versions WHERE name LIKE 'CLV_%'
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID IN(0, 0) ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM ZEL.states WHERE state_id IN (1,2) ORDER BY state_id
+/
+#k SELECT STATE_ID, OWNER, CREATION_TIME, CLOSING_TIME, LINEAGE_NAME, PARENT_STATE_ID FROM ZEL.STATES WHERE STATE_ID = - 0 ORDER BY STATE_ID
+SELECT state_id,owner,creation_time,closing_time, lineage_name,parent_state_id FROM ZEL.states WHERE state_id = -77 ORDER BY state_id
+/
+#k DECLARE OBJECT_LOCK ZEL.LOCK_UTIL.OBJECT_LOCK_T; BEGIN OBJECT_LOCK.ZEL_ID := :ZEL_ID; OBJECT_LOCK.OBJECT_ID := :OBJECT_ID; OBJECT_LOCK.OBJECT_TYPE := :OBJECT_TYPE; OBJECT_LOCK.APPLICATION_ID := :APPLICATION_ID; OBJECT_LOCK.AUTOLOCK := :AUTOLOCK; OBJECT_LOCK.LOCK_TYPE := :LOCK_TYPE; ZEL.LOCK_UTIL.ADD_OBJECT_LOCK(OBJECT_LOCK); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE object_lock  ZEL.lock_util.object_lock_t; BEGIN /* VelZEL plsql */ object_lock.zel_id     := :zel_id; object_lock.object_id  := :object_id; object_lock.object_type := :object_type; object_lock.application_id := :application_id; object_lock.autolock   := :autolock; object_lock.lock_type  := :lock_type; ZEL.lock_util.add_object_lock (object_lock);:sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k DECLARE VERSION ZEL.VERSION_UTIL.VERSION_RECORD_T; BEGIN VERSION.NAME := :NAME; VERSION.OWNER := :OWNER; VERSION.STATUS := :STATUS; VERSION.DESCRIPTION := :DESCRIPTION; ZEL.VERSION_UTIL.UPDATE_VERSION(VERSION); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE version  ZEL.version_util.version_record_t; BEGIN /* VelZEL plsql */ version.name := :name; version.owner := :owner; version.status := :status; version.description := :description; ZEL.version_util.update_version (version); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k DECLARE OBJECT_LOCK ZEL.LOCK_UTIL.OBJECT_LOCK_T; BEGIN OBJECT_LOCK.ZEL_ID := :ZEL_ID; OBJECT_LOCK.OBJECT_ID := :OBJECT_ID; OBJECT_LOCK.OBJECT_TYPE := :OBJECT_TYPE; OBJECT_LOCK.APPLICATION_ID := :APPLICATION_ID; OBJECT_LOCK.AUTOLOCK := :AUTOLOCK; ZEL.LOCK_UTIL.DELETE_OBJECT_LOCK(OBJECT_LOCK); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE object_lock  ZEL.lock_util.object_lock_t; BEGIN /* VelZEL plsql */ object_lock.zel_id     := :zel_id; object_lock.object_id  := :object_id; object_lock.object_type := :object_type; object_lock.application_id := :application_id; object_lock.autolock   := :autolock; ZEL.lock_util.delete_object_lock (object_lock);:sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k BEGIN ZEL.VERSION_UTIL.RENAME_VERSION(:OWNER, :OLD_NAME, :NEW_NAME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.rename_version (:owner,:old_name,:new_name); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT NAME, OWNER, VERSION_ID, STATUS, STATE_ID, DESCRIPTION, PARENT_NAME, PARENT_OWNER, PARENT_VERSION_ID, CREATION_TIME FROM ZEL.VERSIONS WHERE VERSION_ID = :VERSION_ID
+SELECT /* OVIN VLM_2 */ name,owner,version_id,status,state_id,description,       parent_name,parent_owner,parent_version_id,creation_time FROM ZEL.versions WHERE version_id = :version_id
+/
+#k SELECT ZEL_ID, OBJECT_ID, OBJECT_TYPE, APPLICATION_ID, AUTOLOCK, LOCK_TYPE FROM ZEL.OBJECT_LOCKS WHERE OBJECT_ID = 0 AND OBJECT_TYPE = 0 AND APPLICATION_ID = 0
+SELECT zel_id,object_id,object_type,application_id,autolock,lock_type FROM   ZEL.object_locks WHERE OBJECT_ID = 2 AND OBJECT_TYPE = 1 AND APPLICATION_ID = 999
+/
+#k BEGIN ZEL.VERSION_UTIL.DELETE_VERSION(:NAME); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.version_util.delete_version (:name); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
