@@ -10,6 +10,7 @@
 #include "dbcoldesc.h"
 #include "dbregistry_rowstate.h"
 #include "dbstate_maint.h"
+#include "dbstate_tree_dups.h"
 #include "dbstate_maint_int.h"
 #include "dbstate_select_int.h"
 #include "dbstream.h"
@@ -173,8 +174,7 @@ int layerLog(Save& s, ShapeLog* shapes, const _DB_ListSubquery* q3) {
 
 // The states outside the lineage that a version uses and that modified the
 // table: *found set when there is one.
-int survivingBranchStates(Save& s, bool* found) {
-    *found = false;
+int survivingBranchStates(Save& s, std::vector<int64_t>* states, std::vector<int64_t>* names) {
     const WCHAR* owner = s.conn->instance_owner;
     const std::u16string sql =
         sqlf("SELECT s.state_id,s.lineage_name FROM %U.states s, %U.versions v, "
@@ -201,9 +201,20 @@ int survivingBranchStates(Save& s, bool* found) {
                                   nullptr, nullptr);
     if (rc == 0)
         rc = db_sda_execute_and_fetch(&st.sda, 1);
-    if (rc == 0) {
-        *found = true;
-        return 0;
+    // One row at a time: a state used by several versions comes once a
+    // version, and is repaired once.
+    while (rc == 0) {
+        int64_t id = 0, lineage = 0;
+        if (db_varnumber_to_int64(state, &id) != 1 || db_varnumber_to_int64(name, &lineage) != 1)
+            return DB_ERR_DBMS;
+        bool seen = false;
+        for (int64_t known : *states)
+            seen = seen || known == id;
+        if (!seen) {
+            states->push_back(id);
+            names->push_back(lineage);
+        }
+        rc = db_sda_fetch(&st.sda, 1);
     }
     if (rc == 1403 || rc == kNoDataEnd)
         return 0;
@@ -332,12 +343,16 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Regis
             return rolledBack(conn,
                               stepFailed(conn, "writing missing update rows to base table", rc));
 
-        // Other states that versions use would now see saved rows twice;
-        // their repair belongs to the instance's state-tree repair, which
-        // this layer does not link yet: such a save is refused.
-        bool surviving = false;
-        if ((rc = survivingBranchStates(s, &surviving)) == 0 && surviving)
-            rc = DB_MAINT_NOT_IMPLEMENTED;
+        // Other states that versions use, which modified the table outside
+        // the lineage, would now see saved rows twice: the state-tree repair
+        // gives them the delete marks that hide the older versions.
+        std::vector<int64_t> surviving, lineages;
+        if ((rc = survivingBranchStates(s, &surviving, &lineages)) == 0 && !surviving.empty()) {
+            int32_t recreated = 0;
+            rc = db_fix_duplicate_rows(conn, reg, n.base.c_str(), n.adds.c_str(),
+                                       n.deletes.c_str(), surviving.data(), lineages.data(),
+                                       static_cast<int32_t>(surviving.size()), &recreated);
+        }
         if (rc != 0)
             return rolledBack(conn, stepFailed(conn, "creating missing deletes entries", rc));
 

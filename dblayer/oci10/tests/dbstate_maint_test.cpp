@@ -540,13 +540,42 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(DB_registered_table_trim_states(k.c.get(), &other, 4, 1, nullptr, u"1", nullptr,
                                               nullptr, nullptr, nullptr),
               ZE_INVALID_POINTER);
-    // A save that another version's state would see twice is refused.
+}
+
+// A save while a version uses a state of another branch that modified the
+// table goes ahead (the state-tree repair is asked about that state): the
+// saved rows are the base, and that state keeps its own edits, seeing every
+// row once.
+TEST(StateMaintenance, ASaveBesideAnotherVersionsBranchLeavesThatBranchItsOwnRowsOnce) {
+    ORA_NEED_PG();
+    Cluster k;
+    ASSERT_TRUE(k.ready);
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.VERSIONS VALUES ('V', 'ZEL', 1, 0, 5)"), 0);
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 961)"), 0);
     db_transaction_commit(k.c.get());
     const _ZE_Registration reg = roads();
     SaveArgs args(k.c, 7, true);
-    EXPECT_EQ(args.save(k.c, reg, 7), -83);
-    insttest::settle();
-    EXPECT_EQ(snapshot(pg), before);
+    ASSERT_EQ(args.save(k.c, reg, 7), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+    db_transaction_commit(k.c.get());
+    vertest::PgAdmin pg;
+    std::vector<std::string> base;
+    for (const auto& [row, v] : k.model.seen.at(7))
+        base.push_back(std::to_string(row) + "|" + std::to_string(v.first));
+    std::vector<std::string> got = pg.rows("SELECT objectid, val FROM zel.rs_roads");
+    std::sort(base.begin(), base.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, base);
+    // State 5 (lineage 0, 1, 3, 5) sees each row once: its own update of row
+    // 5 and its delete of base row 4 stand, the rows only the saved lineage
+    // wrote (12) come from the base.
+    int rc = 0;
+    const std::set<Row> seen = rowsSeen(k.c, 5, lineageNameOf(5), ancestorsOf(5), &rc);
+    ASSERT_EQ(rc, 0);
+    std::map<int32_t, int32_t> value;
+    for (const Row& r : seen)
+        value[std::get<0>(r)] = std::get<1>(r);
+    EXPECT_EQ(value.size(), seen.size());
+    EXPECT_EQ(value.at(5), 505);
+    EXPECT_EQ(value.count(4), 0u);
+    EXPECT_EQ(value.at(12), 1207);
 }
