@@ -10,9 +10,9 @@
 #include "dbcoldesc.h"
 #include "dbregistry_rowstate.h"
 #include "dbstate_maint.h"
-#include "dbstate_tree_dups.h"
 #include "dbstate_maint_int.h"
 #include "dbstate_select_int.h"
+#include "dbstate_tree_dups.h"
 #include "dbstream.h"
 #include "sql_string.h"
 #include "zelalloc.h"
@@ -349,8 +349,8 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Regis
         std::vector<int64_t> surviving, lineages;
         if ((rc = survivingBranchStates(s, &surviving, &lineages)) == 0 && !surviving.empty()) {
             int32_t recreated = 0;
-            rc = db_fix_duplicate_rows(conn, reg, n.base.c_str(), n.adds.c_str(),
-                                       n.deletes.c_str(), surviving.data(), lineages.data(),
+            rc = db_fix_duplicate_rows(conn, reg, n.base.c_str(), n.adds.c_str(), n.deletes.c_str(),
+                                       surviving.data(), lineages.data(),
                                        static_cast<int32_t>(surviving.size()), &recreated);
         }
         if (rc != 0)
