@@ -138,6 +138,27 @@ int32_t rowCount(SharedStateHandle* h, const char16_t* table) {
     return static_cast<int32_t>(n);
 }
 
+// The highest registration id of the registry (0 without registrations or
+// when it cannot be read).
+int32_t highestRegistrationId(SharedStateHandle* h) {
+    const std::u16string sql =
+        u"SELECT MAX(registration_id) FROM " + ownerTable(h, u"TABLE_REGISTRY");
+    DB_SDA_DEF sda;
+    std::memset(&sda, 0, sizeof sda);
+    db_sda_init(h->connection, &sda);
+    sda.ndfn_cols = 1;
+    int32_t highest = 0;
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, &highest, sizeof highest, oradrv::ext::INT, &ind,
+                                  nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, 1);
+    db_sda_free(&sda);
+    return rc == 0 && ind != -1 ? highest : 0;
+}
+
 int64_t draw(SharedStateHandle* h, const std::u16string& sequence) {
     uint32_t v = 0;
     if (DBS_sequence_get_nextval(h->connection, sequence.c_str(), &v) != 0)
@@ -434,6 +455,8 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
         return rowCount(h, u"LAYERS");
     case 7:
         return rowCount(h, u"TABLE_REGISTRY");
+    case 8:
+        return highestRegistrationId(h);
     case 9:
     case 10:
         return rowCount(h, u"STATE_LOCKS");

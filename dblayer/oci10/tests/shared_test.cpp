@@ -905,6 +905,8 @@ TEST(SharedState, RegistrationListsByIdsAndByFlags) {
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
     Server a;
     ASSERT_EQ(a.open(true), 0);
+    // The highest registration id, as a bound of registration numbers.
+    EXPECT_EQ(SM_shared_info(a.h, 8), 3);
 
     auto ids = [](const _ZE_Registration* list, int32_t n) {
         std::vector<int32_t> v;
