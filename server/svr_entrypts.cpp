@@ -35,6 +35,7 @@
 #include "svr_table_index.h"
 #include "svr_version.h"
 #include "svr_vlbtable.h"
+#include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -1211,6 +1212,18 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+// XML columns and XML indexes (svr_xml.cpp).
+SV_HANDLES(XmlIndexAlter, SV_xmlindex_alter_template)
+SV_HANDLES(XmlIndexCreate, SV_xmlindex_create_template)
+SV_HANDLES(XmlIndexDelete, SV_xmlindex_delete_template)
+SV_HANDLES(XmlIndexGetByName, SV_xmlindex_get_info)
+SV_HANDLES(XmlIndexGetList, SV_xmlindex_get_list)
+SV_HANDLES(GenerateXmlIndexFromDoc, SV_xmlindex_generate_from_doc)
+SV_HANDLES(XmlColumnAlter, SV_xmlcolumn_alter)
+SV_HANDLES(XmlColumnCreate, SV_xmlcolumn_create)
+SV_HANDLES(XmlColumnDelete, SV_xmlcolumn_delete)
+SV_HANDLES(XmlColumnGetInfo, SV_xmlcolumn_get_info)
+SV_HANDLES(XmlGetTagConflicts, SV_xmldoc_get_tag_conflicts)
 #undef SV_HANDLES
 
 } // namespace

@@ -103,8 +103,7 @@ int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
 // record's tags with DB_xmlindex_free_tags, the array with ZES_free).
 int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexInfo** list);
 void DB_xmlindex_free_tags(_ZE_XmlIndexInfo* index);
-int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id,
-                               _ZE_XmlIndexInfo* index);
+int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index);
 // Copies source into target with a tag array of its own: 0 or -12.
 int db_xmlindex_duplicate(const _ZE_XmlIndexInfo* source, _ZE_XmlIndexInfo* target);
 // 1 when two or more XML columns use the index of owner and name, else 0;
@@ -117,8 +116,8 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
                         const _ZE_Registration* registration);
 int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* current,
                        const _ZE_XmlColumnInfo* column);
-int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table,
-                          const WCHAR* column_name, _ZE_XmlColumnInfo* column);
+int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                          _ZE_XmlColumnInfo* column);
 int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
                         const _ZE_Registration* registration);
 int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
@@ -128,8 +127,8 @@ int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* col
 int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
 // Retypes the XML columns among a registered table's column definitions
 // (INTEGER as the DBMS describes them) to XML.
-int db_find_xml_column(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
-                       int count, ZE_COLUMN_DEFW* defs);
+int db_find_xml_column(_DB_ConnectionRecord* conn, const _ZE_Registration* registration, int count,
+                       ZE_COLUMN_DEFW* defs);
 int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_id,
                                  const WCHAR* column_name, LONG* column_id);
 
@@ -137,7 +136,7 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
 
 // One value of a parsed document, in document order.
 struct XMLTAG_VALUE {
-    WCHAR* path; // "/a/b" or "/a/b/@c", owned
+    WCHAR* path;  // "/a/b" or "/a/b/@c", owned
     int32_t kind; // DB_XML_TAG_STRING, _DOUBLE or _VARCHAR
     double number;
     WCHAR* text; // owned; null for numbers once the document ended
@@ -183,8 +182,8 @@ void db_xml_write_prefix(LONG length, unsigned char* prefix);
 // index rows of its indexed tags. 0; -332 when tags conflict with the index
 // (stored, doc_property 1); -340 for a document that is not well formed
 // (nothing stored); -451; -51.
-int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
-                          LONG doc_id, const unsigned char* document, LONG length);
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length);
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);

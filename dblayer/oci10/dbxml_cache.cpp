@@ -29,8 +29,7 @@ int run(_DB_ConnectionRecord* conn, const std::u16string& sql) {
     return db_execute_ddlsql(conn, sql.c_str(), 0, 2);
 }
 
-int runTolerant(_DB_ConnectionRecord* conn, const std::u16string& sql, int missing1,
-                int missing2) {
+int runTolerant(_DB_ConnectionRecord* conn, const std::u16string& sql, int missing1, int missing2) {
     KeptError kept(conn);
     int rc = run(conn, sql);
     if (rc == 0 || rc == missing1 || (missing2 != 0 && rc == missing2))
@@ -186,8 +185,8 @@ int loadEntries(_DB_ConnectionRecord* conn, DB_XmlColumnEntry** out) {
         db_sda_define_by_pos(&st.sda, 3, name, sizeof name, STR, &ind[2], nullptr, nullptr) != 0 ||
         db_sda_define_by_pos(&st.sda, 4, &index_id, 4, INT, &ind[3], nullptr, nullptr) != 0 ||
         db_sda_define_by_pos(&st.sda, 5, &minimum, 4, INT, &ind[4], nullptr, nullptr) != 0 ||
-        db_sda_define_by_pos(&st.sda, 6, keyword, sizeof keyword, STR, &ind[5], nullptr,
-                             nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 6, keyword, sizeof keyword, STR, &ind[5], nullptr, nullptr) !=
+            0 ||
         db_sda_define_by_pos(&st.sda, 7, &xflags, 4, INT, &ind[6], nullptr, nullptr) != 0 ||
         db_sda_define_by_pos(&st.sda, 8, owner, sizeof owner, STR, &ind[7], nullptr, nullptr) !=
             0 ||

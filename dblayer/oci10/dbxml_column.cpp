@@ -244,11 +244,10 @@ int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id) {
     try {
         const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(conn, column_id);
         const std::u16string owner = e != nullptr ? W(e->owner) : currentUser(conn);
-        int rc = runTolerant(conn, sqlf("DROP TABLE %U", idxTable(column_id, owner).c_str()),
-                             kNoTable);
+        int rc =
+            runTolerant(conn, sqlf("DROP TABLE %U", idxTable(column_id, owner).c_str()), kNoTable);
         if (rc == 0)
-            rc = runTolerant(conn,
-                             sqlf("DROP SEQUENCE %U", idxSequence(column_id, u"").c_str()),
+            rc = runTolerant(conn, sqlf("DROP SEQUENCE %U", idxSequence(column_id, u"").c_str()),
                              kNoSequence);
         if (rc != 0)
             return dbmsFailure(conn, rc);
@@ -311,8 +310,8 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             for (const std::u16string& t : tables) {
                 int32_t n = 0;
                 int rc = dbadm::queryInt(
-                    conn, sqlf("SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL", t.c_str(),
-                               name.c_str()),
+                    conn,
+                    sqlf("SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL", t.c_str(), name.c_str()),
                     &n);
                 if (rc != 0 && rc != 1403)
                     return rc < 0 ? rc : DB_ERR_DBMS;
@@ -383,11 +382,11 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
 
         // 5-7: the document table and its indexes.
         const std::u16string doc = docTable(n, owner);
-        std::u16string sql = sqlf("CREATE TABLE %U   (%U INTEGER NOT NULL,   doc_property "
-                                  "INTEGER,   xml_doc    %s NOT NULL,   xml_doc_val CLOB,   "
-                                  "CONSTRAINT xml_doc%d_pk PRIMARY KEY (%U) ",
-                                  doc.c_str(), u"ZEL_XML_ID", docType, static_cast<int>(n),
-                                  u"ZEL_XML_ID");
+        std::u16string sql =
+            sqlf("CREATE TABLE %U   (%U INTEGER NOT NULL,   doc_property "
+                 "INTEGER,   xml_doc    %s NOT NULL,   xml_doc_val CLOB,   "
+                 "CONSTRAINT xml_doc%d_pk PRIMARY KEY (%U) ",
+                 doc.c_str(), u"ZEL_XML_ID", docType, static_cast<int>(n), u"ZEL_XML_ID");
         if (tune.info != nullptr) {
             const std::u16string ix = tune.str(DBTUNE_XML_DOC_INDEX);
             if (!ix.empty())
@@ -443,7 +442,8 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             const char* key;
             int32_t param;
         };
-        std::vector<Target> targets{{table, "zel_xmlid_ix%d", "zel_xmlid_fk%d", DBTUNE_B_INDEX_XML}};
+        std::vector<Target> targets{
+            {table, "zel_xmlid_ix%d", "zel_xmlid_fk%d", DBTUNE_B_INDEX_XML}};
         if (multiversioned(reg))
             targets.push_back(
                 {addsTable(reg), "zel_xmlid_aix%d", "zel_xmlid_afk%d", DBTUNE_A_INDEX_XML});
@@ -513,16 +513,16 @@ int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* curr
     }
 }
 
-int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table,
-                          const WCHAR* column_name, _ZE_XmlColumnInfo* column) {
+int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                          _ZE_XmlColumnInfo* column) {
     if (conn == nullptr || table == nullptr || column_name == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     try {
         ZES_initialize_xmlcolumn(column);
         std::u16string owner, name;
         splitName(conn, table, &owner, &name);
-        const DB_XmlColumnEntry* e = db_xml_cache_find(conn, owner.c_str(), name.c_str(),
-                                                       column_name);
+        const DB_XmlColumnEntry* e =
+            db_xml_cache_find(conn, owner.c_str(), name.c_str(), column_name);
         if (e == nullptr) {
             int rc = db_xml_cache_refresh(conn);
             return rc != 0 ? rc : DB_XML_COLUMN_NOT_FOUND;
@@ -546,10 +546,10 @@ int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* col
         first.note(step(conn, sqlf("ALTER TABLE %U DROP COLUMN %U",
                                    businessTable(conn, reg).c_str(), name.c_str())));
         if (multiversioned(reg))
-            first.note(step(conn, sqlf("ALTER TABLE %U DROP COLUMN %U", addsTable(reg).c_str(),
-                                       name.c_str())));
-        int rc = runTolerant(conn, sqlf("DROP SEQUENCE %U", docSequence(n, owner).c_str()),
-                             kNoSequence);
+            first.note(step(
+                conn, sqlf("ALTER TABLE %U DROP COLUMN %U", addsTable(reg).c_str(), name.c_str())));
+        int rc =
+            runTolerant(conn, sqlf("DROP SEQUENCE %U", docSequence(n, owner).c_str()), kNoSequence);
         first.note(rc == 0 ? 0 : dbmsFailure(conn, rc));
         rc = runTolerant(conn, sqlf("DROP TABLE %U", docTable(n, owner).c_str()), kNoTable);
         first.note(rc == 0 ? 0 : dbmsFailure(conn, rc));
@@ -661,9 +661,8 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
         b.i32(":registration_id", registration_id);
         b.text(":column_name", name.c_str());
         int32_t id = 0;
-        if (b.rc != 0 ||
-            db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) !=
-                0)
+        if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr,
+                                              nullptr, nullptr) != 0)
             return st.failed();
         rc = db_sda_execute_and_fetch(&st.sda, 1);
         if (rc != 0 && rc != 24347)
@@ -714,9 +713,9 @@ int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* r
             rc = accept(sqlf("ALTER TABLE %U ENABLE CONSTRAINT zel_xmlid_fk%d", table.c_str(), n),
                         kNoConstraintToo);
         if (rc >= 0 && multiversioned(reg))
-            rc = accept(sqlf("ALTER TABLE %U ENABLE CONSTRAINT zel_xmlid_afk%d",
-                             addsTable(reg).c_str(), n),
-                        kNoConstraintToo);
+            rc = accept(
+                sqlf("ALTER TABLE %U ENABLE CONSTRAINT zel_xmlid_afk%d", addsTable(reg).c_str(), n),
+                kNoConstraintToo);
         if (rc >= 0 && hasIndexTable)
             rc = accept(sqlf("ALTER TABLE %U ENABLE CONSTRAINT xmlix%d_fk1", idx.c_str(), n),
                         kNoConstraintToo);

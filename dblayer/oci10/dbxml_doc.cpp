@@ -1,9 +1,9 @@
 // The documents of an XML column (dbxml.h): their stored form, the
 // document rows of zel_xml_doc<n> and the index rows of zel_xml_idx<n>.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -77,8 +77,8 @@ int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG lengt
         return 0;
     }
     const uLong bound = compressBound(static_cast<uLong>(length));
-    const size_t room = DB_XML_PREFIX_BYTES +
-                        std::max<size_t>(bound, static_cast<size_t>((length + 13) * 1.01));
+    const size_t room =
+        DB_XML_PREFIX_BYTES + std::max<size_t>(bound, static_cast<size_t>((length + 13) * 1.01));
     auto* buf = static_cast<unsigned char*>(ZES_malloc(room));
     if (buf == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -158,10 +158,9 @@ std::u16string documentText(const unsigned char* d, LONG n, const std::u16string
 int bindLongText(DB_SDA_DEF* sda, const char* name, const std::u16string& text, int16_t* ind) {
     static char16_t kNothing[1] = {0};
     *ind = text.empty() ? -1 : 0;
-    return db_sda_bind_by_name(sda, name,
-                               text.empty() ? kNothing : const_cast<char16_t*>(text.data()),
-                               static_cast<int32_t>(text.size() * sizeof(char16_t)),
-                               oradrv::ext::LNG, ind, nullptr);
+    return db_sda_bind_by_name(
+        sda, name, text.empty() ? kNothing : const_cast<char16_t*>(text.data()),
+        static_cast<int32_t>(text.size() * sizeof(char16_t)), oradrv::ext::LNG, ind, nullptr);
 }
 
 struct TagValues {
@@ -275,8 +274,8 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& colum
 
 } // namespace dbxml
 
-int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
-                          LONG doc_id, const unsigned char* document, LONG length) {
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length) {
     if (conn == nullptr || column == nullptr || (document == nullptr && length > 0) || length < 0)
         return ZE_INVALID_POINTER;
     if (doc_id <= 0)
@@ -374,8 +373,8 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry*
         for (int i = 0; i < count; ++i) {
             for (const std::u16string& t : tables) {
                 Stmt st(conn, 1, 0);
-                int rc = st.prepare(sqlf("DELETE FROM %U WHERE %U IN ( :xml_id1)", t.c_str(),
-                                         u"ZEL_XML_ID"));
+                int rc = st.prepare(
+                    sqlf("DELETE FROM %U WHERE %U IN ( :xml_id1)", t.c_str(), u"ZEL_XML_ID"));
                 if (rc != 0)
                     return rc;
                 DbBinds b(st.sda);

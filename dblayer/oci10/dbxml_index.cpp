@@ -54,8 +54,7 @@ int fetchTags(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index
     while (rc == 0 || rc == 1405 || rc == 24347 || rc == 1406) {
         if (index->num_tags == capacity) {
             // The array grows by a hundred records.
-            void* grown =
-                ZES_realloc(index->tags, size_t(capacity + 100) * sizeof(XMLTAG_INFO));
+            void* grown = ZES_realloc(index->tags, size_t(capacity + 100) * sizeof(XMLTAG_INFO));
             if (grown == nullptr) {
                 DB_xmlindex_free_tags(index);
                 return DB_ERR_NO_MEMORY;
@@ -95,13 +94,13 @@ struct IndexReader {
         using oradrv::ext::INT;
         using oradrv::ext::STR;
         if (db_sda_define_by_pos(&st.sda, 1, &id, 4, INT, &ind[0], nullptr, nullptr) != 0 ||
-            db_sda_define_by_pos(&st.sda, 2, owner, sizeof owner, STR, &ind[1], nullptr,
-                                 nullptr) != 0 ||
+            db_sda_define_by_pos(&st.sda, 2, owner, sizeof owner, STR, &ind[1], nullptr, nullptr) !=
+                0 ||
             db_sda_define_by_pos(&st.sda, 3, name, sizeof name, STR, &ind[2], nullptr, nullptr) !=
                 0 ||
             db_sda_define_by_pos(&st.sda, 4, &type, 4, INT, &ind[3], nullptr, nullptr) != 0 ||
-            db_sda_define_by_pos(&st.sda, 5, description, sizeof description, STR, &ind[4],
-                                 nullptr, nullptr) != 0)
+            db_sda_define_by_pos(&st.sda, 5, description, sizeof description, STR, &ind[4], nullptr,
+                                 nullptr) != 0)
             return st.failed();
         return 0;
     }
@@ -130,8 +129,7 @@ int insertIndexRow(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
     if (rc != 0)
         return rc;
     db_xmlindex_id(index) = id;
-    const std::u16string owner =
-        index->owner[0] == u'"' ? W(index->owner) : upper(W(index->owner));
+    const std::u16string owner = index->owner[0] == u'"' ? W(index->owner) : upper(W(index->owner));
     return packageCall(
         conn,
         "DECLARE xml_index %U.xml_util.xml_indexes_record_t; BEGIN /* VelZEL plsql */ "
@@ -213,8 +211,8 @@ int db_xmlindex_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner, co
     b.text(":index_name", name);
     int32_t count = 0;
     int16_t ind = 0;
-    if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &count, 4, oradrv::ext::INT, &ind, nullptr,
-                                          nullptr) != 0)
+    if (b.rc != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, &count, 4, oradrv::ext::INT, &ind, nullptr, nullptr) != 0)
         return st.failed();
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     if (rc == 1403)
@@ -339,8 +337,7 @@ int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
     }
 }
 
-int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id,
-                               _ZE_XmlIndexInfo* index) {
+int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index) {
     if (conn == nullptr || index == nullptr)
         return ZE_INVALID_POINTER;
     try {

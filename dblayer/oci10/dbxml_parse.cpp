@@ -169,8 +169,9 @@ class ZELParseHandlers : public HandlerBase {
     void fail(const SAXParseException& e) {
         ZelXMLError err;
         err.code = DB_XML_PARSE_ERROR;
-        err.text = u"XML parse error at line " + dbsstate::W(std::to_string(e.getLineNumber()).c_str()) +
-                   u", column " + dbsstate::W(std::to_string(e.getColumnNumber()).c_str()) + u": " +
+        err.text = u"XML parse error at line " +
+                   dbsstate::W(std::to_string(e.getLineNumber()).c_str()) + u", column " +
+                   dbsstate::W(std::to_string(e.getColumnNumber()).c_str()) + u": " +
                    fromXml(e.getMessage());
         throw err;
     }
@@ -224,8 +225,7 @@ class ZELParseHandlers : public HandlerBase {
                 if (conflicts_ != nullptr) {
                     if (add(conflicts_, &conflictLast_, text, number, kind) != 0)
                         noMemory();
-                    ZES_print_zelerr(conn_->error_log, 1, "Tag Conflict Warning: %U.\n\n",
-                                     t.name);
+                    ZES_print_zelerr(conn_->error_log, 1, "Tag Conflict Warning: %U.\n\n", t.name);
                     restorePath();
                     return;
                 }
@@ -325,7 +325,7 @@ class ZELParseHandlers : public HandlerBase {
     int32_t* textBytes_;
     std::u16string path_;
     std::u16string attribute_;
-    std::u16string pending_; // character data of the open element
+    std::u16string pending_;  // character data of the open element
     std::vector<bool> added_; // per open element: whether it is in the path
     bool collect_ = false;
     bool isAttribute_ = false;
@@ -349,9 +349,8 @@ class ZELSAXParser : public SAXParser {
             if (blank != std::u16string::npos)
                 head.resize(blank);
             const size_t close = name.find(u')', open);
-            name = head + name.substr(open + 1, close == std::u16string::npos
-                                                    ? std::u16string::npos
-                                                    : close - open - 1);
+            name = head + name.substr(open + 1, close == std::u16string::npos ? std::u16string::npos
+                                                                              : close - open - 1);
         }
         encoding_ = name.substr(0, 99);
     }

@@ -194,7 +194,10 @@ TEST(DbXmlStoredForm, CompressedRoundTripAndPrefix) {
     const struct {
         LONG value;
         std::vector<unsigned char> bytes;
-    } prefixes[] = {{0, {0}}, {63, {0x3f}}, {64, {0x80, 0x01}}, {1000, {0xa8, 0x0f}},
+    } prefixes[] = {{0, {0}},
+                    {63, {0x3f}},
+                    {64, {0x80, 0x01}},
+                    {1000, {0xa8, 0x0f}},
                     {0x7fffffff, {0xbf, 0xff, 0xff, 0xff, 0x0f}}};
     for (const auto& p : prefixes) {
         unsigned char b[DB_XML_PREFIX_BYTES];
@@ -433,8 +436,7 @@ TEST(DbXmlColumnOnPg, CreateDescribeRetypeAndDelete) {
     EXPECT_EQ(info.index->num_tags, 4);
     EXPECT_EQ(narrow(info.index->tags[3].name), "/book/author");
     ZES_xmlcolumn_free_index(&info);
-    EXPECT_EQ(DB_xmlcolumn_get_info(c.get(), u"ZEL.DOCS", u"NAME", &info),
-              DB_XML_COLUMN_NOT_FOUND);
+    EXPECT_EQ(DB_xmlcolumn_get_info(c.get(), u"ZEL.DOCS", u"NAME", &info), DB_XML_COLUMN_NOT_FOUND);
 
     ZE_COLUMN_DEFW defs[3] = {};
     ZES_wstrcpy(defs[0].column_name, u"OBJECTID");
@@ -495,7 +497,8 @@ TEST(DbXmlColumnOnPg, ExistingColumnMustBeEmptyNullableInteger) {
 // The index rows of a document as "tag path=value" (numbers as PostgreSQL
 // prints them), sorted.
 std::string indexRows(const DocColumn& col, int doc_id) {
-    return pg("SELECT coalesce(string_agg(r, ',' ORDER BY r COLLATE \"C\"), '-') FROM (SELECT t.tag_name || "
+    return pg("SELECT coalesce(string_agg(r, ',' ORDER BY r COLLATE \"C\"), '-') FROM (SELECT "
+              "t.tag_name || "
               "'=' || coalesce(i.double_tag::text, i.string_tag, i.text_tag) AS r FROM " +
               col.idx() + " i JOIN zel.zel_xml_index_tags t ON t.tag_id = i.tag_id WHERE " +
               "i.zel_xml_id = " + std::to_string(doc_id) + ") x");
@@ -564,8 +567,8 @@ TEST(DbXmlDocumentOnPg, DocumentsStoredReadBackAndIndexed) {
         db_transaction_commit(c.get());
     }
     for (const auto& k : cases) {
-        const std::string where = " FROM " + col.doc() + " WHERE zel_xml_id = " +
-                                  std::to_string(k.id);
+        const std::string where =
+            " FROM " + col.doc() + " WHERE zel_xml_id = " + std::to_string(k.id);
         if (k.rc == DB_XML_PARSE_ERROR) {
             EXPECT_EQ(pg("SELECT count(*)" + where), "0") << k.id;
             continue;
@@ -591,9 +594,9 @@ TEST(DbXmlDocumentOnPg, DocumentsStoredReadBackAndIndexed) {
     EXPECT_EQ(pg("SELECT length(xml_doc_val) FROM " + col.doc() + " WHERE zel_xml_id = 7"), "3007");
     // The conflicting value takes no row; the others do.
     EXPECT_EQ(indexRows(col, 6), "/book/@isbn=x,/book/title=Odd");
-    EXPECT_EQ(pg("SELECT xml_doc_val" + std::string(" FROM ") + col.doc() +
-                 " WHERE zel_xml_id = 2"),
-              " ; Short ; 3 ; not indexed");
+    EXPECT_EQ(
+        pg("SELECT xml_doc_val" + std::string(" FROM ") + col.doc() + " WHERE zel_xml_id = 2"),
+        " ; Short ; 3 ; not indexed");
     // The keys came from the column's key sequence, ten a call, none twice.
     EXPECT_EQ(pg("SELECT count(*) = count(DISTINCT xml_key_column) FROM " + col.idx()), "t");
 
@@ -628,13 +631,15 @@ TEST(DbXmlDocumentOnPg, UncompressedNclobColumnKeepsTheText) {
     ASSERT_NE(e, nullptr);
     const std::string doc = "<?xml version='1.0' encoding='UTF-8'?><note>Gr\xc3\xbc\xc3\x9f"
                             "e</note>";
-    ASSERT_EQ(db_xml_store_document(c.get(), e, 11, reinterpret_cast<const unsigned char*>(doc.data()),
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 11,
+                                    reinterpret_cast<const unsigned char*>(doc.data()),
                                     static_cast<LONG>(doc.size())),
               0);
     db_transaction_commit(c.get());
     EXPECT_EQ(pg("SELECT xml_doc FROM " + col.doc() + " WHERE zel_xml_id = 11"), doc);
     // A stored id of 0 stores nothing.
-    ASSERT_EQ(db_xml_store_document(c.get(), e, 0, reinterpret_cast<const unsigned char*>(doc.data()),
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 0,
+                                    reinterpret_cast<const unsigned char*>(doc.data()),
                                     static_cast<LONG>(doc.size())),
               0);
     EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc()), "1");
