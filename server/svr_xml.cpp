@@ -27,11 +27,11 @@ enum {
     kTableText = ZE_XMLCOLUMN_TABLE_UNITS,
     kColumnText = ZE_XMLCOLUMN_COLUMN_UNITS,
     kIndexNameText = ZE_XMLINDEX_QUALIFIED_UNITS,
-    kNotOwner = -96,              // "The user must be the table owner"
-    kBadDatabase = -162,          // "Invalid database name"
-    kBadColumnType = -53,         // "Invalid column data type"
-    kPropertyFixed = -415,        // a column property that cannot be changed
-    kXmlFlag = 0x2000,            // the registration's "has an XML column" flag
+    kNotOwner = -96,       // "The user must be the table owner"
+    kBadDatabase = -162,   // "Invalid database name"
+    kBadColumnType = -53,  // "Invalid column data type"
+    kPropertyFixed = -415, // a column property that cannot be changed
+    kXmlFlag = 0x2000,     // the registration's "has an XML column" flag
     kReaderNoMemory = -999,
 };
 
@@ -95,27 +95,16 @@ void indexLookupName(const _ZE_XmlIndexInfo& x, WCHAR (&out)[kIndexNameText]) {
         ZES_wsprintf(out, kIndexNameText, "%U", x.name);
 }
 
-// Each tag's path: an absolute location path of element names ("/a/b")
-// that may end in an attribute ("/@c"), of 1 to 255 units.
+// Each tag's path is a location path the XPath search takes (the first
+// failure's code, with the connection's error record filled).
 int validateIndex(srvr_info* handle, const _ZE_XmlIndexInfo* x) {
     if (x->num_tags < 0 || (x->num_tags > 0 && x->tags == nullptr))
         return ZE_INVALID_PARAM_VALUE;
     for (LONG i = 0; i < x->num_tags; ++i) {
-        const XMLTAG_INFO& t = x->tags[i];
-        const size_t n = ZES_wstrlen(t.name);
-        bool ok = n >= 2 && n <= 255 && t.name[0] == u'/' && t.data_type >= 1 && t.data_type <= 3;
-        for (size_t k = 0; ok && k < n; ++k) {
-            const WCHAR c = t.name[k];
-            if (c == u'/' && (k + 1 == n || t.name[k + 1] == u'/'))
-                ok = false;
-            if (c == u'@' && (t.name[k - 1] != u'/' || ZES_wstrchr(t.name + k, u'/') != nullptr))
-                ok = false;
-            if (c == u' ' || c == u'[' || c == u']' || c == u'*' || c == u'\'' || c == u'"')
-                ok = false;
-        }
-        if (!ok) {
-            handle->connectionError.zel_error = ZE_INVALID_PARAM_VALUE;
-            return ZE_INVALID_PARAM_VALUE;
+        int rc = DB_xpath_validate_tag(conn(handle), x->tags[i].name);
+        if (rc != 0) {
+            svTableXerr(handle, rc);
+            return rc;
         }
     }
     return 0;
@@ -337,9 +326,9 @@ int xmlindex_get_list(srvr_info* handle, LONG* count, _ZE_XmlIndexInfo** list) {
 
 int generate_xmlindex_from_doc(srvr_info* handle, const ZE_XMLDOC* doc, _ZE_XmlIndexInfo* index) {
     DB_XmlTagValues values{};
-    int rc = DB_xml_parse_doc(conn(handle), docBytes(doc), doc != nullptr ? doc->length : 0,
-                              nullptr, caseSensitive(handle), &values, nullptr, nullptr, nullptr,
-                              nullptr);
+    int rc =
+        DB_xml_parse_doc(conn(handle), docBytes(doc), doc != nullptr ? doc->length : 0, nullptr,
+                         caseSensitive(handle), &values, nullptr, nullptr, nullptr, nullptr);
     if (rc == 0)
         rc = DB_xml_copy_xmlindexinfo_from_tags(index, caseSensitive(handle), &values);
     DB_xml_free_tag_values(values.first, values.count);
@@ -348,15 +337,15 @@ int generate_xmlindex_from_doc(srvr_info* handle, const ZE_XMLDOC* doc, _ZE_XmlI
     return rc;
 }
 
-int xmldoc_get_tag_conflicts(srvr_info* handle, const ZE_XMLDOC* doc,
-                             const _ZE_XmlIndexInfo* index, LONG* count, XMLTAG_INFO** tags) {
+int xmldoc_get_tag_conflicts(srvr_info* handle, const ZE_XMLDOC* doc, const _ZE_XmlIndexInfo* index,
+                             LONG* count, XMLTAG_INFO** tags) {
     *count = 0;
     *tags = nullptr;
     DB_XmlTagValues values{};
     DB_XmlTagValues conflicts{};
-    int rc = DB_xml_parse_doc(conn(handle), docBytes(doc), doc != nullptr ? doc->length : 0,
-                              index, caseSensitive(handle), &values, &conflicts, nullptr, nullptr,
-                              nullptr);
+    int rc =
+        DB_xml_parse_doc(conn(handle), docBytes(doc), doc != nullptr ? doc->length : 0, index,
+                         caseSensitive(handle), &values, &conflicts, nullptr, nullptr, nullptr);
     if (rc == 0 && conflicts.count > 0) {
         *tags = static_cast<XMLTAG_INFO*>(
             ZES_calloc(static_cast<size_t>(conflicts.count), sizeof(XMLTAG_INFO)));

@@ -17,8 +17,8 @@ int xmlindex_get_info(srvr_info* handle, const WCHAR* name, _ZE_XmlIndexInfo* in
 int xmlindex_get_list(srvr_info* handle, LONG* count, _ZE_XmlIndexInfo** list);
 int generate_xmlindex_from_doc(srvr_info* handle, const ZE_XMLDOC* doc, _ZE_XmlIndexInfo* index);
 // The conflicting tags: a tag array of *count records (free with ZES_free).
-int xmldoc_get_tag_conflicts(srvr_info* handle, const ZE_XMLDOC* doc,
-                             const _ZE_XmlIndexInfo* index, LONG* count, XMLTAG_INFO** tags);
+int xmldoc_get_tag_conflicts(srvr_info* handle, const ZE_XMLDOC* doc, const _ZE_XmlIndexInfo* index,
+                             LONG* count, XMLTAG_INFO** tags);
 int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column);
 int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column);
 int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column);

@@ -187,3 +187,16 @@ int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* c
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);
+
+// ---- XPath constraints -------------------------------------------------------------------
+
+// A tag path of an index: 0, or -345 with the failing position in the
+// connection's extended error.
+int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);
+// The ids of the column's documents that an XPath expression selects, in
+// ascending order (*ids of *count, ZES_free them): location paths with
+// predicates ("/a/b[c = 5 AND @d = 'x']", "/a[CONTAINS(t, 'river')]")
+// joined by AND and OR. 0; -345 / -346 for an expression it cannot take
+// (the extended error says where); -370 for a column without an index; -51.
+int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
+                    int32_t** ids, int32_t* count);

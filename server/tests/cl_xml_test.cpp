@@ -101,7 +101,7 @@ TEST_F(ClXml, TemplatesAreMadeReadListedAlteredAndDeleted) {
     EXPECT_EQ(ZE_xmlindex_create_template(c, other), -349);
     // A tag path that is no location path is refused.
     ZE_XMLINDEXINFO bad = index(u"cl_xml_bad", 1, {{u"book title", 3}});
-    EXPECT_NE(ZE_xmlindex_create_template(c, bad), 0);
+    EXPECT_EQ(ZE_xmlindex_create_template(c, bad), -345);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_BAD'"),
               std::vector<std::string>{"0"});
 

@@ -654,3 +654,190 @@ TEST(DbXmlDocumentOnPg, UncompressedNclobColumnKeepsTheText) {
 }
 
 } // namespace
+
+namespace {
+
+// The values of a document under a path: its numbers and its texts.
+struct DocValues {
+    std::vector<std::pair<std::string, double>> numbers;
+    std::vector<std::pair<std::string, std::string>> texts;
+    bool number(const std::string& path, bool (*test)(double)) const {
+        for (const auto& n : numbers)
+            if (n.first == path && test(n.second))
+                return true;
+        return false;
+    }
+    bool text(const std::string& path, bool (*test)(const std::string&)) const {
+        for (const auto& t : texts)
+            if (t.first == path && test(t.second))
+                return true;
+        return false;
+    }
+};
+
+DocValues scan(const std::string& doc) {
+    NoDb db;
+    Parsed p;
+    DocValues out;
+    if (DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc.data()),
+                         static_cast<LONG>(doc.size()), nullptr, 0, &p.values, nullptr, nullptr,
+                         nullptr, nullptr) != 0)
+        return out;
+    // Numbers keep their text only while the parse runs: a second walk.
+    for (const XMLTAG_VALUE* v = p.values.first; v != nullptr; v = v->next) {
+        if (v->kind == DB_XML_TAG_DOUBLE)
+            out.numbers.emplace_back(narrow(v->path), v->number);
+        else
+            out.texts.emplace_back(narrow(v->path), narrow(v->text));
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool hasWord(const std::string& text, const std::string& word) {
+    std::string t = lower(text), cur;
+    for (char c : t + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            cur.push_back(c);
+        } else {
+            if (cur == word)
+                return true;
+            cur.clear();
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DbXmlXpathOnPg, SearchesSelectWhatAScanOfTheDocumentsSelects) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='0-12'><title>The Long Road</title><price>12.5</price><author>Ames</author>"
+        "<author>Berg</author></book>",
+        "<book isbn='0-13'><title>Short Stories</title><price>3</price><author>Cole</author>"
+        "</book>",
+        "<book isbn='7-77'><title>River Road Home</title><price>8</price><author>berg</author>"
+        "</book>",
+        "<book><title>No Price At All</title><author>Dunn</author></book>",
+        "<book isbn='x-1'><title>A long river</title><price>20</price></book>",
+    };
+    std::vector<DocValues> values;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        ASSERT_EQ(db_xml_store_document(c.get(), e, static_cast<LONG>(i + 1),
+                                        reinterpret_cast<const unsigned char*>(docs[i].data()),
+                                        static_cast<LONG>(docs[i].size())),
+                  0)
+            << i;
+        values.push_back(scan(docs[i]));
+    }
+    db_transaction_commit(c.get());
+    using Ref = bool (*)(const DocValues&);
+    const struct {
+        const char16_t* xpath;
+        Ref reference;
+    } cases[] = {
+        {u"/book[price > 5]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; });
+         }},
+        {u"/book[price > 5 AND price < 13]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; }) &&
+                    d.number("/book/price", [](double v) { return v < 13; });
+         }},
+        {u"/book[price <= 3 OR price >= 20]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v <= 3 || v >= 20; });
+         }},
+        {u"/book[@isbn = '0-12']",
+         [](const DocValues& d) {
+             return d.text("/book/@isbn", [](const std::string& v) { return v == "0-12"; });
+         }},
+        {u"/book[author = 'BERG']",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) { return lower(v) == "berg"; });
+         }},
+        {u"/book[author != 'berg']",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) { return lower(v) != "berg"; });
+         }},
+        {u"/book[CONTAINS(title, 'road')]",
+         [](const DocValues& d) {
+             return d.text("/book/title", [](const std::string& v) { return hasWord(v, "road"); });
+         }},
+        {u"/book[CONTAINS(@isbn, '-1')]",
+         [](const DocValues& d) {
+             return d.text("/book/@isbn",
+                           [](const std::string& v) { return v.find("-1") != std::string::npos; });
+         }},
+        {u"/book[price < 5] OR /book[author = 'berg'] AND /book[price > 10]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v < 5; }) ||
+                    (d.text("/book/author",
+                            [](const std::string& v) { return lower(v) == "berg"; }) &&
+                     d.number("/book/price", [](double v) { return v > 10; }));
+         }},
+        {u"(/book[price > 1] OR /book[author = 'dunn']) AND /book[CONTAINS(title, 'long')]",
+         [](const DocValues& d) {
+             return (d.number("/book/price", [](double v) { return v > 1; }) ||
+                     d.text("/book/author",
+                            [](const std::string& v) { return lower(v) == "dunn"; })) &&
+                    d.text("/book/title", [](const std::string& v) { return hasWord(v, "long"); });
+         }},
+        {u"/book[price = 8L]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v == 8; });
+         }},
+    };
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        EXPECT_FALSE(want.empty()) << narrow(k.xpath);
+        EXPECT_LT(want.size(), docs.size()) << narrow(k.xpath);
+        int32_t* ids = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(db_xpath_search(c.get(), e, k.xpath, &ids, &count), 0)
+            << narrow(k.xpath) << " " << narrow(c->xerr.err_msg1) << " "
+            << narrow(c->xerr.err_msg2);
+        EXPECT_EQ(std::vector<int32_t>(ids, ids + count), want) << narrow(k.xpath);
+        ZES_free(ids);
+    }
+    // Expressions it cannot take, with where they failed.
+    const struct {
+        const char16_t* xpath;
+        int rc;
+    } refused[] = {{u"/a//b//c[d = 1]", -345},
+                   {u"/a/*/c[d = 1]", -346},
+                   {u"/book[title < 'x']", -346},
+                   {u"/book [price = 1]", -345},
+                   {u"/book[price = abc]", -345},
+                   {u"/book[price = 1", -345},
+                   {u"/book[(price = 1 OR price = 2)]", -346},
+                   {u"/book[price = 'open", -345}};
+    for (const auto& r : refused) {
+        int32_t* ids = nullptr;
+        int32_t count = 0;
+        EXPECT_EQ(db_xpath_search(c.get(), e, r.xpath, &ids, &count), r.rc) << narrow(r.xpath);
+        EXPECT_EQ(c->xerr.zel_error, r.rc) << narrow(r.xpath);
+        EXPECT_EQ(ids, nullptr);
+    }
+    // Tag paths for index definitions.
+    for (const char16_t* ok : {u"/a/b", u"a/b", u"/a//b", u"/a/b/@c", u"//*"})
+        EXPECT_EQ(DB_xpath_validate_tag(c.get(), ok), 0) << narrow(ok);
+    for (const char16_t* bad : {u"/a//b//c", u"/a/*/c", u"/a/b c", u"/a/"})
+        EXPECT_EQ(DB_xpath_validate_tag(c.get(), bad), -345) << narrow(bad);
+}
