@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
@@ -503,6 +504,51 @@ int xmlcolumn_get_info(srvr_info* handle, const WCHAR* table, const WCHAR* colum
     int rc = DB_xmlcolumn_get_info(conn(handle), table, column, record);
     if (rc != 0)
         svTableXerr(handle, rc);
+    return rc;
+}
+
+int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* reg) {
+    if ((reg->flags & kXmlFlag) == 0)
+        return 0;
+    _DB_ConnectionRecord* c = conn(handle);
+    int rc = 0;
+    if (all) {
+        rc = DB_xml_columns_delete_all(c, reg);
+        if (rc == DB_XML_COLUMN_NOT_FOUND)
+            rc = 0;
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    } else {
+        // Each column emptied, its document ids starting again at its
+        // minimum id.
+        rc = db_xml_cache_refresh(c);
+        struct Column {
+            WCHAR name[ZE_XMLCOLUMN_COLUMN_UNITS + 1];
+            int32_t id;
+            int32_t minimum;
+        };
+        std::vector<Column> columns;
+        for (const DB_XmlColumnEntry* e = rc == 0 ? *db_get_xml_cache_handle(c) : nullptr;
+             e != nullptr; e = e->next)
+            if (e->registration_id == reg->id) {
+                Column k{};
+                ZES_wstrncpy(k.name, e->column, ZE_XMLCOLUMN_COLUMN_UNITS);
+                k.id = e->column_id;
+                k.minimum = e->minimum_id;
+                columns.push_back(k);
+            }
+        for (const Column& k : columns) {
+            rc = DB_xml_column_truncate(c, reg, k.name);
+            if (rc == 0 && handle->sharedState != nullptr)
+                rc = SM_xml_set_id_start(handle->sharedState, reg, k.name, k.id, k.minimum);
+            if (rc != 0)
+                break;
+        }
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    if (handle->sharedState != nullptr)
+        SM_xml_touch(handle->sharedState);
     return rc;
 }
 

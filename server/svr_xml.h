@@ -8,6 +8,8 @@
 #include "svr_info.h"
 #include "zelschema.h"
 
+struct _ZE_Registration;
+
 // Operations: 0 or a negative engine code; failures of the database layer
 // leave its extended error in the connection's error record.
 int xmlindex_create(srvr_info* handle, _ZE_XmlIndexInfo* index);
@@ -24,6 +26,10 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column);
 int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column);
 int xmlcolumn_get_info(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                        _ZE_XmlColumnInfo* record);
+// The XML columns of a table that is deleted (all) or emptied: with all,
+// every column with its document and index tables and its definitions
+// goes; else each column's documents go and its ids start again.
+int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* registration);
 
 // 219 XmlIndexAlter, 220 XmlIndexCreate, 221 XmlIndexDelete, 222
 // XmlIndexGetByName, 223 XmlIndexGetList, 224 GenerateXmlIndexFromDoc, 225

@@ -183,6 +183,54 @@ TEST_F(ClXml, AColumnWithItsOwnIndexIsMadeReadAndDeleted) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Emptying a table empties its XML column's documents; deleting the table
+// takes the column's tables and definitions with it.
+TEST_F(ClXml, TruncatingAndDeletingATableTakeItsXmlColumnAlong) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string n = std::to_string(id);
+    // A stored document with its index row, and the row that names it.
+    ASSERT_TRUE(raw("INSERT INTO zel.zel_xml_doc" + n +
+                    " (zel_xml_id, xml_doc) VALUES (1, '\\x00'::bytea)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.zel_xml_idx" + n +
+                    " (xml_key_column, zel_xml_id, tag_id, text_tag) VALUES (1, 1, 1, 'x')"));
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_xml_t (id, doc) VALUES (1, 1)"));
+    ASSERT_EQ(ZE_table_truncateW(c, u"cl_xml_t"), 0);
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM zel.zel_xml_doc" + n +
+                   ") + (SELECT count(*) FROM zel.zel_xml_idx" + n + ")"),
+              std::vector<std::string>{"0"});
+    // The keys hold again after the emptying.
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_constraint WHERE conname IN ('zel_xmlid_fk" + n +
+                   "', 'xmlix" + n + "_fk1')"),
+              std::vector<std::string>{"2"});
+
+    const int deleted = ZE_table_deleteW(c, u"cl_xml_t");
+    ZE_ERRORW err{};
+    ZE_connection_get_ext_errorW(c, &err);
+    EXPECT_EQ(deleted, 0) << err.ext_error << " " << text(err.err_msg1) << " "
+                          << text(err.err_msg2);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                   "c.relnamespace WHERE s.nspname = 'zel' AND c.relname IN ('zel_xml_doc" +
+                   n + "', 'zel_xml_idx" + n + "', 'xml_doc" + n + "_id_generator', 'xml_idx" + n +
+                   "_id_generator')"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_columns WHERE column_id = " + n),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 TEST_F(ClXml, IndexesFromDocumentsAndTheirConflicts) {
     ZE_XMLINDEXINFO x = index(u"cl_xml_gen", 1, {});
     ZE_XMLDOCHANDLE d = doc("<book isbn='0-1'><title>Two words</title><price>9.5</price>"
