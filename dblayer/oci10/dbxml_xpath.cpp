@@ -4,8 +4,8 @@
 // bound.
 
 #include <cctype>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -61,7 +61,7 @@ int validatePath(const std::u16string& p, size_t* at) {
         }
         const bool last = i >= p.size();
         if (element == u"." || (element == u"*" && !(last && start >= 2 && p[start - 1] == u'/' &&
-                                                      p[start - 2] == u'/'))) {
+                                                     p[start - 2] == u'/'))) {
             *at = i;
             return kUnsupported;
         }
@@ -83,8 +83,8 @@ void setError(_DB_ConnectionRecord* conn, int code, int detail, const std::u16st
     std::memset(&conn->xerr, 0, sizeof conn->xerr);
     conn->xerr.zel_error = code;
     conn->xerr.ext_error = detail;
-    const std::u16string tail = context.size() > 255 ? context.substr(context.size() - 255)
-                                                     : context;
+    const std::u16string tail =
+        context.size() > 255 ? context.substr(context.size() - 255) : context;
     copyText(conn->xerr.err_msg1, sizeof conn->xerr.err_msg1 / sizeof(WCHAR), tail);
 }
 
@@ -171,8 +171,8 @@ class Parser {
     // A word of a path or a name.
     std::u16string word() {
         const size_t start = i_;
-        while (i_ < s_.size() &&
-               (isWordChar(s_[i_]) || std::u16string(u"/_.-*@!#$").find(s_[i_]) != std::u16string::npos))
+        while (i_ < s_.size() && (isWordChar(s_[i_]) || std::u16string(u"/_.-*@!#$").find(s_[i_]) !=
+                                                            std::u16string::npos))
             ++i_;
         return s_.substr(start, i_ - start);
     }
@@ -409,8 +409,8 @@ class SqlWriter {
         std::u16string value;
         const auto sv = [&](const std::string& n) { return dbsstate::W(n.c_str()); };
         if (!c.quoted) {
-            static const char16_t* const kOps[] = {u"", u"", u"", u"=", u"<>", u"<=", u"<", u">=",
-                                                   u">"};
+            static const char16_t* const kOps[] = {u"",   u"",  u"",   u"=", u"<>",
+                                                   u"<=", u"<", u">=", u">"};
             if (c.op < 3 || c.op > 8)
                 return kUnsupported;
             value = u"x.double_tag " + std::u16string(kOps[c.op]) + u" " +
@@ -459,8 +459,8 @@ int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
     return kSyntax;
 }
 
-int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
-                    const WCHAR* xpath, int32_t** ids, int32_t* count) {
+int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
+                    int32_t** ids, int32_t* count) {
     if (conn == nullptr || column == nullptr || xpath == nullptr || ids == nullptr ||
         count == nullptr)
         return ZE_INVALID_POINTER;
@@ -503,9 +503,8 @@ int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                 b.text(k.name.c_str(), k.text.c_str());
         }
         int32_t id = 0;
-        if (b.rc != 0 ||
-            db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) !=
-                0)
+        if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr,
+                                              nullptr, nullptr) != 0)
             return st.failed();
         std::vector<int32_t> found;
         rc = db_sda_execute_and_fetch(&st.sda, 1);
