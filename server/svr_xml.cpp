@@ -464,6 +464,9 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
             }
             if (r == 0)
                 r = DB_xml_create_index_table(c, column);
+            // The documents stored so far get their index rows.
+            if (r == 0)
+                r = DB_xml_index_values(c, column->table, column->column_name);
         }
         return r;
     });

@@ -184,6 +184,14 @@ void db_xml_write_prefix(LONG length, unsigned char* prefix);
 // (nothing stored); -451; -51.
 int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
                           const unsigned char* document, LONG length);
+// A stored document's bytes (ZES_free them): inflated, or the text of a
+// CLOB or NCLOB column in UTF-8. 0, -340 for a damaged stored form, -51.
+int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                         unsigned char** out, LONG* out_length);
+// Extracts the index rows of every stored document of the column again
+// (after an index was given to a column that holds documents) and brings
+// each document's doc_property in line: 0 or the first failure's code.
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);

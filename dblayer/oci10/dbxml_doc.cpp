@@ -388,3 +388,181 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry*
         return DB_ERR_NO_MEMORY;
     }
 }
+
+// ---- Documents read back -------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 of UTF-16 text.
+std::string utf8Of(const char16_t* w, size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = w[i];
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < n && w[i + 1] >= 0xdc00 && w[i + 1] < 0xe000)
+            c = 0x10000 + ((c - 0xd800) << 10) + (w[++i] - 0xdc00);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        }
+    }
+    return out;
+}
+
+enum { kPieceBytes = 10240 };
+
+// The stored value of one document, read in pieces: 0, 1403 without the
+// document, or -51.
+int readStored(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id, bool text,
+               std::vector<unsigned char>* out) {
+    out->clear();
+    const std::u16string doc = docTable(column.column_id, W(column.owner));
+    Stmt st(conn, 1, 1);
+    int rc =
+        st.prepare(sqlf("SELECT xml_doc FROM %U WHERE %U = :xml_id", doc.c_str(), u"ZEL_XML_ID"));
+    if (rc != 0)
+        return rc;
+    int32_t id = doc_id;
+    if (db_sda_bind_by_name(&st.sda, ":xml_id", &id, 4, oradrv::ext::INT, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, nullptr, 0, text ? oradrv::ext::LNG : oradrv::ext::LBI,
+                             nullptr, nullptr, nullptr) != 0)
+        return st.failed();
+    rc = db_sda_execute_and_fetch(&st.sda, 0);
+    if (rc != 0 && rc != 1403)
+        return st.failed();
+    rc = db_sda_fetch(&st.sda, 1);
+    int16_t ind = 0;
+    uint16_t rcode = 0;
+    size_t got = 0;
+    while (rc == 99) {
+        // The buffer grows by a piece whenever the next might not fit.
+        out->resize(got + kPieceBytes);
+        uint32_t piece = kPieceBytes;
+        if (db_sda_set_piecewise_info(&st.sda, out->data() + got, piece, &ind, &piece, &rcode) != 0)
+            return st.failed();
+        rc = db_sda_fetch(&st.sda, 1);
+        if (rc == 0 || rc == 99 || rc == 1403 || rc == 1405)
+            got += piece;
+    }
+    out->resize(got);
+    if (rc == 1403 && got == 0)
+        return 1403;
+    if (rc != 0 && rc != 1403 && rc != 1405)
+        return st.failed();
+    return 0;
+}
+
+} // namespace
+
+int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                         unsigned char** out, LONG* out_length) {
+    if (conn == nullptr || column == nullptr || out == nullptr || out_length == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    *out_length = 0;
+    try {
+        const bool text = (column->xflags & DB_XML_UNCOMPRESSED) &&
+                          (column->xflags & (DB_XML_AS_CLOB | DB_XML_AS_NCLOB));
+        std::vector<unsigned char> stored;
+        int rc = readStored(conn, *column, doc_id, text, &stored);
+        if (rc == 1403)
+            return DB_ERR_DBMS;
+        if (rc != 0)
+            return rc;
+        if (!(column->xflags & DB_XML_UNCOMPRESSED))
+            return db_xml_inflate(stored.data(), static_cast<LONG>(stored.size()), out, out_length);
+        std::string bytes;
+        if (text)
+            bytes = utf8Of(reinterpret_cast<const char16_t*>(stored.data()), stored.size() / 2);
+        else
+            bytes.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+        *out = static_cast<unsigned char*>(ZES_malloc(bytes.size() + 1));
+        if (*out == nullptr)
+            return DB_ERR_NO_MEMORY;
+        std::memcpy(*out, bytes.data(), bytes.size());
+        *out_length = static_cast<LONG>(bytes.size());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name) {
+    if (conn == nullptr || table == nullptr || column_name == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        std::u16string owner, name;
+        splitName(conn, table, &owner, &name);
+        db_xml_cache_free(conn);
+        const DB_XmlColumnEntry* e =
+            db_xml_cache_find(conn, owner.c_str(), name.c_str(), column_name);
+        if (e == nullptr)
+            return DB_XML_COLUMN_NOT_FOUND;
+        if (db_xmlindex_id(&e->index) <= 0)
+            return 0;
+        // The documents and their marks.
+        struct Doc {
+            int32_t id;
+            bool marked;
+        };
+        std::vector<Doc> docs;
+        {
+            const std::u16string doc = docTable(e->column_id, W(e->owner));
+            Stmt st(conn, 0, 2);
+            int rc = st.prepare(sqlf("SELECT %U, doc_property FROM %U ORDER BY %U", u"ZEL_XML_ID",
+                                     doc.c_str(), u"ZEL_XML_ID"));
+            if (rc != 0)
+                return rc;
+            int32_t id = 0, property = 0;
+            int16_t ind = 0;
+            if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr,
+                                     nullptr) != 0 ||
+                db_sda_define_by_pos(&st.sda, 2, &property, 4, oradrv::ext::INT, &ind, nullptr,
+                                     nullptr) != 0)
+                return st.failed();
+            rc = db_sda_execute_and_fetch(&st.sda, 1);
+            while (rc == 0 || rc == 1405 || rc == 24347) {
+                docs.push_back({id, ind != -1 && property > 0});
+                rc = db_sda_fetch(&st.sda, 1);
+            }
+            if (rc != 1403)
+                return st.failed();
+        }
+        for (const Doc& d : docs) {
+            unsigned char* bytes = nullptr;
+            LONG n = 0;
+            int rc = db_xml_read_document(conn, e, d.id, &bytes, &n);
+            if (rc != 0)
+                return rc;
+            TagValues parsed;
+            rc = DB_xml_parse_doc(conn, bytes, n, &e->index, DB_dbms_is_case_sensitive(conn),
+                                  &parsed.values, &parsed.conflicts, nullptr, nullptr, nullptr);
+            ZES_free(bytes);
+            if (rc != 0)
+                return rc;
+            rc = insertIndexedTags(conn, *e, d.id, parsed.values);
+            if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
+                return rc;
+            const bool conflict = rc == DB_XML_TAG_CONFLICT || parsed.conflicts.count > 0;
+            if (conflict != d.marked) {
+                rc = setDocProperty(conn, *e, d.id, conflict ? 1 : 0);
+                if (rc != 0)
+                    return rc;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

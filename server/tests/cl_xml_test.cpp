@@ -183,6 +183,52 @@ TEST_F(ClXml, AColumnWithItsOwnIndexIsMadeReadAndDeleted) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Altering a column: an index given and taken away again, the minimum id
+// changed; a compressed column does not become uncompressed.
+TEST_F(ClXml, AColumnGetsAndLosesAnIndex) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    EXPECT_EQ(ZE_xmlcolumninfo_has_index(col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string idx = "zel_xml_idx" + std::to_string(id);
+    auto hasIndexTable = [&] {
+        return rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                    "c.relnamespace WHERE s.nspname = 'zel' AND c.relname = '" +
+                    idx + "'");
+    };
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/a/b", 3}, {u"/a/@c", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_minimum_id(col, 100), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    EXPECT_EQ(hasIndexTable(), std::vector<std::string>{"1"});
+    ZE_XMLCOLUMNINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&read), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(tagsOf(read->index), "/a/b:3,/a/@c:2");
+    LONG minimum = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_minimum_id(read, &minimum), 0);
+    EXPECT_EQ(minimum, 100);
+    EXPECT_EQ(ZE_xmlcolumninfo_set_uncompress_mode(read), 0);
+    EXPECT_EQ(ZE_xmlcolumn_alter(c, read), -415);
+
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, nullptr), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    EXPECT_EQ(hasIndexTable(), std::vector<std::string>{"0"});
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(ZE_xmlcolumninfo_has_index(read), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(read);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 // Emptying a table empties its XML column's documents; deleting the table
 // takes the column's tables and definitions with it.
 TEST_F(ClXml, TruncatingAndDeletingATableTakeItsXmlColumnAlong) {

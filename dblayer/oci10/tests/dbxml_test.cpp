@@ -518,7 +518,8 @@ std::string referenceRows(const std::string& doc, const std::vector<XMLTAG_INFO>
         for (const XMLTAG_INFO& t : tags)
             if (narrow(t.name) == narrow(v->path)) {
                 std::string value;
-                if (t.data_type == DB_XML_TAG_DOUBLE) {
+                // A plain parse keeps the numbers' texts only as numbers.
+                if (t.data_type == DB_XML_TAG_DOUBLE || v->text == nullptr) {
                     char buf[64];
                     std::snprintf(buf, sizeof buf, "%g", v->number);
                     value = buf;
@@ -840,4 +841,85 @@ TEST(DbXmlXpathOnPg, SearchesSelectWhatAScanOfTheDocumentsSelects) {
         EXPECT_EQ(DB_xpath_validate_tag(c.get(), ok), 0) << narrow(ok);
     for (const char16_t* bad : {u"/a//b//c", u"/a/*/c", u"/a/b c", u"/a/"})
         EXPECT_EQ(DB_xpath_validate_tag(c.get(), bad), -345) << narrow(bad);
+}
+
+// Documents read back through the layer: a long one of a compressed column
+// and one of an NCLOB column, byte for byte.
+TEST(DbXmlDocumentOnPg, DocumentsReadBackWholeThroughTheLayer) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    std::string big = "<?xml version=\"1.0\"?><log>";
+    for (int i = 0; big.size() < 90000; ++i)
+        big += "<line n=\"" + std::to_string(i) + "\">entry " + std::to_string(i * 7919 % 10007) +
+               " of the day</line>";
+    big += "</log>";
+    const std::string small = "<note lang='de'>Gr\xc3\xbc\xc3\x9f"
+                              "e \xe2\x82\xac</note>";
+    for (const char16_t* keyword : {u"DEFAULTS", u"NCLOBDOCS"}) {
+        DocColumn col(c, {}, keyword);
+        ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+        const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+        ASSERT_NE(e, nullptr);
+        int id = 1;
+        for (const std::string& d : {big, small}) {
+            ASSERT_EQ(db_xml_store_document(c.get(), e, id,
+                                            reinterpret_cast<const unsigned char*>(d.data()),
+                                            static_cast<LONG>(d.size())),
+                      0);
+            db_transaction_commit(c.get());
+            unsigned char* back = nullptr;
+            LONG n = 0;
+            ASSERT_EQ(db_xml_read_document(c.get(), e, id, &back, &n), 0) << narrow(keyword);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), d) << narrow(keyword);
+            ZES_free(back);
+            ++id;
+        }
+        unsigned char* none = nullptr;
+        LONG n = 0;
+        EXPECT_NE(db_xml_read_document(c.get(), e, 99, &none, &n), 0);
+        EXPECT_EQ(none, nullptr);
+        _ZE_Registration reg = docsReg();
+        ASSERT_EQ(DB_xmlcolumn_delete(c.get(), &col.column, &reg), 0);
+        db_transaction_commit(c.get());
+    }
+}
+
+// An index given to a column that holds documents: the index rows of every
+// document extracted, as the documents say, and conflicts marked.
+TEST(DbXmlDocumentOnPg, AnIndexAddedLaterIndexesTheStoredDocuments) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, {});
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='1'><title>Alpha Beta</title><price>4</price><author>Ames</author></book>",
+        "<book isbn='2'><title>Gamma</title><price>free</price></book>",
+        "<book><title>Delta</title><price>7.25</price><author>Berg</author><author>Cole</author>"
+        "</book>",
+    };
+    for (size_t i = 0; i < docs.size(); ++i)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, static_cast<LONG>(i + 1),
+                                        reinterpret_cast<const unsigned char*>(docs[i].data()),
+                                        static_cast<LONG>(docs[i].size())),
+                  0);
+    db_transaction_commit(c.get());
+    col.tags = bookTags();
+    col.index = indexOf(u"docs_doc_ix", 2, col.tags);
+    ASSERT_EQ(DB_xmlindex_create(c.get(), &col.index), 0);
+    col.column.index = &col.index;
+    ASSERT_EQ(DB_xml_create_index_table(c.get(), &col.column), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(DB_xml_index_values(c.get(), u"ZEL.DOCS", u"DOC"), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(indexRows(col, 1), referenceRows(docs[0], col.tags));
+    EXPECT_EQ(indexRows(col, 3), referenceRows(docs[2], col.tags));
+    // The word under the numeric tag is no row; the document is marked.
+    EXPECT_EQ(indexRows(col, 2), "/book/@isbn=2,/book/title=Gamma");
+    EXPECT_EQ(pg("SELECT string_agg(zel_xml_id || ':' || coalesce(doc_property::text, '-'), ',' "
+                 "ORDER BY zel_xml_id) FROM " +
+                 col.doc()),
+              "1:-,2:1,3:-");
 }
