@@ -1224,6 +1224,7 @@ SV_HANDLES(XmlColumnCreate, SV_xmlcolumn_create)
 SV_HANDLES(XmlColumnDelete, SV_xmlcolumn_delete)
 SV_HANDLES(XmlColumnGetInfo, SV_xmlcolumn_get_info)
 SV_HANDLES(XmlGetTagConflicts, SV_xmldoc_get_tag_conflicts)
+SV_HANDLES(XmlIndexUpdTextIndex, SV_xmlindex_update_text_index)
 #undef SV_HANDLES
 
 } // namespace

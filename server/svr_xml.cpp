@@ -510,6 +510,28 @@ int xmlcolumn_get_info(srvr_info* handle, const WCHAR* table, const WCHAR* colum
     return rc;
 }
 
+int xmlindex_update_text_index(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered == 0)
+        return SV_REG_NOT_REGISTERED;
+    SvColumn stored;
+    rc = xmlcolumn_get_info(handle, table, column, &stored.rec);
+    if (rc != 0)
+        return rc;
+    rc = DB_xmlindex_update_text_index(conn(handle), &stored.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        DB_trans_updt_rollback(conn(handle));
+    }
+    return rc;
+}
+
 int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* reg) {
     if ((reg->flags & kXmlFlag) == 0)
         return 0;
@@ -692,6 +714,17 @@ int SV_xmldoc_get_tag_conflicts(srvr_info* handle) {
         rc = ZE_NET_FAILURE;
     ZES_free(tags);
     return rc;
+}
+
+int SV_xmlindex_update_text_index(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText + 1];
+    WCHAR column[kColumnText + 1];
+    if (CH_read_string(ch, table, kTableText + 1) != 0 ||
+        CH_read_string(ch, column, kColumnText + 1) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, xmlindex_update_text_index(handle, table, column));
 }
 
 int SV_xmlcolumn_alter(srvr_info* handle) {

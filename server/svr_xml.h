@@ -21,6 +21,8 @@ int generate_xmlindex_from_doc(srvr_info* handle, const ZE_XMLDOC* doc, _ZE_XmlI
 // The conflicting tags: a tag array of *count records (free with ZES_free).
 int xmldoc_get_tag_conflicts(srvr_info* handle, const ZE_XMLDOC* doc, const _ZE_XmlIndexInfo* index,
                              LONG* count, XMLTAG_INFO** tags);
+// The text indexes of a column brought up to date.
+int xmlindex_update_text_index(srvr_info* handle, const WCHAR* table, const WCHAR* column);
 int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column);
 int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column);
 int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column);
@@ -34,7 +36,7 @@ int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* registrati
 // 219 XmlIndexAlter, 220 XmlIndexCreate, 221 XmlIndexDelete, 222
 // XmlIndexGetByName, 223 XmlIndexGetList, 224 GenerateXmlIndexFromDoc, 225
 // XmlColumnAlter, 226 XmlColumnCreate, 227 XmlColumnDelete, 228
-// XmlColumnGetInfo, 258 XmlGetTagConflicts.
+// XmlColumnGetInfo, 257 XmlIndexUpdTextIndex, 258 XmlGetTagConflicts.
 int SV_xmlindex_alter_template(srvr_info* handle);
 int SV_xmlindex_create_template(srvr_info* handle);
 int SV_xmlindex_delete_template(srvr_info* handle);
@@ -46,3 +48,4 @@ int SV_xmlcolumn_create(srvr_info* handle);
 int SV_xmlcolumn_delete(srvr_info* handle);
 int SV_xmlcolumn_get_info(srvr_info* handle);
 int SV_xmldoc_get_tag_conflicts(srvr_info* handle);
+int SV_xmlindex_update_text_index(srvr_info* handle);

@@ -103,6 +103,9 @@ int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
 // record's tags with DB_xmlindex_free_tags, the array with ZES_free).
 int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexInfo** list);
 void DB_xmlindex_free_tags(_ZE_XmlIndexInfo* index);
+// Brings the column's text indexes up to date (the index table's when the
+// column has an index, and the document table's): 0, -87, -51.
+int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
 int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index);
 // Copies source into target with a tag array of its own: 0 or -12.
 int db_xmlindex_duplicate(const _ZE_XmlIndexInfo* source, _ZE_XmlIndexInfo* target);

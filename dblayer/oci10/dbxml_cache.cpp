@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "dblayer_config.h"
 #include "dbname.h"
 #include "dbutil.h"
 #include "dbxml_int.h"
@@ -303,4 +304,59 @@ const DB_XmlColumnEntry* db_xml_cache_find_by_id(_DB_ConnectionRecord* conn, int
         if (e->column_id == column_id)
             return e;
     return nullptr;
+}
+
+// ---- Text indexes --------------------------------------------------------------------------
+
+namespace {
+
+// One CTX_DDL.SYNC_INDEX call of a text index: 0 or -51.
+int syncIndex(_DB_ConnectionRecord* conn, const std::u16string& index,
+              const std::u16string& memory) {
+    std::u16string text = sqlf("BEGIN CTXSYS.CTX_DDL.SYNC_INDEX('%U'", index.c_str());
+    if (!memory.empty())
+        text += sqlf("%U , '%U'", u"", dbadm::literal(memory.c_str()).c_str());
+    text += sqlf("%U); EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+                 "END;",
+                 u"");
+    dbsstate::Stmt st(conn);
+    dbsstate::PackageResult res;
+    int rc = dbsstate::prepareBlock(st, text, 0, &res);
+    if (rc == 0)
+        rc = dbsstate::executeBlock(st, &res,
+                                    u"Error executing stored procedure ctxsys.ctx_ddl.sync_index");
+    if (rc != 0) {
+        dbadm::logf(conn, "S_update_text_index_by_column: Error updating text index '%U'.\n\n",
+                    index.c_str());
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
+} // namespace
+
+int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        std::u16string memory;
+        if (column->config_keyword[0] != 0) {
+            DBTUNE_KEYWORD_INFO* info = nullptr;
+            int rc = db_read_layer_config(conn, column->config_keyword, &info);
+            if (rc != 0 || info == nullptr || !info->found)
+                return -87;
+            const WCHAR* m = db_get_dbtune_str_param(info, DBTUNE_XML_IDX_TEXT_UPDATE_MEMORY);
+            if (m != nullptr)
+                memory = m;
+        }
+        const int n = static_cast<int>(column->xmlcolumn_id);
+        if (column->index != nullptr && column->index->index_type >= 1) {
+            int rc = syncIndex(conn, sqlf("xmlix%d_tx", n), memory);
+            if (rc != 0)
+                return rc;
+        }
+        return syncIndex(conn, sqlf("xmldocix%d_tx", n), memory);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
 }

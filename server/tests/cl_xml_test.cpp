@@ -168,6 +168,9 @@ TEST_F(ClXml, AColumnWithItsOwnIndexIsMadeReadAndDeleted) {
                    n + "', 'zel_xml_idx" + n + "')"),
               std::vector<std::string>{"2"});
     EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"ID", read), -343);
+    // Its text indexes brought up to date; a column that is none refused.
+    EXPECT_EQ(ZE_xmlindex_update_text_indexW(c, u"cl_xml_t", u"DOC"), 0);
+    EXPECT_EQ(ZE_xmlindex_update_text_indexW(c, u"cl_xml_t", u"ID"), -343);
 
     ASSERT_EQ(ZE_xmlcolumn_deleteW(c, u"cl_xml_t", u"DOC"), 0);
     EXPECT_EQ(flag(), std::vector<std::string>{"f"});

@@ -256,3 +256,12 @@ int ZE_xmlcolumn_get_infoW_API(ZE_CONNECTION r, const WCHAR* table, const WCHAR*
         std::memcpy(c->index->tag, "XiN", 4);
     return ZES_connection_return(r, rc, 1);
 }
+
+int ZE_xmlindex_update_text_indexW_API(ZE_CONNECTION r, const WCHAR* table, const WCHAR* column) {
+    int rc = begin(r, [&] { return checkColumnNames(table, column); });
+    if (rc == 0)
+        rc = ztable::send(r, ZEL_CMD_XmlIndexUpdTextIndex, [&](ZES_CHANNEL* ch) {
+            return CH_write_string(ch, table) == 0 && CH_write_string(ch, column) == 0;
+        });
+    return ZES_connection_return(r, rc, 1);
+}

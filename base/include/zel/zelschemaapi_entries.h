@@ -888,3 +888,9 @@ ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_get_infoW, ZE_xmlcolumn_get_infoW_API, "ZE_xm
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
                   ZT(string, "column", column, "V/"),
                   ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_update_text_indexW, ZE_xmlindex_update_text_indexW_API,
+                 "ZE_xmlindex_update_text_index",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))

@@ -43,3 +43,15 @@ LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 GRANT EXECUTE ON FUNCTION oracompat.text_query(text), oracompat.contains(text, text) TO PUBLIC;
+
+-- CTX_DDL.SYNC_INDEX(index [, memory]): the GIN index follows every change
+-- by itself; there is nothing to catch up with.
+CREATE SCHEMA IF NOT EXISTS ctx_ddl;
+GRANT USAGE ON SCHEMA ctx_ddl TO PUBLIC;
+CREATE PROCEDURE ctx_ddl.sync_index(idx_name text, memory text DEFAULT NULL)
+LANGUAGE plpgsql AS $$
+BEGIN
+  NULL;
+END
+$$;
+GRANT EXECUTE ON PROCEDURE ctx_ddl.sync_index(text, text) TO PUBLIC;
