@@ -209,5 +209,8 @@ int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);
 // predicates ("/a/b[c = 5 AND @d = 'x']", "/a[CONTAINS(t, 'river')]")
 // joined by AND and OR. 0; -345 / -346 for an expression it cannot take
 // (the extended error says where); -370 for a column without an index; -51.
+// The syntax check of an expression alone: 0, -345 or -346 (where it
+// failed in the extended error).
+int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath);
 int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
                     int32_t** ids, int32_t* count);

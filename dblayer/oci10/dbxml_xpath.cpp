@@ -459,6 +459,22 @@ int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
     return kSyntax;
 }
 
+int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath) {
+    if (conn == nullptr || xpath == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const std::u16string text(xpath);
+        Expr e;
+        Parser p(text);
+        int rc = p.parse(&e);
+        if (rc != 0)
+            setError(conn, rc, p.detail(), text.substr(0, p.position()));
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
                     int32_t** ids, int32_t* count) {
     if (conn == nullptr || column == nullptr || xpath == nullptr || ids == nullptr ||

@@ -168,6 +168,39 @@ TEST(DbXmlParse, IndexFromDocumentTakesEveryDistinctPath) {
     DB_xmlindex_free_tags(&index);
 }
 
+TEST(DbXmlParse, XpathSyntaxIsCheckedWithoutADatabase) {
+    const struct {
+        const char16_t* xpath;
+        int rc;
+    } cases[] = {
+        {u"/a/b[c = 5]", 0},
+        {u"/a/b[c > 5 AND c < 9]", 0},
+        {u"/a[b=1] OR /c[d=2] AND /e[f=3]", 0},
+        {u"/a[CONTAINS(t, 'river')]", 0},
+        {u"/a[@id = \"x y\"]", 0},
+        {u"/a[b = 5L]", 0},
+        {u"(/a[b = 1])", 0},
+        {u"/a//b//c[d = 1]", -345},
+        {u"/a/*/c[d = 1]", -346},
+        {u"/a [b = 1]", -345},
+        {u"/a[b = 1][c = 2]", -345},
+        {u"/a[b < 'x']", -346},
+        {u"/a[b = abc]", -345},
+        {u"/a[CONTAINS(t 'x')]", -345},
+        {u"/a[b = 'open]", -345},
+        {u"/a[b = 1", -345},
+        {u"(/a[b = 1]", -345},
+    };
+    for (const auto& k : cases) {
+        NoDb db;
+        EXPECT_EQ(db_xpath_check(&db.conn, k.xpath), k.rc) << narrow(k.xpath);
+        if (k.rc != 0) {
+            EXPECT_EQ(db.conn.xerr.zel_error, k.rc) << narrow(k.xpath);
+            EXPECT_NE(db.conn.xerr.ext_error, 0) << narrow(k.xpath);
+        }
+    }
+}
+
 TEST(DbXmlStoredForm, CompressedRoundTripAndPrefix) {
     const std::string doc = "<doc><p>" + std::string(5000, 'z') + "</p></doc>";
     unsigned char* stored = nullptr;
