@@ -36,6 +36,7 @@
 #include "svr_table_index.h"
 #include "svr_version.h"
 #include "svr_vlbtable.h"
+#include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -1216,6 +1217,20 @@ SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
 SV_HANDLES(StreamInvokeSsa, SV_stream_invoke_ssa)
 SV_HANDLES(StreamSetSsaFilter, SV_stream_set_ssa_filter)
 SV_HANDLES(SsaExecute, SV_stream_execute_ssa)
+
+// XML columns and XML indexes (svr_xml.cpp).
+SV_HANDLES(XmlIndexAlter, SV_xmlindex_alter_template)
+SV_HANDLES(XmlIndexCreate, SV_xmlindex_create_template)
+SV_HANDLES(XmlIndexDelete, SV_xmlindex_delete_template)
+SV_HANDLES(XmlIndexGetByName, SV_xmlindex_get_info)
+SV_HANDLES(XmlIndexGetList, SV_xmlindex_get_list)
+SV_HANDLES(GenerateXmlIndexFromDoc, SV_xmlindex_generate_from_doc)
+SV_HANDLES(XmlColumnAlter, SV_xmlcolumn_alter)
+SV_HANDLES(XmlColumnCreate, SV_xmlcolumn_create)
+SV_HANDLES(XmlColumnDelete, SV_xmlcolumn_delete)
+SV_HANDLES(XmlColumnGetInfo, SV_xmlcolumn_get_info)
+SV_HANDLES(XmlGetTagConflicts, SV_xmldoc_get_tag_conflicts)
+SV_HANDLES(XmlIndexUpdTextIndex, SV_xmlindex_update_text_index)
 #undef SV_HANDLES
 
 } // namespace

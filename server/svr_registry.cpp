@@ -25,6 +25,7 @@
 #include "svr_buf.h"
 #include "svr_table_index.h"
 #include "svr_tovren.h"
+#include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -1074,6 +1075,10 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
     if (handle->sharedState != nullptr &&
         (rc = SM_shared_registration_clear(handle->sharedState, reg.id)) != 0)
         return rc;
+    // The XML columns' documents, index tables and definitions go first:
+    // their rows name the registration.
+    if ((rc = xml_columns_delete(handle, true, &reg)) != 0)
+        return rc;
     if ((rc = Tovren_Registry_Delete_Def(handle, reg.id)) != 0)
         return rc;
     int first = Tovren_Registry_Release_Number(handle, reg.id);
@@ -1115,6 +1120,9 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
         if (rc != 0)
             svXerr(handle, rc);
     }
+    // So do the documents of its XML columns.
+    if (rc == 0)
+        rc = xml_columns_delete(handle, false, &reg);
     return rc;
 }
 

@@ -20,6 +20,7 @@
 #include "dbs_state_block.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -803,4 +804,5 @@ void db_catalog_free(_DB_ConnectionRecord* conn) {
     db_get_access_info_clear(conn);
     db_free_layers_cache(conn);
     db_registration_scans_free(conn);
+    db_xml_cache_free(conn);
 }

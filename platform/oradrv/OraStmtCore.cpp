@@ -1277,17 +1277,29 @@ int StmtCore::fetchRows(uint32_t rows) {
                     *d.pieceInd = -1;
                 *d.pieceLen = 0;
             } else {
-                size_t left = cell.data.size() - pieceOffset_;
+                // Text comes in the define's character set, as whole
+                // values do: the UTF-16 form is made once for the value.
+                const bool u16 = isCharType(d.spec.type) &&
+                                 (d.spec.charset == Charset::Utf16 ||
+                                  (d.spec.charset == Charset::Session && utf16Default_));
+                if (u16 && pieceOffset_ == 0) {
+                    const std::u16string w = toUtf16(cell.data);
+                    pieceText_.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+                }
+                const std::string& data = u16 ? pieceText_ : cell.data;
+                size_t left = data.size() - pieceOffset_;
                 size_t n = left < *d.pieceLen ? left : *d.pieceLen;
+                if (u16)
+                    n -= n % 2;
                 if (n > 0)
-                    std::memcpy(d.pieceBuf, cell.data.data() + pieceOffset_, n);
+                    std::memcpy(d.pieceBuf, data.data() + pieceOffset_, n);
                 *d.pieceLen = static_cast<uint32_t>(n);
                 pieceOffset_ += n;
                 if (d.pieceInd)
                     *d.pieceInd = 0;
                 if (d.pieceRcode)
                     *d.pieceRcode = 0;
-                if (pieceOffset_ < cell.data.size()) {
+                if (pieceOffset_ < data.size()) {
                     pending_.piece = Piece::Next;
                     d.pieceBuf = nullptr;
                     return kNeedData;

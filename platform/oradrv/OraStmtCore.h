@@ -179,6 +179,7 @@ class StmtCore : public OraStatement {
     bool pieceWaiting_ = false;
     PieceTarget pending_;
     size_t pieceOffset_ = 0; // bytes of the current dynamic value handed out
+    std::string pieceText_;  // the current dynamic text value in UTF-16
     bool inPieceRow_ = false;
     Cell scratch_; // a cell read from a row source
 };

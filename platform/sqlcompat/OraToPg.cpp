@@ -1758,8 +1758,30 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
         }
         for (size_t i = 0; i < e.size(); ++i)
-            if (e.word(i, "INDEXTYPE"))
-                return noRule(sql, "INDEXTYPE", error);
+            if (e.word(i, "INDEXTYPE")) {
+                // CREATE INDEX n ON t (c) INDEXTYPE IS CTXSYS.CONTEXT
+                // [PARAMETERS ('...')]: a text index, as a GIN index of the
+                // column's words (the parameters name Oracle Text's own
+                // preferences).
+                const bool context =
+                    e.word(0, "CREATE") && e.word(1, "INDEX") && e.word(i + 1, "IS") &&
+                    e.word(i + 2, "CTXSYS") && e.symbol(i + 3, ".") && e.word(i + 4, "CONTEXT") &&
+                    i >= 7 && e.symbol(i - 1, ")") && e.symbol(i - 3, "(") && e.word(3, "ON");
+                size_t end = i + 5;
+                if (context && e.word(end, "PARAMETERS") && e.symbol(end + 1, "(")) {
+                    const size_t close = e.closing(end + 1);
+                    end = close == std::string::npos ? e.size() + 1 : close + 1;
+                }
+                if (!context || end != e.size())
+                    return noRule(sql, "INDEXTYPE", error);
+                std::string table;
+                for (size_t k = 4; k < i - 3; ++k)
+                    table += tokenSql(e.toks[k]);
+                out.text = "CREATE INDEX " + tokenSql(e.toks[2]) + " ON " + table +
+                           " USING gin (to_tsvector('simple', " + tokenSql(e.toks[i - 2]) +
+                           "::text))";
+                return true;
+            }
     } else if (e.word(0, "COMMIT") || (e.word(0, "ROLLBACK") && e.size() <= 2)) {
         out.runAs = e.word(0, "COMMIT") ? RunAs::Commit : RunAs::Rollback;
         return true;

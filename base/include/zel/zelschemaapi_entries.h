@@ -815,3 +815,82 @@ ZEL_API_ENTRY(int, ZE_table_create_unique_constraint,
               (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns, CHAR** columns,
                const CHAR* constraint_name, const CHAR* config_keyword),
               (handle, table, num_columns, columns, constraint_name, config_keyword))
+
+// XML index templates and XML columns on the server (opcodes 219 to 228,
+// 258). index_name: "owner.name" or a name of the connected user (up to
+// 65 units); table up to 226 units, column up to 32.
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_create_template, ZE_xmlindex_create_template_API,
+                 "ZE_xmlindex_create_template", (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index),
+                 (handle, xml_index),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_alter_template, ZE_xmlindex_alter_template_API,
+                 "ZE_xmlindex_alter_template", (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index),
+                 (handle, xml_index),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_delete_templateW, ZE_xmlindex_delete_templateW_API,
+                 "ZE_xmlindex_delete_template", (ZE_CONNECTION handle, const WCHAR* index_name),
+                 (handle, index_name),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT(string, "index_name", index_name, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_get_infoW, ZE_xmlindex_get_infoW_API, "ZE_xmlindex_get_info",
+                 (ZE_CONNECTION handle, const WCHAR* index_name, ZE_XMLINDEXINFO xml_index),
+                 (handle, index_name, xml_index),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT(string, "index_name", index_name, "V/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+// Free the list with ZE_xmlindex_free_info_list.
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_get_info_list, ZE_xmlindex_get_info_list_API,
+                 "ZE_xmlindex_get_info_list",
+                 (ZE_CONNECTION handle, ZE_XMLINDEXINFO** xml_index_list, LONG* count_addr),
+                 (handle, xml_index_list, count_addr),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index_list", xml_index_list, "A/"),
+                  ZT_OPAQUE("LONG", "count_addr", count_addr, "A/"),
+                  ZT(long, "count_addr", count_addr, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_generate_from_doc, ZE_xmlindexinfo_generate_from_doc_API,
+                 "ZE_xmlindexinfo_generate_from_doc",
+                 (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index, ZE_XMLDOCHANDLE xml_doc),
+                 (handle, xml_index, xml_doc),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/"),
+                  ZT_OPAQUE("ZE_XMLDOCHANDLE", "xml_doc", xml_doc, "A/")))
+// Free the tags with ZE_xmltaginfo_free_array.
+ZEL_TRACED_ENTRY(int, ZE_xmldoc_get_tag_conflicts, ZE_xmldoc_get_tag_conflicts_API,
+                 "ZE_xmldoc_get_tag_conflicts",
+                 (ZE_CONNECTION handle, ZE_XMLDOCHANDLE xml_doc, ZE_XMLINDEXINFO xml_index,
+                  LONG* num_tag_conflicts, ZE_XMLTAGINFO** tags),
+                 (handle, xml_doc, xml_index, num_tag_conflicts, tags),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLDOCHANDLE", "xml_doc", xml_doc, "A/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/"),
+                  ZT_OPAQUE("LONG", "num_tag_conflicts", num_tag_conflicts, "A/"),
+                  ZT(long, "num_tag_conflicts", num_tag_conflicts, "/v"),
+                  ZT_OPAQUE("ZE_XMLTAGINFO", "tags", tags, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_create, ZE_xmlcolumn_create_API, "ZE_xmlcolumn_create",
+                 (ZE_CONNECTION handle, ZE_XMLCOLUMNINFO xmlcolumn), (handle, xmlcolumn),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_alter, ZE_xmlcolumn_alter_API, "ZE_xmlcolumn_alter",
+                 (ZE_CONNECTION handle, ZE_XMLCOLUMNINFO xmlcolumn), (handle, xmlcolumn),
+                 (ZT(connection, "handle", handle, "A/"),
+                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_deleteW, ZE_xmlcolumn_deleteW_API, "ZE_xmlcolumn_delete",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_get_infoW, ZE_xmlcolumn_get_infoW_API, "ZE_xmlcolumn_get_info",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column,
+                  ZE_XMLCOLUMNINFO xmlcolumn),
+                 (handle, table, column, xmlcolumn),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/"),
+                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindex_update_text_indexW, ZE_xmlindex_update_text_indexW_API,
+                 "ZE_xmlindex_update_text_index",
+                 (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+                 (handle, table, column),
+                 (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column", column, "V/")))

@@ -177,20 +177,32 @@ CREATE FUNCTION oracompat.check_constraint(tab text, con text) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
   rel regclass := pg_catalog.to_regclass(tab);
+  def text;
 BEGIN
   IF rel IS NULL THEN
     RAISE EXCEPTION 'table % does not exist', tab USING ERRCODE = '42P01';
   END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
                  WHERE c.conrelid = rel AND c.conname = con) THEN
-    RAISE EXCEPTION 'constraint % of % does not exist', con, tab USING ERRCODE = '42704';
+    -- A foreign key this session disabled comes back as it was.
+    IF pg_catalog.to_regclass('pg_temp.oracompat_disabled_keys') IS NOT NULL THEN
+      SELECT k.def_text INTO def FROM pg_temp.oracompat_disabled_keys k
+       WHERE k.rel_oid = rel::oid AND k.con_name = con;
+    END IF;
+    IF def IS NULL THEN
+      RAISE EXCEPTION 'constraint % of % does not exist', con, tab USING ERRCODE = '42704';
+    END IF;
+    EXECUTE pg_catalog.format('ALTER TABLE %s ADD CONSTRAINT %I %s', rel, con, def);
+    DELETE FROM pg_temp.oracompat_disabled_keys k
+     WHERE k.rel_oid = rel::oid AND k.con_name = con;
   END IF;
 END
 $$;
 
 -- ALTER TABLE ... DISABLE CONSTRAINT: a foreign key is dropped (PostgreSQL
--- cannot switch one off, and a disabled key checks nothing); other
--- constraints stay on, as check_constraint leaves them.
+-- cannot switch one off, and a disabled key checks nothing) and enabled in
+-- the same session it is added again; other constraints stay on, as
+-- check_constraint leaves them.
 CREATE FUNCTION oracompat.disable_constraint(tab text, con text) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -200,6 +212,14 @@ BEGIN
   rel := pg_catalog.to_regclass(tab);
   IF EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
              WHERE c.conrelid = rel AND c.conname = con AND c.contype = 'f') THEN
+    -- Kept for this session's ENABLE (check_constraint), in a table of the
+    -- session's own.
+    CREATE TEMP TABLE IF NOT EXISTS oracompat_disabled_keys (rel_oid oid, con_name text, def_text text);
+    DELETE FROM pg_temp.oracompat_disabled_keys k
+     WHERE k.rel_oid = rel::oid AND k.con_name = con;
+    INSERT INTO pg_temp.oracompat_disabled_keys
+    SELECT rel::oid, con, pg_catalog.pg_get_constraintdef(c.oid)
+      FROM pg_catalog.pg_constraint c WHERE c.conrelid = rel AND c.conname = con;
     EXECUTE pg_catalog.format('ALTER TABLE %s DROP CONSTRAINT %I', rel, con);
   END IF;
 END

@@ -1,0 +1,216 @@
+// XML columns: the column and index definitions kept in the instance's XML
+// system tables, the per-connection XML column cache, the documents of a
+// column with their stored form, and the index rows extracted from them.
+//
+// An XML column is an INTEGER column of a registered table holding the id
+// of a document of its document table zel_xml_doc<n> (n the column id);
+// the values of the tags its index names are kept in zel_xml_idx<n>.
+#pragma once
+
+#include <cstdint>
+
+#include "zelschema.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_Registration;
+struct ZE_COLUMN_DEFW;
+
+enum {
+    // Bits of a column's xflags.
+    DB_XML_LOAD_ONLY = 0x01,
+    DB_XML_UNCOMPRESSED = 0x02,
+    DB_XML_AS_BLOB = 0x04,
+    DB_XML_AS_CLOB = 0x08,
+    DB_XML_AS_NCLOB = 0x10,
+    DB_XML_ALTER_INDEX = 0x20,
+
+    // Tag data types.
+    DB_XML_TAG_STRING = 1,
+    DB_XML_TAG_DOUBLE = 2,
+    DB_XML_TAG_VARCHAR = 3,
+
+    // Engine codes of the XML operations.
+    DB_XML_TAG_CONFLICT = -332,
+    DB_XML_INDEX_EXISTS = -333,
+    DB_XML_INDEX_NOT_FOUND = -334,
+    DB_XML_INDEX_FIELD_FIXED = -335,
+    DB_XML_INDEX_IN_USE = -336,
+    DB_XML_INDEX_NOT_OWNER = -337,
+    DB_XML_PARSE_ERROR = -340,
+    DB_XML_COLUMN_EXISTS = -331,
+    DB_XML_COLUMN_NOT_FOUND = -343,
+    DB_XML_TABLE_NOT_IN_QUERY = -344,
+    DB_XML_COLUMN_HAS_VALUES = -366,
+    DB_XML_TAG_VALUE_TOO_LONG = -451,
+
+    // The fixed prefix of a stored compressed document.
+    DB_XML_PREFIX_BYTES = 8,
+};
+
+// The id of an index record and of a tag record (the fields the records
+// keep beside their tag).
+inline LONG& db_xmlindex_id(_ZE_XmlIndexInfo* index) {
+    return index->unused;
+}
+inline LONG db_xmlindex_id(const _ZE_XmlIndexInfo* index) {
+    return index->unused;
+}
+inline LONG& db_xmltag_id(XMLTAG_INFO* tag) {
+    return tag->unused;
+}
+
+// ---- The XML column cache of the connection ------------------------------------------
+
+// One known XML column.
+struct DB_XmlColumnEntry {
+    WCHAR owner[33];
+    WCHAR table[161];
+    WCHAR column[33];
+    WCHAR keyword[33];
+    int32_t column_id;
+    int32_t registration_id;
+    int32_t minimum_id;
+    int32_t xflags;
+    _ZE_XmlIndexInfo index; // index id 0: the column has no index
+    DB_XmlColumnEntry* next;
+};
+
+// The head of the connection's cache list (null until the first look-up).
+DB_XmlColumnEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn);
+// The time of the last XML definition change as the server knows it (0
+// without a server).
+int32_t db_xml_get_TLM(_DB_ConnectionRecord* conn);
+// Reads the cache again when the XML definitions changed since it was read
+// (or it never was): 0 or the failure's code.
+int db_xml_cache_refresh(_DB_ConnectionRecord* conn);
+// Forgets every entry (the next look-up reads them again).
+void db_xml_cache_free(_DB_ConnectionRecord* conn);
+// The entry of column `column` of owner.table (names compared without
+// case), or null; refreshes the cache first.
+const DB_XmlColumnEntry* db_xml_cache_find(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                                           const WCHAR* table, const WCHAR* column);
+const DB_XmlColumnEntry* db_xml_cache_find_by_id(_DB_ConnectionRecord* conn, int32_t column_id);
+
+// ---- Index definitions -----------------------------------------------------------------
+
+int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
+int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
+int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name);
+int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
+                         _ZE_XmlIndexInfo* index);
+// All templates (index type 1): an array of *count records (free each
+// record's tags with DB_xmlindex_free_tags, the array with ZES_free).
+int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexInfo** list);
+void DB_xmlindex_free_tags(_ZE_XmlIndexInfo* index);
+// Brings the column's text indexes up to date (the index table's when the
+// column has an index, and the document table's): 0, -87, -51.
+int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index);
+// Copies source into target with a tag array of its own: 0 or -12.
+int db_xmlindex_duplicate(const _ZE_XmlIndexInfo* source, _ZE_XmlIndexInfo* target);
+// 1 when two or more XML columns use the index of owner and name, else 0;
+// negative on failure.
+int db_xmlindex_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name);
+
+// ---- Column operations -----------------------------------------------------------------
+
+int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                        const _ZE_Registration* registration);
+int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* current,
+                       const _ZE_XmlColumnInfo* column);
+int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                          _ZE_XmlColumnInfo* column);
+int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
+                        const _ZE_Registration* registration);
+int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
+int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                           const WCHAR* column_name);
+int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);
+int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
+// Retypes the XML columns among a registered table's column definitions
+// (INTEGER as the DBMS describes them) to XML.
+int db_find_xml_column(_DB_ConnectionRecord* conn, const _ZE_Registration* registration, int count,
+                       ZE_COLUMN_DEFW* defs);
+int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_id,
+                                 const WCHAR* column_name, LONG* column_id);
+
+// ---- Parsing ----------------------------------------------------------------------------
+
+// One value of a parsed document, in document order.
+struct XMLTAG_VALUE {
+    WCHAR* path;  // "/a/b" or "/a/b/@c", owned
+    int32_t kind; // DB_XML_TAG_STRING, _DOUBLE or _VARCHAR
+    double number;
+    WCHAR* text; // owned; null for numbers once the document ended
+    XMLTAG_VALUE* next;
+    XMLTAG_VALUE* previous;
+};
+// A list of values.
+struct DB_XmlTagValues {
+    int32_t count;
+    XMLTAG_VALUE* first;
+};
+
+// Parses a document: its values (checked against the index when one is
+// given), the conflicting values (or, without a conflict list, a conflict
+// is the error -332), the text of all values (each after " ; ", into
+// *text of *text_bytes bytes, grown when needed) and the encoding's name
+// (100 units). 0, -340 for a document that is not well formed, -332.
+int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, LONG length,
+                     const _ZE_XmlIndexInfo* index, int case_sensitive, DB_XmlTagValues* values,
+                     DB_XmlTagValues* conflicts, WCHAR** text, int32_t* text_bytes,
+                     WCHAR* encoding);
+// Adds a tag to the index for every distinct path of the values: 0 or -12.
+int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
+                                       const DB_XmlTagValues* values);
+void DB_xml_free_tag_values(XMLTAG_VALUE* first, int32_t count);
+
+// ---- Documents ---------------------------------------------------------------------------
+
+// The stored form of a document for a column of these xflags: compressed
+// (the 8-byte prefix with the length, then the zlib stream) or the bytes
+// as they are. 0 or -12.
+int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,
+                       unsigned char** out, LONG* out_length);
+// The document bytes of a stored compressed form: 0, -12, or -340 when
+// the data is not a compressed document.
+int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned char** out,
+                   LONG* out_length);
+// The 8-byte prefix's length (a varLONG from byte 0): 0 or -1.
+int db_xml_prefix_length(const unsigned char* prefix, LONG* length);
+void db_xml_write_prefix(LONG length, unsigned char* prefix);
+
+// Stores document id `doc_id` of the column: the document row, and the
+// index rows of its indexed tags. 0; -332 when tags conflict with the index
+// (stored, doc_property 1); -340 for a document that is not well formed
+// (nothing stored); -451; -51.
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length);
+// A stored document's bytes (ZES_free them): inflated, or the text of a
+// CLOB or NCLOB column in UTF-8. 0, -340 for a damaged stored form, -51.
+int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                         unsigned char** out, LONG* out_length);
+// Extracts the index rows of every stored document of the column again
+// (after an index was given to a column that holds documents) and brings
+// each document's doc_property in line: 0 or the first failure's code.
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
+// Deletes documents of the column with their index rows: 0 or -51.
+int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
+                            const LONG* doc_ids, int count);
+
+// ---- XPath constraints -------------------------------------------------------------------
+
+// A tag path of an index: 0, or -345 with the failing position in the
+// connection's extended error.
+int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);
+// The ids of the column's documents that an XPath expression selects, in
+// ascending order (*ids of *count, ZES_free them): location paths with
+// predicates ("/a/b[c = 5 AND @d = 'x']", "/a[CONTAINS(t, 'river')]")
+// joined by AND and OR. 0; -345 / -346 for an expression it cannot take
+// (the extended error says where); -370 for a column without an index; -51.
+// The syntax check of an expression alone: 0, -345 or -346 (where it
+// failed in the extended error).
+int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath);
+int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
+                    int32_t** ids, int32_t* count);

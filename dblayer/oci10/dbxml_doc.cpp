@@ -1,0 +1,568 @@
+// The documents of an XML column (dbxml.h): their stored form, the
+// document rows of zel_xml_doc<n> and the index rows of zel_xml_idx<n>.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "dbmisc_io.h"
+#include "dbxml_int.h"
+#include "zelalloc.h"
+#include "zelerrlog.h"
+
+// ---- The stored form ---------------------------------------------------------------------
+
+void db_xml_write_prefix(LONG length, unsigned char* prefix) {
+    std::memset(prefix, 0, DB_XML_PREFIX_BYTES);
+    uint32_t magnitude = length < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(length))
+                                    : static_cast<uint32_t>(length);
+    // First byte: bit 7 more follows, bit 6 the sign, six bits of magnitude.
+    unsigned char b = static_cast<unsigned char>(magnitude & 0x3f);
+    if (length < 0)
+        b |= 0x40;
+    magnitude >>= 6;
+    int i = 0;
+    if (magnitude != 0)
+        b |= 0x80;
+    prefix[i++] = b;
+    while (magnitude != 0) {
+        b = static_cast<unsigned char>(magnitude & 0x7f);
+        magnitude >>= 7;
+        if (magnitude != 0)
+            b |= 0x80;
+        prefix[i++] = b;
+    }
+}
+
+int db_xml_prefix_length(const unsigned char* prefix, LONG* length) {
+    if (prefix == nullptr || length == nullptr)
+        return -1;
+    uint64_t magnitude = prefix[0] & 0x3f;
+    const bool negative = (prefix[0] & 0x40) != 0;
+    int shift = 6;
+    int i = 0;
+    bool more = (prefix[0] & 0x80) != 0;
+    while (more) {
+        if (++i >= 5)
+            return -1;
+        magnitude |= static_cast<uint64_t>(prefix[i] & 0x7f) << shift;
+        shift += 7;
+        more = (prefix[i] & 0x80) != 0;
+    }
+    if (magnitude > 0x7fffffffu)
+        return -1;
+    *length = negative ? -static_cast<LONG>(magnitude) : static_cast<LONG>(magnitude);
+    return 0;
+}
+
+int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,
+                       unsigned char** out, LONG* out_length) {
+    if (out == nullptr || out_length == nullptr || length < 0 ||
+        (document == nullptr && length > 0))
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    *out_length = 0;
+    if (xflags & DB_XML_UNCOMPRESSED) {
+        *out = static_cast<unsigned char*>(ZES_malloc(size_t(length) + 1));
+        if (*out == nullptr)
+            return DB_ERR_NO_MEMORY;
+        if (length > 0)
+            std::memcpy(*out, document, size_t(length));
+        *out_length = length;
+        return 0;
+    }
+    const uLong bound = compressBound(static_cast<uLong>(length));
+    const size_t room =
+        DB_XML_PREFIX_BYTES + std::max<size_t>(bound, static_cast<size_t>((length + 13) * 1.01));
+    auto* buf = static_cast<unsigned char*>(ZES_malloc(room));
+    if (buf == nullptr)
+        return DB_ERR_NO_MEMORY;
+    db_xml_write_prefix(length, buf);
+    uLongf written = static_cast<uLongf>(room - DB_XML_PREFIX_BYTES);
+    static const unsigned char kNothing[1] = {0};
+    if (compress2(buf + DB_XML_PREFIX_BYTES, &written, document != nullptr ? document : kNothing,
+                  static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        ZES_free(buf);
+        return DB_ERR_NO_MEMORY;
+    }
+    *out = buf;
+    *out_length = static_cast<LONG>(DB_XML_PREFIX_BYTES + written);
+    return 0;
+}
+
+int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned char** out,
+                   LONG* out_length) {
+    if (stored == nullptr || out == nullptr || out_length == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    *out_length = 0;
+    LONG length = 0;
+    if (stored_length < DB_XML_PREFIX_BYTES || db_xml_prefix_length(stored, &length) != 0 ||
+        length < 0)
+        return DB_XML_PARSE_ERROR;
+    auto* buf = static_cast<unsigned char*>(ZES_malloc(size_t(length) + 1));
+    if (buf == nullptr)
+        return DB_ERR_NO_MEMORY;
+    uLongf got = static_cast<uLongf>(length);
+    const int z = uncompress(buf, &got, stored + DB_XML_PREFIX_BYTES,
+                             static_cast<uLong>(stored_length - DB_XML_PREFIX_BYTES));
+    if (z != Z_OK || got != static_cast<uLongf>(length)) {
+        ZES_free(buf);
+        return DB_XML_PARSE_ERROR;
+    }
+    *out = buf;
+    *out_length = length;
+    return 0;
+}
+
+namespace {
+
+using namespace dbxml;
+
+// UTF-16 of a document in UTF-8 (or ASCII); another declared encoding is
+// read as ISO-8859-1.
+std::u16string documentText(const unsigned char* d, LONG n, const std::u16string& encoding) {
+    std::u16string out;
+    out.reserve(size_t(n));
+    const bool utf8 = encoding.empty() || ZES_wstrcasecmp(encoding.c_str(), u"UTF-8") == 0 ||
+                      ZES_wstrcasecmp(encoding.c_str(), u"US-ASCII") == 0;
+    for (LONG i = 0; i < n;) {
+        uint32_t c = d[i];
+        int extra = 0;
+        if (utf8 && c >= 0xc0 && c < 0xf8) {
+            extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
+            c &= (0x3f >> extra);
+            if (i + extra >= n)
+                extra = static_cast<int>(n - i - 1);
+            for (int k = 1; k <= extra; ++k)
+                c = (c << 6) | (d[i + k] & 0x3f);
+        }
+        i += 1 + extra;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xd800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xdc00 + (c & 0x3ff)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+// A long text bind (no terminator, any length): 0 or the bind's code.
+int bindLongText(DB_SDA_DEF* sda, const char* name, const std::u16string& text, int16_t* ind) {
+    static char16_t kNothing[1] = {0};
+    *ind = text.empty() ? -1 : 0;
+    return db_sda_bind_by_name(
+        sda, name, text.empty() ? kNothing : const_cast<char16_t*>(text.data()),
+        static_cast<int32_t>(text.size() * sizeof(char16_t)), oradrv::ext::LNG, ind, nullptr);
+}
+
+struct TagValues {
+    DB_XmlTagValues values{};
+    DB_XmlTagValues conflicts{};
+    ~TagValues() {
+        DB_xml_free_tag_values(values.first, values.count);
+        DB_xml_free_tag_values(conflicts.first, conflicts.count);
+    }
+};
+
+} // namespace
+
+namespace dbxml {
+
+int setDocProperty(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
+                   int value) {
+    const std::u16string doc = docTable(column.column_id, W(column.owner));
+    Stmt st(conn, 2, 0);
+    int rc = st.prepare(sqlf("UPDATE %U SET doc_property = :doc_prop WHERE %U = :xml_id",
+                             doc.c_str(), u"ZEL_XML_ID"));
+    if (rc != 0)
+        return rc;
+    DbBinds b(st.sda);
+    b.i32(":doc_prop", value, true);
+    b.i32(":xml_id", doc_id);
+    if (b.rc != 0 || db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
+        return st.failed();
+    return 0;
+}
+
+int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
+                      const DB_XmlTagValues& values) {
+    if (values.count == 0)
+        return 0;
+    // A varchar value of more than 255 characters stops the document.
+    for (const XMLTAG_VALUE* v = values.first; v != nullptr; v = v->next)
+        if (v->kind == DB_XML_TAG_VARCHAR && v->text != nullptr && ZES_wstrlen(v->text) > 255) {
+            ZES_print_zelerr(conn->error_log, 1, "Error (%d) - Invalid tag value: << %U >>\n",
+                             DB_XML_TAG_VALUE_TOO_LONG, v->text);
+            return DB_XML_TAG_VALUE_TOO_LONG;
+        }
+    const int case_sensitive = DB_dbms_is_case_sensitive(conn);
+    const std::u16string owner = W(column.owner);
+    Stmt st(conn, 6, 0);
+    int rc = st.prepare(sqlf("INSERT INTO %U ( xml_key_column, %U, tag_id, double_tag, text_tag, "
+                             "string_tag) VALUES (:xml_key_col, :xml_id, :tag_id, :double_val, "
+                             ":string_val, :varchar_val)",
+                             idxTable(column.column_id, owner).c_str(), u"ZEL_XML_ID"));
+    if (rc != 0)
+        return rc;
+    bool conflict = false;
+    int32_t block = 0, used = 10;
+    const std::u16string sequence = idxSequence(column.column_id, owner);
+    for (const XMLTAG_VALUE* v = values.first; v != nullptr; v = v->next) {
+        const XMLTAG_INFO* tag = nullptr;
+        for (LONG i = 0; i < column.index.num_tags; ++i) {
+            const XMLTAG_INFO& t = column.index.tags[i];
+            if (case_sensitive ? ZES_wstrcmp(t.name, v->path) == 0
+                               : ZES_wstrcasecmp(t.name, v->path) == 0) {
+                tag = &t;
+                break;
+            }
+        }
+        if (tag == nullptr || tag->unused == 0)
+            continue;
+        if (tag->data_type != v->kind) {
+            copyText(conn->xerr.err_msg1, sizeof conn->xerr.err_msg1 / sizeof(WCHAR),
+                     sqlf("ZE_XML_TAG_CONFLICT Error: %U\n\n", v->path));
+            ZES_print_zelerr(conn->error_log, 1, "ZE_XML_TAG_CONFLICT Warning: %U\n\n", v->path);
+            rc = setDocProperty(conn, column, doc_id, 1);
+            if (rc != 0)
+                return rc;
+            conflict = true;
+            continue;
+        }
+        if (used == 10) {
+            // One NEXTVAL reserves ten keys.
+            rc = nextval(conn, sequence, &block);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "S_get_xml_idxid_range: Error getting xml_idx id.\n");
+                return DB_ERR_DBMS;
+            }
+            used = 0;
+        }
+        const int32_t key = block + used++;
+        DbBinds b(st.sda);
+        db_sda_reset_bind_by_name_index(&st.sda);
+        b.i32(":xml_key_col", key);
+        b.i32(":xml_id", doc_id);
+        b.i32(":tag_id", tag->unused);
+        if (v->kind == DB_XML_TAG_DOUBLE)
+            b.f64(":double_val", v->number);
+        else
+            b.null(":double_val");
+        const std::u16string longText =
+            v->kind == DB_XML_TAG_STRING && v->text != nullptr ? v->text : u"";
+        int16_t longInd = 0;
+        if (b.rc == 0)
+            b.rc = bindLongText(&st.sda, ":string_val", longText, &longInd);
+        if (v->kind == DB_XML_TAG_VARCHAR)
+            b.text(":varchar_val", v->text);
+        else
+            b.null(":varchar_val");
+        if (b.rc != 0 || db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
+            return st.failed();
+    }
+    return conflict ? DB_XML_TAG_CONFLICT : 0;
+}
+
+} // namespace dbxml
+
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length) {
+    if (conn == nullptr || column == nullptr || (document == nullptr && length > 0) || length < 0)
+        return ZE_INVALID_POINTER;
+    if (doc_id <= 0)
+        return 0;
+    try {
+        const bool indexed = db_xmlindex_id(&column->index) > 0;
+        TagValues parsed;
+        int32_t textBytes = length > 25000 ? length * 4 : 100000;
+        WCHAR* text = static_cast<WCHAR*>(ZES_malloc(size_t(textBytes)));
+        if (text == nullptr)
+            return DB_ERR_NO_MEMORY;
+        text[0] = 0;
+        WCHAR encoding[100] = {0};
+        int rc = DB_xml_parse_doc(conn, document, length, indexed ? &column->index : nullptr,
+                                  DB_dbms_is_case_sensitive(conn), &parsed.values,
+                                  &parsed.conflicts, &text, &textBytes, encoding);
+        std::u16string content(text);
+        ZES_free(text);
+        if (rc != 0)
+            return rc;
+
+        // The stored form.
+        const bool asText = (column->xflags & DB_XML_UNCOMPRESSED) &&
+                            (column->xflags & (DB_XML_AS_CLOB | DB_XML_AS_NCLOB));
+        unsigned char* stored = nullptr;
+        LONG storedLength = 0;
+        std::u16string wide;
+        if (asText) {
+            wide = documentText(document, length, encoding);
+        } else {
+            rc = db_xml_stored_form(column->xflags, document, length, &stored, &storedLength);
+            if (rc != 0)
+                return rc;
+        }
+        struct Free {
+            unsigned char* p;
+            ~Free() { ZES_free(p); }
+        } freeStored{stored};
+
+        const std::u16string doc = docTable(column->column_id, W(column->owner));
+        Stmt st(conn, 4, 0);
+        rc = st.prepare(sqlf("INSERT INTO %U (%U, doc_property, xml_doc, xml_doc_val) VALUES "
+                             "(:xml_id, :doc_prop, :xml_doc,:xml_doc_val)",
+                             doc.c_str(), u"ZEL_XML_ID"));
+        if (rc != 0)
+            return rc;
+        DbBinds b(st.sda);
+        b.i32(":xml_id", doc_id);
+        b.null(":doc_prop");
+        static unsigned char kNothing[1] = {0};
+        int16_t docInd = 0, valInd = 0;
+        if (asText && b.rc == 0)
+            b.rc = bindLongText(&st.sda, ":xml_doc", wide, &docInd);
+        else if (b.rc == 0)
+            b.rc = db_sda_bind_by_name(&st.sda, ":xml_doc", stored != nullptr ? stored : kNothing,
+                                       storedLength, oradrv::ext::LBI, nullptr, nullptr);
+        if (b.rc == 0)
+            b.rc = bindLongText(&st.sda, ":xml_doc_val", content, &valInd);
+        if (b.rc != 0)
+            return st.failed();
+        if (db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
+            return st.failed();
+
+        // The index rows.
+        if (!indexed)
+            return 0;
+        rc = insertIndexedTags(conn, *column, doc_id, parsed.values);
+        if (rc == 0 && parsed.conflicts.count > 0)
+            rc = DB_XML_TAG_CONFLICT;
+        if (rc == DB_XML_TAG_CONFLICT && parsed.conflicts.count > 0) {
+            ZE_ERRORW kept = conn->xerr;
+            int set = setDocProperty(conn, *column, doc_id, 1);
+            if (set != 0) {
+                ZES_print_zelerr(conn->error_log, 0, "db_execute_insert_xml  Error (%d)\n", set);
+                return set;
+            }
+            conn->xerr = kept;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
+                            const LONG* doc_ids, int count) {
+    if (conn == nullptr || column == nullptr || (doc_ids == nullptr && count > 0))
+        return ZE_INVALID_POINTER;
+    try {
+        const std::u16string owner = W(column->owner);
+        std::vector<std::u16string> tables;
+        if (db_xmlindex_id(&column->index) > 0)
+            tables.push_back(idxTable(column->column_id, owner));
+        tables.push_back(docTable(column->column_id, owner));
+        for (int i = 0; i < count; ++i) {
+            for (const std::u16string& t : tables) {
+                Stmt st(conn, 1, 0);
+                int rc = st.prepare(
+                    sqlf("DELETE FROM %U WHERE %U IN ( :xml_id1)", t.c_str(), u"ZEL_XML_ID"));
+                if (rc != 0)
+                    return rc;
+                DbBinds b(st.sda);
+                b.i32(":xml_id1", doc_ids[i]);
+                if (b.rc != 0 || db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
+                    return st.failed();
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+// ---- Documents read back -------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 of UTF-16 text.
+std::string utf8Of(const char16_t* w, size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = w[i];
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < n && w[i + 1] >= 0xdc00 && w[i + 1] < 0xe000)
+            c = 0x10000 + ((c - 0xd800) << 10) + (w[++i] - 0xdc00);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        }
+    }
+    return out;
+}
+
+enum { kPieceBytes = 10240 };
+
+// The stored value of one document, read in pieces: 0, 1403 without the
+// document, or -51.
+int readStored(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id, bool text,
+               std::vector<unsigned char>* out) {
+    out->clear();
+    const std::u16string doc = docTable(column.column_id, W(column.owner));
+    Stmt st(conn, 1, 1);
+    int rc =
+        st.prepare(sqlf("SELECT xml_doc FROM %U WHERE %U = :xml_id", doc.c_str(), u"ZEL_XML_ID"));
+    if (rc != 0)
+        return rc;
+    int32_t id = doc_id;
+    if (db_sda_bind_by_name(&st.sda, ":xml_id", &id, 4, oradrv::ext::INT, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, nullptr, 0, text ? oradrv::ext::LNG : oradrv::ext::LBI,
+                             nullptr, nullptr, nullptr) != 0)
+        return st.failed();
+    rc = db_sda_execute_and_fetch(&st.sda, 0);
+    if (rc != 0 && rc != 1403)
+        return st.failed();
+    rc = db_sda_fetch(&st.sda, 1);
+    int16_t ind = 0;
+    uint16_t rcode = 0;
+    size_t got = 0;
+    while (rc == 99) {
+        // The buffer grows by a piece whenever the next might not fit.
+        out->resize(got + kPieceBytes);
+        uint32_t piece = kPieceBytes;
+        if (db_sda_set_piecewise_info(&st.sda, out->data() + got, piece, &ind, &piece, &rcode) != 0)
+            return st.failed();
+        rc = db_sda_fetch(&st.sda, 1);
+        if (rc == 0 || rc == 99 || rc == 1403 || rc == 1405)
+            got += piece;
+    }
+    out->resize(got);
+    if (rc == 1403 && got == 0)
+        return 1403;
+    if (rc != 0 && rc != 1403 && rc != 1405)
+        return st.failed();
+    return 0;
+}
+
+} // namespace
+
+int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                         unsigned char** out, LONG* out_length) {
+    if (conn == nullptr || column == nullptr || out == nullptr || out_length == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    *out_length = 0;
+    try {
+        const bool text = (column->xflags & DB_XML_UNCOMPRESSED) &&
+                          (column->xflags & (DB_XML_AS_CLOB | DB_XML_AS_NCLOB));
+        std::vector<unsigned char> stored;
+        int rc = readStored(conn, *column, doc_id, text, &stored);
+        if (rc == 1403)
+            return DB_ERR_DBMS;
+        if (rc != 0)
+            return rc;
+        if (!(column->xflags & DB_XML_UNCOMPRESSED))
+            return db_xml_inflate(stored.data(), static_cast<LONG>(stored.size()), out, out_length);
+        std::string bytes;
+        if (text)
+            bytes = utf8Of(reinterpret_cast<const char16_t*>(stored.data()), stored.size() / 2);
+        else
+            bytes.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+        *out = static_cast<unsigned char*>(ZES_malloc(bytes.size() + 1));
+        if (*out == nullptr)
+            return DB_ERR_NO_MEMORY;
+        std::memcpy(*out, bytes.data(), bytes.size());
+        *out_length = static_cast<LONG>(bytes.size());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name) {
+    if (conn == nullptr || table == nullptr || column_name == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        std::u16string owner, name;
+        splitName(conn, table, &owner, &name);
+        db_xml_cache_free(conn);
+        const DB_XmlColumnEntry* e =
+            db_xml_cache_find(conn, owner.c_str(), name.c_str(), column_name);
+        if (e == nullptr)
+            return DB_XML_COLUMN_NOT_FOUND;
+        if (db_xmlindex_id(&e->index) <= 0)
+            return 0;
+        // The documents and their marks.
+        struct Doc {
+            int32_t id;
+            bool marked;
+        };
+        std::vector<Doc> docs;
+        {
+            const std::u16string doc = docTable(e->column_id, W(e->owner));
+            Stmt st(conn, 0, 2);
+            int rc = st.prepare(sqlf("SELECT %U, doc_property FROM %U ORDER BY %U", u"ZEL_XML_ID",
+                                     doc.c_str(), u"ZEL_XML_ID"));
+            if (rc != 0)
+                return rc;
+            int32_t id = 0, property = 0;
+            int16_t ind = 0;
+            if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr,
+                                     nullptr) != 0 ||
+                db_sda_define_by_pos(&st.sda, 2, &property, 4, oradrv::ext::INT, &ind, nullptr,
+                                     nullptr) != 0)
+                return st.failed();
+            rc = db_sda_execute_and_fetch(&st.sda, 1);
+            while (rc == 0 || rc == 1405 || rc == 24347) {
+                docs.push_back({id, ind != -1 && property > 0});
+                rc = db_sda_fetch(&st.sda, 1);
+            }
+            if (rc != 1403)
+                return st.failed();
+        }
+        for (const Doc& d : docs) {
+            unsigned char* bytes = nullptr;
+            LONG n = 0;
+            int rc = db_xml_read_document(conn, e, d.id, &bytes, &n);
+            if (rc != 0)
+                return rc;
+            TagValues parsed;
+            rc = DB_xml_parse_doc(conn, bytes, n, &e->index, DB_dbms_is_case_sensitive(conn),
+                                  &parsed.values, &parsed.conflicts, nullptr, nullptr, nullptr);
+            ZES_free(bytes);
+            if (rc != 0)
+                return rc;
+            rc = insertIndexedTags(conn, *e, d.id, parsed.values);
+            if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
+                return rc;
+            const bool conflict = rc == DB_XML_TAG_CONFLICT || parsed.conflicts.count > 0;
+            if (conflict != d.marked) {
+                rc = setDocProperty(conn, *e, d.id, conflict ? 1 : 0);
+                if (rc != 0)
+                    return rc;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

@@ -1,0 +1,958 @@
+// XML columns: the parse of documents into tag values (no database), and on
+// the test cluster the index definitions, the columns with their document
+// and index tables, documents stored and read back byte for byte, their
+// index rows against the values the documents hold, and deletions.
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LayerTestEnv.h"
+#include "dbs_registry.h"
+#include "dbxml.h"
+#include "zelalloc.h"
+#include "zelschema.h"
+
+using namespace insttest;
+
+namespace {
+
+// ---- Parsing ------------------------------------------------------------------------------
+
+std::string narrow(const WCHAR* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s)
+        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
+    return out;
+}
+
+// "path=kind:text" of each value, in document order.
+std::vector<std::string> valuesOf(const DB_XmlTagValues& v) {
+    std::vector<std::string> out;
+    for (const XMLTAG_VALUE* t = v.first; t != nullptr; t = t->next) {
+        std::string s = narrow(t->path) + "=" + std::to_string(t->kind) + ":";
+        if (t->kind == DB_XML_TAG_DOUBLE) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", t->number);
+            s += buf;
+        } else {
+            s += narrow(t->text);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct Parsed {
+    DB_XmlTagValues values{};
+    DB_XmlTagValues conflicts{};
+    ~Parsed() {
+        DB_xml_free_tag_values(values.first, values.count);
+        DB_xml_free_tag_values(conflicts.first, conflicts.count);
+    }
+};
+
+struct NoDb {
+    _DB_ConnectionRecord conn;
+    NoDb() { std::memset(&conn, 0, sizeof conn); }
+};
+
+XMLTAG_INFO tagOf(const char16_t* name, LONG type, LONG excluded = 0) {
+    XMLTAG_INFO t;
+    ZES_initialize_xmltag(&t);
+    ZES_wstrcpy(t.name, name);
+    t.data_type = type;
+    t.excluded = excluded;
+    return t;
+}
+
+TEST(DbXmlParse, PathsAndKindsOfValues) {
+    const struct {
+        const char* doc;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"<a><b id='7'>x</b></a>", {"/a/b/@id=2:7", "/a/b=3:x"}},
+        {"<r><n>12</n><e>1.5e3</e><w>abc</w><z>0x</z><s>12abc</s><t>big house</t></r>",
+         {"/r/n=2:12", "/r/e=2:1500", "/r/w=3:abc", "/r/z=3:0x", "/r/s=1:12abc",
+          "/r/t=1:big house"}},
+        // White space is nothing to index; mixed content after a child's end
+        // is not collected.
+        {"<r>  <c> </c>tail<d>v</d></r>", {"/r/d=3:v"}},
+        // One path with values of mixed kinds is free text throughout.
+        {"<r><v>1</v><v>word</v></r>", {"/r/v=1:1", "/r/v=1:word"}},
+    };
+    for (const auto& c : cases) {
+        NoDb db;
+        Parsed p;
+        ASSERT_EQ(DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(c.doc),
+                                   static_cast<LONG>(std::strlen(c.doc)), nullptr, 0, &p.values,
+                                   nullptr, nullptr, nullptr, nullptr),
+                  0)
+            << c.doc;
+        EXPECT_EQ(valuesOf(p.values), c.values) << c.doc;
+        EXPECT_EQ(p.values.count, static_cast<int32_t>(c.values.size()));
+    }
+}
+
+TEST(DbXmlParse, MalformedAndEmptyDocumentsFail) {
+    for (const char* doc : {"<a><b></a>", "", "just text", "<a>&undefined;</a>"}) {
+        NoDb db;
+        Parsed p;
+        WCHAR* text = nullptr;
+        int32_t bytes = 0;
+        EXPECT_EQ(DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc),
+                                   static_cast<LONG>(std::strlen(doc)), nullptr, 0, &p.values,
+                                   nullptr, &text, &bytes, nullptr),
+                  DB_XML_PARSE_ERROR)
+            << doc;
+        EXPECT_EQ(db.conn.xerr.zel_error, DB_XML_PARSE_ERROR);
+        EXPECT_NE(db.conn.xerr.err_msg1[0], 0);
+        ZES_free(text);
+    }
+}
+
+TEST(DbXmlParse, IndexDecidesKindsAndConflicts) {
+    XMLTAG_INFO tags[3] = {tagOf(u"/r/n", DB_XML_TAG_DOUBLE), tagOf(u"/r/w", DB_XML_TAG_STRING),
+                           tagOf(u"/r/x", DB_XML_TAG_VARCHAR, 1)};
+    _ZE_XmlIndexInfo index;
+    ZES_initialize_xmlindex(&index);
+    index.index_type = 2;
+    index.num_tags = 3;
+    index.tags = tags;
+    const char* doc = "<?xml version='1.0' encoding='UTF-8'?>"
+                      "<r><n>4</n><n>four</n><w>one</w><x>hidden</x><y>other</y></r>";
+    NoDb db;
+    Parsed p;
+    WCHAR* text = nullptr;
+    int32_t bytes = 0;
+    WCHAR encoding[100] = {0};
+    ASSERT_EQ(DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc),
+                               static_cast<LONG>(std::strlen(doc)), &index, 0, &p.values,
+                               &p.conflicts, &text, &bytes, encoding),
+              0);
+    EXPECT_EQ(valuesOf(p.values), (std::vector<std::string>{"/r/n=2:4", "/r/w=1:one"}));
+    EXPECT_EQ(valuesOf(p.conflicts), (std::vector<std::string>{"/r/n=3:four"}));
+    // Every value reaches the text, known to the index or not.
+    EXPECT_EQ(narrow(text), " ; 4 ; four ; one ; hidden ; other");
+    EXPECT_EQ(narrow(encoding), "UTF-8");
+    ZES_free(text);
+
+    // Without a conflict list a conflict is the error.
+    Parsed q;
+    EXPECT_EQ(DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc),
+                               static_cast<LONG>(std::strlen(doc)), &index, 0, &q.values, nullptr,
+                               nullptr, nullptr, nullptr),
+              DB_XML_TAG_CONFLICT);
+}
+
+TEST(DbXmlParse, IndexFromDocumentTakesEveryDistinctPath) {
+    const char* doc = "<r a='1'><n>1</n><n>2.5</n><w>x</w><t>two words</t></r>";
+    NoDb db;
+    Parsed p;
+    ASSERT_EQ(DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc),
+                               static_cast<LONG>(std::strlen(doc)), nullptr, 0, &p.values, nullptr,
+                               nullptr, nullptr, nullptr),
+              0);
+    _ZE_XmlIndexInfo index;
+    ZES_initialize_xmlindex(&index);
+    ASSERT_EQ(DB_xml_copy_xmlindexinfo_from_tags(&index, 0, &p.values), 0);
+    std::vector<std::string> tags;
+    for (LONG i = 0; i < index.num_tags; ++i)
+        tags.push_back(narrow(index.tags[i].name) + ":" + std::to_string(index.tags[i].data_type));
+    EXPECT_EQ(tags, (std::vector<std::string>{"/r/@a:2", "/r/n:2", "/r/w:3", "/r/t:1"}));
+    DB_xmlindex_free_tags(&index);
+}
+
+TEST(DbXmlParse, XpathSyntaxIsCheckedWithoutADatabase) {
+    const struct {
+        const char16_t* xpath;
+        int rc;
+    } cases[] = {
+        {u"/a/b[c = 5]", 0},
+        {u"/a/b[c > 5 AND c < 9]", 0},
+        {u"/a[b=1] OR /c[d=2] AND /e[f=3]", 0},
+        {u"/a[CONTAINS(t, 'river')]", 0},
+        {u"/a[@id = \"x y\"]", 0},
+        {u"/a[b = 5L]", 0},
+        {u"(/a[b = 1])", 0},
+        {u"/a//b//c[d = 1]", -345},
+        {u"/a/*/c[d = 1]", -346},
+        {u"/a [b = 1]", -345},
+        {u"/a[b = 1][c = 2]", -345},
+        {u"/a[b < 'x']", -346},
+        {u"/a[b = abc]", -345},
+        {u"/a[CONTAINS(t 'x')]", -345},
+        {u"/a[b = 'open]", -345},
+        {u"/a[b = 1", -345},
+        {u"(/a[b = 1]", -345},
+    };
+    for (const auto& k : cases) {
+        NoDb db;
+        EXPECT_EQ(db_xpath_check(&db.conn, k.xpath), k.rc) << narrow(k.xpath);
+        if (k.rc != 0) {
+            EXPECT_EQ(db.conn.xerr.zel_error, k.rc) << narrow(k.xpath);
+            EXPECT_NE(db.conn.xerr.ext_error, 0) << narrow(k.xpath);
+        }
+    }
+}
+
+TEST(DbXmlStoredForm, CompressedRoundTripAndPrefix) {
+    const std::string doc = "<doc><p>" + std::string(5000, 'z') + "</p></doc>";
+    unsigned char* stored = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(db_xml_stored_form(0, reinterpret_cast<const unsigned char*>(doc.data()),
+                                 static_cast<LONG>(doc.size()), &stored, &n),
+              0);
+    LONG length = 0;
+    ASSERT_EQ(db_xml_prefix_length(stored, &length), 0);
+    EXPECT_EQ(length, static_cast<LONG>(doc.size()));
+    for (int i = 3; i < DB_XML_PREFIX_BYTES; ++i)
+        EXPECT_EQ(stored[i], 0) << i;
+    EXPECT_LT(n, static_cast<LONG>(doc.size()));
+    unsigned char* back = nullptr;
+    LONG backLength = 0;
+    ASSERT_EQ(db_xml_inflate(stored, n, &back, &backLength), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(backLength)), doc);
+    ZES_free(back);
+    // A cut stream is no document.
+    EXPECT_EQ(db_xml_inflate(stored, n / 2, &back, &backLength), DB_XML_PARSE_ERROR);
+    ZES_free(stored);
+
+    // The varLONG of the prefix: six bits, then seven per byte.
+    const struct {
+        LONG value;
+        std::vector<unsigned char> bytes;
+    } prefixes[] = {{0, {0}},
+                    {63, {0x3f}},
+                    {64, {0x80, 0x01}},
+                    {1000, {0xa8, 0x0f}},
+                    {0x7fffffff, {0xbf, 0xff, 0xff, 0xff, 0x0f}}};
+    for (const auto& p : prefixes) {
+        unsigned char b[DB_XML_PREFIX_BYTES];
+        db_xml_write_prefix(p.value, b);
+        EXPECT_EQ(std::vector<unsigned char>(b, b + p.bytes.size()), p.bytes) << p.value;
+        LONG v = -1;
+        EXPECT_EQ(db_xml_prefix_length(b, &v), 0);
+        EXPECT_EQ(v, p.value);
+    }
+}
+
+// ---- On the cluster --------------------------------------------------------------------
+
+constexpr LONG kReg = 9;
+
+// The first column of the first row of PostgreSQL's own query ("" without
+// a row, "NULL" for NULL).
+std::string pg(const std::string& sql) {
+    settle();
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        out = std::string("<") + PQerrorMessage(c) + ">";
+    else if (PQntuples(r) > 0)
+        out = PQgetisnull(r, 0, 0) ? "NULL" : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// The bytes of a bytea column of one row.
+std::string pgBytes(const std::string& sql) {
+    settle();
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+    std::string out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        out.assign(PQgetvalue(r, 0, 0), size_t(PQgetlength(r, 0, 0)));
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+struct XmlLayer : CatalogLayer {
+    ~XmlLayer() { db_xml_cache_free(get()); }
+};
+
+// The XML system tables of zel, a registry with the table ZEL.DOCS and the
+// DBTUNE keywords DEFAULTS and NCLOBDOCS (uncompressed NCLOB documents).
+void xmlInstance(XmlLayer& c) {
+    raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
+        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relkind IN "
+        "('r', 'S') AND (c.relname LIKE 'zel_xml%' OR c.relname LIKE 'xml_%') LOOP EXECUTE "
+        "format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' "
+        "ELSE 'TABLE' END, r.relname); END LOOP; END$$");
+    startWithout({"TABLE zel.docs", "TABLE zel.a9", "TABLE zel.table_registry"});
+    dbtuneTable(c, {{"DEFAULTS", "B_INDEX_USER", "PCTFREE 0"},
+                    {"NCLOBDOCS", "XML_DOC_MODE", "uncompressed"},
+                    {"NCLOBDOCS", "XML_DOC_UNCOMPRESSED_TYPE", "nclob"}});
+    Storage st;
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(as(c, "CREATE TABLE docs (objectid INTEGER NOT NULL, name NVARCHAR2(20))"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, "
+                    "rowid_column, description, object_flags, registration_date, "
+                    "config_keyword, minimum_id) VALUES (9, 'DOCS', 'ZEL', 'OBJECTID', NULL, 3, "
+                    "0, 'DEFAULTS', 1)"),
+              0);
+    db_xml_cache_free(c.get());
+}
+
+_ZE_Registration docsReg() {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    std::memcpy(reg.tag, "ReG", 4);
+    reg.id = kReg;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"DOCS");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
+    reg.flags = 3;
+    reg.minimum_id = 1;
+    return reg;
+}
+
+// An index record of the given name, type and tags (owned by the caller's
+// array).
+_ZE_XmlIndexInfo indexOf(const char16_t* name, LONG type, std::vector<XMLTAG_INFO>& tags) {
+    _ZE_XmlIndexInfo index;
+    ZES_initialize_xmlindex(&index);
+    ZES_wstrcpy(index.name, name);
+    ZES_wstrcpy(index.description, u"test index");
+    index.index_type = type;
+    index.num_tags = static_cast<LONG>(tags.size());
+    index.tags = tags.data();
+    return index;
+}
+
+bool connectZel(XmlLayer& c) {
+    return connectUser(c, "zel");
+}
+
+TEST(DbXmlIndexOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    std::vector<XMLTAG_INFO> tags = {tagOf(u"/book/title", DB_XML_TAG_STRING),
+                                     tagOf(u"/book/price", DB_XML_TAG_DOUBLE),
+                                     tagOf(u"/book/@isbn", DB_XML_TAG_VARCHAR)};
+    tags[2].alias = 5;
+    _ZE_XmlIndexInfo tpl = indexOf(u"books", 1, tags);
+    ASSERT_EQ(DB_xmlindex_create(c.get(), &tpl), 0) << narrow(c->xerr.err_msg1);
+    EXPECT_GT(db_xmlindex_id(&tpl), 0);
+    EXPECT_GT(db_xmltag_id(&tags[0]), 0);
+    EXPECT_NE(db_xmltag_id(&tags[0]), db_xmltag_id(&tags[1]));
+    std::vector<XMLTAG_INFO> other = {tagOf(u"/x", DB_XML_TAG_VARCHAR)};
+    _ZE_XmlIndexInfo own = indexOf(u"own_index", 2, other);
+    ASSERT_EQ(DB_xmlindex_create(c.get(), &own), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT owner || '.' || index_name || ':' || index_type FROM zel.zel_xml_indexes "
+                 "WHERE index_id = " +
+                 std::to_string(db_xmlindex_id(&tpl))),
+              "ZEL.BOOKS:1");
+    EXPECT_EQ(pg("SELECT string_agg(tag_name || ':' || data_type || ':' || coalesce(tag_alias, "
+                 "-1) || ':' || coalesce(description, '-'), ',' ORDER BY tag_id) FROM "
+                 "zel.zel_xml_index_tags WHERE index_id = " +
+                 std::to_string(db_xmlindex_id(&tpl))),
+              "/book/title:1:-1:-,/book/price:2:-1:-,/book/@isbn:3:5:-");
+
+    _ZE_XmlIndexInfo read;
+    ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"zel.books", &read), 0);
+    EXPECT_EQ(narrow(read.name), "BOOKS");
+    EXPECT_EQ(narrow(read.owner), "ZEL");
+    EXPECT_EQ(narrow(read.description), "test index");
+    ASSERT_EQ(read.num_tags, 3);
+    EXPECT_EQ(narrow(read.tags[2].name), "/book/@isbn");
+    EXPECT_EQ(read.tags[2].alias, 5);
+    EXPECT_EQ(read.tags[0].alias, 0);
+    EXPECT_EQ(read.tags[1].data_type, DB_XML_TAG_DOUBLE);
+    DB_xmlindex_free_tags(&read);
+
+    // Only templates are listed.
+    LONG count = 0;
+    _ZE_XmlIndexInfo* list = nullptr;
+    ASSERT_EQ(DB_xmlindex_get_list(c.get(), &count, &list), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(narrow(list[0].name), "BOOKS");
+    EXPECT_EQ(list[0].num_tags, 3);
+    DB_xmlindex_free_tags(&list[0]);
+    ZES_free(list);
+
+    EXPECT_EQ(DB_xmlindex_delete(c.get(), u"ALICE.BOOKS"), DB_XML_INDEX_NOT_OWNER);
+    EXPECT_EQ(DB_xmlindex_get_info(c.get(), u"nothing", &read), DB_XML_INDEX_NOT_FOUND);
+    ASSERT_EQ(DB_xmlindex_delete(c.get(), u"books"), 0);
+    ASSERT_EQ(DB_xmlindex_delete(c.get(), u"own_index"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(DB_xmlindex_get_info(c.get(), u"books", &read), DB_XML_INDEX_NOT_FOUND);
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_xml_index_tags"), "0");
+    ASSERT_EQ(DB_xmlindex_get_list(c.get(), &count, &list), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+// A column DOC of ZEL.DOCS with an index of its own over the tags given.
+struct DocColumn {
+    std::vector<XMLTAG_INFO> tags;
+    _ZE_XmlIndexInfo index;
+    _ZE_XmlColumnInfo column;
+    int rc = 0;
+    DocColumn(XmlLayer& c, std::vector<XMLTAG_INFO> t, const char16_t* keyword = u"DEFAULTS")
+        : tags(std::move(t)) {
+        ZES_initialize_xmlcolumn(&column);
+        ZES_wstrcpy(column.table, u"ZEL.DOCS");
+        ZES_wstrcpy(column.column_name, u"doc");
+        ZES_wstrcpy(column.config_keyword, keyword);
+        index = indexOf(u"docs_doc_ix", 2, tags);
+        if (!tags.empty()) {
+            rc = DB_xmlindex_create(c.get(), &index);
+            if (rc != 0)
+                return;
+            column.index = &index;
+        }
+        _ZE_Registration reg = docsReg();
+        rc = DB_xmlcolumn_create(c.get(), &column, &reg);
+        db_transaction_commit(c.get());
+    }
+    int id() const { return column.xmlcolumn_id; }
+    std::string doc() const { return "zel.zel_xml_doc" + std::to_string(id()); }
+    std::string idx() const { return "zel.zel_xml_idx" + std::to_string(id()); }
+};
+
+std::vector<XMLTAG_INFO> bookTags() {
+    return {tagOf(u"/book/title", DB_XML_TAG_STRING), tagOf(u"/book/price", DB_XML_TAG_DOUBLE),
+            tagOf(u"/book/@isbn", DB_XML_TAG_VARCHAR), tagOf(u"/book/author", DB_XML_TAG_VARCHAR)};
+}
+
+TEST(DbXmlColumnOnPg, CreateDescribeRetypeAndDelete) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1) << " " << narrow(c->xerr.err_msg2);
+    ASSERT_GT(col.id(), 0);
+    EXPECT_EQ(narrow(col.column.column_name), "DOC");
+    EXPECT_EQ(col.column.mode_flags, 0);
+    // The objects of the column.
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                 "c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ('zel_xml_doc" +
+                 std::to_string(col.id()) + "', 'zel_xml_idx" + std::to_string(col.id()) +
+                 "', 'xml_doc" + std::to_string(col.id()) + "_id_generator', 'xml_idx" +
+                 std::to_string(col.id()) + "_id_generator', 'xmlix" + std::to_string(col.id()) +
+                 "_tx', 'xmldocix" + std::to_string(col.id()) + "_tx', 'zel_xmlid_ix" +
+                 std::to_string(col.id()) + "')"),
+              "7");
+    EXPECT_EQ(pg("SELECT data_type FROM information_schema.columns WHERE table_schema = 'zel' "
+                 "AND table_name = 'docs' AND column_name = 'doc'"),
+              "numeric");
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_constraint WHERE conname = 'zel_xmlid_fk" +
+                 std::to_string(col.id()) + "'"),
+              "1");
+    EXPECT_EQ(pg("SELECT registration_id || ':' || column_name || ':' || index_id || ':' || "
+                 "minimum_id || ':' || config_keyword || ':' || xflags FROM zel.zel_xml_columns "
+                 "WHERE column_id = " +
+                 std::to_string(col.id())),
+              "9:DOC:" + std::to_string(db_xmlindex_id(&col.index)) + ":1:DEFAULTS:0");
+
+    _ZE_XmlColumnInfo info;
+    ASSERT_EQ(DB_xmlcolumn_get_info(c.get(), u"ZEL.DOCS", u"DOC", &info), 0);
+    EXPECT_EQ(info.xmlcolumn_id, col.id());
+    EXPECT_EQ(narrow(info.table), "ZEL.DOCS");
+    ASSERT_NE(info.index, nullptr);
+    EXPECT_EQ(info.index->num_tags, 4);
+    EXPECT_EQ(narrow(info.index->tags[3].name), "/book/author");
+    ZES_xmlcolumn_free_index(&info);
+    EXPECT_EQ(DB_xmlcolumn_get_info(c.get(), u"ZEL.DOCS", u"NAME", &info), DB_XML_COLUMN_NOT_FOUND);
+
+    ZE_COLUMN_DEFW defs[3] = {};
+    ZES_wstrcpy(defs[0].column_name, u"OBJECTID");
+    defs[0].zel_type = ZE_INT32_TYPE;
+    ZES_wstrcpy(defs[1].column_name, u"DOC");
+    defs[1].zel_type = ZE_INT32_TYPE;
+    ZES_wstrcpy(defs[2].column_name, u"NAME");
+    defs[2].zel_type = ZE_STRING_TYPE;
+    _ZE_Registration reg = docsReg();
+    ASSERT_EQ(db_find_xml_column(c.get(), &reg, 3, defs), 0);
+    EXPECT_EQ(defs[0].zel_type, ZE_INT32_TYPE);
+    EXPECT_EQ(defs[1].zel_type, ZE_XML_TYPE);
+    EXPECT_EQ(defs[2].zel_type, ZE_STRING_TYPE);
+
+    LONG id = 0;
+    ASSERT_EQ(db_xml_column_get_id_by_name(c.get(), kReg, u"doc", &id), 0);
+    EXPECT_EQ(id, col.id());
+
+    // Deleting leaves none of it.
+    ASSERT_EQ(DB_xml_delete_index_table(c.get(), col.id()), 0);
+    ASSERT_EQ(DB_xmlcolumn_delete(c.get(), &col.column, &reg), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                 "c.relnamespace WHERE n.nspname = 'zel' AND (c.relname LIKE 'zel_xml_doc%' OR "
+                 "c.relname LIKE 'zel_xml_idx%' OR c.relname LIKE 'xml_doc%' OR c.relname LIKE "
+                 "'xml_idx%')"),
+              "0");
+    EXPECT_EQ(pg("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                 "AND table_name = 'docs' AND column_name = 'doc'"),
+              "0");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    EXPECT_EQ(DB_xmlcolumn_get_info(c.get(), u"ZEL.DOCS", u"DOC", &info), DB_XML_COLUMN_NOT_FOUND);
+}
+
+TEST(DbXmlColumnOnPg, ExistingColumnMustBeEmptyNullableInteger) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    ASSERT_EQ(as(c, "ALTER TABLE docs ADD doc INTEGER NULL"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, doc) VALUES (1, 5)"), 0);
+    {
+        DocColumn col(c, {});
+        EXPECT_EQ(col.rc, DB_XML_COLUMN_HAS_VALUES);
+    }
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    ASSERT_EQ(as(c, "UPDATE docs SET doc = NULL"), 0);
+    DocColumn col(c, {});
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(col.column.index, nullptr);
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_class WHERE relname = 'zel_xml_idx" +
+                 std::to_string(col.id()) + "'"),
+              "0");
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_constraint WHERE conname = 'zel_xmlid_fk" +
+                 std::to_string(col.id()) + "'"),
+              "1");
+}
+
+// The index rows of a document as "tag path=value" (numbers as PostgreSQL
+// prints them), sorted.
+std::string indexRows(const DocColumn& col, int doc_id) {
+    return pg("SELECT coalesce(string_agg(r, ',' ORDER BY r COLLATE \"C\"), '-') FROM (SELECT "
+              "t.tag_name || "
+              "'=' || coalesce(i.double_tag::text, i.string_tag, i.text_tag) AS r FROM " +
+              col.idx() + " i JOIN zel.zel_xml_index_tags t ON t.tag_id = i.tag_id WHERE " +
+              "i.zel_xml_id = " + std::to_string(doc_id) + ") x");
+}
+
+// What the document says of the indexed tags: the reference, read by a
+// plain parse without any index and kept for the index's paths.
+std::string referenceRows(const std::string& doc, const std::vector<XMLTAG_INFO>& tags) {
+    NoDb db;
+    Parsed p;
+    if (DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc.data()),
+                         static_cast<LONG>(doc.size()), nullptr, 0, &p.values, nullptr, nullptr,
+                         nullptr, nullptr) != 0)
+        return "<parse>";
+    std::vector<std::string> rows;
+    for (const XMLTAG_VALUE* v = p.values.first; v != nullptr; v = v->next)
+        for (const XMLTAG_INFO& t : tags)
+            if (narrow(t.name) == narrow(v->path)) {
+                std::string value;
+                // A plain parse keeps the numbers' texts only as numbers.
+                if (t.data_type == DB_XML_TAG_DOUBLE || v->text == nullptr) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%g", v->number);
+                    value = buf;
+                } else {
+                    value = narrow(v->text);
+                }
+                rows.push_back(narrow(t.name) + "=" + value);
+            }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const std::string& r : rows)
+        out += (out.empty() ? "" : ",") + r;
+    return out.empty() ? "-" : out;
+}
+
+TEST(DbXmlDocumentOnPg, DocumentsStoredReadBackAndIndexed) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const struct {
+        int id;
+        std::string doc;
+        int rc;
+    } cases[] = {
+        {1,
+         "<?xml version=\"1.0\"?><book isbn=\"0-12\"><title>The Long Road</title>"
+         "<price>12.5</price><author>Ames</author><author>Berg</author></book>",
+         0},
+        {2, "<book><title>Short</title><price>3</price><note>not indexed</note></book>", 0},
+        {3, "<book><title>Broken</book>", DB_XML_PARSE_ERROR},
+        {4, "", DB_XML_PARSE_ERROR},
+        {5, "<book/>", 0},
+        {6, "<book isbn='x'><price>cheap</price><title>Odd</title></book>", DB_XML_TAG_CONFLICT},
+        {7, "<book><title>" + std::string(3000, 'w') + " end</title></book>", 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(db_xml_store_document(c.get(), e, k.id,
+                                        reinterpret_cast<const unsigned char*>(k.doc.data()),
+                                        static_cast<LONG>(k.doc.size())),
+                  k.rc)
+            << k.id;
+        db_transaction_commit(c.get());
+    }
+    for (const auto& k : cases) {
+        const std::string where =
+            " FROM " + col.doc() + " WHERE zel_xml_id = " + std::to_string(k.id);
+        if (k.rc == DB_XML_PARSE_ERROR) {
+            EXPECT_EQ(pg("SELECT count(*)" + where), "0") << k.id;
+            continue;
+        }
+        // Read back byte for byte through the stored form.
+        const std::string stored = pgBytes("SELECT xml_doc::bytea" + where);
+        unsigned char* back = nullptr;
+        LONG n = 0;
+        ASSERT_EQ(db_xml_inflate(reinterpret_cast<const unsigned char*>(stored.data()),
+                                 static_cast<LONG>(stored.size()), &back, &n),
+                  0)
+            << k.id;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), k.doc) << k.id;
+        ZES_free(back);
+        EXPECT_EQ(pg("SELECT coalesce(doc_property::text, 'NULL')" + where),
+                  k.rc == DB_XML_TAG_CONFLICT ? "1" : "NULL")
+            << k.id;
+        if (k.rc == 0) {
+            EXPECT_EQ(indexRows(col, k.id), referenceRows(k.doc, col.tags)) << k.id;
+        }
+    }
+    EXPECT_EQ(pg("SELECT length(text_tag) FROM " + col.idx() + " WHERE zel_xml_id = 7"), "3004");
+    EXPECT_EQ(pg("SELECT length(xml_doc_val) FROM " + col.doc() + " WHERE zel_xml_id = 7"), "3007");
+    // The conflicting value takes no row; the others do.
+    EXPECT_EQ(indexRows(col, 6), "/book/@isbn=x,/book/title=Odd");
+    EXPECT_EQ(
+        pg("SELECT xml_doc_val" + std::string(" FROM ") + col.doc() + " WHERE zel_xml_id = 2"),
+        " ; Short ; 3 ; not indexed");
+    // The keys came from the column's key sequence, ten a call, none twice.
+    EXPECT_EQ(pg("SELECT count(*) = count(DISTINCT xml_key_column) FROM " + col.idx()), "t");
+
+    // Deleting documents leaves no index rows of theirs behind.
+    const LONG gone[] = {1, 6};
+    ASSERT_EQ(db_xml_delete_documents(c.get(), e, gone, 2), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.idx() + " WHERE zel_xml_id IN (1, 6)"), "0");
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc() + " WHERE zel_xml_id IN (1, 6)"), "0");
+    EXPECT_EQ(indexRows(col, 2), referenceRows(cases[1].doc, col.tags));
+    // Deleting the index table clears every doc_property.
+    ASSERT_EQ(DB_xml_delete_index_table(c.get(), col.id()), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc() + " WHERE doc_property IS NOT NULL"), "0");
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_class WHERE relname = 'zel_xml_idx" +
+                 std::to_string(col.id()) + "'"),
+              "0");
+}
+
+TEST(DbXmlDocumentOnPg, UncompressedNclobColumnKeepsTheText) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, {}, u"NCLOBDOCS");
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(col.column.mode_flags, DB_XML_UNCOMPRESSED | DB_XML_AS_NCLOB);
+    EXPECT_EQ(pg("SELECT domain_name FROM information_schema.columns WHERE table_schema = 'zel' "
+                 "AND table_name = 'zel_xml_doc" +
+                 std::to_string(col.id()) + "' AND column_name = 'xml_doc'"),
+              "nclob");
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::string doc = "<?xml version='1.0' encoding='UTF-8'?><note>Gr\xc3\xbc\xc3\x9f"
+                            "e</note>";
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 11,
+                                    reinterpret_cast<const unsigned char*>(doc.data()),
+                                    static_cast<LONG>(doc.size())),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT xml_doc FROM " + col.doc() + " WHERE zel_xml_id = 11"), doc);
+    // A stored id of 0 stores nothing.
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 0,
+                                    reinterpret_cast<const unsigned char*>(doc.data()),
+                                    static_cast<LONG>(doc.size())),
+              0);
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc()), "1");
+    _ZE_Registration reg = docsReg();
+    ASSERT_EQ(DB_xml_column_truncate(c.get(), &reg, u"DOC"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc()), "0");
+    ASSERT_EQ(DB_xml_columns_delete_all(c.get(), &reg), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    EXPECT_EQ(DB_xml_columns_delete_all(c.get(), &reg), DB_XML_COLUMN_NOT_FOUND);
+}
+
+} // namespace
+
+namespace {
+
+// The values of a document under a path: its numbers and its texts.
+struct DocValues {
+    std::vector<std::pair<std::string, double>> numbers;
+    std::vector<std::pair<std::string, std::string>> texts;
+    bool number(const std::string& path, bool (*test)(double)) const {
+        for (const auto& n : numbers)
+            if (n.first == path && test(n.second))
+                return true;
+        return false;
+    }
+    bool text(const std::string& path, bool (*test)(const std::string&)) const {
+        for (const auto& t : texts)
+            if (t.first == path && test(t.second))
+                return true;
+        return false;
+    }
+};
+
+DocValues scan(const std::string& doc) {
+    NoDb db;
+    Parsed p;
+    DocValues out;
+    if (DB_xml_parse_doc(&db.conn, reinterpret_cast<const unsigned char*>(doc.data()),
+                         static_cast<LONG>(doc.size()), nullptr, 0, &p.values, nullptr, nullptr,
+                         nullptr, nullptr) != 0)
+        return out;
+    // Numbers keep their text only while the parse runs: a second walk.
+    for (const XMLTAG_VALUE* v = p.values.first; v != nullptr; v = v->next) {
+        if (v->kind == DB_XML_TAG_DOUBLE)
+            out.numbers.emplace_back(narrow(v->path), v->number);
+        else
+            out.texts.emplace_back(narrow(v->path), narrow(v->text));
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool hasWord(const std::string& text, const std::string& word) {
+    std::string t = lower(text), cur;
+    for (char c : t + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            cur.push_back(c);
+        } else {
+            if (cur == word)
+                return true;
+            cur.clear();
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DbXmlXpathOnPg, SearchesSelectWhatAScanOfTheDocumentsSelects) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='0-12'><title>The Long Road</title><price>12.5</price><author>Ames</author>"
+        "<author>Berg</author></book>",
+        "<book isbn='0-13'><title>Short Stories</title><price>3</price><author>Cole</author>"
+        "</book>",
+        "<book isbn='7-77'><title>River Road Home</title><price>8</price><author>berg</author>"
+        "</book>",
+        "<book><title>No Price At All</title><author>Dunn</author></book>",
+        "<book isbn='x-1'><title>A long river</title><price>20</price></book>",
+    };
+    std::vector<DocValues> values;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        ASSERT_EQ(db_xml_store_document(c.get(), e, static_cast<LONG>(i + 1),
+                                        reinterpret_cast<const unsigned char*>(docs[i].data()),
+                                        static_cast<LONG>(docs[i].size())),
+                  0)
+            << i;
+        values.push_back(scan(docs[i]));
+    }
+    db_transaction_commit(c.get());
+    using Ref = bool (*)(const DocValues&);
+    const struct {
+        const char16_t* xpath;
+        Ref reference;
+    } cases[] = {
+        {u"/book[price > 5]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; });
+         }},
+        {u"/book[price > 5 AND price < 13]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; }) &&
+                    d.number("/book/price", [](double v) { return v < 13; });
+         }},
+        {u"/book[price <= 3 OR price >= 20]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v <= 3 || v >= 20; });
+         }},
+        {u"/book[@isbn = '0-12']",
+         [](const DocValues& d) {
+             return d.text("/book/@isbn", [](const std::string& v) { return v == "0-12"; });
+         }},
+        {u"/book[author = 'BERG']",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) { return lower(v) == "berg"; });
+         }},
+        {u"/book[author != 'berg']",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) { return lower(v) != "berg"; });
+         }},
+        {u"/book[CONTAINS(title, 'road')]",
+         [](const DocValues& d) {
+             return d.text("/book/title", [](const std::string& v) { return hasWord(v, "road"); });
+         }},
+        {u"/book[CONTAINS(@isbn, '-1')]",
+         [](const DocValues& d) {
+             return d.text("/book/@isbn",
+                           [](const std::string& v) { return v.find("-1") != std::string::npos; });
+         }},
+        {u"/book[price < 5] OR /book[author = 'berg'] AND /book[price > 10]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v < 5; }) ||
+                    (d.text("/book/author",
+                            [](const std::string& v) { return lower(v) == "berg"; }) &&
+                     d.number("/book/price", [](double v) { return v > 10; }));
+         }},
+        {u"(/book[price > 1] OR /book[author = 'dunn']) AND /book[CONTAINS(title, 'long')]",
+         [](const DocValues& d) {
+             return (d.number("/book/price", [](double v) { return v > 1; }) ||
+                     d.text("/book/author",
+                            [](const std::string& v) { return lower(v) == "dunn"; })) &&
+                    d.text("/book/title", [](const std::string& v) { return hasWord(v, "long"); });
+         }},
+        {u"/book[price = 8L]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v == 8; });
+         }},
+    };
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        EXPECT_FALSE(want.empty()) << narrow(k.xpath);
+        EXPECT_LT(want.size(), docs.size()) << narrow(k.xpath);
+        int32_t* ids = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(db_xpath_search(c.get(), e, k.xpath, &ids, &count), 0)
+            << narrow(k.xpath) << " " << narrow(c->xerr.err_msg1) << " "
+            << narrow(c->xerr.err_msg2);
+        EXPECT_EQ(std::vector<int32_t>(ids, ids + count), want) << narrow(k.xpath);
+        ZES_free(ids);
+    }
+    // Expressions it cannot take, with where they failed.
+    const struct {
+        const char16_t* xpath;
+        int rc;
+    } refused[] = {{u"/a//b//c[d = 1]", -345},
+                   {u"/a/*/c[d = 1]", -346},
+                   {u"/book[title < 'x']", -346},
+                   {u"/book [price = 1]", -345},
+                   {u"/book[price = abc]", -345},
+                   {u"/book[price = 1", -345},
+                   {u"/book[(price = 1 OR price = 2)]", -346},
+                   {u"/book[price = 'open", -345}};
+    for (const auto& r : refused) {
+        int32_t* ids = nullptr;
+        int32_t count = 0;
+        EXPECT_EQ(db_xpath_search(c.get(), e, r.xpath, &ids, &count), r.rc) << narrow(r.xpath);
+        EXPECT_EQ(c->xerr.zel_error, r.rc) << narrow(r.xpath);
+        EXPECT_EQ(ids, nullptr);
+    }
+    // Tag paths for index definitions.
+    for (const char16_t* ok : {u"/a/b", u"a/b", u"/a//b", u"/a/b/@c", u"//*"})
+        EXPECT_EQ(DB_xpath_validate_tag(c.get(), ok), 0) << narrow(ok);
+    for (const char16_t* bad : {u"/a//b//c", u"/a/*/c", u"/a/b c", u"/a/"})
+        EXPECT_EQ(DB_xpath_validate_tag(c.get(), bad), -345) << narrow(bad);
+}
+
+// Documents read back through the layer: a long one of a compressed column
+// and one of an NCLOB column, byte for byte.
+TEST(DbXmlDocumentOnPg, DocumentsReadBackWholeThroughTheLayer) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    std::string big = "<?xml version=\"1.0\"?><log>";
+    for (int i = 0; big.size() < 90000; ++i)
+        big += "<line n=\"" + std::to_string(i) + "\">entry " + std::to_string(i * 7919 % 10007) +
+               " of the day</line>";
+    big += "</log>";
+    const std::string small = "<note lang='de'>Gr\xc3\xbc\xc3\x9f"
+                              "e \xe2\x82\xac</note>";
+    for (const char16_t* keyword : {u"DEFAULTS", u"NCLOBDOCS"}) {
+        DocColumn col(c, {}, keyword);
+        ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+        const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+        ASSERT_NE(e, nullptr);
+        int id = 1;
+        for (const std::string& d : {big, small}) {
+            ASSERT_EQ(db_xml_store_document(c.get(), e, id,
+                                            reinterpret_cast<const unsigned char*>(d.data()),
+                                            static_cast<LONG>(d.size())),
+                      0);
+            db_transaction_commit(c.get());
+            unsigned char* back = nullptr;
+            LONG n = 0;
+            ASSERT_EQ(db_xml_read_document(c.get(), e, id, &back, &n), 0) << narrow(keyword);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), d) << narrow(keyword);
+            ZES_free(back);
+            ++id;
+        }
+        unsigned char* none = nullptr;
+        LONG n = 0;
+        EXPECT_NE(db_xml_read_document(c.get(), e, 99, &none, &n), 0);
+        EXPECT_EQ(none, nullptr);
+        _ZE_Registration reg = docsReg();
+        ASSERT_EQ(DB_xmlcolumn_delete(c.get(), &col.column, &reg), 0);
+        db_transaction_commit(c.get());
+    }
+}
+
+// An index given to a column that holds documents: the index rows of every
+// document extracted, as the documents say, and conflicts marked.
+TEST(DbXmlDocumentOnPg, AnIndexAddedLaterIndexesTheStoredDocuments) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, {});
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='1'><title>Alpha Beta</title><price>4</price><author>Ames</author></book>",
+        "<book isbn='2'><title>Gamma</title><price>free</price></book>",
+        "<book><title>Delta</title><price>7.25</price><author>Berg</author><author>Cole</author>"
+        "</book>",
+    };
+    for (size_t i = 0; i < docs.size(); ++i)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, static_cast<LONG>(i + 1),
+                                        reinterpret_cast<const unsigned char*>(docs[i].data()),
+                                        static_cast<LONG>(docs[i].size())),
+                  0);
+    db_transaction_commit(c.get());
+    col.tags = bookTags();
+    col.index = indexOf(u"docs_doc_ix", 2, col.tags);
+    ASSERT_EQ(DB_xmlindex_create(c.get(), &col.index), 0);
+    col.column.index = &col.index;
+    ASSERT_EQ(DB_xml_create_index_table(c.get(), &col.column), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(DB_xml_index_values(c.get(), u"ZEL.DOCS", u"DOC"), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(indexRows(col, 1), referenceRows(docs[0], col.tags));
+    EXPECT_EQ(indexRows(col, 3), referenceRows(docs[2], col.tags));
+    // The word under the numeric tag is no row; the document is marked.
+    EXPECT_EQ(indexRows(col, 2), "/book/@isbn=2,/book/title=Gamma");
+    EXPECT_EQ(pg("SELECT string_agg(zel_xml_id || ':' || coalesce(doc_property::text, '-'), ',' "
+                 "ORDER BY zel_xml_id) FROM " +
+                 col.doc()),
+              "1:-,2:1,3:-");
+}

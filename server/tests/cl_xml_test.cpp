@@ -1,0 +1,310 @@
+// XML index templates and XML columns from the client through the listener
+// and the server: templates made, read, listed, altered and deleted; an
+// XML column of a registered table made with an index of its own, read
+// back, its tables and the registration's flag checked against the
+// instance's catalogue, and deleted; indexes derived from documents and a
+// document's conflicting tags.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_schema.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
+
+namespace clxml {
+
+using insttest::raw;
+using zelclient::rows;
+
+std::string text(const WCHAR* w) {
+    std::string out;
+    for (; w != nullptr && *w != 0; ++w)
+        out += static_cast<char>(*w);
+    return out;
+}
+
+// "name:type" of an index's tags.
+std::string tagsOf(ZE_XMLINDEXINFO x) {
+    std::string out;
+    for (LONG i = 0; i < x->num_tags; ++i)
+        out += (i ? "," : "") + text(x->tags[i].name) + ":" + std::to_string(x->tags[i].data_type);
+    return out;
+}
+
+class ClXml : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
+        clean();
+    }
+    void TearDown() override {
+        if (c != nullptr)
+            clean();
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND "
+            "c.relkind IN ('r', 'S') AND (c.relname LIKE 'zel_xml_doc%' OR c.relname LIKE "
+            "'zel_xml_idx%' OR c.relname LIKE 'xml_doc%_id_generator' OR c.relname LIKE "
+            "'xml_idx%_id_generator') LOOP EXECUTE format('DROP %s IF EXISTS zel.%I CASCADE', "
+            "CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, r.relname); END LOOP; "
+            "END$$");
+        raw("DELETE FROM zel.zel_xml_columns");
+        raw("DELETE FROM zel.zel_xml_indexes WHERE index_name LIKE 'CL_XML%'");
+        ZE_table_deleteW(c, u"cl_xml_t");
+    }
+    // An index of the given name and type with the tags (path, type).
+    ZE_XMLINDEXINFO index(const char16_t* name, LONG type,
+                          std::vector<std::pair<std::u16string, LONG>> tags) {
+        ZE_XMLINDEXINFO x = nullptr;
+        EXPECT_EQ(ZE_xmlindexinfo_create(&x), 0);
+        EXPECT_EQ(ZE_xmlindexinfo_set_nameW(x, name), 0);
+        EXPECT_EQ(ZE_xmlindexinfo_set_type(x, type), 0);
+        EXPECT_EQ(ZE_xmlindexinfo_set_descriptionW(x, u"books"), 0);
+        for (const auto& t : tags) {
+            ZE_XMLTAGINFO tag = nullptr;
+            EXPECT_EQ(ZE_xmltaginfo_create(&tag), 0);
+            EXPECT_EQ(ZE_xmltaginfo_set_nameW(tag, t.first.c_str()), 0);
+            EXPECT_EQ(ZE_xmltaginfo_set_data_type(tag, t.second), 0);
+            EXPECT_EQ(ZE_xmlindexinfo_add_tag(x, tag), 0);
+            ZE_xmltaginfo_free(tag);
+        }
+        return x;
+    }
+    ZE_XMLDOCHANDLE doc(const std::string& s) {
+        ZE_XMLDOCHANDLE d = nullptr;
+        EXPECT_EQ(ZE_xmldoc_create(&d), 0);
+        EXPECT_EQ(ZE_xmldoc_set_text(d, static_cast<LONG>(s.size()), s.data()), 0);
+        return d;
+    }
+    ZE_CONNECTION c = nullptr;
+};
+
+TEST_F(ClXml, TemplatesAreMadeReadListedAlteredAndDeleted) {
+    ZE_XMLINDEXINFO x =
+        index(u"cl_xml_books", 1, {{u"/book/title", 1}, {u"/book/price", 2}, {u"/book/@isbn", 3}});
+    ASSERT_EQ(ZE_xmlindex_create_template(c, x), 0);
+    EXPECT_EQ(rows("SELECT owner || '.' || index_name || ':' || index_type FROM "
+                   "zel.zel_xml_indexes WHERE index_name = 'CL_XML_BOOKS'"),
+              std::vector<std::string>{"ZEL.CL_XML_BOOKS:1"});
+    // Only templates are made by this call.
+    ZE_XMLINDEXINFO other = index(u"cl_xml_other", 3, {{u"/a", 3}});
+    EXPECT_EQ(ZE_xmlindex_create_template(c, other), -349);
+    // A tag path that is no location path is refused.
+    ZE_XMLINDEXINFO bad = index(u"cl_xml_bad", 1, {{u"book title", 3}});
+    EXPECT_EQ(ZE_xmlindex_create_template(c, bad), -345);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_BAD'"),
+              std::vector<std::string>{"0"});
+
+    ZE_XMLINDEXINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlindexinfo_create(&read), 0);
+    ASSERT_EQ(ZE_xmlindex_get_infoW(c, u"zel.cl_xml_books", read), 0);
+    EXPECT_EQ(text(read->name), "CL_XML_BOOKS");
+    EXPECT_EQ(tagsOf(read), "/book/title:1,/book/price:2,/book/@isbn:3");
+
+    ZE_XMLINDEXINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_xmlindex_get_info_list(c, &list, &count), 0);
+    std::vector<std::string> names;
+    for (LONG i = 0; i < count; ++i)
+        names.push_back(text(list[i]->name) + "/" + std::to_string(list[i]->num_tags));
+    EXPECT_NE(std::find(names.begin(), names.end(), "CL_XML_BOOKS/3"), names.end());
+    ZE_xmlindex_free_info_list(count, list);
+
+    // Altered: the tags are replaced; its type cannot change.
+    ZE_XMLINDEXINFO changed = index(u"cl_xml_books", 1, {{u"/book/author", 3}});
+    ASSERT_EQ(ZE_xmlindex_alter_template(c, changed), 0);
+    ASSERT_EQ(ZE_xmlindex_get_infoW(c, u"cl_xml_books", read), 0);
+    EXPECT_EQ(tagsOf(read), "/book/author:3");
+    ZE_XMLINDEXINFO retyped = index(u"cl_xml_books", 2, {{u"/book/author", 3}});
+    EXPECT_EQ(ZE_xmlindex_alter_template(c, retyped), -335);
+
+    ASSERT_EQ(ZE_xmlindex_delete_templateW(c, u"cl_xml_books"), 0);
+    EXPECT_EQ(ZE_xmlindex_get_infoW(c, u"cl_xml_books", read), -334);
+    EXPECT_EQ(ZE_xmlindex_delete_templateW(c, u"cl_xml_books"), -334);
+    for (ZE_XMLINDEXINFO r : {x, other, bad, read, changed, retyped})
+        ZE_xmlindexinfo_free(r);
+}
+
+TEST_F(ClXml, AColumnWithItsOwnIndexIsMadeReadAndDeleted) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    auto flag = [] {
+        return rows("SELECT (object_flags::integer & 8192) <> 0 FROM zel.table_registry WHERE "
+                    "table_name = 'CL_XML_T'");
+    };
+    EXPECT_EQ(flag(), std::vector<std::string>{"t"});
+    // A second create of the same column is refused.
+    EXPECT_EQ(ZE_xmlcolumn_create(c, col), -331);
+
+    ZE_XMLCOLUMNINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&read), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(read, &id), 0);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(ZE_xmlcolumninfo_has_index(read), 1);
+    EXPECT_EQ(tagsOf(read->index), "/book/title:1,/book/price:2");
+    EXPECT_EQ(read->index->index_type, 2);
+    EXPECT_EQ(text(read->config_keyword), "DEFAULTS");
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                   "c.relnamespace WHERE s.nspname = 'zel' AND c.relname IN ('zel_xml_doc" +
+                   n + "', 'zel_xml_idx" + n + "')"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"ID", read), -343);
+    // Its text indexes brought up to date; a column that is none refused.
+    EXPECT_EQ(ZE_xmlindex_update_text_indexW(c, u"cl_xml_t", u"DOC"), 0);
+    EXPECT_EQ(ZE_xmlindex_update_text_indexW(c, u"cl_xml_t", u"ID"), -343);
+
+    ASSERT_EQ(ZE_xmlcolumn_deleteW(c, u"cl_xml_t", u"DOC"), 0);
+    EXPECT_EQ(flag(), std::vector<std::string>{"f"});
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                   "c.relnamespace WHERE s.nspname = 'zel' AND c.relname IN ('zel_xml_doc" +
+                   n + "', 'zel_xml_idx" + n + "')"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), -343);
+    ZE_xmlcolumninfo_free(read);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
+// Altering a column: an index given and taken away again, the minimum id
+// changed; a compressed column does not become uncompressed.
+TEST_F(ClXml, AColumnGetsAndLosesAnIndex) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    EXPECT_EQ(ZE_xmlcolumninfo_has_index(col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string idx = "zel_xml_idx" + std::to_string(id);
+    auto hasIndexTable = [&] {
+        return rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                    "c.relnamespace WHERE s.nspname = 'zel' AND c.relname = '" +
+                    idx + "'");
+    };
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/a/b", 3}, {u"/a/@c", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_minimum_id(col, 100), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    EXPECT_EQ(hasIndexTable(), std::vector<std::string>{"1"});
+    ZE_XMLCOLUMNINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&read), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(tagsOf(read->index), "/a/b:3,/a/@c:2");
+    LONG minimum = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_minimum_id(read, &minimum), 0);
+    EXPECT_EQ(minimum, 100);
+    EXPECT_EQ(ZE_xmlcolumninfo_set_uncompress_mode(read), 0);
+    EXPECT_EQ(ZE_xmlcolumn_alter(c, read), -415);
+
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, nullptr), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    EXPECT_EQ(hasIndexTable(), std::vector<std::string>{"0"});
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(ZE_xmlcolumninfo_has_index(read), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(read);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
+// Emptying a table empties its XML column's documents; deleting the table
+// takes the column's tables and definitions with it.
+TEST_F(ClXml, TruncatingAndDeletingATableTakeItsXmlColumnAlong) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string n = std::to_string(id);
+    // A stored document with its index row, and the row that names it.
+    ASSERT_TRUE(raw("INSERT INTO zel.zel_xml_doc" + n +
+                    " (zel_xml_id, xml_doc) VALUES (1, '\\x00'::bytea)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.zel_xml_idx" + n +
+                    " (xml_key_column, zel_xml_id, tag_id, text_tag) VALUES (1, 1, 1, 'x')"));
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_xml_t (id, doc) VALUES (1, 1)"));
+    ASSERT_EQ(ZE_table_truncateW(c, u"cl_xml_t"), 0);
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM zel.zel_xml_doc" + n +
+                   ") + (SELECT count(*) FROM zel.zel_xml_idx" + n + ")"),
+              std::vector<std::string>{"0"});
+    // The keys hold again after the emptying.
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_constraint WHERE conname IN ('zel_xmlid_fk" + n +
+                   "', 'xmlix" + n + "_fk1')"),
+              std::vector<std::string>{"2"});
+
+    const int deleted = ZE_table_deleteW(c, u"cl_xml_t");
+    ZE_ERRORW err{};
+    ZE_connection_get_ext_errorW(c, &err);
+    EXPECT_EQ(deleted, 0) << err.ext_error << " " << text(err.err_msg1) << " "
+                          << text(err.err_msg2);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class c JOIN pg_namespace s ON s.oid = "
+                   "c.relnamespace WHERE s.nspname = 'zel' AND c.relname IN ('zel_xml_doc" +
+                   n + "', 'zel_xml_idx" + n + "', 'xml_doc" + n + "_id_generator', 'xml_idx" + n +
+                   "_id_generator')"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_columns WHERE column_id = " + n),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
+TEST_F(ClXml, IndexesFromDocumentsAndTheirConflicts) {
+    ZE_XMLINDEXINFO x = index(u"cl_xml_gen", 1, {});
+    ZE_XMLDOCHANDLE d = doc("<book isbn='0-1'><title>Two words</title><price>9.5</price>"
+                            "<price>cheap</price></book>");
+    ASSERT_EQ(ZE_xmlindexinfo_generate_from_doc(c, x, d), 0);
+    EXPECT_EQ(tagsOf(x), "/book/@isbn:3,/book/title:1,/book/price:1");
+    // The name stays as the caller gave it.
+    EXPECT_EQ(text(x->name), "cl_xml_gen");
+
+    ZE_XMLINDEXINFO numeric = index(u"cl_xml_num", 1, {{u"/book/price", 2}});
+    LONG count = 0;
+    ZE_XMLTAGINFO* tags = nullptr;
+    ASSERT_EQ(ZE_xmldoc_get_tag_conflicts(c, d, numeric, &count, &tags), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(text(tags[0]->name), "/book/price");
+    EXPECT_EQ(tags[0]->data_type, 3);
+    ZE_xmltaginfo_free_array(count, tags);
+
+    // A document that is not well formed: the parse's error.
+    ZE_XMLDOCHANDLE broken = doc("<book><title>x</book>");
+    EXPECT_EQ(ZE_xmlindexinfo_generate_from_doc(c, x, broken), -340);
+    for (ZE_XMLINDEXINFO r : {x, numeric})
+        ZE_xmlindexinfo_free(r);
+    ZE_xmldoc_free(d);
+    ZE_xmldoc_free(broken);
+}
+
+} // namespace clxml
