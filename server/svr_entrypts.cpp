@@ -12,6 +12,7 @@
 #include "dbutil.h"
 #include "read_msg.h"
 #include "shared.h"
+#include "svr_archive.h"
 #include "svr_attr_stats.h"
 #include "svr_buf.h"
 #include "svr_dbtune.h"
@@ -1211,6 +1212,12 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+// History archives (svr_archive.cpp).
+SV_HANDLES(ArchiveCreate, SV_archive_create)
+SV_HANDLES(ArchiveDelete, SV_archive_delete)
+SV_HANDLES(ArchiveGetByArchivingTable, SV_archive_get_info_by_archiving_table)
+SV_HANDLES(ArchiveGetByHistoryTable, SV_archive_get_info_by_history_table)
+SV_HANDLES(StateArchiveTables, SV_state_archive_tables)
 #undef SV_HANDLES
 
 } // namespace

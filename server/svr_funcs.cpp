@@ -349,8 +349,10 @@ void CB_rollback_cleanup(srvr_info* handle) {
     handle->modifiedTablesState = -1;
 }
 
-int CB_archive_find(srvr_info* handle, const WCHAR*, const WCHAR*, void* out) {
-    if (handle == nullptr || out == nullptr)
+int CB_archive_find(srvr_info* handle, const WCHAR* archiving_table, const WCHAR* history_table,
+                    void* out) {
+    if (handle == nullptr || out == nullptr || handle->sharedState == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    return ZE_INVALID_PARAM_VALUE;
+    return SM_archive_find(handle->sharedState, archiving_table, history_table,
+                           static_cast<_ZE_ArchiveInfo*>(out));
 }

@@ -119,6 +119,7 @@ void freeHandle(SharedStateHandle* h) {
     freeList(&h->registration_cache);
     freeList(&h->lineage_stamps);
     SM_fid_blocks_free(h);
+    sm_archive_cache_clear(h);
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);
@@ -179,6 +180,8 @@ int32_t readStamp(SharedStateHandle* h, int index) {
                                 stamps[DB_TLM_TABLE_REGISTRY] >= dbNow - 2;
             if (recent || stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
                 clearRegistrations(h);
+            if (stamps[DB_TLM_ARCHIVES] != h->tlm_stamps[DB_TLM_ARCHIVES])
+                sm_archive_cache_clear(h);
             std::memcpy(h->tlm_stamps, stamps, sizeof stamps);
             h->last_stamp_read = now();
         }
@@ -540,6 +543,7 @@ int SM_rastercolumn_touch(SharedStateHandle* h) {
     return touch(h, u"RASTER_COLUMNS", DB_TLM_RASTER_COLUMNS, nullptr);
 }
 int SM_archive_touch(SharedStateHandle* h) {
+    sm_archive_cache_clear(h);
     return touch(h, u"ZEL_ARCHIVES", DB_TLM_ARCHIVES, nullptr);
 }
 int SM_states_set_last_modified(SharedStateHandle* h, int32_t time) {

@@ -4,6 +4,7 @@
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
+#include "zel_archive.h"
 #include "zel_conn.h"
 #include "zel_coordref.h"
 #include "zel_data.h"
