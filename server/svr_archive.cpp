@@ -33,7 +33,7 @@
 namespace {
 
 enum : LONG {
-    kLockExclusive = 2,  // table lock of a definition change
+    kLockExclusive = 2,   // table lock of a definition change
     kStateLockShared = 4, // automatic shared state lock
     kRestrictSchema = 512,
     kPrivUpdate = 0x4,
@@ -212,8 +212,8 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
         history.view_name[0] = 0;
         if ((rc = registration_create(registry, &history)) != 0)
             break;
-        if ((rc = SM_registration_find(handle->sharedState, hDatabase, hOwner, hTable,
-                                       &history)) != 0)
+        if ((rc = SM_registration_find(handle->sharedState, hDatabase, hOwner, hTable, &history)) !=
+            0)
             break;
 
         // 13: the index over the two dates.
@@ -434,8 +434,7 @@ int state_archive_tables(srvr_info* handle, int64_t low, int64_t high, int32_t* 
             e.lineage_name = highState.state.lineage_name;
             rc = DB_state_partial_sublineage_subquery(conn, &highState.state, low, &e);
             if (rc == 0)
-                rc = DB_state_list_get_modified_mvtables(conn, handle->userName, e.sql, &e,
-                                                         bitmap);
+                rc = DB_state_list_get_modified_mvtables(conn, handle->userName, e.sql, &e, bitmap);
         }
         if (rc != 0)
             break;
@@ -458,8 +457,7 @@ int state_archive_tables(srvr_info* handle, int64_t low, int64_t high, int32_t* 
                 DB_instance_get_current_user(conn, user);
                 DB_table_make_name(conn, history.owner, history.table, name);
                 ZES_print_zelerr(&handle->errorLog, 0,
-                                 "%U lacks sufficent rights to archive on table %U.\n", user,
-                                 name);
+                                 "%U lacks sufficent rights to archive on table %U.\n", user, name);
                 rc = SV_ARCHIVE_NO_PERMISSION;
             }
         }

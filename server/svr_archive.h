@@ -16,13 +16,13 @@ struct _ZE_ArchiveInfo;
 struct _ZE_Registration;
 
 enum SvArchiveStatus : LONG {
-    SV_ARCHIVE_ALREADY = -413,       // "This table has already been enabled for archiving ..."
-    SV_ARCHIVE_NOT_ENABLED = -414,   // "This table has not been enabled for archiving ..."
-    SV_ARCHIVE_BAD_DATABASE = -162,  // "Invalid database name"
-    SV_ARCHIVE_TABLE_EXISTS = -62,   // "Table already exists"
-    SV_ARCHIVE_STATE_IN_USE = -191,  // "State in use -- definition being modified"
-    SV_ARCHIVE_TABLE_LOCKED = -248,  // "Table is already locked"
-    SV_ARCHIVE_NO_PERMISSION = -25,  // "Insufficient permissions"
+    SV_ARCHIVE_ALREADY = -413,      // "This table has already been enabled for archiving ..."
+    SV_ARCHIVE_NOT_ENABLED = -414,  // "This table has not been enabled for archiving ..."
+    SV_ARCHIVE_BAD_DATABASE = -162, // "Invalid database name"
+    SV_ARCHIVE_TABLE_EXISTS = -62,  // "Table already exists"
+    SV_ARCHIVE_STATE_IN_USE = -191, // "State in use -- definition being modified"
+    SV_ARCHIVE_TABLE_LOCKED = -248, // "Table is already locked"
+    SV_ARCHIVE_NO_PERMISSION = -25, // "Insufficient permissions"
 };
 
 // Makes the archive the record describes: the history table (created,

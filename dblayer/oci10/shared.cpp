@@ -455,7 +455,7 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
     case 20:
         return rowCount(h, u"OBJECT_LOCKS");
     case 21:
-        return static_cast<int32_t>(h->default_state_id);
+        return static_cast<int32_t>(sm_default_state_id(h));
     case 22:
         return static_cast<int32_t>(draw(h, u"ZEL.LAYER_ID_GENERATOR"));
     case 23:
@@ -481,7 +481,7 @@ int64_t SM_shared_info64(SharedStateHandle* h, int code) {
     if (h != nullptr && code == 15)
         return draw(h, ownerTable(h, u"STATE_ID_GENERATOR"));
     if (h != nullptr && code == 21)
-        return h->default_state_id;
+        return sm_default_state_id(h);
     return SM_shared_info(h, code);
 }
 

@@ -365,3 +365,10 @@ int SM_archive_find(SharedStateHandle* handle, const WCHAR* archiving_table,
 int SM_archive_get_time(SharedStateHandle* handle, int32_t* time_out);
 // Empties the archive cache.
 void sm_archive_cache_clear(SharedStateHandle* handle);
+
+// ---- The DEFAULT version's state (shared_default.cpp) -------------------------------------
+// The cached id while the default lineage's time has not moved past the
+// time it was read at (always while read-only or with the checks off),
+// else the version DEFAULT of the administrator read again: 0 when that
+// read fails (the cached id stays).
+int64_t sm_default_state_id(SharedStateHandle* handle);

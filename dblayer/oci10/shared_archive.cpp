@@ -60,7 +60,7 @@ int SM_archive_find(SharedStateHandle* h, const WCHAR* archiving_table, const WC
         }
     }
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          table[DB_TABLE_UNITS + 1] = {0};
+                                    table[DB_TABLE_UNITS + 1] = {0};
     int rc = db_parse_table_name(conn, name, conn->session_user, database, owner, table);
     if (rc != 0)
         return rc;

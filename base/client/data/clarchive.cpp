@@ -321,7 +321,9 @@ int ZE_state_archive_tables64_API(ZE_CONNECTION r, ZE_INT64 low, ZE_INT64 high,
                 return static_cast<int>(ZE_INVALID_POINTER);
             return arServer(r);
         },
-        [&](ZES_CHANNEL* ch) { return CH_write_int64(ch, low) == 0 && CH_write_int64(ch, high) == 0; },
+        [&](ZES_CHANNEL* ch) {
+            return CH_write_int64(ch, low) == 0 && CH_write_int64(ch, high) == 0;
+        },
         [&](ZES_CHANNEL* ch) {
             ZE_INT64 when = 0;
             if (CH_read_int64(ch, &when) != 0)

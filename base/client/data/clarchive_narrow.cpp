@@ -59,9 +59,8 @@ int ZE_archive_get_info_by_history_table_API(ZE_CONNECTION r, const CHAR* histor
 }
 
 int ZE_archiveinfo_get_archiving_table_API(ZE_ARCHIVEINFO a, CHAR* archiving_table) {
-    return clnarrow::get(archiving_table, kAnTable, [&](WCHAR* wide) {
-        return ZE_archiveinfo_get_archiving_tableW(a, wide);
-    });
+    return clnarrow::get(archiving_table, kAnTable,
+                         [&](WCHAR* wide) { return ZE_archiveinfo_get_archiving_tableW(a, wide); });
 }
 
 int ZE_archiveinfo_set_archiving_table_API(ZE_ARCHIVEINFO a, const CHAR* archiving_table) {
@@ -71,9 +70,8 @@ int ZE_archiveinfo_set_archiving_table_API(ZE_ARCHIVEINFO a, const CHAR* archivi
 }
 
 int ZE_archiveinfo_get_history_table_API(ZE_ARCHIVEINFO a, CHAR* history_table) {
-    return clnarrow::get(history_table, kAnTable, [&](WCHAR* wide) {
-        return ZE_archiveinfo_get_history_tableW(a, wide);
-    });
+    return clnarrow::get(history_table, kAnTable,
+                         [&](WCHAR* wide) { return ZE_archiveinfo_get_history_tableW(a, wide); });
 }
 
 int ZE_archiveinfo_set_history_table_API(ZE_ARCHIVEINFO a, const CHAR* history_table) {
@@ -114,9 +112,8 @@ int ZE_archiveinfo_set_date_columns_API(ZE_ARCHIVEINFO a, const CHAR* from_date_
 }
 
 int ZE_archiveinfo_get_rowid_column_API(ZE_ARCHIVEINFO a, CHAR* rowid_column) {
-    return clnarrow::get(rowid_column, kAnColumn, [&](WCHAR* wide) {
-        return ZE_archiveinfo_get_rowid_columnW(a, wide);
-    });
+    return clnarrow::get(rowid_column, kAnColumn,
+                         [&](WCHAR* wide) { return ZE_archiveinfo_get_rowid_columnW(a, wide); });
 }
 
 int ZE_archiveinfo_set_rowid_column_API(ZE_ARCHIVEINFO a, const CHAR* rowid_column) {
