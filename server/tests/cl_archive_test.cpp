@@ -164,15 +164,13 @@ class ClArchive : public ClStreamFixture {
         ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
         for (const vertest::Row& a : model.adds)
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
-                            std::to_string(std::get<0>(a)) + ", " +
-                            std::to_string(std::get<1>(a)) + ", " +
-                            std::to_string(std::get<2>(a)) + ")"));
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + std::to_string(std::get<2>(a)) + ")"));
         for (const auto& d : model.deletes)
             ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
                             " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                            std::to_string(std::get<0>(d)) + ", " +
-                            std::to_string(std::get<1>(d)) + ", " +
-                            std::to_string(std::get<2>(d)) + ")"));
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
     }
     // The history table's rows as the reference keeps them.
     std::multiset<HistoryRow> history() {
@@ -312,6 +310,33 @@ TEST_F(ClArchive, CreationIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(ZE_archive_create(c_, archive_), -413);
 }
 
+// A failure once the history table exists takes it away again, with its
+// registration, and leaves the first error for the client: here the
+// DEFAULT version's state held exclusively by another connection.
+TEST_F(ClArchive, AFailedCreationLeavesNoHistoryTableBehind) {
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    const std::string state = one("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
+                    "(987654, " +
+                    state + ", 'N', 'X')"));
+    const int rc = ZE_archive_create(c_, archive_);
+    ZE_ERRORW error = {};
+    EXPECT_EQ(ZE_connection_get_ext_errorW(c_, &error), 0);
+    raw("DELETE FROM zel.state_locks WHERE zel_id = 987654");
+    EXPECT_EQ(rc, -191);
+    // The error record keeps the lock conflict the state lock met, not the
+    // table removal's outcome.
+    EXPECT_EQ(error.zel_error, -49);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                  "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"), "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    // Nothing stays locked: the archive is made once the state is free.
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+}
+
 // The client's own checks, before anything is sent.
 TEST_F(ClArchive, DescriptionsAndArgumentsAreCheckedOnTheClient) {
     const std::u16string longTable(226, u't'), longColumn(32, u'c');
@@ -381,10 +406,10 @@ TEST_F(ClArchive, CallsAreTracedUnderTheirNames) {
     std::vector<std::string> names;
     for (const ZtCall& c : calls)
         names.push_back(c.name);
-    ASSERT_EQ(names, (std::vector<std::string>{"ZE_archiveinfo_create",
-                                               "ZE_archiveinfo_set_history_table",
-                                               "ZE_state_archive_tables", "ZE_state_archive_tables",
-                                               "ZE_archiveinfo_free"}));
+    ASSERT_EQ(names,
+              (std::vector<std::string>{"ZE_archiveinfo_create", "ZE_archiveinfo_set_history_table",
+                                        "ZE_state_archive_tables", "ZE_state_archive_tables",
+                                        "ZE_archiveinfo_free"}));
     const auto count = [](const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
