@@ -5,6 +5,7 @@
 
 #include "shapegeom.h"
 #include "zel_layer.h"
+#include "zel_version.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
@@ -102,11 +103,7 @@ struct ZE_STATECOMPRESSINFO {
     WCHAR status[20];
 };
 
-// ZE_TABLE_LOCK: zel_schema.h.
-struct ZE_VERSION_LOCK {
-    WCHAR user[36];
-    LONG lock_mode;
-};
+// ZE_TABLE_LOCK: zel_schema.h; ZE_VERSION_LOCK: zel_version.h.
 struct ZE_OBJECTLOCKINFO {
     char tag[4];
     LONG pid;

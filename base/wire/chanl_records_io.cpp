@@ -90,6 +90,14 @@ int criReadLineages(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG count, int form) {
                 s[i].lineage = static_cast<unsigned char*>(ZES_malloc(static_cast<size_t>(n)));
                 rc = s[i].lineage == nullptr ? ZE_INTERNAL_NOMEM
                                              : CH_read_block(ch, s[i].lineage, n);
+                // The block is exactly its own leading count and the bytes
+                // it counts: its readers trust that count.
+                LONG body = 0;
+                const unsigned char* end = s[i].lineage + n;
+                const unsigned char* after =
+                    rc == 0 ? ZES_decode_varLONG_bounded(s[i].lineage, end, &body) : nullptr;
+                if (rc == 0 && (after == nullptr || body < 0 || body != end - after))
+                    rc = -1;
             }
         }
         if (rc != 0) {

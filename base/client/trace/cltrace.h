@@ -129,6 +129,9 @@ struct _ZE_AnnoRecord;
 struct _ZE_CadRecord;
 struct ZE_TABLE_LOCK;
 struct ZE_VERSION_LOCK;
+struct ZE_STATEINFO;
+struct ZE_STATECOMPRESSINFO;
+struct ZE_VERSIONINFO;
 struct ZE_BLOB_INFO;
 struct _ZE_XmlDocRecord;
 struct ZE_FILTER;
@@ -306,6 +309,10 @@ void ZES_apitrace_logfile(const char* label, const _ZE_LogFile* value, int io);
 void ZES_apitrace_logfile_delete_mode(const char* label, const LONG* value, int io);
 // A one-byte value in the ULONG form.
 void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
+// State, compression and version descriptions.
+void ZES_apitrace_stateinfo(const char* label, const ZE_STATEINFO* value, int io);
+void ZES_apitrace_statecompress_info(const char* label, const ZE_STATECOMPRESSINFO* value, int io);
+void ZES_apitrace_version_info(const char* label, const ZE_VERSIONINFO* value, int io);
 
 // ---- The frame ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The engine's public interface: the headers of the connection, error,
 // coordinate-reference, data, stream, shape, call-trace, layer,
-// object-lock, registration, schema, storage, transformation and log-file areas.
+// object-lock, registration, schema, storage, transformation, log-file, state and
+// version areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
@@ -18,6 +19,7 @@
 #include "zel_storage.h"
 #include "zel_stream.h"
 #include "zel_trace.h"
+#include "zel_version.h"
 #include "zel_xform.h"
 #include "zeltypes.h"
 

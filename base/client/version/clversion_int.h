@@ -1,0 +1,89 @@
+// What the state and version calls on a connection share: the frame of a
+// call (the connection held and its error cleared, the checks, the command
+// and its arguments, the status, the results on 0, the return through the
+// connection), state ids in the form the server's release takes, and the
+// reads of records into a caller's description.
+#pragma once
+
+#include <cstddef>
+
+#include "zelchanl.h"
+#include "zelconn.h"
+#include "zelerror.h"
+#include "zelversionapi.h"
+
+namespace clversion {
+
+enum : int {
+    kSameStates = -185,
+    kIdRange = -398,
+    // The first server release that takes 64-bit state ids.
+    kWideIdRelease = 92004,
+};
+
+// check answers 0 or the refusal's code; write answers true when every
+// write went; read answers the code of the call from the server's status.
+template <class Check, class Write, class Read>
+int call(ZE_CONNECTION r, LONG opcode, Check check, Write write, Read read) {
+    int rc = ZES_connection_ok(r);
+    if (rc != 0)
+        return rc;
+    ZES_clear_connection_error(r);
+    rc = check();
+    if (rc == 0)
+        rc = ZES_srvr_command(r->channel, opcode);
+    if (rc == 0 && !write(r->channel))
+        rc = ZE_NET_FAILURE;
+    if (rc == 0) {
+        LONG status = 0;
+        if (CH_read_long(r->channel, &status) != 0)
+            rc = ZE_NET_FAILURE;
+        else
+            rc = read(r->channel, static_cast<int>(status));
+    }
+    return ZES_connection_return(r, rc, 1);
+}
+
+inline int statusOnly(ZES_CHANNEL*, int status) {
+    return status;
+}
+
+// Whether the server takes 64-bit state ids.
+inline bool wideIds(ZE_CONNECTION r) {
+    return r->server_release.release >= kWideIdRelease;
+}
+// 0, or -398 for an id a server of 32-bit ids cannot take.
+inline int idFits(ZE_CONNECTION r, ZE_INT64 id) {
+    return wideIds(r) || (id >= 0 && id <= 2147483647) ? 0 : static_cast<int>(kIdRange);
+}
+inline bool writeId(ZE_CONNECTION r, ZES_CHANNEL* ch, ZE_INT64 id) {
+    return wideIds(r) ? CH_write_int64(ch, id) == 0 : CH_write_long(ch, static_cast<LONG>(id)) == 0;
+}
+
+// A state record from the server into the caller's live description: the
+// description is replaced (its old lineage freed) only by a whole record;
+// a failed read leaves it as it was. 0 or -10.
+int readState(ZES_CHANNEL* ch, ZE_STATEINFO* out);
+// A version record from the server into the caller's description, whole or
+// not at all. 0 or -10.
+int readVersion(ZES_CHANNEL* ch, ZE_VERSIONINFO* out);
+
+// A list block: room for the record pointers and the records of count
+// rounded up to an even number, the pointers first.
+template <class Record> size_t listBytes(LONG count) {
+    const size_t even = static_cast<size_t>(count) + (static_cast<size_t>(count) & 1u);
+    return even * (sizeof(Record*) + sizeof(Record));
+}
+template <class Record> Record* listRecords(void* block, LONG count) {
+    const size_t even = static_cast<size_t>(count) + (static_cast<size_t>(count) & 1u);
+    return reinterpret_cast<Record*>(static_cast<unsigned char*>(block) + even * sizeof(Record*));
+}
+
+// The most records a list takes from the server (a larger count is refused
+// before anything is allocated for it).
+enum : LONG { kMaxListRecords = 1 << 20 };
+
+// A text of a request: 0, or the code given for one longer than 96 units.
+int nameFits(const WCHAR* name, int too_long);
+
+} // namespace clversion
