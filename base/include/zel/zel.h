@@ -18,6 +18,7 @@
 #include "zel_shape.h"
 #include "zel_storage.h"
 #include "zel_stream.h"
+#include "zel_table_mv.h"
 #include "zel_trace.h"
 #include "zel_version.h"
 #include "zel_xform.h"
