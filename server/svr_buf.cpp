@@ -3,6 +3,8 @@
 #include "svr_insert.h"
 #include "svr_layer.h"
 #include "svr_sql.h"
+#include "svr_state_cache.h"
+#include "svr_state_select.h"
 
 #include <cmath>
 #include <cstdint>
@@ -138,6 +140,7 @@ void releaseStream(srvr_info* handle, _SV_StreamRecord* stream, bool returnBuffe
     stream->rasterBuffer = nullptr;
     sql_stream_release(stream);
     S_edit_free(stream);
+    S_stream_states_free(stream);
     if (stream->dbStream != nullptr) {
         DB_stream_free(stream->dbStream);
         std::free(stream->dbStream);
@@ -346,11 +349,17 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
     if (stream->dbStream != nullptr)
         DB_stream_close(stream->dbStream, reset != 0 ? 1 : 0, 0);
     stream->activeTable = 0;
+    state_select_free(stream);
     stream_clear_error(stream);
     if (reset != 0) {
         stream->writeMode = 0;
         stream->autoLog = -1;
         stream->autoLogOnly = 0;
+        // The state filters as a new stream has them.
+        S_stream_states_free(stream);
+        stream->stateId =
+            handle->sharedState != nullptr ? SM_shared_info64(handle->sharedState, 21) : 0;
+        stream->stateSet[0] = stream->stateSet[1] = stream->stateId != 0 ? 1 : 0;
     }
     stream->logHandle = -1;
     stream->streamKind = 0;

@@ -31,6 +31,7 @@
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_state.h"
+#include "svr_state_select.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
@@ -1212,6 +1213,11 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+// States deleted and new edit states (svr_state.cpp); the streams' states
+// (svr_state_select.cpp).
+SV_HANDLES(StateDelete, SV_state_delete)
+SV_HANDLES(StateNewEdit, SV_state_new_edit)
+SV_HANDLES(StreamSetState, SV_stream_set_state)
 // History archives (svr_archive.cpp).
 SV_HANDLES(ArchiveCreate, SV_archive_create)
 SV_HANDLES(ArchiveDelete, SV_archive_delete)
