@@ -32,6 +32,7 @@
 #include "svr_sref.h"
 #include "svr_state.h"
 #include "svr_state_select.h"
+#include "svr_staterow.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
@@ -1224,6 +1225,10 @@ SV_HANDLES(ArchiveDelete, SV_archive_delete)
 SV_HANDLES(ArchiveGetByArchivingTable, SV_archive_get_info_by_archiving_table)
 SV_HANDLES(ArchiveGetByHistoryTable, SV_archive_get_info_by_history_table)
 SV_HANDLES(StateArchiveTables, SV_state_archive_tables)
+// State row copy and restore (svr_staterow.cpp).
+SV_HANDLES(StreamCopyStateRows, SV_stream_copy_state_rows)
+SV_HANDLES(StreamRestoreRows, SV_stream_restore_rows)
+SV_HANDLES(StreamRestoreRowsFromLineageByRowid, SV_stream_restore_rows_from_lineage_by_rowid)
 #undef SV_HANDLES
 
 } // namespace

@@ -93,8 +93,8 @@ void svInactive(SvStateFilter& slot) {
 
 void svMirror(_SV_StreamRecord* stream) {
     const SvStreamStates* s = stream->states;
-    stream->stateId = s->filter[SV_FILTER_SOURCE].active ? s->filter[SV_FILTER_SOURCE].state.state_id
-                                                         : 0;
+    stream->stateId =
+        s->filter[SV_FILTER_SOURCE].active ? s->filter[SV_FILTER_SOURCE].state.state_id : 0;
     stream->stateSet[0] = s->filter[SV_FILTER_SOURCE].active;
     stream->stateSet[1] = s->filter[SV_FILTER_DIFFERENCES].active;
 }
@@ -486,7 +486,8 @@ int svColumnList(_SV_StreamRecord* stream, const WCHAR* query_table, LONG table_
         ZE_COLUMN_DEFW* d;
         ~Free() { ZES_free(d); }
     } free_defs{defs};
-    entry->columns = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
+    entry->columns =
+        static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
     if (entry->columns == nullptr)
         return ZE_OUT_OF_SVMEM;
     entry->column_count = 0;
@@ -640,7 +641,8 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
             sel = static_cast<_DB_StateSelect*>(std::calloc(1, sizeof(_DB_StateSelect)));
             auto* entries = static_cast<_DB_StateSelectTable*>(
                 std::calloc(static_cast<size_t>(table_count), sizeof(_DB_StateSelectTable)));
-            auto* blobs = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(table_count), 1));
+            auto* blobs =
+                static_cast<unsigned char*>(std::calloc(static_cast<size_t>(table_count), 1));
             if (sel == nullptr || entries == nullptr || blobs == nullptr) {
                 std::free(sel);
                 std::free(entries);

@@ -20,10 +20,10 @@
 #include "zeltypes.h"
 
 enum : LONG {
-    SV_STATE_DEFAULT_ID = -2,         // the DEFAULT version's current state
-    SV_STATE_REQUIRED = -187,         // "Function requires a state to be set for stream"
-    SV_STATE_CLOSED_NO_WRITE = -395,  // "The requested operation is invalid on a closed state"
-    SV_ATTRIBUTE_NOT_FOUND = -38,     // "Attribute column not found"
+    SV_STATE_DEFAULT_ID = -2,        // the DEFAULT version's current state
+    SV_STATE_REQUIRED = -187,        // "Function requires a state to be set for stream"
+    SV_STATE_CLOSED_NO_WRITE = -395, // "The requested operation is invalid on a closed state"
+    SV_ATTRIBUTE_NOT_FOUND = -38,    // "Attribute column not found"
     SV_DIFFERENCE_TYPE_MAX = 11,
 };
 

@@ -109,8 +109,8 @@ TEST_F(ClMvEdit, TheStatesThatModifiedTheTableAreListed) {
     for (const char* s : {"9201", "9202", "9203"}) {
         ASSERT_TRUE(raw(std::string("INSERT INTO zel.states VALUES (") + s +
                         ", 'ZEL', now(), now(), 0, " + s + ")"));
-        ASSERT_TRUE(raw(std::string("INSERT INTO zel.state_lineages VALUES (") + s + ", 0), (" +
-                        s + ", " + s + ")"));
+        ASSERT_TRUE(raw(std::string("INSERT INTO zel.state_lineages VALUES (") + s + ", 0), (" + s +
+                        ", " + s + ")"));
     }
     ASSERT_TRUE(raw("INSERT INTO zel.mvtables_modified VALUES (9201, " + id_ + "), (9203, " + id_ +
                     "), (9202, " + other_ + ")"));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "clnarrow_record.h"
-#include "cltrace.h"
 #include "cltable.h"
+#include "cltrace.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
 #include "zelregistrationapi.h"
@@ -49,8 +49,8 @@ int mvRegistrationId(ZE_CONNECTION r, const WCHAR* table, LONG* id) {
 
 } // namespace
 
-int ZE_table_get_mvedit_statesW_API(ZE_CONNECTION r, const WCHAR* table,
-                                    ZE_STATEINFO*** state_list, LONG* count) {
+int ZE_table_get_mvedit_statesW_API(ZE_CONNECTION r, const WCHAR* table, ZE_STATEINFO*** state_list,
+                                    LONG* count) {
     if (count != nullptr)
         *count = 0;
     int rc = ztable::enter(r);
@@ -83,8 +83,8 @@ int ZE_table_get_mvedit_statesW_API(ZE_CONNECTION r, const WCHAR* table,
     return ZE_state_get_info_listW(r, filter.c_str(), state_list, count);
 }
 
-int ZE_table_get_mvedit_states_API(ZE_CONNECTION r, const CHAR* table,
-                                   ZE_STATEINFO*** state_list, LONG* count) {
+int ZE_table_get_mvedit_states_API(ZE_CONNECTION r, const CHAR* table, ZE_STATEINFO*** state_list,
+                                   LONG* count) {
     std::vector<WCHAR> wide;
     const int rc = clnarrow::widen(r, table, kMvTableUnits, &wide);
     return rc != 0 ? rc : ZE_table_get_mvedit_statesW(r, wide.data(), state_list, count);
