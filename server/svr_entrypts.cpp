@@ -26,6 +26,7 @@
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
+#include "svr_registry_difference.h"
 #include "svr_rowids.h"
 #include "svr_rowlock.h"
 #include "svr_sql.h"
@@ -1229,6 +1230,8 @@ SV_HANDLES(StateArchiveTables, SV_state_archive_tables)
 SV_HANDLES(StreamCopyStateRows, SV_stream_copy_state_rows)
 SV_HANDLES(StreamRestoreRows, SV_stream_restore_rows)
 SV_HANDLES(StreamRestoreRowsFromLineageByRowid, SV_stream_restore_rows_from_lineage_by_rowid)
+// The tables that differ between two states (svr_registry_difference.cpp).
+SV_HANDLES(RegistrationGetDiffList, SV_registration_get_difference_list)
 #undef SV_HANDLES
 
 } // namespace

@@ -437,6 +437,10 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
         return rowCount(h, u"LAYERS");
     case 7:
         return rowCount(h, u"TABLE_REGISTRY");
+    case 8: {
+        int32_t largest = 0;
+        return DBS_registry_table_get_max_id(h->connection, &largest) == 0 ? largest : 0;
+    }
     case 9:
     case 10:
         return rowCount(h, u"STATE_LOCKS");

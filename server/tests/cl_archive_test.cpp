@@ -88,12 +88,16 @@ class ClArchive : public ClStreamFixture {
             zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
             zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
         };
+        // A table registered first: the archived table's registration id is
+        // not the first one.
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_arch_pad", 2, defs, nullptr), 0);
         ASSERT_EQ(ZE_table_createW(c_, u"cl_arch", 2, defs, nullptr), 0);
         for (int32_t r = 1; r <= kBaseRows; ++r)
             ASSERT_TRUE(raw("INSERT INTO zel.cl_arch VALUES (" + std::to_string(r) + ", " +
                             std::to_string(r * 100) + ")"));
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ARCH'");
         ASSERT_FALSE(id_.empty());
+        ASSERT_NE(id_, "1");
         ASSERT_EQ(ZE_archiveinfo_create(&archive_), 0);
     }
     void TearDown() override {
@@ -116,6 +120,7 @@ class ClArchive : public ClStreamFixture {
             multiversion(0);
         ZE_table_deleteW(c_, u"cl_arch_h");
         ZE_table_deleteW(c_, u"cl_arch");
+        ZE_table_deleteW(c_, u"cl_arch_pad");
         raw("DROP TABLE IF EXISTS zel.cl_arch_h");
         raw("DELETE FROM zel.zel_archives WHERE history_regid NOT IN (SELECT registration_id "
             "FROM zel.table_registry)");
