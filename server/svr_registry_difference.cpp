@@ -101,8 +101,8 @@ int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b,
         const ZE_INT64 high = a.state_id < b.state_id ? b.state_id : a.state_id;
         _ZE_Registration* regs = nullptr;
         int32_t n = 0;
-        const int rc = SM_registration_get_modified_list(shared, low + 1, high + 1,
-                                                         a.lineage_name, &regs, &n);
+        const int rc =
+            SM_registration_get_modified_list(shared, low + 1, high + 1, a.lineage_name, &regs, &n);
         if (rc != kNotImplemented)
             return rc != 0 ? rc : rdPrivileges(handle, regs, n, list, count);
     }

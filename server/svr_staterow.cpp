@@ -10,9 +10,9 @@
 #include "svr_insert.h"
 #include "svr_lineage.h"
 #include "svr_registry.h"
-#include "svr_staterow.h"
 #include "svr_state_cache.h"
 #include "svr_state_select.h"
+#include "svr_staterow.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 
@@ -116,9 +116,8 @@ int copy_state_rows(_SV_StreamRecord* stream, const WCHAR* table, const LONG* id
         rc = state_lineage_string(handle, &edit.state, reg.id, &to.text, 0, kLineagePlainText);
     if (rc == 0) {
         rc = DB_registered_table_copy_state_rows(
-            handle->dbConnection, &reg, source.state.state_id, from.text,
-            source.state.lineage_name, edit.state.state_id, to.text, edit.state.lineage_name, ids,
-            count);
+            handle->dbConnection, &reg, source.state.state_id, from.text, source.state.lineage_name,
+            edit.state.state_id, to.text, edit.state.lineage_name, ids, count);
         if (rc == 0)
             rc = srMarkModified(handle, reg, edit.state);
         // The rows and the mark are one edit: committed as the connection's
@@ -156,8 +155,8 @@ int srRestore(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, Res
 
 int restore_rows(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, LONG count) {
     return srRestore(stream, table, ids, [&](const _ZE_Registration& reg, const ZE_STATEINFO& s) {
-        return DB_registered_table_restore_rows(stream->owner->dbConnection, &reg, s.state_id,
-                                                ids, count);
+        return DB_registered_table_restore_rows(stream->owner->dbConnection, &reg, s.state_id, ids,
+                                                count);
     });
 }
 

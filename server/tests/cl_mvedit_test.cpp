@@ -124,6 +124,47 @@ TEST_F(ClMvEdit, TheStatesThatModifiedTheTableAreListed) {
     ZE_state_free_info_list(count, list);
 }
 
+// The tables that differ between two states: on one lineage those marked
+// in the states after the lower up to the higher, on two lineages those
+// marked on either path after the common history and in the two states.
+TEST_F(ClMvEdit, TheTablesThatDifferBetweenTwoStatesAreListed) {
+    ASSERT_EQ(multiversion(u"CL_MVED", 1), 0);
+    ASSERT_EQ(multiversion(u"CL_MVED_OTHER", 1), 0);
+    struct S {
+        const char* id;
+        const char* parent;
+        const char* lineage;
+    };
+    for (const S& s : {S{"9201", "0", "9201"}, S{"9202", "9201", "9201"}, S{"9203", "0", "9203"}})
+        ASSERT_TRUE(raw(std::string("INSERT INTO zel.states VALUES (") + s.id +
+                        ", 'ZEL', now(), now(), " + s.parent + ", " + s.lineage + ")"));
+    ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9201, 0), (9201, 9201), (9201, 9202), "
+                    "(9203, 0), (9203, 9203)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.mvtables_modified VALUES (9201, " + id_ + "), (9202, " +
+                    other_ + "), (9203, " + other_ + ")"));
+    const auto differ = [&](ZE_INT64 a, ZE_INT64 b) {
+        ZE_REGINFO** list = nullptr;
+        LONG count = 0;
+        std::set<std::string> ids;
+        const int rc = ZE_registration_get_difference_list64(c_, a, b, &list, &count);
+        if (rc != 0)
+            return std::set<std::string>{std::to_string(rc)};
+        for (LONG i = 0; i < count; ++i) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_reginfo_get_id(list[i], &id), 0);
+            ids.insert(std::to_string(id));
+        }
+        ZE_registration_free_info_list(count, list);
+        return ids;
+    };
+    EXPECT_EQ(differ(9201, 9202), std::set<std::string>{other_});
+    EXPECT_EQ(differ(9202, 9201), std::set<std::string>{other_});
+    EXPECT_EQ(differ(9202, 9203), (std::set<std::string>{id_, other_}));
+    EXPECT_EQ(differ(0, 9201), std::set<std::string>{id_});
+    EXPECT_EQ(differ(9201, 9201), std::set<std::string>{});
+    EXPECT_EQ(differ(9201, 9999), std::set<std::string>{"-172"});
+}
+
 // Tables with no edit states to give: each with its own code.
 TEST_F(ClMvEdit, TablesThatAreNotMultiversionAreRefused) {
     EXPECT_EQ(editStates(u"cl_mved"), std::set<ZE_INT64>{-178});

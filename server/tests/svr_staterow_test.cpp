@@ -115,23 +115,21 @@ class SvStateRow : public ::testing::Test {
                             (t.id == 9302 ? "NULL" : "now()") + ", " + std::to_string(t.parent) +
                             ", " + name + ")"));
             for (int64_t a : vertest::ancestorsOf(kTree, t.id))
-                raw("INSERT INTO zel.state_lineages SELECT " + name + ", " +
-                        std::to_string(a) + " WHERE NOT EXISTS (SELECT 1 FROM zel.state_lineages "
-                                            "WHERE lineage_name = " +
-                        name + " AND lineage_id = " + std::to_string(a) + ")");
+                raw("INSERT INTO zel.state_lineages SELECT " + name + ", " + std::to_string(a) +
+                    " WHERE NOT EXISTS (SELECT 1 FROM zel.state_lineages "
+                    "WHERE lineage_name = " +
+                    name + " AND lineage_id = " + std::to_string(a) + ")");
             ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
         }
         for (const vertest::Row& a : model_.adds)
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
-                            std::to_string(std::get<0>(a)) + ", " +
-                            std::to_string(std::get<1>(a)) + ", " +
-                            std::to_string(std::get<2>(a)) + ")"));
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + std::to_string(std::get<2>(a)) + ")"));
         for (const auto& d : model_.deletes)
             ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
                             " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                            std::to_string(std::get<0>(d)) + ", " +
-                            std::to_string(std::get<1>(d)) + ", " +
-                            std::to_string(std::get<2>(d)) + ")"));
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
     }
     // The rows the state sees, read from the base, adds and deletes tables
     // with the state's lineage (its ancestors and itself): row -> value,
@@ -148,8 +146,7 @@ class SvStateRow : public ::testing::Test {
                  " x WHERE x.zel_deletes_row_id = b.id AND x.zel_state_id = 0 AND x.deleted_at "
                  "IN (" +
                  lineage + ")) UNION ALL SELECT v.id, v.val, v.zel_state_id FROM " + a +
-                 " v WHERE v.zel_state_id IN (" + lineage + ") AND NOT EXISTS (SELECT 1 FROM " +
-                 d +
+                 " v WHERE v.zel_state_id IN (" + lineage + ") AND NOT EXISTS (SELECT 1 FROM " + d +
                  " x WHERE x.zel_deletes_row_id = v.id AND x.zel_state_id = v.zel_state_id AND "
                  "x.deleted_at IN (" +
                  lineage + "))")) {
