@@ -7,7 +7,11 @@
 // edits (VersionedTableTestEnv.h).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <set>
@@ -292,6 +296,70 @@ TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
     EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", archive_), -414);
     EXPECT_EQ(ZE_archive_deleteW(c_, u"cl_arch"), -414);
     EXPECT_EQ(history(), expected);
+}
+
+// A login role of its own for one test, removed with what it made.
+struct OtherUser {
+    std::string name = "arch_" + std::to_string(static_cast<long>(getpid()));
+    std::string password = dbtest::randomPassword();
+    bool ok = false;
+    OtherUser() {
+        remove();
+        std::string upper = name;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        ok = !password.empty() &&
+             raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                 password + "'; INSERT INTO oracompat.sys_privs VALUES ('" + upper +
+                 "', 'CREATE SESSION') ON CONFLICT DO NOTHING");
+    }
+    ~OtherUser() { remove(); }
+    void remove() {
+        zelclient::rows("SELECT 1 FROM pg_roles WHERE rolname = '" + name + "'").empty() ||
+            raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name);
+        raw("DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    }
+};
+
+// A user who may only read a history table archives nothing into it: the
+// call fails with -25 and the server's error log names the table.
+TEST_F(ClArchive, ArchivingNeedsTheRightsToWriteTheHistory) {
+    OtherUser other;
+    ASSERT_TRUE(other.ok);
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string user(other.name.begin(), other.name.end());
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch", 2, 0, user.c_str()), 0);
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch_h", 2, 0, user.c_str()), 0);
+    const std::multiset<HistoryRow> before = history();
+
+    zelclient::Connected reader =
+        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, user.c_str(),
+                                  std::u16string(other.password.begin(), other.password.end()));
+    ASSERT_EQ(reader.rc, 0) << reader.err.zel_error;
+    struct tm when = {};
+    EXPECT_EQ(ZE_state_archive_tables64(reader.c, 0, 9101, &when), -25);
+    ZE_connection_free(reader.c);
+    EXPECT_EQ(history(), before);
+    std::string logs;
+    const std::string cmd = "cat " + listener_->home() + "/etc/*.log 2>/dev/null";
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            logs.append(buf, n);
+        pclose(f);
+    }
+    std::string upper = other.name;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(logs.find(upper + " lacks sufficent rights to archive on table ZEL.CL_ARCH_H."),
+              std::string::npos)
+        << logs.substr(logs.size() > 2000 ? logs.size() - 2000 : 0);
 }
 
 // The refusals of archive creation, each leaving no history table behind.
