@@ -298,6 +298,31 @@ TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
     EXPECT_EQ(history(), expected);
 }
 
+// A connection keeps the archive it read while the archives' stamp
+// stands; another connection reads the definition as it is now.
+TEST_F(ClArchive, AnArchiveIsReadOncePerConnection) {
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    WCHAR from[32] = {0}, to[32] = {0};
+    ASSERT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", archive_), 0);
+    // The definition changed behind the servers' backs (no stamp moves).
+    ASSERT_TRUE(
+        raw("UPDATE zel.zel_archives SET from_date = 'CHANGED_T' WHERE archiving_regid = " + id_));
+    ASSERT_EQ(ZE_archive_get_info_by_history_tableW(c_, u"cl_arch_h", archive_), 0);
+    ASSERT_EQ(ZE_archiveinfo_get_date_columnsW(archive_, from, to), 0);
+    EXPECT_EQ(std::u16string(from), u"FROM_T");
+    ZE_CONNECTION fresh = connect();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(fresh, u"cl_arch", archive_), 0);
+    ZE_connection_free(fresh);
+    ASSERT_EQ(ZE_archiveinfo_get_date_columnsW(archive_, from, to), 0);
+    EXPECT_EQ(std::u16string(from), u"CHANGED_T");
+    // A table that takes no part in archiving.
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch_pad", archive_), -414);
+    EXPECT_EQ(ZE_archive_get_info_by_history_tableW(c_, u"cl_arch", archive_), -414);
+}
+
 // A login role of its own for one test, removed with what it made.
 struct OtherUser {
     std::string name = "arch_" + std::to_string(static_cast<long>(getpid()));
