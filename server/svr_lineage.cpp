@@ -79,8 +79,7 @@ int S_state_lineage_string(const ZE_STATEINFO* state, ZE_INT64 start_id, LONG in
     return svListOf(ids, text);
 }
 
-int S_state_sublineage_string(const ZE_STATEINFO* state, const ZE_STATEINFO* other,
-                              WCHAR** text) {
+int S_state_sublineage_string(const ZE_STATEINFO* state, const ZE_STATEINFO* other, WCHAR** text) {
     if (state == nullptr || other == nullptr || text == nullptr)
         return ZE_INVALID_POINTER;
     *text = nullptr;
@@ -114,13 +113,13 @@ int state_list_string_free(srvr_info* handle, WCHAR* text) {
 
 int state_lineage_string(srvr_info* handle, const ZE_STATEINFO* state, LONG registration_id,
                          WCHAR** text, LONG difference, LONG kind) {
-    return DB_state_lineage_string(svConn(handle), state, &S_list_to_string, registration_id,
-                                   text, 0, difference, kind);
+    return DB_state_lineage_string(svConn(handle), state, &S_list_to_string, registration_id, text,
+                                   0, difference, kind);
 }
 
-int state_sublineage_string(srvr_info* handle, const ZE_STATEINFO* state,
-                            const ZE_STATEINFO* other, LONG registration_id,
-                            ZE_INT64* common_ancestor, WCHAR** text, LONG kind, LONG mode) {
+int state_sublineage_string(srvr_info* handle, const ZE_STATEINFO* state, const ZE_STATEINFO* other,
+                            LONG registration_id, ZE_INT64* common_ancestor, WCHAR** text,
+                            LONG kind, LONG mode) {
     return DB_state_sublineage_string(svConn(handle), state, other, &S_list_to_string,
                                       registration_id, common_ancestor, text, kind, mode);
 }
@@ -143,12 +142,12 @@ int state_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state,
     return DB_state_lineage_subquery(svConn(handle), state, subquery);
 }
 
-int state_partial_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state,
-                                   ZE_INT64 start_id, _DB_ListSubquery* subquery) {
+int state_partial_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64 start_id,
+                                   _DB_ListSubquery* subquery) {
     return DB_state_partial_lineage_subquery(svConn(handle), state, start_id, subquery);
 }
 
-int state_list_subquery(srvr_info* handle, const int64_t* ids, int32_t count,
-                        ZE_INT64 lineage_name, _DB_ListSubquery* subquery) {
+int state_list_subquery(srvr_info* handle, const int64_t* ids, int32_t count, ZE_INT64 lineage_name,
+                        _DB_ListSubquery* subquery) {
     return DB_state_list_subquery(svConn(handle), ids, count, lineage_name, subquery);
 }

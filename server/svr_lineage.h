@@ -36,9 +36,9 @@ int state_list_string_free(srvr_info* handle, WCHAR* text);
 // kind: 4 a stream's source, 5 a differences state, 6 a plain text.
 int state_lineage_string(srvr_info* handle, const ZE_STATEINFO* state, LONG registration_id,
                          WCHAR** text, LONG difference, LONG kind);
-int state_sublineage_string(srvr_info* handle, const ZE_STATEINFO* state,
-                            const ZE_STATEINFO* other, LONG registration_id,
-                            ZE_INT64* common_ancestor, WCHAR** text, LONG kind, LONG mode);
+int state_sublineage_string(srvr_info* handle, const ZE_STATEINFO* state, const ZE_STATEINFO* other,
+                            LONG registration_id, ZE_INT64* common_ancestor, WCHAR** text,
+                            LONG kind, LONG mode);
 int state_past_sublineage_string(srvr_info* handle, const ZE_STATEINFO* state,
                                  const ZE_STATEINFO* other, LONG registration_id, LONG reserved,
                                  WCHAR** text);
@@ -46,7 +46,7 @@ int state_partial_lineage_string(srvr_info* handle, const ZE_STATEINFO* state, Z
                                  WCHAR** text);
 int state_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state,
                            _DB_ListSubquery* subquery);
-int state_partial_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state,
-                                   ZE_INT64 start_id, _DB_ListSubquery* subquery);
-int state_list_subquery(srvr_info* handle, const int64_t* ids, int32_t count,
-                        ZE_INT64 lineage_name, _DB_ListSubquery* subquery);
+int state_partial_lineage_subquery(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64 start_id,
+                                   _DB_ListSubquery* subquery);
+int state_list_subquery(srvr_info* handle, const int64_t* ids, int32_t count, ZE_INT64 lineage_name,
+                        _DB_ListSubquery* subquery);

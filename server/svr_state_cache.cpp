@@ -180,8 +180,7 @@ int S_state_create(srvr_info* handle, ZE_STATEINFO* state, const ZE_STATEINFO* p
     return S_record_state_created(handle, id, parent->state_id, lineage_name);
 }
 
-int S_record_state_created(srvr_info* handle, ZE_INT64 id, ZE_INT64 parent,
-                           ZE_INT64 lineage_name) {
+int S_record_state_created(srvr_info* handle, ZE_INT64 id, ZE_INT64 parent, ZE_INT64 lineage_name) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
     auto* node = static_cast<SvCreatedState*>(std::calloc(1, sizeof(SvCreatedState)));
@@ -230,16 +229,15 @@ int S_any_side_branches(srvr_info* handle, ZE_INT64 lineage_name, ZE_INT64 low_i
     if (handle == nullptr)
         return 0;
     for (const SvCreatedState* n = handle->createdStates; n != nullptr; n = n->next)
-        if (n->lineageName == lineage_name && n->id >= low_id && n->id < high_id &&
-            n->counter > 1)
+        if (n->lineageName == lineage_name && n->id >= low_id && n->id < high_id && n->counter > 1)
             return 1;
     return 0;
 }
 
 // ---- Cached copies ----------------------------------------------------------------
 
-int S_get_state_from_stream(srvr_info* handle, ZE_INT64 id, LONG with_lineage,
-                            ZE_STATEINFO* state, LONG* time) {
+int S_get_state_from_stream(srvr_info* handle, ZE_INT64 id, LONG with_lineage, ZE_STATEINFO* state,
+                            LONG* time) {
     if (handle == nullptr || state == nullptr || id == 0)
         return 0;
     SvCachedState* hit = nullptr;

@@ -89,8 +89,7 @@ struct SvStreamStates {
 // 0, -12 or the writer's code.
 int S_state_create(srvr_info* handle, ZE_STATEINFO* state, const ZE_STATEINFO* parent);
 // 0, or -12 when no node can be made.
-int S_record_state_created(srvr_info* handle, ZE_INT64 id, ZE_INT64 parent,
-                           ZE_INT64 lineage_name);
+int S_record_state_created(srvr_info* handle, ZE_INT64 id, ZE_INT64 parent, ZE_INT64 lineage_name);
 // Forgets the created state (when it is one) and empties every cached copy
 // and stream state filter of it.
 void S_record_state_removed(srvr_info* handle, ZE_INT64 id);
@@ -105,8 +104,8 @@ int S_any_side_branches(srvr_info* handle, ZE_INT64 lineage_name, ZE_INT64 low_i
 // lineage list when with_lineage, else none) and, when time is given, the
 // lineage time compared: 1 found, 0 not found (never for the base state 0),
 // -12 when the list cannot be copied.
-int S_get_state_from_stream(srvr_info* handle, ZE_INT64 id, LONG with_lineage,
-                            ZE_STATEINFO* state, LONG* time);
+int S_get_state_from_stream(srvr_info* handle, ZE_INT64 id, LONG with_lineage, ZE_STATEINFO* state,
+                            LONG* time);
 // The state was rewritten at `time`: every cached copy and stream filter of
 // it takes that lineage time and the record's closing time.
 void S_set_stream_last_modified(srvr_info* handle, const ZE_STATEINFO* state, LONG time);

@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dbstate_read.h"
 #include "dbstate_select.h"
+#include "dbstream.h"
 #include "dbtable_io.h"
 #include "shared.h"
 #include "svr_lineage.h"
@@ -93,8 +94,8 @@ void svInactive(SvStateFilter& slot) {
 
 void svMirror(_SV_StreamRecord* stream) {
     const SvStreamStates* s = stream->states;
-    stream->stateId = s->filter[SV_FILTER_SOURCE].active ? s->filter[SV_FILTER_SOURCE].state.state_id
-                                                         : 0;
+    stream->stateId =
+        s->filter[SV_FILTER_SOURCE].active ? s->filter[SV_FILTER_SOURCE].state.state_id : 0;
     stream->stateSet[0] = s->filter[SV_FILTER_SOURCE].active;
     stream->stateSet[1] = s->filter[SV_FILTER_DIFFERENCES].active;
 }
@@ -486,7 +487,8 @@ int svColumnList(_SV_StreamRecord* stream, const WCHAR* query_table, LONG table_
         ZE_COLUMN_DEFW* d;
         ~Free() { ZES_free(d); }
     } free_defs{defs};
-    entry->columns = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
+    entry->columns =
+        static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
     if (entry->columns == nullptr)
         return ZE_OUT_OF_SVMEM;
     entry->column_count = 0;
@@ -640,7 +642,8 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
             sel = static_cast<_DB_StateSelect*>(std::calloc(1, sizeof(_DB_StateSelect)));
             auto* entries = static_cast<_DB_StateSelectTable*>(
                 std::calloc(static_cast<size_t>(table_count), sizeof(_DB_StateSelectTable)));
-            auto* blobs = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(table_count), 1));
+            auto* blobs =
+                static_cast<unsigned char*>(std::calloc(static_cast<size_t>(table_count), 1));
             if (sel == nullptr || entries == nullptr || blobs == nullptr) {
                 std::free(sel);
                 std::free(entries);
@@ -692,8 +695,15 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
         states->selection = sel;
         return 0;
     }
-    if (rc == 0)
+    if (rc == 0) {
+        sel->server_words[0] = first_registration;
+        sel->server_flags = ignore_difference != 0 ? 1 : 0;
         rc = svLineageTexts(stream, sel, first_registration, ignore_difference);
+    }
+    if (rc == 0) {
+        states->executedState = sel->source_state_id;
+        states->executedLineage = sel->source_lineage_name;
+    }
     if (rc != 0) {
         state_select_free(stream);
         if (locked)
@@ -703,11 +713,58 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
     return 0;
 }
 
+namespace {
+
+void svFreeTexts(_DB_StateSelect* sel) {
+    for (WCHAR** t : {&sel->source_lineage, &sel->diff_lineage, &sel->source_sublineage,
+                      &sel->diff_sublineage, &sel->past_sublineage}) {
+        std::free(*t);
+        *t = nullptr;
+    }
+    sel->extra_binds = 0;
+}
+
+} // namespace
+
+int S_state_select_for_execution(_SV_StreamRecord* stream) {
+    _DB_StateSelect* sel = state_select_of(stream);
+    if (sel == nullptr || sel->select_type < SV_SELECT_SOURCE)
+        return 0;
+    SvStreamStates* states = stream->states;
+    int rc = stream_lock_filter_state(stream);
+    const SvStateFilter& source = states->filter[SV_FILTER_SOURCE];
+    if (rc == 0 && source.active == 0)
+        rc = SV_STATE_REQUIRED;
+    if (rc == 0 && (source.state.state_id != states->executedState ||
+                    source.state.lineage_name != states->executedLineage)) {
+        rc = user_state_read_access(stream);
+        if (rc == 0) {
+            // The texts of the state the filters hold now.
+            svFreeTexts(sel);
+            rc = svLineageTexts(stream, sel, sel->server_words[0], sel->server_flags & 1);
+        }
+        if (rc == 0) {
+            states->executedState = source.state.state_id;
+            states->executedLineage = source.state.lineage_name;
+        }
+    }
+    if (rc != 0) {
+        // Kept, and made again at the next execution: a query of a
+        // multiversion table is never run outside its state.
+        stream_unlock_filter_state(stream);
+        states->executedState = -1;
+    }
+    return rc;
+}
+
 void state_select_free(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->states == nullptr)
         return;
     SvStreamStates* states = stream->states;
     if (_DB_StateSelect* sel = states->selection) {
+        // The layer's stream keeps no pointer to it.
+        if (stream->dbStream != nullptr && stream->dbStream->state_select == sel)
+            stream->dbStream->state_select = nullptr;
         for (WCHAR* t : {sel->source_lineage, sel->diff_lineage, sel->source_sublineage,
                          sel->diff_sublineage, sel->past_sublineage})
             std::free(t);

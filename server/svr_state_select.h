@@ -20,10 +20,10 @@
 #include "zeltypes.h"
 
 enum : LONG {
-    SV_STATE_DEFAULT_ID = -2,         // the DEFAULT version's current state
-    SV_STATE_REQUIRED = -187,         // "Function requires a state to be set for stream"
-    SV_STATE_CLOSED_NO_WRITE = -395,  // "The requested operation is invalid on a closed state"
-    SV_ATTRIBUTE_NOT_FOUND = -38,     // "Attribute column not found"
+    SV_STATE_DEFAULT_ID = -2,        // the DEFAULT version's current state
+    SV_STATE_REQUIRED = -187,        // "Function requires a state to be set for stream"
+    SV_STATE_CLOSED_NO_WRITE = -395, // "The requested operation is invalid on a closed state"
+    SV_ATTRIBUTE_NOT_FOUND = -38,    // "Attribute column not found"
     SV_DIFFERENCE_TYPE_MAX = 11,
 };
 
@@ -58,6 +58,12 @@ void stream_unlock_filter_state(_SV_StreamRecord* stream);
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
                             WCHAR** columns, SHORT column_count, LONG ignore_difference);
 void state_select_free(_SV_StreamRecord* stream);
+// Before an execution: the filter states brought up to date and locked;
+// when the source state moved since the selection was built (the DEFAULT
+// version was moved on) its read access is checked and the lineage texts are
+// made again. After a failure nothing is locked and the next execution tries
+// again. The caller unlocks after the execution (stream_unlock_filter_state).
+int S_state_select_for_execution(_SV_StreamRecord* stream);
 // The kind of the stream's selection (0 without one).
 LONG state_select_kind(const _SV_StreamRecord* stream);
 // The selection for the database layer, or null.
