@@ -126,7 +126,9 @@ int svReread(srvr_info* h, SvStateFilter& slot, LONG with_lineage) {
 
 // Brings one active slot up to date and locks it.
 int svLockSlot(srvr_info* h, SvStateFilter& slot) {
-    if (slot.refresh == SV_FILTER_DEFAULT_CURRENT && h->stateCaching != 0) {
+    // A slot that follows the DEFAULT version follows it wherever it moved
+    // (with or without state caching: the shared state tells at no cost).
+    if (slot.refresh == SV_FILTER_DEFAULT_CURRENT) {
         const ZE_INT64 current = svDefaultState(h);
         if (current != slot.state.state_id) {
             slot.state.state_id = current;
@@ -135,7 +137,7 @@ int svLockSlot(srvr_info* h, SvStateFilter& slot) {
                 svInactive(slot);
                 return 0;
             }
-        } else {
+        } else if (h->stateCaching != 0) {
             WCHAR admin[DB_NAME_UNITS + 3] = {0};
             WCHAR name[2 * DB_NAME_UNITS + 16] = {0};
             ZE_VERSIONINFO version;
@@ -731,6 +733,13 @@ int S_state_select_for_execution(_SV_StreamRecord* stream) {
     if (sel == nullptr || sel->select_type < SV_SELECT_SOURCE)
         return 0;
     SvStreamStates* states = stream->states;
+    SvStateFilter& following = states->filter[SV_FILTER_SOURCE];
+    if (following.active == 0 && following.refresh == SV_FILTER_DEFAULT_REREAD &&
+        following.state.state_id == 0) {
+        // The DEFAULT version left the base state again.
+        following.state.state_id = svDefaultState(stream->owner);
+        following.active = following.state.state_id != 0 ? 1 : 0;
+    }
     int rc = stream_lock_filter_state(stream);
     const SvStateFilter& source = states->filter[SV_FILTER_SOURCE];
     if (rc == 0 && source.active == 0)
