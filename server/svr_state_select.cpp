@@ -766,11 +766,32 @@ int S_state_select_for_execution(_SV_StreamRecord* stream) {
     return rc;
 }
 
+int S_init_state_select(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables, WCHAR** columns,
+                        SHORT column_count, const _ZE_LogFile* log_record) {
+    if (stream == nullptr || stream->owner == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    int rc = state_select_initialize(stream, table_count, tables, columns, column_count, 0);
+    if (rc != 0)
+        return rc;
+    _DB_StateSelect* sel = state_select_of(stream);
+    if (sel != nullptr && log_record != nullptr) {
+        auto* copy = static_cast<_ZE_LogFile*>(std::malloc(sizeof(_ZE_LogFile)));
+        if (copy == nullptr) {
+            state_select_free(stream);
+            return ZE_OUT_OF_SVMEM;
+        }
+        std::memcpy(copy, log_record, sizeof *copy);
+        sel->log_file = copy;
+    }
+    return 0;
+}
+
 void state_select_free(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->states == nullptr)
         return;
     SvStreamStates* states = stream->states;
     if (_DB_StateSelect* sel = states->selection) {
+        std::free(sel->log_file);
         // The layer's stream keeps no pointer to it.
         if (stream->dbStream != nullptr && stream->dbStream->state_select == sel)
             stream->dbStream->state_select = nullptr;

@@ -58,6 +58,11 @@ void stream_unlock_filter_state(_SV_StreamRecord* stream);
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
                             WCHAR** columns, SHORT column_count, LONG ignore_difference);
 void state_select_free(_SV_StreamRecord* stream);
+// The selection of a summary or predefined query without a query stream
+// (the filter states left locked for the caller), with a copy of its log
+// file's record when it has one.
+int S_init_state_select(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables, WCHAR** columns,
+                        SHORT column_count, const struct _ZE_LogFile* log_record);
 // Before an execution: the filter states brought up to date and locked;
 // when the source state moved since the selection was built (the DEFAULT
 // version was moved on) its read access is checked and the lineage texts are

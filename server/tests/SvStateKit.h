@@ -160,9 +160,9 @@ struct MvTable {
     }
     void make() {
         drop();
-        const std::vector<ZE_COLUMN_DEFW> columns = {
-            svtest::column(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-            svtest::column(u"NAME", ZE_STRING_TYPE, 20), svtest::column(u"PHOTO", ZE_BLOB_TYPE)};
+        const std::vector<ZE_COLUMN_DEFW> columns = {svtest::column(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                                     svtest::column(u"NAME", ZE_STRING_TYPE, 20),
+                                                     svtest::column(u"PHOTO", ZE_BLOB_TYPE)};
         s.op(ZEL_CMD_TableCreate);
         s.str(name);
         ASSERT_EQ(CH_write_column_def(s.client, SHORT(columns.size()), columns.data()), 0);

@@ -6,6 +6,7 @@
 // DEFAULT version's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "zeldatawire.h"
 #include "zelrecords_io.h"
 #include "zelstrmbuf.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 namespace svstateselect {
@@ -334,5 +336,107 @@ TEST(SvStateSelect, QueriesOfMultiversionTablesSelectTheirState) {
 
     mv.finish();
     EXPECT_EQ(s.drop(u"sv_sts_plain"), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+namespace svstateselect {
+
+// A query description of one table and its columns.
+struct Description {
+    Description(const char16_t* table, const std::vector<std::u16string>& columns) {
+        ZES_initialize_queryinfo(&info);
+        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        ZES_wstrcpy(info.construct->tables[0], table);
+        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, int(columns.size()),
+                                             ZE_QUERYINFO_COLUMN_UNITS),
+                  0);
+        info.num_columns = LONG(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            ZES_wstrcpy(info.columns[i], columns[i].c_str());
+    }
+    ~Description() { ZES_queryinfo_clear(&info); }
+    _ZE_QueryInfo info;
+};
+
+// The rows of a QueryLayer and its execution as "id|name", sorted.
+std::vector<std::string> queryRows(svtest::LoopOver& s, LONG id, const Description& d) {
+    s.op(ZEL_CMD_QueryLayer);
+    s.lng(id);
+    EXPECT_EQ(CH_write_query_info(s.client, &d.info), 0);
+    const LONG st = s.status();
+    EXPECT_EQ(st, 0);
+    if (st != 0)
+        return {};
+    std::vector<ZE_COLUMN_DEFW> defs = s.readColumns();
+    s.op(ZEL_CMD_ExecuteSpatialQuery);
+    s.lng(id);
+    EXPECT_EQ(s.status(), 0);
+    std::vector<LONG> flags(defs.size(), 0);
+    STREAM_ROW row = {};
+    row.num_columns = SHORT(defs.size());
+    row.column_defs = defs.data();
+    row.shape_flags = flags.data();
+    EXPECT_EQ(ZES_allocate_row_pointers(&row, 0), 0);
+    SB_BUFFER b = nullptr;
+    EXPECT_EQ(SB_init(SB_READ_BUFFER, 1024, 1 << 20, 10, 0, s.client, &b), 0);
+    std::vector<std::string> rows;
+    for (int n = 0; n < 1000; ++n) {
+        s.op(ZEL_CMD_NextBuffer);
+        s.lng(id);
+        s.send();
+        if (SB_receive_buffer(s.client, b) != 0) {
+            ADD_FAILURE() << "buffer " << n << " did not arrive";
+            break;
+        }
+        while (SB_get_row(b, &row) == 0) {
+            std::string r = row.indicators[0] == 2
+                                ? std::to_string(*static_cast<const LONG*>(row.values[0]))
+                                : "NULL";
+            r += "|";
+            r += row.indicators[1] == 2
+                     ? narrow(std::u16string(static_cast<const WCHAR*>(row.values[1])))
+                     : "NULL";
+            rows.push_back(r);
+        }
+        if (SB_is_last(b))
+            break;
+    }
+    SB_free(b);
+    ZES_free_row_pointers(&row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace svstateselect
+
+// A multiversion table read through a stream while the DEFAULT version is
+// at the base state: the selection names the table without a state, the
+// base rows come back, and no state lock stays behind.
+TEST(SvStateSelect, AMultiversionTableIsReadInTheBaseState) {
+    SVT_NEED_ROLES();
+    svtest::ReleaseLoopServer s(2048);
+    ASSERT_TRUE(s.opened);
+    MvTable mv{s, u"sv_sts_read", {}};
+    ASSERT_NO_FATAL_FAILURE(mv.make());
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.sv_sts_read (id, name) VALUES (1, 'ash'), (2, "
+                              "'oak'), (3, 'elm')"));
+    ASSERT_EQ(moveDefault(s, 0), 0);
+    s.h->stateAutoLocking = 1;
+    const LONG id = s.createStream();
+    ASSERT_GT(id, 0);
+    Description d(u"sv_sts_read", {u"ID", u"NAME"});
+    EXPECT_EQ(queryRows(s, id, d), (std::vector<std::string>{"1|ash", "2|oak", "3|elm"}));
+    _SV_StreamRecord* sr = nullptr;
+    ASSERT_EQ(get_stream_handle(id, s.h, &sr), 0);
+    EXPECT_EQ(state_select_kind(sr), 1);
+    EXPECT_EQ(localLocks(s.h, 0), "");
+    // Closed with reset: no selection, the filters as a new stream's.
+    s.op(ZEL_CMD_CloseStream);
+    s.lng(id);
+    s.lng(1);
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(state_select_of(sr), nullptr);
+    EXPECT_EQ(sr->states, nullptr);
+    mv.finish();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
