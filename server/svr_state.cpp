@@ -394,6 +394,12 @@ int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id) {
         rc = S_record_state_created(handle, new_id, given.state_id, lineage);
         if (handle->sharedState != nullptr)
             SM_state_lock_record(handle->sharedState, new_id, 3);
+        if (open) {
+            // The given state was closed under the new one: no copy of it
+            // may still show it open.
+            given.closing_time = time;
+            S_set_stream_last_modified(handle, &given, time);
+        }
     }
     lock.release();
     if (rc != 0)

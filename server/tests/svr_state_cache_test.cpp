@@ -179,6 +179,8 @@ TEST(SvStateCache, NewEditStatesGrowUnderTheGivenState) {
     Made made;
     States st{s};
     const int64_t a = st.closedChild(0, made);
+    // A stream takes the first edit state's copy.
+    ASSERT_GT(s.createStream(), 0);
     ZE_STATEINFO e;
     ASSERT_EQ(st.newEdit(a, &e), 0);
     made.ids.push_back(e.state_id);
@@ -201,6 +203,12 @@ TEST(SvStateCache, NewEditStatesGrowUnderTheGivenState) {
     made.ids.push_back(f.state_id);
     EXPECT_EQ(stateOwner(e.state_id), "ZEL|closed|" + std::to_string(a));
     EXPECT_EQ(stateOwner(f.state_id), "ZEL|open|" + std::to_string(e.state_id));
+    // Its cached copy shows it closed: a child may be made under it.
+    ASSERT_EQ(state_get(s.h, e.state_id, 0, &read), 0);
+    EXPECT_NE(read.closing_time, 0);
+    ZE_STATEINFO child;
+    ASSERT_EQ(st.create(e.state_id, &child), 0);
+    made.ids.push_back(child.state_id);
 
     // The new edit states opened a client transaction: it ends.
     EXPECT_EQ(s.call(ZEL_CMD_CommitTransaction), 0);
