@@ -440,3 +440,37 @@ TEST(SvStateSelect, AMultiversionTableIsReadInTheBaseState) {
     mv.finish();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+// Edits of a multiversion table through a stream set to a state are
+// refused before anything is written: its base rows stay as they were.
+TEST(SvStateSelect, EditsInAStateLeaveTheBaseRowsAlone) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    Made made;
+    States st{s};
+    MvTable mv{s, u"sv_sts_edit", {}};
+    ASSERT_NO_FATAL_FAILURE(mv.make());
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.sv_sts_edit (id, name) VALUES (1, 'ash')"));
+    ZE_STATEINFO a;
+    ASSERT_EQ(st.create(0, &a), 0);
+    made.ids.push_back(a.state_id);
+    const LONG id = s.createStream();
+    ASSERT_EQ(setState(s, id, a.state_id, -1, 0), 0);
+
+    s.op(ZEL_CMD_InsertTable);
+    s.lng(id);
+    s.str(u"sv_sts_edit");
+    ASSERT_EQ(CH_write_short(s.client, 2), 0);
+    s.str(u"ID");
+    s.str(u"NAME");
+    EXPECT_EQ(s.status(), -83);
+    s.op(ZEL_CMD_StreamDeleteTable);
+    s.lng(id);
+    s.str(u"sv_sts_edit");
+    s.dstr(u"ID = 1");
+    EXPECT_EQ(s.status(), -83);
+    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',') FROM zel.sv_sts_edit"), "1:ash");
+    mv.finish();
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
