@@ -572,9 +572,9 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         q->executed = 1;
         empty = true;
     } else {
-        // The filter states are held for the execution; the lineage follows
-        // the state they hold now.
-        rc = S_state_select_for_execution(stream);
+        // The filter states are held for the first execution; the lineage
+        // follows the state they hold now (a second execution reads the same).
+        rc = q->executed == 0 ? S_state_select_for_execution(stream) : 0;
         if (rc != 0) {
             setStreamCode(stream, rc);
             reply(channel, rc);
