@@ -29,10 +29,39 @@
 
 namespace {
 
+// The state of the version "<administrator>.DEFAULT" as the instance keeps
+// it (0 when it cannot be read).
+ZE_INT64 svDefaultVersionState(srvr_info* h) {
+    WCHAR admin[DB_NAME_UNITS + 3] = {0};
+    WCHAR name[2 * DB_NAME_UNITS + 16] = {0};
+    ZE_VERSIONINFO version;
+    std::memset(&version, 0, sizeof version);
+    // A failed read is no failure of the caller's: its error record stays.
+    const ZE_ERRORW kept = h->connectionError;
+    ZE_INT64 id = 0;
+    if (h->dbConnection != nullptr && DB_instance_get_admin_user(h->dbConnection, admin) == 0 &&
+        ZES_wsprintf(name, "%U.%U", admin, u"DEFAULT") >= 0 && version_get(h, name, &version) == 0)
+        id = version.state_id;
+    h->connectionError = kept;
+    return id;
+}
+
+} // namespace
+
+ZE_INT64 S_default_state(srvr_info* handle) {
+    if (handle == nullptr)
+        return 0;
+    const ZE_INT64 shared =
+        handle->sharedState != nullptr ? SM_shared_info64(handle->sharedState, 21) : -1;
+    // Not known to the shared state until a server moves the version.
+    return shared >= 0 ? shared : svDefaultVersionState(handle);
+}
+
+namespace {
+
 enum : LONG {
     kLockConflict = -49,
     kAutoShared = 4,
-    kDefaultStateItem = 21,
     kRegMultiversion = 8,
     kRegWithoutState = 0x8000,
     kLastClientOfPlainRefusal = 89001,
@@ -45,7 +74,7 @@ constexpr LONG kKindOfDifference[SV_DIFFERENCE_TYPE_MAX + 1] = {0,  6,  7,  8,  
                                                                 11, 14, 15, 12, 13, 16};
 
 ZE_INT64 svDefaultState(srvr_info* h) {
-    return h->sharedState != nullptr ? SM_shared_info64(h->sharedState, kDefaultStateItem) : 0;
+    return S_default_state(h);
 }
 
 // The lineage's last-modified time now: 0 with the time, else the failure.
@@ -138,16 +167,7 @@ int svLockSlot(srvr_info* h, SvStateFilter& slot) {
                 return 0;
             }
         } else if (h->stateCaching != 0) {
-            WCHAR admin[DB_NAME_UNITS + 3] = {0};
-            WCHAR name[2 * DB_NAME_UNITS + 16] = {0};
-            ZE_VERSIONINFO version;
-            std::memset(&version, 0, sizeof version);
-            ZE_INT64 id = 0;
-            if (DB_instance_get_admin_user(h->dbConnection, admin) == 0 &&
-                ZES_wsprintf(name, "%U.%U", admin, u"DEFAULT") >= 0 &&
-                version_get(h, name, &version) == 0)
-                id = version.state_id;
-            slot.state.state_id = id;
+            slot.state.state_id = svDefaultVersionState(h);
             slot.refresh = SV_FILTER_DEFAULT_REREAD;
         }
     }

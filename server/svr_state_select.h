@@ -74,6 +74,9 @@ LONG state_select_kind(const _SV_StreamRecord* stream);
 // The selection for the database layer, or null.
 struct _DB_StateSelect* state_select_of(_SV_StreamRecord* stream);
 
+// The DEFAULT version's current state: the shared state's, or, while that
+// does not know it, the version's row.
+ZE_INT64 S_default_state(srvr_info* handle);
 // 1 when this process holds a state lock of its own on the state, else 0.
 int do_we_have_this_state_locked(srvr_info* handle, ZE_INT64 state_id);
 

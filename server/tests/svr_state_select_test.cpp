@@ -145,7 +145,9 @@ TEST(SvStateSelect, StreamSetStateNamesTheStatesAStreamReads) {
     // The DEFAULT version's state, read again at the next lock.
     ASSERT_EQ(setState(s, id, -2, -1, 0), 0);
     EXPECT_EQ(source->refresh, SV_FILTER_DEFAULT_REREAD);
-    EXPECT_EQ(source->state.state_id, SM_shared_info64(s.h->sharedState, 21));
+    // (The version's row tells it while the shared state does not know it.)
+    EXPECT_EQ(source->state.state_id, S_default_state(s.h));
+    EXPECT_GE(source->state.state_id, 0);
     EXPECT_EQ(diff->active, 0);
 
     // A client before release 89100 sends the ids as longs.
