@@ -315,8 +315,7 @@ int stream_create(srvr_info* handle, _SV_StreamRecord** stream, LONG) {
         std::free(s);
         return status;
     }
-    if (handle->sharedState != nullptr)
-        s->stateId = SM_shared_info64(handle->sharedState, 21);
+    s->stateId = S_default_state(handle);
     s->stateSet[0] = s->stateSet[1] = s->stateId != 0 ? 1 : 0;
     _SV_StreamRecord** tail = &handle->streams;
     while (*tail != nullptr)
@@ -357,8 +356,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         stream->autoLogOnly = 0;
         // The state filters as a new stream has them.
         S_stream_states_free(stream);
-        stream->stateId =
-            handle->sharedState != nullptr ? SM_shared_info64(handle->sharedState, 21) : 0;
+        stream->stateId = S_default_state(handle);
         stream->stateSet[0] = stream->stateSet[1] = stream->stateId != 0 ? 1 : 0;
     }
     stream->logHandle = -1;

@@ -60,8 +60,12 @@ struct SvAutoLock {
         return 0;
     }
     void release() {
-        if (held)
+        if (held) {
             SM_state_lock_delete(handle->sharedState, state, 1);
+            // The lock's row goes for the other connections now (within a
+            // client transaction with its commit).
+            DB_trans_updt_commit(handle->dbConnection);
+        }
         held = false;
     }
     ~SvAutoLock() { release(); }
@@ -132,9 +136,11 @@ void svDbmsLine(srvr_info* handle) {
 // The registrations modified in the state, with the user's privileges.
 int svModifiedTables(srvr_info* handle, const ZE_STATEINFO& state,
                      std::vector<_ZE_Registration>* tables) {
+    // As many bits as the instance's highest registration id, and at least
+    // the edit state's set (an instance state that does not tell it).
     int bits = handle->sharedState != nullptr ? SM_shared_info(handle->sharedState, 8) : 0;
-    if (bits < 1)
-        bits = 1;
+    if (bits < SV_EDIT_STATE_TABLE_BITS)
+        bits = SV_EDIT_STATE_TABLE_BITS;
     ZES_BITMAP* set = ZES_Bitmap_Create(bits, 0);
     if (set == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -388,6 +394,12 @@ int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id) {
         rc = S_record_state_created(handle, new_id, given.state_id, lineage);
         if (handle->sharedState != nullptr)
             SM_state_lock_record(handle->sharedState, new_id, 3);
+        if (open) {
+            // The given state was closed under the new one: no copy of it
+            // may still show it open.
+            given.closing_time = time;
+            S_set_stream_last_modified(handle, &given, time);
+        }
     }
     lock.release();
     if (rc != 0)

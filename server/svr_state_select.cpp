@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dbstate_read.h"
 #include "dbstate_select.h"
+#include "dbstream.h"
 #include "dbtable_io.h"
 #include "shared.h"
 #include "svr_lineage.h"
@@ -28,10 +29,39 @@
 
 namespace {
 
+// The state of the version "<administrator>.DEFAULT" as the instance keeps
+// it (0 when it cannot be read).
+ZE_INT64 svDefaultVersionState(srvr_info* h) {
+    WCHAR admin[DB_NAME_UNITS + 3] = {0};
+    WCHAR name[2 * DB_NAME_UNITS + 16] = {0};
+    ZE_VERSIONINFO version;
+    std::memset(&version, 0, sizeof version);
+    // A failed read is no failure of the caller's: its error record stays.
+    const ZE_ERRORW kept = h->connectionError;
+    ZE_INT64 id = 0;
+    if (h->dbConnection != nullptr && DB_instance_get_admin_user(h->dbConnection, admin) == 0 &&
+        ZES_wsprintf(name, "%U.%U", admin, u"DEFAULT") >= 0 && version_get(h, name, &version) == 0)
+        id = version.state_id;
+    h->connectionError = kept;
+    return id;
+}
+
+} // namespace
+
+ZE_INT64 S_default_state(srvr_info* handle) {
+    if (handle == nullptr)
+        return 0;
+    const ZE_INT64 shared =
+        handle->sharedState != nullptr ? SM_shared_info64(handle->sharedState, 21) : -1;
+    // Not known to the shared state until a server moves the version.
+    return shared >= 0 ? shared : svDefaultVersionState(handle);
+}
+
+namespace {
+
 enum : LONG {
     kLockConflict = -49,
     kAutoShared = 4,
-    kDefaultStateItem = 21,
     kRegMultiversion = 8,
     kRegWithoutState = 0x8000,
     kLastClientOfPlainRefusal = 89001,
@@ -44,7 +74,7 @@ constexpr LONG kKindOfDifference[SV_DIFFERENCE_TYPE_MAX + 1] = {0,  6,  7,  8,  
                                                                 11, 14, 15, 12, 13, 16};
 
 ZE_INT64 svDefaultState(srvr_info* h) {
-    return h->sharedState != nullptr ? SM_shared_info64(h->sharedState, kDefaultStateItem) : 0;
+    return S_default_state(h);
 }
 
 // The lineage's last-modified time now: 0 with the time, else the failure.
@@ -125,7 +155,9 @@ int svReread(srvr_info* h, SvStateFilter& slot, LONG with_lineage) {
 
 // Brings one active slot up to date and locks it.
 int svLockSlot(srvr_info* h, SvStateFilter& slot) {
-    if (slot.refresh == SV_FILTER_DEFAULT_CURRENT && h->stateCaching != 0) {
+    // A slot that follows the DEFAULT version follows it wherever it moved
+    // (with or without state caching: the shared state tells at no cost).
+    if (slot.refresh == SV_FILTER_DEFAULT_CURRENT) {
         const ZE_INT64 current = svDefaultState(h);
         if (current != slot.state.state_id) {
             slot.state.state_id = current;
@@ -134,17 +166,8 @@ int svLockSlot(srvr_info* h, SvStateFilter& slot) {
                 svInactive(slot);
                 return 0;
             }
-        } else {
-            WCHAR admin[DB_NAME_UNITS + 3] = {0};
-            WCHAR name[2 * DB_NAME_UNITS + 16] = {0};
-            ZE_VERSIONINFO version;
-            std::memset(&version, 0, sizeof version);
-            ZE_INT64 id = 0;
-            if (DB_instance_get_admin_user(h->dbConnection, admin) == 0 &&
-                ZES_wsprintf(name, "%U.%U", admin, u"DEFAULT") >= 0 &&
-                version_get(h, name, &version) == 0)
-                id = version.state_id;
-            slot.state.state_id = id;
+        } else if (h->stateCaching != 0) {
+            slot.state.state_id = svDefaultVersionState(h);
             slot.refresh = SV_FILTER_DEFAULT_REREAD;
         }
     }
@@ -694,8 +717,15 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
         states->selection = sel;
         return 0;
     }
-    if (rc == 0)
+    if (rc == 0) {
+        sel->server_words[0] = first_registration;
+        sel->server_flags = ignore_difference != 0 ? 1 : 0;
         rc = svLineageTexts(stream, sel, first_registration, ignore_difference);
+    }
+    if (rc == 0) {
+        states->executedState = sel->source_state_id;
+        states->executedLineage = sel->source_lineage_name;
+    }
     if (rc != 0) {
         state_select_free(stream);
         if (locked)
@@ -705,11 +735,86 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
     return 0;
 }
 
+namespace {
+
+void svFreeTexts(_DB_StateSelect* sel) {
+    for (WCHAR** t : {&sel->source_lineage, &sel->diff_lineage, &sel->source_sublineage,
+                      &sel->diff_sublineage, &sel->past_sublineage}) {
+        std::free(*t);
+        *t = nullptr;
+    }
+    sel->extra_binds = 0;
+}
+
+} // namespace
+
+int S_state_select_for_execution(_SV_StreamRecord* stream) {
+    _DB_StateSelect* sel = state_select_of(stream);
+    if (sel == nullptr || sel->select_type < SV_SELECT_SOURCE)
+        return 0;
+    SvStreamStates* states = stream->states;
+    SvStateFilter& following = states->filter[SV_FILTER_SOURCE];
+    if (following.active == 0 && following.refresh == SV_FILTER_DEFAULT_REREAD &&
+        following.state.state_id == 0) {
+        // The DEFAULT version left the base state again.
+        following.state.state_id = svDefaultState(stream->owner);
+        following.active = following.state.state_id != 0 ? 1 : 0;
+    }
+    int rc = stream_lock_filter_state(stream);
+    const SvStateFilter& source = states->filter[SV_FILTER_SOURCE];
+    if (rc == 0 && source.active == 0)
+        rc = SV_STATE_REQUIRED;
+    if (rc == 0 && (source.state.state_id != states->executedState ||
+                    source.state.lineage_name != states->executedLineage)) {
+        rc = user_state_read_access(stream);
+        if (rc == 0) {
+            // The texts of the state the filters hold now.
+            svFreeTexts(sel);
+            rc = svLineageTexts(stream, sel, sel->server_words[0], sel->server_flags & 1);
+        }
+        if (rc == 0) {
+            states->executedState = source.state.state_id;
+            states->executedLineage = source.state.lineage_name;
+        }
+    }
+    if (rc != 0) {
+        // Kept, and made again at the next execution: a query of a
+        // multiversion table is never run outside its state.
+        stream_unlock_filter_state(stream);
+        states->executedState = -1;
+    }
+    return rc;
+}
+
+int S_init_state_select(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables, WCHAR** columns,
+                        SHORT column_count, const _ZE_LogFile* log_record) {
+    if (stream == nullptr || stream->owner == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    int rc = state_select_initialize(stream, table_count, tables, columns, column_count, 0);
+    if (rc != 0)
+        return rc;
+    _DB_StateSelect* sel = state_select_of(stream);
+    if (sel != nullptr && log_record != nullptr) {
+        auto* copy = static_cast<_ZE_LogFile*>(std::malloc(sizeof(_ZE_LogFile)));
+        if (copy == nullptr) {
+            state_select_free(stream);
+            return ZE_OUT_OF_SVMEM;
+        }
+        std::memcpy(copy, log_record, sizeof *copy);
+        sel->log_file = copy;
+    }
+    return 0;
+}
+
 void state_select_free(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->states == nullptr)
         return;
     SvStreamStates* states = stream->states;
     if (_DB_StateSelect* sel = states->selection) {
+        std::free(sel->log_file);
+        // The layer's stream keeps no pointer to it.
+        if (stream->dbStream != nullptr && stream->dbStream->state_select == sel)
+            stream->dbStream->state_select = nullptr;
         for (WCHAR* t : {sel->source_lineage, sel->diff_lineage, sel->source_sublineage,
                          sel->diff_sublineage, sel->past_sublineage})
             std::free(t);

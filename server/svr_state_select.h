@@ -58,11 +58,25 @@ void stream_unlock_filter_state(_SV_StreamRecord* stream);
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
                             WCHAR** columns, SHORT column_count, LONG ignore_difference);
 void state_select_free(_SV_StreamRecord* stream);
+// The selection of a summary or predefined query without a query stream
+// (the filter states left locked for the caller), with a copy of its log
+// file's record when it has one.
+int S_init_state_select(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables, WCHAR** columns,
+                        SHORT column_count, const struct _ZE_LogFile* log_record);
+// Before an execution: the filter states brought up to date and locked;
+// when the source state moved since the selection was built (the DEFAULT
+// version was moved on) its read access is checked and the lineage texts are
+// made again. After a failure nothing is locked and the next execution tries
+// again. The caller unlocks after the execution (stream_unlock_filter_state).
+int S_state_select_for_execution(_SV_StreamRecord* stream);
 // The kind of the stream's selection (0 without one).
 LONG state_select_kind(const _SV_StreamRecord* stream);
 // The selection for the database layer, or null.
 struct _DB_StateSelect* state_select_of(_SV_StreamRecord* stream);
 
+// The DEFAULT version's current state: the shared state's, or, while that
+// does not know it, the version's row.
+ZE_INT64 S_default_state(srvr_info* handle);
 // 1 when this process holds a state lock of its own on the state, else 0.
 int do_we_have_this_state_locked(srvr_info* handle, ZE_INT64 state_id);
 
