@@ -5,6 +5,9 @@
 #include "svr_sql.h"
 #include "svr_ssa.h"
 
+#include "svr_state_cache.h"
+#include "svr_state_select.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -140,6 +143,7 @@ void releaseStream(srvr_info* handle, _SV_StreamRecord* stream, bool returnBuffe
     ssa_stream_release(stream);
     sql_stream_release(stream);
     S_edit_free(stream);
+    S_stream_states_free(stream);
     if (stream->dbStream != nullptr) {
         DB_stream_free(stream->dbStream);
         std::free(stream->dbStream);
@@ -314,8 +318,7 @@ int stream_create(srvr_info* handle, _SV_StreamRecord** stream, LONG) {
         std::free(s);
         return status;
     }
-    if (handle->sharedState != nullptr)
-        s->stateId = SM_shared_info64(handle->sharedState, 21);
+    s->stateId = S_default_state(handle);
     s->stateSet[0] = s->stateSet[1] = s->stateId != 0 ? 1 : 0;
     _SV_StreamRecord** tail = &handle->streams;
     while (*tail != nullptr)
@@ -349,11 +352,16 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
     if (stream->dbStream != nullptr)
         DB_stream_close(stream->dbStream, reset != 0 ? 1 : 0, 0);
     stream->activeTable = 0;
+    state_select_free(stream);
     stream_clear_error(stream);
     if (reset != 0) {
         stream->writeMode = 0;
         stream->autoLog = -1;
         stream->autoLogOnly = 0;
+        // The state filters as a new stream has them.
+        S_stream_states_free(stream);
+        stream->stateId = S_default_state(handle);
+        stream->stateSet[0] = stream->stateSet[1] = stream->stateId != 0 ? 1 : 0;
     }
     stream->logHandle = -1;
     stream->streamKind = 0;

@@ -12,6 +12,7 @@
 #include "dbutil.h"
 #include "read_msg.h"
 #include "shared.h"
+#include "svr_archive.h"
 #include "svr_attr_stats.h"
 #include "svr_buf.h"
 #include "svr_dbtune.h"
@@ -25,12 +26,15 @@
 #include "svr_query.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
+#include "svr_registry_difference.h"
 #include "svr_rowids.h"
 #include "svr_rowlock.h"
 #include "svr_sql.h"
 #include "svr_sref.h"
 #include "svr_ssa.h"
 #include "svr_state.h"
+#include "svr_state_select.h"
+#include "svr_staterow.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
@@ -1231,6 +1235,24 @@ SV_HANDLES(XmlColumnDelete, SV_xmlcolumn_delete)
 SV_HANDLES(XmlColumnGetInfo, SV_xmlcolumn_get_info)
 SV_HANDLES(XmlGetTagConflicts, SV_xmldoc_get_tag_conflicts)
 SV_HANDLES(XmlIndexUpdTextIndex, SV_xmlindex_update_text_index)
+
+// States deleted and new edit states (svr_state.cpp); the streams' states
+// (svr_state_select.cpp).
+SV_HANDLES(StateDelete, SV_state_delete)
+SV_HANDLES(StateNewEdit, SV_state_new_edit)
+SV_HANDLES(StreamSetState, SV_stream_set_state)
+// History archives (svr_archive.cpp).
+SV_HANDLES(ArchiveCreate, SV_archive_create)
+SV_HANDLES(ArchiveDelete, SV_archive_delete)
+SV_HANDLES(ArchiveGetByArchivingTable, SV_archive_get_info_by_archiving_table)
+SV_HANDLES(ArchiveGetByHistoryTable, SV_archive_get_info_by_history_table)
+SV_HANDLES(StateArchiveTables, SV_state_archive_tables)
+// State row copy and restore (svr_staterow.cpp).
+SV_HANDLES(StreamCopyStateRows, SV_stream_copy_state_rows)
+SV_HANDLES(StreamRestoreRows, SV_stream_restore_rows)
+SV_HANDLES(StreamRestoreRowsFromLineageByRowid, SV_stream_restore_rows_from_lineage_by_rowid)
+// The tables that differ between two states (svr_registry_difference.cpp).
+SV_HANDLES(RegistrationGetDiffList, SV_registration_get_difference_list)
 #undef SV_HANDLES
 
 } // namespace

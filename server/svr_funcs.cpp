@@ -5,6 +5,7 @@
 #include "svr_layer.h"
 #include "svr_log.h"
 #include "svr_registry.h"
+#include "svr_state_cache.h"
 
 #include <unistd.h>
 
@@ -188,6 +189,7 @@ int stop_engine(srvr_info* handle) {
     // The streams with their database-layer streams and buffers, and the
     // buffer pool, go while the instance is still open.
     destroy_server_streams(handle);
+    S_state_memory_free(handle);
     // Log files: this connection's temporary ones go, and those of ended
     // sessions, while the process row still shows this server alive.
     log_system_end(handle);
@@ -349,8 +351,10 @@ void CB_rollback_cleanup(srvr_info* handle) {
     handle->modifiedTablesState = -1;
 }
 
-int CB_archive_find(srvr_info* handle, const WCHAR*, const WCHAR*, void* out) {
-    if (handle == nullptr || out == nullptr)
+int CB_archive_find(srvr_info* handle, const WCHAR* archiving_table, const WCHAR* history_table,
+                    void* out) {
+    if (handle == nullptr || out == nullptr || handle->sharedState == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    return ZE_INVALID_PARAM_VALUE;
+    return SM_archive_find(handle->sharedState, archiving_table, history_table,
+                           static_cast<_ZE_ArchiveInfo*>(out));
 }

@@ -57,7 +57,9 @@ int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg)
 int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list, SHORT* count);
 void CB_registered_column_free_list(SHORT count, void* list);
 void CB_rollback_cleanup(srvr_info* handle);
-int CB_archive_find(srvr_info* handle, const WCHAR* owner, const WCHAR* table, void* out);
+// The archive of an archiving table or (when that is null) a history table.
+int CB_archive_find(srvr_info* handle, const WCHAR* archiving_table, const WCHAR* history_table,
+                    void* out);
 
 // ---- Tables (svr_funcs_table.cpp) ----
 // The table operations behind the table commands: 0 or a negative engine

@@ -94,6 +94,9 @@ struct _SV_StreamRecord {
 
     // ---- A server-side plug-in of the stream (svr_ssa.cpp) ----
     struct SvSsa* ssa; // null until one is named (ssa_stream_release)
+
+    // ---- State filters, cached state and state selection (svr_state_cache.h) ----
+    struct SvStreamStates* states; // null until a state operation first needs it
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its
@@ -179,6 +182,13 @@ struct srvr_info {
     // ---- Row-id blocks handed to inserting streams (svr_rowids.cpp) ----
     LONG largeIdBlock; // "LARGEIDBLOCK": largest block of a buffered stream, 0 derived
     LONG smallIdBlock; // "SMALLIDBLOCK": first block, 0 for 16
+
+    // ---- State tree memory of the connection (svr_state_cache.h) ----
+    struct SvCreatedState* createdStates; // states created here, newest first
+    struct SvCachedState* cachedState;    // the connection's cached state entry, or null
+    struct ZES_BITMAP* modifiedTables;    // of the edit state modifiedTablesState, or null
+    LONG stateCaching;     // "STATECACHING": 0 re-reads a filter state at every check
+    LONG stateAutoLocking; // "STATEAUTOLOCKING": filter states locked while an operation runs
 };
 
 // A handler of one opcode: reads its request, runs its operation, answers.

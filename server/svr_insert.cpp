@@ -561,6 +561,9 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
             return SV_EDIT_ON_VIEW;
         if ((reg->privileges & kPrivInsert) == 0)
             return SV_EDIT_NO_PERMISSION;
+        // A multiversion table is written as it stands only outside a state.
+        if ((reg->flags & kRegMultiversion) && stream->stateId != 0)
+            return kNotImplemented;
     }
     rc = DB_trans_defwr_start(conn);
     if (rc == 0) {

@@ -69,7 +69,9 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
         return SV_EDIT_NO_PERMISSION;
     if (reg->flags & kRegRowLocks)
         return kNotImplemented;
-    (void)kRegMultiversion; // no state is set on a stream on this road: plain deletes
+    // A multiversion table is deleted from as it stands only outside a state.
+    if ((reg->flags & kRegMultiversion) && stream->stateId != 0)
+        return kNotImplemented;
     return 0;
 }
 

@@ -500,6 +500,8 @@ int svRun(ZES_TARNEX_ARGS* start) {
     h->int64Types = s.config.int64_types;
     h->largeIdBlock = s.config.large_id_block;
     h->smallIdBlock = s.config.small_id_block;
+    h->stateCaching = s.config.state_caching;
+    h->stateAutoLocking = s.config.state_autolocking;
     // The stream settings start from the configured sizes.
     {
         ServerConfigRecord sizes{};

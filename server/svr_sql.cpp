@@ -1,5 +1,6 @@
 // Query streams on the server and their row buffers (see svr_sql.h).
 #include "svr_sql.h"
+#include "svr_state_select.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -323,8 +324,24 @@ const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream) {
     return stream != nullptr && stream->dbStream != nullptr ? stream->dbStream->layer : nullptr;
 }
 
+namespace {
+int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
+                            _ZE_LogFile* log_record, _ZE_LayerRecord* layer);
+}
+
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
+    const int rc = initLayerOrLogfileQuery(stream, description, log_record, layer);
+    if (rc != 0 && stream != nullptr)
+        state_select_free(stream); // a failed definition keeps no state selection
+    // The filter states are held again by the execution.
+    stream_unlock_filter_state(stream);
+    return rc;
+}
+
+namespace {
+int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
+                            _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
     if (stream == nullptr || stream->dbStream == nullptr)
         return SV_STREAM_NOT_FOUND;
     if (description == nullptr)
@@ -334,6 +351,16 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         return rc;
     SvQueryState* q = stream->query;
     q->emptyResult = 0;
+    // The state the query's multiversion tables are read in.
+    const ZE_SQL_CONSTRUCTW* construct = description->construct;
+    rc = state_select_initialize(stream, construct != nullptr ? construct->num_tables : 0,
+                                 construct != nullptr ? construct->tables : nullptr,
+                                 description->columns, static_cast<SHORT>(description->num_columns),
+                                 0);
+    if (rc != 0) {
+        sql_stream_release(stream);
+        return rc;
+    }
     _ZE_Registration reg;
     rc = queryRegistration(stream, description, &reg);
     if (rc == 0 && reg.id != 0) {
@@ -348,7 +375,8 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     q->registrationId = reg.id;
     q->registrationFlags = reg.flags;
     bindShapeLayer(stream, description);
-    rc = DB_stream_init_query_layer(stream->dbStream, description, nullptr, log_record, layer);
+    rc = DB_stream_init_query_layer(stream->dbStream, description, state_select_of(stream),
+                                    log_record, layer);
     if (rc != 0) {
         copyStreamError(stream);
         DB_stream_close(stream->dbStream, 0, 0);
@@ -377,6 +405,7 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     description->keyset = nullptr;
     return 0;
 }
+} // namespace
 
 int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
     int rc = S_init_layer_or_logfile_query(stream, description, nullptr, nullptr);
@@ -586,7 +615,17 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         q->executed = 1;
         empty = true;
     } else {
-        rc = DB_stream_execute_query(stream->dbStream, 0, 0, nullptr, q->row.values);
+        // The filter states are held for the first execution; the lineage
+        // follows the state they hold now (a second execution reads the same).
+        rc = q->executed == 0 ? S_state_select_for_execution(stream) : 0;
+        if (rc != 0) {
+            setStreamCode(stream, rc);
+            reply(channel, rc);
+            return rc;
+        }
+        rc =
+            DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream), q->row.values);
+        stream_unlock_filter_state(stream);
         if (rc == kOutsideGeodeticExtent) {
             SB_set_last_buffer(b);
             empty = true;

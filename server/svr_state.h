@@ -16,15 +16,21 @@
 #include "zelrecdefs.h"
 
 enum : LONG {
-    SV_STATE_NO_PERMISSION = -25, // "Insufficient permissions"
-    SV_STATE_HAS_CHILDREN = -175, // "Attempted operation is not legal on a state with children"
-    SV_STATE_PARENT_OPEN = -176,  // "A parent state must be in the closed state"
-    SV_STATE_IN_USE = -191,       // "State in use -- definition being modified"
+    SV_STATE_NO_PERMISSION = -25,    // "Insufficient permissions"
+    SV_STATE_HAS_CHILDREN = -175,    // "Attempted operation is not legal on a state with children"
+    SV_STATE_PARENT_OPEN = -176,     // "A parent state must be in the closed state"
+    SV_STATE_USED_BY_VERSION = -179, // "Attempted to delete state used by a version"
+    SV_STATE_IN_USE = -191,          // "State in use -- definition being modified"
 };
 
 // The state (with its lineage list when with_lineage is set: the record
 // owns it, free it with std::free).
 int state_get(srvr_info* handle, int64_t id, LONG with_lineage, ZE_STATEINFO* state);
+// The same, from a current cached copy when there is one; time (may be
+// null) gets the lineage's last-modified time the copy was checked against
+// (or read after the fetch).
+int state_with_tlm_get(srvr_info* handle, int64_t id, LONG with_lineage, ZE_STATEINFO* state,
+                       LONG* time);
 // The states of the where clause (null or empty: all), each with its own
 // lineage list; freed with state_free_list.
 int state_get_list(srvr_info* handle, const WCHAR* where, ZE_STATEINFO** list, LONG* count);
@@ -35,6 +41,16 @@ int state_user_has_access(srvr_info* handle, const ZE_STATEINFO* state, LONG kin
 // comes back with its id, lineage name, lineage list (owned) and creation
 // time.
 int state_create(srvr_info* handle, ZE_STATEINFO* state, int64_t parent_id);
+// A new open state to edit in under the state `id` (closed first when it is
+// open: then only its owner or the administrator may): the record comes
+// back as the new state, which becomes the connection's edit state and
+// holds this process's "Exclusive State" lock.
+int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id);
+// Deletes one state with its rows in the multiversion tables it modified.
+// checks 1 (the client's): the automatic exclusive lock, owner or
+// administrator, no children, no version on it, and UPDATE, INSERT and
+// DELETE on every table modified in it; 0 when the caller holds the locks.
+int state_remove(srvr_info* handle, int64_t id, LONG checks);
 int state_open(srvr_info* handle, int64_t id);
 int state_close(srvr_info* handle, int64_t id);
 // The client's lock of a type (0 to 3) on an existing state; released with
@@ -51,3 +67,6 @@ int SV_state_open(srvr_info* handle);
 int SV_state_close(srvr_info* handle);
 int SV_state_lock(srvr_info* handle);
 int SV_state_unlock(srvr_info* handle);
+// 109 StateDelete, 254 StateNewEdit.
+int SV_state_delete(srvr_info* handle);
+int SV_state_new_edit(srvr_info* handle);

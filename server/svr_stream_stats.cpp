@@ -16,6 +16,7 @@
 #include "svr_buf.h"
 #include "svr_layer_int.h"
 #include "svr_query.h"
+#include "svr_state_select.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
@@ -78,6 +79,12 @@ int svLayerOfTables(_SV_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* tables, L
     return 0;
 }
 
+// The selection of a summary read in a state (none for tables read as they
+// stand, multiversioned ones without a state among them).
+_DB_StateSelect* svInState(_SV_StreamRecord* stream) {
+    return state_select_kind(stream) >= SV_SELECT_SOURCE ? state_select_of(stream) : nullptr;
+}
+
 // What the envelope and the statistics share: the description checked,
 // the layer found, a named log file read; then compute(layer, log or null).
 template <class Compute>
@@ -111,7 +118,12 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
         svStreamXerr(stream, rc);
         return rc;
     }
-    rc = compute(layer, with_log ? &log : nullptr);
+    // The state the multiversion tables are read in, held for the summary.
+    rc = S_init_state_select(stream, tables->num_tables, tables->tables, q->columns,
+                             static_cast<SHORT>(q->num_columns), with_log ? &log : nullptr);
+    if (rc == 0)
+        rc = compute(layer, with_log ? &log : nullptr);
+    state_select_free(stream);
     if (rc != 0) {
         svStreamXerr(stream, rc);
         keepXerr(h, rc);
@@ -187,10 +199,10 @@ int stream_calculate_layer_envelope(_SV_StreamRecord* stream, _ZE_QueryInfo* q, 
     _DB_ConnectionRecord* conn = stream->owner->dbConnection;
     return svOverDescription(stream, q, [&](_ZE_LayerRecord* layer, _ZE_LogFile* log) {
         if (log != nullptr)
-            return DB_envelope_get_by_logfile(conn, layer, log, q->construct, nullptr, envelope,
-                                              minz, maxz);
-        return DB_layer_calculate_envelope(conn, layer, q->construct, nullptr, 0, envelope, minz,
-                                           maxz);
+            return DB_envelope_get_by_logfile(conn, layer, log, q->construct, svInState(stream),
+                                              envelope, minz, maxz);
+        return DB_layer_calculate_envelope(conn, layer, q->construct, svInState(stream), 0,
+                                           envelope, minz, maxz);
     });
 }
 
@@ -199,8 +211,8 @@ int stream_calculate_layer_stats(_SV_StreamRecord* stream, _ZE_QueryInfo* q,
     _DB_ConnectionRecord* conn = stream->owner->dbConnection;
     std::memset(stats, 0, sizeof *stats);
     return svOverDescription(stream, q, [&](_ZE_LayerRecord* layer, _ZE_LogFile* log) {
-        return DB_layer_get_stats_by_logfile(conn, layer->layer_id, q->construct, nullptr, log,
-                                             stats);
+        return DB_layer_get_stats_by_logfile(conn, layer->layer_id, q->construct, svInState(stream),
+                                             log, stats);
     });
 }
 

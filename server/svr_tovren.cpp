@@ -13,6 +13,7 @@
 #include "dbstate_def.h"
 #include "dbutil.h"
 #include "shared.h"
+#include "svr_funcs.h"
 #include "svr_layer.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
@@ -357,6 +358,63 @@ int Tovren_State_Update_Def(srvr_info* handle, const ZE_STATEINFO* state, LONG* 
         *time = stamp;
         *closing_time = stamp;
         svLineageTouched(handle, s.lineage_name, stamp);
+    }
+    return svFinish(handle, rc);
+}
+
+namespace {
+
+struct SvTypeThreeSearch {
+    ZE_INT64 state;
+    bool found;
+};
+
+int svFindExclusiveState(SM_StateLock* lock, void* argument) {
+    auto* search = static_cast<SvTypeThreeSearch*>(argument);
+    if (lock->state_id == search->state && lock->code == 3) {
+        search->found = true;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int Tovren_State_Delete_Def(srvr_info* handle, const ZE_INT64* ids, LONG count,
+                            ZE_INT64 lineage_name, ZE_INT64 second_lineage_name) {
+    if (!svReady(handle) || (count > 0 && ids == nullptr) || count < 0)
+        return ZE_INVALID_POINTER;
+    const int rc = DB_sp_states_def_delete(handle->dbConnection, ids, count);
+    if (rc == 0) {
+        LONG now = 0;
+        if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
+            svLineageTouched(handle, lineage_name, now);
+            if (second_lineage_name != -1 && second_lineage_name != lineage_name)
+                svLineageTouched(handle, second_lineage_name, now);
+        }
+        for (LONG i = 0; i < count; ++i)
+            SM_state_lock_delete(handle->sharedState, ids[i], 0);
+    }
+    return svFinish(handle, rc);
+}
+
+int Tovren_State_New_Edit(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64* new_id,
+                          ZE_INT64* lineage_name, LONG* time) {
+    if (!svReady(handle) || state == nullptr || new_id == nullptr || lineage_name == nullptr ||
+        time == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_STATEINFO s = *state;
+    svFoldVersionOwner(handle, s.owner, 32);
+    int rc = DB_sp_states_new_edit(handle->dbConnection, &s, new_id, lineage_name, time);
+    if (rc == 0) {
+        // The layer ended the client's transaction: the next one starts.
+        handle->userTransactionOpen = 0;
+        if (start_transaction(handle) == 0) {
+            SvTypeThreeSearch search{*new_id, false};
+            SM_state_locks_scan_local(handle->sharedState, &svFindExclusiveState, &search);
+            if (search.found)
+                svLineageTouched(handle, *lineage_name, *time);
+        }
     }
     return svFinish(handle, rc);
 }

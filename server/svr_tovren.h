@@ -53,3 +53,12 @@ int Tovren_State_Insert_Def(srvr_info* handle, const ZE_STATEINFO* state, int64_
                             int64_t* lineage_name, LONG* time);
 int Tovren_State_Update_Def(srvr_info* handle, const ZE_STATEINFO* state, LONG* time,
                             LONG* closing_time);
+// Delete: the listed states; on success the lineages (the second one when
+// it is not -1) are stamped with the database's time and the client locks
+// of the states are given back. New edit: an open state to edit in under
+// the last state of the record's lineage, the client's next transaction
+// started afterwards; the new id, its lineage name and its time.
+int Tovren_State_Delete_Def(srvr_info* handle, const ZE_INT64* ids, LONG count,
+                            ZE_INT64 lineage_name, ZE_INT64 second_lineage_name);
+int Tovren_State_New_Edit(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64* new_id,
+                          ZE_INT64* lineage_name, LONG* time);

@@ -119,6 +119,7 @@ void freeHandle(SharedStateHandle* h) {
     freeList(&h->registration_cache);
     freeList(&h->lineage_stamps);
     SM_fid_blocks_free(h);
+    sm_archive_cache_clear(h);
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);
@@ -136,27 +137,6 @@ int32_t rowCount(SharedStateHandle* h, const char16_t* table) {
     if (DBS_table_get_row_count(h->connection, ownerTable(h, table).c_str(), &n) != 0)
         return 0;
     return static_cast<int32_t>(n);
-}
-
-// The highest registration id of the registry (0 without registrations or
-// when it cannot be read).
-int32_t highestRegistrationId(SharedStateHandle* h) {
-    const std::u16string sql =
-        u"SELECT MAX(registration_id) FROM " + ownerTable(h, u"TABLE_REGISTRY");
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(h->connection, &sda);
-    sda.ndfn_cols = 1;
-    int32_t highest = 0;
-    int16_t ind = 0;
-    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 1, &highest, sizeof highest, oradrv::ext::INT, &ind,
-                                  nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_execute_and_fetch(&sda, 1);
-    db_sda_free(&sda);
-    return rc == 0 && ind != -1 ? highest : 0;
 }
 
 int64_t draw(SharedStateHandle* h, const std::u16string& sequence) {
@@ -200,6 +180,8 @@ int32_t readStamp(SharedStateHandle* h, int index) {
                                 stamps[DB_TLM_TABLE_REGISTRY] >= dbNow - 2;
             if (recent || stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
                 clearRegistrations(h);
+            if (stamps[DB_TLM_ARCHIVES] != h->tlm_stamps[DB_TLM_ARCHIVES])
+                sm_archive_cache_clear(h);
             std::memcpy(h->tlm_stamps, stamps, sizeof stamps);
             h->last_stamp_read = now();
         }
@@ -455,8 +437,10 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
         return rowCount(h, u"LAYERS");
     case 7:
         return rowCount(h, u"TABLE_REGISTRY");
-    case 8:
-        return highestRegistrationId(h);
+    case 8: {
+        int32_t largest = 0;
+        return DBS_registry_table_get_max_id(h->connection, &largest) == 0 ? largest : 0;
+    }
     case 9:
     case 10:
         return rowCount(h, u"STATE_LOCKS");
@@ -475,7 +459,7 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
     case 20:
         return rowCount(h, u"OBJECT_LOCKS");
     case 21:
-        return static_cast<int32_t>(h->default_state_id);
+        return static_cast<int32_t>(sm_default_state_id(h));
     case 22:
         return static_cast<int32_t>(draw(h, u"ZEL.LAYER_ID_GENERATOR"));
     case 23:
@@ -501,7 +485,7 @@ int64_t SM_shared_info64(SharedStateHandle* h, int code) {
     if (h != nullptr && code == 15)
         return draw(h, ownerTable(h, u"STATE_ID_GENERATOR"));
     if (h != nullptr && code == 21)
-        return h->default_state_id;
+        return sm_default_state_id(h);
     return SM_shared_info(h, code);
 }
 
@@ -563,6 +547,7 @@ int SM_rastercolumn_touch(SharedStateHandle* h) {
     return touch(h, u"RASTER_COLUMNS", DB_TLM_RASTER_COLUMNS, nullptr);
 }
 int SM_archive_touch(SharedStateHandle* h) {
+    sm_archive_cache_clear(h);
     return touch(h, u"ZEL_ARCHIVES", DB_TLM_ARCHIVES, nullptr);
 }
 int SM_states_set_last_modified(SharedStateHandle* h, int32_t time) {

@@ -18,6 +18,8 @@ struct DB_InstanceRelease;
 struct ZE_ERRLOG;
 struct ZE_INSTANCEINFO;
 struct ZES_BITMAP;
+struct _ZE_ArchiveInfo;
+struct SM_ArchiveEntry; // shared_archive.cpp
 
 // One of this server's layer locks; in_table 0: an automatic lock that a
 // lock of this server covers, recorded only here.
@@ -106,6 +108,9 @@ struct SharedStateHandle {
     SM_LineageStamp* lineage_stamps;
     // Feature-id blocks by layer (shared_fid.cpp).
     SM_FidBlock* fid_blocks;
+    // Archive definitions this server read (shared_archive.cpp), newest
+    // first; emptied when the archives' stamp moves.
+    SM_ArchiveEntry* archive_cache;
 };
 
 // ---- Opening and closing ----------------------------------------------------
@@ -346,3 +351,24 @@ int SM_available_rastercolumn_ids_set(SharedStateHandle* handle, int32_t first, 
 int SM_return_layer_id(SharedStateHandle* handle, int32_t layer_id);
 int SM_return_rastercolumn_id(SharedStateHandle* handle, int32_t rastercolumn_id);
 int SM_return_registration_id(SharedStateHandle* handle, int32_t registration_id);
+
+// ---- Archives (shared_archive.cpp) ----------------------------------------------------
+// The archive of a table named by its archiving table or, when that is
+// null, by its history table (the owner defaulting to the current user):
+// from this server's cache while the archives' stamp stands, else read and
+// cached. -414 when the table takes no part in archiving, the look-ups'
+// failures.
+int SM_archive_find(SharedStateHandle* handle, const WCHAR* archiving_table,
+                    const WCHAR* history_table, _ZE_ArchiveInfo* archive_out);
+// The DBMS's time now, written as the time of the HISTORICAL_ARCHIVES row
+// and returned through time_out: the write's result.
+int SM_archive_get_time(SharedStateHandle* handle, int32_t* time_out);
+// Empties the archive cache.
+void sm_archive_cache_clear(SharedStateHandle* handle);
+
+// ---- The DEFAULT version's state (shared_default.cpp) -------------------------------------
+// The cached id while the default lineage's time has not moved past the
+// time it was read at (always while read-only or with the checks off),
+// else the version DEFAULT of the administrator read again: 0 when that
+// read fails (the cached id stays).
+int64_t sm_default_state_id(SharedStateHandle* handle);

@@ -201,6 +201,8 @@ void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* value,
 void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* value, int io);
 void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* value, int io);
 void ZES_apitrace_stream(const char* label, const _ZE_StreamRecord* value, int io);
+struct _ZE_ArchiveInfo;
+void ZES_apitrace_archiveinfo(const char* label, const _ZE_ArchiveInfo* value, int io);
 void ZES_apitrace_stream_spec(const char* label, const ZE_STREAM_SPEC* value, int io);
 void ZES_apitrace_clob_info(const char* label, const ZE_CLOB_INFO* value, int io);
 // The NULL and address forms only: the value form writes nothing.

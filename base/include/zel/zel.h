@@ -5,6 +5,7 @@
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
 
+#include "zel_archive.h"
 #include "zel_conn.h"
 #include "zel_coordref.h"
 #include "zel_data.h"
@@ -17,6 +18,7 @@
 #include "zel_shape.h"
 #include "zel_storage.h"
 #include "zel_stream.h"
+#include "zel_table_mv.h"
 #include "zel_trace.h"
 #include "zel_version.h"
 #include "zel_xform.h"

@@ -1,0 +1,531 @@
+// History archives from the client through the listener and the server: an
+// archive made on a multiversioned table fills its history table from the
+// DEFAULT version's state; archiving a range of states closes the versions
+// those states changed and adds the ones they left, each with its date
+// span; the archive is found by either table and removed again. The
+// history rows are checked against a reference replayed from the states'
+// edits (VersionedTableTestEnv.h).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "VersionedTableTestEnv.h"
+#include "ZelClientEnv.h"
+#include "ZelTraceOn.h"
+#include "zelarchiveapi.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+
+namespace clarchive {
+
+using insttest::raw;
+
+std::string one(const std::string& sql) {
+    std::string out;
+    for (const std::string& row : zelclient::rows(sql))
+        out += (out.empty() ? "" : ";") + row;
+    return out;
+}
+
+// The states of the test: three in a row under the base state, one
+// lineage; the last edits nothing.
+constexpr vertest::TreeState kTree[] = {
+    {0, 0, 0}, {9101, 0, 9101}, {9102, 9101, 9101}, {9103, 9102, 9101}};
+// Base rows 1..4; each version's value is row * 100 + the state that wrote it.
+constexpr vertest::Edit kEdits[] = {
+    {9101, vertest::kUpdate, 1}, {9101, vertest::kDelete, 2}, {9101, vertest::kInsert, 5},
+    {9102, vertest::kUpdate, 1}, {9102, vertest::kDelete, 5}, {9102, vertest::kInsert, 6},
+    {9102, vertest::kUpdate, 3},
+};
+constexpr int32_t kBaseRows = 4;
+constexpr int64_t kFarFuture = -1; // the to-date of a current version
+
+// One history version: row, value, from, to (kFarFuture: current).
+using HistoryRow = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+
+// The reference history after archiving the states after `from` up to `to`
+// at `when`: the current version of a row that changed or went is closed,
+// the row's new version is current from then on.
+void archiveReference(std::multiset<HistoryRow>* history, const vertest::ReplayModel& m,
+                      int64_t from, int64_t to, int64_t when) {
+    const auto& old = m.seen.at(from);
+    const auto& now = m.seen.at(to);
+    std::multiset<HistoryRow> out;
+    for (const HistoryRow& h : *history) {
+        const auto row = static_cast<int32_t>(std::get<0>(h));
+        auto o = old.find(row);
+        auto n = now.find(row);
+        const bool changed = o != old.end() && (n == now.end() || n->second != o->second);
+        if (std::get<3>(h) == kFarFuture && changed)
+            out.emplace(std::get<0>(h), std::get<1>(h), std::get<2>(h), when);
+        else
+            out.insert(h);
+    }
+    for (const auto& [row, v] : now) {
+        auto o = old.find(row);
+        if (o == old.end() || o->second != v)
+            out.emplace(row, v.first, when, kFarFuture);
+    }
+    *history = out;
+}
+
+class ClArchive : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        // A table registered first: the archived table's registration id is
+        // not the first one.
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_arch_pad", 2, defs, nullptr), 0);
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_arch", 2, defs, nullptr), 0);
+        for (int32_t r = 1; r <= kBaseRows; ++r)
+            ASSERT_TRUE(raw("INSERT INTO zel.cl_arch VALUES (" + std::to_string(r) + ", " +
+                            std::to_string(r * 100) + ")"));
+        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ARCH'");
+        ASSERT_FALSE(id_.empty());
+        ASSERT_NE(id_, "1");
+        ASSERT_EQ(ZE_archiveinfo_create(&archive_), 0);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (archive_ != nullptr)
+            ZE_archiveinfo_free(archive_);
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_archive_deleteW(c_, u"cl_arch");
+        for (const char* s : {"9103", "9102", "9101"}) {
+            raw(std::string("DELETE FROM zel.mvtables_modified WHERE state_id = ") + s);
+            raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + s);
+            raw(std::string("DELETE FROM zel.states WHERE state_id = ") + s);
+        }
+        if (registration(u"CL_ARCH") == 0 && ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_table_deleteW(c_, u"cl_arch_h");
+        ZE_table_deleteW(c_, u"cl_arch");
+        ZE_table_deleteW(c_, u"cl_arch_pad");
+        raw("DROP TABLE IF EXISTS zel.cl_arch_h");
+        raw("DELETE FROM zel.zel_archives WHERE history_regid NOT IN (SELECT registration_id "
+            "FROM zel.table_registry)");
+    }
+    int registration(const char16_t* table) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        return ZE_registration_get_infoW(c_, table, reg_);
+    }
+    // The table multiversioned (1) or single-version (0), engine row ids in ID.
+    int multiversion(LONG on) {
+        int rc = registration(u"CL_ARCH");
+        if (rc == 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    // The archive description: cl_arch into cl_arch_h, dates FROM_T/TO_T,
+    // history row ids in H_ROW_ID, archiving from `start`.
+    void describe(time_t start) {
+        ASSERT_EQ(ZE_archiveinfo_set_archiving_tableW(archive_, u"cl_arch"), 0);
+        ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"cl_arch_h"), 0);
+        ASSERT_EQ(ZE_archiveinfo_set_date_columnsW(archive_, u"from_t", u"to_t"), 0);
+        ASSERT_EQ(ZE_archiveinfo_set_rowid_columnW(archive_, u"h_row_id"), 0);
+        struct tm local = {};
+        ASSERT_NE(localtime_r(&start, &local), nullptr);
+        ASSERT_EQ(ZE_archiveinfo_set_start_time(archive_, &local), 0);
+    }
+    // The states of the tree and their edits written as the server keeps
+    // them: STATES and STATE_LINEAGES rows, the adds and deletes rows, the
+    // table marked modified in each state.
+    void writeStates(const vertest::ReplayModel& model) {
+        for (const vertest::TreeState& s : kTree) {
+            if (s.id == 0)
+                continue;
+            const std::string id = std::to_string(s.id), name = std::to_string(s.lineage_name);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(s.parent) + ", " + name + ")"));
+            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
+            if (s.id != 9103) {
+                ASSERT_TRUE(
+                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+            }
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+        for (const vertest::Row& a : model.adds)
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + std::to_string(std::get<2>(a)) + ")"));
+        for (const auto& d : model.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    // The history table's rows as the reference keeps them.
+    std::multiset<HistoryRow> history() {
+        std::multiset<HistoryRow> out;
+        for (const std::string& r : zelclient::rows(
+                 "SELECT id, val, extract(epoch FROM from_t AT TIME ZONE "
+                 "current_setting('TimeZone'))::bigint, CASE WHEN to_t >= '9999-12-31' THEN -1 "
+                 "ELSE extract(epoch FROM to_t AT TIME ZONE current_setting('TimeZone'))::bigint "
+                 "END FROM zel.cl_arch_h")) {
+            int64_t v[4] = {0, 0, 0, 0};
+            size_t at = 0;
+            for (int i = 0; i < 4; ++i) {
+                const size_t bar = r.find('|', at);
+                v[i] = std::stoll(r.substr(at, bar - at));
+                at = bar + 1;
+            }
+            out.emplace(v[0], v[1], v[2], v[3]);
+        }
+        return out;
+    }
+    std::string flagsOf(const char* table) {
+        return one(std::string("SELECT object_flags::integer & 1310720 FROM zel.table_registry "
+                               "WHERE table_name = '") +
+                   table + "'");
+    }
+
+    std::string id_;
+    ZE_ARCHIVEINFO archive_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+// The archive's life: made from the DEFAULT version's state (the base
+// rows, current from the start time), two ranges of states archived in
+// turn, found by either table, removed with the history table left as an
+// ordinary table.
+TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
+    ASSERT_EQ(multiversion(1), 0);
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(flagsOf("CL_ARCH"), "262144");
+    EXPECT_EQ(flagsOf("CL_ARCH_H"), "1048576");
+
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model.seen.at(0))
+        expected.emplace(row, v.first, start, kFarFuture);
+    EXPECT_EQ(history(), expected);
+    // Every history row has its own history row id.
+    EXPECT_EQ(one("SELECT count(DISTINCT h_row_id) FROM zel.cl_arch_h"),
+              std::to_string(expected.size()));
+
+    // Found by either table, with the names and dates it was made with.
+    for (bool byHistory : {false, true}) {
+        ZE_ARCHIVEINFO got = nullptr;
+        ASSERT_EQ(ZE_archiveinfo_create(&got), 0);
+        EXPECT_EQ(byHistory ? ZE_archive_get_info_by_history_tableW(c_, u"cl_arch_h", got)
+                            : ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", got),
+                  0);
+        WCHAR a[226] = {0}, h[226] = {0}, from[32] = {0}, to[32] = {0}, rowid[32] = {0};
+        EXPECT_EQ(ZE_archiveinfo_get_archiving_tableW(got, a), 0);
+        EXPECT_EQ(ZE_archiveinfo_get_history_tableW(got, h), 0);
+        EXPECT_EQ(ZE_archiveinfo_get_date_columnsW(got, from, to), 0);
+        EXPECT_EQ(ZE_archiveinfo_get_rowid_columnW(got, rowid), 0);
+        EXPECT_EQ(std::u16string(a), u"ZEL.CL_ARCH");
+        EXPECT_EQ(std::u16string(h), u"ZEL.CL_ARCH_H");
+        EXPECT_EQ(std::u16string(from), u"FROM_T");
+        EXPECT_EQ(std::u16string(to), u"TO_T");
+        EXPECT_EQ(std::u16string(rowid), u"H_ROW_ID");
+        struct tm when = {};
+        EXPECT_EQ(ZE_archiveinfo_get_start_time(got, &when), 0);
+        EXPECT_EQ(mktime(&when), start);
+        ZE_archiveinfo_free(got);
+    }
+
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    int64_t from = 0;
+    for (int64_t to : {int64_t{9101}, int64_t{9102}}) {
+        SCOPED_TRACE("states after " + std::to_string(from) + " up to " + std::to_string(to));
+        struct tm when = {};
+        ASSERT_EQ(ZE_state_archive_tables64(c_, from, to, &when), 0);
+        const time_t at = mktime(&when);
+        EXPECT_GT(at, start);
+        archiveReference(&expected, model, from, to, at);
+        EXPECT_EQ(history(), expected);
+        from = to;
+        // A row's version closes at most once a second (one current version
+        // per row and to-date): the next archiving comes in a later second.
+        while (std::time(nullptr) <= at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The rows current in the history are the rows the last state sees.
+    std::set<std::pair<int64_t, int64_t>> current, seen;
+    for (const HistoryRow& h : expected)
+        if (std::get<3>(h) == kFarFuture)
+            current.emplace(std::get<0>(h), std::get<1>(h));
+    for (const auto& [row, v] : model.seen.at(9102))
+        seen.emplace(row, v.first);
+    EXPECT_EQ(current, seen);
+
+    // A range in which no table changed archives nothing, and says when.
+    struct tm when = {};
+    EXPECT_EQ(ZE_state_archive_tables64(c_, 9102, 9103, &when), 0);
+    EXPECT_GT(mktime(&when), start);
+    EXPECT_EQ(history(), expected);
+
+    // The history table refuses the archive commands; its archive goes by
+    // the archiving table, and the history table stays as a plain table.
+    EXPECT_EQ(ZE_archive_deleteW(c_, u"cl_arch_h"), -432);
+    ASSERT_EQ(ZE_archive_deleteW(c_, u"cl_arch"), 0);
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    EXPECT_EQ(flagsOf("CL_ARCH_H"), "0");
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", archive_), -414);
+    EXPECT_EQ(ZE_archive_deleteW(c_, u"cl_arch"), -414);
+    EXPECT_EQ(history(), expected);
+}
+
+// A connection keeps the archive it read while the archives' stamp
+// stands; another connection reads the definition as it is now.
+TEST_F(ClArchive, AnArchiveIsReadOncePerConnection) {
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    WCHAR from[32] = {0}, to[32] = {0};
+    ASSERT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", archive_), 0);
+    // The definition changed behind the servers' backs (no stamp moves).
+    ASSERT_TRUE(
+        raw("UPDATE zel.zel_archives SET from_date = 'CHANGED_T' WHERE archiving_regid = " + id_));
+    ASSERT_EQ(ZE_archive_get_info_by_history_tableW(c_, u"cl_arch_h", archive_), 0);
+    ASSERT_EQ(ZE_archiveinfo_get_date_columnsW(archive_, from, to), 0);
+    EXPECT_EQ(std::u16string(from), u"FROM_T");
+    ZE_CONNECTION fresh = connect();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(fresh, u"cl_arch", archive_), 0);
+    ZE_connection_free(fresh);
+    ASSERT_EQ(ZE_archiveinfo_get_date_columnsW(archive_, from, to), 0);
+    EXPECT_EQ(std::u16string(from), u"CHANGED_T");
+    // A table that takes no part in archiving.
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch_pad", archive_), -414);
+    EXPECT_EQ(ZE_archive_get_info_by_history_tableW(c_, u"cl_arch", archive_), -414);
+}
+
+// A login role of its own for one test, removed with what it made.
+struct OtherUser {
+    std::string name = "arch_" + std::to_string(static_cast<long>(getpid()));
+    std::string password = dbtest::randomPassword();
+    bool ok = false;
+    OtherUser() {
+        remove();
+        std::string upper = name;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        ok = !password.empty() &&
+             raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                 password + "'; INSERT INTO oracompat.sys_privs VALUES ('" + upper +
+                 "', 'CREATE SESSION') ON CONFLICT DO NOTHING");
+    }
+    ~OtherUser() { remove(); }
+    void remove() {
+        zelclient::rows("SELECT 1 FROM pg_roles WHERE rolname = '" + name + "'").empty() ||
+            raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name);
+        raw("DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    }
+};
+
+// A user who may only read a history table archives nothing into it: the
+// call fails with -25 and the server's error log names the table.
+TEST_F(ClArchive, ArchivingNeedsTheRightsToWriteTheHistory) {
+    OtherUser other;
+    ASSERT_TRUE(other.ok);
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string user(other.name.begin(), other.name.end());
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch", 2, 0, user.c_str()), 0);
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch_h", 2, 0, user.c_str()), 0);
+    const std::multiset<HistoryRow> before = history();
+
+    zelclient::Connected reader =
+        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, user.c_str(),
+                                  std::u16string(other.password.begin(), other.password.end()));
+    ASSERT_EQ(reader.rc, 0) << reader.err.zel_error;
+    struct tm when = {};
+    EXPECT_EQ(ZE_state_archive_tables64(reader.c, 0, 9101, &when), -25);
+    ZE_connection_free(reader.c);
+    EXPECT_EQ(history(), before);
+    std::string logs;
+    const std::string cmd = "cat " + listener_->home() + "/etc/*.log 2>/dev/null";
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            logs.append(buf, n);
+        pclose(f);
+    }
+    std::string upper = other.name;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(logs.find(upper + " lacks sufficent rights to archive on table ZEL.CL_ARCH_H."),
+              std::string::npos)
+        << logs.substr(logs.size() > 2000 ? logs.size() - 2000 : 0);
+}
+
+// The refusals of archive creation, each leaving no history table behind.
+TEST_F(ClArchive, CreationIsRefusedBeforeAnythingIsMade) {
+    describe(1600000000);
+    // Not multiversioned.
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -178);
+    ASSERT_EQ(multiversion(1), 0);
+    // A history table of another owner.
+    ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"someone.cl_arch_h"), 0);
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -96);
+    // A table of the history's name exists already.
+    ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"cl_arch"), 0);
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -62);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                  "'cl_arch_h'"),
+              "0");
+    // Made once, a second archive of the table is refused.
+    ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"cl_arch_h"), 0);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -413);
+}
+
+// A failure once the history table exists takes it away again, with its
+// registration, and leaves the first error for the client: here the
+// DEFAULT version's state held exclusively by another connection.
+TEST_F(ClArchive, AFailedCreationLeavesNoHistoryTableBehind) {
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    const std::string state = one("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
+                    "(987654, " +
+                    state + ", 'N', 'X')"));
+    const int rc = ZE_archive_create(c_, archive_);
+    ZE_ERRORW error = {};
+    EXPECT_EQ(ZE_connection_get_ext_errorW(c_, &error), 0);
+    raw("DELETE FROM zel.state_locks WHERE zel_id = 987654");
+    EXPECT_EQ(rc, -191);
+    // The error record keeps the lock conflict the state lock met, not the
+    // table removal's outcome.
+    EXPECT_EQ(error.zel_error, -49);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                  "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"), "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    // Nothing stays locked: the archive is made once the state is free.
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+}
+
+// The client's own checks, before anything is sent.
+TEST_F(ClArchive, DescriptionsAndArgumentsAreCheckedOnTheClient) {
+    const std::u16string longTable(226, u't'), longColumn(32, u'c');
+    EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(archive_, u""), -66);
+    EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(archive_, longTable.c_str()), -66);
+    EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(archive_, nullptr), -65);
+    EXPECT_EQ(ZE_archiveinfo_set_history_tableW(archive_, std::u16string(225, u'h').c_str()), 0);
+    // A bad to-name leaves both names as they were.
+    ASSERT_EQ(ZE_archiveinfo_set_date_columnsW(archive_, u"a_from", u"a_to"), 0);
+    EXPECT_EQ(ZE_archiveinfo_set_date_columnsW(archive_, u"b_from", longColumn.c_str()), -66);
+    WCHAR from[32] = {0}, to[32] = {0};
+    ASSERT_EQ(ZE_archiveinfo_get_date_columnsW(archive_, from, to), 0);
+    EXPECT_EQ(std::u16string(from), u"a_from");
+    EXPECT_EQ(std::u16string(to), u"a_to");
+    EXPECT_EQ(ZE_archiveinfo_set_rowid_columnW(archive_, longColumn.c_str()), -66);
+    // The narrow forms convert and check the same way.
+    char narrow[226] = {0};
+    ASSERT_EQ(ZE_archiveinfo_set_archiving_table(archive_, "parcels"), 0);
+    ASSERT_EQ(ZE_archiveinfo_get_archiving_table(archive_, narrow), 0);
+    EXPECT_STREQ(narrow, "parcels");
+    EXPECT_EQ(ZE_archiveinfo_set_rowid_column(archive_, ""), -66);
+    char f[32] = {0}, t[32] = {0};
+    EXPECT_EQ(ZE_archiveinfo_set_date_columns(archive_, "c_from", std::string(32, 'c').c_str()),
+              -66);
+    ASSERT_EQ(ZE_archiveinfo_get_date_columns(archive_, f, t), 0);
+    EXPECT_STREQ(f, "a_from");
+
+    // State ranges.
+    struct tm when = {};
+    EXPECT_EQ(ZE_state_archive_tables64(c_, 7, 3, &when), -66);
+    EXPECT_EQ(ZE_state_archive_tables64(c_, -1, 3, &when), -181);
+    EXPECT_EQ(ZE_state_archive_tables64(c_, 3, 7, nullptr), -65);
+    EXPECT_EQ(ZE_state_archive_tables(c_, 7, 3, &when), -66);
+    // Names on the connection.
+    EXPECT_EQ(ZE_archive_deleteW(c_, u""), -66);
+    EXPECT_EQ(ZE_archive_deleteW(c_, nullptr), -65);
+    EXPECT_EQ(ZE_archive_delete(c_, ""), -66);
+    EXPECT_EQ(ZE_archive_get_info_by_history_table(c_, nullptr, archive_), -65);
+
+    // A freed description is refused, and freeing it again does nothing.
+    ZE_ARCHIVEINFO gone = nullptr;
+    ASSERT_EQ(ZE_archiveinfo_create(&gone), 0);
+    ZE_archiveinfo_free(gone);
+    EXPECT_EQ(ZE_archive_create(c_, nullptr), -437);
+    EXPECT_EQ(ZE_archive_get_info_by_archiving_tableW(c_, u"cl_arch", nullptr), -437);
+    EXPECT_EQ(ZE_archiveinfo_create(nullptr), -65);
+}
+
+// The calls traced under their names: the new description printed after
+// its creation by address and in full, the 32-bit state archiving traced as
+// the 64-bit one, the free without a Return line.
+TEST_F(ClArchive, CallsAreTracedUnderTheirNames) {
+    std::vector<ZtCall> calls;
+    {
+        ZtTraceOn on;
+        const std::string text = on.written([&] {
+            ZE_ARCHIVEINFO a = nullptr;
+            ASSERT_EQ(ZE_archiveinfo_create(&a), 0);
+            ASSERT_EQ(ZE_archiveinfo_set_history_tableW(a, u"roads_h"), 0);
+            struct tm when = {};
+            EXPECT_EQ(ZE_state_archive_tables(c_, 7, 3, &when), -66);
+            EXPECT_EQ(ZE_state_archive_tables64(c_, 7, 3, &when), -66);
+            ZE_archiveinfo_free(a);
+        });
+        calls = ztCalls(text);
+    }
+    std::vector<std::string> names;
+    for (const ZtCall& c : calls)
+        names.push_back(c.name);
+    ASSERT_EQ(names,
+              (std::vector<std::string>{"ZE_archiveinfo_create", "ZE_archiveinfo_set_history_table",
+                                        "ZE_state_archive_tables", "ZE_state_archive_tables",
+                                        "ZE_archiveinfo_free"}));
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(calls[0].lines, "ZE_ARCHIVEINFO *archive"), 2u) << calls[0].lines;
+    // The setter prints the record in full before and after: the name
+    // shows after the call only.
+    EXPECT_EQ(count(calls[1].lines, ztField(9, 15, "history_table:", "roads_h")), 1u)
+        << calls[1].lines;
+    EXPECT_EQ(count(calls[1].lines, "Input Value:            ZE_ARCHIVEINFO archive"), 1u);
+    EXPECT_EQ(count(calls[1].lines, "Output Value:           ZE_ARCHIVEINFO archive"), 1u);
+    for (size_t i : {2u, 3u})
+        EXPECT_NE(calls[i].lines.find(ztLine("Input Value:", "ZE_INT64 low_state_id 7")),
+                  std::string::npos)
+            << calls[i].lines;
+    EXPECT_EQ(calls[4].lines.find("Return:"), std::string::npos) << calls[4].lines;
+}
+
+} // namespace clarchive
