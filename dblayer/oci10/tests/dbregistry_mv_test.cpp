@@ -145,6 +145,13 @@ std::string rowsOf(const char* sql) {
     return pg(sql);
 }
 
+// The log files the cluster holds (0 before the first makes their table).
+std::string logFileCount() {
+    return pg("SELECT CASE WHEN to_regclass('zel.zel_logfiles') IS NULL THEN '0' ELSE "
+              "(xpath('/row/c/text()', query_to_xml('SELECT COUNT(*) AS c FROM zel.zel_logfiles', "
+              "false, true, '')))[1]::text END");
+}
+
 std::string exists(const char* table) {
     return pg((std::string("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
                            "c.relnamespace WHERE n.nspname = 'zel' AND c.relname = '") +
@@ -684,7 +691,7 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
 
     // Removing state 3 takes the shapes only its versions used.
     // Other tests of the cluster may keep log files of their own.
-    const std::string logFiles = rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles");
+    const std::string logFiles = logFileCount();
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(featureIdsOfLayer1(), "F=1,2 S=1,2");
@@ -696,7 +703,7 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM pg_trigger t WHERE t.tgrelid = 'zel.roads'::regclass "
                      "AND NOT t.tgisinternal"),
               "1");
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
+    EXPECT_EQ(logFileCount(), logFiles);
 
     // A row log file of ids, and the feature ids of a state's versions.
     _ZE_LogFile rows;
@@ -855,17 +862,17 @@ TEST(RegistryMv, AStateRemovalWhosePassFailsLeavesNoLogFileBehind) {
     // the shape only the removed version used goes with it, and the log of
     // the feature ids opened for the removal is closed and gone.
     // Other tests of the cluster may keep log files of their own.
-    const std::string logFiles = rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles");
+    const std::string logFiles = logFileCount();
     EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), DB_ERR_DBMS);
     EXPECT_EQ(c->xerr.ext_error, 1017);
     db_transaction_commit(c.get());
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.a7"), "0");
     EXPECT_EQ(featureIdsOfLayer1(), "F=1,2,3,4 S=1,2,3,4");
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
+    EXPECT_EQ(logFileCount(), logFiles);
     // Run again, the removal passes.
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"3"), 0);
     db_transaction_commit(c.get());
-    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.zel_logfiles"), logFiles);
+    EXPECT_EQ(logFileCount(), logFiles);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
     db_transaction_commit(c.get());
     DB_log_end(c.get());
