@@ -21,6 +21,7 @@
 #include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_ssa.h"
+#include "svr_state_select.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -561,9 +562,9 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
             return SV_EDIT_ON_VIEW;
         if ((reg->privileges & kPrivInsert) == 0)
             return SV_EDIT_NO_PERMISSION;
-        // A multiversion table is written as it stands only outside a state.
-        if ((reg->flags & kRegMultiversion) && stream->stateId != 0)
-            return kNotImplemented;
+        // A multiversion table: its state's checks.
+        if ((reg->flags & kRegMultiversion) && (rc = S_edit_state_check(stream, reg->flags)) != 0)
+            return rc;
     }
     rc = DB_trans_defwr_start(conn);
     if (rc == 0) {

@@ -27,6 +27,7 @@
 #include "dbupdate.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
+#include "svr_state_select.h"
 #include "zelchanl.h"
 #include "zelwstr.h"
 
@@ -69,9 +70,9 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
         return SV_EDIT_NO_PERMISSION;
     if (reg->flags & kRegRowLocks)
         return kNotImplemented;
-    // A multiversion table is deleted from as it stands only outside a state.
-    if ((reg->flags & kRegMultiversion) && stream->stateId != 0)
-        return kNotImplemented;
+    // A multiversion table: its state's checks.
+    if (reg->flags & kRegMultiversion)
+        return S_edit_state_check(stream, reg->flags);
     return 0;
 }
 

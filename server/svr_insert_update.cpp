@@ -18,6 +18,7 @@
 #include "svr_buf.h"
 #include "svr_insert.h"
 #include "svr_sql.h"
+#include "svr_state_select.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -75,8 +76,8 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
         return SV_OPERATION_RESTRICTED;
     if (reg.flags & kRegRowLocks)
         return kNotImplemented;
-    if ((reg.flags & kRegMultiversion) && stream->stateId != 0)
-        return kNotImplemented;
+    if (reg.flags & kRegMultiversion)
+        return S_edit_state_check(stream, reg.flags);
     return 0;
 }
 

@@ -444,7 +444,9 @@ TEST(SvStateSelect, AMultiversionTableIsReadInTheBaseState) {
 }
 
 // Edits of a multiversion table through a stream set to a state are
-// refused before anything is written: its base rows stay as they were.
+// refused before anything is written (versioned edits are not served), as
+// are edits of its base rows that its registration does not allow and edits
+// in a closed state: its base rows stay as they were.
 TEST(SvStateSelect, EditsInAStateLeaveTheBaseRowsAlone) {
     SVT_NEED_ROLES();
     TableServer s;
@@ -472,6 +474,22 @@ TEST(SvStateSelect, EditsInAStateLeaveTheBaseRowsAlone) {
     s.str(u"sv_sts_edit");
     s.dstr(u"ID = 1");
     EXPECT_EQ(s.status(), -83);
+    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',') FROM zel.sv_sts_edit"), "1:ash");
+    // In the base state the base rows are edited only where the
+    // registration allows it; a closed state is not written.
+    ASSERT_EQ(setState(s, id, 0, -1, 0), 0);
+    s.op(ZEL_CMD_StreamDeleteTable);
+    s.lng(id);
+    s.str(u"sv_sts_edit");
+    s.dstr(u"ID = 1");
+    EXPECT_EQ(s.status(), -187);
+    ASSERT_EQ(st.one(ZEL_CMD_StateClose, a.state_id), 0);
+    ASSERT_EQ(setState(s, id, a.state_id, -1, 0), 0);
+    s.op(ZEL_CMD_StreamDeleteTable);
+    s.lng(id);
+    s.str(u"sv_sts_edit");
+    s.dstr(u"ID = 1");
+    EXPECT_EQ(s.status(), -395);
     EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',') FROM zel.sv_sts_edit"), "1:ash");
     mv.finish();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
