@@ -1775,8 +1775,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "the statement", error);
     }
 
+    // An UPDATE's (+) joins can only be in its subqueries.
     if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
-        ddl) {
+        out.stmtType == kStmtUpdate || ddl) {
         std::string why;
         if (!outerJoins(e.toks, why))
             return noRule(sql, why, error);
@@ -1917,7 +1918,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                     if (i >= 2 && e.symbol(i - 1, op) && e.toks[i - 2].kind == TokKind::Bind)
                         castTypes.emplace_back(upperText(e.toks[i - 2].text), "tid");
                 }
-                if (e.word(i + 1, "IN") && e.symbol(i + 2, "(")) {
+                // A list of them; a subquery's own placeholders are its.
+                if (e.word(i + 1, "IN") && e.symbol(i + 2, "(") && !e.word(i + 3, "SELECT")) {
                     size_t close = e.closing(i + 2);
                     for (size_t k = i + 3; close != std::string::npos && k < close; ++k)
                         if (e.toks[k].kind == TokKind::Bind)

@@ -85,6 +85,10 @@ TEST(OraToPg, TranslatesByRule) {
          "2 ORDER BY 1"},
         {"SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b, c WHERE b.id = c.id(+))",
          "SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b LEFT JOIN c ON b.id = c.id)"},
+        {"UPDATE a SET s = :h WHERE ROWID IN (SELECT b.ROWID FROM a b, (SELECT id FROM c WHERE k = "
+         ":k) d WHERE b.id = d.id(+) AND d.id IS NULL)",
+         "UPDATE a SET s = $1 WHERE ctid IN (SELECT b.ctid FROM a b LEFT JOIN (SELECT id FROM c "
+         "WHERE k = $2) d ON b.id = d.id WHERE d.id IS NULL)"},
         {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
          "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
         {"CREATE GLOBAL TEMPORARY TABLE zel.gtt1 (registration_id INTEGER,globalid NCHAR(38)) ON "
@@ -327,6 +331,27 @@ TEST(OraToPg, ReadsByRowIdAndTablesNamedOnce) {
         ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
         EXPECT_EQ(t.rowIdRead, c.rowIdRead) << c.oracle;
         EXPECT_EQ(t.tablesOnce, c.tablesOnce) << c.oracle;
+    }
+}
+
+// Placeholders compared with a row id, or listed against one, are row ids;
+// those of a subquery that yields the row ids are its own.
+TEST(OraToPg, PlaceholdersBesideRowIdsAreRowIds) {
+    const struct {
+        const char* oracle;
+        std::vector<std::string> types;
+    } cases[] = {
+        {"SELECT a FROM t WHERE ROWID = :r AND b = :b", {"tid", ""}},
+        {"DELETE FROM t WHERE ROWID IN (:r1, :r2)", {"tid", "tid"}},
+        {"UPDATE t SET s = :h WHERE ROWID IN (SELECT a.ROWID FROM t a WHERE a.k = :k)", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        std::vector<std::string> types = t.bindTypes;
+        types.resize(t.binds.size());
+        EXPECT_EQ(types, c.types) << c.oracle;
     }
 }
 
