@@ -31,6 +31,7 @@
 #include "svr_sref.h"
 #include "svr_state.h"
 #include "svr_state_select.h"
+#include "svr_state_maint.h"
 #include "svr_stream_stats.h"
 #include "svr_svrconfig.h"
 #include "svr_table_index.h"
@@ -1217,6 +1218,13 @@ SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
 SV_HANDLES(StateDelete, SV_state_delete)
 SV_HANDLES(StateNewEdit, SV_state_new_edit)
 SV_HANDLES(StreamSetState, SV_stream_set_state)
+// The state tree's maintenance (svr_state_maint.cpp, svr_state_trim.cpp).
+SV_HANDLES(StateMerge, SV_state_merge)
+SV_HANDLES(StateDeleteLayer, SV_state_delete_range)
+SV_HANDLES(StateSaveToBase, SV_state_save_to_base)
+SV_HANDLES(StateTrimTree, SV_state_trim_tree)
+SV_HANDLES(StateCompressTree, SV_state_compress_tree)
+SV_HANDLES(StateTreeGetCompressInfo, SV_statetree_get_compress_info)
 #undef SV_HANDLES
 
 } // namespace
