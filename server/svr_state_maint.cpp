@@ -181,7 +181,8 @@ void dropNewState(srvr_info* handle, const ZE_STATEINFO& made) {
 
 } // namespace
 
-int state_merge(srvr_info* handle, int64_t first_id, int64_t second_id, ZE_STATEINFO* out) {
+static int sv_state_merge(srvr_info* handle, int64_t first_id, int64_t second_id,
+                          ZE_STATEINFO* out) {
     if (handle == nullptr || out == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(out, 0, sizeof *out);
@@ -327,7 +328,7 @@ int state_merge(srvr_info* handle, int64_t first_id, int64_t second_id, ZE_STATE
     return 0;
 }
 
-int state_delete_range(srvr_info* handle, int64_t low_id, int64_t high_id) {
+static int sv_state_delete_range(srvr_info* handle, int64_t low_id, int64_t high_id) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
     int rc = refuseReadOnly(handle);
@@ -382,7 +383,8 @@ int state_delete_range(srvr_info* handle, int64_t low_id, int64_t high_id) {
         if ((reg.flags & kFlagMultiversion) == 0 ||
             (reg.privileges & (kRightInsert | kRightDelete)) != (kRightInsert | kRightDelete))
             continue;
-        const int removed = DB_registered_table_remove_state_list(handle->dbConnection, &reg, list.p);
+        const int removed =
+            DB_registered_table_remove_state_list(handle->dbConnection, &reg, list.p);
         if (removed != 0) {
             xerr(handle, removed);
             WCHAR name[DB_NAME_OUT_UNITS] = {0};
@@ -411,7 +413,7 @@ int state_delete_range(srvr_info* handle, int64_t low_id, int64_t high_id) {
     return rc;
 }
 
-int state_save_to_base(srvr_info* handle, int64_t state_id, LONG commit_each) {
+static int sv_state_save_to_base(srvr_info* handle, int64_t state_id, LONG commit_each) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
     int rc = refuseReadOnly(handle);
@@ -505,15 +507,35 @@ int state_save_to_base(srvr_info* handle, int64_t state_id, LONG commit_each) {
                         xerr(handle, rc));
     }
     if (commit_each == 0 && !saved.empty()) {
-        rc = Tovren_Mvtables_Mod_Del_Base_Save(handle, saved.data(),
-                                               static_cast<LONG>(saved.size()), state_id,
-                                               state.lineage_name);
+        rc = Tovren_Mvtables_Mod_Del_Base_Save(
+            handle, saved.data(), static_cast<LONG>(saved.size()), state_id, state.lineage_name);
         if (rc != 0)
             return fail("Error: Unable to delete from mvtables_modified table after saving to "
                         "base state %d->%lld for table %U, error = %d\n",
                         xerr(handle, rc));
     }
     return 0;
+}
+
+int state_merge(srvr_info* handle, int64_t first_id, int64_t second_id, ZE_STATEINFO* out) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    // Locks and writes of a refusal end with the operation.
+    return svtable::svEndTableChange(handle, sv_state_merge(handle, first_id, second_id, out));
+}
+
+int state_delete_range(srvr_info* handle, int64_t low_id, int64_t high_id) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    // Locks and writes of a refusal end with the operation.
+    return svtable::svEndTableChange(handle, sv_state_delete_range(handle, low_id, high_id));
+}
+
+int state_save_to_base(srvr_info* handle, int64_t state_id, LONG commit_each) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    // Locks and writes of a refusal end with the operation.
+    return svtable::svEndTableChange(handle, sv_state_save_to_base(handle, state_id, commit_each));
 }
 
 // ---- Handlers -------------------------------------------------------------------------

@@ -119,9 +119,9 @@ int S_trim_state_scan(_DB_ConnectionRecord* conn, bool* range, int mode, int64_t
         if (rc != kNotImplemented)
             return rc;
         *range = false;
-        const std::u16string w = wide("state_id > " + std::to_string(low) + " AND state_id < " +
-                                      std::to_string(high) +
-                                      " AND lineage_name = " + std::to_string(lineage_name));
+        const std::u16string w =
+            wide("state_id > " + std::to_string(low) + " AND state_id < " + std::to_string(high) +
+                 " AND lineage_name = " + std::to_string(lineage_name));
         return DB_state_scan(conn, mode, w.c_str(), 0, state);
     }
     return DB_state_scan(conn, mode, where, 1, state);
@@ -156,7 +156,7 @@ int defaultPublished(srvr_info* handle, const ZE_VERSIONINFO& v) {
 
 } // namespace
 
-int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG locking) {
+static int sv_state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG locking) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
     int rc = refuseReadOnly(handle);
@@ -205,7 +205,8 @@ int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG loc
     }
 
     const std::vector<int64_t> high_path = lineageIds(high);
-    if (low_id >= high_id || std::find(high_path.begin(), high_path.end(), low_id) == high_path.end())
+    if (low_id >= high_id ||
+        std::find(high_path.begin(), high_path.end(), low_id) == high_path.end())
         return SV_STATES_DIFFERENT_BRANCH;
     Text partial;
     if ((rc = state_partial_lineage_string(handle, &high, low_id, &partial.p)) != 0)
@@ -231,8 +232,8 @@ int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG loc
         const std::u16string where = wide("state_id > " + std::to_string(low_id));
         ZE_STATEINFO s;
         std::memset(&s, 0, sizeof s);
-        rc = S_trim_state_scan(conn, &range, DB_STATE_SCAN_START, low_id, high_id,
-                               low.lineage_name, where.c_str(), &s);
+        rc = S_trim_state_scan(conn, &range, DB_STATE_SCAN_START, low_id, high_id, low.lineage_name,
+                               where.c_str(), &s);
         while (rc == 0) {
             if (s.state_id != high_id) {
                 bool take = true;
@@ -265,8 +266,7 @@ int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG loc
             ZES_print_zelerr(&handle->errorLog, 0, "Error %d encountered in trim's state scan.\n",
                              rc);
             if (rc == -51)
-                ZES_print_zelerr(&handle->errorLog, 0, "%U\n%U\n",
-                                 handle->connectionError.err_msg1,
+                ZES_print_zelerr(&handle->errorLog, 0, "%U\n%U\n", handle->connectionError.err_msg1,
                                  handle->connectionError.err_msg2);
             S_trim_state_scan_end(conn, range, &s);
             return rc;
@@ -334,10 +334,10 @@ int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG loc
                                 &list.p)) != 0)
         return xerr(handle, rc);
     for (Subquery* s : {&s3, &s4}) {
-        rc = range ? state_list_subquery(handle, removed.data(),
-                                         static_cast<int32_t>(removed.size()), low.lineage_name,
-                                         &s->q)
-                   : kNotImplemented;
+        rc = range
+                 ? state_list_subquery(handle, removed.data(), static_cast<int32_t>(removed.size()),
+                                       low.lineage_name, &s->q)
+                 : kNotImplemented;
         if (rc == kNotImplemented)
             rc = s->literal(list.p);
         if (rc != 0)
@@ -409,11 +409,10 @@ int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG loc
                              "= %d\n",
                              name, static_cast<long long>(high_id), step);
         DB_trans_updt_start(conn);
-        step = low_id == 0
-                   ? DB_registered_table_make_state_base(conn, &reg, high_id, low_id, partial.p,
-                                                         list.p)
-                   : DB_registered_table_trim_states(conn, &reg, high_id, low_id, partial.p,
-                                                     list.p, &s1.q, &s2.q, &s3.q, &s4.q);
+        step = low_id == 0 ? DB_registered_table_make_state_base(conn, &reg, high_id, low_id,
+                                                                 partial.p, list.p)
+                           : DB_registered_table_trim_states(conn, &reg, high_id, low_id, partial.p,
+                                                             list.p, &s1.q, &s2.q, &s3.q, &s4.q);
         if (step != 0) {
             xerr(handle, step);
             svtable::svEndTableChange(handle, step);
@@ -501,11 +500,11 @@ int S_too_many_children(srvr_info* handle, const std::vector<Node>& nodes, LONG 
         *more = has != 0;
         return 0;
     }
-    const std::string where =
-        nodes[d].id == 0 ? "parent_state_id = 0 AND state_id <> " +
-                               std::to_string(nodes[child].id) + " AND state_id <> 0"
-                         : "parent_state_id = " + std::to_string(nodes[d].id) +
-                               " AND state_id <> " + std::to_string(nodes[child].id);
+    const std::string where = nodes[d].id == 0
+                                  ? "parent_state_id = 0 AND state_id <> " +
+                                        std::to_string(nodes[child].id) + " AND state_id <> 0"
+                                  : "parent_state_id = " + std::to_string(nodes[d].id) +
+                                        " AND state_id <> " + std::to_string(nodes[child].id);
     const std::u16string w = wide(where);
     ZE_STATEINFO s;
     std::memset(&s, 0, sizeof s);
@@ -592,7 +591,7 @@ int stateKept(srvr_info* handle, int64_t id, int* kept) {
 
 } // namespace
 
-int state_compress_tree(srvr_info* handle) {
+static int sv_state_compress_tree(srvr_info* handle) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
     int rc = refuseReadOnly(handle);
@@ -801,4 +800,18 @@ int state_compress_tree(srvr_info* handle) {
         locks.releaseAll();
     }
     return run.finish(0);
+}
+
+int state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id, LONG locking) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    // Locks and writes of a refusal end with the operation.
+    return svtable::svEndTableChange(handle, sv_state_trim_tree(handle, low_id, high_id, locking));
+}
+
+int state_compress_tree(srvr_info* handle) {
+    if (handle == nullptr)
+        return ZE_INVALID_POINTER;
+    // Locks and writes of a refusal end with the operation.
+    return svtable::svEndTableChange(handle, sv_state_compress_tree(handle));
 }

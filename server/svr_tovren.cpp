@@ -424,8 +424,7 @@ int Tovren_State_Trim_Lineage(srvr_info* handle, const ZE_INT64* ids, LONG count
                               ZE_INT64 high_id) {
     if (!svReady(handle) || (count > 0 && ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
-    const int rc =
-        DB_sp_states_def_trim_lineage(handle->dbConnection, ids, count, high_id, low_id);
+    const int rc = DB_sp_states_def_trim_lineage(handle->dbConnection, ids, count, high_id, low_id);
     if (rc == 0) {
         LONG now = 0;
         if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
@@ -443,6 +442,6 @@ int Tovren_Mvtables_Mod_Del_Base_Save(srvr_info* handle, const LONG* registratio
                                       ZE_INT64 state_id, ZE_INT64 lineage_name) {
     if (!svReady(handle) || (count > 0 && registration_ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
-    return DB_sp_del_mvtables_mod_base_save(handle->dbConnection, registration_ids, count,
-                                            state_id, lineage_name);
+    return DB_sp_del_mvtables_mod_base_save(handle->dbConnection, registration_ids, count, state_id,
+                                            lineage_name);
 }

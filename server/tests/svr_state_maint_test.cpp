@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -97,10 +98,10 @@ std::string tree() {
 }
 std::string lineageOf(int64_t state) {
     std::string out;
-    for (const std::string& r : zelclient::rows(
-             "SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = (SELECT "
-             "lineage_name FROM zel.states WHERE state_id = " +
-             str(state) + ") AND lineage_id < " + str(state) + " ORDER BY lineage_id"))
+    for (const std::string& r :
+         zelclient::rows("SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = (SELECT "
+                         "lineage_name FROM zel.states WHERE state_id = " +
+                         str(state) + ") AND lineage_id < " + str(state) + " ORDER BY lineage_id"))
         out += (out.empty() ? "" : ",") + r;
     return out;
 }
@@ -110,13 +111,13 @@ std::vector<std::string> snapshot(const std::string& reg) {
     std::vector<std::string> out;
     for (const std::string& q : std::vector<std::string>{
              std::string("SELECT id, val FROM zel.sv_mnt ORDER BY 1, 2"),
-          "SELECT id, val, zel_state_id FROM zel.a" + reg + " ORDER BY 1, 2, 3",
-          "SELECT zel_deletes_row_id, zel_state_id, deleted_at FROM zel.d" + reg +
-              " ORDER BY 1, 2, 3",
-          "SELECT state_id, parent_state_id, lineage_name, closing_time IS NULL FROM "
-          "zel.states ORDER BY 1",
-          "SELECT lineage_name, lineage_id FROM zel.state_lineages ORDER BY 1, 2",
-          "SELECT state_id, registration_id FROM zel.mvtables_modified ORDER BY 1, 2"})
+             "SELECT id, val, zel_state_id FROM zel.a" + reg + " ORDER BY 1, 2, 3",
+             "SELECT zel_deletes_row_id, zel_state_id, deleted_at FROM zel.d" + reg +
+                 " ORDER BY 1, 2, 3",
+             "SELECT state_id, parent_state_id, lineage_name, closing_time IS NULL FROM "
+             "zel.states ORDER BY 1",
+             "SELECT lineage_name, lineage_id FROM zel.state_lineages ORDER BY 1, 2",
+             "SELECT state_id, registration_id FROM zel.mvtables_modified ORDER BY 1, 2"})
         for (const std::string& r : zelclient::rows(q))
             out.push_back(q.substr(0, 24) + ": " + r);
     return out;
@@ -150,8 +151,7 @@ struct Versioned {
                            "coalesce(max(registration_id), 0) + 1, 'SV_MNT', 'ZEL', 'ID', " +
                            str(1 | 2 | 8 | 0x10000) + ", 1, 1 FROM zel.table_registry"))
             return;
-        reg = one(
-            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_MNT'");
+        reg = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_MNT'");
         insttest::raw("DROP TABLE IF EXISTS zel.a" + reg);
         insttest::raw("DROP TABLE IF EXISTS zel.d" + reg);
         std::vector<std::string> sql = {
@@ -171,8 +171,9 @@ struct Versioned {
         for (const TreeState& s : kMTree) {
             if (s.id == 0)
                 continue;
-            sql.push_back("INSERT INTO zel.states VALUES (" + str(s.id) + ", 'ZEL', now(), now(), " +
-                          str(s.parent) + ", " + str(s.lineage_name) + ")");
+            sql.push_back("INSERT INTO zel.states VALUES (" + str(s.id) +
+                          ", 'ZEL', now(), now(), " + str(s.parent) + ", " + str(s.lineage_name) +
+                          ")");
             for (int64_t a : vertest::ancestorsOf(kMTree, s.id))
                 lineages.emplace(s.lineage_name, a);
             lineages.emplace(s.lineage_name, s.id);
@@ -265,7 +266,9 @@ struct Ops {
     ASSERT_TRUE(v.ready);                                                                          \
     TableServer s;                                                                                 \
     ASSERT_TRUE(s.opened);                                                                         \
-    Ops op{s}
+    Ops op {                                                                                       \
+        s                                                                                          \
+    }
 
 } // namespace
 
@@ -302,8 +305,7 @@ TEST(SvStateMaint, AMergeCopiesTheBranchIntoANewChildOfTheFirstState) {
             expected[row] = {value, n};
     }
     EXPECT_EQ(seen(v.reg, n), Model::rowsOf(expected));
-    EXPECT_EQ(one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " +
-                            str(n)),
+    EXPECT_EQ(one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " + str(n)),
               v.reg);
     v.expectEveryState({});
     insttest::raw("DELETE FROM zel.a" + v.reg + " WHERE zel_state_id = " + str(n));
@@ -344,14 +346,11 @@ TEST(SvStateMaint, ARangeDeleteTakesTheSegmentWithItsRows) {
     EXPECT_EQ(tree(), str(m(1)) + ":0," + str(m(2)) + ":" + str(m(1)) + "," + str(m(3)) + ":" +
                           str(m(1)) + "," + str(m(5)) + ":" + str(m(3)) + "," + str(m(6)) + ":0");
     const std::string gone = str(m(4)) + "," + str(m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" +
-                            gone + ")"),
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" + gone + ")"),
               "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE deleted_at IN (" +
-                            gone + ")"),
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE deleted_at IN (" + gone + ")"),
               "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.mvtables_modified WHERE state_id IN (" +
-                            gone + ")"),
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.mvtables_modified WHERE state_id IN (" + gone + ")"),
               "0");
     v.expectEveryState({m(4), m(7)});
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
@@ -378,10 +377,11 @@ TEST(SvStateMaint, ASaveToBaseWritesWhatTheStateSeesIntoTheTable) {
     EXPECT_EQ(table, base);
     EXPECT_EQ(seen(v.reg, m(7)), base);
     EXPECT_EQ(seen(v.reg, 0), base);
-    const std::string lineage = "0," + str(m(1)) + "," + str(m(2)) + "," + str(m(4)) + "," + str(m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" +
-                            lineage + ")"),
-              "0");
+    const std::string lineage =
+        "0," + str(m(1)) + "," + str(m(2)) + "," + str(m(4)) + "," + str(m(7));
+    EXPECT_EQ(
+        one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" + lineage + ")"),
+        "0");
     // The states stay.
     EXPECT_EQ(zelclient::rows("SELECT state_id FROM zel.states WHERE state_id > " + str(T)).size(),
               7u);
@@ -410,9 +410,8 @@ TEST(SvStateMaint, ATrimFoldsTheRunIntoTheHighState) {
                           str(m(3)) + "," + str(m(6)) + ":0," + str(m(7)) + ":" + str(m(1)));
     EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
     v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE zel_state_id IN (" +
-                            str(m(2)) + "," + str(m(4)) + ") OR deleted_at IN (" + str(m(2)) +
-                            "," + str(m(4)) + ")"),
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE zel_state_id IN (" + str(m(2)) +
+                  "," + str(m(4)) + ") OR deleted_at IN (" + str(m(2)) + "," + str(m(4)) + ")"),
               "0");
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
@@ -427,8 +426,8 @@ TEST(SvStateMaint, ACompressDeletesUnusedLeavesAndTrimsChains) {
             "creation_time) VALUES ('SV_MNT_" +
             str(k) + "', 'ZEL', " + str(9900 + k) + ", 1, " + str(m(k)) + ", now())"));
     ASSERT_EQ(op.compress(), 0) << s.h->connectionError.zel_error;
-    EXPECT_EQ(tree(), str(m(1)) + ":0," + str(m(5)) + ":" + str(m(1)) + "," + str(m(7)) + ":" +
-                          str(m(1)));
+    EXPECT_EQ(tree(),
+              str(m(1)) + ":0," + str(m(5)) + ":" + str(m(1)) + "," + str(m(7)) + ":" + str(m(1)));
     for (const auto& [k, folded] :
          std::map<int64_t, std::set<int64_t>>{{m(5), {m(3)}}, {m(7), {m(2), m(4)}}})
         EXPECT_EQ(seen(v.reg, k), renamed(v.model.seen.at(k), folded, k)) << k;
