@@ -6,6 +6,8 @@
 // equal the model; refusals leave everything as it was.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -19,6 +21,10 @@
 #include "SvTestInstance.h"
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
+#include "dbs_lock.h"
+#include "dbs_pinfo.h"
+#include "dbtrans_io.h"
+#include "shared.h"
 #include "zelrecords_io.h"
 
 namespace {
@@ -36,6 +42,9 @@ constexpr int64_t m(int64_t k) {
 constexpr TreeState kMTree[] = {{0, 0, 0},          {m(1), 0, m(1)},    {m(2), m(1), m(1)},
                                 {m(3), m(1), m(3)}, {m(4), m(2), m(1)}, {m(5), m(3), m(3)},
                                 {m(6), 0, m(6)},    {m(7), m(4), m(1)}};
+// One lineage of the same tree.
+constexpr TreeState kChain[] = {
+    {0, 0, 0}, {m(1), 0, m(1)}, {m(2), m(1), m(1)}, {m(4), m(2), m(1)}, {m(7), m(4), m(1)}};
 
 std::vector<Edit> mappedEdits(int64_t state) {
     std::vector<Edit> out;
@@ -124,6 +133,7 @@ std::vector<std::string> snapshot(const std::string& reg) {
 }
 
 void clearTree() {
+    insttest::raw("UPDATE zel.versions SET state_id = 0 WHERE name = 'DEFAULT'");
     insttest::raw("DELETE FROM zel.versions WHERE name LIKE 'SV_MNT%'");
     insttest::raw("DELETE FROM zel.mvtables_modified WHERE state_id > " + str(T));
     insttest::raw("DELETE FROM zel.state_lineages WHERE lineage_id > " + str(T) +
@@ -135,11 +145,12 @@ void clearTree() {
 
 // The tree, the business table SV_MNT (rows 1..6) and its delta tables,
 // filled as the model's edits leave them, made before the server starts.
-struct Versioned {
-    Model model{kMTree, 6, [](int64_t state, const Model::Visible&) { return mappedEdits(state); }};
+template <size_t N, const TreeState (&kTreeOf)[N]> struct VersionedOf {
+    Model model{kTreeOf, 6,
+                [](int64_t state, const Model::Visible&) { return mappedEdits(state); }};
     std::string reg;
     bool ready = false;
-    Versioned() {
+    VersionedOf() {
         clearTree();
         insttest::raw("DROP TABLE IF EXISTS zel.sv_mnt");
         insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'SV_MNT'");
@@ -168,13 +179,13 @@ struct Versioned {
         sql.push_back("SELECT setval('zel.state_id_generator_nc', greatest(" + str(T + 100) +
                       ", (SELECT last_value FROM zel.state_id_generator_nc)))");
         std::set<std::pair<int64_t, int64_t>> lineages;
-        for (const TreeState& s : kMTree) {
+        for (const TreeState& s : kTreeOf) {
             if (s.id == 0)
                 continue;
             sql.push_back("INSERT INTO zel.states VALUES (" + str(s.id) +
                           ", 'ZEL', now(), now(), " + str(s.parent) + ", " + str(s.lineage_name) +
                           ")");
-            for (int64_t a : vertest::ancestorsOf(kMTree, s.id))
+            for (int64_t a : vertest::ancestorsOf(kTreeOf, s.id))
                 lineages.emplace(s.lineage_name, a);
             lineages.emplace(s.lineage_name, s.id);
         }
@@ -201,7 +212,7 @@ struct Versioned {
             }
         ready = true;
     }
-    ~Versioned() {
+    ~VersionedOf() {
         clearTree();
         insttest::raw("DROP TABLE IF EXISTS zel.a" + reg);
         insttest::raw("DROP TABLE IF EXISTS zel.d" + reg);
@@ -212,7 +223,7 @@ struct Versioned {
     // with the versions of the folded states renamed.
     void expectEveryState(const std::set<int64_t>& gone, const std::set<int64_t>& folded = {},
                           int64_t into = 0) const {
-        for (const TreeState& s : kMTree) {
+        for (const TreeState& s : kTreeOf) {
             if (s.id == 0 || gone.count(s.id) != 0)
                 continue;
             EXPECT_EQ(seen(reg, s.id), renamed(model.seen.at(s.id), folded, into))
@@ -220,6 +231,9 @@ struct Versioned {
         }
     }
 };
+
+using Versioned = VersionedOf<std::size(kMTree), kMTree>;
+using VersionedChain = VersionedOf<std::size(kChain), kChain>;
 
 struct Ops {
     TableServer& s;
@@ -259,16 +273,18 @@ struct Ops {
     }
 };
 
-#define SVM_READY(v)                                                                               \
+#define SVM_READY_OF(Kind, v)                                                                      \
     SVT_NEED_ROLES();                                                                              \
     svtest::installOnce();                                                                         \
-    Versioned v;                                                                                   \
+    Kind v;                                                                                        \
     ASSERT_TRUE(v.ready);                                                                          \
     TableServer s;                                                                                 \
     ASSERT_TRUE(s.opened);                                                                         \
     Ops op {                                                                                       \
         s                                                                                          \
     }
+
+#define SVM_READY(v) SVM_READY_OF(Versioned, v)
 
 } // namespace
 
@@ -460,5 +476,75 @@ TEST(SvStateMaint, AReadOnlyInstanceRefusesTheMaintenance) {
     EXPECT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), -302);
     EXPECT_EQ(op.compress(), -302);
     EXPECT_EQ(snapshot(v.reg), before);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A trim whose high state's lineage holds a state the STATES table lost
+// reports it and changes nothing.
+TEST(SvStateMaint, ATrimOverAMissingStateIsReportedAndChangesNothing) {
+    SVM_READY(v);
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.states WHERE state_id = " + str(m(4))));
+    const std::vector<std::string> before = snapshot(v.reg);
+    EXPECT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), -172);
+    EXPECT_EQ(snapshot(v.reg), before);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// With this connection's "Exclusive State" locks on both ends the trim
+// reads the run as one stretch of the lineage; the result is the same.
+TEST(SvStateMaint, ATrimBetweenTheClientsOwnLocksFoldsTheSameRun) {
+    SVM_READY(v);
+    ASSERT_EQ(op.lock(m(2), 3), 0);
+    ASSERT_EQ(op.lock(m(7), 3), 0);
+    ASSERT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), 0) << s.h->connectionError.zel_error;
+    EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
+    v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.states WHERE state_id IN (" + str(m(2)) + "," +
+                  str(m(4)) + ")"),
+              "0");
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A trim from the base state writes what the high state sees into the
+// business table; the high state then hangs from the base state and its
+// versions stand on the base state.
+TEST(SvStateMaint, ATrimFromTheBaseStateMakesTheHighStateTheBase) {
+    SVM_READY_OF(VersionedChain, v);
+    ASSERT_TRUE(insttest::raw(
+        "INSERT INTO zel.versions (name, owner, version_id, status, state_id, creation_time) "
+        "VALUES ('SV_MNT_4', 'ZEL', 9904, 1, " +
+        str(m(4)) + ", now())"));
+    // The base state a version uses is not trimmed from the client.
+    EXPECT_EQ(op.two(ZEL_CMD_StateTrimTree, 0, m(4)), -179);
+    ASSERT_TRUE(insttest::raw("UPDATE zel.versions SET state_id = " + str(m(7)) +
+                              " WHERE name = 'DEFAULT'"));
+    ASSERT_EQ(op.two(ZEL_CMD_StateTrimTree, 0, m(4)), 0) << s.h->connectionError.zel_error;
+    EXPECT_EQ(tree(), str(m(4)) + ":0," + str(m(7)) + ":" + str(m(4)));
+    std::set<Row> base;
+    for (const auto& [row, value, state] : Model::rowsOf(v.model.seen.at(m(4))))
+        base.emplace(row, value, 0);
+    EXPECT_EQ(seen(v.reg, 0), base);
+    EXPECT_EQ(seen(v.reg, m(4)), base);
+    EXPECT_EQ(seen(v.reg, m(7)), renamed(v.model.seen.at(m(7)), {m(1), m(2), m(4)}, 0));
+    EXPECT_EQ(one("SELECT state_id FROM zel.versions WHERE name = 'SV_MNT_4'"), "0");
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// A compress while another one runs is refused and changes nothing.
+TEST(SvStateMaint, ASecondCompressIsRefused) {
+    SVM_READY(v);
+    TableServer other;
+    ASSERT_TRUE(other.opened);
+    DB_ObjectLockRecord key{};
+    key.zel_id = other.h->processInfo != nullptr ? other.h->processInfo->zel_id : 0;
+    key.object_id = -1;
+    key.object_type = 2;
+    key.application_id = 999;
+    ASSERT_EQ(SM_object_lock_add(other.h->sharedState, &key, 2), 0);
+    ASSERT_EQ(DB_trans_def_commit(other.h->dbConnection), 0);
+    const std::vector<std::string> before = snapshot(v.reg);
+    EXPECT_EQ(op.compress(), -406);
+    EXPECT_EQ(snapshot(v.reg), before);
+    EXPECT_EQ(other.shutdown(), SV_EXIT_SHUTDOWN);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
