@@ -1225,6 +1225,9 @@ SV_HANDLES(StateSaveToBase, SV_state_save_to_base)
 SV_HANDLES(StateTrimTree, SV_state_trim_tree)
 SV_HANDLES(StateCompressTree, SV_state_compress_tree)
 SV_HANDLES(StateTreeGetCompressInfo, SV_statetree_get_compress_info)
+// Versions within the client's transaction (svr_version.cpp).
+SV_HANDLES(VersionCreateInTrans, SV_version_create_in_trans)
+SV_HANDLES(VersionChangeStateInTrans, SV_version_change_state_in_trans)
 #undef SV_HANDLES
 
 } // namespace

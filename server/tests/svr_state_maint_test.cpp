@@ -548,3 +548,58 @@ TEST(SvStateMaint, ASecondCompressIsRefused) {
     EXPECT_EQ(other.shutdown(), SV_EXIT_SHUTDOWN);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+// The in-transaction forms of version creation and moving need the
+// client's open transaction and leave it open: a rollback undoes both.
+TEST(SvStateMaint, VersionsMadeAndMovedInTheClientsTransactionFollowIt) {
+    SVM_READY(v);
+    (void)op;
+    ZE_VERSIONINFO ver;
+    std::memset(&ver, 0, sizeof ver);
+    std::memcpy(ver.tag, "VeR", 4);
+    std::memcpy(ver.name, u"SV_MNT_T", sizeof u"SV_MNT_T");
+    ver.state_id = m(5);
+    ver.access = 1;
+    auto create = [&] {
+        s.op(ZEL_CMD_VersionCreateInTrans);
+        EXPECT_EQ(CH_write_version(s.client, &ver), 0);
+        s.shrt(0);
+        const LONG rc = s.status();
+        if (rc == 0) {
+            ZE_VERSIONINFO back;
+            EXPECT_EQ(CH_read_version(s.client, &back), 0);
+            ver.owner[0] = 0;
+            std::memcpy(ver.owner, back.owner, sizeof ver.owner);
+        }
+        return rc;
+    };
+    auto move = [&](int64_t state) {
+        s.op(ZEL_CMD_VersionChangeStateInTrans);
+        EXPECT_EQ(CH_write_version(s.client, &ver), 0);
+        EXPECT_EQ(CH_write_int64(s.client, state), 0);
+        return s.status();
+    };
+    auto call = [&](LONG opcode) {
+        s.op(opcode);
+        return s.status();
+    };
+    const std::string where = "SELECT state_id FROM zel.versions WHERE name = 'SV_MNT_T'";
+    EXPECT_EQ(create(), -421);
+    EXPECT_EQ(move(m(7)), -421);
+    EXPECT_EQ(one(where), "");
+
+    ASSERT_EQ(call(ZEL_CMD_BeginTransaction), 0);
+    ASSERT_EQ(create(), 0) << s.h->connectionError.zel_error;
+    ASSERT_EQ(move(m(7)), 0) << s.h->connectionError.zel_error;
+    EXPECT_EQ(one(where), ""); // not yet seen by another session
+    ASSERT_EQ(call(ZEL_CMD_RollbackTransaction), 0);
+    EXPECT_EQ(one(where), "");
+
+    ver.state_id = m(5);
+    ASSERT_EQ(call(ZEL_CMD_BeginTransaction), 0);
+    ASSERT_EQ(create(), 0);
+    ASSERT_EQ(move(m(7)), 0);
+    ASSERT_EQ(call(ZEL_CMD_CommitTransaction), 0);
+    EXPECT_EQ(one(where), str(m(7)));
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
