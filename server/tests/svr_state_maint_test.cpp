@@ -292,50 +292,62 @@ struct Ops {
 // a new open child of the first state; the states merged from keep what
 // they saw.
 TEST(SvStateMaint, AMergeCopiesTheBranchIntoANewChildOfTheFirstState) {
-    SVM_READY(v);
-    ZE_STATEINFO made;
-    ASSERT_EQ(op.merge(m(7), m(5), &made), 0) << s.h->connectionError.zel_error;
-    std::free(made.lineage);
-    const int64_t n = made.state_id;
-    EXPECT_GT(n, m(7));
-    EXPECT_EQ(zelclient::rows("SELECT parent_state_id || ':' || (closing_time IS NULL) FROM "
-                              "zel.states WHERE state_id = " +
-                              str(n)),
-              std::vector<std::string>{str(m(7)) + ":true"});
-    EXPECT_EQ(lineageOf(n), "0," + str(m(1)) + "," + str(m(2)) + "," + str(m(4)) + "," + str(m(7)));
-    // The model: the first state's rows, less those the branch (3, 5)
-    // deleted, plus the branch's versions it did not delete again, as the
-    // new state's.
-    const std::set<int64_t> branch{m(3), m(5)};
-    Model::Visible expected = v.model.seen.at(m(7));
-    for (const auto& [version, row, at] : v.model.deletes)
-        if (branch.count(at) != 0)
-            expected.erase(row);
-    for (const auto& [row, value, state] : v.model.adds) {
-        if (branch.count(state) == 0)
-            continue;
-        bool deleted = false;
-        for (const auto& [ver, r, at] : v.model.deletes)
-            deleted = deleted || (ver == state && r == row && branch.count(at) != 0);
-        if (!deleted)
-            expected[row] = {value, n};
-    }
-    EXPECT_EQ(seen(v.reg, n), Model::rowsOf(expected));
-    EXPECT_EQ(one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " + str(n)),
-              v.reg);
-    v.expectEveryState({});
-    insttest::raw("DELETE FROM zel.a" + v.reg + " WHERE zel_state_id = " + str(n));
-    insttest::raw("DELETE FROM zel.d" + v.reg + " WHERE deleted_at = " + str(n));
+    const struct {
+        int64_t first, second;
+        std::set<int64_t> branch; // the second state's states below the common ancestor
+    } cases[] = {
+        {m(7), m(5), {m(3), m(5)}},
+        // A branch that left the first state's lineage at the root.
+        {m(7), m(6), {m(6)}},
+        // A branch below the first state.
+        {m(2), m(7), {m(4), m(7)}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(str(k.first) + " <- " + str(k.second));
+        SVM_READY(v);
+        ZE_STATEINFO made;
+        ASSERT_EQ(op.merge(k.first, k.second, &made), 0) << s.h->connectionError.zel_error;
+        std::free(made.lineage);
+        const int64_t n = made.state_id;
+        EXPECT_GT(n, m(7));
+        EXPECT_EQ(zelclient::rows("SELECT parent_state_id || ':' || (closing_time IS NULL) FROM "
+                                  "zel.states WHERE state_id = " +
+                                  str(n)),
+                  std::vector<std::string>{str(k.first) + ":true"});
+        std::string lineage;
+        for (int64_t a : vertest::ancestorsOf(kMTree, k.first))
+            lineage += str(a) + ",";
+        EXPECT_EQ(lineageOf(n), lineage + str(k.first));
+        // The model: the first state's rows, less those the branch deleted,
+        // plus the branch's versions it did not delete again, as the new
+        // state's.
+        Model::Visible expected = v.model.seen.at(k.first);
+        for (const auto& [version, row, at] : v.model.deletes)
+            if (k.branch.count(at) != 0)
+                expected.erase(row);
+        for (const auto& [row, value, state] : v.model.adds) {
+            if (k.branch.count(state) == 0)
+                continue;
+            bool deleted = false;
+            for (const auto& [ver, r, at] : v.model.deletes)
+                deleted = deleted || (ver == state && r == row && k.branch.count(at) != 0);
+            if (!deleted)
+                expected[row] = {value, n};
+        }
+        EXPECT_EQ(seen(v.reg, n), Model::rowsOf(expected));
+        EXPECT_EQ(
+            one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " + str(n)),
+            v.reg);
+        v.expectEveryState({});
 
-    // The new state is open: nothing merges into it, and nothing is made.
-    const std::vector<std::string> before = snapshot(v.reg);
-    EXPECT_EQ(op.merge(n, m(5), &made), -176);
-    EXPECT_EQ(op.merge(-5, m(5), &made), -172);
-    EXPECT_EQ(snapshot(v.reg), before);
-    insttest::raw("DELETE FROM zel.state_lineages WHERE lineage_id = " + str(n));
-    insttest::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + str(n));
-    insttest::raw("DELETE FROM zel.states WHERE state_id = " + str(n));
-    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+        // The new state is open: nothing merges into it, and nothing is
+        // made.
+        const std::vector<std::string> before = snapshot(v.reg);
+        EXPECT_EQ(op.merge(n, m(5), &made), -176);
+        EXPECT_EQ(op.merge(-5, m(5), &made), -172);
+        EXPECT_EQ(snapshot(v.reg), before);
+        EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+    }
 }
 
 // A range delete takes the low state, the high state and those between
