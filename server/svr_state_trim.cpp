@@ -574,6 +574,29 @@ struct CompressRun {
     }
 };
 
+struct HeldSearch {
+    int64_t state;
+    bool found;
+};
+
+int findHeld(SM_StateLock* lock, void* argument) {
+    auto* search = static_cast<HeldSearch*>(argument);
+    if (lock->state_id == search->state) {
+        search->found = true;
+        return 0;
+    }
+    return 1;
+}
+
+// Whether this process holds a lock of its own on the state.
+bool heldHere(srvr_info* handle, int64_t id) {
+    if (handle->sharedState == nullptr)
+        return false;
+    HeldSearch search{id, false};
+    SM_state_locks_scan_local(handle->sharedState, &findHeld, &search);
+    return search.found;
+}
+
 // Whether a state must stay: marked or used by a version (1), or not (0).
 int stateKept(srvr_info* handle, int64_t id, int* kept) {
     *kept = 0;
@@ -685,7 +708,7 @@ static int sv_state_compress_tree(srvr_info* handle) {
     // counts as a conflict.
     AutoLocks locks(handle);
     auto lockNode = [&](int64_t id, int type) {
-        if (locks.holds(id))
+        if (locks.holds(id) || heldHere(handle, id))
             return static_cast<int>(kLockConflict);
         return locks.take(id, type);
     };

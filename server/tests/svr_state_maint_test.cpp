@@ -615,3 +615,26 @@ TEST(SvStateMaint, VersionsMadeAndMovedInTheClientsTransactionFollowIt) {
     EXPECT_EQ(one(where), str(m(7)));
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+// A leaf that another connection holds survives compress, and so does its
+// parent state; the rest of the tree is compressed as without the lock.
+TEST(SvStateMaint, AStateAnotherConnectionHoldsSurvivesCompress) {
+    SVM_READY(v);
+    for (int64_t k : {5, 7})
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.versions (name, owner, version_id, status, state_id, "
+            "creation_time) VALUES ('SV_MNT_" +
+            str(k) + "', 'ZEL', " + str(9900 + k) + ", 1, " + str(m(k)) + ", now())"));
+    TableServer other;
+    ASSERT_TRUE(other.opened);
+    Ops o{other};
+    ASSERT_EQ(o.lock(m(6), 2), 0);
+    ASSERT_EQ(DB_trans_def_commit(other.h->dbConnection), 0);
+    ASSERT_EQ(op.compress(), 0) << s.h->connectionError.zel_error;
+    EXPECT_EQ(tree(), str(m(1)) + ":0," + str(m(5)) + ":" + str(m(1)) + "," + str(m(6)) + ":0," +
+                          str(m(7)) + ":" + str(m(1)));
+    EXPECT_EQ(seen(v.reg, m(6)), Model::rowsOf(v.model.seen.at(m(6))));
+    EXPECT_EQ(seen(v.reg, m(7)), renamed(v.model.seen.at(m(7)), {m(2), m(4)}, m(7)));
+    EXPECT_EQ(other.shutdown(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
