@@ -33,6 +33,7 @@
 #include "svr_sref.h"
 #include "svr_ssa.h"
 #include "svr_state.h"
+#include "svr_state_maint.h"
 #include "svr_state_select.h"
 #include "svr_staterow.h"
 #include "svr_stream_stats.h"
@@ -1253,6 +1254,17 @@ SV_HANDLES(StreamRestoreRows, SV_stream_restore_rows)
 SV_HANDLES(StreamRestoreRowsFromLineageByRowid, SV_stream_restore_rows_from_lineage_by_rowid)
 // The tables that differ between two states (svr_registry_difference.cpp).
 SV_HANDLES(RegistrationGetDiffList, SV_registration_get_difference_list)
+
+// The state tree's maintenance (svr_state_maint.cpp, svr_state_trim.cpp).
+SV_HANDLES(StateMerge, SV_state_merge)
+SV_HANDLES(StateDeleteLayer, SV_state_delete_range)
+SV_HANDLES(StateSaveToBase, SV_state_save_to_base)
+SV_HANDLES(StateTrimTree, SV_state_trim_tree)
+SV_HANDLES(StateCompressTree, SV_state_compress_tree)
+SV_HANDLES(StateTreeGetCompressInfo, SV_statetree_get_compress_info)
+// Versions within the client's transaction (svr_version.cpp).
+SV_HANDLES(VersionCreateInTrans, SV_version_create_in_trans)
+SV_HANDLES(VersionChangeStateInTrans, SV_version_change_state_in_trans)
 #undef SV_HANDLES
 
 } // namespace

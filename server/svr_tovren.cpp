@@ -418,3 +418,30 @@ int Tovren_State_New_Edit(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64
     }
     return svFinish(handle, rc);
 }
+
+int Tovren_State_Trim_Lineage(srvr_info* handle, const ZE_INT64* ids, LONG count,
+                              ZE_INT64 lineage_name, ZE_INT64 second_lineage_name, ZE_INT64 low_id,
+                              ZE_INT64 high_id) {
+    if (!svReady(handle) || (count > 0 && ids == nullptr) || count < 0)
+        return ZE_INVALID_POINTER;
+    const int rc = DB_sp_states_def_trim_lineage(handle->dbConnection, ids, count, high_id, low_id);
+    if (rc == 0) {
+        LONG now = 0;
+        if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
+            svLineageTouched(handle, lineage_name, now);
+            if (second_lineage_name != -1 && second_lineage_name != lineage_name)
+                svLineageTouched(handle, second_lineage_name, now);
+        }
+        for (LONG i = 0; i < count; ++i)
+            SM_state_lock_delete(handle->sharedState, ids[i], 0);
+    }
+    return svFinish(handle, rc);
+}
+
+int Tovren_Mvtables_Mod_Del_Base_Save(srvr_info* handle, const LONG* registration_ids, LONG count,
+                                      ZE_INT64 state_id, ZE_INT64 lineage_name) {
+    if (!svReady(handle) || (count > 0 && registration_ids == nullptr) || count < 0)
+        return ZE_INVALID_POINTER;
+    return DB_sp_del_mvtables_mod_base_save(handle->dbConnection, registration_ids, count, state_id,
+                                            lineage_name);
+}

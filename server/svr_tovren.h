@@ -62,3 +62,14 @@ int Tovren_State_Delete_Def(srvr_info* handle, const ZE_INT64* ids, LONG count,
                             ZE_INT64 lineage_name, ZE_INT64 second_lineage_name);
 int Tovren_State_New_Edit(srvr_info* handle, const ZE_STATEINFO* state, ZE_INT64* new_id,
                           ZE_INT64* lineage_name, LONG* time);
+
+// Trim: the listed states (the low state first) leave the high state's
+// lineage, which then hangs from the low state's parent; lineages stamped
+// and client locks given back as for a delete.
+int Tovren_State_Trim_Lineage(srvr_info* handle, const ZE_INT64* ids, LONG count,
+                              ZE_INT64 lineage_name, ZE_INT64 second_lineage_name, ZE_INT64 low_id,
+                              ZE_INT64 high_id);
+// After a save to base: the tables no longer modified in the lineage up to
+// the state.
+int Tovren_Mvtables_Mod_Del_Base_Save(srvr_info* handle, const LONG* registration_ids, LONG count,
+                                      ZE_INT64 state_id, ZE_INT64 lineage_name);

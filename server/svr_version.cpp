@@ -253,18 +253,24 @@ void svFullName(const ZE_VERSIONINFO& version, WCHAR* out) {
     out[n] = 0;
 }
 
+// "This operation is only valid when there is a user transaction"
+constexpr int kNeedsUserTransaction = -421;
+
 int svEnd(srvr_info* handle, int rc) {
     return svtable::svEndTableChange(handle, rc);
 }
 
 } // namespace
 
-int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule) {
+int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule,
+                   LONG in_transaction) {
     if (handle == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
+    if (in_transaction != 0 && !handle->userTransactionOpen)
+        return kNeedsUserTransaction;
     _DB_ConnectionRecord* conn = handle->dbConnection;
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if ((rc = DB_instance_get_current_user(conn, user)) != 0)
@@ -300,7 +306,7 @@ int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule) {
     }
     DB_trans_updt_start(conn);
     WCHAR stored[kVersionNameUnits] = {0};
-    rc = Tovren_Version_Insert_Def(handle, version, name_rule, stored, 0);
+    rc = Tovren_Version_Insert_Def(handle, version, name_rule, stored, in_transaction != 0 ? 1 : 0);
     if (rc == 0) {
         ZE_VERSIONINFO back;
         std::memset(&back, 0, sizeof back);
@@ -339,12 +345,15 @@ int version_alter(srvr_info* handle, const ZE_VERSIONINFO* version) {
     return svEnd(handle, Tovren_Version_Update_Def(handle, &stored));
 }
 
-int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_t new_state_id) {
+int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_t new_state_id,
+                        LONG in_transaction) {
     if (handle == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
+    if (in_transaction != 0 && !handle->userTransactionOpen)
+        return kNeedsUserTransaction;
     SvStateLock lock{handle};
     if ((rc = lock.take(new_state_id)) != 0)
         return rc;
@@ -363,7 +372,8 @@ int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_
     // The database moves it only from the state the client expects.
     stored.state_id = given.state_id;
     DB_trans_updt_start(handle->dbConnection);
-    rc = svEnd(handle, Tovren_Version_Change_State(handle, &stored, new_state_id, 0));
+    rc = svEnd(handle, Tovren_Version_Change_State(handle, &stored, new_state_id,
+                                                   in_transaction != 0 ? 1 : 0));
     if (rc != 0)
         return rc;
     stored.state_id = new_state_id;
@@ -716,4 +726,27 @@ int SV_version_get_list(srvr_info* handle) {
     if (count <= 0)
         return 0;
     return CH_write_version_list(ch, list, count) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_version_create_in_trans(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    SHORT name_rule = 0;
+    if (CH_read_version(ch, &v) != 0 || CH_read_short(ch, &name_rule) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    const int rc = version_create(handle, &v, name_rule, 1);
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    return CH_write_version(ch, &v) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+int SV_version_change_state_in_trans(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    ZE_INT64 state = 0;
+    if (CH_read_version(ch, &v) != 0 || svReadStateId(handle, &state) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, version_alter_state(handle, &v, state, 1));
 }

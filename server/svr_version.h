@@ -37,12 +37,16 @@ void version_free_list(LONG count, ZE_VERSIONINFO* list);
 // its parent the record's parent name when given (readable, else -126):
 // name_rule nonzero makes a taken name unique (else -177). The record comes
 // back as stored.
-int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule);
+// in_transaction 1: within the client's open transaction (else -421), which
+// the creation leaves open.
+int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule,
+                   LONG in_transaction = 0);
 // The record's flags and description (owner or administrator, else -25).
 int version_alter(srvr_info* handle, const ZE_VERSIONINFO* version);
 // The version moved from the record's state (the one the client expects) to
 // the new one (write access, else -25).
-int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_t new_state_id);
+int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_t new_state_id,
+                        LONG in_transaction = 0);
 // Renamed within its owner (-171 for a name that is no version name).
 int version_alter_name(srvr_info* handle, const WCHAR* old_full_name, const WCHAR* new_name);
 int version_remove(srvr_info* handle, const WCHAR* full_name);
@@ -73,3 +77,7 @@ int SV_version_delete(srvr_info* handle);
 int SV_version_lock(srvr_info* handle);
 int SV_version_unlock(srvr_info* handle);
 int SV_version_get_locks(srvr_info* handle);
+// 288 VersionCreateInTrans, 269 VersionChangeStateInTrans: the same within
+// the client's transaction.
+int SV_version_create_in_trans(srvr_info* handle);
+int SV_version_change_state_in_trans(srvr_info* handle);
