@@ -228,8 +228,7 @@ class ClLocate : public ClStreamFixture {
         EXPECT_EQ(ZE_locatorinfo_set_categoryW(l, u"Address"), 0);
         EXPECT_EQ(ZE_locatorinfo_set_type(l, type), 0);
         for (auto& p : props)
-            EXPECT_EQ(ZE_locatorinfo_set_single_propertyW(l, p.first.c_str(), p.second.c_str()),
-                      0);
+            EXPECT_EQ(ZE_locatorinfo_set_single_propertyW(l, p.first.c_str(), p.second.c_str()), 0);
         return l;
     }
 
@@ -364,10 +363,10 @@ TEST_F(ClLocate, LocateTableGivesEachRowsFirstCandidate) {
                     (number - r.number[2 * side]) % 2 != 0)
                     continue;
                 const double t = from == to ? 0.5 : (number - from) / (to - from);
-                found.push_back({{r.x1, r.y1 + side * 1e-12},
-                                 located(std::to_string(number) + " " + r.name,
-                                         r.x1 + t * (r.x2 - r.x1), r.y1 + t * (r.y2 - r.y1),
-                                         side == 0 ? "L" : "R")});
+                found.push_back(
+                    {{r.x1, r.y1 + side * 1e-12},
+                     located(std::to_string(number) + " " + r.name, r.x1 + t * (r.x2 - r.x1),
+                             r.y1 + t * (r.y2 - r.y1), side == 0 ? "L" : "R")});
             }
         }
         std::sort(found.begin(), found.end());
@@ -406,10 +405,9 @@ TEST_F(ClLocate, LocateTableGivesEachRowsFirstCandidate) {
 
     // The locate runs again through the rematch, on the locator's input
     // table.
-    ZE_LOCATORINFO again = make(u"loc_again", 0,
-                                {{u"RefTable", u"loc_streets"},
-                                 {u"InColumns", u"address"},
-                                 {u"InKeyColumns", u"id"}});
+    ZE_LOCATORINFO again =
+        make(u"loc_again", 0,
+             {{u"RefTable", u"loc_streets"}, {u"InColumns", u"address"}, {u"InKeyColumns", u"id"}});
     EXPECT_EQ(ZE_table_rematchW(c_, again, u"loc_input", u"id = 1"), 0) << connectionError();
     WCHAR in[256] = {0};
     ASSERT_EQ(ZE_locatorinfo_get_single_property_valueW(again, u"InTable", in), 0);
@@ -467,7 +465,8 @@ TEST_F(ClLocate, BuildStepRunsOnCreateDeleteAndRefresh) {
     ASSERT_EQ(ZE_locator_refreshW(c_, built, u"it's new"), 0) << connectionError();
     ASSERT_EQ(ZE_locator_refresh(c_, built, nullptr), 0) << connectionError();
     ASSERT_EQ(ZE_locator_deleteW(c_, u"loc_built"), 0) << connectionError();
-    std::vector<std::string> runs = rows("SELECT mode || ':' || COALESCE(note, '') FROM zel.loc_builds");
+    std::vector<std::string> runs =
+        rows("SELECT mode || ':' || COALESCE(note, '') FROM zel.loc_builds");
     std::sort(runs.begin(), runs.end());
     EXPECT_EQ(runs, (std::vector<std::string>{"0:", "1:", "2:", "2:it's new"}));
     ZE_locatorinfo_free(built);
@@ -532,16 +531,20 @@ TEST_F(ClLocate, TableLocateFillsANewOutputTable) {
     ASSERT_EQ(ZE_locatorinfo_get_single_property_valueW(list[0], u"InTable", value), 0);
     EXPECT_EQ(narrow(value), "loc_input");
     ZE_table_free_locator_list(n, list);
+    // A rematch without a locator runs the attached one; with two attached
+    // it cannot choose.
+    EXPECT_EQ(ZE_table_rematchW(c_, nullptr, u"loc_output", u"id = 2"), 0) << connectionError();
+    ASSERT_EQ(ZE_table_add_locatorW(c_, u"loc_output", locator_), 0) << connectionError();
+    EXPECT_EQ(ZE_table_rematchW(c_, nullptr, u"loc_output", nullptr), -272);
 
     WCHAR missing[] = u"no_such_key";
     WCHAR* extra[] = {missing};
     EXPECT_EQ(ZE_table_locateW(c_, locator_, u"loc_input", nullptr, 1, inputs, 1, keys, 1, extra,
                                u"loc_output2", nullptr),
               -38);
-    EXPECT_EQ(insttest::one("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'loc_output2'"),
-              "0");
-    EXPECT_EQ(ZE_table_locateW(c_, locator_, u"loc_input", nullptr, 1, inputs, 1, keys, -1,
-                               nullptr, u"loc_output2", nullptr),
+    EXPECT_EQ(insttest::one("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'loc_output2'"), "0");
+    EXPECT_EQ(ZE_table_locateW(c_, locator_, u"loc_input", nullptr, 1, inputs, 1, keys, -1, nullptr,
+                               u"loc_output2", nullptr),
               -66);
     ZE_table_deleteW(c_, u"loc_output");
 }
@@ -550,9 +553,13 @@ TEST_F(ClLocate, TableLocateFillsANewOutputTable) {
 // apart, a running number for the whole list; a long name gives way at its
 // tail.
 TEST(ClLocateNames, ColumnsAreRenamedApart) {
-    const std::vector<std::string> in = {"Name", "NAME", "X", "name",
+    const std::vector<std::string> in = {"Name",
+                                         "NAME",
+                                         "X",
+                                         "name",
                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE",
-                                         "abcdefghijklmnopqrstuvwxyzabcde", "NAME_0"};
+                                         "abcdefghijklmnopqrstuvwxyzabcde",
+                                         "NAME_0"};
     std::vector<ZE_COLUMN_DEFW> defs(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         std::memset(&defs[i], 0, sizeof defs[i]);
@@ -566,6 +573,51 @@ TEST(ClLocateNames, ColumnsAreRenamedApart) {
     EXPECT_EQ(out, (std::vector<std::string>{"Name", "NAME_0", "X", "name_1",
                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE",
                                              "abcdefghijklmnopqrstuvwxyzabc_2", "NAME_0_3"}));
+}
+
+// The 8-bit forms give what the UTF-16 forms give.
+TEST_F(ClLocate, NarrowFormsGiveTheSameAnswers) {
+    SHORT n = 0;
+    ZE_COLUMN_DEF* defs = nullptr;
+    ASSERT_EQ(ZE_locator_describe_output(c_, locator_, &n, &defs), 0) << connectionError();
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::string(defs[0].column_name), "MATCH_ADDR");
+    EXPECT_EQ(std::string(defs[3].column_name), "SIDE");
+    ZE_table_free_descriptions(defs);
+
+    LONG count = 0;
+    CHAR** first = nullptr;
+    CHAR** fourth = nullptr;
+    LONG* second = nullptr;
+    LONG* third = nullptr;
+    ASSERT_EQ(ZE_locator_describe_inputs(c_, locator_, &count, &first, &fourth, &second, &third),
+              0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(first[1]) + "|" + std::to_string(second[1]) + "|" +
+                  std::to_string(third[1]) + "|" + fourth[1],
+              "Zone|0|5|ZIP");
+    ZE_locator_free_input_descriptions(count, first, fourth, second, third);
+
+    ASSERT_EQ(run(u"CREATE TABLE loc_input (id INTEGER, address VARCHAR(120))"), 0);
+    const RefStreet* street = nullptr;
+    for (const RefStreet& s : streets())
+        if (street == nullptr && s.has[0] && s.has[1] && !s.name.empty() &&
+            s.name.find('\'') == std::string::npos)
+            street = &s;
+    ASSERT_NE(street, nullptr);
+    const std::string address = std::to_string(street->number[0]) + " " + street->name;
+    ASSERT_EQ(run(wide("INSERT INTO loc_input VALUES (1, '" + address + "'), (2, 'x')").c_str()),
+              0);
+    ASSERT_EQ(ZE_locatorinfo_set_single_propertyW(locator_, u"InColumns", u"address"), 0);
+    ASSERT_EQ(ZE_locatorinfo_set_single_propertyW(locator_, u"InKeyColumns", u"id"), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_locate_table(s, "loc_input", "id = 1", locator_), 0) << connectionError();
+    const std::vector<std::string> got = fetchAll(s);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].substr(0, 2 + address.size()), "1|" + address);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_table_rematch(c_, locator_, "loc_input", nullptr), 0) << connectionError();
 }
 
 // The properties text the locator application reads.

@@ -14,8 +14,8 @@
 #include "zeldataapi.h"
 #include "zelerror.h"
 #include "zellayerapi.h"
-#include "zelschemaapi.h"
 #include "zellocateapi.h"
+#include "zelschemaapi.h"
 #include "zelshapeapi.h"
 #include "zelstream_int.h"
 #include "zelstreamapi.h"
@@ -127,8 +127,7 @@ int ZES_locator_properties_text(const ZE_LOCATORINFO_REC* l, std::u16string* tex
 }
 
 int S_CallLocationSSA(ZE_CONNECTION r, ZE_LOCATORINFO l, ZE_STREAM* stream_ptr, BOOL execute,
-                      LONG function, SHORT count, const ZE_INPUT_DESC* descriptors,
-                      void** values) {
+                      LONG function, SHORT count, const ZE_INPUT_DESC* descriptors, void** values) {
     if (stream_ptr == nullptr)
         return ZE_INVALID_POINTER;
     int rc = ZES_connection_ok(r);
@@ -205,8 +204,8 @@ int S_VCallLocationSSA(ZE_CONNECTION r, ZE_LOCATORINFO l, ZE_STREAM* stream_ptr,
             ended = true;
             break;
         }
-        if (n == kMostPairs || !((type >= ZE_INT16_TYPE && type <= ZE_STRING_TYPE) ||
-                                 type == ZE_NSTRING_TYPE)) {
+        if (n == kMostPairs ||
+            !((type >= ZE_INT16_TYPE && type <= ZE_STRING_TYPE) || type == ZE_NSTRING_TYPE)) {
             bad = true;
             break;
         }
@@ -425,9 +424,8 @@ int ZE_locator_describe_inputsW_API(ZE_CONNECTION r, ZE_LOCATORINFO l, LONG* cou
     return 0;
 }
 
-void ZE_locator_free_input_descriptionsW_API(LONG count, WCHAR** first_texts,
-                                             WCHAR** fourth_texts, LONG* second_values,
-                                             LONG* third_values) {
+void ZE_locator_free_input_descriptionsW_API(LONG count, WCHAR** first_texts, WCHAR** fourth_texts,
+                                             LONG* second_values, LONG* third_values) {
     for (LONG i = 0; i < count; ++i) {
         if (first_texts != nullptr)
             ZES_free(first_texts[i]);
@@ -742,6 +740,156 @@ int ZE_table_locateW_API(ZE_CONNECTION r, ZE_LOCATORINFO l, const WCHAR* in_tabl
         rc = ZE_table_add_locatorW(r, out_table, copy);
     ZE_locatorinfo_free(copy);
     return rc;
+}
+
+// ---- The 8-bit forms ---------------------------------------------------------------
+
+namespace {
+
+// An 8-bit text in UTF-16 through the connection's code page: into at most
+// most units (0: as long as it is), null as the empty text.
+int widen(ZE_CONNECTION r, const CHAR* text, int most, ZesWideTexts* out) {
+    const CHAR* t = text != nullptr ? text : "";
+    return out->widen(r, &t, 1, most);
+}
+
+// A column list in UTF-16 slots of 32 units (freed with ZES_free).
+struct WideList {
+    WCHAR** list = nullptr;
+    ~WideList() { ZES_free(list); }
+    int make(ZE_CONNECTION r, LONG count, CHAR** names) {
+        if (count <= 0)
+            return 0;
+        return ZES_alloc_copy_wstring_array(&r->converter, count, names, kFieldUnits, &list);
+    }
+};
+
+} // namespace
+
+int ZE_locator_describe_output_API(ZE_CONNECTION r, ZE_LOCATORINFO l, SHORT* num_columns,
+                                   ZE_COLUMN_DEF** column_defs) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0)
+        return rc;
+    ZE_COLUMN_DEFW* wide = nullptr;
+    rc = ZE_locator_describe_outputW(r, l, num_columns, column_defs != nullptr ? &wide : nullptr);
+    if (rc != 0)
+        return rc;
+    *column_defs = nullptr;
+    if (*num_columns > 0) {
+        rc = ZES_alloc_copy_column_defs_a(&r->converter, *num_columns, wide, column_defs);
+        if (rc != 0)
+            *num_columns = 0;
+    }
+    ZE_locator_free_descriptionsW(wide);
+    return rc;
+}
+
+int ZE_locator_describe_inputs_API(ZE_CONNECTION r, ZE_LOCATORINFO l, LONG* count,
+                                   CHAR*** first_texts, CHAR*** fourth_texts, LONG** second_values,
+                                   LONG** third_values) {
+    if (count == nullptr || first_texts == nullptr || fourth_texts == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR** first = nullptr;
+    WCHAR** fourth = nullptr;
+    int rc = ZE_locator_describe_inputsW(r, l, count, &first, &fourth, second_values, third_values);
+    *first_texts = *fourth_texts = nullptr;
+    if (rc != 0 || *count == 0)
+        return rc;
+    const LONG n = *count;
+    CHAR** a = static_cast<CHAR**>(ZES_calloc(static_cast<size_t>(n), sizeof(CHAR*)));
+    CHAR** b = static_cast<CHAR**>(ZES_calloc(static_cast<size_t>(n), sizeof(CHAR*)));
+    rc = a != nullptr && b != nullptr ? 0 : kNoMemory;
+    for (LONG i = 0; rc == 0 && i < n; ++i) {
+        rc = ZES_alloc_copy_astring(&r->converter, first[i], &a[i]);
+        if (rc == 0)
+            rc = ZES_alloc_copy_astring(&r->converter, fourth[i], &b[i]);
+    }
+    // The wide texts go; the two value arrays are handed on.
+    ZE_locator_free_input_descriptionsW(n, first, fourth, nullptr, nullptr);
+    if (rc != 0) {
+        ZE_locator_free_input_descriptions(n, a, b, *second_values, *third_values);
+        *second_values = *third_values = nullptr;
+        *count = 0;
+        return rc;
+    }
+    *first_texts = a;
+    *fourth_texts = b;
+    return 0;
+}
+
+void ZE_locator_free_input_descriptions_API(LONG count, CHAR** first_texts, CHAR** fourth_texts,
+                                            LONG* second_values, LONG* third_values) {
+    for (LONG i = 0; i < count; ++i) {
+        if (first_texts != nullptr)
+            ZES_free(first_texts[i]);
+        if (fourth_texts != nullptr)
+            ZES_free(fourth_texts[i]);
+    }
+    ZES_free(first_texts);
+    ZES_free(fourth_texts);
+    ZES_free(second_values);
+    ZES_free(third_values);
+}
+
+int ZE_stream_locate_table_API(ZE_STREAM s, const CHAR* table, const CHAR* where,
+                               ZE_LOCATORINFO l) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    ZesWideTexts t, w;
+    rc = widen(s->connection, table, kTableUnits, &t);
+    if (rc == 0 && where != nullptr)
+        rc = widen(s->connection, where, 0, &w);
+    if (rc != 0)
+        return rc;
+    return ZE_stream_locate_tableW(s, t.pointers[0], where != nullptr ? w.pointers[0] : nullptr, l);
+}
+
+int ZE_table_rematch_API(ZE_CONNECTION r, ZE_LOCATORINFO l, const CHAR* table,
+                         const CHAR* where_clause) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0)
+        return rc;
+    ZesWideTexts t, w;
+    rc = widen(r, table, kTableUnits, &t);
+    if (rc == 0 && where_clause != nullptr)
+        rc = widen(r, where_clause, 0, &w);
+    if (rc != 0)
+        return rc;
+    return ZE_table_rematchW(r, l, t.pointers[0],
+                             where_clause != nullptr ? w.pointers[0] : nullptr);
+}
+
+int ZE_table_locate_API(ZE_CONNECTION r, ZE_LOCATORINFO l, const CHAR* in_table,
+                        const CHAR* where_clause, LONG num_in_columns, CHAR** in_columns,
+                        LONG num_key_columns, CHAR** key_columns, LONG num_extra_key_columns,
+                        CHAR** extra_key_columns, const CHAR* out_table,
+                        const CHAR* config_keyword) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0)
+        return rc;
+    ZesWideTexts in, out, keyword, where;
+    WideList inputs, keys, extra;
+    rc = widen(r, in_table, kTableUnits, &in);
+    if (rc == 0)
+        rc = widen(r, out_table, kTableUnits, &out);
+    if (rc == 0 && config_keyword != nullptr)
+        rc = widen(r, config_keyword, kFieldUnits, &keyword);
+    if (rc == 0 && where_clause != nullptr)
+        rc = widen(r, where_clause, 0, &where);
+    if (rc == 0)
+        rc = inputs.make(r, num_in_columns, in_columns);
+    if (rc == 0)
+        rc = keys.make(r, num_key_columns, key_columns);
+    if (rc == 0)
+        rc = extra.make(r, num_extra_key_columns, extra_key_columns);
+    if (rc != 0)
+        return rc;
+    return ZE_table_locateW(
+        r, l, in.pointers[0], where_clause != nullptr ? where.pointers[0] : nullptr, num_in_columns,
+        inputs.list, num_key_columns, keys.list, num_extra_key_columns, extra.list, out.pointers[0],
+        config_keyword != nullptr ? keyword.pointers[0] : nullptr);
 }
 
 // The public entries, from the list.

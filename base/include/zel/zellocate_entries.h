@@ -21,8 +21,7 @@ ZEL_TRACED_ENTRY(void, ZE_locator_free_descriptionsW, ZE_locator_free_descriptio
 // stream; the located records are then fetched from it.
 ZEL_TRACED_ENTRY(int, ZE_stream_locate_tableW, ZE_stream_locate_tableW_API,
                  "ZE_stream_locate_table",
-                 (ZE_STREAM stream, const WCHAR* table, const WCHAR* where,
-                  ZE_LOCATORINFO locator),
+                 (ZE_STREAM stream, const WCHAR* table, const WCHAR* where, ZE_LOCATORINFO locator),
                  (stream, table, where, locator),
                  (ZT(string, "table", table, "V/"), ZT(string, "where", where, "V/"),
                   ZT_OPAQUE("ZE_LOCATORINFO", "locator", locator, "A/")))
@@ -69,6 +68,34 @@ ZEL_API_ENTRY(int, ZE_table_locateW,
                const WCHAR* where_clause, LONG num_in_columns, WCHAR** in_columns,
                LONG num_key_columns, WCHAR** key_columns, LONG num_extra_key_columns,
                WCHAR** extra_key_columns, const WCHAR* out_table, const WCHAR* config_keyword),
-              (handle, locator, in_table, where_clause, num_in_columns, in_columns,
-               num_key_columns, key_columns, num_extra_key_columns, extra_key_columns, out_table,
-               config_keyword))
+              (handle, locator, in_table, where_clause, num_in_columns, in_columns, num_key_columns,
+               key_columns, num_extra_key_columns, extra_key_columns, out_table, config_keyword))
+// The 8-bit forms, through the connection's code page. The output columns
+// are freed with ZE_table_free_descriptions, the input fields with
+// ZE_locator_free_input_descriptions.
+ZEL_API_ENTRY(int, ZE_locator_describe_output,
+              (ZE_CONNECTION handle, ZE_LOCATORINFO locator, SHORT* num_columns,
+               ZE_COLUMN_DEF** column_defs),
+              (handle, locator, num_columns, column_defs))
+ZEL_API_ENTRY(int, ZE_locator_describe_inputs,
+              (ZE_CONNECTION handle, ZE_LOCATORINFO locator, LONG* count, CHAR*** first_texts,
+               CHAR*** fourth_texts, LONG** second_values, LONG** third_values),
+              (handle, locator, count, first_texts, fourth_texts, second_values, third_values))
+ZEL_API_ENTRY(void, ZE_locator_free_input_descriptions,
+              (LONG count, CHAR** first_texts, CHAR** fourth_texts, LONG* second_values,
+               LONG* third_values),
+              (count, first_texts, fourth_texts, second_values, third_values))
+ZEL_API_ENTRY(int, ZE_stream_locate_table,
+              (ZE_STREAM stream, const CHAR* table, const CHAR* where, ZE_LOCATORINFO locator),
+              (stream, table, where, locator))
+ZEL_API_ENTRY(int, ZE_table_rematch,
+              (ZE_CONNECTION handle, ZE_LOCATORINFO locator, const CHAR* table,
+               const CHAR* where_clause),
+              (handle, locator, table, where_clause))
+ZEL_API_ENTRY(int, ZE_table_locate,
+              (ZE_CONNECTION handle, ZE_LOCATORINFO locator, const CHAR* in_table,
+               const CHAR* where_clause, LONG num_in_columns, CHAR** in_columns,
+               LONG num_key_columns, CHAR** key_columns, LONG num_extra_key_columns,
+               CHAR** extra_key_columns, const CHAR* out_table, const CHAR* config_keyword),
+              (handle, locator, in_table, where_clause, num_in_columns, in_columns, num_key_columns,
+               key_columns, num_extra_key_columns, extra_key_columns, out_table, config_keyword))

@@ -120,7 +120,8 @@ bool parseProperties(const WCHAR* t, Locator* l) {
         const long n = std::strtol(s.substr(eq + 1, 2).c_str(), nullptr, 16);
         const size_t start = eq + 4;
         if (n < 0 || start + static_cast<size_t>(n) + 2 > s.size() ||
-            s[start + static_cast<size_t>(n)] != '"' || s[start + static_cast<size_t>(n) + 1] != ';')
+            s[start + static_cast<size_t>(n)] != '"' ||
+            s[start + static_cast<size_t>(n) + 1] != ';')
             return false;
         l->properties.emplace_back(s.substr(i, eq - i), s.substr(start, static_cast<size_t>(n)));
         i = start + static_cast<size_t>(n) + 2;
@@ -261,10 +262,9 @@ int writeOutput(ZE_CONNECTION c, const Locator& l) {
     for (const Candidate& k : l.rows) {
         char xy[80];
         std::snprintf(xy, sizeof xy, "%.17g, %.17g", k.x, k.y);
-        const std::string values =
-            std::to_string(k.key) + ", " +
-            (k.located ? quote(k.address) + ", " + xy + ", " + quote(k.side)
-                       : std::string("NULL, NULL, NULL, NULL"));
+        const std::string values = std::to_string(k.key) + ", " +
+                                   (k.located ? quote(k.address) + ", " + xy + ", " + quote(k.side)
+                                              : std::string("NULL, NULL, NULL, NULL"));
         int rc = query(c, "INSERT INTO " + out + " (" + list + ") VALUES (" + values + ")",
                        [](ZE_STREAM) { return 0; });
         if (rc != 0 && rc != -112)
