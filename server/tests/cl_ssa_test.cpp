@@ -255,9 +255,10 @@ TEST_F(ClSsa, InsertingPluginTakesTheRows) {
     }
 }
 
-// A missing library, a library without one of the entry points, a name that
-// is no library name and a failing initialisation are refused with their
-// codes and texts; the stream stays usable.
+// A missing library, a library without one of the entry points, one whose
+// calls cannot all be bound in the server, a name that is no library name
+// and a failing initialisation are refused with their codes and texts; the
+// stream stays usable.
 TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
     struct Case {
         const char16_t* name;
@@ -268,6 +269,8 @@ TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
     const Case cases[] = {
         {u"zelssamissing", 1, -183, "libzelssamissing.so"},
         {u"zelssanofetch", 1, -183, "Error loading SSA_fetch function in zelssanofetch"},
+        // Refused when it is loaded, not ended at its first call.
+        {u"zelssaunbound", 1, -183, "undefined symbol: ZES_no_such_engine_call"},
         {u"..", 1, -183, "The plug-in name is empty."},
         {u"zelssatest", 3, -188,
          "-188|-77|Error while calling SSA_init() function in zelssatest.|the test plug-in was "

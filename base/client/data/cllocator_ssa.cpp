@@ -1,5 +1,6 @@
 // Locating through the server-side locator application ("locssa"): the
 // properties text, the one invocation routine, and the calls built on it.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -137,7 +138,9 @@ int S_CallLocationSSA(ZE_CONNECTION r, ZE_LOCATORINFO l, ZE_STREAM* stream_ptr, 
     rc = ZES_locator_info_ok(l);
     if (rc == 0)
         rc = ZES_verify_locator(l);
-    if (rc == 0 && count < 0)
+    // The function code and the properties go first: the count leaves them
+    // room in a short.
+    if (rc == 0 && (count < 0 || count > SHRT_MAX - 2))
         rc = ZE_INVALID_PARAM_VALUE;
     if (rc == 0 && count > 0 && (descriptors == nullptr || values == nullptr))
         rc = ZE_INVALID_POINTER;

@@ -15,7 +15,9 @@
 // multiples of N, "twice" yields every row two times, "tail" adds one row
 // with the id -1 after the last, "fail" fails the initialisation and
 // "exec-fail" fails on the third row.
-// Built without "SSA_fetch" (ZELSSA_WITHOUT_FETCH) it lacks an entry point.
+// Built without "SSA_fetch" (ZELSSA_WITHOUT_FETCH) it lacks an entry point;
+// built with ZELSSA_UNBOUND it calls a function no library of the process
+// defines.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -339,8 +341,16 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
 }
 #endif
 
+#ifdef ZELSSA_UNBOUND
+extern "C" int ZES_no_such_engine_call();
+#endif
+
 ZELSSA_EXPORT int SSA_close(void* handle, _ZE_ClientRecord*) {
     auto* p = static_cast<Plugin*>(handle);
+#ifdef ZELSSA_UNBOUND
+    if (p == nullptr)
+        return ZES_no_such_engine_call();
+#endif
     if (p != nullptr && p->out != nullptr)
         std::fclose(p->out);
     delete p;
