@@ -2,10 +2,12 @@
 #include "svr_ssa.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "dberror.h"
 #include "dbrowlock_io.h"
@@ -335,6 +337,32 @@ std::string S_make_lib_name(const char* name) {
     return n + ".so";
 }
 
+// The engine's public calls a plug-in makes resolve in the process's global
+// scope. The server program has this library there from its start; a
+// direct connect loads it into the client's process as a local library, so
+// it is made global once before the first plug-in is loaded. When another
+// copy of the engine client (the client's libzel) comes first there, the
+// plug-in's calls reach that copy: the error log says so.
+namespace {
+void makeEntriesGlobal(srvr_info* h) {
+    static std::once_flag once;
+    std::call_once(once, [h] {
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void*>(&makeEntriesGlobal), &self) == 0 ||
+            self.dli_fname == nullptr)
+            return;
+        void* again = dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+        if (again != nullptr)
+            dlclose(again); // the library stays loaded and global
+        Dl_info first;
+        void* entry = dlsym(RTLD_DEFAULT, "ZE_stream_create");
+        if (entry != nullptr && dladdr(entry, &first) != 0 && first.dli_fbase != self.dli_fbase)
+            logLine(h, "Server-side plug-ins call the engine client in %s, not in %s.\n",
+                    first.dli_fname != nullptr ? first.dli_fname : "?", self.dli_fname);
+    });
+}
+} // namespace
+
 int ZES_load_ssa(_SV_StreamRecord* stream, const WCHAR* name) {
     SvSsa* p = slotsOf(stream);
     if (p == nullptr)
@@ -358,16 +386,22 @@ int ZES_load_ssa(_SV_StreamRecord* stream, const WCHAR* name) {
         return refuse("The plug-in name is empty.");
     if (h == nullptr || !toUtf8(h->homePath, home, sizeof home) || home[0] == 0)
         return refuse("The server has no engine home to load plug-ins from.");
+    makeEntriesGlobal(h);
     void* lib = nullptr;
     std::string why;
     for (const char* dir : {"/lib/", "/ssa/"}) {
         const std::string path = std::string(home) + dir + file;
         dlerror();
-        lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        // Every symbol is bound now: a plug-in whose calls cannot be
+        // resolved in this process is refused here, not ended by the
+        // loader at its first call.
+        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (lib != nullptr)
             break;
         const char* e = dlerror();
-        if (why.empty() && e != nullptr)
+        // The text of a library that is there but cannot be loaded wins
+        // over that of one that is not there.
+        if (e != nullptr && (why.empty() || access(path.c_str(), F_OK) == 0))
             why = e;
     }
     if (lib == nullptr)

@@ -75,7 +75,7 @@ extern const char SSA_FUNC_NAMES[SSA_FUNC_COUNT][SSA_FUNC_NAME_BYTES];
 // appended. Empty when the element is empty, "." or "..".
 std::string S_make_lib_name(const char* name);
 
-// Opens the named library from <home>/lib, else <home>/ssa (lazy binding):
+// Opens the named library from <home>/lib, else <home>/ssa (every symbol bound at once):
 // 0, -12, or -183 with the loader's text as the stream's first message.
 int ZES_load_ssa(_SV_StreamRecord* stream, const WCHAR* name);
 // Resolves count names of names into the entry-point table; the first one

@@ -5,7 +5,11 @@
 // A plug-in either produces a stream's rows from the input values the client
 // sent (mode 1), consumes the rows the client inserts (mode 2), or filters
 // the rows of a query stream. It gets a client connection of its own that
-// runs over an in-process memory channel to the server.
+// runs over an in-process memory channel to the server, on which it makes
+// the engine's public calls (zel.h): the plug-in links no engine library,
+// its calls resolve to the server library that loaded it, which exports the
+// public entry set. A plug-in whose calls cannot all be resolved is not
+// loaded.
 //
 // Row values and indicators are the server's row form: one pointer per
 // column (a 16-bit, 32-bit or 64-bit integer, a float or double, a UTF-16

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
 #include "zelconninfo.h"
 #include "zelstreamapi.h"
@@ -83,6 +85,32 @@ class ClSsa : public ClStreamFixture {
         ZE_stream_get_ext_errorW(s, &e);
         return std::to_string(e.zel_error) + "|" + std::to_string(e.ext_error) + "|" +
                narrow(e.err_msg1) + "|" + narrow(e.err_msg2);
+    }
+
+    // The test plug-in's count of a table's rows on a connection: 0 with its
+    // one row ("count|library|libzel mapped"), or the failure with the
+    // stream's error.
+    int countRows(ZE_CONNECTION c, const char16_t* table, std::string* row) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        LONG function = 4;
+        const std::u16string name = table;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
+                                 {ZE_STRING_TYPE, static_cast<LONG>(name.size())}};
+        void* data[2] = {&function, const_cast<char16_t*>(name.c_str())};
+        int rc = ZE_stream_invoke_ssaW(s, TRUE, 2, desc, data, u"zelssatest");
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        if (rc == 0) {
+            const std::vector<std::string> rows = fetchAll(s);
+            EXPECT_EQ(rows.size(), 1u);
+            if (!rows.empty())
+                *row = rows[0];
+        } else {
+            *row = streamError(s);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
     }
 
     ZE_STREAM query(const char16_t* sql = u"SELECT id, name FROM ssa_rows ORDER BY id") {
@@ -227,9 +255,10 @@ TEST_F(ClSsa, InsertingPluginTakesTheRows) {
     }
 }
 
-// A missing library, a library without one of the entry points, a name that
-// is no library name and a failing initialisation are refused with their
-// codes and texts; the stream stays usable.
+// A missing library, a library without one of the entry points, one whose
+// calls cannot all be bound in the server, a name that is no library name
+// and a failing initialisation are refused with their codes and texts; the
+// stream stays usable.
 TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
     struct Case {
         const char16_t* name;
@@ -240,6 +269,8 @@ TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
     const Case cases[] = {
         {u"zelssamissing", 1, -183, "libzelssamissing.so"},
         {u"zelssanofetch", 1, -183, "Error loading SSA_fetch function in zelssanofetch"},
+        // Refused when it is loaded, not ended at its first call.
+        {u"zelssaunbound", 1, -183, "undefined symbol: ZES_no_such_engine_call"},
         {u"..", 1, -183, "The plug-in name is empty."},
         {u"zelssatest", 3, -188,
          "-188|-77|Error while calling SSA_init() function in zelssatest.|the test plug-in was "
@@ -286,6 +317,47 @@ TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"5|n5"}));
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A plug-in calls the engine through the connection it is given: it counts
+// a table's rows with the public calls, which resolve to the server library
+// of the process; the client library is not loaded beside it. The count
+// follows the table between executions; a name that is no plain table name
+// is refused before any statement is made of it.
+TEST_F(ClSsa, PluginQueriesThroughItsConnection) {
+    std::string row;
+    ASSERT_EQ(countRows(c_, u"ssa_rows", &row), 0) << row;
+    EXPECT_EQ(row, "60|libtarnexora10g92.so|0.000000");
+    ASSERT_EQ(run(u"DELETE FROM ssa_rows WHERE id > 25"), 0);
+    ASSERT_EQ(countRows(c_, u"ssa_rows", &row), 0) << row;
+    EXPECT_EQ(row, "25|libtarnexora10g92.so|0.000000");
+    // The engine's failure comes back as the plug-in's.
+    EXPECT_EQ(countRows(c_, u"ssa_no_such_table", &row), -188);
+    EXPECT_NE(row.find("the table's rows cannot be counted"), std::string::npos) << row;
+    EXPECT_EQ(countRows(c_, u"ssa_rows; DROP TABLE ssa_rows", &row), -188);
+    EXPECT_NE(row.find("not a plain name"), std::string::npos) << row;
+    ASSERT_EQ(countRows(c_, u"ssa_rows", &row), 0) << row;
+    EXPECT_EQ(row.substr(0, 3), "25|");
+}
+
+// The same over a direct connect: the server library runs in this process,
+// which holds the engine client linked in, not as a shared library; the
+// plug-in's calls reach the server library's copy.
+TEST_F(ClSsa, PluginQueriesThroughItsConnectionOverADirectConnect) {
+    svtest::DirectTree tree;
+    ASSERT_EQ(symlink(TARNEX_SSA_DIR, (tree.home.path + "/ssa").c_str()), 0);
+    ZE_ERROR err;
+    std::memset(&err, 0, sizeof err);
+    ZE_CONNECTION direct = nullptr;
+    ASSERT_EQ(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
+                                   oradrv::toUtf8(insttest::passwordOf("zel")).c_str(), &err,
+                                   &direct),
+              0)
+        << err.zel_error;
+    std::string row;
+    EXPECT_EQ(countRows(direct, u"ssa_rows", &row), 0) << row;
+    EXPECT_EQ(row, "60|libtarnexora10g92.so|0.000000");
+    ZE_connection_free(direct);
 }
 
 // The client's own refusals: nothing goes to the server.

@@ -12,6 +12,7 @@
 #include "zeldataapi.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
+#include "zellocateapi.h"
 #include "zelschemaapi.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -21,7 +22,6 @@ namespace {
 enum {
     kNameMost = 64,         // a locator name as the look-up takes it
     kNotFound = -275,       // "Locator does not exist"
-    kNotValidated = -271,   // "Locator cannot be validated"
     kMultipleValues = -368, // "Locator property has multiple values"
     kReaderNoMemory = -999,
 };
@@ -91,11 +91,15 @@ int ZE_locator_alter_API(ZE_CONNECTION r, ZE_LOCATORINFO l) {
 
 int ZE_locator_create_API(ZE_CONNECTION r, ZE_LOCATORINFO l) {
     // A locator of type 1 or 2 is built by the server-side locator
-    // application first; this server serves none, so such a locator cannot
-    // be validated and nothing is sent.
+    // application first; when that fails nothing is sent.
     if (ZES_locator_info_ok(l) == 0 && ZES_verify_locator(l) == 0 && l->type != 0) {
         int rc = ztable::enter(r);
-        return rc != 0 ? rc : ZES_connection_return(r, kNotValidated, 1);
+        if (rc != 0)
+            return rc;
+        rc = S_build_locator(r, l, 0);
+        if (rc != 0)
+            return ZES_connection_return(r, rc, 1);
+        ZES_concurrency_unlock(r);
     }
     return lcSendRecord(r, ZEL_CMD_LocatorCreate, l);
 }
@@ -143,6 +147,10 @@ int ZE_locator_deleteW_API(ZE_CONNECTION r, const WCHAR* name) {
         rc = ztable::send(r, ZEL_CMD_LocatorDelete, [&](ZES_CHANNEL* ch) {
             return CH_write_long(ch, local.locator_id) == 0;
         });
+        // A locator with a build step has it run once more, to take down
+        // what it built; its result is not the call's.
+        if (rc == 0 && local.type != 0)
+            S_build_locator(r, &local, 1);
         rc = ZES_connection_return(r, rc, 1);
     }
     ZES_locatorinfo_free_properties(&local);

@@ -11,6 +11,7 @@
 #include "zel_data.h"
 #include "zel_errors.h"
 #include "zel_layer.h"
+#include "zel_locate.h"
 #include "zel_log.h"
 #include "zel_objectlock.h"
 #include "zel_registration.h"

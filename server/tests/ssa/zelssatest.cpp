@@ -4,20 +4,30 @@
 //     and the id, NULL for every fourth row, HALF the id halved);
 //   INT32 2, STRING path: takes the rows inserted into the stream (ID, NAME)
 //     and writes each as a line "id|name" to the file at path;
-//   INT32 3: fails its initialisation.
+//   INT32 3: fails its initialisation;
+//   INT32 4, STRING table: counts the rows of the table through the engine
+//     connection it is given, with the engine's public calls, when the
+//     stream executes: one row (ID the count, NAME the file name of the
+//     library the public calls resolved to, HALF 1 when the client library
+//     libzel is mapped into the process as well, else 0).
 // As a filter of a query (one STRING input, the rule) it keeps the rows
 // whose first column, an integer, the rule allows: "mod N" keeps the
 // multiples of N, "twice" yields every row two times, "tail" adds one row
 // with the id -1 after the last, "fail" fails the initialisation and
 // "exec-fail" fails on the third row.
-// Built without "SSA_fetch" (ZELSSA_WITHOUT_FETCH) it lacks an entry point.
+// Built without "SSA_fetch" (ZELSSA_WITHOUT_FETCH) it lacks an entry point;
+// built with ZELSSA_UNBOUND it calls a function no library of the process
+// defines.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "svr_ssa_plugin.h"
-#include "zelwire.h"
+#include "zel.h"
 
 #define ZELSSA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,11 +38,16 @@ enum { kFinished = -4, kRefused = -77, kExecFailed = -78 };
 std::string lastError;
 
 struct Plugin {
-    int function = 0; // 1 produce, 2 take, 0 filter
+    int function = 0; // 1 produce, 2 take, 4 count, 0 filter
     LONG count = 0;
     LONG next = 1;
     std::u16string prefix;
     FILE* out = nullptr;
+    // The count's table, its result and where the engine's calls went.
+    std::u16string table;
+    std::u16string library;
+    LONG libzelMapped = 0;
+    bool counted = false;
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -73,6 +88,80 @@ bool integerValue(LONG type, const void* v, LONG* out) {
 }
 
 LONG columnZeroType = 0;
+
+// A plain table name: letters, digits and underscores, a letter first.
+bool plainName(const std::u16string& name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(i > 0 && (digit || c == u'_')))
+            return false;
+    }
+    return true;
+}
+
+// Whether a mapped object of the process is the client library.
+bool clientLibraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= 9 && line.compare(line.size() - 9, 9, "/libzel.so") == 0)
+            return true;
+    return false;
+}
+
+// Counts the rows of the plug-in's table through its connection: 0 or the
+// engine's code.
+int countRows(Plugin* p, ZE_CONNECTION connection) {
+    ZE_STREAM s = nullptr;
+    int rc = ZE_stream_create(connection, &s);
+    if (rc != 0)
+        return refuse(rc, "the stream cannot be created");
+    const std::u16string sql = u"SELECT COUNT(*) FROM " + p->table;
+    rc = ZE_stream_prepare_sqlW(s, reinterpret_cast<const WCHAR*>(sql.c_str()));
+    if (rc == 0)
+        rc = ZE_stream_execute(s);
+    if (rc == 0)
+        rc = ZE_stream_fetch(s);
+    // The count in whichever numeric form the database gives it.
+    ZE_COLUMN_DEFW d;
+    if (rc == 0)
+        rc = ZE_stream_describe_columnW(s, 1, &d);
+    if (rc == 0) {
+        if (d.zel_type == ZE_INT64_TYPE) {
+            ZE_INT64 v = 0;
+            rc = ZE_stream_get_int64(s, 1, &v);
+            p->count = static_cast<LONG>(v);
+        } else if (d.zel_type == ZE_FLOAT64_TYPE || d.zel_type == ZE_FLOAT32_TYPE) {
+            LFLOAT v = 0;
+            rc = ZE_stream_get_double(s, 1, &v);
+            p->count = static_cast<LONG>(v);
+        } else {
+            rc = ZE_stream_get_integer(s, 1, &p->count);
+        }
+    }
+    ZE_stream_free(s);
+    if (rc != 0)
+        return refuse(rc, "the table's rows cannot be counted");
+    Dl_info info;
+    std::string file = "?";
+    if (dladdr(reinterpret_cast<void*>(&ZE_stream_create), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        file = info.dli_fname;
+        const size_t slash = file.rfind('/');
+        if (slash != std::string::npos)
+            file = file.substr(slash + 1);
+    }
+    if (file.size() > 39)
+        file.resize(39); // the NAME column's width
+    p->library.assign(file.begin(), file.end());
+    p->libzelMapped = clientLibraryMapped() ? 1 : 0;
+    p->counted = true;
+    return 0;
+}
 
 } // namespace
 
@@ -133,6 +222,13 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
         p->out = std::fopen(path.c_str(), "w");
         if (p->out == nullptr)
             return fail(kRefused, "the file cannot be written");
+    } else if (p->function == 4) {
+        if (num_inputs != 2 || input_desc[1].zel_type != ZE_STRING_TYPE)
+            return fail(kRefused, "count takes a table name");
+        for (const WCHAR* w = static_cast<const WCHAR*>(inputs[1]); *w != 0; ++w)
+            p->table += static_cast<char16_t>(*w);
+        if (!plainName(p->table))
+            return fail(kRefused, "the table name is not a plain name");
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -143,7 +239,7 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
 ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
-    const SHORT n = p->function == 1 ? 3 : 2;
+    const SHORT n = p->function == 1 || p->function == 4 ? 3 : 2;
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -156,9 +252,13 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
     return 0;
 }
 
-ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord*, void** values, SHORT* indicators,
-                           LONG flag) {
+ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** values,
+                           SHORT* indicators, LONG flag) {
     auto* p = static_cast<Plugin*>(handle);
+    if (p->function == 4) {
+        p->counted = false;
+        return countRows(p, connection);
+    }
     if (p->function == 1) {
         p->next = 1; // every execution starts over
         return 0;
@@ -213,6 +313,18 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
     }
     if (p->function == 2)
         return kFinished;
+    if (p->function == 4) {
+        if (!p->counted)
+            return kFinished;
+        p->counted = false;
+        *static_cast<LONG*>(values[0]) = p->count;
+        indicators[0] = 2;
+        std::memcpy(values[1], p->library.c_str(), (p->library.size() + 1) * sizeof(char16_t));
+        indicators[1] = 2;
+        *static_cast<LFLOAT*>(values[2]) = p->libzelMapped;
+        indicators[2] = 2;
+        return 0;
+    }
     if (p->tailDue) {
         p->tailDue = false;
         if (columnZeroType == ZE_INT16_TYPE)
@@ -229,8 +341,16 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
 }
 #endif
 
+#ifdef ZELSSA_UNBOUND
+extern "C" int ZES_no_such_engine_call();
+#endif
+
 ZELSSA_EXPORT int SSA_close(void* handle, _ZE_ClientRecord*) {
     auto* p = static_cast<Plugin*>(handle);
+#ifdef ZELSSA_UNBOUND
+    if (p == nullptr)
+        return ZES_no_such_engine_call();
+#endif
     if (p != nullptr && p->out != nullptr)
         std::fclose(p->out);
     delete p;
