@@ -13,6 +13,8 @@
 namespace {
 
 const char kXmlTagTag[4] = {'X', 'a', 'G', 0};
+const char kXmlIndexTag[4] = {'X', 'i', 'N', 0};
+const char kXmlColumnTag[4] = {'X', 'c', 'O', 0};
 
 } // namespace
 
@@ -112,6 +114,33 @@ int ZES_initialize_xmltag(XMLTAG_INFO* t) {
     return 0;
 }
 
+int ZES_initialize_xmlindex(_ZE_XmlIndexInfo* x) {
+    if (x == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(x, 0, sizeof *x);
+    std::memcpy(x->tag, kXmlIndexTag, 4);
+    x->index_type = 3;
+    return 0;
+}
+
+int ZES_initialize_xmlcolumn(_ZE_XmlColumnInfo* c) {
+    if (c == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(c, 0, sizeof *c);
+    std::memcpy(c->tag, kXmlColumnTag, 4);
+    c->minimum_id = 1;
+    return 0;
+}
+
+int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
+    return x != nullptr && std::memcmp(x->tag, kXmlIndexTag, 4) == 0 ? 0
+                                                                     : ZE_SCHEMA_XMLINDEX_NOT_INIT;
+}
+int ZES_xmlcolumn_ok(const _ZE_XmlColumnInfo* c) {
+    return c != nullptr && std::memcmp(c->tag, kXmlColumnTag, 4) == 0
+               ? 0
+               : ZE_SCHEMA_XMLCOLUMN_NOT_INIT;
+}
 int ZES_xmltag_ok(const XMLTAG_INFO* t) {
     return t != nullptr && std::memcmp(t->tag, kXmlTagTag, 4) == 0 ? 0 : ZE_SCHEMA_XMLTAG_NOT_INIT;
 }

@@ -13,7 +13,6 @@ namespace {
 const char kXmlDocTag[4] = {'X', 'd', 'N', 0};
 const char kXmlDocFreed[4] = {'n', 'D', 'X', 0};
 const char kXmlTagFreed[4] = {'g', 'A', 'X', 0};
-const char kXmlIndexTag[4] = {'X', 'i', 'N', 0};
 const char kXmlIndexFreed[4] = {'n', 'I', 'X', 0};
 
 size_t xmlWideLen(const WCHAR* s, size_t max) {
@@ -98,21 +97,8 @@ int ZES_initialize_xmldoc(_ZE_XmlDocRecord* d) {
     return 0;
 }
 
-int ZES_initialize_xmlindex(_ZE_XmlIndexInfo* x) {
-    if (x == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memset(x, 0, sizeof *x);
-    std::memcpy(x->tag, kXmlIndexTag, 4);
-    x->index_type = 3;
-    return 0;
-}
-
 int ZES_xmldoc_ok(const _ZE_XmlDocRecord* d) {
     return d != nullptr && std::memcmp(d->tag, kXmlDocTag, 4) == 0 ? 0 : ZE_SCHEMA_XMLDOC_NOT_INIT;
-}
-int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
-    return x != nullptr && std::memcmp(x->tag, kXmlIndexTag, 4) == 0 ? 0
-                                                                     : ZE_SCHEMA_XMLINDEX_NOT_INIT;
 }
 
 // ---- Documents ----------------------------------------------------------------------

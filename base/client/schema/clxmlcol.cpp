@@ -14,7 +14,6 @@
 
 namespace {
 
-const char kXmlColumnTag[4] = {'X', 'c', 'O', 0};
 const char kXmlColumnFreed[4] = {'o', 'C', 'X', 0};
 
 size_t xcolWideLen(const WCHAR* s, size_t max) {
@@ -89,21 +88,6 @@ int xcolWiden(const CHAR* src, size_t min, size_t max, WCHAR* out, int units) {
 }
 
 } // namespace
-
-int ZES_initialize_xmlcolumn(_ZE_XmlColumnInfo* c) {
-    if (c == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memset(c, 0, sizeof *c);
-    std::memcpy(c->tag, kXmlColumnTag, 4);
-    c->minimum_id = 1;
-    return 0;
-}
-
-int ZES_xmlcolumn_ok(const _ZE_XmlColumnInfo* c) {
-    return c != nullptr && std::memcmp(c->tag, kXmlColumnTag, 4) == 0
-               ? 0
-               : ZE_SCHEMA_XMLCOLUMN_NOT_INIT;
-}
 
 int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target) {
     int rc = ZES_xmlcolumn_ok(source);
