@@ -107,11 +107,14 @@ void COruRingImpl::markByArea() {
     const COruPt* p = pc->getPointArray();
     const double x0 = p[0].x, y0 = p[0].y;
     double a = 0.0;
+    // The point before holds over in registers (the last point before the
+    // first).
+    double px = p[n - 1].x - x0, py = p[n - 1].y - y0;
     for (long i = 0; i < n; ++i) {
-        const COruPt& prev = p[i == 0 ? n - 1 : i - 1];
-        const double px = prev.x - x0, py = prev.y - y0;
         const double cx = p[i].x - x0, cy = p[i].y - y0;
         a += px * cy - py * cx;
+        px = cx;
+        py = cy;
     }
     // getCentroid's area is -a / 2, and a sum of 0 is no centroid.
     m_nHole = (a != 0.0 && -a / 2.0 < 0.0) ? 1 : 0;
