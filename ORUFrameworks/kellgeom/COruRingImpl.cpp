@@ -90,8 +90,34 @@ COruRingImpl::~COruRingImpl() {
 }
 
 void COruRingImpl::markByArea() {
-    double x, y, area;
-    m_nHole = (getCentroid(x, y, area) == 0 && area < 0.0) ? 1 : 0;
+    if (m_nCentroidValid) {
+        double x, y, area;
+        m_nHole = (getCentroid(x, y, area) == 0 && area < 0.0) ? 1 : 0;
+        return;
+    }
+    // A ring is a hole when its signed area is negative: the area's sum
+    // alone, added up as getCentroid adds it (the ring's centroid is not
+    // made for this; most rings are generalized right after, which drops it).
+    COruPointCollectionImpl* pc = m_pPath ? m_pPath->getPointCollection() : nullptr;
+    const long n = pc ? pc->count() : 0;
+    if (n < 3) {
+        m_nHole = 0;
+        return;
+    }
+    const COruPt* p = pc->getPointArray();
+    const double x0 = p[0].x, y0 = p[0].y;
+    double a = 0.0;
+    // The point before holds over in registers (the last point before the
+    // first).
+    double px = p[n - 1].x - x0, py = p[n - 1].y - y0;
+    for (long i = 0; i < n; ++i) {
+        const double cx = p[i].x - x0, cy = p[i].y - y0;
+        a += px * cy - py * cx;
+        px = cx;
+        py = cy;
+    }
+    // getCentroid's area is -a / 2, and a sum of 0 is no centroid.
+    m_nHole = (a != 0.0 && -a / 2.0 < 0.0) ? 1 : 0;
 }
 
 void COruRingImpl::updateEnvelope() {

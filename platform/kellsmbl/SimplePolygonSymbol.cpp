@@ -28,8 +28,11 @@ void SimplePolygonSymbol::setTransparency(double t, int which) {
 int SimplePolygonSymbol::drawParts(const SmblParts& parts, int) {
     if (parts.rings.empty())
         return 0;
-    TOruRef<GIBrush> brush(m_graphic->createBrush());
-    TOruRef<GIPen> pen(m_withBoundary ? m_graphic->createPen() : nullptr);
+    // The pen and brush are kept from feature to feature (areas are drawn by
+    // the thousand, and a new pen and brush were two objects and four
+    // styles made and dropped for each).
+    GIBrush* const brush = keptBrush();
+    GIPen* const pen = m_withBoundary ? keptPen() : nullptr;
     if (!brush)
         return 0;
     GColor fill = m_fillColor;
@@ -47,8 +50,8 @@ int SimplePolygonSymbol::drawParts(const SmblParts& parts, int) {
         pen->setJoinType(
             EJoinType(m_boundaryJoin >= 0 && m_boundaryJoin <= 2 ? m_boundaryJoin : 0));
     }
-    m_graphic->setPen(pen.get());
-    m_graphic->setBrush(brush.get());
+    m_graphic->setPen(pen);
+    m_graphic->setBrush(brush);
     smblDrawRings(m_graphic, parts.rings);
     return 1;
 }

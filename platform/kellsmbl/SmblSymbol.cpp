@@ -187,8 +187,26 @@ IOruObject* SmblSymbol::queryInterface(long id) {
 }
 
 void SmblSymbol::init(GIGraphic* graphic) {
+    m_keptPen.reset();
+    m_keptBrush.reset();
     oruReplace(m_graphic, graphic);
     graphicChanged();
+}
+
+GIPen* SmblSymbol::keptPen() {
+    if (!m_keptPen && m_graphic)
+        m_keptPen.reset(m_graphic->createPen());
+    if (m_keptPen)
+        m_keptPen->setAntialiasing(false);
+    return m_keptPen.get();
+}
+
+GIBrush* SmblSymbol::keptBrush() {
+    if (!m_keptBrush && m_graphic)
+        m_keptBrush.reset(m_graphic->createBrush());
+    if (m_keptBrush)
+        m_keptBrush->setAntialiasing(false);
+    return m_keptBrush.get();
 }
 
 void SmblSymbol::setTransparency(double t) {
@@ -252,7 +270,11 @@ int SmblSymbol::drawFeature(IOruFeature* feature, int type) {
     try {
         return drawParts(parts, type);
     } catch (...) {
-        return 0; // memory ran out while drawing
+        // Memory ran out while drawing: the kept pen and brush may hold
+        // the half of a pattern, and are made again.
+        m_keptPen.reset();
+        m_keptBrush.reset();
+        return 0;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GColor.h"
+#include "GIBrush.h"
+#include "GIPen.h"
 #include "GPoint.h"
 #include "GraphicEnums.h"
 #include "IOruFeatureSymbol.h"
@@ -110,6 +112,12 @@ class __attribute__((visibility("default"))) SmblSymbol : public TOruRefCounted<
     virtual int legendKind() const { return 1; }
     // Called after init with the new graphic (null when it was dropped).
     virtual void graphicChanged() {}
+    // A pen and a brush of the graphic kept from feature to feature (made at
+    // first use; null when they cannot be had), each with antialiasing off,
+    // as a new one is: the caller sets every other attribute it draws with.
+    // Dropped when the graphic changes or a drawing fails.
+    GIPen* keptPen();
+    GIBrush* keptBrush();
 
     GIGraphic* m_graphic = nullptr;
     double m_transparency = 1.0;
@@ -119,6 +127,10 @@ class __attribute__((visibility("default"))) SmblSymbol : public TOruRefCounted<
     bool m_ignoreMultiPoint = false;
     double m_scale = 1.0;
     double m_legendWidth = 20.0, m_legendHeight = 14.0;
+
+  private:
+    TOruRef<GIPen> m_keptPen;
+    TOruRef<GIBrush> m_keptBrush;
 };
 
 // Draws every ring as one shape (holes left open) with the graphic's pen

@@ -1,5 +1,7 @@
 #include "COruRingImpl.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "COruPathImpl.h"
@@ -89,6 +91,35 @@ TEST(COruRingImpl, SetRecomputesTheHoleMark) {
     marked->setExteriorRing(nullptr); // a hole without an exterior ring
     marked->set(cw.data(), cw.size());
     EXPECT_EQ(marked->isHole(), 1);
+}
+
+// A new ring is marked a hole from its area's sum alone; the mark is the
+// one its centroid's area gives (negative area, centroid found).
+TEST(COruRingImpl, HoleMarkIsTheCentroidAreaSign) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Ring cases[] = {
+        {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+        {{0, 0}, {1, 1}, {2, 2}},      // collinear: no area
+        {{0, 0}, {1, 1}},              // too few points
+        {{0, 0}, {2, 0}, {1, 1e-300}}, // area below the smallest double
+        {{1e17, 1e17}, {1e17 + 16, 1e17}, {1e17, 1e17 + 16}},
+        {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, // bow tie: the halves cancel
+        {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {1, 1}, {0.5, 2}, {2, 2.5}},
+        {{0, 0}, {nan, 1}, {1, 1}, {1, 0}},
+        {{0, 0}, {0, inf}, {1, 1}, {1, 0}},
+        {{-5, 3}, {-4.25, 7.5}, {-1, 2}, {-3.5, -1.75}, {-4.9, 0.1}},
+    };
+    for (const Ring& pts : cases) {
+        for (int way = 0; way < 2; ++way) {
+            TOruRef<COruRingImpl> ring = ringOf(way ? reversed(pts) : pts);
+            const int mark = ring->isHole();
+            double x = 0, y = 0, a = 0;
+            const bool hole = ring->getCentroid(x, y, a) == 0 && a < 0.0;
+            EXPECT_EQ(mark, hole ? 1 : 0) << pts.size() << " points, way " << way;
+        }
+    }
 }
 
 TEST(COruRingImpl, ExteriorLinkCannotMakeACycle) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -227,9 +228,24 @@ struct GlyphOutline {
     std::vector<uint8_t> ops;     // cairo's path operations
     std::vector<double> pts;      // their points (1/256 pixel), x, y pairs
 };
+// A kept glyph's key: the font matrix's four parts, the face and the glyph
+// index, as bytes (looked up for every glyph drawn, so held in place rather
+// than in a string, which was an allocation a glyph).
+struct GlyphKey {
+    unsigned char bytes[4 * sizeof(double) + sizeof(void*) + sizeof(unsigned long)];
+    bool operator==(const GlyphKey& o) const {
+        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+    }
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(k.bytes), sizeof k.bytes));
+    }
+};
 struct GlyphCache {
     unsigned generation = 0;
-    std::unordered_map<std::string, GlyphOutline> glyphs;
+    std::unordered_map<GlyphKey, GlyphOutline, GlyphKeyHash> glyphs;
 };
 const size_t kMaxGlyphs = 4096;
 // Glyph positions farther out than this (pixels) are left to cairo.
@@ -258,9 +274,10 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
     bool moved = false;
     cairo_path_t* path = nullptr;
     try {
-        std::string key(reinterpret_cast<const char*>(parts), sizeof parts);
-        key.append(reinterpret_cast<const char*>(&face), sizeof face);
-        key.append(reinterpret_cast<const char*>(&index), sizeof index);
+        GlyphKey key;
+        std::memcpy(key.bytes, parts, sizeof parts);
+        std::memcpy(key.bytes + sizeof parts, &face, sizeof face);
+        std::memcpy(key.bytes + sizeof parts + sizeof face, &index, sizeof index);
         GlyphCache& cache = glyphCache();
         auto found = cache.glyphs.find(key);
         if (found != cache.glyphs.end())
@@ -308,7 +325,7 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
             return nullptr;
         if (cache.glyphs.size() >= kMaxGlyphs)
             cache.glyphs.clear();
-        return &cache.glyphs.emplace(std::move(key), std::move(g)).first->second;
+        return &cache.glyphs.emplace(key, std::move(g)).first->second;
     } catch (...) {
         // Memory ran out: the glyph is drawn from cairo's path.
         if (path)

@@ -31,12 +31,6 @@ std::atomic<int> gStyleT2KCount{0};
 int gRegistrations = 0;
 bool gScalersRegistered = false;
 
-size_t descriptorSize() {
-    // Five records of 4, 4, 48, 12 and 12 bytes, each with an 8-byte header.
-    static const size_t size = (8 + 4) + (8 + 4) + (8 + 48) + (8 + 12) + (8 + 12);
-    return size;
-}
-
 // Moves the count by one when it stays at `floor` or above; false when it
 // would not.
 bool moveCountAbove(int step, int floor) {
@@ -64,13 +58,6 @@ void hsGStyle_DecStyleCount() {
     OruMutexLock lock(styleMutex());
     if (gStyleT2KCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         gScalersRegistered = false;
-}
-
-void* hsGStyle_NewT2KDescriptor() {
-    void* d = oruMalloc(descriptorSize());
-    if (d)
-        std::memset(d, 0, descriptorSize());
-    return d;
 }
 
 void putBE32(std::vector<uint8_t>& out, uint32_t v) {
@@ -114,7 +101,6 @@ bool getByte(const uint8_t* d, size_t len, size_t& pos, uint8_t& b) {
 
 hsGStyle::hsGStyle() {
     hsGStyle_IncStyleCount();
-    m_descriptor = hsGStyle_NewT2KDescriptor();
 }
 
 hsGStyle::hsGStyle(const hsGStyle& other) : hsGStyle() {
@@ -129,7 +115,6 @@ hsGStyle& hsGStyle::operator=(const hsGStyle& other) {
 
 hsGStyle::~hsGStyle() {
     delete m_face;
-    oruDelete(m_descriptor);
     hsGStyle_DecStyleCount();
 }
 

@@ -107,7 +107,11 @@ class hsGStyle : public COruAllocated {
     unsigned long m_fontId = 0;
     float m_textSize = 12.0f;
     hsGTextFace* m_face = nullptr;
-    void* m_descriptor = nullptr;
+    // The glyph-strike descriptor: five records of 4, 4, 48, 12 and 12
+    // bytes, each with an 8-byte header. Every style has its own, held in
+    // the style (pens, brushes and fonts are made for every feature drawn,
+    // and the descriptor was one allocation more for each of their styles).
+    alignas(8) unsigned char m_descriptor[(8 + 4) + (8 + 4) + (8 + 48) + (8 + 12) + (8 + 12)] = {};
     uint32_t m_scalerTag = 0;
     uint32_t m_strikeKey = kRebuildStrike;
 };

@@ -110,6 +110,73 @@ TEST_F(SymbolCanvas, FillsOutlinesAndMarkersLandWhereTheirFeaturesAre) {
     EXPECT_NE(blend.alpha, 0);
 }
 
+// Polygon and line symbols keep their pen and brush from feature to
+// feature: each drawing, whatever the symbol drew before with other
+// settings, is the drawing of a new symbol with the same settings.
+TEST_F(SymbolCanvas, KeptPenAndBrushDrawAsNewOnes) {
+    struct Step {
+        bool antialias;
+        int fillType; // 0 solid, else a hatch
+        bool boundary;
+        int width, cap, join, lineType;
+    };
+    const Step steps[] = {
+        {true, 0, true, 3, 1, 0, 0},  {false, 0, true, 1, 0, 1, 0}, {true, 2, false, 2, 2, 2, 1},
+        {false, 3, true, 5, 1, 1, 2}, {true, 0, true, 4, 0, 2, 0},  {false, 0, false, 1, 2, 0, 0},
+    };
+    COruPt zig[4] = {{1, 1}, {4, 8}, {6, 2}, {9, 9}};
+    unsigned long zigParts[1] = {0};
+    TOruRef<IOruFeature> line =
+        feature(TOruRef<IOruFeatureGeometry>(new COruPolylineImpl(zig, 4, 1, zigParts, 0.0)));
+    TOruRef<IOruFeature> area = square(1.3, 1.7, 8.6, 7.2);
+    auto pixels = [&]() {
+        TOruRef<GIBuffer> b(g->getBuffer());
+        const unsigned char* p = b->getPixels();
+        return std::vector<unsigned char>(p, p + b->getHeight() * b->getBytesPerRow());
+    };
+    auto setUp = [](SimplePolygonSymbol& poly, SimpleLineSymbol& ln, const Step& s) {
+        for (SmblSymbol* sym : {static_cast<SmblSymbol*>(&poly), static_cast<SmblSymbol*>(&ln)})
+            sym->setAntialiasing(s.antialias);
+        poly.setFillColor(GColor(20, 140, 60));
+        poly.setFillType(s.fillType);
+        poly.setWithBoundary(s.boundary);
+        poly.setBoundaryColor(GColor(10, 10, 90));
+        poly.setBoundaryWidth(s.width);
+        poly.setBoundaryCapType(s.cap);
+        poly.setBoundaryJoinType(s.join);
+        poly.setBoundaryType(s.lineType);
+        ln.setColor(GColor(200, 30, 30));
+        ln.setWidth(s.width);
+        ln.setCapType(s.cap);
+        ln.setJoinType(s.join);
+        ln.setType(s.lineType);
+    };
+    TOruRef<SimplePolygonSymbol> keptPoly(new SimplePolygonSymbol());
+    TOruRef<SimpleLineSymbol> keptLine(new SimpleLineSymbol());
+    keptPoly->init(g.get());
+    keptLine->init(g.get());
+    GColor white(255, 255, 255);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "antialias " << s.antialias << " fill " << s.fillType
+                                        << " width " << s.width << " type " << s.lineType);
+        TOruRef<SimplePolygonSymbol> poly(new SimplePolygonSymbol());
+        TOruRef<SimpleLineSymbol> ln(new SimpleLineSymbol());
+        poly->init(g.get());
+        ln->init(g.get());
+        setUp(*poly.get(), *ln.get(), s);
+        g->Erase(white);
+        ASSERT_EQ(poly->drawFeature(area.get(), 3), 1);
+        ASSERT_EQ(ln->drawFeature(line.get(), 2), 1);
+        const std::vector<unsigned char> fresh = pixels();
+
+        setUp(*keptPoly.get(), *keptLine.get(), s);
+        g->Erase(white);
+        ASSERT_EQ(keptPoly->drawFeature(area.get(), 3), 1);
+        ASSERT_EQ(keptLine->drawFeature(line.get(), 2), 1);
+        EXPECT_TRUE(pixels() == fresh);
+    }
+}
+
 TEST_F(SymbolCanvas, NullFeaturesAndGeometriesDrawNothing) {
     TOruRef<SmblSymbol> symbols[] = {TOruRef<SmblSymbol>(new SimpleMarkerSymbol()),
                                      TOruRef<SmblSymbol>(new SimpleLineSymbol()),
