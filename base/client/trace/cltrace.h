@@ -200,6 +200,11 @@ void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* value, int
 void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* value, int io);
 void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* value, int io);
 void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* value, int io);
+// The XML tag, index and column records (the index's tags and the column's
+// index as address lines).
+void ZES_apitrace_xmltaginfo(const char* label, const struct XMLTAG_INFO* value, int io);
+void ZES_apitrace_xmlindexinfo(const char* label, const struct _ZE_XmlIndexInfo* value, int io);
+void ZES_apitrace_xmlcolumninfo(const char* label, const struct _ZE_XmlColumnInfo* value, int io);
 void ZES_apitrace_stream(const char* label, const _ZE_StreamRecord* value, int io);
 struct _ZE_ArchiveInfo;
 void ZES_apitrace_archiveinfo(const char* label, const _ZE_ArchiveInfo* value, int io);

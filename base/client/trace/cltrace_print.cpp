@@ -553,6 +553,55 @@ void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* d, int io) {
     std::fputc('\n', f);
 }
 
+namespace {
+
+// A label at indent 9 followed by one blank and the value.
+constexpr int kXmlIndent = 9;
+int xmlWidth(const char* name) {
+    return static_cast<int>(std::strlen(name)) + 1;
+}
+void xmlSlot(const char* name, const WCHAR* slot, size_t units) {
+    ZES_trace_slot_field(kXmlIndent, xmlWidth(name), name, slot, units);
+}
+void xmlNumber(const char* name, long value) {
+    ZES_trace_field(kXmlIndent, xmlWidth(name), name, "%ld", value);
+}
+
+} // namespace
+
+void ZES_apitrace_xmltaginfo(const char* label, const XMLTAG_INFO* t, int io) {
+    if (!ZES_trace_head(label, "ZE_XMLTAGINFO", t, io, true))
+        return;
+    xmlSlot("name:", t->name, ZE_XMLTAG_NAME_UNITS);
+    xmlNumber("data_type:", t->data_type);
+    xmlNumber("alias:", t->alias);
+    xmlSlot("description:", t->description, ZE_XMLTAG_DESCRIPTION_UNITS);
+    xmlNumber("is_excluded:", t->excluded);
+}
+
+void ZES_apitrace_xmlindexinfo(const char* label, const _ZE_XmlIndexInfo* x, int io) {
+    if (!ZES_trace_head(label, "ZE_XMLINDEXINFO", x, io, true))
+        return;
+    xmlNumber("index_type:", x->index_type);
+    xmlSlot("owner:", x->owner, ZE_XMLINDEX_OWNER_UNITS);
+    xmlSlot("name:", x->name, ZE_XMLINDEX_NAME_UNITS);
+    xmlSlot("description:", x->description, ZE_XMLINDEX_DESCRIPTION_UNITS);
+    xmlNumber("num_tags:", x->num_tags);
+    // Each tag shows where it lies; a count without tags prints none.
+    for (LONG i = 0; x->tags != nullptr && i < x->num_tags; ++i)
+        ZES_apitrace_xmltaginfo("tag", &x->tags[i], ZES_IO_INPUT_ADDRESS);
+}
+
+void ZES_apitrace_xmlcolumninfo(const char* label, const _ZE_XmlColumnInfo* c, int io) {
+    if (!ZES_trace_head(label, "ZE_XMLCOLUMNINFO", c, io, true))
+        return;
+    xmlNumber("minimum_id:", c->minimum_id);
+    xmlSlot("table:", c->table, ZE_XMLCOLUMN_TABLE_UNITS);
+    xmlSlot("column_name:", c->column_name, ZE_XMLCOLUMN_COLUMN_UNITS);
+    xmlSlot("config_keyword:", c->config_keyword, ZE_XMLCOLUMN_KEYWORD_UNITS);
+    ZES_apitrace_xmlindexinfo("index", c->index, ZES_IO_INPUT_ADDRESS);
+}
+
 void ZES_apitrace_stream(const char* label, const _ZE_StreamRecord* s, int io) {
     if (!ZES_trace_head(label, "ZE_STREAM", s, io, true))
         return;

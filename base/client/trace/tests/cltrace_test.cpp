@@ -197,6 +197,26 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     unsigned char xml[] = "<a/>trailing";
     _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {4, 13, xml}};
     _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, nullptr}};
+    XMLTAG_INFO tags[2];
+    ASSERT_EQ(ZES_initialize_xmltag(&tags[0]), 0);
+    ASSERT_EQ(ZES_initialize_xmltag(&tags[1]), 0);
+    std::u16string tag_name = u"/book/title";
+    tag_name.copy(tags[0].name, tag_name.size());
+    tags[0].alias = 7;
+    tags[0].excluded = 1;
+    _ZE_XmlIndexInfo xindex;
+    ASSERT_EQ(ZES_initialize_xmlindex(&xindex), 0);
+    std::u16string(u"ZEL").copy(xindex.owner, 3);
+    std::u16string(u"books_ix").copy(xindex.name, 8);
+    xindex.num_tags = 2;
+    xindex.tags = tags;
+    _ZE_XmlColumnInfo xcolumn;
+    ASSERT_EQ(ZES_initialize_xmlcolumn(&xcolumn), 0);
+    std::u16string(u"ZEL.BOOKS").copy(xcolumn.table, 9);
+    std::u16string(u"DOC").copy(xcolumn.column_name, 3);
+    xcolumn.index = &xindex;
+    _ZE_XmlColumnInfo bare_column;
+    ASSERT_EQ(ZES_initialize_xmlcolumn(&bare_column), 0);
     _ZE_AnnoRecord anno = {};
     anno.justification = 5;
     anno.level = 2;
@@ -347,6 +367,26 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         {"empty xml document", [&] { ZES_apitrace_xmldoc("doc", &empty_doc, 32); },
          ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "0") +
              ztField(24, 8, "buffer:", "<NULL>")},
+        {"xml tag", [&] { ZES_apitrace_xmltaginfo("tag", &tags[0], 32); },
+         ztLine("Input Value:", "ZE_XMLTAGINFO tag") + ztField(9, 6, "name:", "/book/title") +
+             ztField(9, 11, "data_type:", "3") + ztField(9, 7, "alias:", "7") +
+             ztField(9, 13, "description:", "") + ztField(9, 13, "is_excluded:", "1")},
+        {"xml column and its index", [&] { ZES_apitrace_xmlcolumninfo("column", &xcolumn, 64); },
+         ztLine("Output Value:", "ZE_XMLCOLUMNINFO column") + ztField(9, 12, "minimum_id:", "1") +
+             ztField(9, 7, "table:", "ZEL.BOOKS") + ztField(9, 13, "column_name:", "DOC") +
+             ztField(9, 16, "config_keyword:", "") +
+             ztLine("Input Address:", "ZE_XMLINDEXINFO index ADDR")},
+        {"xml index and its tags", [&] { ZES_apitrace_xmlindexinfo("index", &xindex, 32); },
+         ztLine("Input Value:", "ZE_XMLINDEXINFO index") + ztField(9, 12, "index_type:", "3") +
+             ztField(9, 7, "owner:", "ZEL") + ztField(9, 6, "name:", "books_ix") +
+             ztField(9, 13, "description:", "") + ztField(9, 10, "num_tags:", "2") +
+             ztLine("Input Address:", "ZE_XMLTAGINFO tag ADDR") +
+             ztLine("Input Address:", "ZE_XMLTAGINFO tag ADDR")},
+        {"xml column without an index", [&] { ZES_apitrace_xmlcolumninfo("c", &bare_column, 32); },
+         ztLine("Input Value:", "ZE_XMLCOLUMNINFO c") + ztField(9, 12, "minimum_id:", "1") +
+             ztField(9, 7, "table:", "") + ztField(9, 13, "column_name:", "") +
+             ztField(9, 16, "config_keyword:", "") +
+             ztLine("Input Address:", "ZE_XMLINDEXINFO index NULL")},
         {"column description", [&] { ZES_apitrace_columninfo("*column_list[0]", &info, 64); },
          ztLine("Output Value:", "ZE_COLUMNINFO *column_list[0]") +
              infoLines("", "ZEL", "ROADS", "NAME", "street name", "ZE_NSTRING_TYPE", "40", "TRUE",
