@@ -117,13 +117,13 @@ class ClVedit : public ClStreamFixture {
             rc = ZE_reginfo_set_multiversion(reg_, versioned);
         return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
     }
-    // A new open child of the base state, put away at the end.
-    ZE_INT64 child() {
+    // A new open child of the state, put away at the end.
+    ZE_INT64 child(ZE_INT64 parent = 0) {
         ZE_STATEINFO *in = nullptr, *out = nullptr;
         EXPECT_EQ(ZE_stateinfo_create(&in), 0);
         EXPECT_EQ(ZE_stateinfo_create(&out), 0);
         ZE_INT64 id = -1;
-        if (ZE_state_create64(c_, in, 0, out) == 0 && ZE_stateinfo_get_id64(out, &id) == 0)
+        if (ZE_state_create64(c_, in, parent, out) == 0 && ZE_stateinfo_get_id64(out, &id) == 0)
             made_.push_back(id);
         ZE_stateinfo_free(in);
         ZE_stateinfo_free(out);
@@ -175,9 +175,10 @@ class ClVedit : public ClStreamFixture {
         return rows;
     }
     // What the state sees, as PostgreSQL answers over the base, adds and
-    // deletes tables with the state's lineage (the base state and itself).
-    std::set<std::string> seen(ZE_INT64 state) {
-        const std::string lineage = "0," + std::to_string(state);
+    // deletes tables with the state's lineage (the base state, the
+    // ancestors given and itself).
+    std::set<std::string> seen(ZE_INT64 state, const std::string& ancestors = "") {
+        const std::string lineage = "0," + ancestors + std::to_string(state);
         const std::string a = "zel.a" + reg_id_, d = "zel.d" + reg_id_;
         return rowSet("SELECT b.id, b.val FROM zel.cl_ved b WHERE NOT EXISTS (SELECT 1 FROM " + d +
                       " x WHERE x.zel_deletes_row_id = b.id AND x.zel_state_id = 0 AND "
@@ -316,4 +317,40 @@ TEST_F(ClVedit, UpdatesAndWhereDeletesInAStateAreRefused) {
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(base(), kBase);
     EXPECT_EQ(seen(edit_), kBase);
+}
+
+// A row an ancestor state added, deleted in its child, gets a delete mark
+// for the ancestor's version; the ancestor still sees it.
+TEST_F(ClVedit, ADeleteOfAnAncestorsRowMarksTheAncestorsVersion) {
+    const ZE_INT64 parent = child();
+    ASSERT_GT(parent, 0);
+    ZE_STREAM s = inState(c_, parent);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
+    const ZE_INT64 kid = child(parent);
+    ASSERT_GT(kid, 0);
+    s = inState(c_, kid);
+    const LONG ids[] = {added[0], 1};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 2), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string p = std::to_string(parent), k = std::to_string(kid);
+    const std::string r80 = std::to_string(added[0]), r90 = std::to_string(added[1]);
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{p + "|" + r80 + "|" + k, "0|1|" + k}));
+    EXPECT_EQ(rowSet("SELECT id, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{r80 + "|" + p, r90 + "|" + p}));
+    const std::set<std::string> in_parent{"1|10", "2|20", "3|30", "4|40", r80 + "|80", r90 + "|90"};
+    const std::set<std::string> in_kid{"2|20", "3|30", "4|40", r90 + "|90"};
+    EXPECT_EQ(seen(parent), in_parent);
+    EXPECT_EQ(read(parent), in_parent);
+    EXPECT_EQ(seen(kid, p + ","), in_kid);
+    EXPECT_EQ(read(kid), in_kid);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(
+        rowSet("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+        (std::set<std::string>{p, k}));
 }
