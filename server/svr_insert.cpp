@@ -19,6 +19,7 @@
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_edit_state.h"
 #include "svr_layer.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
@@ -562,14 +563,24 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
             return SV_EDIT_ON_VIEW;
         if ((reg->privileges & kPrivInsert) == 0)
             return SV_EDIT_NO_PERMISSION;
-        // A multiversion table: its state's checks.
-        if ((reg->flags & kRegMultiversion) && (rc = S_edit_state_check(stream, reg->flags)) != 0)
+    }
+    // A multiversion table: its state's checks; in a state the rows go into
+    // the table's adds table for the edit state.
+    std::memset(&e->editState, 0, sizeof e->editState);
+    if (reg->id != 0 && (reg->flags & kRegMultiversion) != 0) {
+        const ZE_STATEINFO* state = nullptr;
+        if ((rc = S_edit_state_begin(stream, reg, false, &state)) != 0)
             return rc;
+        if (state != nullptr) {
+            e->editState = *state;
+            e->editState.lineage = nullptr;
+            e->editState.lineage_length = 0;
+        }
     }
     rc = DB_trans_defwr_start(conn);
     if (rc == 0) {
-        rc = DB_stream_init_insert_table(stream->dbStream, table, reg, 0, count, column_names,
-                                         nullptr);
+        rc = DB_stream_init_insert_table(stream->dbStream, table, reg, e->editState.state_id, count,
+                                         column_names, nullptr);
         if (rc == kLayerNoMemory)
             rc = kNoMemory;
     }
@@ -619,6 +630,11 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
                                             stream->autoLog);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, row);
+    if (rc == 0 && e->editState.state_id != 0 &&
+        (rc = S_mark_mvtable_modified(stream, &e->registration, &e->editState)) != 0) {
+        DB_trans_updt_rollback(conn);
+        return rc;
+    }
     if (rc == 0) {
         S_count_write(stream);
         rc = DB_trans_auto_commit_control(conn);
@@ -653,6 +669,13 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
                                             array_mode, stream->autoLog);
     if (has_long || has_xml)
         S_free_long_columns(has_xml && flush, row);
+    if (rc == 0 && *row_ok == 1 && e->editState.state_id != 0 &&
+        (rc = S_mark_mvtable_modified(stream, &e->registration, &e->editState)) != 0) {
+        *row_ok = 0;
+        stream->streamError.zel_error = rc;
+        DB_trans_updt_rollback(conn);
+        return rc;
+    }
     if (rc == 0) {
         if (flush == 1) {
             rc = DB_stream_flush_buffered_inserts(stream->dbStream);

@@ -91,6 +91,9 @@ struct SvEditStream {
     LONG rowOk;                    // the last buffered row was sound
     LONG firstExecution;           // set after the first update-table execution that ran
     SvEditParams* params; // the bind parameters of an update-table or delete stream, or null
+    // The state an insert writes in (state id 0: the base rows); its lineage
+    // list is not kept.
+    ZE_STATEINFO editState;
 };
 
 // The stream's edit record, made on first use (null without memory).

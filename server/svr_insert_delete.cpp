@@ -3,8 +3,10 @@
 // clause takes bind parameters at each execution (see svr_insert.h).
 //
 // The plain road: a table that is not multiversion, or one edited with no
-// state set on the stream. Registered tables with row locks are refused
-// (-83) until the row-lock bookkeeping is served here.
+// state set on the stream. In a state, a row deleted by its id or in a list
+// of ids is deleted in the edit state (svr_edit_state.h); deletes by a where
+// clause and delete streams in a state are refused (-83), as are registered
+// tables with row locks, until their bookkeeping is served here.
 
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +21,14 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
+#include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
+#include "svr_edit_state.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "svr_state_select.h"
@@ -40,9 +44,12 @@ enum { kIdsPerStatement = 1000 };
 
 // The common checks: the write work opened, the registration looked up
 // (unregistered accepted when allow_unregistered), a view, the DELETE right
-// and the forms this road does not serve.
+// and the forms this road does not serve. *state: the edit state of a
+// multiversion table's stream in a state (versioned is the form that can
+// delete there), else null.
 int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregistered,
-                 _ZE_Registration* reg) {
+                 _ZE_Registration* reg, const ZE_STATEINFO** state, bool versioned = false) {
+    *state = nullptr;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     int rc = DB_trans_defwr_start(conn);
     if (rc != 0) {
@@ -71,8 +78,12 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
     if (reg->flags & kRegRowLocks)
         return kNotImplemented;
     // A multiversion table: its state's checks.
-    if (reg->flags & kRegMultiversion)
-        return S_edit_state_check(stream, reg->flags);
+    if (reg->flags & kRegMultiversion) {
+        if ((rc = S_edit_state_begin(stream, reg, true, state)) != 0)
+            return rc;
+        if (*state != nullptr && !versioned)
+            return SV_VERSIONED_EDIT_NOT_SERVED;
+    }
     return 0;
 }
 
@@ -138,16 +149,35 @@ int finish(_SV_StreamRecord* stream, int rc) {
     return rc;
 }
 
+// The end of a versioned delete: its error already taken into the stream.
+int finishVersioned(_SV_StreamRecord* stream, int rc) {
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
+    if (rc != 0) {
+        rc = mem(rc);
+        DB_trans_updt_rollback(conn);
+        return rc;
+    }
+    // The delete marks and the modified mark are committed as every edit
+    // of the connection is (at once outside a client transaction).
+    rc = DB_trans_auto_commit_control(conn);
+    if (rc != 0)
+        S_record_stream_error(stream, rc);
+    return rc;
+}
+
 } // namespace
 
 int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
     if (S_edit_connection(stream) == nullptr || table == nullptr)
         return kInvalidParam;
     _ZE_Registration reg;
-    int rc = deleteChecks(stream, table, false, &reg);
+    const ZE_STATEINFO* state = nullptr;
+    int rc = deleteChecks(stream, table, false, &reg, &state, true);
     if (rc != 0)
         return rc;
     DB_stream_clear_xerr(stream->dbStream);
+    if (state != nullptr)
+        return finishVersioned(stream, S_versioned_delete_row(stream, table, &reg, state, row_id));
     rc = DB_stream_delete_row(stream->dbStream, &reg, row_id);
     return finish(stream, rc);
 }
@@ -161,7 +191,8 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
     if (has_where && db_check_user_clause(where) != 0)
         return -42; // invalid SQL syntax
     _ZE_Registration reg;
-    int rc = deleteChecks(stream, table, true, &reg);
+    const ZE_STATEINFO* state = nullptr;
+    int rc = deleteChecks(stream, table, true, &reg, &state);
     if (rc != 0)
         return rc;
     WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
@@ -186,9 +217,29 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         count > SV_DELETE_MAX_IDS)
         return kInvalidParam;
     _ZE_Registration reg;
-    int rc = deleteChecks(stream, table, false, &reg);
+    const ZE_STATEINFO* state = nullptr;
+    int rc = deleteChecks(stream, table, false, &reg, &state, true);
     if (rc != 0)
         return rc;
+    if (state != nullptr) {
+        // Each row deleted in the edit state; rows the state does not see
+        // are passed over, and a list of none of them deletes nothing.
+        LONG deleted = 0;
+        for (LONG i = 0; rc == 0 && i < count; ++i) {
+            rc = S_versioned_delete_row(stream, table, &reg, state, ids[i]);
+            if (rc == 0)
+                ++deleted;
+            else if (rc == DB_ROWSTATE_NO_VERSION) {
+                stream->streamErrorFlag = 0;
+                rc = 0;
+            }
+        }
+        if (rc == 0 && deleted == 0) {
+            S_record_stream_error(stream, SV_EDIT_NO_ROWS_DELETED);
+            return SV_EDIT_NO_ROWS_DELETED;
+        }
+        return finishVersioned(stream, rc);
+    }
     WCHAR column[DB_EDIT_NAME_UNITS] = {0};
     WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
     rc = db_edit_row_id_column(&reg, column);
@@ -220,7 +271,8 @@ int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR*
     SvEditStream* e = S_edit_restart(stream);
     if (e == nullptr)
         return kNoMemory;
-    int rc = deleteChecks(stream, table, true, &e->registration);
+    const ZE_STATEINFO* state = nullptr;
+    int rc = deleteChecks(stream, table, true, &e->registration, &state);
     if (rc != 0)
         return rc;
     rc = DB_stream_init_delete_table(stream->dbStream, table, where);

@@ -462,12 +462,14 @@ TEST(SvStateSelect, EditsInAStateLeaveTheBaseRowsAlone) {
     const LONG id = s.createStream();
     ASSERT_EQ(setState(s, id, a.state_id, -1, 0), 0);
 
-    s.op(ZEL_CMD_InsertTable);
+    // The edits in a state not served yet are refused (inserts and deletes
+    // by row id are served: cl_vedit_test.cpp).
+    s.op(ZEL_CMD_UpdateTable);
     s.lng(id);
-    s.str(u"sv_sts_edit");
-    ASSERT_EQ(CH_write_short(s.client, 2), 0);
-    s.str(u"ID");
+    s.dstr(u"sv_sts_edit");
+    ASSERT_EQ(CH_write_short(s.client, 1), 0);
     s.str(u"NAME");
+    s.dstr(u"ID = 1");
     EXPECT_EQ(s.status(), -83);
     s.op(ZEL_CMD_StreamDeleteTable);
     s.lng(id);

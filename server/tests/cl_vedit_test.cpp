@@ -1,0 +1,356 @@
+// Edits of a multiversion table through a client's streams set to a state,
+// through the listener: inserts land in the adds table for the edit state,
+// deletes of rows of an ancestor leave delete marks and deletes of rows the
+// state added remove them, the table is marked modified in the state, the
+// state sees its edits (read through a stream and over the delta tables)
+// while the base rows and a sibling state stay as they were; a closed state
+// and another user's state are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_version.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+
+namespace clvedit {
+
+using insttest::raw;
+
+constexpr const char* kClosed = "9311";
+
+std::string one(const std::string& sql) {
+    std::string out;
+    for (const std::string& row : zelclient::rows(sql))
+        out += (out.empty() ? "" : ";") + row;
+    return out;
+}
+
+std::set<std::string> rowSet(const std::string& sql) {
+    const std::vector<std::string> r = zelclient::rows(sql);
+    return {r.begin(), r.end()};
+}
+
+class ClVedit : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        drop();
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_ved", 2, defs, nullptr), 0);
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_ved VALUES (1, 10), (2, 20), (3, 30), (4, 40)"));
+        ASSERT_EQ(alter(1), 0);
+        reg_id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VED'");
+        ASSERT_FALSE(reg_id_.empty());
+        // The edit state and a sibling, both children of the base state,
+        // and a version at the edit state.
+        edit_ = child();
+        sibling_ = child();
+        ASSERT_GT(edit_, 0);
+        ASSERT_GT(sibling_, 0);
+        ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+        ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+        ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+        ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+        ASSERT_EQ(ZE_version_get_infoW(c_, u"DEFAULT", def), 0);
+        WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+        ZE_INT64 def_state = -1;
+        ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+        ASSERT_EQ(ZE_versioninfo_get_state_id64(def, &def_state), 0);
+        ZE_versioninfo_free(def);
+        ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLVED_EDIT"), 0);
+        ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+        ASSERT_EQ(ZE_versioninfo_set_state_id64(v, def_state), 0);
+        ASSERT_EQ(ZE_version_create(c_, v, FALSE, stored), 0);
+        ASSERT_EQ(ZE_version_change_state64(c_, stored, edit_), 0);
+        ZE_versioninfo_free(v);
+        ZE_versioninfo_free(stored);
+        // A closed state of the owner's.
+        ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + std::string(kClosed) +
+                        ", 'ZEL', now(), now(), 0, " + kClosed + ")"));
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + std::string(kClosed) +
+                        ", 0), (" + kClosed + ", " + kClosed + ")"));
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            drop();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        ClStreamFixture::TearDown();
+    }
+    void drop() {
+        if (c_ != nullptr)
+            ZE_version_deleteW(c_, u"CLVED_EDIT");
+        std::vector<std::string> states = {kClosed};
+        for (ZE_INT64 s : made_)
+            states.push_back(std::to_string(s));
+        made_.clear();
+        for (const std::string& s : states) {
+            raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s);
+            raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + s);
+            raw("DELETE FROM zel.states WHERE state_id = " + s);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VED", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            alter(0);
+        ZE_table_deleteW(c_, u"cl_ved");
+    }
+    int alter(LONG versioned) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VED", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, versioned);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    // A new open child of the state, put away at the end.
+    ZE_INT64 child(ZE_INT64 parent = 0) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+        ZE_INT64 id = -1;
+        if (ZE_state_create64(c_, in, parent, out) == 0 && ZE_stateinfo_get_id64(out, &id) == 0)
+            made_.push_back(id);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        return id;
+    }
+    // A stream of the connection set to the state.
+    ZE_STREAM inState(ZE_CONNECTION c, ZE_INT64 state) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        return s;
+    }
+    // Inserts rows of the values, their row ids left to the engine (the
+    // ids the stream reports in *ids).
+    int insert(ZE_STREAM s, const std::vector<LONG>& vals, std::vector<LONG>* ids = nullptr,
+               const WCHAR* table = u"cl_ved") {
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        int rc = ZE_stream_insert_tableW(s, table, 2, cols);
+        for (LONG v : vals) {
+            if (rc == 0)
+                rc = ZE_stream_set_integer(s, 2, &v);
+            if (rc == 0)
+                rc = ZE_stream_execute(s);
+            LONG id = 0;
+            if (rc == 0 && ids != nullptr && (rc = ZE_stream_last_inserted_row_id(s, &id)) == 0)
+                ids->push_back(id);
+        }
+        return rc;
+    }
+    // The rows "id|val" a stream in the state reads.
+    std::set<std::string> read(ZE_INT64 state) {
+        ZE_STREAM s = inState(c_, state);
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_ved")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        std::set<std::string> rows;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LFLOAT id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_double(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_double(s, 2, &val), 0);
+            rows.insert(std::to_string(static_cast<long>(id)) + "|" +
+                        std::to_string(static_cast<long>(val)));
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rows;
+    }
+    // What the state sees, as PostgreSQL answers over the base, adds and
+    // deletes tables with the state's lineage (the base state, the
+    // ancestors given and itself).
+    std::set<std::string> seen(ZE_INT64 state, const std::string& ancestors = "") {
+        const std::string lineage = "0," + ancestors + std::to_string(state);
+        const std::string a = "zel.a" + reg_id_, d = "zel.d" + reg_id_;
+        return rowSet("SELECT b.id, b.val FROM zel.cl_ved b WHERE NOT EXISTS (SELECT 1 FROM " + d +
+                      " x WHERE x.zel_deletes_row_id = b.id AND x.zel_state_id = 0 AND "
+                      "x.deleted_at IN (" +
+                      lineage + ")) UNION ALL SELECT v.id, v.val FROM " + a +
+                      " v WHERE v.zel_state_id IN (" + lineage +
+                      ") AND NOT EXISTS (SELECT 1 FROM " + d +
+                      " x WHERE x.zel_deletes_row_id = v.id AND x.zel_state_id = v.zel_state_id "
+                      "AND x.deleted_at IN (" +
+                      lineage + "))");
+    }
+    std::string marked() {
+        return one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_ +
+                   " ORDER BY state_id");
+    }
+    std::set<std::string> base() { return rowSet("SELECT id, val FROM zel.cl_ved"); }
+    const std::set<std::string> kBase{"1|10", "2|20", "3|30", "4|40"};
+
+    ZE_REGINFO* reg_ = nullptr;
+    std::string reg_id_;
+    ZE_INT64 edit_ = 0, sibling_ = 0;
+    std::vector<ZE_INT64> made_;
+};
+
+} // namespace clvedit
+
+using clvedit::ClVedit;
+using clvedit::kClosed;
+using clvedit::one;
+using clvedit::rowSet;
+using insttest::raw;
+
+// Rows inserted and deleted in the edit state: the adds and deletes tables
+// hold the state's versions and marks, the state sees its edits, the base
+// rows and the sibling state do not change, and the table is marked
+// modified in the edit state alone.
+TEST_F(ClVedit, InsertsAndDeletesInAStateLandInItsDeltaTables) {
+    const std::string e = std::to_string(edit_);
+    ZE_STREAM s = inState(c_, edit_);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50, 60, 70}, &added), 0);
+    ASSERT_EQ(added.size(), 3u);
+    const std::string a = "zel.a" + reg_id_, d = "zel.d" + reg_id_;
+    const std::string r50 = std::to_string(added[0]), r60 = std::to_string(added[1]),
+                      r70 = std::to_string(added[2]);
+    // New row ids, not those of the base rows, all in the edit state.
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM " + a),
+              (std::set<std::string>{r50 + "|50|" + e, r60 + "|60|" + e, r70 + "|70|" + e}));
+    for (LONG id : added)
+        EXPECT_GT(id, 4);
+    EXPECT_EQ(marked(), e);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // A base row and a row of the state by id; a list with a base row, a
+    // row of the state and a row the state does not see.
+    s = inState(c_, edit_);
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_ved", 2), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_ved", added[1]), 0);
+    const LONG ids[] = {3, added[2], 999};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 3), 0);
+    // A list of rows the state no longer sees deletes nothing.
+    const LONG gone[] = {2, added[1]};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", gone, 2), -1002);
+    // A row the state does not see, alone.
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_ved", 999), -22);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    EXPECT_EQ(zelclient::rows("SELECT id, val FROM " + a), (std::vector<std::string>{r50 + "|50"}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM " + d),
+              (std::set<std::string>{"0|2|" + e, "0|3|" + e}));
+    const std::set<std::string> want{"1|10", "4|40", r50 + "|50"};
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(read(edit_), want);
+    // The base rows and the sibling state are untouched.
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(seen(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
+// Buffered inserts in a state go the same road, flushed at the end.
+TEST_F(ClVedit, BufferedInsertsInAStateGoToTheAddsTable) {
+    ZE_STREAM s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"ID", u"VAL"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_ved", 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, 1), 0);
+    for (LONG v = 100; v < 140; ++v) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 2, &v), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(one("SELECT count(*), min(val), max(val), count(DISTINCT id) FROM zel.a" + reg_id_ +
+                  " WHERE zel_state_id = " + std::to_string(edit_)),
+              "40|100|139|40");
+    EXPECT_EQ(seen(edit_).size(), 44u);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(marked(), std::to_string(edit_));
+}
+
+// A closed state, and a state of another user, take no edits; nothing is
+// written and nothing is marked.
+TEST_F(ClVedit, AClosedStateAndAnotherUsersStateAreRefused) {
+    const ZE_INT64 closed = std::stoll(kClosed);
+    ZE_STREAM s = inState(c_, closed);
+    EXPECT_EQ(insert(s, {80}), -395);
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_ved", 1), -395);
+    const LONG ids[] = {1, 2};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 2), -395);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Another user with every right on the table, in the owner's open state.
+    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                           u"alice", insttest::passwordOf("alice"));
+    ASSERT_EQ(alice.rc, 0);
+    ZE_STREAM as = inState(alice.c, edit_);
+    EXPECT_EQ(insert(as, {90}, nullptr, u"zel.cl_ved"), -25);
+    EXPECT_EQ(ZE_stream_delete_rowW(as, u"zel.cl_ved", 1), -25);
+    EXPECT_EQ(ZE_stream_free(as), 0);
+    ZE_connection_free(alice.c);
+
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.d" + reg_id_), "0");
+    EXPECT_EQ(marked(), "");
+    EXPECT_EQ(base(), kBase);
+}
+
+// Edits in a state that are not served yet are refused rather than written
+// into the base rows.
+TEST_F(ClVedit, UpdatesAndWhereDeletesInAStateAreRefused) {
+    ZE_STREAM s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 1"), -83);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 1"), -83);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(seen(edit_), kBase);
+}
+
+// A row an ancestor state added, deleted in its child, gets a delete mark
+// for the ancestor's version; the ancestor still sees it.
+TEST_F(ClVedit, ADeleteOfAnAncestorsRowMarksTheAncestorsVersion) {
+    const ZE_INT64 parent = child();
+    ASSERT_GT(parent, 0);
+    ZE_STREAM s = inState(c_, parent);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
+    const ZE_INT64 kid = child(parent);
+    ASSERT_GT(kid, 0);
+    s = inState(c_, kid);
+    const LONG ids[] = {added[0], 1};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 2), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string p = std::to_string(parent), k = std::to_string(kid);
+    const std::string r80 = std::to_string(added[0]), r90 = std::to_string(added[1]);
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{p + "|" + r80 + "|" + k, "0|1|" + k}));
+    EXPECT_EQ(rowSet("SELECT id, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{r80 + "|" + p, r90 + "|" + p}));
+    const std::set<std::string> in_parent{"1|10", "2|20", "3|30", "4|40", r80 + "|80", r90 + "|90"};
+    const std::set<std::string> in_kid{"2|20", "3|30", "4|40", r90 + "|90"};
+    EXPECT_EQ(seen(parent), in_parent);
+    EXPECT_EQ(read(parent), in_parent);
+    EXPECT_EQ(seen(kid, p + ","), in_kid);
+    EXPECT_EQ(read(kid), in_kid);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(
+        rowSet("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+        (std::set<std::string>{p, k}));
+}
