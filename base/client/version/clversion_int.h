@@ -9,6 +9,7 @@
 
 #include "zelchanl.h"
 #include "zelconn.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelversionapi.h"
 
@@ -82,6 +83,54 @@ template <class Record> Record* listRecords(void* block, LONG count) {
 // The most records a list takes from the server (a larger count is refused
 // before anything is allocated for it).
 enum : LONG { kMaxListRecords = 1 << 20 };
+
+// The n records (n > 0) of a list the server answers, read into one list
+// block whose pointers go to *list on 0: init readies each record, read
+// reads the n of them (its code, and how many came into *got), drop frees
+// what the records that came hold when fewer came than the count, finish
+// completes each record. A count past kMaxListRecords is refused before
+// anything is allocated for it (it comes from the peer). A failed read
+// frees the block: ZE_OUT_OF_CLMEM when memory ran short (the channel then
+// marked out of step where nomem_breaks says the records left unread stay
+// on it), else ZE_NET_FAILURE.
+template <class Record, class Init, class Read, class Drop, class Finish>
+int readListBlock(ZES_CHANNEL* ch, LONG n, Record*** list, bool nomem_breaks, Init init, Read read,
+                  Drop drop, Finish finish) {
+    if (n > kMaxListRecords)
+        return ZE_NET_FAILURE;
+    const size_t bytes = listBytes<Record>(n);
+    void* block = ZES_buffer_alloc(bytes);
+    if (block == nullptr) {
+        // The records stay unread: the channel is out of step and
+        // carries nothing more.
+        CH_mark_broken(ch);
+        return ZE_OUT_OF_CLMEM;
+    }
+    auto** pointers = static_cast<Record**>(block);
+    Record* records = listRecords<Record>(block, n);
+    for (LONG i = 0; i < n; ++i) {
+        init(&records[i]);
+        pointers[i] = &records[i];
+    }
+    LONG got = 0;
+    int rc = read(records, &got);
+    if (rc == 0 && got != n) {
+        drop(records, got);
+        rc = ZE_NET_FAILURE;
+    }
+    if (rc != 0) {
+        ZES_buffer_free(block, bytes);
+        if (rc != ZE_INTERNAL_NOMEM)
+            return ZE_NET_FAILURE;
+        if (nomem_breaks)
+            CH_mark_broken(ch);
+        return ZE_OUT_OF_CLMEM;
+    }
+    for (LONG i = 0; i < n; ++i)
+        finish(records[i]);
+    *list = pointers;
+    return 0;
+}
 
 // A text of a request: 0, or the code given for one longer than 96 units.
 int nameFits(const WCHAR* name, int too_long);
