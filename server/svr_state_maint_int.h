@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dbstate_select.h"
 #include "svr_info.h"
 #include "zelrecdefs.h"
 
@@ -61,6 +62,20 @@ struct OwnedLineage {
         std::free(state->lineage);
         state->lineage = nullptr;
     }
+};
+
+// A subquery whose text is freed with it.
+struct Subquery {
+    _DB_ListSubquery q{};
+    explicit Subquery(char tag) {
+        q.bind_suffix = tag;
+        q.use_binds = 1;
+    }
+    Subquery(const Subquery&) = delete;
+    Subquery& operator=(const Subquery&) = delete;
+    ~Subquery() { std::free(q.sql); }
+    // The text itself, without binds: 0, or ZE_OUT_OF_SVMEM.
+    int literal(const WCHAR* text);
 };
 
 // The current user (upper part of the record) and whether it administers
