@@ -132,6 +132,12 @@ int listText(srvr_info*, const std::vector<int64_t>& ids, WCHAR** text) {
     return S_list_to_string(ids.data(), static_cast<int32_t>(ids.size()), text);
 }
 
+std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
+    std::vector<ZE_INT64> ids;
+    S_lineage_ids(state.lineage, &ids);
+    return {ids.begin(), ids.end()};
+}
+
 int Subquery::literal(const WCHAR* text) {
     std::free(q.sql);
     q.use_binds = 0;
@@ -155,18 +161,6 @@ struct TableSet {
     ZES_BITMAP* set;
     ~TableSet() { ZES_Bitmap_Destroy(set); }
 };
-
-// A text freed with std::free.
-struct Text {
-    WCHAR* p = nullptr;
-    ~Text() { std::free(p); }
-};
-
-std::vector<int64_t> idsOf(const ZE_STATEINFO& state) {
-    std::vector<ZE_INT64> ids;
-    S_lineage_ids(state.lineage, &ids);
-    return {ids.begin(), ids.end()};
-}
 
 // Deletes the state merge made when it cannot go on.
 void dropNewState(srvr_info* handle, const ZE_STATEINFO& made) {
@@ -213,8 +207,8 @@ static int sv_state_merge(srvr_info* handle, int64_t first_id, int64_t second_id
         return rc;
     }
     OwnedLineage made_lineage{&made};
-    const std::vector<int64_t> target_ids = idsOf(made);
-    std::vector<int64_t> source_ids = idsOf(second);
+    const std::vector<int64_t> target_ids = lineageIds(made);
+    std::vector<int64_t> source_ids = lineageIds(second);
     source_ids.push_back(second.state_id);
     size_t common = 0;
     while (common < std::min(target_ids.size(), source_ids.size()) &&
@@ -355,7 +349,7 @@ static int sv_state_delete_range(srvr_info* handle, int64_t low_id, int64_t high
     if (n <= 0)
         return SV_STATES_DIFFERENT_BRANCH;
     std::vector<int64_t> doomed;
-    for (int64_t id : idsOf(high))
+    for (int64_t id : lineageIds(high))
         if (id >= low_id && static_cast<LONG>(doomed.size()) < n)
             doomed.push_back(id);
     if (std::find(doomed.begin(), doomed.end(), low_id) == doomed.end())

@@ -64,6 +64,16 @@ struct OwnedLineage {
     }
 };
 
+// A text freed with std::free.
+struct Text {
+    WCHAR* p = nullptr;
+    ~Text() { std::free(p); }
+};
+
+// The ids of a state's lineage list, root first (none for no list or one
+// that does not decode).
+std::vector<int64_t> lineageIds(const ZE_STATEINFO& state);
+
 // A subquery whose text is freed with it.
 struct Subquery {
     _DB_ListSubquery q{};

@@ -54,17 +54,6 @@ struct ListString {
     ~ListString() { state_list_string_free(handle, p); }
 };
 
-struct Text {
-    WCHAR* p = nullptr;
-    ~Text() { std::free(p); }
-};
-
-std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
-    std::vector<ZE_INT64> ids;
-    S_lineage_ids(state.lineage, &ids);
-    return {ids.begin(), ids.end()};
-}
-
 struct TrimLockSearch {
     int64_t low, high;
     bool low_found = false, high_found = false;

@@ -320,14 +320,7 @@ int ZE_state_save_to_base_API(ZE_CONNECTION r, LONG high_state_id, BOOL commit_e
 
 int ZE_state_get_info_list_API(ZE_CONNECTION r, const CHAR* where_clause,
                                ZE_STATEINFO*** state_list, LONG* count) {
-    int rc = ZES_connection_okA(r);
-    if (rc != 0)
-        return rc;
-    WCHAR* wide = nullptr;
-    if (where_clause != nullptr &&
-        (rc = clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, &wide))) != 0)
-        return rc;
-    rc = ZE_state_get_info_listW(r, wide, state_list, count);
-    ZES_free(wide);
-    return rc;
+    return clversion::withWideWhere(r, where_clause, [&](const WCHAR* wide) {
+        return ZE_state_get_info_listW(r, wide, state_list, count);
+    });
 }

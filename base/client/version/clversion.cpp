@@ -326,16 +326,9 @@ int ZE_version_rename_API(ZE_CONNECTION r, const CHAR* old_name, const CHAR* new
 
 int ZE_version_get_info_list_API(ZE_CONNECTION r, const CHAR* where_clause,
                                  ZE_VERSIONINFO*** version_list, LONG* count) {
-    int rc = ZES_connection_okA(r);
-    if (rc != 0)
-        return rc;
-    WCHAR* wide = nullptr;
-    if (where_clause != nullptr &&
-        (rc = clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, &wide))) != 0)
-        return rc;
-    rc = ZE_version_get_info_listW(r, wide, version_list, count);
-    ZES_free(wide);
-    return rc;
+    return clversion::withWideWhere(r, where_clause, [&](const WCHAR* wide) {
+        return ZE_version_get_info_listW(r, wide, version_list, count);
+    });
 }
 
 int ZE_version_get_locks_API(ZE_CONNECTION r, const CHAR* version, LONG* num_locks,
@@ -374,4 +367,11 @@ int ZE_version_get_locks_API(ZE_CONNECTION r, const CHAR* version, LONG* num_loc
 
 void ZE_version_free_locks_API(ZE_VERSION_LOCKA* lock_list, LONG lock_count) {
     ZE_version_free_locksW(reinterpret_cast<ZE_VERSION_LOCKW*>(lock_list), lock_count);
+}
+
+int clversion::widenWhere(ZE_CONNECTION r, const CHAR* where_clause, WCHAR** wide) {
+    *wide = nullptr;
+    if (where_clause == nullptr)
+        return 0;
+    return clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, wide));
 }

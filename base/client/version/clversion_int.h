@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelconn.h"
 #include "zelerrlog.h"
@@ -134,5 +135,23 @@ int readListBlock(ZES_CHANNEL* ch, LONG n, Record*** list, bool nomem_breaks, In
 
 // A text of a request: 0, or the code given for one longer than 96 units.
 int nameFits(const WCHAR* name, int too_long);
+
+// A narrow where clause (null for none) widened through the connection's
+// code page into *wide (free it with ZES_free): 0 or the conversion's code.
+int widenWhere(ZE_CONNECTION r, const CHAR* where_clause, WCHAR** wide);
+
+// The narrow form of a list call: the connection checked, the where clause
+// widened for the wide form (call) and freed after it.
+template <class Call> int withWideWhere(ZE_CONNECTION r, const CHAR* where_clause, Call call) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0)
+        return rc;
+    WCHAR* wide = nullptr;
+    if ((rc = widenWhere(r, where_clause, &wide)) != 0)
+        return rc;
+    rc = call(wide);
+    ZES_free(wide);
+    return rc;
+}
 
 } // namespace clversion
