@@ -513,6 +513,20 @@ int arAnswerArchive(srvr_info* handle, int rc, const _ZE_ArchiveInfo& archive) {
     return CH_write_archive(handle->channel, &archive) != 0 ? ZE_NET_FAILURE : 0;
 }
 
+// The archive of the table named by the client, found by its archiving
+// table or (by_history) its history table.
+int arAnswerInfo(srvr_info* handle, bool by_history) {
+    WCHAR table[226];
+    if (arReadName(handle, table) != 0)
+        return ZE_NET_FAILURE;
+    _ZE_ArchiveInfo archive;
+    std::memset(&archive, 0, sizeof archive);
+    const int rc = by_history ? archive_get_info(handle, nullptr, table, &archive)
+                              : archive_get_info(handle, table, nullptr, &archive);
+    DB_trans_def_commit(handle->dbConnection);
+    return arAnswerArchive(handle, rc, archive);
+}
+
 } // namespace
 
 int SV_archive_create(srvr_info* handle) {
@@ -554,25 +568,11 @@ int SV_archive_delete(srvr_info* handle) {
 }
 
 int SV_archive_get_info_by_archiving_table(srvr_info* handle) {
-    WCHAR table[226];
-    if (arReadName(handle, table) != 0)
-        return ZE_NET_FAILURE;
-    _ZE_ArchiveInfo archive;
-    std::memset(&archive, 0, sizeof archive);
-    const int rc = archive_get_info(handle, table, nullptr, &archive);
-    DB_trans_def_commit(handle->dbConnection);
-    return arAnswerArchive(handle, rc, archive);
+    return arAnswerInfo(handle, false);
 }
 
 int SV_archive_get_info_by_history_table(srvr_info* handle) {
-    WCHAR table[226];
-    if (arReadName(handle, table) != 0)
-        return ZE_NET_FAILURE;
-    _ZE_ArchiveInfo archive;
-    std::memset(&archive, 0, sizeof archive);
-    const int rc = archive_get_info(handle, nullptr, table, &archive);
-    DB_trans_def_commit(handle->dbConnection);
-    return arAnswerArchive(handle, rc, archive);
+    return arAnswerInfo(handle, true);
 }
 
 int SV_state_archive_tables(srvr_info* handle) {

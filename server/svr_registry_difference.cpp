@@ -181,15 +181,8 @@ int registration_get_difference_list(SvRegistry* registry, ZE_INT64 state_a, ZE_
 int SV_registration_get_difference_list(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     ZE_INT64 a = 0, b = 0;
-    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
-        LONG x = 0, y = 0;
-        if (CH_read_long(ch, &x) != 0 || CH_read_long(ch, &y) != 0)
-            return clntret(ch, ZE_NET_FAILURE);
-        a = x;
-        b = y;
-    } else if (CH_read_int64(ch, &a) != 0 || CH_read_int64(ch, &b) != 0) {
+    if (state_read_client_id(handle, &a) != 0 || state_read_client_id(handle, &b) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    }
     _ZE_Registration* list = nullptr;
     LONG count = 0;
     const int rc = registration_get_difference_list(registry_of(handle), a, b, &list, &count);

@@ -457,11 +457,7 @@ int state_unlock(srvr_info* handle, int64_t id) {
 
 // ---- Handlers -------------------------------------------------------------------------
 
-namespace {
-
-// A state id from the client: 64 bits, or a long widened with its sign from
-// a client older than release 89100.
-int svReadId(srvr_info* handle, ZE_INT64* id) {
+int state_read_client_id(srvr_info* handle, ZE_INT64* id) {
     if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
         LONG narrow = 0;
         if (CH_read_long(handle->channel, &narrow) != 0)
@@ -472,6 +468,8 @@ int svReadId(srvr_info* handle, ZE_INT64* id) {
     return CH_read_int64(handle->channel, id) != 0 ? ZE_NET_FAILURE : 0;
 }
 
+namespace {
+
 int svAnswer(srvr_info* handle, int rc) {
     return clntret(handle->channel, rc);
 }
@@ -480,7 +478,7 @@ int svAnswer(srvr_info* handle, int rc) {
 
 int SV_state_get(srvr_info* handle) {
     ZE_INT64 id = 0;
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     // A negative id asks for its complement without the lineage.
     const LONG with_lineage = id >= 0 ? 1 : 0;
@@ -519,7 +517,7 @@ int SV_state_create(srvr_info* handle) {
     ZE_STATEINFO state;
     std::memset(&state, 0, sizeof state);
     SvLineage lineage{&state};
-    if (svReadId(handle, &parent) != 0)
+    if (state_read_client_id(handle, &parent) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     if (CH_read_state(handle->channel, &state) != 0) {
         state.lineage = nullptr;
@@ -536,14 +534,14 @@ int SV_state_create(srvr_info* handle) {
 
 int SV_state_open(srvr_info* handle) {
     ZE_INT64 id = 0;
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     return svAnswer(handle, state_open(handle, id));
 }
 
 int SV_state_close(srvr_info* handle) {
     ZE_INT64 id = 0;
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     return svAnswer(handle, state_close(handle, id));
 }
@@ -551,21 +549,21 @@ int SV_state_close(srvr_info* handle) {
 int SV_state_lock(srvr_info* handle) {
     ZE_INT64 id = 0;
     LONG type = 0;
-    if (svReadId(handle, &id) != 0 || CH_read_long(handle->channel, &type) != 0)
+    if (state_read_client_id(handle, &id) != 0 || CH_read_long(handle->channel, &type) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     return svAnswer(handle, state_lock(handle, id, type));
 }
 
 int SV_state_unlock(srvr_info* handle) {
     ZE_INT64 id = 0;
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     return svAnswer(handle, state_unlock(handle, id));
 }
 
 int SV_state_delete(srvr_info* handle) {
     ZE_INT64 id = 0;
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     return svAnswer(handle, state_remove(handle, id, 1));
 }
@@ -575,7 +573,7 @@ int SV_state_new_edit(srvr_info* handle) {
     ZE_STATEINFO state;
     std::memset(&state, 0, sizeof state);
     SvLineage lineage{&state};
-    if (svReadId(handle, &id) != 0)
+    if (state_read_client_id(handle, &id) != 0)
         return svAnswer(handle, ZE_NET_FAILURE);
     if (CH_read_state(handle->channel, &state) != 0) {
         state.lineage = nullptr;

@@ -57,6 +57,9 @@ int state_close(srvr_info* handle, int64_t id);
 // state_unlock (-48 without one).
 int state_lock(srvr_info* handle, int64_t id, LONG type);
 int state_unlock(srvr_info* handle, int64_t id);
+// A state id from the client: 64 bits, or a long widened with its sign from
+// a client older than release 89100. 0, or ZE_NET_FAILURE.
+int state_read_client_id(srvr_info* handle, ZE_INT64* id);
 
 // 116 StateGet, 117 StateGetList, 108 StateCreate, 113 StateOpen, 106
 // StateClose, 111 StateLock, 115 StateUnlock.

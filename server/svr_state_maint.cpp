@@ -132,6 +132,24 @@ int listText(srvr_info*, const std::vector<int64_t>& ids, WCHAR** text) {
     return S_list_to_string(ids.data(), static_cast<int32_t>(ids.size()), text);
 }
 
+std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
+    std::vector<ZE_INT64> ids;
+    S_lineage_ids(state.lineage, &ids);
+    return {ids.begin(), ids.end()};
+}
+
+int Subquery::literal(const WCHAR* text) {
+    std::free(q.sql);
+    q.use_binds = 0;
+    const size_t n = text != nullptr ? ZES_wstrlen(text) : 0;
+    q.sql = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
+    if (q.sql == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if (n > 0)
+        std::memcpy(q.sql, text, n * sizeof(WCHAR));
+    return 0;
+}
+
 } // namespace svmaint
 
 using namespace svmaint;
@@ -143,30 +161,6 @@ struct TableSet {
     ZES_BITMAP* set;
     ~TableSet() { ZES_Bitmap_Destroy(set); }
 };
-
-// A text freed with std::free.
-struct Text {
-    WCHAR* p = nullptr;
-    ~Text() { std::free(p); }
-};
-
-// A subquery whose text is freed with it.
-struct Subquery {
-    _DB_ListSubquery q{};
-    explicit Subquery(char tag) {
-        q.bind_suffix = tag;
-        q.use_binds = 1;
-    }
-    Subquery(const Subquery&) = delete;
-    Subquery& operator=(const Subquery&) = delete;
-    ~Subquery() { std::free(q.sql); }
-};
-
-std::vector<int64_t> idsOf(const ZE_STATEINFO& state) {
-    std::vector<ZE_INT64> ids;
-    S_lineage_ids(state.lineage, &ids);
-    return {ids.begin(), ids.end()};
-}
 
 // Deletes the state merge made when it cannot go on.
 void dropNewState(srvr_info* handle, const ZE_STATEINFO& made) {
@@ -213,8 +207,8 @@ static int sv_state_merge(srvr_info* handle, int64_t first_id, int64_t second_id
         return rc;
     }
     OwnedLineage made_lineage{&made};
-    const std::vector<int64_t> target_ids = idsOf(made);
-    std::vector<int64_t> source_ids = idsOf(second);
+    const std::vector<int64_t> target_ids = lineageIds(made);
+    std::vector<int64_t> source_ids = lineageIds(second);
     source_ids.push_back(second.state_id);
     size_t common = 0;
     while (common < std::min(target_ids.size(), source_ids.size()) &&
@@ -355,7 +349,7 @@ static int sv_state_delete_range(srvr_info* handle, int64_t low_id, int64_t high
     if (n <= 0)
         return SV_STATES_DIFFERENT_BRANCH;
     std::vector<int64_t> doomed;
-    for (int64_t id : idsOf(high))
+    for (int64_t id : lineageIds(high))
         if (id >= low_id && static_cast<LONG>(doomed.size()) < n)
             doomed.push_back(id);
     if (std::find(doomed.begin(), doomed.end(), low_id) == doomed.end())
@@ -540,24 +534,9 @@ int state_save_to_base(srvr_info* handle, int64_t state_id, LONG commit_each) {
 
 // ---- Handlers -------------------------------------------------------------------------
 
-namespace {
-
-int readId(srvr_info* handle, ZE_INT64* id) {
-    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
-        LONG narrow = 0;
-        if (CH_read_long(handle->channel, &narrow) != 0)
-            return ZE_NET_FAILURE;
-        *id = narrow;
-        return 0;
-    }
-    return CH_read_int64(handle->channel, id) != 0 ? ZE_NET_FAILURE : 0;
-}
-
-} // namespace
-
 int SV_state_merge(srvr_info* handle) {
     ZE_INT64 first = 0, second = 0;
-    if (readId(handle, &first) != 0 || readId(handle, &second) != 0)
+    if (state_read_client_id(handle, &first) != 0 || state_read_client_id(handle, &second) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     ZE_STATEINFO state;
     const int rc = state_merge(handle, first, second, &state);
@@ -569,7 +548,7 @@ int SV_state_merge(srvr_info* handle) {
 
 int SV_state_delete_range(srvr_info* handle) {
     ZE_INT64 low = 0, high = 0;
-    if (readId(handle, &low) != 0 || readId(handle, &high) != 0)
+    if (state_read_client_id(handle, &low) != 0 || state_read_client_id(handle, &high) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     return clntret(handle->channel, state_delete_range(handle, low, high));
 }
@@ -577,14 +556,14 @@ int SV_state_delete_range(srvr_info* handle) {
 int SV_state_save_to_base(srvr_info* handle) {
     ZE_INT64 id = 0;
     LONG commit_each = 0;
-    if (readId(handle, &id) != 0 || CH_read_long(handle->channel, &commit_each) != 0)
+    if (state_read_client_id(handle, &id) != 0 || CH_read_long(handle->channel, &commit_each) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     return clntret(handle->channel, state_save_to_base(handle, id, commit_each));
 }
 
 int SV_state_trim_tree(srvr_info* handle) {
     ZE_INT64 low = 0, high = 0;
-    if (readId(handle, &low) != 0 || readId(handle, &high) != 0)
+    if (state_read_client_id(handle, &low) != 0 || state_read_client_id(handle, &high) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     return clntret(handle->channel, state_trim_tree(handle, low, high, 1));
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dbstate_select.h"
 #include "svr_info.h"
 #include "zelrecdefs.h"
 
@@ -61,6 +62,30 @@ struct OwnedLineage {
         std::free(state->lineage);
         state->lineage = nullptr;
     }
+};
+
+// A text freed with std::free.
+struct Text {
+    WCHAR* p = nullptr;
+    ~Text() { std::free(p); }
+};
+
+// The ids of a state's lineage list, root first (none for no list or one
+// that does not decode).
+std::vector<int64_t> lineageIds(const ZE_STATEINFO& state);
+
+// A subquery whose text is freed with it.
+struct Subquery {
+    _DB_ListSubquery q{};
+    explicit Subquery(char tag) {
+        q.bind_suffix = tag;
+        q.use_binds = 1;
+    }
+    Subquery(const Subquery&) = delete;
+    Subquery& operator=(const Subquery&) = delete;
+    ~Subquery() { std::free(q.sql); }
+    // The text itself, without binds: 0, or ZE_OUT_OF_SVMEM.
+    int literal(const WCHAR* text);
 };
 
 // The current user (upper part of the record) and whether it administers

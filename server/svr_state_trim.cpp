@@ -47,47 +47,12 @@ std::u16string wide(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
-// A subquery whose text is freed with it.
-struct Subquery {
-    _DB_ListSubquery q{};
-    explicit Subquery(char tag) {
-        q.bind_suffix = tag;
-        q.use_binds = 1;
-    }
-    Subquery(const Subquery&) = delete;
-    Subquery& operator=(const Subquery&) = delete;
-    ~Subquery() { std::free(q.sql); }
-    // The text itself, without binds.
-    int literal(const WCHAR* text) {
-        std::free(q.sql);
-        q.use_binds = 0;
-        const size_t n = text != nullptr ? ZES_wstrlen(text) : 0;
-        q.sql = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
-        if (q.sql == nullptr)
-            return ZE_OUT_OF_SVMEM;
-        if (n > 0)
-            std::memcpy(q.sql, text, n * sizeof(WCHAR));
-        return 0;
-    }
-};
-
 // A list string given back with state_list_string_free.
 struct ListString {
     srvr_info* handle;
     WCHAR* p = nullptr;
     ~ListString() { state_list_string_free(handle, p); }
 };
-
-struct Text {
-    WCHAR* p = nullptr;
-    ~Text() { std::free(p); }
-};
-
-std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
-    std::vector<ZE_INT64> ids;
-    S_lineage_ids(state.lineage, &ids);
-    return {ids.begin(), ids.end()};
-}
 
 struct TrimLockSearch {
     int64_t low, high;

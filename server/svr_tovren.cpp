@@ -378,6 +378,20 @@ int svFindExclusiveState(SM_StateLock* lock, void* argument) {
     return 1;
 }
 
+// After state rows went: their lineages (the second, -1 for none) touched
+// now and the states' locks given back.
+void svStatesRemoved(srvr_info* handle, const ZE_INT64* ids, LONG count, ZE_INT64 lineage_name,
+                     ZE_INT64 second_lineage_name) {
+    LONG now = 0;
+    if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
+        svLineageTouched(handle, lineage_name, now);
+        if (second_lineage_name != -1 && second_lineage_name != lineage_name)
+            svLineageTouched(handle, second_lineage_name, now);
+    }
+    for (LONG i = 0; i < count; ++i)
+        SM_state_lock_delete(handle->sharedState, ids[i], 0);
+}
+
 } // namespace
 
 int Tovren_State_Delete_Def(srvr_info* handle, const ZE_INT64* ids, LONG count,
@@ -385,16 +399,8 @@ int Tovren_State_Delete_Def(srvr_info* handle, const ZE_INT64* ids, LONG count,
     if (!svReady(handle) || (count > 0 && ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
     const int rc = DB_sp_states_def_delete(handle->dbConnection, ids, count);
-    if (rc == 0) {
-        LONG now = 0;
-        if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
-            svLineageTouched(handle, lineage_name, now);
-            if (second_lineage_name != -1 && second_lineage_name != lineage_name)
-                svLineageTouched(handle, second_lineage_name, now);
-        }
-        for (LONG i = 0; i < count; ++i)
-            SM_state_lock_delete(handle->sharedState, ids[i], 0);
-    }
+    if (rc == 0)
+        svStatesRemoved(handle, ids, count, lineage_name, second_lineage_name);
     return svFinish(handle, rc);
 }
 
@@ -425,16 +431,8 @@ int Tovren_State_Trim_Lineage(srvr_info* handle, const ZE_INT64* ids, LONG count
     if (!svReady(handle) || (count > 0 && ids == nullptr) || count < 0)
         return ZE_INVALID_POINTER;
     const int rc = DB_sp_states_def_trim_lineage(handle->dbConnection, ids, count, high_id, low_id);
-    if (rc == 0) {
-        LONG now = 0;
-        if (DB_dbms_current_time(handle->dbConnection, &now) == 0) {
-            svLineageTouched(handle, lineage_name, now);
-            if (second_lineage_name != -1 && second_lineage_name != lineage_name)
-                svLineageTouched(handle, second_lineage_name, now);
-        }
-        for (LONG i = 0; i < count; ++i)
-            SM_state_lock_delete(handle->sharedState, ids[i], 0);
-    }
+    if (rc == 0)
+        svStatesRemoved(handle, ids, count, lineage_name, second_lineage_name);
     return svFinish(handle, rc);
 }
 

@@ -13,6 +13,7 @@
 #include "dbversion_read.h"
 #include "shared.h"
 #include "svr_funcs.h"
+#include "svr_state.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
@@ -481,23 +482,6 @@ int SV_version_get_by_id(srvr_info* handle) {
     return CH_write_version(ch, &v) != 0 ? ZE_NET_FAILURE : 0;
 }
 
-namespace {
-
-// A state id from the client: 64 bits, or a long widened with its sign from
-// a client older than release 89100.
-int svReadStateId(srvr_info* handle, ZE_INT64* id) {
-    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
-        LONG narrow = 0;
-        if (CH_read_long(handle->channel, &narrow) != 0)
-            return ZE_NET_FAILURE;
-        *id = narrow;
-        return 0;
-    }
-    return CH_read_int64(handle->channel, id) != 0 ? ZE_NET_FAILURE : 0;
-}
-
-} // namespace
-
 // ---- Version locks ----------------------------------------------------------------
 
 namespace {
@@ -656,17 +640,27 @@ int SV_version_get_locks(srvr_info* handle) {
     return CH_write_ze_version_lock_list(ch, list, count) != 0 ? ZE_NET_FAILURE : 0;
 }
 
-int SV_version_create(srvr_info* handle) {
+namespace {
+
+// A version made from the client's record and naming rule, the made
+// version's record answered on 0.
+int svVersionCreate(srvr_info* handle, LONG in_transaction) {
     ZES_CHANNEL* ch = handle->channel;
     ZE_VERSIONINFO v;
     std::memset(&v, 0, sizeof v);
     SHORT name_rule = 0;
     if (CH_read_version(ch, &v) != 0 || CH_read_short(ch, &name_rule) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    const int rc = version_create(handle, &v, name_rule);
+    const int rc = version_create(handle, &v, name_rule, in_transaction);
     if (clntret(ch, rc) != 0 || rc != 0)
         return rc;
     return CH_write_version(ch, &v) != 0 ? ZE_NET_FAILURE : 0;
+}
+
+} // namespace
+
+int SV_version_create(srvr_info* handle) {
+    return svVersionCreate(handle, 0);
 }
 
 int SV_version_alter(srvr_info* handle) {
@@ -683,7 +677,7 @@ int SV_version_change_state(srvr_info* handle) {
     ZE_VERSIONINFO v;
     std::memset(&v, 0, sizeof v);
     ZE_INT64 state = 0;
-    if (CH_read_version(ch, &v) != 0 || svReadStateId(handle, &state) != 0)
+    if (CH_read_version(ch, &v) != 0 || state_read_client_id(handle, &state) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     return clntret(ch, version_alter_state(handle, &v, state));
 }
@@ -729,16 +723,7 @@ int SV_version_get_list(srvr_info* handle) {
 }
 
 int SV_version_create_in_trans(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    ZE_VERSIONINFO v;
-    std::memset(&v, 0, sizeof v);
-    SHORT name_rule = 0;
-    if (CH_read_version(ch, &v) != 0 || CH_read_short(ch, &name_rule) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    const int rc = version_create(handle, &v, name_rule, 1);
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    return CH_write_version(ch, &v) != 0 ? ZE_NET_FAILURE : 0;
+    return svVersionCreate(handle, 1);
 }
 
 int SV_version_change_state_in_trans(srvr_info* handle) {
@@ -746,7 +731,7 @@ int SV_version_change_state_in_trans(srvr_info* handle) {
     ZE_VERSIONINFO v;
     std::memset(&v, 0, sizeof v);
     ZE_INT64 state = 0;
-    if (CH_read_version(ch, &v) != 0 || svReadStateId(handle, &state) != 0)
+    if (CH_read_version(ch, &v) != 0 || state_read_client_id(handle, &state) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     return clntret(ch, version_alter_state(handle, &v, state, 1));
 }

@@ -73,6 +73,15 @@ inline std::vector<std::string> rows(const std::string& sql) {
     return out;
 }
 
+// The rows of a query as one text, ";" between rows ("" for none), read as
+// the cluster's superuser.
+inline std::string joinedRows(const std::string& sql) {
+    std::string out;
+    for (const std::string& row : rows(sql))
+        out += (out.empty() ? "" : ";") + row;
+    return out;
+}
+
 // The server ids of the instance's process rows.
 inline std::vector<std::string> processRows() {
     return rows("SELECT server_id FROM zel.process_information ORDER BY server_id");

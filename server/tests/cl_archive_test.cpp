@@ -31,13 +31,7 @@
 namespace clarchive {
 
 using insttest::raw;
-
-std::string one(const std::string& sql) {
-    std::string out;
-    for (const std::string& row : zelclient::rows(sql))
-        out += (out.empty() ? "" : ";") + row;
-    return out;
-}
+using zelclient::joinedRows;
 
 // The states of the test: three in a row under the base state, one
 // lineage; the last edits nothing.
@@ -99,7 +93,8 @@ class ClArchive : public ClStreamFixture {
         for (int32_t r = 1; r <= kBaseRows; ++r)
             ASSERT_TRUE(raw("INSERT INTO zel.cl_arch VALUES (" + std::to_string(r) + ", " +
                             std::to_string(r * 100) + ")"));
-        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ARCH'");
+        id_ = joinedRows(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ARCH'");
         ASSERT_FALSE(id_.empty());
         ASSERT_NE(id_, "1");
         ASSERT_EQ(ZE_archiveinfo_create(&archive_), 0);
@@ -201,9 +196,10 @@ class ClArchive : public ClStreamFixture {
         return out;
     }
     std::string flagsOf(const char* table) {
-        return one(std::string("SELECT object_flags::integer & 1310720 FROM zel.table_registry "
-                               "WHERE table_name = '") +
-                   table + "'");
+        return joinedRows(
+            std::string("SELECT object_flags::integer & 1310720 FROM zel.table_registry "
+                        "WHERE table_name = '") +
+            table + "'");
     }
 
     std::string id_;
@@ -229,7 +225,7 @@ TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
         expected.emplace(row, v.first, start, kFarFuture);
     EXPECT_EQ(history(), expected);
     // Every history row has its own history row id.
-    EXPECT_EQ(one("SELECT count(DISTINCT h_row_id) FROM zel.cl_arch_h"),
+    EXPECT_EQ(joinedRows("SELECT count(DISTINCT h_row_id) FROM zel.cl_arch_h"),
               std::to_string(expected.size()));
 
     // Found by either table, with the names and dates it was made with.
@@ -399,8 +395,8 @@ TEST_F(ClArchive, CreationIsRefusedBeforeAnythingIsMade) {
     // A table of the history's name exists already.
     ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"cl_arch"), 0);
     EXPECT_EQ(ZE_archive_create(c_, archive_), -62);
-    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
-                  "'cl_arch_h'"),
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
               "0");
     // Made once, a second archive of the table is refused.
     ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive_, u"cl_arch_h"), 0);
@@ -414,7 +410,8 @@ TEST_F(ClArchive, CreationIsRefusedBeforeAnythingIsMade) {
 TEST_F(ClArchive, AFailedCreationLeavesNoHistoryTableBehind) {
     ASSERT_EQ(multiversion(1), 0);
     describe(1600000000);
-    const std::string state = one("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    const std::string state =
+        joinedRows("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
     ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
                     "(987654, " +
                     state + ", 'N', 'X')"));
@@ -426,10 +423,11 @@ TEST_F(ClArchive, AFailedCreationLeavesNoHistoryTableBehind) {
     // The error record keeps the lock conflict the state lock met, not the
     // table removal's outcome.
     EXPECT_EQ(error.zel_error, -49);
-    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
-                  "'cl_arch_h'"),
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
               "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"), "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"),
+              "0");
     EXPECT_EQ(flagsOf("CL_ARCH"), "0");
     // Nothing stays locked: the archive is made once the state is free.
     EXPECT_EQ(ZE_archive_create(c_, archive_), 0);

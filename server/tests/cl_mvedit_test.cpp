@@ -16,13 +16,7 @@
 namespace clmvedit {
 
 using insttest::raw;
-
-std::string one(const std::string& sql) {
-    std::string out;
-    for (const std::string& row : zelclient::rows(sql))
-        out += (out.empty() ? "" : ";") + row;
-    return out;
-}
+using zelclient::joinedRows;
 
 class ClMvEdit : public ClStreamFixture {
   protected:
@@ -38,9 +32,10 @@ class ClMvEdit : public ClStreamFixture {
         for (const char16_t* t : {u"cl_mved", u"cl_mved_other"})
             ASSERT_EQ(ZE_table_createW(c_, t, 2, defs, nullptr), 0);
         ASSERT_TRUE(raw("CREATE TABLE zel.cl_mved_plain (id integer)"));
-        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_MVED'");
-        other_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = "
-                     "'CL_MVED_OTHER'");
+        id_ = joinedRows(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_MVED'");
+        other_ = joinedRows("SELECT registration_id FROM zel.table_registry WHERE table_name = "
+                            "'CL_MVED_OTHER'");
         ASSERT_FALSE(id_.empty());
     }
     void TearDown() override {

@@ -16,15 +16,7 @@
 namespace clmvview {
 
 using insttest::raw;
-
-// A query's rows as the cluster's superuser reads them, ";" between rows
-// ("" for none).
-std::string one(const std::string& sql) {
-    std::string out;
-    for (const std::string& row : zelclient::rows(sql))
-        out += (out.empty() ? "" : ";") + row;
-    return out;
-}
+using zelclient::joinedRows;
 
 constexpr const char* kState = "9001";
 
@@ -41,7 +33,8 @@ class ClMvView : public ClStreamFixture {
         };
         ASSERT_EQ(ZE_table_createW(c_, u"cl_mvv", 2, defs, nullptr), 0);
         ASSERT_TRUE(raw("INSERT INTO zel.cl_mvv VALUES (1, 'ash'), (2, 'birch'), (3, 'oak')"));
-        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_MVV'");
+        id_ = joinedRows(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_MVV'");
         ASSERT_FALSE(id_.empty());
     }
     void TearDown() override {
@@ -91,22 +84,24 @@ class ClMvView : public ClStreamFixture {
     }
     // The delta tables of the registration the cluster has: "a<n>,d<n>".
     std::string deltaTables() {
-        return one("SELECT COALESCE(string_agg(tablename, ',' ORDER BY tablename), '-') FROM "
-                   "pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
-                   id_ + "', 'd" + id_ + "')");
+        return joinedRows(
+            "SELECT COALESCE(string_agg(tablename, ',' ORDER BY tablename), '-') FROM "
+            "pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+            id_ + "', 'd" + id_ + "')");
     }
     std::string view() {
-        return one("SELECT COUNT(*) FROM pg_views WHERE schemaname = 'zel' AND viewname = "
-                   "'cl_mvv_mv'");
+        return joinedRows("SELECT COUNT(*) FROM pg_views WHERE schemaname = 'zel' AND viewname = "
+                          "'cl_mvv_mv'");
     }
     std::string viewTriggers() {
-        return one("SELECT COALESCE(string_agg(t.tgname, ',' ORDER BY t.tgname), '-') FROM "
-                   "pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON "
-                   "n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relname = 'cl_mvv_mv'");
+        return joinedRows(
+            "SELECT COALESCE(string_agg(t.tgname, ',' ORDER BY t.tgname), '-') FROM "
+            "pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON "
+            "n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relname = 'cl_mvv_mv'");
     }
     std::string storedViewName() {
-        return one("SELECT COALESCE(imv_view_name, '-') FROM zel.table_registry WHERE "
-                   "table_name = 'CL_MVV'");
+        return joinedRows("SELECT COALESCE(imv_view_name, '-') FROM zel.table_registry WHERE "
+                          "table_name = 'CL_MVV'");
     }
     ~ClMvView() override {
         if (reg_ != nullptr)
@@ -127,10 +122,12 @@ TEST_F(ClMvView, MultiversioningIsTurnedOnAndOffWithItsDeltaTables) {
     EXPECT_EQ(multiversion(), 1);
     EXPECT_EQ(deltaTables(), "a" + id_ + ",d" + id_);
     EXPECT_EQ(
-        one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = 'CL_MVV'"),
+        joinedRows(
+            "SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = 'CL_MVV'"),
         "8");
     // The base rows stay where they are.
-    EXPECT_EQ(one("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"), "ash,birch,oak");
+    EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"),
+              "ash,birch,oak");
 
     ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
     ASSERT_EQ(view(), "1");
@@ -140,7 +137,8 @@ TEST_F(ClMvView, MultiversioningIsTurnedOnAndOffWithItsDeltaTables) {
     EXPECT_EQ(deltaTables(), "-");
     EXPECT_EQ(view(), "0");
     EXPECT_EQ(storedViewName(), "-");
-    EXPECT_EQ(one("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"), "ash,birch,oak");
+    EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"),
+              "ash,birch,oak");
     // The view command now finds a single-version table.
     EXPECT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), -178);
 }
@@ -172,25 +170,29 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
 
     // The view shows the base rows; an update and a delete through it, in
     // the DEFAULT version's open state, land in the delta tables.
-    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
-              "1:ash,2:birch,3:oak");
+    EXPECT_EQ(
+        joinedRows("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
+        "1:ash,2:birch,3:oak");
     ASSERT_NO_FATAL_FAILURE(openDefaultState());
     EXPECT_EQ(run(u"UPDATE cl_mvv_mv SET name = 'elm' WHERE id = 1"), 0);
     EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 3"), 0);
-    EXPECT_EQ(one("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"), "ash,birch,oak");
-    EXPECT_EQ(one("SELECT string_agg(id || ':' || name || ':' || zel_state_id, ',' ORDER BY id) "
-                  "FROM zel.a" +
-                  id_),
-              "1:elm:" + std::string(kState));
-    EXPECT_EQ(one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " +
-                  std::string(kState)),
+    EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"),
+              "ash,birch,oak");
+    EXPECT_EQ(
+        joinedRows("SELECT string_agg(id || ':' || name || ':' || zel_state_id, ',' ORDER BY id) "
+                   "FROM zel.a" +
+                   id_),
+        "1:elm:" + std::string(kState));
+    EXPECT_EQ(joinedRows("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " +
+                         std::string(kState)),
               id_);
-    EXPECT_EQ(one("SELECT string_agg(zel_deletes_row_id::text, ',' ORDER BY "
-                  "zel_deletes_row_id) FROM zel.d" +
-                  id_),
+    EXPECT_EQ(joinedRows("SELECT string_agg(zel_deletes_row_id::text, ',' ORDER BY "
+                         "zel_deletes_row_id) FROM zel.d" +
+                         id_),
               "1,3");
-    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
-              "1:elm,2:birch");
+    EXPECT_EQ(
+        joinedRows("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
+        "1:elm,2:birch");
 
     ASSERT_EQ(ZE_table_delete_mv_viewW(c_, u"cl_mvv"), 0);
     EXPECT_EQ(view(), "0");
@@ -198,7 +200,7 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
     EXPECT_EQ(storedViewName(), "-");
     EXPECT_EQ(ZE_table_delete_mv_viewW(c_, u"cl_mvv"), -239);
     // The delta tables keep the edits.
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + id_), "1");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + id_), "1");
     // A view the database lost is deleted all the same.
     ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
     ASSERT_TRUE(raw("DROP VIEW zel.cl_mvv_mv"));
@@ -216,27 +218,28 @@ TEST_F(ClMvView, TheTablesViewAndDeltaTablesFollowTheTable) {
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_mvv_mv"), 0);
     EXPECT_EQ(view(), "0");
     EXPECT_EQ(storedViewName(), "-");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.cl_mvv"), "3");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.cl_mvv"), "3");
     EXPECT_EQ(deltaTables(), "a" + id_ + ",d" + id_);
 
     ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
     ASSERT_NO_FATAL_FAILURE(openDefaultState());
     EXPECT_EQ(run(u"UPDATE cl_mvv_mv SET name = 'elm' WHERE id = 2"), 0);
-    ASSERT_EQ(one("SELECT COUNT(*) FROM zel.a" + id_), "1");
-    ASSERT_EQ(one("SELECT COUNT(*) FROM zel.d" + id_), "1");
+    ASSERT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + id_), "1");
+    ASSERT_EQ(joinedRows("SELECT COUNT(*) FROM zel.d" + id_), "1");
     EXPECT_EQ(ZE_table_truncateW(c_, u"cl_mvv"), 0);
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.cl_mvv"), "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + id_), "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + id_), "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.cl_mvv"), "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + id_), "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.d" + id_), "0");
     EXPECT_EQ(view(), "1");
 
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_mvv"), 0);
-    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
-                  "'cl_mvv'"),
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_mvv'"),
               "0");
     EXPECT_EQ(deltaTables(), "-");
     EXPECT_EQ(view(), "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.table_registry WHERE table_name = 'CL_MVV'"), "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.table_registry WHERE table_name = 'CL_MVV'"),
+              "0");
 }
 
 // Renaming the view makes it again under the new name; renaming the table
@@ -247,19 +250,20 @@ TEST_F(ClMvView, RenamesKeepTheViewWorking) {
     ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvv_mv2", u"cl_mvv_mv"), 0);
     EXPECT_EQ(view(), "1");
     EXPECT_EQ(storedViewName(), "CL_MVV_MV");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_views WHERE viewname = 'cl_mvv_mv2'"), "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM pg_views WHERE viewname = 'cl_mvv_mv2'"), "0");
 
     ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvv", u"cl_mvw"), 0);
-    EXPECT_EQ(one("SELECT COALESCE(imv_view_name, '-') FROM zel.table_registry WHERE "
-                  "table_name = 'CL_MVW'"),
+    EXPECT_EQ(joinedRows("SELECT COALESCE(imv_view_name, '-') FROM zel.table_registry WHERE "
+                         "table_name = 'CL_MVW'"),
               "CL_MVV_MV");
     EXPECT_EQ(view(), "1");
     ASSERT_NO_FATAL_FAILURE(openDefaultState());
     EXPECT_EQ(run(u"UPDATE cl_mvv_mv SET name = 'elm' WHERE id = 3"), 0);
-    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.a" + id_),
+    EXPECT_EQ(joinedRows("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.a" + id_),
               "3:elm");
-    EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
-              "1:ash,2:birch,3:elm");
+    EXPECT_EQ(
+        joinedRows("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
+        "1:ash,2:birch,3:elm");
     ASSERT_EQ(ZE_table_renameW(c_, u"cl_mvw", u"cl_mvv"), 0);
     EXPECT_EQ(view(), "1");
 }
@@ -274,22 +278,24 @@ TEST_F(ClMvView, RowLocksChangedMakeTheViewAgain) {
     ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
     EXPECT_EQ(view(), "1");
     EXPECT_EQ(viewTriggers(), "v" + id_ + "_delete,v" + id_ + "_insert,v" + id_ + "_update");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
-                  id_ + "'"),
-              "1");
+    EXPECT_EQ(
+        joinedRows("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
+                   id_ + "'"),
+        "1");
     ASSERT_NO_FATAL_FAILURE(openDefaultState());
     EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 2"), 0);
-    EXPECT_EQ(one("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1,3");
+    EXPECT_EQ(joinedRows("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1,3");
 
     ASSERT_EQ(registration(u"CL_MVV"), 0);
     ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 0), 0);
     ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
     EXPECT_EQ(view(), "1");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
-                  id_ + "'"),
-              "0");
+    EXPECT_EQ(
+        joinedRows("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
+                   id_ + "'"),
+        "0");
     EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 3"), 0);
-    EXPECT_EQ(one("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1");
+    EXPECT_EQ(joinedRows("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1");
 }
 
 } // namespace clmvview

@@ -33,6 +33,7 @@ using svtest::TableServer;
 using vertest::Edit;
 using vertest::Row;
 using vertest::TreeState;
+using zelclient::joinedRows;
 using Model = vertest::ReplayModel;
 
 constexpr int64_t T = 9100; // the model's state k is state T + k here
@@ -56,14 +57,6 @@ std::vector<Edit> mappedEdits(int64_t state) {
 
 std::string str(int64_t v) {
     return std::to_string(v);
-}
-
-// A query's rows, ";" between them.
-std::string one(const std::string& sql) {
-    std::string out;
-    for (const std::string& r : zelclient::rows(sql))
-        out += (out.empty() ? "" : ";") + r;
-    return out;
 }
 
 // The rows a state sees: the base rows its lineage did not delete, and the
@@ -162,7 +155,8 @@ template <size_t N, const TreeState (&kTreeOf)[N]> struct VersionedOf {
                            "coalesce(max(registration_id), 0) + 1, 'SV_MNT', 'ZEL', 'ID', " +
                            str(1 | 2 | 8 | 0x10000) + ", 1, 1 FROM zel.table_registry"))
             return;
-        reg = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_MNT'");
+        reg = joinedRows(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_MNT'");
         insttest::raw("DROP TABLE IF EXISTS zel.a" + reg);
         insttest::raw("DROP TABLE IF EXISTS zel.d" + reg);
         std::vector<std::string> sql = {
@@ -335,9 +329,9 @@ TEST(SvStateMaint, AMergeCopiesTheBranchIntoANewChildOfTheFirstState) {
                 expected[row] = {value, n};
         }
         EXPECT_EQ(seen(v.reg, n), Model::rowsOf(expected));
-        EXPECT_EQ(
-            one("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " + str(n)),
-            v.reg);
+        EXPECT_EQ(joinedRows("SELECT registration_id FROM zel.mvtables_modified WHERE state_id = " +
+                             str(n)),
+                  v.reg);
         v.expectEveryState({});
 
         // The new state is open: nothing merges into it, and nothing is
@@ -374,12 +368,15 @@ TEST(SvStateMaint, ARangeDeleteTakesTheSegmentWithItsRows) {
     EXPECT_EQ(tree(), str(m(1)) + ":0," + str(m(2)) + ":" + str(m(1)) + "," + str(m(3)) + ":" +
                           str(m(1)) + "," + str(m(5)) + ":" + str(m(3)) + "," + str(m(6)) + ":0");
     const std::string gone = str(m(4)) + "," + str(m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" + gone + ")"),
-              "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE deleted_at IN (" + gone + ")"),
-              "0");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.mvtables_modified WHERE state_id IN (" + gone + ")"),
-              "0");
+    EXPECT_EQ(
+        joinedRows("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" + gone + ")"),
+        "0");
+    EXPECT_EQ(
+        joinedRows("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE deleted_at IN (" + gone + ")"),
+        "0");
+    EXPECT_EQ(
+        joinedRows("SELECT COUNT(*) FROM zel.mvtables_modified WHERE state_id IN (" + gone + ")"),
+        "0");
     v.expectEveryState({m(4), m(7)});
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
@@ -407,9 +404,9 @@ TEST(SvStateMaint, ASaveToBaseWritesWhatTheStateSeesIntoTheTable) {
     EXPECT_EQ(seen(v.reg, 0), base);
     const std::string lineage =
         "0," + str(m(1)) + "," + str(m(2)) + "," + str(m(4)) + "," + str(m(7));
-    EXPECT_EQ(
-        one("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" + lineage + ")"),
-        "0");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + v.reg + " WHERE zel_state_id IN (" +
+                         lineage + ")"),
+              "0");
     // The states stay.
     EXPECT_EQ(zelclient::rows("SELECT state_id FROM zel.states WHERE state_id > " + str(T)).size(),
               7u);
@@ -438,8 +435,9 @@ TEST(SvStateMaint, ATrimFoldsTheRunIntoTheHighState) {
                           str(m(3)) + "," + str(m(6)) + ":0," + str(m(7)) + ":" + str(m(1)));
     EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
     v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE zel_state_id IN (" + str(m(2)) +
-                  "," + str(m(4)) + ") OR deleted_at IN (" + str(m(2)) + "," + str(m(4)) + ")"),
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE zel_state_id IN (" +
+                         str(m(2)) + "," + str(m(4)) + ") OR deleted_at IN (" + str(m(2)) + "," +
+                         str(m(4)) + ")"),
               "0");
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
@@ -511,8 +509,8 @@ TEST(SvStateMaint, ATrimBetweenTheClientsOwnLocksFoldsTheSameRun) {
     ASSERT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), 0) << s.h->connectionError.zel_error;
     EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
     v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.states WHERE state_id IN (" + str(m(2)) + "," +
-                  str(m(4)) + ")"),
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.states WHERE state_id IN (" + str(m(2)) + "," +
+                         str(m(4)) + ")"),
               "0");
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
@@ -538,7 +536,7 @@ TEST(SvStateMaint, ATrimFromTheBaseStateMakesTheHighStateTheBase) {
     EXPECT_EQ(seen(v.reg, 0), base);
     EXPECT_EQ(seen(v.reg, m(4)), base);
     EXPECT_EQ(seen(v.reg, m(7)), renamed(v.model.seen.at(m(7)), {m(1), m(2), m(4)}, 0));
-    EXPECT_EQ(one("SELECT state_id FROM zel.versions WHERE name = 'SV_MNT_4'"), "0");
+    EXPECT_EQ(joinedRows("SELECT state_id FROM zel.versions WHERE name = 'SV_MNT_4'"), "0");
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
 
@@ -598,21 +596,21 @@ TEST(SvStateMaint, VersionsMadeAndMovedInTheClientsTransactionFollowIt) {
     const std::string where = "SELECT state_id FROM zel.versions WHERE name = 'SV_MNT_T'";
     EXPECT_EQ(create(), -421);
     EXPECT_EQ(move(m(7)), -421);
-    EXPECT_EQ(one(where), "");
+    EXPECT_EQ(joinedRows(where), "");
 
     ASSERT_EQ(call(ZEL_CMD_BeginTransaction), 0);
     ASSERT_EQ(create(), 0) << s.h->connectionError.zel_error;
     ASSERT_EQ(move(m(7)), 0) << s.h->connectionError.zel_error;
-    EXPECT_EQ(one(where), ""); // not yet seen by another session
+    EXPECT_EQ(joinedRows(where), ""); // not yet seen by another session
     ASSERT_EQ(call(ZEL_CMD_RollbackTransaction), 0);
-    EXPECT_EQ(one(where), "");
+    EXPECT_EQ(joinedRows(where), "");
 
     ver.state_id = m(5);
     ASSERT_EQ(call(ZEL_CMD_BeginTransaction), 0);
     ASSERT_EQ(create(), 0);
     ASSERT_EQ(move(m(7)), 0);
     ASSERT_EQ(call(ZEL_CMD_CommitTransaction), 0);
-    EXPECT_EQ(one(where), str(m(7)));
+    EXPECT_EQ(joinedRows(where), str(m(7)));
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
 

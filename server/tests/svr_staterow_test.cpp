@@ -25,13 +25,7 @@ using svtest::TableServer;
 using vertest::Edit;
 using vertest::ReplayModel;
 using vertest::TreeState;
-
-std::string one(const std::string& sql) {
-    std::string out;
-    for (const std::string& row : zelclient::rows(sql))
-        out += (out.empty() ? "" : ";") + row;
-    return out;
-}
+using zelclient::joinedRows;
 
 // A branch of two states (9302 open for edits under 9301) and a branch
 // beside it (9303), all under the base state.
@@ -61,7 +55,8 @@ class SvStateRow : public ::testing::Test {
         for (int32_t r = 1; r <= kBaseRows; ++r)
             ASSERT_TRUE(raw("INSERT INTO zel.sv_srow VALUES (" + std::to_string(r) + ", " +
                             std::to_string(r * 100) + ")"));
-        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_SROW'");
+        id_ = joinedRows(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'SV_SROW'");
         ASSERT_FALSE(id_.empty());
     }
     void TearDown() override {
@@ -218,9 +213,9 @@ TEST_F(SvStateRow, CopiedRowsLookInTheEditStateAsInTheSource) {
     for (int64_t other : {int64_t{0}, int64_t{9301}, int64_t{9303}})
         EXPECT_EQ(seen(other), model_.seen.at(other)) << "state " << other;
     // The table is marked modified in the edit state.
-    EXPECT_EQ(one("SELECT count(*) FROM zel.mvtables_modified WHERE state_id = 9302 AND "
-                  "registration_id = " +
-                  id_),
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.mvtables_modified WHERE state_id = 9302 AND "
+                         "registration_id = " +
+                         id_),
               "1");
 }
 

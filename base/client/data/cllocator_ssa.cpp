@@ -104,6 +104,23 @@ struct StreamHold {
     }
 };
 
+// The input descriptions' texts (each and the arrays) and value arrays;
+// any of the arrays may be null.
+template <class Char>
+void freeInputDescriptions(LONG count, Char** first_texts, Char** fourth_texts, LONG* second_values,
+                           LONG* third_values) {
+    for (LONG i = 0; i < count; ++i) {
+        if (first_texts != nullptr)
+            ZES_free(first_texts[i]);
+        if (fourth_texts != nullptr)
+            ZES_free(fourth_texts[i]);
+    }
+    ZES_free(first_texts);
+    ZES_free(fourth_texts);
+    ZES_free(second_values);
+    ZES_free(third_values);
+}
+
 } // namespace
 
 int ZES_locator_properties_text(const ZE_LOCATORINFO_REC* l, std::u16string* text) {
@@ -429,16 +446,7 @@ int ZE_locator_describe_inputsW_API(ZE_CONNECTION r, ZE_LOCATORINFO l, LONG* cou
 
 void ZE_locator_free_input_descriptionsW_API(LONG count, WCHAR** first_texts, WCHAR** fourth_texts,
                                              LONG* second_values, LONG* third_values) {
-    for (LONG i = 0; i < count; ++i) {
-        if (first_texts != nullptr)
-            ZES_free(first_texts[i]);
-        if (fourth_texts != nullptr)
-            ZES_free(fourth_texts[i]);
-    }
-    ZES_free(first_texts);
-    ZES_free(fourth_texts);
-    ZES_free(second_values);
-    ZES_free(third_values);
+    freeInputDescriptions(count, first_texts, fourth_texts, second_values, third_values);
 }
 
 int ZE_locator_describe_shape_API(ZE_CONNECTION r, ZE_LOCATORINFO l, LONG* shape_types,
@@ -823,16 +831,7 @@ int ZE_locator_describe_inputs_API(ZE_CONNECTION r, ZE_LOCATORINFO l, LONG* coun
 
 void ZE_locator_free_input_descriptions_API(LONG count, CHAR** first_texts, CHAR** fourth_texts,
                                             LONG* second_values, LONG* third_values) {
-    for (LONG i = 0; i < count; ++i) {
-        if (first_texts != nullptr)
-            ZES_free(first_texts[i]);
-        if (fourth_texts != nullptr)
-            ZES_free(fourth_texts[i]);
-    }
-    ZES_free(first_texts);
-    ZES_free(fourth_texts);
-    ZES_free(second_values);
-    ZES_free(third_values);
+    freeInputDescriptions(count, first_texts, fourth_texts, second_values, third_values);
 }
 
 int ZE_stream_locate_table_API(ZE_STREAM s, const CHAR* table, const CHAR* where,

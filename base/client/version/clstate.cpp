@@ -34,15 +34,26 @@ int stOneState(ZE_INT64 id) {
     return id < 0 ? static_cast<int>(ZE_INVALID_STATEID) : 0;
 }
 
+// The checks of a call on one state other than the base state, its id in a
+// form the server's release takes.
+int stOneStateFits(ZE_CONNECTION r, ZE_INT64 id) {
+    const int rc = stOneState(id);
+    return rc != 0 ? rc : idFits(r, id);
+}
+
 // A call on one state: the id, the status.
 int stById(ZE_CONNECTION r, LONG opcode, ZE_INT64 id) {
     return call(
-        r, opcode,
-        [&] {
-            const int rc = stOneState(id);
-            return rc != 0 ? rc : idFits(r, id);
-        },
+        r, opcode, [&] { return stOneStateFits(r, id); },
         [&](ZES_CHANNEL* ch) { return writeId(r, ch, id); }, statusOnly);
+}
+
+// The checks of a call answering one state into the caller's description.
+int stInfoFits(ZE_CONNECTION r, ZE_INT64 id, const ZE_STATEINFO* out) {
+    int rc = ZES_state_info_ok(out);
+    if (rc == 0 && id < 0)
+        rc = ZE_INVALID_STATEID;
+    return rc != 0 ? rc : idFits(r, id);
 }
 
 // A state answered into the caller's description on 0.
@@ -92,11 +103,7 @@ int ZE_state_free_lock64_API(ZE_CONNECTION r, ZE_INT64 state_id) {
 
 int ZE_state_lock64_API(ZE_CONNECTION r, ZE_INT64 state_id) {
     return call(
-        r, ZEL_CMD_StateLock,
-        [&] {
-            const int rc = stOneState(state_id);
-            return rc != 0 ? rc : idFits(r, state_id);
-        },
+        r, ZEL_CMD_StateLock, [&] { return stOneStateFits(r, state_id); },
         [&](ZES_CHANNEL* ch) {
             return writeId(r, ch, state_id) && CH_write_long(ch, ZE_STATE_SHARED_LOCK) == 0;
         },
@@ -105,11 +112,7 @@ int ZE_state_lock64_API(ZE_CONNECTION r, ZE_INT64 state_id) {
 
 int ZE_state_save_to_base64_API(ZE_CONNECTION r, ZE_INT64 high_state_id, BOOL commit_each_table) {
     return call(
-        r, ZEL_CMD_StateSaveToBase,
-        [&] {
-            const int rc = stOneState(high_state_id);
-            return rc != 0 ? rc : idFits(r, high_state_id);
-        },
+        r, ZEL_CMD_StateSaveToBase, [&] { return stOneStateFits(r, high_state_id); },
         [&](ZES_CHANNEL* ch) {
             return writeId(r, ch, high_state_id) &&
                    CH_write_long(ch, commit_each_table != 0 ? 1 : 0) == 0;
@@ -183,26 +186,14 @@ int ZE_state_new_edit64_API(ZE_CONNECTION r, const ZE_STATEINFO* state, ZE_INT64
 
 int ZE_state_get_info64_API(ZE_CONNECTION r, ZE_INT64 state_id, ZE_STATEINFO* state) {
     return call(
-        r, ZEL_CMD_StateGet,
-        [&] {
-            int rc = ZES_state_info_ok(state);
-            if (rc == 0 && state_id < 0)
-                rc = ZE_INVALID_STATEID;
-            return rc != 0 ? rc : idFits(r, state_id);
-        },
+        r, ZEL_CMD_StateGet, [&] { return stInfoFits(r, state_id, state); },
         [&](ZES_CHANNEL* ch) { return writeId(r, ch, state_id); },
         [&](ZES_CHANNEL* ch, int status) { return stAnswer(ch, status, state); });
 }
 
 int ZE_state_get_base_info64_API(ZE_CONNECTION r, ZE_INT64 state_id, ZE_STATEINFO* state) {
     return call(
-        r, ZEL_CMD_StateGet,
-        [&] {
-            int rc = ZES_state_info_ok(state);
-            if (rc == 0 && state_id < 0)
-                rc = ZE_INVALID_STATEID;
-            return rc != 0 ? rc : idFits(r, state_id);
-        },
+        r, ZEL_CMD_StateGet, [&] { return stInfoFits(r, state_id, state); },
         [&](ZES_CHANNEL* ch) {
             // The server tells the base-state request by the sign of the id:
             // its bitwise complement, always negative.
@@ -230,44 +221,18 @@ int ZE_state_get_info_listW_API(ZE_CONNECTION r, const WCHAR* where_clause,
             *count = n;
             if (n <= 0)
                 return 0;
-            // A count the wire could not carry is refused before anything
-            // is allocated for it (it comes from the peer).
-            if (n > clversion::kMaxListRecords)
-                return ZE_NET_FAILURE;
-            const size_t bytes = clversion::listBytes<ZE_STATEINFO>(n);
-            void* block = ZES_buffer_alloc(bytes);
-            if (block == nullptr) {
-                // The records stay unread: the channel is out of step and
-                // carries nothing more.
-                CH_mark_broken(ch);
-                return ZE_OUT_OF_CLMEM;
-            }
-            auto** pointers = static_cast<ZE_STATEINFO**>(block);
-            ZE_STATEINFO* records = clversion::listRecords<ZE_STATEINFO>(block, n);
-            for (LONG i = 0; i < n; ++i) {
-                ZES_initialize_stateinfo(&records[i]);
-                pointers[i] = &records[i];
-            }
-            LONG got = 0;
-            int rc = CH_read_state_list(ch, records, n, &got);
-            if (rc == 0 && got != n) {
-                ZES_free_state_lineages(records, got);
-                rc = ZE_NET_FAILURE;
-            }
-            if (rc != 0) {
-                ZES_buffer_free(block, bytes);
-                if (rc != ZE_INTERNAL_NOMEM)
-                    return ZE_NET_FAILURE;
-                // The lineages left unread leave the channel out of step.
-                CH_mark_broken(ch);
-                return ZE_OUT_OF_CLMEM;
-            }
-            for (LONG i = 0; i < n; ++i) {
-                std::memcpy(records[i].tag, "StA", 4);
-                records[i].owner[ZE_STATE_OWNER_LEN - 1] = 0;
-            }
-            *state_list = pointers;
-            return 0;
+            // The lineages left unread on a short memory leave the channel
+            // out of step.
+            return clversion::readListBlock(
+                ch, n, state_list, true, ZES_initialize_stateinfo,
+                [&](ZE_STATEINFO* records, LONG* got) {
+                    return CH_read_state_list(ch, records, n, got);
+                },
+                ZES_free_state_lineages,
+                [](ZE_STATEINFO& s) {
+                    std::memcpy(s.tag, "StA", 4);
+                    s.owner[ZE_STATE_OWNER_LEN - 1] = 0;
+                });
         });
 }
 
@@ -355,14 +320,7 @@ int ZE_state_save_to_base_API(ZE_CONNECTION r, LONG high_state_id, BOOL commit_e
 
 int ZE_state_get_info_list_API(ZE_CONNECTION r, const CHAR* where_clause,
                                ZE_STATEINFO*** state_list, LONG* count) {
-    int rc = ZES_connection_okA(r);
-    if (rc != 0)
-        return rc;
-    WCHAR* wide = nullptr;
-    if (where_clause != nullptr &&
-        (rc = clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, &wide))) != 0)
-        return rc;
-    rc = ZE_state_get_info_listW(r, wide, state_list, count);
-    ZES_free(wide);
-    return rc;
+    return clversion::withWideWhere(r, where_clause, [&](const WCHAR* wide) {
+        return ZE_state_get_info_listW(r, wide, state_list, count);
+    });
 }

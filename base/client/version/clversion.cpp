@@ -185,41 +185,22 @@ int ZE_version_get_info_listW_API(ZE_CONNECTION r, const WCHAR* where_clause,
                 *count = n;
                 return 0;
             }
-            if (n > clversion::kMaxListRecords)
-                return ZE_NET_FAILURE;
-            const size_t bytes = clversion::listBytes<ZE_VERSIONINFO>(n);
-            void* block = ZES_buffer_alloc(bytes);
-            if (block == nullptr) {
-                // The records stay unread: the channel is out of step and
-                // carries nothing more.
-                CH_mark_broken(ch);
-                return ZE_OUT_OF_CLMEM;
-            }
-            auto** pointers = static_cast<ZE_VERSIONINFO**>(block);
-            ZE_VERSIONINFO* records = clversion::listRecords<ZE_VERSIONINFO>(block, n);
-            for (LONG i = 0; i < n; ++i) {
-                ZES_initialize_versioninfo(&records[i]);
-                pointers[i] = &records[i];
-            }
-            LONG got = 0;
-            int rc = CH_read_version_list(ch, records, n, &got);
-            if (rc == 0 && got != n)
-                rc = ZE_NET_FAILURE;
-            if (rc != 0) {
-                ZES_buffer_free(block, bytes);
-                return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM)
-                                               : static_cast<int>(ZE_NET_FAILURE);
-            }
-            for (LONG i = 0; i < n; ++i) {
-                ZE_VERSIONINFO& v = records[i];
-                std::memcpy(v.tag, "VeR", 4);
-                v.name[ZE_VERSION_NAME_LEN - 1] = 0;
-                v.owner[ZE_VERSION_OWNER_LEN - 1] = 0;
-                v.description[ZE_VERSION_DESCRIPTION_LEN - 1] = 0;
-                v.parent_name[ZE_VERSION_NAME_LEN - 1] = 0;
-                v.parent_owner[ZE_VERSION_OWNER_LEN - 1] = 0;
-            }
-            *version_list = pointers;
+            const int rc = clversion::readListBlock(
+                ch, n, version_list, false, ZES_initialize_versioninfo,
+                [&](ZE_VERSIONINFO* records, LONG* got) {
+                    return CH_read_version_list(ch, records, n, got);
+                },
+                [](ZE_VERSIONINFO*, LONG) {},
+                [](ZE_VERSIONINFO& v) {
+                    std::memcpy(v.tag, "VeR", 4);
+                    v.name[ZE_VERSION_NAME_LEN - 1] = 0;
+                    v.owner[ZE_VERSION_OWNER_LEN - 1] = 0;
+                    v.description[ZE_VERSION_DESCRIPTION_LEN - 1] = 0;
+                    v.parent_name[ZE_VERSION_NAME_LEN - 1] = 0;
+                    v.parent_owner[ZE_VERSION_OWNER_LEN - 1] = 0;
+                });
+            if (rc != 0)
+                return rc;
             *count = n;
             return 0;
         });
@@ -345,16 +326,9 @@ int ZE_version_rename_API(ZE_CONNECTION r, const CHAR* old_name, const CHAR* new
 
 int ZE_version_get_info_list_API(ZE_CONNECTION r, const CHAR* where_clause,
                                  ZE_VERSIONINFO*** version_list, LONG* count) {
-    int rc = ZES_connection_okA(r);
-    if (rc != 0)
-        return rc;
-    WCHAR* wide = nullptr;
-    if (where_clause != nullptr &&
-        (rc = clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, &wide))) != 0)
-        return rc;
-    rc = ZE_version_get_info_listW(r, wide, version_list, count);
-    ZES_free(wide);
-    return rc;
+    return clversion::withWideWhere(r, where_clause, [&](const WCHAR* wide) {
+        return ZE_version_get_info_listW(r, wide, version_list, count);
+    });
 }
 
 int ZE_version_get_locks_API(ZE_CONNECTION r, const CHAR* version, LONG* num_locks,
@@ -393,4 +367,11 @@ int ZE_version_get_locks_API(ZE_CONNECTION r, const CHAR* version, LONG* num_loc
 
 void ZE_version_free_locks_API(ZE_VERSION_LOCKA* lock_list, LONG lock_count) {
     ZE_version_free_locksW(reinterpret_cast<ZE_VERSION_LOCKW*>(lock_list), lock_count);
+}
+
+int clversion::widenWhere(ZE_CONNECTION r, const CHAR* where_clause, WCHAR** wide) {
+    *wide = nullptr;
+    if (where_clause == nullptr)
+        return 0;
+    return clnarrow::code(ZES_alloc_copy_wstring(&r->converter, where_clause, wide));
 }
