@@ -86,6 +86,10 @@ struct VersionedLayer {
     int32_t features = 0;
     Model model;
     std::unique_ptr<srchtest::BufferPools> pools;
+    // The model setUp replaces with the edits over the layer's features.
+    VersionedLayer()
+        : VersionedLayer(
+              Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })) {}
     explicit VersionedLayer(Model m) : model(std::move(m)) {}
 };
 
@@ -235,6 +239,56 @@ struct Stream {
     }
 };
 
+// The query of "SELECT <columns> FROM <tables> [WHERE <where>]" as a
+// stream takes it, cleared when it goes; ok: its arrays were made.
+struct Query {
+    _ZE_QueryInfo info;
+    bool ok = false;
+    Query(const std::vector<std::u16string>& tables, const std::vector<std::u16string>& columns,
+          const std::u16string& where = std::u16string()) {
+        ZES_initialize_queryinfo(&info);
+        if (ZES_construct_alloc(static_cast<int>(tables.size()), &info.construct) != 0 ||
+            ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
+                                       ZE_QUERYINFO_COLUMN_UNITS) != 0) {
+            ADD_FAILURE() << "query arrays";
+            return;
+        }
+        for (size_t i = 0; i < tables.size(); ++i)
+            std::char_traits<char16_t>::copy(info.construct->tables[i], tables[i].c_str(),
+                                             tables[i].size() + 1);
+        if (!where.empty())
+            info.construct->where = ZES_wstrdup(where.c_str());
+        info.num_columns = static_cast<LONG>(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                             columns[i].size() + 1);
+        ok = true;
+    }
+    ~Query() { ZES_queryinfo_clear(&info); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+};
+
+// Runs the stream's prepared query with integer cells, one for each of its
+// columns: the cells of every row; *end: the code that ended the fetches.
+std::vector<std::vector<int32_t>> integerRows(_DB_StreamRecord* s, size_t columns, int* end) {
+    std::vector<int32_t> cells(columns, 0);
+    std::vector<void*> values;
+    for (int32_t& cell : cells)
+        values.push_back(&cell);
+    std::vector<SHORT> indicators(columns, 0);
+    std::vector<std::vector<int32_t>> rows;
+    int rc = DB_stream_execute_query(s, 0, 0, nullptr, values.data());
+    while (rc == 0) {
+        rc = DB_stream_fetch_row(s, 0, values.data(), indicators.data(), nullptr, nullptr);
+        if (rc == 0)
+            rows.push_back(cells);
+    }
+    *end = rc;
+    DB_stream_close(s, 1, 0);
+    return rows;
+}
+
 // The query kind of the last spatial read's search.
 int lastSearchKind = 0;
 
@@ -248,26 +302,13 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return rows;
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    struct Clear {
-        _ZE_QueryInfo* q;
-        ~Clear() { ZES_queryinfo_clear(q); }
-    } clear{&info};
-    const std::vector<std::u16string> columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"};
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-    if (!where.empty())
-        info.construct->where = ZES_wstrdup(where.c_str());
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
-                                         ZE_QUERYINFO_COLUMN_UNITS),
-              0);
-    info.num_columns = static_cast<LONG>(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                         columns[i].size() + 1);
-    info.query_type = query_type;
-    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"}, where);
+    if (!q.ok) {
+        *rc_out = -999;
+        return rows;
+    }
+    q.info.query_type = query_type;
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
     if (rc == 0 && query_type != 0) {
         EXPECT_EQ(s->query_plan, query_type);
     }
@@ -395,7 +436,7 @@ void setUp(VersionedLayer& v, bool points = false) {
 
 TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -520,7 +561,7 @@ std::set<vertest::Row> replayedDifference(int type, const Pair& p, const Model& 
 
 TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCursor) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -574,7 +615,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
 namespace {
 
 void spatialReadsOfEveryState(bool points) {
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v, points));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -670,18 +711,12 @@ ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return out;
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    struct Clear {
-        _ZE_QueryInfo* q;
-        ~Clear() { ZES_queryinfo_clear(q); }
-    } clear{&info};
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(), table.size() + 1);
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-    info.num_columns = 1;
-    std::char_traits<char16_t>::copy(info.columns[0], column.c_str(), column.size() + 1);
-    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    Query q({table}, {column});
+    if (!q.ok) {
+        *rc_out = -999;
+        return out;
+    }
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     if (rc == 0)
@@ -726,7 +761,7 @@ ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std
 
 TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -775,7 +810,7 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
 
 TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShapes) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -802,18 +837,9 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
     // Without a value for the shape, the row ids alone: the features' ids.
     {
         ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-        _ZE_QueryInfo info;
-        ZES_initialize_queryinfo(&info);
-        struct Clear {
-            _ZE_QueryInfo* q;
-            ~Clear() { ZES_queryinfo_clear(q); }
-        } clear{&info};
-        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
-        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        ZES_wstrcpy(info.columns[0], u"SHAPE");
-        ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
+        Query q({u"ROADS"}, {u"SHAPE"});
+        ASSERT_TRUE(q.ok);
+        ASSERT_EQ(DB_stream_init_query_layer(st.s, &q.info, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(st.s->features_only, 1);
         rc = DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr);
         std::set<int32_t> ids;
@@ -857,7 +883,7 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
 
 TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -896,7 +922,7 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
 
 TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -912,47 +938,24 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
         SCOPED_TRACE("state " + std::to_string(t.id));
         Selection sel(3, t.id, 0);
         ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-        _ZE_QueryInfo info;
-        ZES_initialize_queryinfo(&info);
-        struct Clear {
-            _ZE_QueryInfo* q;
-            ~Clear() { ZES_queryinfo_clear(q); }
-        } clear{&info};
-        ASSERT_EQ(ZES_construct_alloc(2, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-        std::char_traits<char16_t>::copy(info.construct->tables[1], u"ZEL.ROAD_KINDS", 15);
-        info.construct->where =
-            ZES_wstrdup(u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1 AND "
-                        u"ROADS.AMOUNT < 40000");
-        info.query_type = 0;
-        const std::vector<std::u16string> columns = {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT",
-                                                     u"ROAD_KINDS.KIND"};
-        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 3;
-        for (size_t i = 0; i < columns.size(); ++i)
-            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                             columns[i].size() + 1);
-        int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+        Query q({u"ZEL.ROADS", u"ZEL.ROAD_KINDS"},
+                {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT", u"ROAD_KINDS.KIND"},
+                u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1 AND "
+                u"ROADS.AMOUNT < 40000");
+        ASSERT_TRUE(q.ok);
+        int rc = DB_stream_init_query_layer(st.s, &q.info, &sel.sel, nullptr, nullptr);
         ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
         SHORT count = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
         ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
         ZES_free(defs);
         ASSERT_EQ(count, 3);
-        int32_t cells[3] = {0, 0, 0};
-        void* values[3] = {&cells[0], &cells[1], &cells[2]};
-        SHORT indicators[3] = {0, 0, 0};
-        rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
         std::set<std::pair<int32_t, int32_t>> got;
-        while (rc == 0) {
-            rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
-            if (rc == 0) {
-                EXPECT_EQ(cells[2], 1);
-                EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
-            }
+        for (const std::vector<int32_t>& row : integerRows(st.s, 3, &rc)) {
+            EXPECT_EQ(row[2], 1);
+            EXPECT_TRUE(got.emplace(row[0], row[1]).second);
         }
         EXPECT_EQ(rc, -4);
-        DB_stream_close(st.s, 1, 0);
         std::set<std::pair<int32_t, int32_t>> expected;
         for (const auto& [row, value, state] : v.model.rowsOf(t.id))
             if (row % 3 == 1 && value < 40000)
@@ -965,7 +968,7 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
 
 TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -986,44 +989,26 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
             SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
             Selection sel(type, t.id, 0);
             ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-            _ZE_QueryInfo info;
-            ZES_initialize_queryinfo(&info);
-            struct Clear {
-                _ZE_QueryInfo* q;
-                ~Clear() { ZES_queryinfo_clear(q); }
-            } clear{&info};
-            ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-            std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-            info.construct->where = ZES_wstrdup(u"ROADS.AMOUNT > 0");
-            ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
-            info.num_columns = 2;
-            ZES_wstrcpy(info.columns[0], u"ROAD_NO");
-            ZES_wstrcpy(info.columns[1], u"AMOUNT");
-            info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
-            info.keyset->keyset_id = 5;
-            ZES_wstrcpy(info.keyset->keyset_column, u"LONG_VAL");
-            ZES_wstrcpy(info.keyset->target_table, u"ZEL.ROADS");
-            ZES_wstrcpy(info.keyset->target_column, u"ZEL.ROADS.ROAD_NO");
-            int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+            Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT"}, u"ROADS.AMOUNT > 0");
+            ASSERT_TRUE(q.ok);
+            ZE_KEYSET_PARAMS*& keyset = q.info.keyset;
+            keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+            keyset->keyset_id = 5;
+            ZES_wstrcpy(keyset->keyset_column, u"LONG_VAL");
+            ZES_wstrcpy(keyset->target_table, u"ZEL.ROADS");
+            ZES_wstrcpy(keyset->target_column, u"ZEL.ROADS.ROAD_NO");
+            int rc = DB_stream_init_query_layer(st.s, &q.info, &sel.sel, nullptr, nullptr);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             EXPECT_EQ(st.s->keyset_table_index, 0);
             SHORT count = 0;
             ZE_COLUMN_DEFW* defs = nullptr;
             ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
             ZES_free(defs);
-            int32_t cells[2] = {0, 0};
-            void* values[2] = {&cells[0], &cells[1]};
-            SHORT indicators[2] = {0, 0};
-            rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
             std::set<std::pair<int32_t, int32_t>> got;
-            while (rc == 0) {
-                rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
-                if (rc == 0) {
-                    EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
-                }
+            for (const std::vector<int32_t>& row : integerRows(st.s, 2, &rc)) {
+                EXPECT_TRUE(got.emplace(row[0], row[1]).second);
             }
             EXPECT_EQ(rc, -4);
-            DB_stream_close(st.s, 1, 0);
             std::set<std::pair<int32_t, int32_t>> expected;
             for (const auto& [row, value, state] : v.model.rowsOf(t.id))
                 if ((row - 1) % 7 == 0)
@@ -1038,7 +1023,7 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
 
 TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
