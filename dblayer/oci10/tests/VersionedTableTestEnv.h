@@ -3,7 +3,8 @@
 // Helpers of the tests of versioned reads: the ZELPRETTYSQL switch, the
 // templates' "|" notation for builder lines, text replacement and a state
 // record with its encoded lineage, the state tree with the edits of its
-// states and the model that replays them, the rows a version filter reads, and a superuser
+// states and the model that replays them, the tables of a versioned table
+// filled from the model, the rows a version filter reads, and a superuser
 // connection on the test database.
 
 #include <algorithm>
@@ -226,6 +227,59 @@ template <size_t T> std::vector<int64_t> ancestorsOf(const TreeState (&tree)[T],
 }
 inline std::vector<int64_t> ancestorsOf(int64_t id) {
     return ancestorsOf(kTree, id);
+}
+
+// The state tree (STATES, STATE_LINEAGES), the business table of rows 1..6
+// with values of a hundred times their ids, and the adds and deletes tables
+// of the registration, in the schema and filled as the model's edits leave
+// them: the states' owner named, the statements of more (indexes, other
+// tables) run after the tables' own.
+inline void makeVersionedTable(insttest::Layer& c, const ReplayModel& m, const std::string& schema,
+                               const std::string& table, int32_t registration,
+                               const std::string& states_owner,
+                               const std::vector<std::string>& more = {}) {
+    const std::string reg = std::to_string(registration);
+    const std::string adds = schema + ".A" + reg, deletes = schema + ".D" + reg;
+    std::vector<std::string> sql = {
+        "CREATE TABLE " + schema +
+            ".STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, "
+            "closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT NULL, "
+            "CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE " + schema +
+            ".STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT NULL, "
+            "CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE " + schema + "." + table + " (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE " + adds +
+            " (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE " + deletes +
+            " (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT NULL, deleted_at "
+            "INTEGER NOT NULL)",
+    };
+    sql.insert(sql.end(), more.begin(), more.end());
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        sql.push_back("INSERT INTO " + schema + ".STATES VALUES (" + std::to_string(s.id) + ", '" +
+                      states_owner + "', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
+                      std::to_string(s.lineage_name) + ")");
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO " + schema + ".STATE_LINEAGES VALUES (" + std::to_string(name) +
+                      ", " + std::to_string(id) + ")");
+    for (int32_t r = 1; r <= 6; ++r)
+        sql.push_back("INSERT INTO " + schema + "." + table + " VALUES (" + std::to_string(r) +
+                      ", " + std::to_string(r * 100) + ")");
+    for (const Row& a : m.adds)
+        sql.push_back("INSERT INTO " + adds + " VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
+    for (const auto& d : m.deletes)
+        sql.push_back("INSERT INTO " + deletes + " VALUES (" + std::to_string(std::get<1>(d)) +
+                      ", " + std::to_string(std::get<0>(d)) + ", " +
+                      std::to_string(std::get<2>(d)) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
 }
 
 // A bind the statement gets when its text names it.
