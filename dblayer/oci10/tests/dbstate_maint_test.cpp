@@ -169,7 +169,8 @@ struct Cluster {
         insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.a961", "TABLE zel.d961",
                                 "TABLE zel.states", "TABLE zel.state_lineages",
                                 "TABLE zel.versions", "TABLE zel.mvtables_modified",
-                                "TABLE zel.a962", "TABLE zel.d962"});
+                                "TABLE zel.a962", "TABLE zel.d962", "TABLE zel.mt_blobs",
+                                "TABLE zel.a964", "TABLE zel.d964"});
     }
     // Every state left in the tree sees what expected gives it.
     template <typename Expected> void checkEveryState(Expected expected) {
@@ -395,6 +396,62 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
                       "0");
             EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d961 WHERE deleted_at IN (" + list + ")"),
                       "0");
+        }
+}
+
+TEST(StateMaintenance, LongRawValuesReachTheBaseWholeAndNullsStayNull) {
+    ORA_NEED_PG();
+    for (bool save : {false, true})
+        for (bool nullable : {true, false}) {
+            SCOPED_TRACE(std::string(save ? "save to base" : "make the base") +
+                         (nullable ? ", nullable" : ", not null"));
+            Cluster k;
+            ASSERT_TRUE(k.ready);
+            const std::string pic = nullable ? "LONG RAW" : "LONG RAW NOT NULL";
+            for (const std::string& s :
+                 {std::string("CREATE TABLE ZEL.MT_BLOBS (objectid INTEGER NOT NULL, pic ") + pic +
+                      ")",
+                  "CREATE TABLE ZEL.A964 (objectid INTEGER NOT NULL, pic " + pic +
+                      ", zel_state_id INTEGER NOT NULL)",
+                  std::string("CREATE TABLE ZEL.D964 (zel_deletes_row_id INTEGER NOT NULL, "
+                              "zel_state_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL)")})
+                ASSERT_EQ(insttest::as(k.c, s.c_str()), 0) << s;
+            // State 6 rewrote rows 1 (3.5 MiB), 2 (NULL where allowed, else
+            // one byte) and 3 (a few bytes); the base rows have small values.
+            const std::string big = "decode(repeat('0123456789abcdef', 458752), 'hex')";
+            ASSERT_TRUE(insttest::raw(
+                "INSERT INTO zel.mt_blobs VALUES (1, '\\x01'), (2, '\\x02'), (3, '\\x03'); "
+                "INSERT INTO zel.a964 VALUES (1, " +
+                big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
+                ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d964 VALUES (1, 0, 6), (2, 0, 6), "
+                "(3, 0, 6)"));
+            _ZE_Registration reg = roads(964);
+            ZES_wstrcpy(reg.table, u"MT_BLOBS");
+            insttest::settle();
+            vertest::PgAdmin pg;
+            const std::string values = "SELECT string_agg(objectid || ':' || "
+                                       "coalesce(md5(pic::bytea), 'NULL'), ',' ORDER BY objectid) ";
+            const std::string seen = pg.one(values + "FROM zel.a964 WHERE zel_state_id = 6");
+            if (save) {
+                SaveArgs args(k.c, 6, true);
+                ASSERT_EQ(args.save(k.c, reg, 6), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+            } else {
+                // State 6 made the base: every state outside its subtree goes.
+                const State high(6, lineageNameOf(6), ancestorsOf(6));
+                WCHAR* path = nullptr;
+                ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path),
+                          0);
+                const int rc = DB_registered_table_make_state_base(k.c.get(), &reg, 6, 0, path,
+                                                                   u"0,1,2,3,4,5,7");
+                std::free(path);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+            }
+            db_transaction_commit(k.c.get());
+            insttest::settle();
+            EXPECT_EQ(pg.one(values + "FROM zel.mt_blobs"), seen);
+            EXPECT_EQ(pg.one("SELECT length(pic::bytea) FROM zel.mt_blobs WHERE objectid = 1"),
+                      "3670016");
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a964 WHERE zel_state_id = 6"), "0");
         }
 }
 
