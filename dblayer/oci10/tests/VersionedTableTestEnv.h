@@ -337,6 +337,45 @@ inline std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& fi
     return rows;
 }
 
+// The selection of one versioned table with its select list under the
+// alias (by default "V__" and the registration), as the server keeps it for
+// a stream; the entry points into the object's own texts (a text changed
+// wants its pointer set again).
+struct TableSelect {
+    std::u16string table, rowid, alias;
+    std::vector<std::u16string> names;
+    std::vector<WCHAR*> columns;
+    _DB_StateSelectTable entry{};
+    _DB_StateSelect sel{};
+    TableSelect(int type, std::u16string table_name, int32_t registration,
+                std::vector<std::u16string> list = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID"},
+                std::u16string rowid_column = u"OBJECTID", std::u16string alias_name = {})
+        : table(std::move(table_name)), rowid(std::move(rowid_column)),
+          alias(alias_name.empty() ? u"V__" + dbtest::W(std::to_string(registration).c_str())
+                                   : std::move(alias_name)) {
+        entry.table_name = table.data();
+        entry.registration_id = registration;
+        entry.row_id_column = rowid.data();
+        entry.alias = alias.data();
+        setColumns(std::move(list));
+        sel.select_type = type;
+        sel.tables = &entry;
+        sel.table_count = 1;
+        sel.layer_table_index = -1;
+    }
+    TableSelect(const TableSelect&) = delete;
+    TableSelect& operator=(const TableSelect&) = delete;
+    // Another select list.
+    void setColumns(std::vector<std::u16string> list) {
+        names = std::move(list);
+        columns.clear();
+        for (auto& n : names)
+            columns.push_back(n.data());
+        entry.columns = columns.data();
+        entry.column_count = static_cast<int16_t>(columns.size());
+    }
+};
+
 // The rows the standard version filter reads in a state (a row shown twice
 // is there twice) from a versioned table of columns OBJECTID (its row id),
 // VAL and ZEL_STATE_ID in the adds table; the failure in *rc.
@@ -350,31 +389,14 @@ inline std::multiset<Row> standardRows(insttest::Layer& c, const std::u16string&
                                   DB_LINEAGE_SOURCE);
     if (*rc != 0)
         return {};
-    std::u16string name = table, rowid = u"OBJECTID",
-                   alias = dbtest::W(("V__" + std::to_string(registration)).c_str());
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
-    for (auto& n : names)
-        columns.push_back(n.data());
-    _DB_StateSelectTable entry{};
-    entry.table_name = name.data();
-    entry.registration_id = registration;
-    entry.row_id_column = rowid.data();
-    entry.columns = columns.data();
-    entry.column_count = static_cast<int16_t>(columns.size());
-    entry.alias = alias.data();
-    _DB_StateSelect sel{};
-    sel.select_type = DB_SELECT_STANDARD;
-    sel.source_state_id = state;
-    sel.source_lineage_name = lineage_name;
-    sel.source_lineage = lineage;
-    sel.tables = &entry;
-    sel.table_count = 1;
-    sel.layer_table_index = -1;
+    TableSelect s(DB_SELECT_STANDARD, table, registration);
+    s.sel.source_state_id = state;
+    s.sel.source_lineage_name = lineage_name;
+    s.sel.source_lineage = lineage;
     _DB_StreamRecord stream{};
     WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, name.c_str(), owner.c_str(),
-                                      0, 0, &text, 0, nullptr);
+    *rc = db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr, table.c_str(),
+                                      owner.c_str(), 0, 0, &text, 0, nullptr);
     const std::u16string filter = text != nullptr ? std::u16string(text) : std::u16string();
     std::free(text);
     std::free(lineage);

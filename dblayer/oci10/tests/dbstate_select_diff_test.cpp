@@ -56,31 +56,10 @@ void setJoinText(DB_LineageJoin* join, const std::u16string& text) {
 }
 
 // A selection of one table and its entry.
-struct DiffSelection {
-    std::u16string table;
-    std::u16string rowid = u"OBJECTID";
-    std::u16string alias;
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct DiffSelection : vertest::TableSelect {
     std::u16string texts[5]; // source, diff, source sub-, diff sub-, past sub-lineage
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    DiffSelection(int type, const std::u16string& table_name, int32_t registration) {
-        table = table_name;
-        alias = u"V__" + W(std::to_string(registration).c_str());
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.table_name = table.data();
-        entry.registration_id = registration;
-        entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
-        entry.alias = alias.data();
-        sel.select_type = type;
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
-    }
+    DiffSelection(int type, const std::u16string& table_name, int32_t registration)
+        : TableSelect(type, table_name, registration) {}
     // A text, or none for a null pointer.
     void setTexts(const std::u16string* const source, const std::u16string* const diff,
                   const std::u16string* const ssub, const std::u16string* const dsub,

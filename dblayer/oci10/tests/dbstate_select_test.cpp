@@ -43,38 +43,13 @@ using Pretty = vertest::PrettyEnv;
 using State = vertest::StateRec;
 
 // A selection of one table (registration 7) and its entry.
-struct Selection {
-    std::u16string table = u"BOB.ROADS";
-    std::u16string rowid = u"OBJECTID";
-    std::u16string alias = u"V__7";
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct Selection : vertest::TableSelect {
     std::u16string lineage;
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name) {
-        setColumns(names);
-        lineage = lineage_text;
-        entry.table_name = table.data();
-        entry.registration_id = 7;
-        entry.row_id_column = rowid.data();
-        entry.alias = alias.data();
-        sel.select_type = type;
+    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name)
+        : TableSelect(type, u"BOB.ROADS", 7), lineage(lineage_text) {
         sel.source_state_id = state;
         sel.source_lineage_name = name;
         sel.source_lineage = lineage.data();
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
-    }
-    // Another select list.
-    void setColumns(std::vector<std::u16string> list) {
-        names = std::move(list);
-        columns.clear();
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
     }
 };
 

@@ -155,30 +155,15 @@ void makeVersionedLayer(VersionedLayer& v) {
 }
 
 // The selection of ZEL.ROADS as the server keeps it for a stream.
-struct Selection {
-    std::u16string table = u"ZEL.ROADS", rowid = u"ROAD_NO", alias = u"V__954";
-    std::vector<std::u16string> names{u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct Selection : vertest::TableSelect {
     std::u16string texts[5];
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    Selection(int type, int64_t source, int64_t diff) {
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.table_name = table.data();
-        entry.registration_id = kRegistration;
-        entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
-        entry.alias = alias.data();
-        sel.select_type = type;
+    Selection(int type, int64_t source, int64_t diff)
+        : TableSelect(type, u"ZEL.ROADS", kRegistration,
+                      {u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"}, u"ROAD_NO") {
         sel.source_state_id = source;
         sel.source_lineage_name = nameOf(source);
         sel.diff_state_id = diff;
         sel.diff_lineage_name = nameOf(diff);
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
     }
     // The texts the server makes for a difference read: the lineages (which
     // also leave the connection's join predicates), the two sub-lineages and
