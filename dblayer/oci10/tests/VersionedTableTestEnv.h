@@ -229,11 +229,11 @@ inline std::vector<int64_t> ancestorsOf(int64_t id) {
     return ancestorsOf(kTree, id);
 }
 
-// The state tree (STATES, STATE_LINEAGES), the business table of rows 1..6
-// with values of a hundred times their ids, and the adds and deletes tables
-// of the registration, in the schema and filled as the model's edits leave
-// them: the states' owner named, the statements of more (indexes, other
-// tables) run after the tables' own.
+// The state tree (STATES, STATE_LINEAGES), the business table with the
+// model's base rows, and the adds and deletes tables of the registration, in
+// the schema and filled as the model's edits leave them: the states' owner
+// named, the statements of more (indexes, other tables) run after the
+// tables' own.
 inline void makeVersionedTable(insttest::Layer& c, const ReplayModel& m, const std::string& schema,
                                const std::string& table, int32_t registration,
                                const std::string& states_owner,
@@ -268,9 +268,9 @@ inline void makeVersionedTable(insttest::Layer& c, const ReplayModel& m, const s
     for (const auto& [name, id] : lineages)
         sql.push_back("INSERT INTO " + schema + ".STATE_LINEAGES VALUES (" + std::to_string(name) +
                       ", " + std::to_string(id) + ")");
-    for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO " + schema + "." + table + " VALUES (" + std::to_string(r) +
-                      ", " + std::to_string(r * 100) + ")");
+    for (const auto& [row, version] : m.seen.at(0))
+        sql.push_back("INSERT INTO " + schema + "." + table + " VALUES (" + std::to_string(row) +
+                      ", " + std::to_string(version.first) + ")");
     for (const Row& a : m.adds)
         sql.push_back("INSERT INTO " + adds + " VALUES (" + std::to_string(std::get<0>(a)) + ", " +
                       std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");

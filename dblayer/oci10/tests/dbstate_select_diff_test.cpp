@@ -487,40 +487,7 @@ int64_t nameOf(int64_t id) {
 }
 
 void makeTables(insttest::Layer& c, const Replay& m) {
-    std::vector<std::string> sql = {
-        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE BOB.SEL_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE BOB.A951 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE BOB.D951 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, deleted_at INTEGER NOT NULL)",
-    };
-    std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
-                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
-                      std::to_string(s.lineage_name) + ")");
-        for (int64_t a : lineageOf(s.id))
-            lineages.emplace(s.lineage_name, a);
-    }
-    for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
-                      std::to_string(id) + ")");
-    for (int32_t r = 1; r <= kBaseRows; ++r)
-        sql.push_back("INSERT INTO BOB.SEL_ROADS VALUES (" + std::to_string(r) + ", " +
-                      std::to_string(r * 100) + ")");
-    for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO BOB.A951 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
-                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
-    for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO BOB.D951 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
-                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
-    for (const std::string& s : sql)
-        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    vertest::makeVersionedTable(c, m, "BOB", "SEL_ROADS", 951, "BOB");
 }
 
 // What a pair of states is made of, by the lineages alone.
