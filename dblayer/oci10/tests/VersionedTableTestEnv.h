@@ -229,6 +229,179 @@ inline std::vector<int64_t> ancestorsOf(int64_t id) {
     return ancestorsOf(kTree, id);
 }
 
+// A state's lineage: its ancestors and itself ({0} for the base state).
+inline std::vector<int64_t> lineageOf(int64_t id) {
+    std::vector<int64_t> l = ancestorsOf(id);
+    if (id != 0)
+        l.push_back(id);
+    else
+        l = {0};
+    return l;
+}
+
+// What a pair of states is made of, by the lineages alone: the common
+// ancestor; the source's lineage (L), its part above the ancestor (SS) and
+// its past below (PS); the difference state's lineage (DL) and its part
+// above the ancestor (DS).
+struct StatePair {
+    int64_t source, diff, ancestor;
+    std::set<int64_t> L, DL, SS, DS, PS;
+    StatePair(int64_t s, int64_t d) : source(s), diff(d), ancestor(0) {
+        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
+        L.insert(ls.begin(), ls.end());
+        DL.insert(ld.begin(), ld.end());
+        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
+            ancestor = ls[i];
+        for (int64_t x : ls)
+            (x > ancestor ? SS : PS).insert(x);
+        for (int64_t x : ld)
+            if (x > ancestor)
+                DS.insert(x);
+    }
+};
+
+// The reference of the difference filters: the rows each returns, from the
+// replayed states and from the adds and deletes rows the edits left.
+inline std::multiset<Row> replayedDifference(int type, const StatePair& p, const ReplayModel& m) {
+    const auto& vs = m.seen.at(p.source);
+    const auto& vd = m.seen.at(p.diff);
+    const auto& vc = m.seen.at(p.ancestor);
+    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
+        for (const auto& [v, r, at] : m.deletes)
+            if (r == row && in.count(at))
+                return true;
+        return false;
+    };
+    auto sameVersion = [](const ReplayModel::Visible& a, const ReplayModel::Visible& b,
+                          int32_t row) {
+        auto x = a.find(row), y = b.find(row);
+        return x != a.end() && y != b.end() && x->second == y->second;
+    };
+    auto valueOf = [&](int32_t row, int64_t state) {
+        if (state == 0)
+            return row * 100;
+        for (const auto& [r, v, s] : m.adds)
+            if (r == row && s == state)
+                return v;
+        return -1;
+    };
+    std::multiset<Row> out;
+    auto emit = [&](int32_t row, const std::pair<int32_t, int64_t>& v) {
+        out.emplace(row, v.first, v.second);
+    };
+    // A row the source sub-lineage updated: its live version there replaced one.
+    auto updatedInSource = [&](int32_t row) {
+        auto it = vs.find(row);
+        return it != vs.end() && p.SS.count(it->second.second) && deletedIn(row, p.L);
+    };
+    auto updatedInDiff = [&](int32_t row) {
+        auto it = vd.find(row);
+        return it != vd.end() && p.DS.count(it->second.second) && deletedIn(row, p.DL);
+    };
+    switch (type) {
+    case 6: // unchanged in the source, updated in the difference state
+        for (const auto& [row, v] : vs)
+            if (sameVersion(vs, vc, row) && updatedInDiff(row))
+                emit(row, v);
+        break;
+    case 7: // unchanged in the source, deleted in the difference state
+        for (const auto& [row, v] : vs)
+            if (sameVersion(vs, vc, row) && vd.count(row) == 0)
+                emit(row, v);
+        break;
+    case 8: // updated in the source, unchanged in the difference state
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && sameVersion(vd, vc, row))
+                emit(row, v);
+        break;
+    case 9:
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && updatedInDiff(row))
+                emit(row, v);
+        break;
+    case 10:
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && vd.count(row) == 0 && deletedIn(row, p.DS))
+                emit(row, v);
+        break;
+    case 11:
+    case 15: {
+        // Each adds row of the sub-lineage that no delete of its id (in the
+        // source lineage, or for 15 in the sub-lineage) came before, for the
+        // row's live version; not an id the difference sub-lineage added.
+        const std::set<int64_t>& against = type == 11 ? p.L : p.SS;
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t))
+                continue;
+            bool before = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && against.count(at) && at <= t)
+                    before = true;
+            bool diffAdded = false;
+            for (const auto& [r, v, s] : m.adds)
+                if (r == row && p.DS.count(s))
+                    diffAdded = true;
+            auto live = vs.find(row);
+            if (!before && !diffAdded && live != vs.end() && live->second.second != 0)
+                emit(row, live->second);
+        }
+        break;
+    }
+    case 12: // adds rows of the sub-lineage that replaced a version and are live there
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t) || !deletedIn(row, p.SS))
+                continue;
+            bool gone = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && v == t && p.SS.count(at))
+                    gone = true;
+            if (!gone)
+                out.emplace(row, value, t);
+        }
+        break;
+    case 13: { // the versions the sub-lineage deleted and did not add again
+        std::set<Row> versions;
+        for (const auto& [v, row, at] : m.deletes) {
+            if (!p.SS.count(at))
+                continue;
+            bool again = false;
+            for (const auto& [r, value, t] : m.adds)
+                if (r == row && p.SS.count(t) && t >= at)
+                    again = true;
+            if (!again)
+                versions.emplace(row, valueOf(row, v), v);
+        }
+        out.insert(versions.begin(), versions.end());
+        break;
+    }
+    case 14: // live adds rows of the sub-lineage whose id the past deleted for good
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t) || !deletedIn(row, p.L))
+                continue;
+            bool gone = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && v == t && p.L.count(at))
+                    gone = true;
+            if (gone)
+                continue;
+            for (const auto& [v, r, at] : m.deletes) {
+                if (r != row || !p.PS.count(at))
+                    continue;
+                bool again = false;
+                for (const auto& [r2, value2, t2] : m.adds)
+                    if (r2 == row && p.PS.count(t2) && t2 >= at)
+                        again = true;
+                if (!again)
+                    out.emplace(row, value, t);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 // The state tree (STATES, STATE_LINEAGES), the business table with the
 // model's base rows, and the adds and deletes tables of the registration, in
 // the schema and filled as the model's edits leave them: the states' owner

@@ -459,87 +459,12 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
 
 namespace {
 
-// What a pair of states is made of, by the lineages alone: the common
-// ancestor, the source's lineage and its part above the ancestor, the
-// difference state's part above it.
-struct Pair {
-    int64_t source, diff, ancestor = 0;
-    std::set<int64_t> L, SS, DS;
-    Pair(int64_t s, int64_t d) : source(s), diff(d) {
-        auto lineageOf = [](int64_t id) {
-            std::vector<int64_t> l = ancestorsOf(id);
-            if (id != 0)
-                l.push_back(id);
-            else
-                l = {0};
-            return l;
-        };
-        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
-        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
-            ancestor = ls[i];
-        L.insert(ls.begin(), ls.end());
-        for (int64_t x : ls)
-            if (x > ancestor)
-                SS.insert(x);
-        for (int64_t x : ld)
-            if (x > ancestor)
-                DS.insert(x);
-    }
-};
+using Pair = vertest::StatePair;
 
-// The replayed difference of three filters: rows the source has as the
-// common ancestor had them and the difference state deleted (7); versions
-// the source's part added in place of another and kept (12); versions the
-// source's part deleted and did not add again (13).
-std::set<vertest::Row> replayedDifference(int type, const Pair& p, const Model& m) {
-    const auto& vs = m.seen.at(p.source);
-    const auto& vd = m.seen.at(p.diff);
-    const auto& vc = m.seen.at(p.ancestor);
-    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
-        for (const auto& [v, r, at] : m.deletes)
-            if (r == row && in.count(at))
-                return true;
-        return false;
-    };
-    auto valueOf = [&](int32_t row, int64_t state) {
-        if (state == 0)
-            return row * 100;
-        for (const auto& [r, v, s] : m.adds)
-            if (r == row && s == state)
-                return v;
-        return -1;
-    };
-    std::set<vertest::Row> out;
-    if (type == 7) {
-        for (const auto& [row, v] : vs) {
-            auto c = vc.find(row);
-            if (c != vc.end() && c->second == v && vd.count(row) == 0)
-                out.emplace(row, v.first, v.second);
-        }
-    } else if (type == 12) {
-        for (const auto& [row, value, t] : m.adds) {
-            if (!p.SS.count(t) || !deletedIn(row, p.SS))
-                continue;
-            bool gone = false;
-            for (const auto& [v, r, at] : m.deletes)
-                if (r == row && v == t && p.SS.count(at))
-                    gone = true;
-            if (!gone)
-                out.emplace(row, value, t);
-        }
-    } else if (type == 13) {
-        for (const auto& [v, row, at] : m.deletes) {
-            if (!p.SS.count(at))
-                continue;
-            bool again = false;
-            for (const auto& [r, value, t] : m.adds)
-                if (r == row && p.SS.count(t) && t >= at)
-                    again = true;
-            if (!again)
-                out.emplace(row, valueOf(row, v), v);
-        }
-    }
-    return out;
+// The replayed difference of a filter, each version once.
+std::set<vertest::Row> differenceRows(int type, const Pair& p, const Model& m) {
+    const std::multiset<vertest::Row> rows = vertest::replayedDifference(type, p, m);
+    return {rows.begin(), rows.end()};
 }
 
 } // namespace
@@ -572,7 +497,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
                 int rc = 0;
                 const std::multiset<Got> got = runQuery(a.s, &sel.sel, u"", &rc);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(a.s->xerr.err_msg1));
-                const std::set<vertest::Row> rows = replayedDifference(type, p, v.model);
+                const std::set<vertest::Row> rows = differenceRows(type, p, v.model);
                 EXPECT_EQ(got, withShapes(v, rows));
                 if (!rows.empty())
                     typesWithRows.insert(type);
@@ -657,7 +582,7 @@ void spatialReadsOfEveryState(bool points) {
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
             }
             const std::set<vertest::Row> rows = boxed(
-                type > 5 ? replayedDifference(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
+                type > 5 ? differenceRows(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
             int rc = 0;
             const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, method);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
@@ -874,7 +799,7 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     _DB_ConnectionRecord* c = v.l.c.get();
     Selection sel(12, 4, 6);
     ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
-    const std::set<vertest::Row> rows = replayedDifference(12, Pair(4, 6), v.model);
+    const std::set<vertest::Row> rows = differenceRows(12, Pair(4, 6), v.model);
     ASSERT_FALSE(rows.empty());
     Stream a(c), b(c);
     int rc = 0;
@@ -898,7 +823,7 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     Selection other(13, 4, 6);
     ASSERT_NO_FATAL_FAILURE(other.differenceTexts(c));
     EXPECT_EQ(runQuery(a.s, &other.sel, u"", &rc, nullptr, 0, 0, false),
-              withShapes(v, replayedDifference(13, Pair(4, 6), v.model)));
+              withShapes(v, differenceRows(13, Pair(4, 6), v.model)));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(a.s->diff_cursor, &a.s->diff_sda[0]);
     EXPECT_EQ(c->cache.diff_created, created + 1);
@@ -1054,6 +979,6 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     int rc = 0;
     const std::multiset<Got> got = runQuery(st.s, &diff.sel, u"", &rc);
     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
-    EXPECT_EQ(got, withShapes(v, logged(replayedDifference(13, Pair(7, 5), v.model))));
+    EXPECT_EQ(got, withShapes(v, logged(differenceRows(13, Pair(7, 5), v.model))));
     insttest::startWithout({"TABLE zel.vq_lf_data"});
 }
