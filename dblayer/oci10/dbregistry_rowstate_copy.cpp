@@ -24,6 +24,7 @@
 #include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbstate_maint_int.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -39,13 +40,10 @@ using dbadm::sqlf;
 
 namespace {
 
-constexpr int kLongRawType = 24; // the DBMS type of a LONG RAW column
-constexpr int kNoDataEnd = 100;  // the end of a fetch, beside 1403
-enum { kBlob = 6 };              // the engine type of binary columns
-
-std::u16string decimal(int64_t value) {
-    return sqlf("%s", std::to_string(value).c_str());
-}
+using dbmaint::decimal;
+using dbmaint::kBlob;
+using dbmaint::kLongRawType;
+using dbmaint::rolledBack;
 
 // A working log file of the call: deleted at the end unless kept.
 struct WorkLog {
@@ -124,19 +122,14 @@ struct Names {
 };
 
 int namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Names* n) {
-    WCHAR name[DB_NAME_OUT_UNITS];
-    DB_table_make_name(conn, reg->owner, reg->table, name);
-    int rc = db_table_check_name(conn, name);
-    if (rc == 0)
-        rc = db_column_check_name(conn, reg->rowid_column);
+    dbmaint::Names checked;
+    const int rc = dbmaint::namesOf(conn, reg, &checked);
     if (rc != 0)
         return rc;
-    n->table = name;
+    n->table = checked.base;
     n->bare = reg->table;
-    db_make_adds_table_name(reg->id, reg->owner, name);
-    n->adds = name;
-    db_make_deletes_table_name(reg->id, reg->owner, name);
-    n->deletes = name;
+    n->adds = checked.adds;
+    n->deletes = checked.deletes;
     return 0;
 }
 
@@ -233,105 +226,51 @@ int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_L
     return rc;
 }
 
-// Rolls back after a failure, keeping the error record the failure wrote.
-int failed(_DB_ConnectionRecord* conn, int rc) {
-    ZE_ERRORW saved = conn->xerr;
-    db_transaction_rollback(conn);
-    conn->xerr = saved;
-    return rc;
-}
-
 // The LONG RAW values of the source versions written into the target
-// state's copies, one row at a time: each value arrives in pieces of 1 MiB
-// into a buffer that grows by 1 MiB whenever they fill it.
+// state's copies, one row at a time.
 int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
                 const std::u16string& column, const WCHAR* t, const std::u16string& filter,
                 int64_t target_state_id) {
-    constexpr uint32_t kPiece = 1048576;
     const std::u16string sql =
         sqlf("SELECT %U.%U,%U.%U FROM  %U", t, column.c_str(), t, R, filter.c_str());
-    dbsstate::Stmt read(conn);
-    read.sda.ndfn_cols = 2;
-    int32_t row_id = 0;
-    int16_t row_ind = 0;
-    int rc = db_sda_prepare_stmt(&read.sda, sql.c_str());
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&read.sda, 1, nullptr, 0, oradrv::ext::LBI, nullptr, nullptr,
-                                  nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&read.sda, 2, &row_id, 4, oradrv::ext::INT, &row_ind, nullptr,
-                                  nullptr);
-    if (rc == 0) {
-        rc = db_sda_execute_and_fetch(&read.sda, 0);
-        if (rc == kNoDataEnd || rc == 1403)
-            rc = 0;
-    }
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&read.sda));
-        return DB_ERR_DBMS;
-    }
-    std::vector<uint8_t> buffer(kPiece);
     dbsstate::Stmt write(conn);
     bool prepared = false;
     uint8_t state[DB_VARNUM_SLOT] = {0};
     db_int64_to_varnumber(target_state_id, state);
-    for (;;) {
-        uint32_t got = 0;
-        int16_t ind = -1;
-        uint16_t rcode = 0;
-        bool pieces = false;
-        rc = db_sda_fetch(&read.sda, 1);
-        while (rc == 99) {
-            pieces = true;
-            if (got == buffer.size())
-                buffer.resize(buffer.size() + kPiece);
-            uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
-            if (piece > kPiece)
-                piece = kPiece;
-            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
-                                           &rcode);
-            if (rc != 0)
-                break;
-            rc = db_sda_fetch(&read.sda, 1);
-            if (rc == 0 || rc == 99)
-                got += piece;
-        }
-        if (rc == kNoDataEnd || rc == 1403)
-            return 0;
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&read.sda));
-            return DB_ERR_DBMS;
-        }
-        if (!pieces || ind == -1 || got == 0)
-            continue; // a NULL value stays as the placeholder left it
-        if (!prepared) {
-            const std::u16string update =
-                sqlf("UPDATE %U SET %U = :1 WHERE %U = :zel_rowid AND %U = :state_id",
-                     n.adds.c_str(), column.c_str(), R, u"ZEL_STATE_ID");
-            write.sda.nbnd_cols = 3;
-            if ((rc = db_sda_prepare_stmt(&write.sda, update.c_str())) != 0) {
+    return dbmaint::readLongRaw(
+        conn, sql, nullptr, [&](int32_t row_id, uint8_t* bytes, uint32_t size) -> int {
+            if (size == 0)
+                return 0; // a NULL value stays as the placeholder left it
+            int rc = 0;
+            if (!prepared) {
+                const std::u16string update =
+                    sqlf("UPDATE %U SET %U = :1 WHERE %U = :zel_rowid AND %U = :state_id",
+                         n.adds.c_str(), column.c_str(), R, u"ZEL_STATE_ID");
+                write.sda.nbnd_cols = 3;
+                if ((rc = db_sda_prepare_stmt(&write.sda, update.c_str())) != 0) {
+                    dberr(conn, db_sda_oci_error(&write.sda));
+                    return DB_ERR_DBMS;
+                }
+                prepared = true;
+            }
+            int32_t bound_row = row_id;
+            rc = db_sda_bind_by_pos(&write.sda, 1, bytes, static_cast<int32_t>(size),
+                                    oradrv::ext::LBI, nullptr, nullptr);
+            if (rc == 0)
+                rc = db_sda_bind_by_pos(&write.sda, 2, &bound_row, 4, oradrv::ext::INT, nullptr,
+                                        nullptr);
+            if (rc == 0)
+                rc = db_sda_bind_by_pos(&write.sda, 3, state, DB_VARNUM_SLOT, oradrv::ext::VNU,
+                                        nullptr, nullptr);
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&write.sda, 1, DB_EXEC_DEFAULT);
+            if (rc != 0) {
                 dberr(conn, db_sda_oci_error(&write.sda));
+                ZES_print_zelerr(conn->error_log, 0, "Error when copying rows between states.");
                 return DB_ERR_DBMS;
             }
-            prepared = true;
-        }
-        int32_t bound_row = row_id;
-        rc = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
-                                oradrv::ext::LBI, nullptr, nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_pos(&write.sda, 2, &bound_row, 4, oradrv::ext::INT, nullptr,
-                                    nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_pos(&write.sda, 3, state, DB_VARNUM_SLOT, oradrv::ext::VNU, nullptr,
-                                    nullptr);
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&write.sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&write.sda));
-            ZES_print_zelerr(conn->error_log, 0, "Error when copying rows between states.");
-            return DB_ERR_DBMS;
-        }
-    }
+            return 0;
+        });
 }
 
 } // namespace
@@ -377,24 +316,24 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Regis
             return rc;
         rows.exists = true;
         if (layer != nullptr && (rc = collectShapes(conn, reg, n, state_id, rows, &shapes)) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         const std::u16string state = decimal(state_id);
         std::u16string sql =
             sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(), u"ZEL_STATE_ID",
                  state.c_str(), reg->rowid_column, rows.ids().c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the adds table")) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U)", n.deletes.c_str(), u"DELETED_AT",
                    state.c_str(), u"ZEL_DELETES_ROW_ID", rows.ids().c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the deletes table")) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         return 0;
     } catch (const std::bad_alloc&) {
-        return failed(conn, ZE_OUT_OF_SVMEM);
+        return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }
 }
 
@@ -449,7 +388,7 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
             return rc;
         rows.exists = true;
         if ((rc = openTableLog(conn, reg, &copy)) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         std::u16string filter;
         rc = stateFilter(conn, reg, n, source_state_id, source_lineage, source_lineage_name,
                          {u"ZEL_STATE_ID", R}, &rows.log, &filter);
@@ -459,28 +398,28 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
         if (rc == 0)
             rc = closed;
         if (rc != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         rows.drop();
 
         // The target state's own versions of them go, with the shapes only
         // they used.
         if (layer != nullptr &&
             (rc = collectShapes(conn, reg, n, target_state_id, copy, &shapes)) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         std::u16string sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(),
                                   u"ZEL_STATE_ID", target.c_str(), R, copy.ids("l").c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when deleting new rows before copy between states.")) !=
             0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
 
         // Delete marks for the older versions the target state still sees.
         rc = stateFilter(conn, reg, n, target_state_id, target_lineage, target_lineage_name,
                          {u"ZEL_STATE_ID", R}, &copy.log, &filter);
         if (rc != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         const WCHAR* t = reg->table;
         sql = sqlf("INSERT INTO %U (DELETED_AT,ZEL_DELETES_ROW_ID,ZEL_STATE_ID) SELECT /*+  */  "
                    "%U,%U.%U,%U.%U FROM %U",
@@ -488,29 +427,29 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when adding delete entries for copy between states.")) !=
             0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
 
         // The source versions as the target state's adds rows.
         rc = stateFilter(conn, reg, n, source_state_id, source_lineage, source_lineage_name,
                          entries, &copy.log, &filter);
         if (rc != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         sql =
             sqlf("INSERT INTO %U SELECT /*+  */ %U.* FROM   %U", n.adds.c_str(), t, filter.c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when copying rows between states.")) != 0)
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         if (!longraw.empty()) {
             rc = stateFilter(conn, reg, n, source_state_id, source_lineage, source_lineage_name,
                              {longraw, R}, &copy.log, &filter);
             if (rc == 0)
                 rc = copyLongRaw(conn, n, R, longraw, t, filter, target_state_id);
             if (rc != 0)
-                return failed(conn, rc);
+                return rolledBack(conn, rc);
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return failed(conn, ZE_OUT_OF_SVMEM);
+        return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }
 }
 
@@ -583,7 +522,7 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
         std::free(lineage_text);
         if (rc != 0) {
             lineageMessage(conn, "Error creating state lineage string, result = %d.\n", rc);
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         }
 
         WCHAR user[DB_NAME_UNITS + 1] = {0};
@@ -598,7 +537,7 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the adds table")) != 0) {
             lineageMessage(conn, "Error creating temporary table.\n", 0);
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         }
         temp.made = true;
 
@@ -642,7 +581,7 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
             if (rc != 0) {
                 dberr(conn, db_sda_oci_error(&st.sda));
                 lineageMessage(conn, "Error selecting rows from adds and deletes table.\n", 0);
-                return failed(conn, DB_ERR_DBMS);
+                return rolledBack(conn, DB_ERR_DBMS);
             }
         }
 
@@ -659,18 +598,18 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
             rc = db_open_delete_features_logfile(conn, reg, A, &shapes.log, &shapes.handle);
             if (rc != 0) {
                 lineageMessage(conn, "Error opening delete features logfile, result = %d.\n", rc);
-                return failed(conn, rc);
+                return rolledBack(conn, rc);
             }
             shapes.exists = shapes.open = true;
             rc = db_log_add_user_ids_by_query(conn, shapes.handle, shapes.log.spatial_column,
                                               nullptr, A, among(R, S).c_str());
             if (rc != 0) {
                 lineageMessage(conn, "Error adding FIDs to feature logfile, result = %d.\n", rc);
-                return failed(conn, rc);
+                return rolledBack(conn, rc);
             }
             if ((rc = shapes.close()) != 0) {
                 lineageMessage(conn, "Error closing delete features logfile, result = %d.\n", rc);
-                return failed(conn, rc);
+                return rolledBack(conn, rc);
             }
         }
         for (const WCHAR* table : {A, D}) {
@@ -679,15 +618,15 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
             if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                        u"Error when removing rows from the adds table")) != 0) {
                 lineageMessage(conn, "Error removing rows from adds table, result = %d.\n", rc);
-                return failed(conn, rc);
+                return rolledBack(conn, rc);
             }
         }
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0) {
             lineageMessage(conn, "Error removing orphan shapes, result = %d.\n", rc);
-            return failed(conn, rc);
+            return rolledBack(conn, rc);
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return failed(conn, ZE_OUT_OF_SVMEM);
+        return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }
 }

@@ -43,9 +43,8 @@ struct Base {
 
 } // namespace
 
-int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
-                         const std::u16string& column, const std::u16string& sql,
-                         const _DB_ListSubquery* binds) {
+int dbmaint::readLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                         const _DB_ListSubquery* binds, const LongRawValue& each) {
     dbsstate::Stmt read(conn);
     read.sda.ndfn_cols = 2;
     read.sda.nbnd_cols = 3;
@@ -97,14 +96,24 @@ int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR
             return DB_ERR_DBMS;
         }
         if (!pieces || ind == -1)
-            continue; // a NULL value stays as the placeholder left it
+            continue; // a NULL value
+        if ((rc = each(row_id, buffer.data(), got)) != 0)
+            return rc;
+    }
+}
+
+int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
+                         const std::u16string& column, const std::u16string& sql,
+                         const _DB_ListSubquery* binds) {
+    // A NULL value stays as the placeholder left it.
+    return readLongRaw(conn, sql, binds, [&](int32_t row_id, uint8_t* bytes, uint32_t size) -> int {
         dbsstate::Stmt write(conn);
         write.sda.nbnd_cols = 1;
         const std::u16string update = sqlf("UPDATE %U SET %U = :1 WHERE %U = %d", n.base.c_str(),
                                            column.c_str(), R, static_cast<int>(row_id));
-        rc = db_sda_prepare_stmt(&write.sda, update.c_str());
+        int rc = db_sda_prepare_stmt(&write.sda, update.c_str());
         if (rc == 0)
-            rc = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
+            rc = db_sda_bind_by_pos(&write.sda, 1, bytes, static_cast<int32_t>(size),
                                     oradrv::ext::LBI, nullptr, nullptr);
         if (rc == 0)
             rc = db_sda_execute_stmt(&write.sda, 1, DB_EXEC_DEFAULT);
@@ -112,7 +121,8 @@ int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR
             dberr(conn, db_sda_oci_error(&write.sda));
             return DB_ERR_DBMS;
         }
-    }
+        return 0;
+    });
 }
 
 int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,

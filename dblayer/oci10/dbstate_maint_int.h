@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dbadm_util.h"
@@ -254,10 +255,18 @@ struct ShapeLog {
     }
 };
 
+// Reads the LONG RAW values sql selects with their row ids, one row at a
+// time (binds: a subquery whose values the statement names, or null): each
+// value arrives in pieces into a buffer of 1 MiB that grows by 1 MiB
+// whenever they fill it, and goes to each with its row id; a NULL value goes
+// nowhere. The first failure (recorded on the connection) or each's, or 0.
+using LongRawValue = std::function<int(int32_t row_id, uint8_t* bytes, uint32_t size)>;
+int readLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                const _DB_ListSubquery* binds, const LongRawValue& each);
+
 // Writes LONG RAW values over the placeholders an insert left in the
 // business table, one row at a time: sql selects the value and the row id
-// (binds: a subquery whose values it names, or null); each value arrives in
-// pieces into a buffer of 1 MiB that grows by 1 MiB whenever they fill it.
+// (binds: a subquery whose values it names, or null).
 int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
                 const std::u16string& column, const std::u16string& sql,
                 const _DB_ListSubquery* binds);

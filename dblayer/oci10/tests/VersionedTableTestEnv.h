@@ -3,7 +3,8 @@
 // Helpers of the tests of versioned reads: the ZELPRETTYSQL switch, the
 // templates' "|" notation for builder lines, text replacement and a state
 // record with its encoded lineage, the state tree with the edits of its
-// states and the model that replays them, the rows a version filter reads, and a superuser
+// states and the model that replays them, the tables of a versioned table
+// filled from the model, the rows a version filter reads, and a superuser
 // connection on the test database.
 
 #include <algorithm>
@@ -228,6 +229,232 @@ inline std::vector<int64_t> ancestorsOf(int64_t id) {
     return ancestorsOf(kTree, id);
 }
 
+// A state's lineage: its ancestors and itself ({0} for the base state).
+inline std::vector<int64_t> lineageOf(int64_t id) {
+    std::vector<int64_t> l = ancestorsOf(id);
+    if (id != 0)
+        l.push_back(id);
+    else
+        l = {0};
+    return l;
+}
+
+// What a pair of states is made of, by the lineages alone: the common
+// ancestor; the source's lineage (L), its part above the ancestor (SS) and
+// its past below (PS); the difference state's lineage (DL) and its part
+// above the ancestor (DS).
+struct StatePair {
+    int64_t source, diff, ancestor;
+    std::set<int64_t> L, DL, SS, DS, PS;
+    StatePair(int64_t s, int64_t d) : source(s), diff(d), ancestor(0) {
+        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
+        L.insert(ls.begin(), ls.end());
+        DL.insert(ld.begin(), ld.end());
+        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
+            ancestor = ls[i];
+        for (int64_t x : ls)
+            (x > ancestor ? SS : PS).insert(x);
+        for (int64_t x : ld)
+            if (x > ancestor)
+                DS.insert(x);
+    }
+};
+
+// The reference of the difference filters: the rows each returns, from the
+// replayed states and from the adds and deletes rows the edits left.
+inline std::multiset<Row> replayedDifference(int type, const StatePair& p, const ReplayModel& m) {
+    const auto& vs = m.seen.at(p.source);
+    const auto& vd = m.seen.at(p.diff);
+    const auto& vc = m.seen.at(p.ancestor);
+    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
+        for (const auto& [v, r, at] : m.deletes)
+            if (r == row && in.count(at))
+                return true;
+        return false;
+    };
+    auto sameVersion = [](const ReplayModel::Visible& a, const ReplayModel::Visible& b,
+                          int32_t row) {
+        auto x = a.find(row), y = b.find(row);
+        return x != a.end() && y != b.end() && x->second == y->second;
+    };
+    auto valueOf = [&](int32_t row, int64_t state) {
+        if (state == 0)
+            return row * 100;
+        for (const auto& [r, v, s] : m.adds)
+            if (r == row && s == state)
+                return v;
+        return -1;
+    };
+    std::multiset<Row> out;
+    auto emit = [&](int32_t row, const std::pair<int32_t, int64_t>& v) {
+        out.emplace(row, v.first, v.second);
+    };
+    // A row the source sub-lineage updated: its live version there replaced one.
+    auto updatedInSource = [&](int32_t row) {
+        auto it = vs.find(row);
+        return it != vs.end() && p.SS.count(it->second.second) && deletedIn(row, p.L);
+    };
+    auto updatedInDiff = [&](int32_t row) {
+        auto it = vd.find(row);
+        return it != vd.end() && p.DS.count(it->second.second) && deletedIn(row, p.DL);
+    };
+    switch (type) {
+    case 6: // unchanged in the source, updated in the difference state
+        for (const auto& [row, v] : vs)
+            if (sameVersion(vs, vc, row) && updatedInDiff(row))
+                emit(row, v);
+        break;
+    case 7: // unchanged in the source, deleted in the difference state
+        for (const auto& [row, v] : vs)
+            if (sameVersion(vs, vc, row) && vd.count(row) == 0)
+                emit(row, v);
+        break;
+    case 8: // updated in the source, unchanged in the difference state
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && sameVersion(vd, vc, row))
+                emit(row, v);
+        break;
+    case 9:
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && updatedInDiff(row))
+                emit(row, v);
+        break;
+    case 10:
+        for (const auto& [row, v] : vs)
+            if (updatedInSource(row) && vd.count(row) == 0 && deletedIn(row, p.DS))
+                emit(row, v);
+        break;
+    case 11:
+    case 15: {
+        // Each adds row of the sub-lineage that no delete of its id (in the
+        // source lineage, or for 15 in the sub-lineage) came before, for the
+        // row's live version; not an id the difference sub-lineage added.
+        const std::set<int64_t>& against = type == 11 ? p.L : p.SS;
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t))
+                continue;
+            bool before = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && against.count(at) && at <= t)
+                    before = true;
+            bool diffAdded = false;
+            for (const auto& [r, v, s] : m.adds)
+                if (r == row && p.DS.count(s))
+                    diffAdded = true;
+            auto live = vs.find(row);
+            if (!before && !diffAdded && live != vs.end() && live->second.second != 0)
+                emit(row, live->second);
+        }
+        break;
+    }
+    case 12: // adds rows of the sub-lineage that replaced a version and are live there
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t) || !deletedIn(row, p.SS))
+                continue;
+            bool gone = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && v == t && p.SS.count(at))
+                    gone = true;
+            if (!gone)
+                out.emplace(row, value, t);
+        }
+        break;
+    case 13: { // the versions the sub-lineage deleted and did not add again
+        std::set<Row> versions;
+        for (const auto& [v, row, at] : m.deletes) {
+            if (!p.SS.count(at))
+                continue;
+            bool again = false;
+            for (const auto& [r, value, t] : m.adds)
+                if (r == row && p.SS.count(t) && t >= at)
+                    again = true;
+            if (!again)
+                versions.emplace(row, valueOf(row, v), v);
+        }
+        out.insert(versions.begin(), versions.end());
+        break;
+    }
+    case 14: // live adds rows of the sub-lineage whose id the past deleted for good
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t) || !deletedIn(row, p.L))
+                continue;
+            bool gone = false;
+            for (const auto& [v, r, at] : m.deletes)
+                if (r == row && v == t && p.L.count(at))
+                    gone = true;
+            if (gone)
+                continue;
+            for (const auto& [v, r, at] : m.deletes) {
+                if (r != row || !p.PS.count(at))
+                    continue;
+                bool again = false;
+                for (const auto& [r2, value2, t2] : m.adds)
+                    if (r2 == row && p.PS.count(t2) && t2 >= at)
+                        again = true;
+                if (!again)
+                    out.emplace(row, value, t);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// The state tree (STATES, STATE_LINEAGES), the business table with the
+// model's base rows, and the adds and deletes tables of the registration, in
+// the schema and filled as the model's edits leave them: the states' owner
+// named, the statements of more (indexes, other tables) run after the
+// tables' own.
+inline void makeVersionedTable(insttest::Layer& c, const ReplayModel& m, const std::string& schema,
+                               const std::string& table, int32_t registration,
+                               const std::string& states_owner,
+                               const std::vector<std::string>& more = {}) {
+    const std::string reg = std::to_string(registration);
+    const std::string adds = schema + ".A" + reg, deletes = schema + ".D" + reg;
+    std::vector<std::string> sql = {
+        "CREATE TABLE " + schema +
+            ".STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time DATE, "
+            "closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT NULL, "
+            "CONSTRAINT states_pk PRIMARY KEY (state_id))",
+        "CREATE TABLE " + schema +
+            ".STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT NULL, "
+            "CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
+        "CREATE TABLE " + schema + "." + table + " (objectid INTEGER NOT NULL, val INTEGER)",
+        "CREATE TABLE " + adds +
+            " (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT NULL)",
+        "CREATE TABLE " + deletes +
+            " (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT NULL, deleted_at "
+            "INTEGER NOT NULL)",
+    };
+    sql.insert(sql.end(), more.begin(), more.end());
+    std::set<std::pair<int64_t, int64_t>> lineages;
+    for (const TreeState& s : kTree) {
+        sql.push_back("INSERT INTO " + schema + ".STATES VALUES (" + std::to_string(s.id) + ", '" +
+                      states_owner + "', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
+                      std::to_string(s.lineage_name) + ")");
+        for (int64_t a : ancestorsOf(s.id))
+            lineages.emplace(s.lineage_name, a);
+        lineages.emplace(s.lineage_name, s.id);
+    }
+    for (const auto& [name, id] : lineages)
+        sql.push_back("INSERT INTO " + schema + ".STATE_LINEAGES VALUES (" + std::to_string(name) +
+                      ", " + std::to_string(id) + ")");
+    for (const auto& [row, version] : m.seen.at(0))
+        sql.push_back("INSERT INTO " + schema + "." + table + " VALUES (" + std::to_string(row) +
+                      ", " + std::to_string(version.first) + ")");
+    for (const Row& a : m.adds)
+        sql.push_back("INSERT INTO " + adds + " VALUES (" + std::to_string(std::get<0>(a)) + ", " +
+                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
+    for (const auto& d : m.deletes)
+        sql.push_back("INSERT INTO " + deletes + " VALUES (" + std::to_string(std::get<1>(d)) +
+                      ", " + std::to_string(std::get<0>(d)) + ", " +
+                      std::to_string(std::get<2>(d)) + ")");
+    for (const std::string& s : sql)
+        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+}
+
 // A bind the statement gets when its text names it.
 struct Bind {
     const char* name;
@@ -283,6 +510,45 @@ inline std::multiset<Row> runFilter(insttest::Layer& c, const std::u16string& fi
     return rows;
 }
 
+// The selection of one versioned table with its select list under the
+// alias (by default "V__" and the registration), as the server keeps it for
+// a stream; the entry points into the object's own texts (a text changed
+// wants its pointer set again).
+struct TableSelect {
+    std::u16string table, rowid, alias;
+    std::vector<std::u16string> names;
+    std::vector<WCHAR*> columns;
+    _DB_StateSelectTable entry{};
+    _DB_StateSelect sel{};
+    TableSelect(int type, std::u16string table_name, int32_t registration,
+                std::vector<std::u16string> list = {u"OBJECTID", u"VAL", u"ZEL_STATE_ID"},
+                std::u16string rowid_column = u"OBJECTID", std::u16string alias_name = {})
+        : table(std::move(table_name)), rowid(std::move(rowid_column)),
+          alias(alias_name.empty() ? u"V__" + dbtest::W(std::to_string(registration).c_str())
+                                   : std::move(alias_name)) {
+        entry.table_name = table.data();
+        entry.registration_id = registration;
+        entry.row_id_column = rowid.data();
+        entry.alias = alias.data();
+        setColumns(std::move(list));
+        sel.select_type = type;
+        sel.tables = &entry;
+        sel.table_count = 1;
+        sel.layer_table_index = -1;
+    }
+    TableSelect(const TableSelect&) = delete;
+    TableSelect& operator=(const TableSelect&) = delete;
+    // Another select list.
+    void setColumns(std::vector<std::u16string> list) {
+        names = std::move(list);
+        columns.clear();
+        for (auto& n : names)
+            columns.push_back(n.data());
+        entry.columns = columns.data();
+        entry.column_count = static_cast<int16_t>(columns.size());
+    }
+};
+
 // The rows the standard version filter reads in a state (a row shown twice
 // is there twice) from a versioned table of columns OBJECTID (its row id),
 // VAL and ZEL_STATE_ID in the adds table; the failure in *rc.
@@ -296,31 +562,14 @@ inline std::multiset<Row> standardRows(insttest::Layer& c, const std::u16string&
                                   DB_LINEAGE_SOURCE);
     if (*rc != 0)
         return {};
-    std::u16string name = table, rowid = u"OBJECTID",
-                   alias = dbtest::W(("V__" + std::to_string(registration)).c_str());
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
-    for (auto& n : names)
-        columns.push_back(n.data());
-    _DB_StateSelectTable entry{};
-    entry.table_name = name.data();
-    entry.registration_id = registration;
-    entry.row_id_column = rowid.data();
-    entry.columns = columns.data();
-    entry.column_count = static_cast<int16_t>(columns.size());
-    entry.alias = alias.data();
-    _DB_StateSelect sel{};
-    sel.select_type = DB_SELECT_STANDARD;
-    sel.source_state_id = state;
-    sel.source_lineage_name = lineage_name;
-    sel.source_lineage = lineage;
-    sel.tables = &entry;
-    sel.table_count = 1;
-    sel.layer_table_index = -1;
+    TableSelect s(DB_SELECT_STANDARD, table, registration);
+    s.sel.source_state_id = state;
+    s.sel.source_lineage_name = lineage_name;
+    s.sel.source_lineage = lineage;
     _DB_StreamRecord stream{};
     WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, name.c_str(), owner.c_str(),
-                                      0, 0, &text, 0, nullptr);
+    *rc = db_make_state_select_clause(c.get(), &stream, &s.sel, nullptr, table.c_str(),
+                                      owner.c_str(), 0, 0, &text, 0, nullptr);
     const std::u16string filter = text != nullptr ? std::u16string(text) : std::u16string();
     std::free(text);
     std::free(lineage);

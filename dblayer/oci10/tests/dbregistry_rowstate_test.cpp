@@ -54,42 +54,9 @@ using Model = vertest::ReplayModel;
 // The state tree, the business table RS_ROADS and its delta tables in
 // zel's schema, filled as the model's edits leave them.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
-    std::vector<std::string> sql = {
-        "CREATE TABLE ZEL.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE ZEL.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE ZEL.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE ZEL.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, deleted_at INTEGER NOT NULL)",
-        "CREATE TABLE ZEL.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)",
-    };
-    std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO ZEL.STATES VALUES (" + std::to_string(s.id) +
-                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
-                      std::to_string(s.lineage_name) + ")");
-        for (int64_t a : ancestorsOf(s.id))
-            lineages.emplace(s.lineage_name, a);
-        lineages.emplace(s.lineage_name, s.id);
-    }
-    for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
-                      std::to_string(id) + ")");
-    for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO ZEL.RS_ROADS VALUES (" + std::to_string(r) + ", " +
-                      std::to_string(r * 100) + ")");
-    for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO ZEL.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
-                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
-    for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO ZEL.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
-                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
-    for (const std::string& s : sql)
-        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    ASSERT_NO_FATAL_FAILURE(vertest::makeVersionedTable(
+        c, m, "ZEL", "RS_ROADS", kReg, "BOB",
+        {"CREATE TABLE ZEL.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)"}));
     db_transaction_commit(c.get());
 }
 

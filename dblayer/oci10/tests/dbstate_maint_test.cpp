@@ -58,41 +58,7 @@ int64_t lineageNameOf(int64_t id) {
 // The state tree, the business table RS_ROADS and its delta tables in zel's
 // schema, filled as the model's edits leave them.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
-    std::vector<std::string> sql = {
-        "CREATE TABLE ZEL.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE ZEL.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE ZEL.RS_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE ZEL.A961 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE ZEL.D961 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, deleted_at INTEGER NOT NULL)",
-    };
-    std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO ZEL.STATES VALUES (" + std::to_string(s.id) +
-                      ", 'ZEL', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
-                      std::to_string(s.lineage_name) + ")");
-        for (int64_t a : ancestorsOf(s.id))
-            lineages.emplace(s.lineage_name, a);
-        lineages.emplace(s.lineage_name, s.id);
-    }
-    for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO ZEL.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
-                      std::to_string(id) + ")");
-    for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO ZEL.RS_ROADS VALUES (" + std::to_string(r) + ", " +
-                      std::to_string(r * 100) + ")");
-    for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO ZEL.A961 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
-                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
-    for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO ZEL.D961 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
-                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
-    for (const std::string& s : sql)
-        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    ASSERT_NO_FATAL_FAILURE(vertest::makeVersionedTable(c, m, "ZEL", "RS_ROADS", kReg, "ZEL"));
     db_transaction_commit(c.get());
 }
 
@@ -122,44 +88,9 @@ std::vector<int64_t> lineageNow(vertest::PgAdmin& pg, int64_t state) {
 // The rows the standard version filter gives the state.
 std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name,
                        const std::vector<int64_t>& ancestors, int* rc) {
-    std::set<Row> rows;
-    const State st(state, name, ancestors);
-    WCHAR* lineage = nullptr;
-    *rc = DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &lineage, 0, 0,
-                                  DB_LINEAGE_SOURCE);
-    if (*rc != 0)
-        return rows;
-    std::u16string table = u"ZEL.RS_ROADS", rowid = u"OBJECTID", alias = u"V__961";
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
-    for (auto& n : names)
-        columns.push_back(n.data());
-    _DB_StateSelectTable entry{};
-    entry.table_name = table.data();
-    entry.registration_id = kReg;
-    entry.row_id_column = rowid.data();
-    entry.columns = columns.data();
-    entry.column_count = static_cast<int16_t>(columns.size());
-    entry.alias = alias.data();
-    _DB_StateSelect sel{};
-    sel.select_type = DB_SELECT_STANDARD;
-    sel.source_state_id = state;
-    sel.source_lineage_name = name;
-    sel.source_lineage = lineage;
-    sel.tables = &entry;
-    sel.table_count = 1;
-    sel.layer_table_index = -1;
-    _DB_StreamRecord stream{};
-    WCHAR* text = nullptr;
-    *rc = db_make_state_select_clause(c.get(), &stream, &sel, nullptr, u"ZEL.RS_ROADS", u"ZEL", 0,
-                                      0, &text, 0, nullptr);
-    const std::u16string filter = S(text);
-    std::free(text);
-    std::free(lineage);
-    if (*rc != 0)
-        return rows;
-    const std::multiset<Row> seen = vertest::runFilter(c, filter, {}, rc);
-    rows.insert(seen.begin(), seen.end());
+    const std::multiset<Row> seen =
+        vertest::standardRows(c, u"ZEL.RS_ROADS", u"ZEL", kReg, state, name, ancestors, rc);
+    const std::set<Row> rows(seen.begin(), seen.end());
     // A row seen twice is a fault of the tree.
     EXPECT_EQ(rows.size(), seen.size()) << "state " << state;
     return rows;
@@ -238,7 +169,8 @@ struct Cluster {
         insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.a961", "TABLE zel.d961",
                                 "TABLE zel.states", "TABLE zel.state_lineages",
                                 "TABLE zel.versions", "TABLE zel.mvtables_modified",
-                                "TABLE zel.a962", "TABLE zel.d962"});
+                                "TABLE zel.a962", "TABLE zel.d962", "TABLE zel.mt_blobs",
+                                "TABLE zel.a964", "TABLE zel.d964"});
     }
     // Every state left in the tree sees what expected gives it.
     template <typename Expected> void checkEveryState(Expected expected) {
@@ -464,6 +396,62 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
                       "0");
             EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.d961 WHERE deleted_at IN (" + list + ")"),
                       "0");
+        }
+}
+
+TEST(StateMaintenance, LongRawValuesReachTheBaseWholeAndNullsStayNull) {
+    ORA_NEED_PG();
+    for (bool save : {false, true})
+        for (bool nullable : {true, false}) {
+            SCOPED_TRACE(std::string(save ? "save to base" : "make the base") +
+                         (nullable ? ", nullable" : ", not null"));
+            Cluster k;
+            ASSERT_TRUE(k.ready);
+            const std::string pic = nullable ? "LONG RAW" : "LONG RAW NOT NULL";
+            for (const std::string& s :
+                 {std::string("CREATE TABLE ZEL.MT_BLOBS (objectid INTEGER NOT NULL, pic ") + pic +
+                      ")",
+                  "CREATE TABLE ZEL.A964 (objectid INTEGER NOT NULL, pic " + pic +
+                      ", zel_state_id INTEGER NOT NULL)",
+                  std::string("CREATE TABLE ZEL.D964 (zel_deletes_row_id INTEGER NOT NULL, "
+                              "zel_state_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL)")})
+                ASSERT_EQ(insttest::as(k.c, s.c_str()), 0) << s;
+            // State 6 rewrote rows 1 (3.5 MiB), 2 (NULL where allowed, else
+            // one byte) and 3 (a few bytes); the base rows have small values.
+            const std::string big = "decode(repeat('0123456789abcdef', 458752), 'hex')";
+            ASSERT_TRUE(insttest::raw(
+                "INSERT INTO zel.mt_blobs VALUES (1, '\\x01'), (2, '\\x02'), (3, '\\x03'); "
+                "INSERT INTO zel.a964 VALUES (1, " +
+                big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
+                ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d964 VALUES (1, 0, 6), (2, 0, 6), "
+                "(3, 0, 6)"));
+            _ZE_Registration reg = roads(964);
+            ZES_wstrcpy(reg.table, u"MT_BLOBS");
+            insttest::settle();
+            vertest::PgAdmin pg;
+            const std::string values = "SELECT string_agg(objectid || ':' || "
+                                       "coalesce(md5(pic::bytea), 'NULL'), ',' ORDER BY objectid) ";
+            const std::string seen = pg.one(values + "FROM zel.a964 WHERE zel_state_id = 6");
+            if (save) {
+                SaveArgs args(k.c, 6, true);
+                ASSERT_EQ(args.save(k.c, reg, 6), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+            } else {
+                // State 6 made the base: every state outside its subtree goes.
+                const State high(6, lineageNameOf(6), ancestorsOf(6));
+                WCHAR* path = nullptr;
+                ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path),
+                          0);
+                const int rc = DB_registered_table_make_state_base(k.c.get(), &reg, 6, 0, path,
+                                                                   u"0,1,2,3,4,5,7");
+                std::free(path);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
+            }
+            db_transaction_commit(k.c.get());
+            insttest::settle();
+            EXPECT_EQ(pg.one(values + "FROM zel.mt_blobs"), seen);
+            EXPECT_EQ(pg.one("SELECT length(pic::bytea) FROM zel.mt_blobs WHERE objectid = 1"),
+                      "3670016");
+            EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a964 WHERE zel_state_id = 6"), "0");
         }
 }
 

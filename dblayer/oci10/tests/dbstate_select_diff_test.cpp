@@ -56,31 +56,10 @@ void setJoinText(DB_LineageJoin* join, const std::u16string& text) {
 }
 
 // A selection of one table and its entry.
-struct DiffSelection {
-    std::u16string table;
-    std::u16string rowid = u"OBJECTID";
-    std::u16string alias;
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct DiffSelection : vertest::TableSelect {
     std::u16string texts[5]; // source, diff, source sub-, diff sub-, past sub-lineage
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    DiffSelection(int type, const std::u16string& table_name, int32_t registration) {
-        table = table_name;
-        alias = u"V__" + W(std::to_string(registration).c_str());
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.table_name = table.data();
-        entry.registration_id = registration;
-        entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
-        entry.alias = alias.data();
-        sel.select_type = type;
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
-    }
+    DiffSelection(int type, const std::u16string& table_name, int32_t registration)
+        : TableSelect(type, table_name, registration) {}
     // A text, or none for a null pointer.
     void setTexts(const std::u16string* const source, const std::u16string* const diff,
                   const std::u16string* const ssub, const std::u16string* const dsub,
@@ -492,14 +471,7 @@ struct Replay : vertest::ReplayModel {
     Replay() : ReplayModel(kBaseRows, kRowEdits) {}
 };
 
-std::vector<int64_t> lineageOf(int64_t id) {
-    std::vector<int64_t> l = ancestorsOf(id);
-    if (id != 0)
-        l.push_back(id);
-    else
-        l = {0};
-    return l;
-}
+using vertest::lineageOf;
 int64_t nameOf(int64_t id) {
     for (const TreeState& t : kTree)
         if (t.id == id)
@@ -508,200 +480,10 @@ int64_t nameOf(int64_t id) {
 }
 
 void makeTables(insttest::Layer& c, const Replay& m) {
-    std::vector<std::string> sql = {
-        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE BOB.SEL_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE BOB.A951 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE BOB.D951 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, deleted_at INTEGER NOT NULL)",
-    };
-    std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
-                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
-                      std::to_string(s.lineage_name) + ")");
-        for (int64_t a : lineageOf(s.id))
-            lineages.emplace(s.lineage_name, a);
-    }
-    for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
-                      std::to_string(id) + ")");
-    for (int32_t r = 1; r <= kBaseRows; ++r)
-        sql.push_back("INSERT INTO BOB.SEL_ROADS VALUES (" + std::to_string(r) + ", " +
-                      std::to_string(r * 100) + ")");
-    for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO BOB.A951 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
-                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
-    for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO BOB.D951 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
-                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
-    for (const std::string& s : sql)
-        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    vertest::makeVersionedTable(c, m, "BOB", "SEL_ROADS", 951, "BOB");
 }
 
-// What a pair of states is made of, by the lineages alone.
-struct Pair {
-    int64_t source, diff, ancestor;
-    std::set<int64_t> L, DL, SS, DS, PS;
-    Pair(int64_t s, int64_t d) : source(s), diff(d), ancestor(0) {
-        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
-        L.insert(ls.begin(), ls.end());
-        DL.insert(ld.begin(), ld.end());
-        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
-            ancestor = ls[i];
-        for (int64_t x : ls)
-            (x > ancestor ? SS : PS).insert(x);
-        for (int64_t x : ld)
-            if (x > ancestor)
-                DS.insert(x);
-    }
-};
-
-// The reference: the rows each filter returns, from the replayed states and
-// from the adds and deletes rows the edits left.
-std::multiset<Row> expectedRows(int type, const Pair& p, const Replay& m) {
-    const auto& vs = m.seen.at(p.source);
-    const auto& vd = m.seen.at(p.diff);
-    const auto& vc = m.seen.at(p.ancestor);
-    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
-        for (const auto& [v, r, at] : m.deletes)
-            if (r == row && in.count(at))
-                return true;
-        return false;
-    };
-    auto sameVersion = [](const Replay::Visible& a, const Replay::Visible& b, int32_t row) {
-        auto x = a.find(row), y = b.find(row);
-        return x != a.end() && y != b.end() && x->second == y->second;
-    };
-    auto valueOf = [&](int32_t row, int64_t state) {
-        if (state == 0)
-            return row * 100;
-        for (const auto& [r, v, s] : m.adds)
-            if (r == row && s == state)
-                return v;
-        return -1;
-    };
-    std::multiset<Row> out;
-    auto emit = [&](int32_t row, const std::pair<int32_t, int64_t>& v) {
-        out.emplace(row, v.first, v.second);
-    };
-    // A row the source sub-lineage updated: its live version there replaced one.
-    auto updatedInSource = [&](int32_t row) {
-        auto it = vs.find(row);
-        return it != vs.end() && p.SS.count(it->second.second) && deletedIn(row, p.L);
-    };
-    auto updatedInDiff = [&](int32_t row) {
-        auto it = vd.find(row);
-        return it != vd.end() && p.DS.count(it->second.second) && deletedIn(row, p.DL);
-    };
-    switch (type) {
-    case 6: // unchanged in the source, updated in the difference state
-        for (const auto& [row, v] : vs)
-            if (sameVersion(vs, vc, row) && updatedInDiff(row))
-                emit(row, v);
-        break;
-    case 7: // unchanged in the source, deleted in the difference state
-        for (const auto& [row, v] : vs)
-            if (sameVersion(vs, vc, row) && vd.count(row) == 0)
-                emit(row, v);
-        break;
-    case 8: // updated in the source, unchanged in the difference state
-        for (const auto& [row, v] : vs)
-            if (updatedInSource(row) && sameVersion(vd, vc, row))
-                emit(row, v);
-        break;
-    case 9:
-        for (const auto& [row, v] : vs)
-            if (updatedInSource(row) && updatedInDiff(row))
-                emit(row, v);
-        break;
-    case 10:
-        for (const auto& [row, v] : vs)
-            if (updatedInSource(row) && vd.count(row) == 0 && deletedIn(row, p.DS))
-                emit(row, v);
-        break;
-    case 11:
-    case 15: {
-        // Each adds row of the sub-lineage that no delete of its id (in the
-        // source lineage, or for 15 in the sub-lineage) came before, for the
-        // row's live version; not an id the difference sub-lineage added.
-        const std::set<int64_t>& against = type == 11 ? p.L : p.SS;
-        for (const auto& [row, value, t] : m.adds) {
-            if (!p.SS.count(t))
-                continue;
-            bool before = false;
-            for (const auto& [v, r, at] : m.deletes)
-                if (r == row && against.count(at) && at <= t)
-                    before = true;
-            bool diffAdded = false;
-            for (const auto& [r, v, s] : m.adds)
-                if (r == row && p.DS.count(s))
-                    diffAdded = true;
-            auto live = vs.find(row);
-            if (!before && !diffAdded && live != vs.end() && live->second.second != 0)
-                emit(row, live->second);
-        }
-        break;
-    }
-    case 12: // adds rows of the sub-lineage that replaced a version and are live there
-        for (const auto& [row, value, t] : m.adds) {
-            if (!p.SS.count(t) || !deletedIn(row, p.SS))
-                continue;
-            bool gone = false;
-            for (const auto& [v, r, at] : m.deletes)
-                if (r == row && v == t && p.SS.count(at))
-                    gone = true;
-            if (!gone)
-                out.emplace(row, value, t);
-        }
-        break;
-    case 13: { // the versions the sub-lineage deleted and did not add again
-        std::set<Row> versions;
-        for (const auto& [v, row, at] : m.deletes) {
-            if (!p.SS.count(at))
-                continue;
-            bool again = false;
-            for (const auto& [r, value, t] : m.adds)
-                if (r == row && p.SS.count(t) && t >= at)
-                    again = true;
-            if (!again)
-                versions.emplace(row, valueOf(row, v), v);
-        }
-        out.insert(versions.begin(), versions.end());
-        break;
-    }
-    case 14: // live adds rows of the sub-lineage whose id the past deleted for good
-        for (const auto& [row, value, t] : m.adds) {
-            if (!p.SS.count(t) || !deletedIn(row, p.L))
-                continue;
-            bool gone = false;
-            for (const auto& [v, r, at] : m.deletes)
-                if (r == row && v == t && p.L.count(at))
-                    gone = true;
-            if (gone)
-                continue;
-            for (const auto& [v, r, at] : m.deletes) {
-                if (r != row || !p.PS.count(at))
-                    continue;
-                bool again = false;
-                for (const auto& [r2, value2, t2] : m.adds)
-                    if (r2 == row && p.PS.count(t2) && t2 >= at)
-                        again = true;
-                if (!again)
-                    out.emplace(row, value, t);
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    return out;
-}
+using Pair = vertest::StatePair;
 
 // Whether the server would run the type for the pair, or lower it to 17.
 bool runsAsIs(int type, const Pair& p) {
@@ -844,7 +626,7 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
                         EXPECT_EQ(c->lf_data_bind_pending, byLog ? 1 : 0);
                         std::multiset<Row> expected;
                         if (asIs)
-                            for (const Row& r : expectedRows(type, p, model))
+                            for (const Row& r : vertest::replayedDifference(type, p, model))
                                 if (!byLog || logIds.count(std::get<0>(r)))
                                     expected.insert(r);
                         const std::set<Row> gotSet(got.begin(), got.end());

@@ -43,38 +43,13 @@ using Pretty = vertest::PrettyEnv;
 using State = vertest::StateRec;
 
 // A selection of one table (registration 7) and its entry.
-struct Selection {
-    std::u16string table = u"BOB.ROADS";
-    std::u16string rowid = u"OBJECTID";
-    std::u16string alias = u"V__7";
-    std::vector<std::u16string> names{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct Selection : vertest::TableSelect {
     std::u16string lineage;
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name) {
-        setColumns(names);
-        lineage = lineage_text;
-        entry.table_name = table.data();
-        entry.registration_id = 7;
-        entry.row_id_column = rowid.data();
-        entry.alias = alias.data();
-        sel.select_type = type;
+    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name)
+        : TableSelect(type, u"BOB.ROADS", 7), lineage(lineage_text) {
         sel.source_state_id = state;
         sel.source_lineage_name = name;
         sel.source_lineage = lineage.data();
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
-    }
-    // Another select list.
-    void setColumns(std::vector<std::u16string> list) {
-        names = std::move(list);
-        columns.clear();
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
     }
 };
 
@@ -573,44 +548,10 @@ using Model = vertest::ReplayModel;
 // The versioned table, its adds and deletes tables and the state tree in
 // bob's schema.
 void makeVersionedTable(insttest::Layer& c, const Model& m) {
-    std::vector<std::string> sql = {
-        "CREATE TABLE BOB.STATES (state_id INTEGER NOT NULL, owner NVARCHAR2(32), creation_time "
-        "DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, lineage_name INTEGER NOT "
-        "NULL, CONSTRAINT states_pk PRIMARY KEY (state_id))",
-        "CREATE TABLE BOB.STATE_LINEAGES (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
-        "NULL, CONSTRAINT lineages_pk PRIMARY KEY (lineage_name, lineage_id))",
-        "CREATE TABLE BOB.SEL_ROADS (objectid INTEGER NOT NULL, val INTEGER)",
-        "CREATE TABLE BOB.A951 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT "
-        "NULL)",
-        "CREATE TABLE BOB.D951 (zel_deletes_row_id INTEGER NOT NULL, zel_state_id INTEGER NOT "
-        "NULL, "
-        "deleted_at INTEGER NOT NULL)",
-        "CREATE INDEX D951_IDX1 ON BOB.D951 (deleted_at)",
-        "CREATE UNIQUE INDEX D951_PK ON BOB.D951 (zel_deletes_row_id, zel_state_id, deleted_at)",
-    };
-    std::set<std::pair<int64_t, int64_t>> lineages;
-    for (const TreeState& s : kTree) {
-        sql.push_back("INSERT INTO BOB.STATES VALUES (" + std::to_string(s.id) +
-                      ", 'BOB', SYSDATE, SYSDATE, " + std::to_string(s.parent) + ", " +
-                      std::to_string(s.lineage_name) + ")");
-        for (int64_t a : ancestorsOf(s.id))
-            lineages.emplace(s.lineage_name, a);
-        lineages.emplace(s.lineage_name, s.id);
-    }
-    for (const auto& [name, id] : lineages)
-        sql.push_back("INSERT INTO BOB.STATE_LINEAGES VALUES (" + std::to_string(name) + ", " +
-                      std::to_string(id) + ")");
-    for (int32_t r = 1; r <= 6; ++r)
-        sql.push_back("INSERT INTO BOB.SEL_ROADS VALUES (" + std::to_string(r) + ", " +
-                      std::to_string(r * 100) + ")");
-    for (const Row& a : m.adds)
-        sql.push_back("INSERT INTO BOB.A951 VALUES (" + std::to_string(std::get<0>(a)) + ", " +
-                      std::to_string(std::get<1>(a)) + ", " + std::to_string(std::get<2>(a)) + ")");
-    for (const auto& d : m.deletes)
-        sql.push_back("INSERT INTO BOB.D951 VALUES (" + std::to_string(std::get<1>(d)) + ", " +
-                      std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<2>(d)) + ")");
-    for (const std::string& s : sql)
-        ASSERT_EQ(insttest::as(c, s.c_str()), 0) << s;
+    vertest::makeVersionedTable(
+        c, m, "BOB", "SEL_ROADS", 951, "BOB",
+        {"CREATE INDEX D951_IDX1 ON BOB.D951 (deleted_at)",
+         "CREATE UNIQUE INDEX D951_PK ON BOB.D951 (zel_deletes_row_id, zel_state_id, deleted_at)"});
 }
 
 // The selection of the cluster's table: SEL_ROADS, registration 951.

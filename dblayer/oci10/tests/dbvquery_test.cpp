@@ -86,6 +86,10 @@ struct VersionedLayer {
     int32_t features = 0;
     Model model;
     std::unique_ptr<srchtest::BufferPools> pools;
+    // The model setUp replaces with the edits over the layer's features.
+    VersionedLayer()
+        : VersionedLayer(
+              Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })) {}
     explicit VersionedLayer(Model m) : model(std::move(m)) {}
 };
 
@@ -151,30 +155,15 @@ void makeVersionedLayer(VersionedLayer& v) {
 }
 
 // The selection of ZEL.ROADS as the server keeps it for a stream.
-struct Selection {
-    std::u16string table = u"ZEL.ROADS", rowid = u"ROAD_NO", alias = u"V__954";
-    std::vector<std::u16string> names{u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"};
-    std::vector<WCHAR*> columns;
+struct Selection : vertest::TableSelect {
     std::u16string texts[5];
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    Selection(int type, int64_t source, int64_t diff) {
-        for (auto& n : names)
-            columns.push_back(n.data());
-        entry.table_name = table.data();
-        entry.registration_id = kRegistration;
-        entry.row_id_column = rowid.data();
-        entry.columns = columns.data();
-        entry.column_count = static_cast<int16_t>(columns.size());
-        entry.alias = alias.data();
-        sel.select_type = type;
+    Selection(int type, int64_t source, int64_t diff)
+        : TableSelect(type, u"ZEL.ROADS", kRegistration,
+                      {u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"}, u"ROAD_NO") {
         sel.source_state_id = source;
         sel.source_lineage_name = nameOf(source);
         sel.diff_state_id = diff;
         sel.diff_lineage_name = nameOf(diff);
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = -1;
     }
     // The texts the server makes for a difference read: the lineages (which
     // also leave the connection's join predicates), the two sub-lineages and
@@ -235,6 +224,56 @@ struct Stream {
     }
 };
 
+// The query of "SELECT <columns> FROM <tables> [WHERE <where>]" as a
+// stream takes it, cleared when it goes; ok: its arrays were made.
+struct Query {
+    _ZE_QueryInfo info;
+    bool ok = false;
+    Query(const std::vector<std::u16string>& tables, const std::vector<std::u16string>& columns,
+          const std::u16string& where = std::u16string()) {
+        ZES_initialize_queryinfo(&info);
+        if (ZES_construct_alloc(static_cast<int>(tables.size()), &info.construct) != 0 ||
+            ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
+                                       ZE_QUERYINFO_COLUMN_UNITS) != 0) {
+            ADD_FAILURE() << "query arrays";
+            return;
+        }
+        for (size_t i = 0; i < tables.size(); ++i)
+            std::char_traits<char16_t>::copy(info.construct->tables[i], tables[i].c_str(),
+                                             tables[i].size() + 1);
+        if (!where.empty())
+            info.construct->where = ZES_wstrdup(where.c_str());
+        info.num_columns = static_cast<LONG>(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                             columns[i].size() + 1);
+        ok = true;
+    }
+    ~Query() { ZES_queryinfo_clear(&info); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+};
+
+// Runs the stream's prepared query with integer cells, one for each of its
+// columns: the cells of every row; *end: the code that ended the fetches.
+std::vector<std::vector<int32_t>> integerRows(_DB_StreamRecord* s, size_t columns, int* end) {
+    std::vector<int32_t> cells(columns, 0);
+    std::vector<void*> values;
+    for (int32_t& cell : cells)
+        values.push_back(&cell);
+    std::vector<SHORT> indicators(columns, 0);
+    std::vector<std::vector<int32_t>> rows;
+    int rc = DB_stream_execute_query(s, 0, 0, nullptr, values.data());
+    while (rc == 0) {
+        rc = DB_stream_fetch_row(s, 0, values.data(), indicators.data(), nullptr, nullptr);
+        if (rc == 0)
+            rows.push_back(cells);
+    }
+    *end = rc;
+    DB_stream_close(s, 1, 0);
+    return rows;
+}
+
 // The query kind of the last spatial read's search.
 int lastSearchKind = 0;
 
@@ -248,26 +287,13 @@ std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return rows;
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    struct Clear {
-        _ZE_QueryInfo* q;
-        ~Clear() { ZES_queryinfo_clear(q); }
-    } clear{&info};
-    const std::vector<std::u16string> columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"};
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-    if (!where.empty())
-        info.construct->where = ZES_wstrdup(where.c_str());
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
-                                         ZE_QUERYINFO_COLUMN_UNITS),
-              0);
-    info.num_columns = static_cast<LONG>(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                         columns[i].size() + 1);
-    info.query_type = query_type;
-    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"}, where);
+    if (!q.ok) {
+        *rc_out = -999;
+        return rows;
+    }
+    q.info.query_type = query_type;
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
     if (rc == 0 && query_type != 0) {
         EXPECT_EQ(s->query_plan, query_type);
     }
@@ -395,7 +421,7 @@ void setUp(VersionedLayer& v, bool points = false) {
 
 TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -433,94 +459,19 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
 
 namespace {
 
-// What a pair of states is made of, by the lineages alone: the common
-// ancestor, the source's lineage and its part above the ancestor, the
-// difference state's part above it.
-struct Pair {
-    int64_t source, diff, ancestor = 0;
-    std::set<int64_t> L, SS, DS;
-    Pair(int64_t s, int64_t d) : source(s), diff(d) {
-        auto lineageOf = [](int64_t id) {
-            std::vector<int64_t> l = ancestorsOf(id);
-            if (id != 0)
-                l.push_back(id);
-            else
-                l = {0};
-            return l;
-        };
-        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
-        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
-            ancestor = ls[i];
-        L.insert(ls.begin(), ls.end());
-        for (int64_t x : ls)
-            if (x > ancestor)
-                SS.insert(x);
-        for (int64_t x : ld)
-            if (x > ancestor)
-                DS.insert(x);
-    }
-};
+using Pair = vertest::StatePair;
 
-// The replayed difference of three filters: rows the source has as the
-// common ancestor had them and the difference state deleted (7); versions
-// the source's part added in place of another and kept (12); versions the
-// source's part deleted and did not add again (13).
-std::set<vertest::Row> replayedDifference(int type, const Pair& p, const Model& m) {
-    const auto& vs = m.seen.at(p.source);
-    const auto& vd = m.seen.at(p.diff);
-    const auto& vc = m.seen.at(p.ancestor);
-    auto deletedIn = [&](int32_t row, const std::set<int64_t>& in) {
-        for (const auto& [v, r, at] : m.deletes)
-            if (r == row && in.count(at))
-                return true;
-        return false;
-    };
-    auto valueOf = [&](int32_t row, int64_t state) {
-        if (state == 0)
-            return row * 100;
-        for (const auto& [r, v, s] : m.adds)
-            if (r == row && s == state)
-                return v;
-        return -1;
-    };
-    std::set<vertest::Row> out;
-    if (type == 7) {
-        for (const auto& [row, v] : vs) {
-            auto c = vc.find(row);
-            if (c != vc.end() && c->second == v && vd.count(row) == 0)
-                out.emplace(row, v.first, v.second);
-        }
-    } else if (type == 12) {
-        for (const auto& [row, value, t] : m.adds) {
-            if (!p.SS.count(t) || !deletedIn(row, p.SS))
-                continue;
-            bool gone = false;
-            for (const auto& [v, r, at] : m.deletes)
-                if (r == row && v == t && p.SS.count(at))
-                    gone = true;
-            if (!gone)
-                out.emplace(row, value, t);
-        }
-    } else if (type == 13) {
-        for (const auto& [v, row, at] : m.deletes) {
-            if (!p.SS.count(at))
-                continue;
-            bool again = false;
-            for (const auto& [r, value, t] : m.adds)
-                if (r == row && p.SS.count(t) && t >= at)
-                    again = true;
-            if (!again)
-                out.emplace(row, valueOf(row, v), v);
-        }
-    }
-    return out;
+// The replayed difference of a filter, each version once.
+std::set<vertest::Row> differenceRows(int type, const Pair& p, const Model& m) {
+    const std::multiset<vertest::Row> rows = vertest::replayedDifference(type, p, m);
+    return {rows.begin(), rows.end()};
 }
 
 } // namespace
 
 TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCursor) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -546,7 +497,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
                 int rc = 0;
                 const std::multiset<Got> got = runQuery(a.s, &sel.sel, u"", &rc);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(a.s->xerr.err_msg1));
-                const std::set<vertest::Row> rows = replayedDifference(type, p, v.model);
+                const std::set<vertest::Row> rows = differenceRows(type, p, v.model);
                 EXPECT_EQ(got, withShapes(v, rows));
                 if (!rows.empty())
                     typesWithRows.insert(type);
@@ -574,7 +525,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
 namespace {
 
 void spatialReadsOfEveryState(bool points) {
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v, points));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -631,7 +582,7 @@ void spatialReadsOfEveryState(bool points) {
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
             }
             const std::set<vertest::Row> rows = boxed(
-                type > 5 ? replayedDifference(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
+                type > 5 ? differenceRows(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
             int rc = 0;
             const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, method);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
@@ -670,18 +621,12 @@ ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return out;
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    struct Clear {
-        _ZE_QueryInfo* q;
-        ~Clear() { ZES_queryinfo_clear(q); }
-    } clear{&info};
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(), table.size() + 1);
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-    info.num_columns = 1;
-    std::char_traits<char16_t>::copy(info.columns[0], column.c_str(), column.size() + 1);
-    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    Query q({table}, {column});
+    if (!q.ok) {
+        *rc_out = -999;
+        return out;
+    }
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     if (rc == 0)
@@ -726,7 +671,7 @@ ShapeRows shapeQuery(_DB_StreamRecord* s, const std::u16string& table, const std
 
 TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -775,7 +720,7 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
 
 TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShapes) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -802,18 +747,9 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
     // Without a value for the shape, the row ids alone: the features' ids.
     {
         ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-        _ZE_QueryInfo info;
-        ZES_initialize_queryinfo(&info);
-        struct Clear {
-            _ZE_QueryInfo* q;
-            ~Clear() { ZES_queryinfo_clear(q); }
-        } clear{&info};
-        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
-        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        ZES_wstrcpy(info.columns[0], u"SHAPE");
-        ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
+        Query q({u"ROADS"}, {u"SHAPE"});
+        ASSERT_TRUE(q.ok);
+        ASSERT_EQ(DB_stream_init_query_layer(st.s, &q.info, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(st.s->features_only, 1);
         rc = DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr);
         std::set<int32_t> ids;
@@ -857,13 +793,13 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
 
 TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
     Selection sel(12, 4, 6);
     ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
-    const std::set<vertest::Row> rows = replayedDifference(12, Pair(4, 6), v.model);
+    const std::set<vertest::Row> rows = differenceRows(12, Pair(4, 6), v.model);
     ASSERT_FALSE(rows.empty());
     Stream a(c), b(c);
     int rc = 0;
@@ -887,7 +823,7 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     Selection other(13, 4, 6);
     ASSERT_NO_FATAL_FAILURE(other.differenceTexts(c));
     EXPECT_EQ(runQuery(a.s, &other.sel, u"", &rc, nullptr, 0, 0, false),
-              withShapes(v, replayedDifference(13, Pair(4, 6), v.model)));
+              withShapes(v, differenceRows(13, Pair(4, 6), v.model)));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(a.s->diff_cursor, &a.s->diff_sda[0]);
     EXPECT_EQ(c->cache.diff_created, created + 1);
@@ -896,7 +832,7 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
 
 TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -912,47 +848,24 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
         SCOPED_TRACE("state " + std::to_string(t.id));
         Selection sel(3, t.id, 0);
         ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-        _ZE_QueryInfo info;
-        ZES_initialize_queryinfo(&info);
-        struct Clear {
-            _ZE_QueryInfo* q;
-            ~Clear() { ZES_queryinfo_clear(q); }
-        } clear{&info};
-        ASSERT_EQ(ZES_construct_alloc(2, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-        std::char_traits<char16_t>::copy(info.construct->tables[1], u"ZEL.ROAD_KINDS", 15);
-        info.construct->where =
-            ZES_wstrdup(u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1 AND "
-                        u"ROADS.AMOUNT < 40000");
-        info.query_type = 0;
-        const std::vector<std::u16string> columns = {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT",
-                                                     u"ROAD_KINDS.KIND"};
-        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 3, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 3;
-        for (size_t i = 0; i < columns.size(); ++i)
-            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                             columns[i].size() + 1);
-        int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+        Query q({u"ZEL.ROADS", u"ZEL.ROAD_KINDS"},
+                {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT", u"ROAD_KINDS.KIND"},
+                u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1 AND "
+                u"ROADS.AMOUNT < 40000");
+        ASSERT_TRUE(q.ok);
+        int rc = DB_stream_init_query_layer(st.s, &q.info, &sel.sel, nullptr, nullptr);
         ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
         SHORT count = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
         ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
         ZES_free(defs);
         ASSERT_EQ(count, 3);
-        int32_t cells[3] = {0, 0, 0};
-        void* values[3] = {&cells[0], &cells[1], &cells[2]};
-        SHORT indicators[3] = {0, 0, 0};
-        rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
         std::set<std::pair<int32_t, int32_t>> got;
-        while (rc == 0) {
-            rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
-            if (rc == 0) {
-                EXPECT_EQ(cells[2], 1);
-                EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
-            }
+        for (const std::vector<int32_t>& row : integerRows(st.s, 3, &rc)) {
+            EXPECT_EQ(row[2], 1);
+            EXPECT_TRUE(got.emplace(row[0], row[1]).second);
         }
         EXPECT_EQ(rc, -4);
-        DB_stream_close(st.s, 1, 0);
         std::set<std::pair<int32_t, int32_t>> expected;
         for (const auto& [row, value, state] : v.model.rowsOf(t.id))
             if (row % 3 == 1 && value < 40000)
@@ -965,7 +878,7 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
 
 TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -986,44 +899,26 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
             SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
             Selection sel(type, t.id, 0);
             ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
-            _ZE_QueryInfo info;
-            ZES_initialize_queryinfo(&info);
-            struct Clear {
-                _ZE_QueryInfo* q;
-                ~Clear() { ZES_queryinfo_clear(q); }
-            } clear{&info};
-            ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-            std::char_traits<char16_t>::copy(info.construct->tables[0], u"ZEL.ROADS", 10);
-            info.construct->where = ZES_wstrdup(u"ROADS.AMOUNT > 0");
-            ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
-            info.num_columns = 2;
-            ZES_wstrcpy(info.columns[0], u"ROAD_NO");
-            ZES_wstrcpy(info.columns[1], u"AMOUNT");
-            info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
-            info.keyset->keyset_id = 5;
-            ZES_wstrcpy(info.keyset->keyset_column, u"LONG_VAL");
-            ZES_wstrcpy(info.keyset->target_table, u"ZEL.ROADS");
-            ZES_wstrcpy(info.keyset->target_column, u"ZEL.ROADS.ROAD_NO");
-            int rc = DB_stream_init_query_layer(st.s, &info, &sel.sel, nullptr, nullptr);
+            Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT"}, u"ROADS.AMOUNT > 0");
+            ASSERT_TRUE(q.ok);
+            ZE_KEYSET_PARAMS*& keyset = q.info.keyset;
+            keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+            keyset->keyset_id = 5;
+            ZES_wstrcpy(keyset->keyset_column, u"LONG_VAL");
+            ZES_wstrcpy(keyset->target_table, u"ZEL.ROADS");
+            ZES_wstrcpy(keyset->target_column, u"ZEL.ROADS.ROAD_NO");
+            int rc = DB_stream_init_query_layer(st.s, &q.info, &sel.sel, nullptr, nullptr);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             EXPECT_EQ(st.s->keyset_table_index, 0);
             SHORT count = 0;
             ZE_COLUMN_DEFW* defs = nullptr;
             ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
             ZES_free(defs);
-            int32_t cells[2] = {0, 0};
-            void* values[2] = {&cells[0], &cells[1]};
-            SHORT indicators[2] = {0, 0};
-            rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
             std::set<std::pair<int32_t, int32_t>> got;
-            while (rc == 0) {
-                rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr);
-                if (rc == 0) {
-                    EXPECT_TRUE(got.emplace(cells[0], cells[1]).second);
-                }
+            for (const std::vector<int32_t>& row : integerRows(st.s, 2, &rc)) {
+                EXPECT_TRUE(got.emplace(row[0], row[1]).second);
             }
             EXPECT_EQ(rc, -4);
-            DB_stream_close(st.s, 1, 0);
             std::set<std::pair<int32_t, int32_t>> expected;
             for (const auto& [row, value, state] : v.model.rowsOf(t.id))
                 if ((row - 1) % 7 == 0)
@@ -1038,7 +933,7 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
 
 TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     ORA_NEED_PG();
-    VersionedLayer v{Model(1, [](int64_t, const Model::Visible&) { return std::vector<Edit>{}; })};
+    VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
@@ -1084,6 +979,6 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     int rc = 0;
     const std::multiset<Got> got = runQuery(st.s, &diff.sel, u"", &rc);
     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
-    EXPECT_EQ(got, withShapes(v, logged(replayedDifference(13, Pair(7, 5), v.model))));
+    EXPECT_EQ(got, withShapes(v, logged(differenceRows(13, Pair(7, 5), v.model))));
     insttest::startWithout({"TABLE zel.vq_lf_data"});
 }
