@@ -6,6 +6,7 @@
 // replayed from the states' edits (VersionedTableTestEnv.h).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,8 +16,12 @@
 #include "ClStreamFixture.h"
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 #include "zelversionapi.h"
 
 namespace clvread {
@@ -357,4 +362,200 @@ TEST_F(ClVersionedRead, DifferenceStreamsReadTheReplayedDifference) {
     ASSERT_EQ(ZE_stream_set_state64(s, 9305, 0, 0), 0);
     EXPECT_EQ(read(s), clvread::idVals(model_.seen.at(9305)));
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+namespace clvread {
+
+// A layer of six squares, row r at x = -110 + r / 10, on a table that is
+// made multiversioned; its states' edits keep each row's own feature.
+constexpr vertest::TreeState kLayerTree[] = {
+    {0, 0, 0}, {9301, 0, 9301}, {9302, 9301, 9301}, {9303, 9301, 9303}};
+constexpr vertest::Edit kLayerEdits[] = {{9301, vertest::kUpdate, 1}, {9301, vertest::kDelete, 2},
+                                         {9302, vertest::kInsert, 2}, {9302, vertest::kDelete, 3},
+                                         {9302, vertest::kUpdate, 4}, {9303, vertest::kDelete, 5},
+                                         {9303, vertest::kUpdate, 6}};
+constexpr int32_t kLayerRows = 6;
+
+ZE_ENVELOPE squareOf(int32_t row) {
+    const double x = -110.0 + row / 10.0;
+    return ZE_ENVELOPE{x, 46.0, x + 0.05, 46.05};
+}
+
+class ClVersionedLayer : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vlyr", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        // The squares through an insert stream.
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vlyr", 3, cols), 0);
+        for (int32_t r = 1; r <= kLayerRows; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const ZE_ENVELOPE e = squareOf(r);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG id = r, val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(multiversion(1), 0);
+        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
+        ASSERT_FALSE(id_.empty());
+        // Each row's feature, which its versions keep.
+        for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_vlyr")) {
+            const size_t bar = r.find('|');
+            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+        }
+        ASSERT_EQ(fid_.size(), size_t(kLayerRows));
+        for (const vertest::TreeState& t : kLayerTree) {
+            if (t.id == 0)
+                continue;
+            const std::string id = std::to_string(t.id), name = std::to_string(t.lineage_name);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(t.parent) + ", " + name + ")"));
+            ASSERT_TRUE(raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9301, 0), (9301, 9301), "
+                        "(9301, 9302), (9303, 0), (9303, 9301), (9303, 9303)"));
+        for (const vertest::Row& a : model_.adds)
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, shape, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + fid_[std::get<0>(a)] + ", " + std::to_string(std::get<2>(a)) +
+                            ")"));
+        for (const auto& d : model_.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        for (const char* s : {"9303", "9302", "9301"}) {
+            raw(std::string("DELETE FROM zel.mvtables_modified WHERE state_id = ") + s);
+            raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + s);
+            raw(std::string("DELETE FROM zel.states WHERE state_id = ") + s);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VLYR", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_layer_deleteW(c_, u"cl_vlyr", u"shape");
+        ZE_table_deleteW(c_, u"cl_vlyr");
+    }
+    int multiversion(LONG on) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VLYR", reg_);
+        if (rc == 0 && on != 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0 && on != 0)
+            rc = ZE_registration_alter(c_, reg_);
+        if (rc == 0)
+            rc = ZE_registration_get_infoW(c_, u"CL_VLYR", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    // The rows (id, val) a search of the box reads in the state, on a
+    // stream of its own.
+    std::set<IdVal> search(int64_t state, const ZE_ENVELOPE& box, const char16_t* where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<IdVal> rows;
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+        return rows;
+    }
+
+    const vertest::ReplayModel model_{kLayerTree, kLayerRows, kLayerEdits};
+    std::map<int32_t, std::string> fid_;
+    std::string id_;
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedLayer;
+
+// A spatial search of the versioned layer in each state finds the rows the
+// state sees whose squares meet the box, also under a condition.
+TEST_F(ClVersionedLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    // Rows 2 to 4, and none.
+    const ZE_ENVELOPE boxes[] = {{-109.82, 45.9, -109.58, 46.1}, {-100.0, 40.0, -99.0, 41.0}};
+    for (const vertest::TreeState& t : clvread::kLayerTree)
+        for (const ZE_ENVELOPE& box : boxes) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", box at " + std::to_string(box.minx));
+            std::set<IdVal> in, high;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                const ZE_ENVELOPE e = clvread::squareOf(row);
+                if (e.minx <= box.maxx && e.maxx >= box.minx && e.miny <= box.maxy &&
+                    e.maxy >= box.miny) {
+                    in.emplace(row, v.first);
+                    if (v.first >= 400)
+                        high.emplace(row, v.first);
+                }
+            }
+            EXPECT_EQ(search(t.id, box, nullptr), in);
+            EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
+        }
 }
