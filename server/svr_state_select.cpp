@@ -157,21 +157,25 @@ int svReread(srvr_info* h, SvStateFilter& slot, LONG with_lineage) {
 int svLockSlot(srvr_info* h, SvStateFilter& slot) {
     // A slot that follows the DEFAULT version follows it wherever it moved
     // (with or without state caching: the shared state tells at no cost).
+    // A slot that moves to the base state keeps reading in it: the query
+    // its selection was made for runs there.
+    bool followed = false;
     if (slot.refresh == SV_FILTER_DEFAULT_CURRENT) {
         const ZE_INT64 current = svDefaultState(h);
         if (current != slot.state.state_id) {
             slot.state.state_id = current;
             slot.refresh = SV_FILTER_DEFAULT_REREAD;
-            if (current == 0) {
-                svInactive(slot);
-                return 0;
-            }
         } else if (h->stateCaching != 0) {
             slot.state.state_id = svDefaultVersionState(h);
             slot.refresh = SV_FILTER_DEFAULT_REREAD;
         }
+        followed = true;
     }
     if (slot.refresh == SV_FILTER_DEFAULT_REREAD) {
+        // The state the version had when the stream was made (or reset)
+        // may have been left since: the one it has now is read.
+        if (!followed)
+            slot.state.state_id = svDefaultState(h);
         ZE_STATEINFO fresh;
         LONG time = 0;
         const int rc = state_with_tlm_get(h, slot.state.state_id, 0, &fresh, &time);

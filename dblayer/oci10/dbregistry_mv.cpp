@@ -176,17 +176,26 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
                 columns += u',';
             columns += d.column_name[k];
         }
-        if (layer != nullptr && d.num_columns == 1 &&
-            ZES_wstrcasecmp(d.column_name[0], layer->spatial_column) == 0) {
-            WCHAR name[32];
-            ZES_wsprintf(name, "A%u_IX1", static_cast<unsigned>(layer->layer_id));
+        // A<n>'s copy takes the name of the business table's index with
+        // "_a": the layer's shape index "A<layer id>_IX1" is the business
+        // table's, and names are unique in the schema.
+        WCHAR name[ZE_INDEX_NAME_LEN] = {0};
+        db_make_adds_index_name(d.index_name, name);
+        WCHAR shape_index[32] = {0};
+        if (layer != nullptr)
+            ZES_wsprintf(shape_index, "A%u_IX1", static_cast<unsigned>(layer->layer_id));
+        if (layer != nullptr && ZES_wstrcasecmp(d.index_name, shape_index) == 0)
             rc = S_create_adds_tab_shape_index(conn, adds, name, columns.c_str(),
                                                reg->config_keyword);
-        } else {
-            WCHAR name[ZE_INDEX_NAME_LEN] = {0};
-            db_make_adds_index_name(d.index_name, name);
+        else
             rc = DB_table_create_index(conn, adds, columns.c_str(), 0, 0, name, reg->config_keyword,
                                        DB_TABLE_ADDS);
+        if (rc == DB_ERR_INDEX_EXISTS) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Unable to duplicate index %U for table %U onto table %U because "
+                             "index %U already exists.\n",
+                             d.index_name, table, adds, name);
+            rc = 0;
         }
     }
     S_free_index_defs(defs, count);

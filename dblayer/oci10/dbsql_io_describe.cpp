@@ -11,6 +11,7 @@
 #include "dberror.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
+#include "dbvquery.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -94,8 +95,14 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registra
     int rc = cached != nullptr
                  ? copyCachedDescription(*cached, &n, &d, &sizes, &types)
                  : db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
-    if (rc != 0)
+    if (rc == 0 && !cached)
+        rc = db_describe_versioned_as_business(s, n, d, sizes, types);
+    if (rc != 0) {
+        ZES_free(d);
+        ZES_free(sizes);
+        ZES_free(types);
         return rc;
+    }
 
     // The join plan's feature-join columns are the stream's, not the
     // caller's (a cached description has none).

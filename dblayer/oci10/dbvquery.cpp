@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -194,6 +196,60 @@ int db_parse_user_clause(_DB_ConnectionRecord* conn, WCHAR** clause, const _DB_S
     std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     std::free(*clause);
     *clause = out;
+    return 0;
+}
+
+int db_describe_versioned_as_business(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs,
+                                      int32_t* buffer_bytes, int32_t* oci_types) {
+    if (stream == nullptr || defs == nullptr || buffer_bytes == nullptr || oci_types == nullptr)
+        return ZE_INVALID_POINTER;
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    if (!db_state_select_is_versioned(state))
+        return 0;
+    // The unconstrained NUMBER of the type map.
+    const auto widened = [](const ZE_COLUMN_DEFW& d) {
+        return d.zel_type == ZE_FLOAT64_TYPE && d.size == 38 && d.decimal_digits == 10;
+    };
+    bool any = false;
+    for (int16_t i = 0; i < count && !any; ++i)
+        any = widened(defs[i]);
+    if (!any)
+        return 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    for (int32_t t = 0; t < state->table_count; ++t) {
+        const _DB_StateSelectTable& e = state->tables[t];
+        std::u16string owner, table;
+        if (e.registration_id == 0 ||
+            !parsedName(conn, e.table_name, currentUser(conn), &owner, &table))
+            continue;
+        const std::u16string sql = u"SELECT * FROM " + owner + u"." + table;
+        int16_t n = 0;
+        ZE_COLUMN_DEFW* business = nullptr;
+        int32_t* bytes = nullptr;
+        int32_t* types = nullptr;
+        const int rc = db_describe_sql_stmt(conn, sql.c_str(), &n, &business, &bytes, &types);
+        if (rc != 0)
+            return rc;
+        for (int16_t i = 0; i < count; ++i) {
+            if (!widened(defs[i]))
+                continue;
+            for (int16_t k = 0; k < n; ++k) {
+                if (ZES_wstrcasecmp(defs[i].column_name, business[k].column_name) != 0)
+                    continue;
+                if (!widened(business[k])) {
+                    const int16_t row_id_type = defs[i].row_id_type;
+                    defs[i] = business[k];
+                    defs[i].row_id_type = row_id_type;
+                    buffer_bytes[i] = bytes[k];
+                    oci_types[i] = types[k];
+                }
+                break;
+            }
+        }
+        ZES_free(business);
+        ZES_free(bytes);
+        ZES_free(types);
+    }
     return 0;
 }
 

@@ -21,6 +21,7 @@ struct _DB_StreamRecord;
 struct _DB_StateSelect;
 struct _ZE_LayerRecord;
 struct ZE_ERRLOG;
+struct ZE_COLUMN_DEFW;
 
 // ---- The tables of a versioned query ------------------------------------------
 
@@ -43,6 +44,16 @@ int S_make_version_table_source(_DB_StreamRecord* stream, const _DB_StateSelect*
 // The clause may be reallocated (malloc); -12 without memory.
 int db_parse_user_clause(_DB_ConnectionRecord* conn, WCHAR** clause, const _DB_StateSelect* state,
                          const WCHAR* current_user);
+
+// The described columns of a versioned read that the union of the business
+// and adds tables left as an unconstrained NUMBER (the adds table widens
+// NUMBER(10) to NUMBER(38)) take the business table's description again:
+// a client reads a versioned table with the column types it has. Columns
+// are matched by name with the tables of the stream's selection, in order.
+// The arrays are those of db_describe_select. 0, or the failure of the
+// business table's describe.
+int db_describe_versioned_as_business(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs,
+                                      int32_t* buffer_bytes, int32_t* oci_types);
 
 // Binds the state values of the stream's selection by name on the
 // statement (":source_state_id", ":source_lineage_name", ":diff_state_id",

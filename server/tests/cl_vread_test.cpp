@@ -1,0 +1,561 @@
+// Versioned reads from the client through the listener and the server: a
+// multiversioned table whose states hold edits is read by a stream in each
+// state of a tree with branches, in the state of a named version and in
+// the DEFAULT version's, with and without a where clause, and as a
+// difference between two states. The rows are checked against a reference
+// replayed from the states' edits (VersionedTableTestEnv.h).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "VersionedTableTestEnv.h"
+#include "ZelClientEnv.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
+#include "zelversionapi.h"
+
+namespace clvread {
+
+using insttest::raw;
+
+std::string one(const std::string& sql) {
+    std::string out;
+    for (const std::string& row : zelclient::rows(sql))
+        out += (out.empty() ? "" : ";") + row;
+    return out;
+}
+
+// The state tree: two lineages from the base through 9301, one straight
+// from the base.
+constexpr vertest::TreeState kTree[] = {{0, 0, 0},          {9301, 0, 9301},    {9302, 9301, 9301},
+                                        {9303, 9301, 9303}, {9304, 9302, 9301}, {9305, 9303, 9303},
+                                        {9306, 0, 9306},    {9307, 9304, 9301}};
+// Base rows 1..6; each version's value is row * 100 + the state that wrote it.
+constexpr vertest::Edit kEdits[] = {
+    {9301, vertest::kUpdate, 1},  {9301, vertest::kInsert, 10}, {9301, vertest::kDelete, 2},
+    {9302, vertest::kDelete, 10}, {9302, vertest::kUpdate, 1},  {9302, vertest::kDelete, 3},
+    {9302, vertest::kInsert, 2},  {9304, vertest::kInsert, 3},  {9304, vertest::kUpdate, 2},
+    {9303, vertest::kDelete, 1},  {9303, vertest::kInsert, 11}, {9303, vertest::kUpdate, 5},
+    {9305, vertest::kDelete, 11}, {9305, vertest::kDelete, 4},  {9305, vertest::kUpdate, 5},
+    {9306, vertest::kUpdate, 6},  {9306, vertest::kDelete, 5},  {9307, vertest::kDelete, 2},
+    {9307, vertest::kInsert, 12}};
+constexpr int32_t kBaseRows = 6;
+
+using IdVal = std::pair<int32_t, int32_t>;
+
+std::set<IdVal> idVals(const vertest::ReplayModel::Visible& rows) {
+    std::set<IdVal> out;
+    for (const auto& [row, v] : rows)
+        out.emplace(row, v.first);
+    return out;
+}
+
+// The lineage of a state from the base down, the state included.
+std::vector<int64_t> lineageOf(int64_t id) {
+    std::vector<int64_t> l = vertest::ancestorsOf(kTree, id);
+    if (id != 0)
+        l.push_back(id);
+    return l;
+}
+
+// A source and a difference state: the common ancestor of their lineages
+// and the states of each lineage below it.
+struct Pair {
+    int64_t source, diff, ancestor = 0;
+    std::set<int64_t> SS, DS;
+    Pair(int64_t s, int64_t d) : source(s), diff(d) {
+        const std::vector<int64_t> ls = lineageOf(s), ld = lineageOf(d);
+        for (size_t i = 0; i < ls.size() && i < ld.size() && ls[i] == ld[i]; ++i)
+            ancestor = ls[i];
+        for (int64_t x : ls)
+            if (x > ancestor)
+                SS.insert(x);
+        for (int64_t x : ld)
+            if (x > ancestor)
+                DS.insert(x);
+    }
+};
+
+// The replayed difference of a client's difference type: rows the source
+// has as the common ancestor had them and the difference state deleted
+// (2); versions the source's part added in place of another and kept (9);
+// versions the source's part deleted and did not add again (10).
+std::set<IdVal> replayedDifference(LONG type, const Pair& p, const vertest::ReplayModel& m) {
+    const auto& vs = m.seen.at(p.source);
+    const auto& vd = m.seen.at(p.diff);
+    const auto& vc = m.seen.at(p.ancestor);
+    std::set<IdVal> out;
+    if (type == 2) {
+        for (const auto& [row, v] : vs) {
+            auto c = vc.find(row);
+            if (c != vc.end() && c->second == v && vd.count(row) == 0)
+                out.emplace(row, v.first);
+        }
+    } else if (type == 9) {
+        for (const auto& [row, value, t] : m.adds) {
+            if (!p.SS.count(t))
+                continue;
+            bool replaced = false, gone = false;
+            for (const auto& [v, r, at] : m.deletes) {
+                replaced = replaced || (r == row && p.SS.count(at));
+                gone = gone || (r == row && v == t && p.SS.count(at));
+            }
+            if (replaced && !gone)
+                out.emplace(row, value);
+        }
+    } else if (type == 10) {
+        for (const auto& [v, row, at] : m.deletes) {
+            if (!p.SS.count(at))
+                continue;
+            bool again = false;
+            for (const auto& [r, value, t] : m.adds)
+                again = again || (r == row && p.SS.count(t) && t >= at);
+            if (!again) {
+                int32_t value = row * 100;
+                for (const auto& [r, val, t] : m.adds)
+                    if (r == row && t == v)
+                        value = val;
+                out.emplace(row, value);
+            }
+        }
+    }
+    return out;
+}
+
+class ClVersionedRead : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_vread", 2, defs, nullptr), 0);
+        for (int32_t r = 1; r <= kBaseRows; ++r)
+            ASSERT_TRUE(raw("INSERT INTO zel.cl_vread VALUES (" + std::to_string(r) + ", " +
+                            std::to_string(r * 100) + ")"));
+        ASSERT_EQ(multiversion(1), 0);
+        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VREAD'");
+        ASSERT_FALSE(id_.empty());
+        writeStates();
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        raw("DELETE FROM zel.versions WHERE name = 'CLVR_AT'");
+        raw("UPDATE zel.versions SET state_id = 0 WHERE state_id BETWEEN 9301 AND 9307");
+        for (const vertest::TreeState& s : kTree) {
+            if (s.id == 0)
+                continue;
+            const std::string id = std::to_string(s.id);
+            raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + id);
+            raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
+            raw("DELETE FROM zel.states WHERE state_id = " + id);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VREAD", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_table_deleteW(c_, u"cl_vread");
+    }
+    int multiversion(LONG on) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VREAD", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    // The states and their edits written as the server keeps them: STATES
+    // and STATE_LINEAGES rows, the adds and deletes rows, the table marked
+    // modified in each state.
+    void writeStates() {
+        std::set<std::pair<int64_t, int64_t>> lineages;
+        for (const vertest::TreeState& s : kTree) {
+            if (s.id == 0)
+                continue;
+            const std::string id = std::to_string(s.id);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(s.parent) + ", " + std::to_string(s.lineage_name) +
+                            ")"));
+            for (int64_t a : lineageOf(s.id)) {
+                if (lineages.emplace(s.lineage_name, a).second) {
+                    ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" +
+                                    std::to_string(s.lineage_name) + ", " + std::to_string(a) +
+                                    ")"));
+                }
+            }
+            ASSERT_TRUE(raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+        }
+        for (const vertest::Row& a : model_.adds)
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + std::to_string(std::get<2>(a)) + ")"));
+        for (const auto& d : model_.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    // The rows the stream reads of the table: (id, val); the failure of
+    // the query or its execution in *rc.
+    std::set<IdVal> read(ZE_STREAM s, const char16_t* where, int* rc) {
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vread")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<IdVal> rows;
+        *rc = ZE_stream_queryW(s, 2, cols, &construct);
+        if (*rc == 0)
+            *rc = ZE_stream_execute(s);
+        if (*rc != 0)
+            return rows;
+        int f = 0;
+        while ((f = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(f, ZE_FINISHED);
+        // Closed without a reset: the stream keeps its states.
+        EXPECT_EQ(ZE_stream_close(s, 0), 0);
+        return rows;
+    }
+    std::set<IdVal> read(ZE_STREAM s, const char16_t* where = nullptr) {
+        int rc = 0;
+        std::set<IdVal> rows = read(s, where, &rc);
+        EXPECT_EQ(rc, 0);
+        return rows;
+    }
+
+    const vertest::ReplayModel model_{kTree, kBaseRows, kEdits};
+    std::string id_;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedRead;
+using clvread::IdVal;
+
+// Every state of the tree reads the rows its lineage's edits leave, the
+// whole table and with a condition on it (bare and table-qualified).
+TEST_F(ClVersionedRead, EveryStateReadsTheRowsItsEditsLeave) {
+    ASSERT_FALSE(HasFatalFailure());
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (const vertest::TreeState& t : clvread::kTree) {
+        SCOPED_TRACE("state " + std::to_string(t.id));
+        ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+        const std::set<IdVal> all = clvread::idVals(model_.seen.at(t.id));
+        EXPECT_EQ(read(s), all);
+        std::set<IdVal> high;
+        for (const IdVal& r : all)
+            if (r.second >= 400)
+                high.insert(r);
+        EXPECT_EQ(read(s, u"VAL >= 400"), high);
+        EXPECT_EQ(read(s, u"cl_vread.VAL >= 400 AND ZEL.CL_VREAD.ID > 0"), high);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A named version's state and the DEFAULT version's are read as those
+// states; a stream that follows DEFAULT reads its new state once the
+// version is moved, without being set again.
+TEST_F(ClVersionedRead, VersionsAreReadInTheirStates) {
+    ASSERT_FALSE(HasFatalFailure());
+    ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c_, u"DEFAULT", def), 0);
+    WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+    ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLVR_AT"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, 9305), 0);
+    ASSERT_EQ(ZE_version_create(c_, v, FALSE, stored), 0);
+
+    // The named version, found again and read in its state.
+    ZE_VERSIONINFO* found = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&found), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c_, u"CLVR_AT", found), 0);
+    ZE_INT64 at = 0;
+    ASSERT_EQ(ZE_versioninfo_get_state_id64(found, &at), 0);
+    ASSERT_EQ(at, 9305);
+    ZE_STREAM named = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &named), 0);
+    ASSERT_EQ(ZE_stream_set_state64(named, at, 0, 0), 0);
+    EXPECT_EQ(read(named), clvread::idVals(model_.seen.at(9305)));
+
+    // DEFAULT moved: a new stream and one that read before both follow it.
+    ZE_STREAM follower = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &follower), 0);
+    EXPECT_EQ(read(follower), clvread::idVals(model_.seen.at(0)));
+    for (int64_t state : {int64_t{9307}, int64_t{9306}, int64_t{0}}) {
+        SCOPED_TRACE("DEFAULT at " + std::to_string(state));
+        ASSERT_EQ(ZE_version_change_state64(c_, def, state), 0);
+        ZE_STREAM fresh = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &fresh), 0);
+        EXPECT_EQ(read(fresh), clvread::idVals(model_.seen.at(state)));
+        EXPECT_EQ(ZE_stream_free(fresh), 0);
+        EXPECT_EQ(read(follower), clvread::idVals(model_.seen.at(state)));
+        EXPECT_EQ(ZE_version_get_infoW(c_, u"DEFAULT", def), 0);
+    }
+    EXPECT_EQ(ZE_stream_free(follower), 0);
+    EXPECT_EQ(ZE_stream_free(named), 0);
+    EXPECT_EQ(ZE_version_deleteW(c_, u"CLVR_AT"), 0);
+    ZE_versioninfo_free(found);
+    ZE_versioninfo_free(stored);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(def);
+}
+
+// A difference stream reads the replayed difference between a source and a
+// difference state, also under a condition; a stream set back to a plain
+// state reads that state again.
+TEST_F(ClVersionedRead, DifferenceStreamsReadTheReplayedDifference) {
+    ASSERT_FALSE(HasFatalFailure());
+    const std::pair<int64_t, int64_t> kPairs[] = {{9304, 9305}, {9302, 9303}, {9307, 9305},
+                                                  {9304, 9306}, {9305, 0},    {9307, 0}};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    std::set<LONG> typesWithRows;
+    for (const auto& [src, dif] : kPairs)
+        for (LONG type : {LONG{2}, LONG{9}, LONG{10}}) {
+            SCOPED_TRACE("source " + std::to_string(src) + ", difference " + std::to_string(dif) +
+                         ", type " + std::to_string(type));
+            const clvread::Pair p(src, dif);
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            const std::set<IdVal> rows = clvread::replayedDifference(type, p, model_);
+            EXPECT_EQ(read(s), rows);
+            std::set<IdVal> even;
+            for (const IdVal& r : rows)
+                if (r.second % 2 == 0)
+                    even.insert(r);
+            EXPECT_EQ(read(s, u"MOD(VAL, 2) = 0"), even);
+            if (!rows.empty())
+                typesWithRows.insert(type);
+        }
+    EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
+    ASSERT_EQ(ZE_stream_set_state64(s, 9305, 0, 0), 0);
+    EXPECT_EQ(read(s), clvread::idVals(model_.seen.at(9305)));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+namespace clvread {
+
+// A layer of six squares, row r at x = -110 + r / 10, on a table that is
+// made multiversioned; its states' edits keep each row's own feature.
+constexpr vertest::TreeState kLayerTree[] = {
+    {0, 0, 0}, {9301, 0, 9301}, {9302, 9301, 9301}, {9303, 9301, 9303}};
+constexpr vertest::Edit kLayerEdits[] = {{9301, vertest::kUpdate, 1}, {9301, vertest::kDelete, 2},
+                                         {9302, vertest::kInsert, 2}, {9302, vertest::kDelete, 3},
+                                         {9302, vertest::kUpdate, 4}, {9303, vertest::kDelete, 5},
+                                         {9303, vertest::kUpdate, 6}};
+constexpr int32_t kLayerRows = 6;
+
+ZE_ENVELOPE squareOf(int32_t row) {
+    const double x = -110.0 + row / 10.0;
+    return ZE_ENVELOPE{x, 46.0, x + 0.05, 46.05};
+}
+
+class ClVersionedLayer : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vlyr", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        // The squares through an insert stream.
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vlyr", 3, cols), 0);
+        for (int32_t r = 1; r <= kLayerRows; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const ZE_ENVELOPE e = squareOf(r);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG id = r, val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(multiversion(1), 0);
+        id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
+        ASSERT_FALSE(id_.empty());
+        // Each row's feature, which its versions keep.
+        for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_vlyr")) {
+            const size_t bar = r.find('|');
+            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+        }
+        ASSERT_EQ(fid_.size(), size_t(kLayerRows));
+        for (const vertest::TreeState& t : kLayerTree) {
+            if (t.id == 0)
+                continue;
+            const std::string id = std::to_string(t.id), name = std::to_string(t.lineage_name);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(t.parent) + ", " + name + ")"));
+            ASSERT_TRUE(raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9301, 0), (9301, 9301), "
+                        "(9301, 9302), (9303, 0), (9303, 9301), (9303, 9303)"));
+        for (const vertest::Row& a : model_.adds)
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, shape, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + fid_[std::get<0>(a)] + ", " + std::to_string(std::get<2>(a)) +
+                            ")"));
+        for (const auto& d : model_.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        for (const char* s : {"9303", "9302", "9301"}) {
+            raw(std::string("DELETE FROM zel.mvtables_modified WHERE state_id = ") + s);
+            raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + s);
+            raw(std::string("DELETE FROM zel.states WHERE state_id = ") + s);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VLYR", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_layer_deleteW(c_, u"cl_vlyr", u"shape");
+        ZE_table_deleteW(c_, u"cl_vlyr");
+    }
+    int multiversion(LONG on) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VLYR", reg_);
+        if (rc == 0 && on != 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0 && on != 0)
+            rc = ZE_registration_alter(c_, reg_);
+        if (rc == 0)
+            rc = ZE_registration_get_infoW(c_, u"CL_VLYR", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    // The rows (id, val) a search of the box reads in the state, on a
+    // stream of its own.
+    std::set<IdVal> search(int64_t state, const ZE_ENVELOPE& box, const char16_t* where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<IdVal> rows;
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+        return rows;
+    }
+
+    const vertest::ReplayModel model_{kLayerTree, kLayerRows, kLayerEdits};
+    std::map<int32_t, std::string> fid_;
+    std::string id_;
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedLayer;
+
+// A spatial search of the versioned layer in each state finds the rows the
+// state sees whose squares meet the box, also under a condition.
+TEST_F(ClVersionedLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    // Rows 2 to 4, and none.
+    const ZE_ENVELOPE boxes[] = {{-109.82, 45.9, -109.58, 46.1}, {-100.0, 40.0, -99.0, 41.0}};
+    for (const vertest::TreeState& t : clvread::kLayerTree)
+        for (const ZE_ENVELOPE& box : boxes) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", box at " + std::to_string(box.minx));
+            std::set<IdVal> in, high;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                const ZE_ENVELOPE e = clvread::squareOf(row);
+                if (e.minx <= box.maxx && e.maxx >= box.minx && e.miny <= box.maxy &&
+                    e.maxy >= box.miny) {
+                    in.emplace(row, v.first);
+                    if (v.first >= 400)
+                        high.emplace(row, v.first);
+                }
+            }
+            EXPECT_EQ(search(t.id, box, nullptr), in);
+            EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
+        }
+}
