@@ -164,11 +164,10 @@ class ClVedit : public ClStreamFixture {
         std::set<std::string> rows;
         int rc = 0;
         while ((rc = ZE_stream_fetch(s)) == 0) {
-            LFLOAT id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_double(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_double(s, 2, &val), 0);
-            rows.insert(std::to_string(static_cast<long>(id)) + "|" +
-                        std::to_string(static_cast<long>(val)));
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            rows.insert(std::to_string(id) + "|" + std::to_string(val));
         }
         EXPECT_EQ(rc, ZE_FINISHED);
         EXPECT_EQ(ZE_stream_free(s), 0);
