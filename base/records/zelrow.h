@@ -27,6 +27,9 @@ struct ZE_XMLDOC {
     LONG length;
     LONG capacity;
     unsigned char* data;
+    // The document id the server gives the value of an inserted row (never
+    // sent on the channel), and the id a query hands out with it.
+    LONG xml_id;
 };
 
 // One raster band as a row carries it.
