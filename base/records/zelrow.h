@@ -24,12 +24,13 @@ enum { ZE_BLOB_SEGMENT = 60000 };
 
 // An XML document's stored form.
 struct ZE_XMLDOC {
+    // The document id the server gives the value of an inserted row, and
+    // the id a query hands out with it (never sent on the channel); the
+    // database layer reads it as the first word of the value.
+    LONG xml_id;
     LONG length;
     LONG capacity;
     unsigned char* data;
-    // The document id the server gives the value of an inserted row (never
-    // sent on the channel), and the id a query hands out with it.
-    LONG xml_id;
 };
 
 // One raster band as a row carries it.

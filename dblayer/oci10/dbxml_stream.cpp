@@ -1,6 +1,7 @@
 // The documents of XML columns on streams: before an insert stream writes a
 // row, the documents of its XML columns are stored under the ids the row
 // holds; a query hands each fetched row's documents out whole.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,13 +17,16 @@
 #include "zelwstr.h"
 
 int32_t db_xml_value_id(const void* xml_value) {
-    return xml_value != nullptr ? static_cast<const ZE_XMLDOC*>(xml_value)->xml_id : 0;
+    static_assert(offsetof(ZE_XMLDOC, xml_id) == 0, "the id is the value's first word");
+    int32_t id = 0;
+    if (xml_value != nullptr)
+        std::memcpy(&id, xml_value, sizeof id);
+    return id;
 }
 
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators,
                           void* const* values) {
-    if (stream == nullptr || stream->conn == nullptr || indicators == nullptr ||
-        values == nullptr)
+    if (stream == nullptr || stream->conn == nullptr || indicators == nullptr || values == nullptr)
         return ZE_INVALID_POINTER;
     DB_EditStream* e = stream->edit;
     if (e == nullptr || e->defs == nullptr || !e->has_xml)

@@ -195,8 +195,8 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     ctWide(vlock.user, "BO");
     vlock.lock_mode = 1;
     unsigned char xml[] = "<a/>trailing";
-    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {4, 13, xml, 0}};
-    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, nullptr, 0}};
+    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {0, 4, 13, xml}};
+    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, 0, nullptr}};
     _ZE_AnnoRecord anno = {};
     anno.justification = 5;
     anno.level = 2;
