@@ -23,6 +23,7 @@
 #include "svr_layer.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
+#include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -605,6 +606,15 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     return 0;
 }
 
+// The documents of a row's XML columns get their new ids.
+static int S_xml_ids_of_row(_SV_StreamRecord* stream, STREAM_ROW* row) {
+    srvr_info* h = stream->owner;
+    SvEditStream* e = stream->edit;
+    if (h == nullptr || h->sharedState == nullptr || e->registration.id == 0)
+        return 0;
+    return xml_get_new_id(h->sharedState, &e->registration, row);
+}
+
 int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, LONG has_xml,
                          LONG has_raster) {
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
@@ -623,6 +633,8 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     // Rasters are not written on this road.
     if (has_raster)
         rc = kInvalidParam;
+    if (rc == 0 && has_xml)
+        rc = S_xml_ids_of_row(stream, row);
     if (rc == 0)
         rc = S_shapes_of_row(row);
     if (rc == 0)
@@ -663,7 +675,9 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
         return kInvalidParam;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
-    int rc = *row_ok == 1 ? S_shapes_of_row(row) : 0;
+    int rc = *row_ok == 1 && has_xml ? S_xml_ids_of_row(stream, row) : 0;
+    if (rc == 0 && *row_ok == 1)
+        rc = S_shapes_of_row(row);
     if (rc == 0 && *row_ok == 1)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values,
                                             array_mode, stream->autoLog);

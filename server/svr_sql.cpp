@@ -218,15 +218,15 @@ int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description
     return rc;
 }
 
-// Result columns this road does not serve yet: rasters, XML documents and
-// shapes of a query without its layer.
+// Result columns this road does not serve yet: rasters and shapes of a
+// query without its layer.
 int refuseUnservedColumns(const _SV_StreamRecord* stream) {
     const SvQueryState* q = stream->query;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
         const LONG t = q->row.column_defs[i].zel_type;
         if (t == ZE_SHAPE_TYPE && S_query_shape_layer(stream) == nullptr)
             return ZE_IOMGR_NOT_AVAILABLE;
-        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+        if (t == ZE_RASTER_TYPE)
             return ZE_IOMGR_NOT_AVAILABLE;
     }
     return 0;

@@ -765,3 +765,23 @@ int SV_xmlcolumn_get_info(srvr_info* handle) {
         return ZE_NET_FAILURE;
     return 0;
 }
+
+// ---- Document ids of inserted rows -------------------------------------------------------
+
+int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* registration,
+                   STREAM_ROW* row) {
+    if (shared_state == nullptr || registration == nullptr || row == nullptr)
+        return ZE_INVALID_POINTER;
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_XML_TYPE || row->indicators[i] != 2 ||
+            row->values[i] == nullptr)
+            continue;
+        ZE_XMLDOC* doc = static_cast<ZE_XMLDOC*>(row->values[i]);
+        const int id =
+            SM_xml_get_id_range(shared_state, registration, row->column_defs[i].column_name, 1);
+        if (id <= 0)
+            return id;
+        doc->xml_id = id;
+    }
+    return 0;
+}

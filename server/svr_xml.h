@@ -49,3 +49,8 @@ int SV_xmlcolumn_delete(srvr_info* handle);
 int SV_xmlcolumn_get_info(srvr_info* handle);
 int SV_xmldoc_get_tag_conflicts(srvr_info* handle);
 int SV_xmlindex_update_text_index(srvr_info* handle);
+
+// Gives the document of every XML column of an inserted row whose value is
+// present a new id (the value's xml_id): 0, or the failing id (0 or less).
+int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* registration,
+                   STREAM_ROW* row);

@@ -24,6 +24,10 @@ enum { ZE_BLOB_SEGMENT = 60000 };
 
 // An XML document's stored form.
 struct ZE_XMLDOC {
+    // The document id the server gives the value of an inserted row, and
+    // the id a query hands out with it (never sent on the channel); the
+    // database layer reads it as the first word of the value.
+    LONG xml_id;
     LONG length;
     LONG capacity;
     unsigned char* data;

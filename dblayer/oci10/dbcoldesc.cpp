@@ -14,6 +14,7 @@
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -561,10 +562,11 @@ int db_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
     return 0;
 }
 
-int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                             const WCHAR* table, const _ZE_Registration* registration,
-                             int16_t count, const WCHAR* const* names, ZE_COLUMN_DEFW** defs,
-                             _ZE_LayerRecord*** layers) {
+namespace {
+
+int columnDefs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* table,
+               const _ZE_Registration* registration, int16_t count, const WCHAR* const* names,
+               ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
     if (!conn || !table || !defs || count <= 0 || !names)
         return ZE_INVALID_PARAM_VALUE;
     *defs = nullptr;
@@ -623,6 +625,26 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
     ZES_print_zelerr(conn->error_log, 1, "   Describe SQL (DBMS)(get_column_defs)...\n");
     return db_table_get_column_defs_from_dbms(conn, stream, table, registration, count, names, defs,
                                               layers);
+}
+
+} // namespace
+
+int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                             const WCHAR* table, const _ZE_Registration* registration,
+                             int16_t count, const WCHAR* const* names, ZE_COLUMN_DEFW** defs,
+                             _ZE_LayerRecord*** layers) {
+    int rc = columnDefs(conn, stream, table, registration, count, names, defs, layers);
+    // The XML columns of a table registered with them hold document ids.
+    if (rc == 0 && registration && (registration->flags & 0x2000) &&
+        (rc = db_find_xml_column(conn, registration, count, *defs)) != 0) {
+        ZES_free(*defs);
+        *defs = nullptr;
+        if (layers) {
+            ZES_free(*layers);
+            *layers = nullptr;
+        }
+    }
+    return rc;
 }
 
 int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column) {

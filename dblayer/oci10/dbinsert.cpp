@@ -2,6 +2,7 @@
 // at once (see dbinsert.h). The array buffers are in dbinsert_array.cpp.
 
 #include "dbinsert.h"
+#include "dbxml.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -361,6 +362,9 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
             if (rc != 0)
                 return rc;
         }
+        // The row's documents go first: the row's XML columns refer to them.
+        if (e->has_xml && (rc = db_execute_insert_xml(stream, indicators, values)) != 0)
+            return rc;
         rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc == 0 && feature) {
             // The row holds the shape's new feature id.

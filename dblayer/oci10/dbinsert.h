@@ -64,6 +64,7 @@ struct DB_EditStream {
     DB_EditColumn* columns;
     ZE_COLUMN_DEFW* defs; // the row's column definitions (owned)
     int32_t has_lob;      // a LONG RAW, BLOB or CLOB column, or a LOB value
+    int32_t has_xml;      // an XML column (inserts: its documents follow the row)
     int32_t shape_column; // -1: none (layers are not served on this road)
     int64_t state_id;
     uint8_t* state_ids; // the state id as VARNUM, once per array row (versioned)

@@ -72,8 +72,9 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
                                           "DB_init_array_insert");
         if (rc != 0)
             return rc;
-        // A LOB column, or a row the caller does not buffer, is written at once.
-        e->single_row = (e->has_lob || buffered != 1) ? 1 : 0;
+        // A LOB or XML column, or a row the caller does not buffer, is
+        // written at once.
+        e->single_row = (e->has_lob || e->has_xml || buffered != 1) ? 1 : 0;
         if (e->single_row) {
             rc = db_edit_values_single(stream, e, DB_EDIT_NUMBER_INSERT);
         } else {

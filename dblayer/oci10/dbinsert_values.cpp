@@ -94,6 +94,7 @@ int db_edit_take_column_defs(_DB_StreamRecord* stream, DB_EditStream* e, int cou
     if (!e->defs)
         return DB_ERR_NO_MEMORY;
     std::memcpy(e->defs, defs, size_t(count) * sizeof(ZE_COLUMN_DEFW));
+    e->has_xml = 0;
     for (int i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
         if (type < 1 || type > 15) {
@@ -104,8 +105,11 @@ int db_edit_take_column_defs(_DB_StreamRecord* stream, DB_EditStream* e, int cou
         // Shapes need the layer's feature writer, rasters and XML documents
         // their writers; a large column takes a large value only.
         if ((type == ZE_SHAPE_TYPE && i != e->shape_column) || type == ZE_RASTER_TYPE ||
-            type == ZE_XML_TYPE)
+            (type == ZE_XML_TYPE && e->kind != DB_EDIT_INSERT))
             return -114;
+        // A row with documents is written at once, its documents after it.
+        if (type == ZE_XML_TYPE)
+            e->has_xml = 1;
         if (db_edit_is_held_back_type(e->columns[i].dbms_type) && !isLob(type))
             return -114;
         if (isLob(type))

@@ -26,6 +26,7 @@
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
+#include "dbxml.h"
 #include "zel_data.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -363,7 +364,8 @@ int db_execute_sql(_DB_StreamRecord* stream) {
         const int32_t zel = s->column_defs[i].zel_type;
         uint16_t& type = s->column_types[i];
         int32_t& size = s->column_sizes[i];
-        if (zel == ZE_INT32_TYPE && (type == ext::FLT || size == 8)) {
+        if ((zel == ZE_INT32_TYPE && (type == ext::FLT || size == 8)) || zel == ZE_XML_TYPE) {
+            // XML columns: the document id.
             type = ext::INT;
             size = 4;
         } else if (zel == ZE_FLOAT64_TYPE && (type == ext::VNU || type == ext::INT)) {
@@ -535,6 +537,12 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
             s->row_lengths[i] = len;
         }
         void* value = values ? values[i] : nullptr;
+        // An XML column's document id is read here; the document it names
+        // is handed out after the switch.
+        int64_t xmlId[1] = {0};
+        void* const xmlValue = zel == ZE_XML_TYPE ? value : nullptr;
+        if (xmlValue)
+            value = xmlId;
         const int32_t bytes = s->value_bytes[i];
         const char* cell = static_cast<const char*>(s->column_data[i]) + int64_t(bytes) * row;
         if (i == s->shape_position && s->feat_fixed_ready && zel == ZE_SHAPE_TYPE) {
@@ -637,6 +645,13 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
                              "db_fetch_attr_row() Error in converting Oracle type = %d\n",
                              int(type));
             return kUnknownType;
+        }
+        if (xmlValue) {
+            int32_t id = 0;
+            std::memcpy(&id, xmlId, sizeof id);
+            const int rc = db_extract_xml_column(s, i, isNull ? 0 : id, xmlValue);
+            if (rc != 0)
+                return rc;
         }
         if (indicators)
             indicators[i] = isNull ? 1 : 2;

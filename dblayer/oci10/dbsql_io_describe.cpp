@@ -12,6 +12,7 @@
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbvquery.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -25,6 +26,7 @@ enum {
     kJoinColumns = 5,            //   five of them,
     kExtraJoinFlag = 0x200000,   //   six with this layer flag
     kTypedRegistration = 0x2044, // registrations whose columns get typed here
+    kRegXmlColumns = 0x2000,
 };
 
 // The statement the stream runs: a predefined query's cached one, else
@@ -110,6 +112,16 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registra
         const int hidden =
             kJoinColumns + ((s->layer && (s->layer->eflags & kExtraJoinFlag)) ? 1 : 0);
         n = static_cast<int16_t>(n > hidden ? n - hidden : 0);
+    }
+
+    // The XML columns of a table registered with them hold document ids:
+    // they are described as XML values.
+    if (registration && (registration->flags & kRegXmlColumns) &&
+        (rc = db_find_xml_column(s->conn, registration, n, d)) != 0) {
+        ZES_free(d);
+        ZES_free(sizes);
+        ZES_free(types);
+        return rc;
     }
 
     auto* mine = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));

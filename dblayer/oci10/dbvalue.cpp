@@ -226,7 +226,6 @@ int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void* c
         case ZE_FLOAT32_TYPE:
         case ZE_FLOAT64_TYPE:
         case ZE_RASTER_TYPE:
-        case ZE_XML_TYPE:
         case ZE_UUID_TYPE:
         case ZE_BLOB_TYPE:
         case ZE_CLOB_TYPE:
@@ -234,6 +233,19 @@ int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void* c
             const int64_t n = rawSlotBytes(def, 0);
             std::memcpy(slot, v, static_cast<size_t>(n));
             len = static_cast<uint16_t>(n);
+            break;
+        }
+        case ZE_XML_TYPE: {
+            // The column holds the document's id (the document is written
+            // before the row); a value without an id names no document.
+            const int32_t id = db_xml_value_id(v);
+            std::memset(slot, 0, DB_SLOT_XML_BYTES);
+            std::memcpy(slot, &id, sizeof id);
+            len = sizeof id;
+            if (id <= 0) {
+                ind = -1;
+                len = 0;
+            }
             break;
         }
         case ZE_STRING_TYPE:

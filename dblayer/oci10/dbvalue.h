@@ -83,3 +83,7 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
                   const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator, uint16_t* length,
                   int32_t lob_type, int32_t locator_slot);
 int S_bind_insert_table(_DB_StreamRecord* stream);
+
+// The document id of an XML value (a ZE_XMLDOC, or any value record whose
+// first word is the id) as the server gave it.
+int32_t db_xml_value_id(const void* xml_value);

@@ -13,6 +13,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
 struct _ZE_Registration;
 struct ZE_COLUMN_DEFW;
 
@@ -198,6 +199,22 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);
+
+// ---- Edit streams ---------------------------------------------------------------------
+
+// Before an insert stream writes a row (its XML columns refer to them): stores the document of
+// every XML column whose value is given with an id above 0 (ZE_XMLDOC's xml_id). 0; -332 is no
+// failure (the document stored and marked, the conflict on the stream); -343 for a column the XML
+// column cache does not know; the parse's or the DBMS's failure (the connection's error copied to
+// the stream).
+int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void* const* values);
+
+// Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
+// document doc_id (0: NULL, no document) of the XML column of that name in
+// the query's tables: the document whole, after the 8-byte prefix whose
+// byte 5 has the mark 0x02; its length the document's. 0, -343, -12, the
+// read's failure (on the stream).
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
 
 // ---- XPath constraints -------------------------------------------------------------------
 

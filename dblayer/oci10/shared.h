@@ -324,6 +324,13 @@ void SM_fid_blocks_free(SharedStateHandle* handle);
 // failure of the sequence's drop or creation.
 int SM_xml_set_id_start(SharedStateHandle* handle, const _ZE_Registration* registration,
                         const WCHAR* column_name, int32_t column_id, int32_t start);
+// One new document id of the registered table's XML column (count must be
+// 1): the column's sequence's next value, the sequence made again after the
+// largest stored id when it is missing and the table is the user's. The id
+// (above 0), or a negative code: -343 for a column that is no XML column,
+// -51.
+int SM_xml_get_id_range(SharedStateHandle* handle, const _ZE_Registration* registration,
+                        const WCHAR* column_name, int32_t count);
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const _ZE_Registration* registration);
 

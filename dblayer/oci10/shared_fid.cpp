@@ -14,6 +14,7 @@
 #include "dbname.h"
 #include "dbs_registry.h"
 #include "dbs_sequence.h"
+#include "dbxml.h"
 #include "shared.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -26,6 +27,7 @@ enum : int {
     kNoSuchTable = -37,
     kDbmsError = -51,
     kNotImplemented = -83,
+    kXmlColumnNotFound = -343,
     kIncrement = 10, // of the sequences made here; assumed when unreadable
 };
 
@@ -253,6 +255,40 @@ int SM_xml_set_id_start(SharedStateHandle* h, const _ZE_Registration* registrati
     rc = DBS_sequence_create(h->connection, sequence, static_cast<uint32_t>(start), kIncrement,
                              INT32_MAX, 0, DBS_SEQUENCE_DEFAULT_CACHE);
     return rc == DBS_SEQUENCE_EXISTS ? 0 : rc;
+}
+
+namespace {
+bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg);
+} // namespace
+
+int SM_xml_get_id_range(SharedStateHandle* h, const _ZE_Registration* registration,
+                        const WCHAR* column_name, int32_t count) {
+    if (h == nullptr || h->connection == nullptr || registration == nullptr ||
+        column_name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count != 1)
+        return ZE_INVALID_PARAM_VALUE;
+    LONG column_id = 0;
+    if (db_xml_column_get_id_by_name(h->connection, registration->id, column_name, &column_id) !=
+            0 ||
+        column_id <= 0)
+        return kXmlColumnNotFound;
+    WCHAR sequence[DB_NAME_OUT_UNITS] = {0};
+    db_make_xmldoc_sequence_name(static_cast<int>(column_id), registration->owner, sequence);
+    uint32_t id = 0;
+    int rc = DBS_sequence_get_nextval(h->connection, sequence, &id);
+    if (rc == DBS_SEQUENCE_NOT_FOUND) {
+        if (!ownsTable(h, *registration))
+            return kDbmsError;
+        rc = SM_xml_set_id_start(h, registration, column_name, static_cast<int32_t>(column_id), 1);
+        if (rc == 0)
+            rc = DBS_sequence_get_nextval(h->connection, sequence, &id);
+    }
+    if (rc != 0)
+        return rc > 0 ? kDbmsError : rc;
+    if (id == 0 || id > uint32_t(INT32_MAX))
+        return kDbmsError;
+    return static_cast<int>(id);
 }
 
 // ---- Ids of a table made afresh ---------------------------------------------------------

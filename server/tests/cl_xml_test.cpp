@@ -6,6 +6,7 @@
 // document's conflicting tags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -305,6 +306,104 @@ TEST_F(ClXml, IndexesFromDocumentsAndTheirConflicts) {
         ZE_xmlindexinfo_free(r);
     ZE_xmldoc_free(d);
     ZE_xmldoc_free(broken);
+}
+
+// Rows with documents through an insert stream: each document stored under
+// an id the server gives it, indexed as a plain reading of it says, and a
+// query of the table hands every document back byte for byte.
+TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG column_id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
+    const std::string n = std::to_string(column_id);
+
+    const std::vector<std::pair<LONG, std::string>> docs = {
+        {1, "<?xml version=\"1.0\"?><book><title>Dunes</title><price>4.5</price></book>"},
+        {2, ""}, // NULL
+        {3, "<book><title>Big</title><note>" + std::string(70000, 'x') +
+                "</note><price>99</price></book>"},
+        {4, "<book><title>Pebbles \xc3\xa4</title></book>"},
+    };
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    WCHAR c0[] = u"ID";
+    WCHAR c1[] = u"DOC";
+    WCHAR* names[] = {c0, c1};
+    const WCHAR* columns[] = {c0, c1};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    for (const auto& d : docs) {
+        ZE_XMLDOCHANDLE h = doc(d.second);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &d.first), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, d.second.empty() ? nullptr : &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << d.first;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT count(DISTINCT doc) || ':' || count(doc) || ':' || count(*) FROM "
+                   "zel.cl_xml_t"),
+              std::vector<std::string>{"3:3:4"});
+    // Each row names its own stored document.
+    EXPECT_EQ(rows("SELECT t.id || ':' || (d.zel_xml_id IS NOT NULL) || ':' || "
+                   "coalesce(length(d.xml_doc_val), 0) FROM zel.cl_xml_t t LEFT JOIN "
+                   "zel.zel_xml_doc" +
+                   n + " d ON d.zel_xml_id = t.doc ORDER BY t.id"),
+              (std::vector<std::string>{"1:true:14", "2:false:0", "3:true:70014", "4:true:12"}));
+    // The index rows as the documents say.
+    EXPECT_EQ(
+        rows("SELECT t.id || '=' || coalesce(i.double_tag::text, i.string_tag, i.text_tag) "
+             "FROM zel.cl_xml_t t JOIN zel.zel_xml_idx" +
+             n + " i ON i.zel_xml_id = t.doc ORDER BY 1"),
+        (std::vector<std::string>{"1=4.5", "1=Dunes", "3=99", "3=Big", "4=Pebbles \xc3\xa4"}));
+
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR t0[] = u"CL_XML_T";
+    WCHAR* tables[] = {t0};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 2, names), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    std::vector<std::pair<LONG, std::string>> back;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_XMLDOCHANDLE h = nullptr;
+        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+        const int got = ZE_stream_get_xml(s, 2, &h->stored);
+        if (got == -1004) {
+            back.emplace_back(id, "");
+        } else {
+            EXPECT_EQ(got, 0) << id;
+            LONG length = 0;
+            ASSERT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+            std::string text(size_t(length), '\0');
+            ASSERT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+            back.emplace_back(id, text);
+        }
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
+    std::sort(back.begin(), back.end());
+    ASSERT_EQ(back.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        EXPECT_EQ(back[i].first, docs[i].first);
+        EXPECT_TRUE(back[i].second == docs[i].second)
+            << back[i].first << ": " << back[i].second.size() << " bytes";
+    }
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
 }
 
 } // namespace clxml

@@ -9,6 +9,8 @@
 // made at execution, texts for narrow callers in the stream's work area.
 #include <cstring>
 
+#include <zlib.h>
+
 #include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -677,6 +679,87 @@ void ZE_stream_free_dynamic_string_API(WCHAR* v) {
 
 int ZE_stream_get_blob_API(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* blob) {
     return zfGetLob(s, column, ZE_BLOB_TYPE, blob);
+}
+
+namespace {
+
+// The stored length of an XML value's prefix (a varLONG from byte 0, at most
+// five bytes): 0, or -1 when it is no length.
+int zfXmlPrefixLength(const unsigned char* p, LONG* length) {
+    uint32_t magnitude = p[0] & 0x3fu;
+    const bool negative = (p[0] & 0x40) != 0;
+    int shift = 6;
+    for (int i = 0; (p[i] & 0x80) != 0; ++i) {
+        if (i + 1 >= 5)
+            return -1;
+        magnitude |= static_cast<uint32_t>(p[i + 1] & 0x7f) << shift;
+        shift += 7;
+    }
+    if (negative || magnitude > 0x7fffffffu)
+        return -1;
+    *length = static_cast<LONG>(magnitude);
+    return 0;
+}
+
+// A fetched XML value (the prefix with the document's length, then the
+// document, or the zlib stream of a compressed one) into the caller's
+// document.
+int S_extract_xml(ZE_STREAM s, SHORT c, ZE_XMLDOC* out) {
+    const ZE_XMLDOC* v = static_cast<const ZE_XMLDOC*>(s->row.values[c]);
+    const unsigned char* data = v != nullptr ? v->data : nullptr;
+    // The received bytes: the prefix and what follows it.
+    const LONG have = v != nullptr ? v->length : 0;
+    LONG length = 0;
+    if (data == nullptr || have < 8 || zfXmlPrefixLength(data, &length) != 0)
+        return ZE_INVALID_COLUMN_VALUE;
+    const bool plain = (data[5] & 0x02) != 0;
+    if (plain && length > have - 8)
+        return ZE_INVALID_COLUMN_VALUE;
+    if (out->capacity < length || (out->data == nullptr && length > 0)) {
+        auto* grown = static_cast<unsigned char*>(
+            out->capacity > 0 ? ZES_realloc(out->data, static_cast<size_t>(length))
+                              : ZES_malloc(static_cast<size_t>(length)));
+        if (grown == nullptr)
+            return ZE_OUT_OF_CLMEM;
+        out->data = grown;
+        out->capacity = length;
+    }
+    out->length = length;
+    out->xml_id = v->xml_id;
+    if (length == 0)
+        return 0;
+    if (plain) {
+        std::memcpy(out->data, data + 8, static_cast<size_t>(length));
+        return 0;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return ZE_OUT_OF_CLMEM;
+    z.next_in = const_cast<unsigned char*>(data + 8);
+    z.avail_in = static_cast<uInt>(have - 8);
+    z.next_out = out->data;
+    z.avail_out = static_cast<uInt>(length);
+    const int zrc = inflate(&z, Z_FINISH);
+    const bool whole = zrc == Z_STREAM_END && z.total_out == static_cast<uLong>(length);
+    inflateEnd(&z);
+    if (!whole) {
+        out->length = 0;
+        return ZE_INVALID_COLUMN_VALUE;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ZE_stream_get_xml_API(ZE_STREAM s, SHORT column, ZE_XMLDOC* xml_val) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    const SHORT c = static_cast<SHORT>(column - 1);
+    rc = S_validate_get_params(s, c, ZE_XML_TYPE, xml_val);
+    if (rc == 0)
+        rc = S_extract_xml(s, c, xml_val);
+    return ZES_stream_return(s, rc, 1);
 }
 
 namespace {

@@ -68,7 +68,17 @@ int svStoreXml(void* storage, const ZE_XMLDOC* doc) {
     ZE_XMLDOC* own = static_cast<ZE_XMLDOC*>(storage);
     if (doc->length < 0 || (doc->length > 0 && doc->data == nullptr))
         return ZE_INVALID_COLUMN_VALUE;
-    if (own->capacity < doc->length) {
+    // The row holds exactly the caller's bytes: the channel sends 8 bytes
+    // more of a value whose sixth byte has the bit of value 2 when its
+    // capacity holds them (a document the server handed out with its
+    // prefix), which a caller's document left in a larger buffer must not
+    // look like.
+    if (own->capacity != doc->length && doc->length == 0) {
+        if (own->capacity > 0)
+            ZES_free(own->data);
+        own->data = nullptr;
+        own->capacity = 0;
+    } else if (own->capacity != doc->length) {
         auto* grown = static_cast<unsigned char*>(
             own->capacity > 0 ? ZES_realloc(own->data, static_cast<size_t>(doc->length))
                               : ZES_malloc(static_cast<size_t>(doc->length)));

@@ -702,7 +702,7 @@ TEST(ZelOutOfBand, ParametersByType) {
 TEST(ZelXmlDoc, SegmentsAndTheStoredFormsExtraBytes) {
     ChanlTestPair p;
     std::vector<unsigned char> body(120000, 'x');
-    ZE_XMLDOC doc = {120000, 120000, body.data()};
+    ZE_XMLDOC doc = {0, 120000, 120000, body.data()};
     std::thread w([&] {
         CH_write_xmldoc(p.server, &doc);
         CH_flush(p.server);
@@ -725,13 +725,13 @@ TEST(ZelXmlDoc, SegmentsAndTheStoredFormsExtraBytes) {
     // A stored form with the bit of value 2 in its sixth byte is 8 bytes
     // longer, but only bytes the document holds are sent.
     std::vector<unsigned char> stored = {1, 2, 3, 4, 5, 2, 7, 8, 9, 10, 11, 12, 13, 14};
-    ZE_XMLDOC short_doc = {6, 6, stored.data()};
-    ZE_XMLDOC full_doc = {6, 14, stored.data()};
+    ZE_XMLDOC short_doc = {0, 6, 6, stored.data()};
+    ZE_XMLDOC full_doc = {0, 6, 14, stored.data()};
     ASSERT_EQ(CH_write_xmldoc(p.server, &short_doc), 0);
     ASSERT_EQ(CH_write_xmldoc(p.server, &full_doc), 0);
     ASSERT_EQ(CH_write_xmldoc(p.server, nullptr), ZE_XMLDOC_NOT_INIT);
     CH_flush(p.server);
-    ZE_XMLDOC a = {0, 0, nullptr}, b = {0, 0, nullptr};
+    ZE_XMLDOC a = {0, 0, 0, nullptr}, b = {0, 0, 0, nullptr};
     ASSERT_EQ(CH_read_xmldoc(p.client, &a), 0);
     ASSERT_EQ(CH_read_xmldoc(p.client, &b), 0);
     EXPECT_EQ(a.length, 6);

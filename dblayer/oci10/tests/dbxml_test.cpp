@@ -8,15 +8,30 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "dbarray.h"
+#include "dbinsert.h"
 #include "dbs_registry.h"
+#include "dbspat_io.h"
+#include "dbsql_io.h"
+#include "dbsql_io_describe.h"
+#include "dbstream.h"
 #include "dbxml.h"
+#include "sql_string.h"
 #include "zelalloc.h"
+#include "zeldata.h"
+#include "zelrecords.h"
+#include "zelrow.h"
 #include "zelschema.h"
+#include "zelutil.h"
+#include "zelwstr.h"
 
 using namespace insttest;
 
@@ -955,4 +970,169 @@ TEST(DbXmlDocumentOnPg, AnIndexAddedLaterIndexesTheStoredDocuments) {
                  "ORDER BY zel_xml_id) FROM " +
                  col.doc()),
               "1:-,2:1,3:-");
+}
+
+// An insert stream of ZEL.DOCS (OBJECTID, DOC) whose rows carry documents:
+// each document is stored under the id its value holds, before the row that
+// refers to it, and indexed as a plain parse of it says.
+TEST(DbXmlStreamOnPg, InsertStreamStoresTheRowsDocuments) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_LABEL label = {};
+    std::snprintf(label.text, sizeof label.text, "1_1");
+    DB_STREAM_SPEC spec = {};
+    spec.max_array_size = 10;
+    std::u16string user = u"ZEL";
+    ASSERT_EQ(DB_stream_init(&s, c.get(), user.data(), label, spec), 0);
+    struct FreeStream {
+        _DB_StreamRecord* s;
+        _DB_ConnectionRecord* conn;
+        ~FreeStream() {
+            DB_stream_free(s);
+            std::free(s);
+            db_free_SQLstring_pool(conn);
+        }
+    } freeStream{s, c.get()};
+    std::u16string n1 = u"OBJECTID", n2 = u"DOC";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    ASSERT_EQ(DB_stream_init_insert_table(s, u"ZEL.DOCS", nullptr, 0, 2, names, nullptr), 0);
+    ZE_COLUMN_DEFW defs[2] = {};
+    ZES_wstrcpy(defs[0].column_name, u"OBJECTID");
+    defs[0].zel_type = ZE_INT32_TYPE;
+    ZES_wstrcpy(defs[1].column_name, u"DOC");
+    defs[1].zel_type = ZE_XML_TYPE;
+    defs[1].nulls_allowed = 1;
+    ASSERT_EQ(DB_stream_init_array_insert(s, 2, defs, 1), 0);
+
+    const struct {
+        int32_t row;
+        int16_t ind;
+        int32_t doc_id;
+        std::string doc;
+        int rc;
+    } rows[] = {
+        {1, 2, 21,
+         "<?xml version=\"1.0\"?><book isbn=\"0-77\"><title>Rivers</title><price>8.25</price>"
+         "<author>Cole</author></book>",
+         0},
+        {2, 1, 0, "", 0},                                  // NULL: no document
+        {3, 2, 0, "<book><title>No id</title></book>", 0}, // no id: none stored, NULL
+        {4, 2, 23, "<book><title>Broken</book>", DB_XML_PARSE_ERROR},
+        {5, 2, 24, "<book isbn='y'><price>dear</price><title>Odd</title></book>", 0},
+        {6, 2, 25, "<book><title>" + std::string(20000, 'q') + "</title></book>", 0},
+    };
+    for (const auto& r : rows) {
+        int32_t object = r.row;
+        ZE_XMLDOC doc = {};
+        doc.length = static_cast<LONG>(r.doc.size());
+        doc.capacity = doc.length;
+        doc.data = reinterpret_cast<unsigned char*>(const_cast<char*>(r.doc.data()));
+        doc.xml_id = r.doc_id;
+        int16_t inds[2] = {2, r.ind};
+        void* values[2] = {&object, &doc};
+        EXPECT_EQ(DB_stream_execute_insert_table(s, inds, values, 1, 0), r.rc) << r.row;
+        if (r.rc == 0)
+            db_transaction_commit(c.get());
+        else
+            db_transaction_rollback(c.get());
+    }
+    EXPECT_EQ(pg("SELECT string_agg(objectid || ':' || coalesce(doc::text, 'NULL'), ',' ORDER BY "
+                 "objectid) FROM zel.docs"),
+              "1:21,2:NULL,3:NULL,5:24,6:25");
+    EXPECT_EQ(pg("SELECT string_agg(zel_xml_id::text, ',' ORDER BY zel_xml_id) FROM " + col.doc()),
+              "21,24,25");
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    for (const auto& r : rows) {
+        if (r.doc_id <= 0 || r.rc != 0)
+            continue;
+        unsigned char* back = nullptr;
+        LONG n = 0;
+        ASSERT_EQ(db_xml_read_document(c.get(), e, r.doc_id, &back, &n), 0) << r.row;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), r.doc) << r.row;
+        ZES_free(back);
+    }
+    EXPECT_EQ(indexRows(col, 21), referenceRows(rows[0].doc, col.tags));
+    EXPECT_EQ(indexRows(col, 25), referenceRows(rows[5].doc, col.tags));
+    // The price that is no number conflicts: stored, marked, its other tags indexed.
+    EXPECT_EQ(indexRows(col, 24), "/book/@isbn=y,/book/title=Odd");
+    EXPECT_EQ(pg("SELECT coalesce(doc_property::text, 'NULL') FROM " + col.doc() +
+                 " WHERE zel_xml_id = 24"),
+              "1");
+
+    // A query of the table hands each row's document out whole, after the
+    // prefix of a document handed out uncompressed.
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.DOCS");
+    info.construct->where = ZES_wstrdup(u"OBJECTID > 0");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    ZES_wstrcpy(info.columns[1], u"DOC");
+    struct ClearInfo {
+        _ZE_QueryInfo* info;
+        ~ClearInfo() { ZES_queryinfo_clear(info); }
+    } clearInfo{&info};
+    std::map<int32_t, std::string> got;
+    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{c.get()};
+    {
+        DB_STREAM_SPEC fetching = {};
+        fetching.min_size = 16384;
+        fetching.max_size = 32768;
+        fetching.min_objects = 200;
+        fetching.max_array_size = 4;
+        fetching.attribute_bytes = 50000;
+        fetching.shape_point_bytes = 400000;
+        _DB_StreamRecord* q = nullptr;
+        ASSERT_EQ(DB_stream_init(&q, c.get(), user.data(), label, fetching), 0);
+        FreeStream freeQuery{q, c.get()};
+        ASSERT_EQ(DB_stream_init_query_layer(q, &info, nullptr, nullptr, nullptr), 0)
+            << narrow(q->xerr.err_msg1);
+        _ZE_Registration reg = docsReg();
+        reg.flags |= 0x2000;
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* described = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(q, &reg, &count, &described, nullptr), 0);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(described[1].zel_type, ZE_XML_TYPE);
+        std::free(described);
+        int32_t object = 0;
+        ZE_XMLDOC doc = {};
+        void* values[2] = {&object, &doc};
+        SHORT inds[2] = {0, 0};
+        ASSERT_EQ(DB_stream_execute_query(q, 0, 0, nullptr, values), 0);
+        int rc;
+        while ((rc = DB_stream_fetch_row(q, 0, values, inds, nullptr, nullptr)) == 0) {
+            if (inds[1] != 2) {
+                got[object] = "NULL";
+                continue;
+            }
+            ASSERT_GE(doc.capacity, doc.length + 8);
+            EXPECT_EQ(doc.data[5] & 0x02, 0x02);
+            LONG n = -1;
+            ASSERT_EQ(db_xml_prefix_length(doc.data, &n), 0);
+            EXPECT_EQ(n, doc.length);
+            got[object] = std::to_string(doc.xml_id) + ":" +
+                          std::string(reinterpret_cast<char*>(doc.data) + 8, size_t(doc.length));
+        }
+        EXPECT_EQ(rc, -4);
+        if (doc.capacity > 0)
+            ZES_free(doc.data);
+    }
+    const std::map<int32_t, std::string> want = {{1, "21:" + rows[0].doc},
+                                                 {2, "NULL"},
+                                                 {3, "NULL"},
+                                                 {5, "24:" + rows[4].doc},
+                                                 {6, "25:" + rows[5].doc}};
+    EXPECT_EQ(got, want);
 }

@@ -195,8 +195,8 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     ctWide(vlock.user, "BO");
     vlock.lock_mode = 1;
     unsigned char xml[] = "<a/>trailing";
-    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {4, 13, xml}};
-    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, nullptr}};
+    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {0, 4, 13, xml}};
+    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, 0, nullptr}};
     XMLTAG_INFO tags[2];
     ASSERT_EQ(ZES_initialize_xmltag(&tags[0]), 0);
     ASSERT_EQ(ZES_initialize_xmltag(&tags[1]), 0);

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 3: {
-            ZE_XMLDOC doc = {0, 0, nullptr};
+            ZE_XMLDOC doc = {0, 0, 0, nullptr};
             CH_read_xmldoc(ch, &doc);
             std::free(doc.data);
             break;

@@ -1,0 +1,123 @@
+// The documents of XML columns on streams: before an insert stream writes a
+// row, the documents of its XML columns are stored under the ids the row
+// holds; a query hands each fetched row's documents out whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbname.h"
+#include "dbstream.h"
+#include "dbvalue.h"
+#include "dbxml.h"
+#include "zelalloc.h"
+#include "zelrow.h"
+#include "zelwstr.h"
+
+int32_t db_xml_value_id(const void* xml_value) {
+    static_assert(offsetof(ZE_XMLDOC, xml_id) == 0, "the id is the value's first word");
+    int32_t id = 0;
+    if (xml_value != nullptr)
+        std::memcpy(&id, xml_value, sizeof id);
+    return id;
+}
+
+int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators,
+                          void* const* values) {
+    if (stream == nullptr || stream->conn == nullptr || indicators == nullptr || values == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_EditStream* e = stream->edit;
+    if (e == nullptr || e->defs == nullptr || !e->has_xml)
+        return 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    for (int i = 0; i < e->column_count; ++i) {
+        if (e->defs[i].zel_type != ZE_XML_TYPE || indicators[i] != DB_VALUE_SET ||
+            values[i] == nullptr)
+            continue;
+        const ZE_XMLDOC* doc = static_cast<const ZE_XMLDOC*>(values[i]);
+        // A value without an id stores nothing.
+        if (doc->xml_id <= 0)
+            continue;
+        if (doc->length < 0 || (doc->length > 0 && doc->data == nullptr))
+            return ZE_INVALID_PARAM_VALUE;
+        const DB_XmlColumnEntry* column =
+            db_xml_cache_find(conn, e->owner, e->table, e->columns[i].name);
+        if (column == nullptr)
+            return DB_XML_COLUMN_NOT_FOUND;
+        int rc = db_xml_store_document(conn, column, doc->xml_id, doc->data, doc->length);
+        // Conflicting tags: the document is stored and marked, the row
+        // stands; the conflict's text stays on the stream.
+        if (rc != 0 && stream->xerr.zel_error == 0)
+            db_copy_dberrno_to_stream(conn, stream);
+        if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
+            return rc;
+    }
+    return 0;
+}
+
+namespace {
+
+// The XML column of a query's tables that a described column names (its
+// last part when qualified), or null.
+const DB_XmlColumnEntry* queriedColumn(_DB_StreamRecord* s, const WCHAR* described) {
+    const WCHAR* column = described;
+    for (const WCHAR* p = described; *p != 0; ++p)
+        if (*p == u'.')
+            column = p + 1;
+    for (LONG t = 0; s->tables != nullptr && t < s->num_tables; ++t) {
+        if (s->tables[t] == nullptr)
+            continue;
+        WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+              table[DB_TABLE_UNITS] = {0};
+        if (DB_table_parse_name(s->conn, s->tables[t], database, owner, table) != 0)
+            continue;
+        if (const DB_XmlColumnEntry* e = db_xml_cache_find(s->conn, owner, table, column))
+            return e;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value) {
+    if (stream == nullptr || stream->conn == nullptr || value == nullptr || column < 0 ||
+        stream->column_defs == nullptr || column >= stream->column_def_count)
+        return ZE_INVALID_POINTER;
+    ZE_XMLDOC* out = static_cast<ZE_XMLDOC*>(value);
+    out->length = 0;
+    out->xml_id = doc_id > 0 ? doc_id : 0;
+    if (doc_id <= 0)
+        return 0;
+    const DB_XmlColumnEntry* entry = queriedColumn(stream, stream->column_defs[column].column_name);
+    if (entry == nullptr)
+        return DB_XML_COLUMN_NOT_FOUND;
+    unsigned char* doc = nullptr;
+    LONG n = 0;
+    int rc = db_xml_read_document(stream->conn, entry, doc_id, &doc, &n);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(stream->conn, stream);
+        return rc;
+    }
+    // Handed out uncompressed: the prefix with the length and the mark of
+    // byte 5, then the document; the length counts the document alone.
+    const LONG need = n + DB_XML_PREFIX_BYTES;
+    if (out->capacity < need || out->data == nullptr) {
+        auto* grown = static_cast<unsigned char*>(
+            out->capacity > 0 ? ZES_realloc(out->data, size_t(need)) : ZES_malloc(size_t(need)));
+        if (grown == nullptr) {
+            ZES_free(doc);
+            return DB_ERR_NO_MEMORY;
+        }
+        out->data = grown;
+        out->capacity = need;
+    }
+    db_xml_write_prefix(n, out->data);
+    out->data[5] |= 0x02;
+    if (n > 0)
+        std::memcpy(out->data + DB_XML_PREFIX_BYTES, doc, size_t(n));
+    ZES_free(doc);
+    out->length = n;
+    return 0;
+}
