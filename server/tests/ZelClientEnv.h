@@ -32,6 +32,8 @@
 #include "zelcreate.h"
 #include "zelerror.h"
 #include "zelrecords.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
 
 extern char** environ;
 
@@ -80,6 +82,30 @@ inline std::string joinedRows(const std::string& sql) {
     for (const std::string& row : rows(sql))
         out += (out.empty() ? "" : ";") + row;
     return out;
+}
+
+// Makes a registered test table multiversioned (on 1) or single again (on
+// 0), with ID as the engine's row-id column; *reg is made on first use.
+inline int setMultiversion(ZE_CONNECTION c, ZE_REGINFO** reg, const WCHAR* registered, LONG on) {
+    if (*reg == nullptr && ZE_reginfo_create(reg) != 0)
+        return -1;
+    int rc = ZE_registration_get_infoW(c, registered, *reg);
+    if (rc == 0)
+        rc = ZE_reginfo_set_rowid_columnW(*reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+    if (rc == 0)
+        rc = ZE_reginfo_set_multiversion(*reg, on);
+    return rc == 0 ? ZE_registration_alter(c, *reg) : rc;
+}
+
+// Deletes a test table, made single again first when it is multiversioned.
+inline void deleteVersionedTable(ZE_CONNECTION c, ZE_REGINFO** reg, const WCHAR* registered,
+                                 const WCHAR* table) {
+    if (*reg == nullptr && ZE_reginfo_create(reg) != 0)
+        return;
+    if (ZE_registration_get_infoW(c, registered, *reg) == 0 &&
+        ZE_reginfo_is_multiversion(*reg) != 0)
+        setMultiversion(c, reg, registered, 0);
+    ZE_table_deleteW(c, table);
 }
 
 // The server ids of the instance's process rows.

@@ -56,22 +56,10 @@ class ClStateSelect : public ClStreamFixture {
     void drop() {
         raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + std::string(kState));
         raw("DELETE FROM zel.states WHERE state_id = " + std::string(kState));
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return;
-        if (ZE_registration_get_infoW(c_, u"CL_STS", reg_) == 0 &&
-            ZE_reginfo_is_multiversion(reg_) != 0)
-            alter(0);
-        ZE_table_deleteW(c_, u"cl_sts");
+        zelclient::deleteVersionedTable(c_, &reg_, u"CL_STS", u"cl_sts");
     }
     int alter(LONG versioned) {
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return -1;
-        int rc = ZE_registration_get_infoW(c_, u"CL_STS", reg_);
-        if (rc == 0)
-            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
-        if (rc == 0)
-            rc = ZE_reginfo_set_multiversion(reg_, versioned);
-        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+        return zelclient::setMultiversion(c_, &reg_, u"CL_STS", versioned);
     }
     // The rows of the table read through the stream, "id:name", sorted.
     std::vector<std::string> read(ZE_STREAM s) {

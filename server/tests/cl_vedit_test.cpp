@@ -100,22 +100,10 @@ class ClVedit : public ClStreamFixture {
             raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + s);
             raw("DELETE FROM zel.states WHERE state_id = " + s);
         }
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return;
-        if (ZE_registration_get_infoW(c_, u"CL_VED", reg_) == 0 &&
-            ZE_reginfo_is_multiversion(reg_) != 0)
-            alter(0);
-        ZE_table_deleteW(c_, u"cl_ved");
+        zelclient::deleteVersionedTable(c_, &reg_, u"CL_VED", u"cl_ved");
     }
     int alter(LONG versioned) {
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return -1;
-        int rc = ZE_registration_get_infoW(c_, u"CL_VED", reg_);
-        if (rc == 0)
-            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
-        if (rc == 0)
-            rc = ZE_reginfo_set_multiversion(reg_, versioned);
-        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+        return zelclient::setMultiversion(c_, &reg_, u"CL_VED", versioned);
     }
     // A new open child of the state, put away at the end.
     ZE_INT64 child(ZE_INT64 parent = 0) {

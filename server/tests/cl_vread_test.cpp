@@ -170,23 +170,9 @@ class ClVersionedRead : public ClStreamFixture {
             raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
             raw("DELETE FROM zel.states WHERE state_id = " + id);
         }
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return;
-        if (ZE_registration_get_infoW(c_, u"CL_VREAD", reg_) == 0 &&
-            ZE_reginfo_is_multiversion(reg_) != 0)
-            multiversion(0);
-        ZE_table_deleteW(c_, u"cl_vread");
+        zelclient::deleteVersionedTable(c_, &reg_, u"CL_VREAD", u"cl_vread");
     }
-    int multiversion(LONG on) {
-        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
-            return -1;
-        int rc = ZE_registration_get_infoW(c_, u"CL_VREAD", reg_);
-        if (rc == 0)
-            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
-        if (rc == 0)
-            rc = ZE_reginfo_set_multiversion(reg_, on);
-        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
-    }
+    int multiversion(LONG on) { return zelclient::setMultiversion(c_, &reg_, u"CL_VREAD", on); }
     // The states and their edits written as the server keeps them: STATES
     // and STATE_LINEAGES rows, the adds and deletes rows, the table marked
     // modified in each state.
