@@ -341,3 +341,41 @@ TEST_F(ClVedit, ADeleteOfAnAncestorsRowMarksTheAncestorsVersion) {
         rowSet("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
         (std::set<std::string>{p, k}));
 }
+
+// Rows deleted in the edit state come back by their ids, as the base has
+// them; the client refuses bad arguments before anything is sent.
+TEST_F(ClVedit, RowsDeletedInTheStateAreRestoredByTheirIds) {
+    ZE_STREAM s = inState(c_, edit_);
+    const LONG ids[] = {2, 3};
+    ASSERT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 2), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"1|10", "4|40"}));
+
+    s = inState(c_, edit_);
+    const LONG back[] = {2};
+    EXPECT_EQ(ZE_stream_restore_rowsW(s, u"cl_ved", back, 1), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"1|10", "2|20", "4|40"}));
+    EXPECT_EQ(seen(edit_), read(edit_));
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+
+    s = inState(c_, edit_);
+    const LONG zero[] = {2, 0};
+    const struct {
+        const char* what;
+        int got;
+        int rc;
+    } refusals[] = {
+        {"null table", ZE_stream_restore_rowsW(s, nullptr, back, 1), ZE_INVALID_POINTER},
+        {"null list", ZE_stream_copy_state_rowsW(s, u"cl_ved", nullptr, 1), ZE_INVALID_POINTER},
+        {"empty table", ZE_stream_copy_state_rowsW(s, u"", back, 1), ZE_INVALID_PARAM_VALUE},
+        {"no ids", ZE_stream_restore_rows_from_lineage_by_rowidW(s, u"cl_ved", back, 0),
+         ZE_INVALID_PARAM_VALUE},
+        {"an id of 0", ZE_stream_restore_rows(s, "cl_ved", zero, 2), ZE_INVALID_PARAM_VALUE},
+    };
+    for (const auto& r : refusals)
+        EXPECT_EQ(r.got, r.rc) << r.what;
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"1|10", "2|20", "4|40"}));
+}

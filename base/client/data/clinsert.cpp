@@ -491,6 +491,59 @@ int ZE_stream_delete_by_id_listW_API(ZE_STREAM s, const WCHAR* table, const LONG
     return ZES_stream_return(s, rc, 1);
 }
 
+// ---- State rows: copied from the source state, restored ------------------------------------
+
+namespace {
+
+// The three state-row calls: the stream first, a null table or list -65, an
+// empty or over-long table, a count of 0 or less or an id below 1 -66, the
+// release the call needs (-88), the stream's state (-52); then the opcode
+// with the stream id, table, count and ids, and the server's status.
+int edStateRows(ZE_STREAM s, LONG opcode, const WCHAR* table, const LONG* ids, LONG count,
+                LONG oldest_release) {
+    int rc = edEnter(s);
+    if (rc != 0)
+        return rc;
+    if (table == nullptr || ids == nullptr)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+    if ((rc = edCheckText(table, kRowTableUnits)) != 0)
+        return ZES_stream_return(s, rc, 1);
+    if (count <= 0)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    for (LONG i = 0; i < count; ++i)
+        if (ids[i] < 1)
+            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (s->connection->server_release.release < oldest_release)
+        return ZES_stream_return(s, ZE_SERVER_NOT_SUPPORTED, 1);
+    if (!edIdle(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    LONG status = 0;
+    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0 ||
+        CH_write_string(ch, table) != 0 || CH_write_long(ch, count) != 0 ||
+        CH_write_fid_array(ch, ids, count) != 0 || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    return ZES_stream_return(s, static_cast<int>(status), 1);
+}
+
+} // namespace
+
+int ZE_stream_copy_state_rowsW_API(ZE_STREAM s, const WCHAR* table, const LONG* row_id_list,
+                                   LONG row_id_count) {
+    return edStateRows(s, ZEL_CMD_StreamCopyStateRows, table, row_id_list, row_id_count, 0);
+}
+
+int ZE_stream_restore_rowsW_API(ZE_STREAM s, const WCHAR* table, const LONG* row_id_list,
+                                LONG row_id_count) {
+    return edStateRows(s, ZEL_CMD_StreamRestoreRows, table, row_id_list, row_id_count, 0);
+}
+
+int ZE_stream_restore_rows_from_lineage_by_rowidW_API(ZE_STREAM s, const WCHAR* table,
+                                                      const LONG* row_id_list, LONG row_id_count) {
+    return edStateRows(s, ZEL_CMD_StreamRestoreRowsFromLineageByRowid, table, row_id_list,
+                       row_id_count, 90000);
+}
+
 // ---- Delete streams and bind parameters -------------------------------------------------
 
 namespace {
@@ -769,6 +822,35 @@ int ZE_stream_delete_by_id_list_API(ZE_STREAM s, const CHAR* table, const LONG* 
         int rc = w.text(table, kRowTableUnits, &t);
         return rc != 0 ? rc : ZE_stream_delete_by_id_listW(s, t, id_list, id_count);
     });
+}
+
+namespace {
+
+template <class Wide>
+int edNarrowStateRows(ZE_STREAM s, const CHAR* table, const LONG* ids, LONG count, Wide wide) {
+    return edNarrow(s, [&](EdWide& w) {
+        const WCHAR* t = nullptr;
+        int rc = w.text(table, kRowTableUnits, &t);
+        return rc != 0 ? rc : wide(s, t, ids, count);
+    });
+}
+
+} // namespace
+
+int ZE_stream_copy_state_rows_API(ZE_STREAM s, const CHAR* table, const LONG* row_id_list,
+                                  LONG row_id_count) {
+    return edNarrowStateRows(s, table, row_id_list, row_id_count, ZE_stream_copy_state_rowsW);
+}
+
+int ZE_stream_restore_rows_API(ZE_STREAM s, const CHAR* table, const LONG* row_id_list,
+                               LONG row_id_count) {
+    return edNarrowStateRows(s, table, row_id_list, row_id_count, ZE_stream_restore_rowsW);
+}
+
+int ZE_stream_restore_rows_from_lineage_by_rowid_API(ZE_STREAM s, const CHAR* table,
+                                                     const LONG* row_id_list, LONG row_id_count) {
+    return edNarrowStateRows(s, table, row_id_list, row_id_count,
+                             ZE_stream_restore_rows_from_lineage_by_rowidW);
 }
 
 int ZE_stream_delete_table_API(ZE_STREAM s, const CHAR* table, const CHAR* where_clause) {
