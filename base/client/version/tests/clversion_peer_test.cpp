@@ -658,7 +658,7 @@ TEST(ClVersionInfo, FieldsReadBackAsSet) {
         const char* shown; // get_parent_name afterwards
     };
     const Parent parents[] = {
-        {u"SDE.DEFAULT", 0, "SDE.DEFAULT"},
+        {u"ZEL.DEFAULT", 0, "ZEL.DEFAULT"},
         {u"DEFAULT", 0, ""},
         {owner32.c_str(), -66, ""},
         {u".DEFAULT", -66, ""},
@@ -1051,7 +1051,7 @@ TEST(ClVersionPeer, RecordsAreSentAsTheServerReadsThem) {
     CvpRecords r;
     ZE_CONNECTION c = p.c;
     ASSERT_EQ(ZE_versioninfo_set_nameW(r.version, u"EDITS"), 0);
-    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(r.version, u"SDE.DEFAULT"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(r.version, u"ZEL.DEFAULT"), 0);
     ASSERT_EQ(ZE_versioninfo_set_state_id64(r.version, 5000000000LL), 0);
     ZE_VERSIONINFO stored = cvpVersion(u"EDITS_1", 41);
     ZE_STATEINFO made = cvpState(77, {0, 5});
@@ -1081,7 +1081,7 @@ TEST(ClVersionPeer, RecordsAreSentAsTheServerReadsThem) {
     std::memset(&sent, 0, sizeof sent);
     ASSERT_EQ(CH_read_version(p.pair.server, &sent), 0);
     EXPECT_EQ(cvpText(sent.name), "EDITS");
-    EXPECT_EQ(cvpText(sent.parent_owner), "SDE");
+    EXPECT_EQ(cvpText(sent.parent_owner), "ZEL");
     EXPECT_EQ(sent.state_id, 5000000000LL);
     SHORT unique = 0;
     ASSERT_EQ(CH_read_short(p.pair.server, &unique), 0);
