@@ -14,50 +14,21 @@
 #include "dbxml_int.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
+#include "zelshape.h"
 
 // ---- The stored form ---------------------------------------------------------------------
 
+// The prefix's length is the engine's varLONG (six bits with the sign, then
+// seven a byte), within its five bytes; the rest of the prefix is zero.
 void db_xml_write_prefix(LONG length, unsigned char* prefix) {
     std::memset(prefix, 0, DB_XML_PREFIX_BYTES);
-    uint32_t magnitude = length < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(length))
-                                    : static_cast<uint32_t>(length);
-    // First byte: bit 7 more follows, bit 6 the sign, six bits of magnitude.
-    unsigned char b = static_cast<unsigned char>(magnitude & 0x3f);
-    if (length < 0)
-        b |= 0x40;
-    magnitude >>= 6;
-    int i = 0;
-    if (magnitude != 0)
-        b |= 0x80;
-    prefix[i++] = b;
-    while (magnitude != 0) {
-        b = static_cast<unsigned char>(magnitude & 0x7f);
-        magnitude >>= 7;
-        if (magnitude != 0)
-            b |= 0x80;
-        prefix[i++] = b;
-    }
+    ZES_encode_varLONG(length, prefix);
 }
 
 int db_xml_prefix_length(const unsigned char* prefix, LONG* length) {
     if (prefix == nullptr || length == nullptr)
         return -1;
-    uint64_t magnitude = prefix[0] & 0x3f;
-    const bool negative = (prefix[0] & 0x40) != 0;
-    int shift = 6;
-    int i = 0;
-    bool more = (prefix[0] & 0x80) != 0;
-    while (more) {
-        if (++i >= 5)
-            return -1;
-        magnitude |= static_cast<uint64_t>(prefix[i] & 0x7f) << shift;
-        shift += 7;
-        more = (prefix[i] & 0x80) != 0;
-    }
-    if (magnitude > 0x7fffffffu)
-        return -1;
-    *length = negative ? -static_cast<LONG>(magnitude) : static_cast<LONG>(magnitude);
-    return 0;
+    return ZES_decode_varLONG_bounded(prefix, prefix + 5, length) != nullptr ? 0 : -1;
 }
 
 int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,

@@ -9,6 +9,7 @@
 #include "zelarchiveapi.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zelconncall.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
 #include "zelsys.h"
@@ -63,13 +64,6 @@ template <size_t N> void arSet(WCHAR (&slot)[N], const WCHAR* text) {
     std::memcpy(slot, text, n * sizeof(WCHAR));
 }
 
-int arEnter(ZE_CONNECTION r) {
-    int rc = ZES_connection_ok(r);
-    if (rc == 0)
-        ZES_clear_connection_error(r);
-    return rc;
-}
-
 // Archives need a server of release 92004 or later.
 int arServer(ZE_CONNECTION r) {
     return r->server_release.release >= kArFirstRelease ? 0
@@ -81,22 +75,9 @@ int arServer(ZE_CONNECTION r) {
 // check runs with the connection taken, before anything is sent.
 template <class Check, class Write, class Read>
 int arCall(ZE_CONNECTION r, LONG opcode, Check check, Write write, Read read) {
-    int rc = arEnter(r);
-    if (rc != 0)
-        return rc;
-    rc = check();
-    if (rc == 0)
-        rc = ZES_srvr_command(r->channel, opcode);
-    if (rc == 0 && !write(r->channel))
-        rc = ZE_NET_FAILURE;
-    LONG status = 0;
-    if (rc == 0 && CH_read_long(r->channel, &status) != 0)
-        rc = ZE_NET_FAILURE;
-    if (rc == 0)
-        rc = status;
-    if (rc == 0)
-        rc = read(r->channel);
-    return ZES_connection_return(r, rc, 1);
+    return ZES_connection_call(r, opcode, check, write, [&](ZES_CHANNEL* ch, int status) {
+        return status != 0 ? status : read(ch);
+    });
 }
 
 int arGetInfo(ZE_CONNECTION r, LONG opcode, const WCHAR* table, _ZE_ArchiveInfo* archive) {

@@ -683,24 +683,6 @@ int ZE_stream_get_blob_API(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* blob) {
 
 namespace {
 
-// The stored length of an XML value's prefix (a varLONG from byte 0, at most
-// five bytes): 0, or -1 when it is no length.
-int zfXmlPrefixLength(const unsigned char* p, LONG* length) {
-    uint32_t magnitude = p[0] & 0x3fu;
-    const bool negative = (p[0] & 0x40) != 0;
-    int shift = 6;
-    for (int i = 0; (p[i] & 0x80) != 0; ++i) {
-        if (i + 1 >= 5)
-            return -1;
-        magnitude |= static_cast<uint32_t>(p[i + 1] & 0x7f) << shift;
-        shift += 7;
-    }
-    if (negative || magnitude > 0x7fffffffu)
-        return -1;
-    *length = static_cast<LONG>(magnitude);
-    return 0;
-}
-
 // A fetched XML value (the prefix with the document's length, then the
 // document, or the zlib stream of a compressed one) into the caller's
 // document.
@@ -710,7 +692,9 @@ int S_extract_xml(ZE_STREAM s, SHORT c, ZE_XMLDOC* out) {
     // The received bytes: the prefix and what follows it.
     const LONG have = v != nullptr ? v->length : 0;
     LONG length = 0;
-    if (data == nullptr || have < 8 || zfXmlPrefixLength(data, &length) != 0)
+    // The prefix's leading varLONG: the document's length.
+    if (data == nullptr || have < 8 ||
+        ZES_decode_varLONG_bounded(data, data + 5, &length) == nullptr || length < 0)
         return ZE_INVALID_COLUMN_VALUE;
     const bool plain = (data[5] & 0x02) != 0;
     if (plain && length > have - 8)

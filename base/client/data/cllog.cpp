@@ -7,6 +7,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zelconncall.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
@@ -21,29 +22,11 @@ enum {
     kLgNameUnits = ZE_LOGFILE_NAME_UNITS,
 };
 
-// The frame of a call: the connection held and its error cleared, the
-// checks, the command with its arguments (write answers true when every
-// write went), the status, the results when the status is 0 (read answers
-// the code of the call).
+// The frame of a call (zelconncall.h): the results are read when the status
+// is 0.
 template <class Check, class Write, class Read>
 int lgCall(ZE_CONNECTION r, LONG opcode, Check check, Write write, Read read) {
-    int rc = ZES_connection_ok(r);
-    if (rc != 0)
-        return rc;
-    ZES_clear_connection_error(r);
-    rc = check();
-    if (rc == 0)
-        rc = ZES_srvr_command(r->channel, opcode);
-    if (rc == 0 && !write(r->channel))
-        rc = ZE_NET_FAILURE;
-    if (rc == 0) {
-        LONG status = 0;
-        if (CH_read_long(r->channel, &status) != 0)
-            rc = ZE_NET_FAILURE;
-        else
-            rc = read(r->channel, static_cast<int>(status));
-    }
-    return ZES_connection_return(r, rc, 1);
+    return ZES_connection_call(r, opcode, check, write, read);
 }
 
 // A call whose answer is its status alone.

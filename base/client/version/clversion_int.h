@@ -10,6 +10,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelconn.h"
+#include "zelconncall.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelversionapi.h"
@@ -23,27 +24,10 @@ enum : int {
     kWideIdRelease = 92004,
 };
 
-// check answers 0 or the refusal's code; write answers true when every
-// write went; read answers the code of the call from the server's status.
+// The frame of a call (zelconncall.h).
 template <class Check, class Write, class Read>
 int call(ZE_CONNECTION r, LONG opcode, Check check, Write write, Read read) {
-    int rc = ZES_connection_ok(r);
-    if (rc != 0)
-        return rc;
-    ZES_clear_connection_error(r);
-    rc = check();
-    if (rc == 0)
-        rc = ZES_srvr_command(r->channel, opcode);
-    if (rc == 0 && !write(r->channel))
-        rc = ZE_NET_FAILURE;
-    if (rc == 0) {
-        LONG status = 0;
-        if (CH_read_long(r->channel, &status) != 0)
-            rc = ZE_NET_FAILURE;
-        else
-            rc = read(r->channel, static_cast<int>(status));
-    }
-    return ZES_connection_return(r, rc, 1);
+    return ZES_connection_call(r, opcode, check, write, read);
 }
 
 inline int statusOnly(ZES_CHANNEL*, int status) {
