@@ -256,6 +256,8 @@ struct ZE_LOCATORINFO_REC {
 int ZES_locator_info_ok(const ZE_LOCATORINFO_REC* locator);
 int ZES_initialize_locatorinfo(ZE_LOCATORINFO_REC* locator);
 int ZES_verify_locator(const ZE_LOCATORINFO_REC* locator);
+// A live description that passes the content checks: 0 or the code.
+int ZES_locator_checked(const ZE_LOCATORINFO_REC* locator);
 // Frees the property arrays of a record (num_properties becomes 0).
 void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* locator);
 

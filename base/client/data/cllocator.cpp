@@ -26,12 +26,6 @@ enum {
     kReaderNoMemory = -999,
 };
 
-// A valid description that passes the content checks: 0 or the code.
-int lcCheckRecord(const ZE_LOCATORINFO_REC* l) {
-    int rc = ZES_locator_info_ok(l);
-    return rc != 0 ? rc : ZES_verify_locator(l);
-}
-
 // The reader's code as the caller gets it: -13 for an exhausted heap,
 // -10 for the rest.
 int lcReaderCode(int rc) {
@@ -59,7 +53,7 @@ int lcSendRecord(ZE_CONNECTION r, LONG opcode, const ZE_LOCATORINFO_REC* l) {
     int rc = ztable::enter(r);
     if (rc != 0)
         return rc;
-    rc = lcCheckRecord(l);
+    rc = ZES_locator_checked(l);
     if (rc == 0)
         rc = ztable::send(r, opcode, [&](ZES_CHANNEL* ch) { return CH_write_locator(ch, l) == 0; });
     return ZES_connection_return(r, rc, 1);
@@ -361,7 +355,7 @@ int ZE_table_add_locatorW_API(ZE_CONNECTION r, const WCHAR* table, ZE_LOCATORINF
         return rc;
     rc = ztable::checkTable(table);
     if (rc == 0)
-        rc = lcCheckRecord(l);
+        rc = ZES_locator_checked(l);
     if (rc == 0)
         rc = ztable::send(r, ZEL_CMD_TableAddLocator, [&](ZES_CHANNEL* ch) {
             return CH_write_string(ch, table) == 0 && CH_write_locator(ch, l) == 0;

@@ -152,9 +152,7 @@ int S_CallLocationSSA(ZE_CONNECTION r, ZE_LOCATORINFO l, ZE_STREAM* stream_ptr, 
     if (rc != 0)
         return rc;
     ZES_clear_connection_error(r);
-    rc = ZES_locator_info_ok(l);
-    if (rc == 0)
-        rc = ZES_verify_locator(l);
+    rc = ZES_locator_checked(l);
     // The function code and the properties go first: the count leaves them
     // room in a short.
     if (rc == 0 && (count < 0 || count > SHRT_MAX - 2))
@@ -279,9 +277,7 @@ int ZE_locator_describe_outputW_API(ZE_CONNECTION r, ZE_LOCATORINFO l, SHORT* nu
     if (rc != 0)
         return rc;
     ZES_clear_connection_error(r);
-    rc = ZES_locator_info_ok(l);
-    if (rc == 0)
-        rc = ZES_verify_locator(l);
+    rc = ZES_locator_checked(l);
     if (rc != 0)
         return ZES_connection_return(r, rc, 1);
     StreamHold s;
@@ -323,9 +319,7 @@ int ZE_stream_locate_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHAR* wh
     if (rc != 0)
         return rc;
     std::memset(&s->error, 0, sizeof s->error);
-    rc = ZES_locator_info_ok(l);
-    if (rc == 0)
-        rc = ZES_verify_locator(l);
+    rc = ZES_locator_checked(l);
     if (rc == 0) {
         const WCHAR* t = table != nullptr ? table : kEmpty;
         const WCHAR* w = where != nullptr ? where : kEmpty;

@@ -55,6 +55,11 @@ int ZES_initialize_locatorinfo(ZE_LOCATORINFO_REC* l) {
     return 0;
 }
 
+int ZES_locator_checked(const ZE_LOCATORINFO_REC* l) {
+    int rc = ZES_locator_info_ok(l);
+    return rc != 0 ? rc : ZES_verify_locator(l);
+}
+
 int ZES_verify_locator(const ZE_LOCATORINFO_REC* l) {
     if (l == nullptr)
         return ZE_INVALID_POINTER;

@@ -226,23 +226,28 @@ bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
 
 // ---- Result description and parameters ------------------------------------------------
 
+int S_alloc_column_arrays(ZE_STREAM s) {
+    const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
+    int rc = 0;
+    s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
+    s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
+    s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
+    s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
+    s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
+    if (s->row.shape_flags == nullptr || s->precision_flags == nullptr || s->coordrefs == nullptr ||
+        s->basic_coordrefs == nullptr || s->bind_info == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    return rc;
+}
+
 int S_receive_query_results(ZE_STREAM s) {
     ZES_CHANNEL* ch = s->connection->channel;
     int rc = zqReadColumns(s);
     // Without columns nothing more follows.
     if (rc != 0 && s->row.column_defs == nullptr)
         return rc;
-    size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
-    if (rc == 0) {
-        s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-        s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-        s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-        s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-        s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
-        if (s->row.shape_flags == nullptr || s->precision_flags == nullptr ||
-            s->coordrefs == nullptr || s->basic_coordrefs == nullptr || s->bind_info == nullptr)
-            rc = ZE_OUT_OF_CLMEM;
-    }
+    if (rc == 0)
+        rc = S_alloc_column_arrays(s);
     // Every column's extra values are read, also after a local failure, so
     // that the channel stays in step.
     int read_rc = 0;

@@ -119,17 +119,8 @@ int ssaReceiveResults(ZE_STREAM s, BOOL fetch_stream) {
     if (rc == 0)
         rc = ZES_client_code(
             ZES_stream_get_buffers(s, fetch_stream ? SB_READ_BUFFER : SB_WRITE_BUFFER));
-    const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
-    if (rc == 0) {
-        s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-        s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-        s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-        s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-        s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
-        if (s->row.shape_flags == nullptr || s->precision_flags == nullptr ||
-            s->coordrefs == nullptr || s->basic_coordrefs == nullptr || s->bind_info == nullptr)
-            rc = ZE_OUT_OF_CLMEM;
-    }
+    if (rc == 0)
+        rc = S_alloc_column_arrays(s);
     for (SHORT i = 0; rc == 0 && i < s->row.num_columns; ++i) {
         if (defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;

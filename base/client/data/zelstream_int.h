@@ -237,6 +237,10 @@ struct ZesWideTexts {
 
 // Reads a query's result description after a status of 0 and prepares the
 // stream for it (STREAM_LAYER_QUERY, STREAM_INITIALIZE).
+// The per-column arrays of a stream whose columns are known (shape and
+// precision flags, coordinate references, binds; at least one entry each):
+// 0, or -13 with those made left for the stream's free.
+int S_alloc_column_arrays(ZE_STREAM stream);
 int S_receive_query_results(ZE_STREAM stream);
 // The command opcode with the stream id, then the stream's bind parameters
 // (their descriptions first while an update-table, set-row or delete stream
