@@ -13,6 +13,7 @@
 #include "SchemaTestConn.h"
 #include "zelchanl.h"
 #include "zelconn.h"
+#include "zelerror.h"
 
 // A connection of the process whose channel leads to the test's server
 // end; the server's release and description as given.
@@ -48,4 +49,25 @@ struct PeerConn {
         EXPECT_EQ(CH_read_string(pair.server, s, 512), 0);
         return s;
     }
+};
+
+// The answers of a list call a peer can give: the count, then (unless
+// listCount is -1) the list with its own count and that many records; the
+// call's code and the number of records it hands out.
+struct PeerListCase {
+    const char* what;
+    LONG count;     // the count the answer states
+    LONG listCount; // the list's own count (-1: no list follows)
+    int records;
+    int code;
+    LONG handed;
+};
+// A count the wire cannot carry, a list that disagrees with its count or is
+// cut short hands nothing out.
+inline const PeerListCase kPeerListCases[] = {
+    {"count 2^31-1", 0x7fffffff, -1, 0, ZE_NET_FAILURE, 0},
+    {"a list longer than its count", 2, 5, 5, ZE_NET_FAILURE, 0},
+    {"a short list", 3, 3, 2, ZE_NET_FAILURE, 0},
+    {"none", 0, -1, 0, 0, 0},
+    {"three", 3, 3, 3, 0, 3},
 };

@@ -486,23 +486,8 @@ TEST(ClStatePeer, AStateReadReplacesTheDescriptionWholeOrNotAtAll) {
 // of the record pointers and the records; a count the wire cannot carry, a
 // list that disagrees with its count or is cut short hands nothing out.
 TEST(ClStatePeer, ListsHandOutWholeListsOrNothing) {
-    struct Case {
-        const char* what;
-        LONG count;     // the count the answer states
-        LONG listCount; // the list's own count (-1: no list follows)
-        int records;
-        int code;
-        LONG handed;
-    };
-    const Case cases[] = {
-        {"count 2^31-1", 0x7fffffff, -1, 0, ZE_NET_FAILURE, 0},
-        {"a list longer than its count", 2, 5, 5, ZE_NET_FAILURE, 0},
-        {"a short list", 3, 3, 2, ZE_NET_FAILURE, 0},
-        {"none", 0, -1, 0, 0, 0},
-        {"three", 3, 3, 3, 0, 3},
-    };
     for (bool versions : {false, true}) {
-        for (const Case& k : cases) {
+        for (const PeerListCase& k : kPeerListCases) {
             SCOPED_TRACE(k.what);
             SCOPED_TRACE(versions ? "versions" : "states");
             PeerConn p;
