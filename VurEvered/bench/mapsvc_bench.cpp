@@ -358,7 +358,9 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const fs::path keep = argc > 2 ? fs::path(argv[2]) : fs::path();
     const char* env = std::getenv("ORU_SHARED_DATA");
-    const fs::path data = env ? fs::path(env) : fs::path(MAPBENCH_SHARED_DATA);
+    // Absolute: the mapfile written into the work folder names the data, and
+    // MapServer resolves a relative path from the mapfile's folder.
+    const fs::path data = fs::absolute(env ? fs::path(env) : fs::path(MAPBENCH_SHARED_DATA));
     const fs::path sampleData = MAPBENCH_SAMPLE_DATA;
     const fs::path sampleXml = MAPBENCH_SAMPLE_XML;
     if (!fs::exists(data / "natural-earth-magics/50m/ne_50m_land.shp")) {
