@@ -3,10 +3,10 @@
 // clause takes bind parameters at each execution (see svr_insert.h).
 //
 // The plain road: a table that is not multiversion, or one edited with no
-// state set on the stream. In a state, a row deleted by its id or in a list
-// of ids is deleted in the edit state (svr_edit_state.h); deletes by a where
-// clause and delete streams in a state are refused (-83), as are registered
-// tables with row locks, until their bookkeeping is served here.
+// state set on the stream. In a state, a row deleted by its id, in a list of
+// ids or by a where clause is deleted in the edit state (svr_edit_state.h,
+// svr_vedit.h); delete streams in a state are refused (-83), as are
+// registered tables with row locks, until their bookkeeping is served here.
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +32,7 @@
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "svr_state_select.h"
+#include "svr_vedit.h"
 #include "zelchanl.h"
 #include "zelwstr.h"
 
@@ -192,9 +193,14 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         return -42; // invalid SQL syntax
     _ZE_Registration reg;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &reg, &state);
+    int rc = deleteChecks(stream, table, true, &reg, &state, true);
     if (rc != 0)
         return rc;
+    if (state != nullptr) {
+        rc = S_vedit_delete_where(stream, &reg, state, has_where ? where : nullptr);
+        // Nothing deleted is a warning: the open work stays.
+        return rc == SV_EDIT_NO_ROWS_DELETED ? rc : finishVersioned(stream, rc);
+    }
     WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
     rc = targetName(conn, table, &reg, name);
     if (rc != 0)

@@ -84,14 +84,14 @@ struct Context {
     std::vector<ZE_COLUMN_DEFW> defs; // the adds update's columns (the row id last)
     std::u16string where;             // the client's clause (where form), left-justified
     bool has_where = false;
-    int32_t row_id = 0;               // set-row form
-    std::vector<int32_t> ids;         // ordered form, as given
-    std::vector<int32_t> queue;       // ordered form: the rows to come, ascending
+    int32_t row_id = 0;         // set-row form
+    std::vector<int32_t> ids;   // ordered form, as given
+    std::vector<int32_t> queue; // ordered form: the rows to come, ascending
     size_t next = 0;
     bool queued = false;
     _DB_StreamRecord* sub = nullptr; // the update of the state's adds rows
     bool sub_ready = false;
-    std::vector<int16_t> inds;   // the adds update's row (where and set-row forms)
+    std::vector<int16_t> inds; // the adds update's row (where and set-row forms)
     std::vector<void*> values;
     int32_t row_value = 0;
     ~Context() {
@@ -181,8 +181,7 @@ struct View {
 // The versions the state sees of the rows that clause (null: every row)
 // selects, in row-id order. with_params: the clause's markers take the
 // stream's bind parameters.
-int readVersions(const View& v, const WCHAR* clause, bool with_params,
-                 std::vector<Version>* out) {
+int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vector<Version>* out) {
     _DB_StreamRecord* stream = v.stream;
     _DB_ConnectionRecord* conn = stream->conn;
     const ZE_REGINFO* reg = v.reg;
@@ -280,9 +279,8 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params,
     }
     if (r != kNoData) {
         db_stream_err(stream, db_sda_oci_error(&st.sda));
-        ZES_print_zelerr(conn->error_log, 0,
-                         "Error reading the rows of %U in state %lld (%d).\n", names.table,
-                         static_cast<long long>(v.state->state_id), r);
+        ZES_print_zelerr(conn->error_log, 0, "Error reading the rows of %U in state %lld (%d).\n",
+                         names.table, static_cast<long long>(v.state->state_id), r);
         return DB_ERR_DBMS;
     }
     return 0;
@@ -540,8 +538,8 @@ int DB_stream_set_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg
     }
 }
 
-int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                    int16_t count, const ZE_COLUMN_DEFW* defs) {
+int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                                    const ZE_COLUMN_DEFW* defs) {
     try {
         Context* c = nullptr;
         return beginUpdate(stream, reg, count, defs, kRowByRow, &c);
@@ -700,8 +698,7 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
         rc = v.state == state->state_id
                  ? DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row,
                                                        state->state_id, v.shape, nullptr, 0)
-                 : DB_registered_table_insert_delete_row(conn, r, v.row, v.state,
-                                                         state->state_id);
+                 : DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
         if (rc != 0)
             return streamError(stream, rc);
     }

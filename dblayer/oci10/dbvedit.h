@@ -57,8 +57,8 @@ int DB_stream_update_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
 int DB_stream_set_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
                                  const ZE_COLUMN_DEFW* defs, int32_t row_id);
 // Each execute the row its last value names.
-int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                    int16_t count, const ZE_COLUMN_DEFW* defs);
+int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                                    const ZE_COLUMN_DEFW* defs);
 // The rows of ids that the state sees, in ascending row-id order, one per
 // execute; each execute's last value must name the next of them (-301
 // otherwise). id_count: 1 to 1000000.

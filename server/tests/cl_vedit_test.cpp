@@ -1,10 +1,12 @@
 // Edits of a multiversion table through a client's streams set to a state,
 // through the listener: inserts land in the adds table for the edit state,
-// deletes of rows of an ancestor leave delete marks and deletes of rows the
-// state added remove them, the table is marked modified in the state, the
-// state sees its edits (read through a stream and over the delta tables)
-// while the base rows and a sibling state stay as they were; a closed state
-// and another user's state are refused.
+// updates write new versions of older rows (and change the state's own),
+// deletes (by id, by a list, by a where clause) of rows of an ancestor leave
+// delete marks and deletes of rows the state added remove them, the table
+// is marked modified in the state, the state sees its edits (read through a
+// stream and over the delta tables) while the base rows and a sibling state
+// stay as they were; a closed state, another user's state and a stream
+// without a state are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,16 +296,194 @@ TEST_F(ClVedit, AClosedStateAndAnotherUsersStateAreRefused) {
     EXPECT_EQ(base(), kBase);
 }
 
-// Edits in a state that are not served yet are refused rather than written
-// into the base rows.
-TEST_F(ClVedit, UpdatesAndWhereDeletesInAStateAreRefused) {
+// Updates in the edit state through update-table, set-row and update-row
+// streams: a base row gets a new version in the adds table and a delete
+// mark, a row the state added (or already changed) is changed in its own
+// adds row; the state reads its changes, the base rows and the sibling state
+// do not change, and the table is marked modified in the edit state.
+TEST_F(ClVedit, UpdatesInAStateWriteNewVersionsOrChangeTheStatesOwnRows) {
+    const std::string e = std::to_string(edit_);
     ZE_STREAM s = inState(c_, edit_);
-    const WCHAR* cols[] = {u"VAL"};
-    EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 1"), -83);
-    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 1"), -83);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50}, &added), 0);
+    ASSERT_EQ(added.size(), 1u);
+    const std::string r50 = std::to_string(added[0]);
     EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const WCHAR* cols[] = {u"VAL"};
+    s = inState(c_, edit_);
+    const std::u16string where = u"id IN (1, 2, " + std::u16string(r50.begin(), r50.end()) + u")";
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, where.c_str()), 0);
+    LONG v = 11;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    // Row 1 again: now the state's own.
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"cl_ved.id = 1"), 0);
+    v = 12;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    // A clause that selects nothing changes nothing.
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 999"), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1005);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", 3, 1, cols), 0);
+    v = 33;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Row by row, each row naming its row id; a row the state does not see
+    // is passed over.
+    s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    for (LONG id : {4L, 999L}) {
+        fid = id;
+        val = id * 11;
+        EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string a = "zel.a" + reg_id_, d = "zel.d" + reg_id_;
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM " + a),
+              (std::set<std::string>{"1|12|" + e, "2|11|" + e, "3|33|" + e, "4|44|" + e,
+                                     r50 + "|11|" + e}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM " + d),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e, "0|3|" + e, "0|4|" + e}));
+    const std::set<std::string> want{"1|12", "2|11", "3|33", "4|44", r50 + "|11"};
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(seen(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
+// An ordered update takes the listed rows the state sees in ascending
+// row-id order, one per execute; a row out of that order is refused.
+TEST_F(ClVedit, AnOrderedUpdateInAStateTakesTheListedRowsInOrder) {
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    const LONG ids[] = {3, 1, 999};
+    ASSERT_EQ(ZE_stream_update_orderedW(s, u"cl_ved", &fid, ids, 3, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    for (LONG id : {1L, 3L}) {
+        fid = id;
+        val = id * 100;
+        EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_update_orderedW(s, u"cl_ved", &fid, ids, 3, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    fid = 3;
+    val = 1;
+    EXPECT_EQ(ZE_stream_execute(s), -301);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::set<std::string> want{"1|100", "2|20", "3|300", "4|40"};
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(marked(), std::to_string(edit_));
+}
+
+// Updates and where-deletes that the state's rules refuse: a closed state,
+// another user's state, and a stream with no state on a table whose base
+// rows are not written without one. Nothing is written or marked.
+TEST_F(ClVedit, UpdatesAndWhereDeletesTheStateRefusesWriteNothing) {
+    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                           u"alice", insttest::passwordOf("alice"));
+    ASSERT_EQ(alice.rc, 0);
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM closed = inState(c_, std::stoll(kClosed));
+    ZE_STREAM other = inState(alice.c, edit_);
+    ZE_STREAM none = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &none), 0);
+    LONG fid = 0;
+    const struct {
+        const char* what;
+        ZE_STREAM s;
+        const WCHAR* table;
+        int rc;
+    } streams[] = {
+        {"closed state", closed, u"cl_ved", -395},
+        {"another user's state", other, u"zel.cl_ved", -25},
+        {"no state", none, u"cl_ved", -187},
+    };
+    for (const auto& t : streams) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(ZE_stream_update_tableW(t.s, t.table, 1, cols, u"id = 1"), t.rc);
+        EXPECT_EQ(ZE_stream_set_rowW(t.s, t.table, 2, 1, cols), t.rc);
+        EXPECT_EQ(ZE_stream_update_rowW(t.s, t.table, &fid, 1, cols), t.rc);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(t.s, t.table, u"id = 1"), t.rc);
+    }
+    EXPECT_EQ(ZE_stream_free(closed), 0);
+    EXPECT_EQ(ZE_stream_free(other), 0);
+    EXPECT_EQ(ZE_stream_free(none), 0);
+    ZE_connection_free(alice.c);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.d" + reg_id_), "0");
+    EXPECT_EQ(marked(), "");
     EXPECT_EQ(base(), kBase);
     EXPECT_EQ(seen(edit_), kBase);
+}
+
+// A where-delete in a child state: a base row and a row its parent added
+// get delete marks, a row the child changed leaves its adds row; the parent
+// still sees its rows.
+TEST_F(ClVedit, AWhereDeleteInAStateHidesOlderVersionsAndRemovesItsOwn) {
+    const ZE_INT64 parent = child();
+    ASSERT_GT(parent, 0);
+    ZE_STREAM s = inState(c_, parent);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
+    const ZE_INT64 kid = child(parent);
+    ASSERT_GT(kid, 0);
+    s = inState(c_, kid);
+    const WCHAR* cols[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", added[1], 1, cols), 0);
+    LONG v = 91;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, kid);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"val >= 40"), 0);
+    // Nothing left for the clause.
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"val >= 40"), -1002);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string p = std::to_string(parent), k = std::to_string(kid);
+    const std::string r80 = std::to_string(added[0]), r90 = std::to_string(added[1]);
+    EXPECT_EQ(
+        rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+        (std::set<std::string>{"0|4|" + k, p + "|" + r80 + "|" + k, p + "|" + r90 + "|" + k}));
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{r80 + "|80|" + p, r90 + "|90|" + p}));
+    const std::set<std::string> in_parent{"1|10", "2|20", "3|30", "4|40", r80 + "|80", r90 + "|90"};
+    const std::set<std::string> in_kid{"1|10", "2|20", "3|30"};
+    EXPECT_EQ(read(parent), in_parent);
+    EXPECT_EQ(seen(parent), in_parent);
+    EXPECT_EQ(read(kid), in_kid);
+    EXPECT_EQ(seen(kid, p + ","), in_kid);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(
+        rowSet("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+        (std::set<std::string>{p, k}));
 }
 
 // A row an ancestor state added, deleted in its child, gets a delete mark

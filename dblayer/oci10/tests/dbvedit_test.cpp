@@ -139,9 +139,9 @@ struct Cluster {
         for (const TreeState& t : kTree) {
             SCOPED_TRACE("state " + std::to_string(t.id));
             int rc = 0;
-            const std::multiset<Row> rows = vertest::standardRows(
-                c, u"ZEL.VE_ROADS", u"ZEL", kReg, t.id, t.lineage_name,
-                t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id), &rc);
+            const std::multiset<Row> rows =
+                vertest::standardRows(c, u"ZEL.VE_ROADS", u"ZEL", kReg, t.id, t.lineage_name,
+                                      t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id), &rc);
             ASSERT_EQ(rc, 0);
             EXPECT_EQ(std::set<Row>(rows.begin(), rows.end()), model.rowsOf(t.id));
             EXPECT_EQ(rows.size(), model.rowsOf(t.id).size()) << "a row seen twice";
@@ -205,9 +205,8 @@ TEST(VersionedEdit, UpdatesByClauseAndByRowChangeWhatTheStateSees) {
     for (const auto& t : cases) {
         SCOPED_TRACE("state " + std::to_string(t.state) + " value " + std::to_string(t.value));
         const vertest::StateRec st = stateOf(t.state);
-        int rc = t.where != nullptr
-                     ? DB_stream_update_state_init(k.stream, &reg, 1, &val, t.where)
-                     : DB_stream_set_row_state_init(k.stream, &reg, 1, &val, t.row);
+        int rc = t.where != nullptr ? DB_stream_update_state_init(k.stream, &reg, 1, &val, t.where)
+                                    : DB_stream_set_row_state_init(k.stream, &reg, 1, &val, t.row);
         ASSERT_EQ(rc, 0);
         int32_t value = t.value;
         int16_t ind = 2;
@@ -323,8 +322,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads(), xml = roads(DB_REG_HAS_XML),
-                           plain = roads(), raster = roads(DB_REG_HAS_RASTER);
+    const _ZE_Registration reg = roads(), xml = roads(DB_REG_HAS_XML), plain = roads(),
+                           raster = roads(DB_REG_HAS_RASTER);
     _ZE_Registration unversioned = plain;
     unversioned.flags &= ~DB_REG_MULTIVERSION;
     const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE);
@@ -338,14 +337,12 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     } cases[] = {
         {"XML columns", DB_stream_update_state_init(k.stream, &xml, 1, &val, nullptr), -83},
         {"a shape", DB_stream_update_state_init(k.stream, &reg, 1, &shape, nullptr), -83},
-        {"not multiversion", DB_stream_set_row_state_init(k.stream, &unversioned, 1, &val, 1),
-         -66},
+        {"not multiversion", DB_stream_set_row_state_init(k.stream, &unversioned, 1, &val, 1), -66},
         {"row id 0", DB_stream_set_row_state_init(k.stream, &reg, 1, &val, 0), -66},
         {"last column not the row id", DB_stream_update_row_state_init(k.stream, &reg, 2, rowlast),
          -66},
         {"no ids", DB_stream_update_ordered_state_init(k.stream, &reg, ids, 0, 2, rowlast), -66},
-        {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"),
-         -42},
+        {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"), -42},
         {"delete with XML", DB_stream_delete_state_where(k.stream, &xml, nullptr, &s7.info), -83},
         {"delete with a raster", DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info),
          -83},
