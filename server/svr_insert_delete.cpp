@@ -4,9 +4,9 @@
 //
 // The plain road: a table that is not multiversion, or one edited with no
 // state set on the stream. In a state, a row deleted by its id, in a list of
-// ids or by a where clause is deleted in the edit state (svr_edit_state.h,
-// svr_vedit.h); delete streams in a state are refused (-83), as are
-// registered tables with row locks, until their bookkeeping is served here.
+// ids, by a where clause or by a delete stream is deleted in the edit state
+// (svr_edit_state.h, svr_vedit.h). Registered tables with row locks are
+// refused (-83) until their bookkeeping is served here.
 
 #include <cstdlib>
 #include <cstring>
@@ -278,9 +278,15 @@ int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR*
     if (e == nullptr)
         return kNoMemory;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &e->registration, &state);
+    int rc = deleteChecks(stream, table, true, &e->registration, &state, true);
     if (rc != 0)
         return rc;
+    if (state != nullptr) {
+        // Its executes delete in this state; the lineage is read by name.
+        e->editState = *state;
+        e->editState.lineage = nullptr;
+        e->editState.lineage_length = 0;
+    }
     rc = DB_stream_init_delete_table(stream->dbStream, table, where);
     if (rc != 0) {
         rc = mem(rc);
@@ -301,7 +307,9 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = receive_parameter_info(channel, stream);
     if (rc != 0)
         return rc;
-    rc = DB_stream_execute_delete_table(stream->dbStream, &e->registration);
+    rc = e->editState.state_id != 0
+             ? S_vedit_execute_delete(stream, e)
+             : DB_stream_execute_delete_table(stream->dbStream, &e->registration);
     // The client sends the parameters' descriptions until an execution ran.
     if (rc == 0 || rc == SV_EDIT_NO_ROWS_DELETED)
         e->firstExecution = 1;

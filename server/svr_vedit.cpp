@@ -100,3 +100,12 @@ int S_vedit_delete_where(_SV_StreamRecord* stream, const _ZE_Registration* reg,
         return recorded(stream, rc);
     return S_mark_mvtable_modified(stream, reg, state);
 }
+
+int S_vedit_execute_delete(_SV_StreamRecord* stream, SvEditStream* e) {
+    if (stream == nullptr || e == nullptr || e->editState.state_id == 0)
+        return kInvalidParam;
+    int rc = DB_stream_execute_delete_state(stream->dbStream, &e->registration, &e->editState);
+    if (rc != 0)
+        return recorded(stream, rc);
+    return S_mark_mvtable_modified(stream, &e->registration, &e->editState);
+}

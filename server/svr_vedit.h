@@ -44,3 +44,8 @@ int S_vedit_execute_update(_SV_StreamRecord* stream, SvEditStream* e);
 // modified. -1002 when there are none. The caller commits or rolls back.
 int S_vedit_delete_where(_SV_StreamRecord* stream, const _ZE_Registration* reg,
                          const ZE_STATEINFO* state, const WCHAR* where);
+
+// One execute of a delete stream set up in the edit state (e->editState):
+// the rows its clause selects with this execute's bind parameters deleted
+// there, the table marked modified. -1002 when there are none.
+int S_vedit_execute_delete(_SV_StreamRecord* stream, SvEditStream* e);

@@ -731,3 +731,15 @@ int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* re
         return DB_ERR_NO_MEMORY;
     }
 }
+
+int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                   const ZE_STATEINFO* state) {
+    DB_EditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->kind != DB_EDIT_DELETE)
+        return kBadPointer;
+    try {
+        return deleteVersions(stream, reg, state, e->where, true, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

@@ -87,3 +87,8 @@ int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg
 // -1002 when it sees none of them.
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
                                   const int32_t* ids, int32_t count, const ZE_STATEINFO* state);
+// One execute of a delete stream (DB_stream_init_delete_table, dbdelete.h)
+// in the edit state: the rows of the state's view that its clause selects
+// with the bind parameters' current values. -1002 when there are none.
+int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                   const ZE_STATEINFO* state);

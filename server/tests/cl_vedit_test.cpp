@@ -486,6 +486,48 @@ TEST_F(ClVedit, AWhereDeleteInAStateHidesOlderVersionsAndRemovesItsOwn) {
         (std::set<std::string>{p, k}));
 }
 
+// A delete stream and an update stream in the edit state whose clauses
+// take bind parameters: each execute deletes or changes the rows of its
+// values in the state; one that selects nothing answers its warning and
+// the stream stays executable.
+TEST_F(ClVedit, DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues) {
+    const std::string e = std::to_string(edit_);
+    ZE_STREAM s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_ved", u"id BETWEEN ? AND ?"), 0);
+    LONG low = 1, high = 2;
+    SHORT ind[2] = {2, 2};
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &low, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_INT32_TYPE, 0, &high, &ind[1]), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1002);
+    low = 4, high = 4;
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = ?"), 0);
+    LONG id = 3, val = 333;
+    SHORT one_ind = 2;
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &id, &one_ind), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    id = 1; // deleted in the state
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1005);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e, "0|3|" + e, "0|4|" + e}));
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{"3|333|" + e}));
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"3|333"}));
+    EXPECT_EQ(seen(edit_), read(edit_));
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
 // A row an ancestor state added, deleted in its child, gets a delete mark
 // for the ancestor's version; the ancestor still sees it.
 TEST_F(ClVedit, ADeleteOfAnAncestorsRowMarksTheAncestorsVersion) {
