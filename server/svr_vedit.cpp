@@ -9,10 +9,13 @@
 #include "dbvedit.h"
 #include "svr_edit_state.h"
 #include "svr_insert.h"
+#include "zel_schema.h"
 
 namespace {
 
 using namespace sv_edit;
+
+enum : LONG { kRegHasLayer = 0x4 };
 
 // The database layer's result: -999 as the server reports it, its error on
 // the stream (the warnings' too, for the client to read).
@@ -48,13 +51,23 @@ int S_vedit_init_update(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* 
     if (stream == nullptr || e == nullptr || e->editState.state_id == 0)
         return kInvalidParam;
     const LONG rowid_last = form == SV_VEDIT_ROW_BY_ROW || form == SV_VEDIT_ORDERED ? 1 : 0;
-    int rc = S_init_insert_update(stream, table, count, names, rowid_last);
+    _DB_StreamRecord* db = stream->dbStream;
+    // The layer's shape column takes the layer's compression of shapes.
+    int rc = (e->registration.flags & kRegHasLayer) != 0
+                 ? DB_stream_set_layer(db, table, stream->owner->userName)
+                 : 0;
+    if (rc == 0)
+        rc = S_init_insert_update(stream, table, count, names, rowid_last);
     if (rc != 0) {
         if (stream->streamErrorFlag == 0)
             S_record_stream_error(stream, rc);
         return rc;
     }
-    _DB_StreamRecord* db = stream->dbStream;
+    // The set-up's answer describes each shape column by its layer.
+    for (SHORT i = 0; i < count; ++i)
+        if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
+            (e->layers == nullptr || e->layers[i] == nullptr))
+            return kNotImplemented;
     const ZE_REGINFO* reg = &e->registration;
     switch (form) {
     case SV_VEDIT_BY_CLAUSE:
@@ -84,8 +97,12 @@ int S_vedit_init_update(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* 
 int S_vedit_execute_update(_SV_StreamRecord* stream, SvEditStream* e) {
     if (stream == nullptr || e == nullptr || e->editState.state_id == 0)
         return kInvalidParam;
-    int rc = DB_stream_execute_update_state(stream->dbStream, &e->registration, &e->editState,
-                                            e->row.indicators, e->row.values, stream->autoLog);
+    // Shapes come compressed: the feature writer takes them rebuilt.
+    int rc = S_shapes_of_row(&e->row);
+    if (rc != 0)
+        return rc;
+    rc = DB_stream_execute_update_state(stream->dbStream, &e->registration, &e->editState,
+                                        e->row.indicators, e->row.values, stream->autoLog);
     if (rc != 0)
         return recorded(stream, rc);
     return S_mark_mvtable_modified(stream, &e->registration, &e->editState);

@@ -20,6 +20,8 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbfeat.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
@@ -91,14 +93,22 @@ struct Context {
     bool queued = false;
     _DB_StreamRecord* sub = nullptr; // the update of the state's adds rows
     bool sub_ready = false;
-    std::vector<int16_t> inds; // the adds update's row (where and set-row forms)
+    std::vector<int16_t> inds; // the adds update's row
     std::vector<void*> values;
     int32_t row_value = 0;
+    // An updated shape: its column among the caller's, the layer whose
+    // feature table keeps it, and the writer of the new features.
+    int16_t shape = -1;
+    LONG layer_id = 0;
+    std::u16string spatial;
+    _DB_StreamRecord* features = nullptr;
+    int32_t shape_value = 0;
     ~Context() {
-        if (sub != nullptr) {
-            DB_stream_free(sub);
-            std::free(sub);
-        }
+        for (_DB_StreamRecord* s : {sub, features})
+            if (s != nullptr) {
+                DB_stream_free(s);
+                std::free(s);
+            }
     }
 };
 
@@ -424,14 +434,142 @@ bool rowIdOf(LONG type, const void* value, int32_t* out) {
     }
 }
 
-// The update columns this road writes: none of a shape, raster or XML.
-int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last) {
+// The update columns this road writes: no raster or XML, one shape at
+// most (*shape its index, -1 none).
+int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int16_t* shape) {
+    *shape = -1;
     if (defs == nullptr || count < (rowid_last ? 2 : 1))
         return kBadValue;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE || (t == ZE_SHAPE_TYPE && *shape >= 0))
             return DB_VEDIT_NOT_SERVED;
+        if (t == ZE_SHAPE_TYPE)
+            *shape = i;
+    }
+    return 0;
+}
+
+// The layer of an updated shape: its features must live in its feature
+// table, under the layer's spatial column.
+int shapeLayer(_DB_StreamRecord* stream, Context* c) {
+    const ZE_REGINFO* reg = &c->reg;
+    if ((reg->flags & DB_REG_HAS_LAYER) == 0)
+        return DB_VEDIT_NOT_SERVED;
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR user[DB_NAME_UNITS + 1] = {0};
+    DB_instance_get_current_user(conn, user);
+    Names names(conn, reg);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info_by_table_name(conn, stream, names.table, nullptr, user, &layer);
+    if (rc != 0)
+        return streamError(stream, rc);
+    if (layer == nullptr)
+        return DB_VEDIT_NOT_SERVED;
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    // Shapes kept in the business table are not written on this road.
+    if ((kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
+         kind != DB_LAYER_STORAGE_WKB) ||
+        !sameName(layer->spatial_column, c->defs[c->shape].column_name))
+        return DB_VEDIT_NOT_SERVED;
+    if (db_column_check_name(conn, layer->spatial_column) != 0)
+        return DB_ERR_NOT_IDENTIFIER;
+    c->layer_id = layer->layer_id;
+    c->spatial = layer->spatial_column;
+    // The adds row holds the feature's id.
+    c->defs[c->shape].zel_type = ZE_INT32_TYPE;
+    c->defs[c->shape].size = 10;
+    return 0;
+}
+
+// The rows of the base and adds tables whose shape is the feature.
+int featureReferences(_DB_StreamRecord* stream, const Context* c, int32_t fid, int32_t* count) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    Names names(conn, &c->reg);
+    const std::u16string sql =
+        u"SELECT COUNT(*) FROM (SELECT " + std::u16string(c->reg.rowid_column) + u" FROM " +
+        names.table + u" WHERE " + c->spatial + u" = :fid1 UNION ALL SELECT " +
+        c->reg.rowid_column + u" FROM " + names.adds + u" WHERE " + c->spatial + u" = :fid2)";
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    st.sda.nbnd_cols = 2;
+    int rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    int32_t n = 0, one = fid, two = fid;
+    int16_t ind = 0;
+    if (db_sda_bind_by_name(&st.sda, ":fid1", &one, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_bind_by_name(&st.sda, ":fid2", &two, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, &n, 4, INT, &ind, nullptr, nullptr) != 0 ||
+        db_sda_execute_and_fetch(&st.sda, 1) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    *count = ind == -1 ? 0 : n;
+    return 0;
+}
+
+// A new feature of the layer for the shape: *fid its id.
+int newFeature(_DB_StreamRecord* stream, Context* c, _ZE_ShapeRecord* shape, int32_t* fid) {
+    if (shape == nullptr)
+        return kBadPointer;
+    int rc = 0;
+    if (c->features == nullptr) {
+        rc = DB_stream_init(&c->features, stream->conn, stream->user_name, stream->label,
+                            stream->spec);
+        _ZE_LayerRecord* layer = nullptr;
+        if (rc == 0)
+            rc = DB_layer_get_info(stream->conn, stream, c->layer_id, &layer);
+        if (rc == 0)
+            rc = db_feature_edit_open(c->features, layer, 0);
+        if (rc == 0) {
+            // The layer's area lock is not taken for a state's versions.
+            db_feature_edit_skip_auto_lock(c->features, 1);
+            rc = db_init_insert_feature(c->features);
+        }
+        if (rc != 0) {
+            if (c->features != nullptr) {
+                if (stream->xerr.zel_error == 0)
+                    stream->xerr = c->features->xerr;
+                DB_stream_free(c->features);
+                std::free(c->features);
+                c->features = nullptr;
+            }
+            return streamError(stream, rc);
+        }
+    }
+    *fid = 0;
+    rc = db_bind_insert_update_feature(c->features, 0, shape, 1);
+    if (rc == 0)
+        rc = db_execute_insert_feature(c->features, fid);
+    if (rc != 0 && stream->xerr.zel_error == 0)
+        stream->xerr = c->features->xerr;
+    return rc;
+}
+
+// The feature and its grid rows, used by no version any more.
+int dropFeature(_DB_StreamRecord* stream, const Context* c, int32_t fid) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    for (const bool grid : {false, true}) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        int rc = grid ? db_make_spix_table_name(conn, c->layer_id, table, DB_NAME_OUT_UNITS)
+                      : db_make_feature_table_name(conn, c->layer_id, table, DB_NAME_OUT_UNITS);
+        if (rc != 0)
+            return rc;
+        WCHAR sql[DB_NAME_OUT_UNITS + 64];
+        ZES_wsprintf(
+            sql, grid ? "DELETE FROM %U WHERE sp_fid = :fid" : "DELETE FROM %U WHERE fid = :fid",
+            table);
+        dbsstate::Stmt st(conn);
+        st.sda.nbnd_cols = 1;
+        if ((rc = db_stream_prepare_stmt(stream, &st.sda, sql)) != 0)
+            return rc;
+        int32_t id = fid;
+        if (db_sda_bind_by_name(&st.sda, ":fid", &id, 4, INT, nullptr, nullptr) != 0 ||
+            db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0) {
+            db_stream_err(stream, db_sda_oci_error(&st.sda));
+            return DB_ERR_DBMS;
+        }
     }
     return 0;
 }
@@ -444,8 +582,9 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
     DB_stream_clear_xerr(stream);
     int rc = checkRegistration(stream->conn, reg);
     const bool rowid_last = form == kRowByRow || form == kOrdered;
+    int16_t shape = -1;
     if (rc == 0)
-        rc = checkColumns(count, defs, rowid_last);
+        rc = checkColumns(count, defs, rowid_last, &shape);
     if (rc == 0 && rowid_last && !sameName(defs[count - 1].column_name, reg->rowid_column))
         rc = kBadValue;
     if (rc != 0)
@@ -468,6 +607,9 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
         id.size = 10;
         c->defs.push_back(id);
     }
+    c->shape = shape;
+    if (shape >= 0 && (rc = shapeLayer(stream, c)) != 0)
+        return rc;
     *out = c;
     return 0;
 }
@@ -483,22 +625,35 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
     int rc = 0;
     if (v.state != state_id && (rc = copyVersion(stream, &c->reg, v, state_id)) != 0)
         return rc;
-    const int16_t* inds = indicators;
-    void** vals = values;
+    c->inds.assign(indicators, indicators + c->count);
+    c->values.assign(values, values + c->count);
     if (c->form == kWhere || c->form == kSetRow) {
-        c->inds.assign(indicators, indicators + c->count);
-        c->values.assign(values, values + c->count);
         c->row_value = v.row;
         c->inds.push_back(2);
         c->values.push_back(&c->row_value);
-        inds = c->inds.data();
-        vals = c->values.data();
     }
-    rc = DB_stream_execute_update_row(c->sub, inds, vals, 1, c->reg.rowid_column, 0);
+    // A new shape is a new feature: the old one may be another version's;
+    // it goes when no other row uses it.
+    bool drop_old = false;
+    if (c->shape >= 0) {
+        int32_t users = 0;
+        if (v.shape != -1 && (rc = featureReferences(stream, c, v.shape, &users)) != 0)
+            return rc;
+        drop_old = v.shape != -1 && users <= 1;
+        c->values[c->shape] = &c->shape_value;
+        if (indicators[c->shape] == 2 &&
+            (rc = newFeature(stream, c, static_cast<_ZE_ShapeRecord*>(values[c->shape]),
+                             &c->shape_value)) != 0)
+            return rc;
+    }
+    rc = DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
+                                      c->reg.rowid_column, 0);
     if (rc == DB_NO_ROWS_UPDATED)
         rc = kRowNotFound; // the version read a moment ago is gone
     if (rc != 0 && stream->xerr.zel_error == 0)
         stream->xerr = c->sub->xerr;
+    if (rc == 0 && drop_old)
+        rc = dropFeature(stream, c, v.shape);
     return rc;
 }
 
@@ -588,7 +743,9 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
                                          conn, static_cast<const _ZE_Registration*>(reg)));
         if (rc != 0)
             return rc;
-        const View view{stream, &c->reg, state};
+        View view{stream, &c->reg, state};
+        if (c->shape >= 0)
+            view.shape_column = c->spatial.c_str();
         std::vector<Version> rows;
         int32_t named = 0;
         if (c->form == kRowByRow || c->form == kOrdered) {

@@ -16,10 +16,15 @@
 // the state (its row id, the version's state, the edit state); a delete
 // writes the mark alone.
 //
-// Not served on this road (-83, nothing written): an update of a shape,
-// raster or XML column, and any edit of a table with XML columns. A shape
-// that the updated columns leave alone is shared by the new version; a
-// removed adds row takes its shape along when no other version uses it.
+// A shape that the updated columns leave alone is shared by the new
+// version. A new shape (of a layer whose features live in its feature
+// table) is written as a new feature, so that the version it replaces keeps
+// its own; a feature that no version uses any more (the state's own old
+// shape, a removed adds row's) is deleted with its grid rows.
+//
+// Not served on this road (-83, nothing written): an update of a raster or
+// XML column or of a shape kept in the business table, any edit of a table
+// with XML columns, and deletes on a table with a raster column.
 //
 // Nothing is committed here: the caller's transaction handling decides, and
 // rolls back after a failure (rows written before it stay in the open work).

@@ -17,8 +17,12 @@
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_version.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 
 namespace clvedit {
 
@@ -600,4 +604,216 @@ TEST_F(ClVedit, RowsDeletedInTheStateAreRestoredByTheirIds) {
         EXPECT_EQ(r.got, r.rc) << r.what;
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(read(edit_), (std::set<std::string>{"1|10", "2|20", "4|40"}));
+}
+
+namespace clvedit {
+
+// A layer of three squares, row r at x = -110 + r / 10, in binary storage,
+// on a multiversion table, with an edit state and a sibling.
+ZE_ENVELOPE squareAt(double x) {
+    return ZE_ENVELOPE{x, 46.0, x + 0.05, 46.05};
+}
+
+class ClVeditLayer : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_vedl", 2, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vedl", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+        for (LONG r = 1; r <= 3; ++r) {
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ZE_SHAPE shape = square(-110.0 + r / 10.0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(multiversion(1), 0);
+        reg_id_ =
+            one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VEDL'");
+        layer_ = one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VEDL'");
+        ASSERT_FALSE(reg_id_.empty());
+        ASSERT_FALSE(layer_.empty());
+        for (ZE_INT64* st : {&edit_, &sibling_}) {
+            ZE_STATEINFO *in = nullptr, *out = nullptr;
+            ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+            ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+            ASSERT_EQ(ZE_state_create64(c_, in, 0, out), 0);
+            ASSERT_EQ(ZE_stateinfo_get_id64(out, st), 0);
+            ZE_stateinfo_free(in);
+            ZE_stateinfo_free(out);
+        }
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        for (ZE_INT64 st : {edit_, sibling_}) {
+            if (st <= 0)
+                continue;
+            const std::string id = std::to_string(st);
+            raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + id);
+            raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
+            raw("DELETE FROM zel.states WHERE state_id = " + id);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VEDL", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_layer_deleteW(c_, u"cl_vedl", u"shape");
+        ZE_table_deleteW(c_, u"cl_vedl");
+    }
+    int multiversion(LONG on) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VEDL", reg_);
+        if (rc == 0 && on != 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0 && on != 0)
+            rc = ZE_registration_alter(c_, reg_);
+        if (rc == 0)
+            rc = ZE_registration_get_infoW(c_, u"CL_VEDL", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    ZE_SHAPE square(double x) {
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        const ZE_ENVELOPE e = squareAt(x);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+        return shape;
+    }
+    // The ids of the rows whose shapes a search of the square at x finds in
+    // the state.
+    std::set<LONG> found(ZE_INT64 state, double x) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_SHAPE box = square(x);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vedl", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = box;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vedl")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        std::set<LONG> ids;
+        EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ids.insert(id);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(box);
+        return ids;
+    }
+    // Sets the shape of the row in the edit state (null: NULL).
+    int setShape(LONG row, ZE_SHAPE shape) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+        const WCHAR* cols[] = {u"shape"};
+        int rc = ZE_stream_set_rowW(s, u"cl_vedl", row, 1, cols);
+        if (rc == 0)
+            rc = ZE_stream_set_shape(s, 1, shape);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    }
+    std::string features() { return one("SELECT count(*) FROM zel.f" + layer_); }
+
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+    std::string reg_id_, layer_;
+    ZE_INT64 edit_ = 0, sibling_ = 0;
+};
+
+} // namespace clvedit
+
+using clvedit::ClVeditLayer;
+
+// A shape changed in the edit state is a new feature of the state's
+// version: the base row and the sibling keep the old one; changed again,
+// the state's own feature is replaced and the one no version uses is gone;
+// a shape set to NULL leaves the base's feature alone.
+TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
+    const std::string e = std::to_string(edit_);
+    const double moved = -109.5;
+    ZE_SHAPE shape = square(moved);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "4");
+    const std::string base_fid = one("SELECT shape FROM zel.cl_vedl WHERE id = 1");
+    const std::string first = one("SELECT shape FROM zel.a" + reg_id_ + " WHERE id = 1");
+    EXPECT_NE(first, base_fid);
+    EXPECT_EQ(found(edit_, moved), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.9), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(found(sibling_, moved), (std::set<LONG>{}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+
+    // Again: the state's own feature goes, the base's stays.
+    const double again = -109.4;
+    shape = square(again);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + first), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first), "0");
+    EXPECT_EQ(found(edit_, again), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, moved), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+
+    // NULL in the state: row 2 keeps its base feature for the others.
+    ASSERT_EQ(setShape(2, nullptr), 0);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(one("SELECT coalesce(shape::text, 'NULL') || '|' || val FROM zel.a" + reg_id_ +
+                  " WHERE id = 2"),
+              "NULL|200");
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
+    EXPECT_EQ(one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+              e);
 }
