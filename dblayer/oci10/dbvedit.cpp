@@ -190,8 +190,10 @@ struct View {
 
 // The versions the state sees of the rows that clause (null: every row)
 // selects, in row-id order. with_params: the clause's markers take the
-// stream's bind parameters.
-int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vector<Version>* out) {
+// stream's bind parameters. ids (count of them, above 0): the rows of those
+// row ids instead, bound as one collection.
+int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vector<Version>* out,
+                 const int32_t* ids = nullptr, int32_t id_count = 0) {
     _DB_StreamRecord* stream = v.stream;
     _DB_ConnectionRecord* conn = stream->conn;
     const ZE_REGINFO* reg = v.reg;
@@ -245,6 +247,12 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
     if (rc != 0)
         return rc;
     const int params = with_params ? db_stream_parameter_count(stream) : 0;
+    std::u16string listed;
+    if (ids != nullptr) {
+        listed = rowid + u" IN (select t.column_value from table (CAST (:numtab as " +
+                 conn->instance_owner + u".zelnumtab)) t)";
+        clause = listed.c_str();
+    }
     if (clause != nullptr) {
         if (params > 0 && (rc = db_stream_check_input_binds(stream, clause, &t.converted)) != 0)
             return rc;
@@ -263,14 +271,26 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
     if (t.clause != nullptr)
         sql += u" WHERE (" + std::u16string(t.clause) + u")";
     sql += u" ORDER BY 1";
+    // The collection outlives the statement.
+    struct FreeSet {
+        _DB_StreamRecord* s;
+        ~FreeSet() {
+            if (s != nullptr)
+                db_oci_free_multiset(s);
+        }
+    } free_set{ids != nullptr ? stream : nullptr};
     dbsstate::Stmt st(conn);
     st.sda.ndfn_cols = v.shape_column != nullptr ? 3 : 2;
-    st.sda.nbnd_cols = params;
+    st.sda.nbnd_cols = params + (ids != nullptr ? 1 : 0);
     rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
     if (rc != 0)
         return rc;
     if (params > 0 && (rc = db_stream_set_parameter_values(stream, &st.sda)) != 0)
         return rc;
+    if (ids != nullptr && db_sda_array_bind_multiset(stream, &st.sda, id_count, ids) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
     int32_t row = 0, shape = 0;
     int64_t version = 0;
     int16_t ind[3] = {0, 0, 0};
@@ -299,13 +319,14 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
 // The versions the state sees of the listed rows, in row-id order.
 int readListedVersions(const View& v, const int32_t* ids, int32_t count,
                        std::vector<Version>* out) {
-    for (int32_t at = 0; at < count; at += kIdsPerText) {
-        std::u16string clause = std::u16string(v.reg->rowid_column) + u" IN (";
-        const int32_t end = std::min(count, at + kIdsPerText);
-        for (int32_t i = at; i < end; ++i)
-            clause += (i > at ? u"," : u"") + number(ids[i]);
-        clause += u")";
-        int rc = readVersions(v, clause.c_str(), false, out);
+    // Row ids are above 0: no other names a row.
+    std::vector<int32_t> listed;
+    for (int32_t i = 0; i < count; ++i)
+        if (ids[i] > 0)
+            listed.push_back(ids[i]);
+    for (size_t at = 0; at < listed.size(); at += kIdsPerText) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(kIdsPerText, listed.size() - at));
+        int rc = readVersions(v, nullptr, false, out, listed.data() + at, n);
         if (rc != 0)
             return rc;
     }

@@ -314,6 +314,19 @@ TEST(VersionedEdit, DeletesByClauseAndByIdsHideOrRemoveVersions) {
     for (const auto& [r, v] : k.model.seen.at(7))
         all.push_back(r);
     modelDelete(k.model, 7, all);
+    // A list longer than one statement's, with ids that name no row.
+    const vertest::StateRec s6 = stateOf(6);
+    std::vector<int32_t> many = {-5, 0};
+    for (int32_t r = 1200; r >= 1; --r)
+        many.push_back(r);
+    EXPECT_EQ(DB_stream_delete_state_by_ids(k.stream, &reg, many.data(),
+                                            static_cast<int32_t>(many.size()), &s6.info),
+              0);
+    db_transaction_commit(k.c.get());
+    all.clear();
+    for (const auto& [r, v] : k.model.seen.at(6))
+        all.push_back(r);
+    modelDelete(k.model, 6, all);
     k.expectModel();
 }
 
