@@ -91,6 +91,7 @@ struct Context {
     std::vector<int32_t> queue; // ordered form: the rows to come, ascending
     size_t next = 0;
     bool queued = false;
+    std::u16string columns;          // the business table's, joined by ","
     _DB_StreamRecord* sub = nullptr; // the update of the state's adds rows
     bool sub_ready = false;
     std::vector<int16_t> inds; // the adds update's row
@@ -340,19 +341,21 @@ int readListedVersions(const View& v, const int32_t* ids, int32_t count,
 
 // The version of the row written in another state (or the base row)
 // copied into A<n> for the edit state, and hidden for it by a delete mark.
-int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& v,
-                int64_t state_id) {
+// list: the business table's columns joined by ",", made at the first call.
+int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& v, int64_t state_id,
+                std::u16string* list) {
     _DB_ConnectionRecord* conn = stream->conn;
     Names names(conn, reg);
-    std::vector<std::u16string> columns;
-    int rc = tableColumns(conn, reg, names.table, &columns);
-    if (rc != 0)
-        return rc;
-    std::u16string list;
-    for (const std::u16string& c : columns)
-        list += (list.empty() ? u"" : u",") + c;
-    std::u16string sql = u"INSERT INTO " + std::u16string(names.adds) + u" (" + list + u"," +
-                         kStateColumn + u") SELECT " + list + u",:new_state FROM " +
+    int rc = 0;
+    if (list->empty()) {
+        std::vector<std::u16string> columns;
+        if ((rc = tableColumns(conn, reg, names.table, &columns)) != 0)
+            return rc;
+        for (const std::u16string& c : columns)
+            *list += (list->empty() ? u"" : u",") + c;
+    }
+    std::u16string sql = u"INSERT INTO " + std::u16string(names.adds) + u" (" + *list + u"," +
+                         kStateColumn + u") SELECT " + *list + u",:new_state FROM " +
                          (v.state == 0 ? names.table : names.adds) + u" WHERE " +
                          reg->rowid_column + u" = :row_id";
     if (v.state != 0)
@@ -608,6 +611,10 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
         rc = checkColumns(count, defs, rowid_last, &shape);
     if (rc == 0 && rowid_last && !sameName(defs[count - 1].column_name, reg->rowid_column))
         rc = kBadValue;
+    // A version keeps its row's id: the row-id column is no update column.
+    for (int16_t i = 0; rc == 0 && i < count - (rowid_last ? 1 : 0); ++i)
+        if (sameName(defs[i].column_name, reg->rowid_column))
+            rc = kBadValue;
     if (rc != 0)
         return rc;
     if ((rc = db_stream_add_close_hook(stream, closeHook)) != 0)
@@ -644,7 +651,7 @@ Context* contextOf(_DB_StreamRecord* stream) {
 int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_t state_id,
                   const int16_t* indicators, void** values) {
     int rc = 0;
-    if (v.state != state_id && (rc = copyVersion(stream, &c->reg, v, state_id)) != 0)
+    if (v.state != state_id && (rc = copyVersion(stream, &c->reg, v, state_id, &c->columns)) != 0)
         return rc;
     c->inds.assign(indicators, indicators + c->count);
     c->values.assign(values, values + c->count);

@@ -341,6 +341,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     unversioned.flags &= ~DB_REG_MULTIVERSION;
     const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE);
     const ZE_COLUMN_DEFW rowlast[] = {column(u"VAL"), column(u"VAL")};
+    const ZE_COLUMN_DEFW rowid = column(u"OBJECTID");
+    const ZE_COLUMN_DEFW ids2[] = {column(u"OBJECTID"), column(u"OBJECTID")};
     const vertest::StateRec s7 = stateOf(7);
     const int32_t ids[] = {1};
     const struct {
@@ -355,6 +357,10 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
         {"last column not the row id", DB_stream_update_row_state_init(k.stream, &reg, 2, rowlast),
          -66},
         {"no ids", DB_stream_update_ordered_state_init(k.stream, &reg, ids, 0, 2, rowlast), -66},
+        {"the row id updated", DB_stream_update_state_init(k.stream, &reg, 1, &rowid, nullptr),
+         -66},
+        {"the row id updated by row", DB_stream_update_row_state_init(k.stream, &reg, 2, ids2),
+         -66},
         {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"), -42},
         {"delete with XML", DB_stream_delete_state_where(k.stream, &xml, nullptr, &s7.info), -83},
         {"delete with a raster", DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info),
