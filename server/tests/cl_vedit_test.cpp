@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClStreamFixture.h"
@@ -368,6 +369,38 @@ TEST_F(ClVedit, UpdatesInAStateWriteNewVersionsOrChangeTheStatesOwnRows) {
     EXPECT_EQ(base(), kBase);
     EXPECT_EQ(read(sibling_), kBase);
     EXPECT_EQ(seen(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
+// Buffered update rows in the edit state take the same road, written as
+// their buffers come and at the flush.
+TEST_F(ClVedit, BufferedUpdateRowsInAStateWriteNewVersions) {
+    const std::string e = std::to_string(edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, 1), 0);
+    // Row 4 twice: its second change is made in the state's own version.
+    const std::pair<LONG, LONG> rows[] = {{4, 4000}, {2, 2000}, {4, 4001}};
+    for (const auto& [id, v] : rows) {
+        fid = id;
+        val = v;
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{"2|2000|" + e, "4|4001|" + e}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|2|" + e, "0|4|" + e}));
+    const std::set<std::string> want{"1|10", "2|2000", "3|30", "4|4001"};
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
     EXPECT_EQ(marked(), e);
 }
 
