@@ -849,4 +849,26 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
               (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
     EXPECT_EQ(one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
               e);
+
+    // The state's own feature of a row, set to NULL, goes with the change.
+    shape = square(-109.0);
+    ASSERT_EQ(setShape(3, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "5");
+    EXPECT_EQ(found(edit_, -109.0), (std::set<LONG>{3}));
+    ASSERT_EQ(setShape(3, nullptr), 0);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(found(edit_, -109.0), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.7), (std::set<LONG>{3}));
+    ZE_STREAM s = nullptr;
+
+    // A where-delete in the state: row 1's own feature goes, the base's stays.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_vedl", u"id = 1"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(features(), "3");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
+    EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
 }
