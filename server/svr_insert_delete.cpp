@@ -3,10 +3,10 @@
 // clause takes bind parameters at each execution (see svr_insert.h).
 //
 // The plain road: a table that is not multiversion, or one edited with no
-// state set on the stream. In a state, a row deleted by its id or in a list
-// of ids is deleted in the edit state (svr_edit_state.h); deletes by a where
-// clause and delete streams in a state are refused (-83), as are registered
-// tables with row locks, until their bookkeeping is served here.
+// state set on the stream. In a state, a row deleted by its id, in a list of
+// ids, by a where clause or by a delete stream is deleted in the edit state
+// (svr_edit_state.h, svr_vedit.h). Registered tables with row locks are
+// refused (-83) until their bookkeeping is served here.
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +32,7 @@
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "svr_state_select.h"
+#include "svr_vedit.h"
 #include "zelchanl.h"
 #include "zelwstr.h"
 
@@ -192,9 +193,14 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         return -42; // invalid SQL syntax
     _ZE_Registration reg;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &reg, &state);
+    int rc = deleteChecks(stream, table, true, &reg, &state, true);
     if (rc != 0)
         return rc;
+    if (state != nullptr) {
+        rc = S_vedit_delete_where(stream, &reg, state, has_where ? where : nullptr);
+        // Nothing deleted is a warning: the open work stays.
+        return rc == SV_EDIT_NO_ROWS_DELETED ? rc : finishVersioned(stream, rc);
+    }
     WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
     rc = targetName(conn, table, &reg, name);
     if (rc != 0)
@@ -272,9 +278,15 @@ int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR*
     if (e == nullptr)
         return kNoMemory;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &e->registration, &state);
+    int rc = deleteChecks(stream, table, true, &e->registration, &state, true);
     if (rc != 0)
         return rc;
+    if (state != nullptr) {
+        // Its executes delete in this state; the lineage is read by name.
+        e->editState = *state;
+        e->editState.lineage = nullptr;
+        e->editState.lineage_length = 0;
+    }
     rc = DB_stream_init_delete_table(stream->dbStream, table, where);
     if (rc != 0) {
         rc = mem(rc);
@@ -295,7 +307,9 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = receive_parameter_info(channel, stream);
     if (rc != 0)
         return rc;
-    rc = DB_stream_execute_delete_table(stream->dbStream, &e->registration);
+    rc = e->editState.state_id != 0
+             ? S_vedit_execute_delete(stream, e)
+             : DB_stream_execute_delete_table(stream->dbStream, &e->registration);
     // The client sends the parameters' descriptions until an execution ran.
     if (rc == 0 || rc == SV_EDIT_NO_ROWS_DELETED)
         e->firstExecution = 1;

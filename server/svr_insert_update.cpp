@@ -2,10 +2,11 @@
 // handlers (see svr_insert.h).
 //
 // The plain road: a table that is not multiversion, or one edited with no
-// state set on the stream. Multiversion tables edited in a state and tables
-// with row locks are refused (-83) until their bookkeeping is served here;
-// raster and XML columns are refused by the database layer's set-up; shapes
-// are rebuilt from their compressed form for the layer's feature writer.
+// state set on the stream. A multiversion table edited in a state takes the
+// versioned road (svr_vedit.h) in the stream's edit state. Tables with row
+// locks are refused (-83) until their bookkeeping is served here; raster and
+// XML columns are refused by the database layer's set-up; shapes are
+// rebuilt from their compressed form for the layer's feature writer.
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "svr_insert.h"
 #include "svr_sql.h"
 #include "svr_state_select.h"
+#include "svr_vedit.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -77,7 +79,7 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
     if (reg.flags & kRegRowLocks)
         return kNotImplemented;
     if (reg.flags & kRegMultiversion)
-        return S_edit_state_check(stream, reg.flags);
+        return S_vedit_update_checks(stream, e, by_condition);
     return 0;
 }
 
@@ -112,9 +114,10 @@ int layOutRow(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* table, SHO
 }
 
 // Set-row, update-row and ordered update-row set-ups: row_id names the row,
-// -1 when each row brings its own in its last column.
+// -1 when each row brings its own in its last column; ids (id_count of
+// them): the order of an ordered update.
 int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHORT count,
-                  WCHAR** names) {
+                  WCHAR** names, const LONG* ids = nullptr, LONG id_count = 0) {
     SvEditStream* e = nullptr;
     int rc = beginSetUp(stream, table, count, names, false, &e);
     if (rc != 0)
@@ -128,6 +131,16 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
             return kNoRowIdColumn;
         ZES_wstrncpy(names[count - 1], reg.rowid_column, SV_ROW_ID_SLOT_UNITS - 1);
         names[count - 1][SV_ROW_ID_SLOT_UNITS - 1] = 0;
+    }
+    if (e->editState.state_id != 0) {
+        const SvVeditForm form = ids != nullptr ? SV_VEDIT_ORDERED
+                                 : rowid_last   ? SV_VEDIT_ROW_BY_ROW
+                                                : SV_VEDIT_SET_ROW;
+        rc = S_vedit_init_update(stream, e, table, form, count, names, nullptr, row_id, ids,
+                                 id_count);
+        if (rc != 0)
+            DB_trans_updt_rollback(conn);
+        return rc;
     }
     rc = DB_stream_init_set_row(stream->dbStream, &e->registration, row_id, count, names);
     if (rc != 0) {
@@ -157,6 +170,8 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
         return kInvalidParam;
     const _ZE_Registration& reg = e->registration;
     int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
+    if (e->editState.state_id != 0)
+        return S_vedit_execute_update(stream, e);
     const int rc = S_shapes_of_row(&e->row);
     if (rc != 0)
         return rc;
@@ -200,6 +215,9 @@ int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     int rc = beginSetUp(stream, table, count, column_names, true, &e);
     if (rc != 0)
         return rc;
+    if (e->editState.state_id != 0)
+        return S_vedit_init_update(stream, e, table, SV_VEDIT_BY_CLAUSE, count, column_names, where,
+                                   0, nullptr, 0);
     // The layer takes over a copy of the clause (it checks it first).
     WCHAR* clause = nullptr;
     if (where != nullptr && where[0] != 0) {
@@ -241,11 +259,11 @@ int init_update_row(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
 
 int init_update_ordered(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
                         LONG id_count, SHORT count, WCHAR** column_names) {
-    // The order of the ids serves the versioned road only: checked here, not
-    // kept (each row brings its id).
+    // The order of the ids serves the versioned road only (the plain one
+    // takes each row by the id it brings).
     if (ids == nullptr || id_count < 1 || id_count > SV_UPDATE_MAX_IDS)
         return kInvalidParam;
-    return initRowUpdate(stream, table, -1, count, column_names);
+    return initRowUpdate(stream, table, -1, count, column_names, ids, id_count);
 }
 
 SvEditStream* S_edit_restart(_SV_StreamRecord* stream) {
@@ -258,6 +276,7 @@ SvEditStream* S_edit_restart(_SV_StreamRecord* stream) {
     e->rowIdLast = 0;
     e->rowOk = 1;
     e->firstExecution = 0;
+    std::memset(&e->editState, 0, sizeof e->editState);
     stream->streamKind = 0;
     stream->activeTable = 0;
     return e;
@@ -356,6 +375,8 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         return rc;
     if (has_raster)
         rc = kNotServed; // rasters are not written on this road
+    else if (e->editState.state_id != 0)
+        rc = S_vedit_execute_update(stream, e);
     else if ((rc = S_shapes_of_row(&e->row)) == 0)
         rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
                                             stream->autoLog);

@@ -19,6 +19,7 @@
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "dbutil.h"
 #include "dbvalue.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -76,6 +77,26 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
     return db_sda_get_rpc(&e->sda) == 0 ? DB_NO_ROWS_UPDATED : 0;
 }
 
+// The state of the versioned row form, bound after the row id (":a<n+1>").
+int bindVersionState(_DB_StreamRecord* stream, DB_EditStream* e) {
+    if (!e->state_ids)
+        e->state_ids = static_cast<uint8_t*>(std::calloc(1, DB_VARNUM_SLOT));
+    if (!e->state_ids) {
+        freeSda(e);
+        return DB_ERR_NO_MEMORY;
+    }
+    db_int64_to_varnumber(e->state_id, e->state_ids);
+    char name[16];
+    std::snprintf(name, sizeof name, ":a%d", e->column_count + 1);
+    if (db_sda_bind_by_name(&e->sda, name, e->state_ids, DB_VARNUM_SLOT, oradrv::ext::VNU, nullptr,
+                            nullptr) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&e->sda));
+        freeSda(e);
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
 // Prepares the stream's UPDATE and binds the row's slots. 0 or the code of
 // the failing step (the Oracle error kept on the stream).
 int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) {
@@ -84,14 +105,17 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
     // A shape set to NULL is written (its feature rows go with it); a shape
     // with a value is the feature writer's.
     const bool shape_null = e->shape_column >= 0 && stream->values->inds[e->shape_column] != 0;
-    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null ? 1 : 0, nullptr, 0, &sql,
-                                                  e->row_id_column)
+    // A row of a versioned edit's adds table is named by its state as well.
+    const int versioned = by_row && e->state_id > 0 ? 1 : 0;
+    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null ? 1 : 0, nullptr, versioned,
+                                                  &sql, e->row_id_column)
                     : S_gen_update_table_stmt(stream, &sql, &shape_updated);
     if (rc != 0)
         return rc;
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
-    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream);
+    e->sda.nbnd_cols =
+        e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream) + versioned;
     rc = db_stream_prepare_stmt(stream, &e->sda, sql);
     std::free(sql);
     if (rc != 0) {
@@ -117,6 +141,8 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
             return rc;
         }
     }
+    if (versioned)
+        return bindVersionState(stream, e);
     return 0;
 }
 

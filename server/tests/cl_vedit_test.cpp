@@ -1,22 +1,29 @@
 // Edits of a multiversion table through a client's streams set to a state,
 // through the listener: inserts land in the adds table for the edit state,
-// deletes of rows of an ancestor leave delete marks and deletes of rows the
-// state added remove them, the table is marked modified in the state, the
-// state sees its edits (read through a stream and over the delta tables)
-// while the base rows and a sibling state stay as they were; a closed state
-// and another user's state are refused.
+// updates write new versions of older rows (and change the state's own),
+// deletes (by id, by a list, by a where clause) of rows of an ancestor leave
+// delete marks and deletes of rows the state added remove them, the table
+// is marked modified in the state, the state sees its edits (read through a
+// stream and over the delta tables) while the base rows and a sibling state
+// stay as they were; a closed state, another user's state and a stream
+// without a state are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_version.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 
 namespace clvedit {
 
@@ -294,16 +301,268 @@ TEST_F(ClVedit, AClosedStateAndAnotherUsersStateAreRefused) {
     EXPECT_EQ(base(), kBase);
 }
 
-// Edits in a state that are not served yet are refused rather than written
-// into the base rows.
-TEST_F(ClVedit, UpdatesAndWhereDeletesInAStateAreRefused) {
+// Updates in the edit state through update-table, set-row and update-row
+// streams: a base row gets a new version in the adds table and a delete
+// mark, a row the state added (or already changed) is changed in its own
+// adds row; the state reads its changes, the base rows and the sibling state
+// do not change, and the table is marked modified in the edit state.
+TEST_F(ClVedit, UpdatesInAStateWriteNewVersionsOrChangeTheStatesOwnRows) {
+    const std::string e = std::to_string(edit_);
     ZE_STREAM s = inState(c_, edit_);
-    const WCHAR* cols[] = {u"VAL"};
-    EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 1"), -83);
-    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 1"), -83);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50}, &added), 0);
+    ASSERT_EQ(added.size(), 1u);
+    const std::string r50 = std::to_string(added[0]);
     EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const WCHAR* cols[] = {u"VAL"};
+    s = inState(c_, edit_);
+    const std::u16string where = u"id IN (1, 2, " + std::u16string(r50.begin(), r50.end()) + u")";
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, where.c_str()), 0);
+    LONG v = 11;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    // Row 1 again: now the state's own.
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"cl_ved.id = 1"), 0);
+    v = 12;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    // A clause that selects nothing changes nothing.
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 999"), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1005);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", 3, 1, cols), 0);
+    v = 33;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Row by row, each row naming its row id; a row the state does not see
+    // is passed over.
+    s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    for (LONG id : {4L, 999L}) {
+        fid = id;
+        val = id * 11;
+        EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string a = "zel.a" + reg_id_, d = "zel.d" + reg_id_;
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM " + a),
+              (std::set<std::string>{"1|12|" + e, "2|11|" + e, "3|33|" + e, "4|44|" + e,
+                                     r50 + "|11|" + e}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM " + d),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e, "0|3|" + e, "0|4|" + e}));
+    const std::set<std::string> want{"1|12", "2|11", "3|33", "4|44", r50 + "|11"};
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(seen(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
+// Buffered update rows in the edit state take the same road, written as
+// their buffers come and at the flush.
+TEST_F(ClVedit, BufferedUpdateRowsInAStateWriteNewVersions) {
+    const std::string e = std::to_string(edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, 1), 0);
+    // Row 4 twice: its second change is made in the state's own version.
+    const std::pair<LONG, LONG> rows[] = {{4, 4000}, {2, 2000}, {4, 4001}};
+    for (const auto& [id, v] : rows) {
+        fid = id;
+        val = v;
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{"2|2000|" + e, "4|4001|" + e}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|2|" + e, "0|4|" + e}));
+    const std::set<std::string> want{"1|10", "2|2000", "3|30", "4|4001"};
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
+}
+
+// An ordered update takes the listed rows the state sees in ascending
+// row-id order, one per execute; a row out of that order is refused.
+TEST_F(ClVedit, AnOrderedUpdateInAStateTakesTheListedRowsInOrder) {
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM s = inState(c_, edit_);
+    LONG fid = 0, val = 0;
+    SHORT ind = 2;
+    const LONG ids[] = {3, 1, 999};
+    ASSERT_EQ(ZE_stream_update_orderedW(s, u"cl_ved", &fid, ids, 3, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    for (LONG id : {1L, 3L}) {
+        fid = id;
+        val = id * 100;
+        EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_update_orderedW(s, u"cl_ved", &fid, ids, 3, 1, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &val, &ind), 0);
+    fid = 3;
+    val = 1;
+    EXPECT_EQ(ZE_stream_execute(s), -301);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::set<std::string> want{"1|100", "2|20", "3|300", "4|40"};
+    EXPECT_EQ(read(edit_), want);
+    EXPECT_EQ(seen(edit_), want);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(marked(), std::to_string(edit_));
+}
+
+// Updates and where-deletes that the state's rules refuse: a closed state,
+// another user's state, and a stream with no state on a table whose base
+// rows are not written without one. Nothing is written or marked.
+TEST_F(ClVedit, UpdatesAndWhereDeletesTheStateRefusesWriteNothing) {
+    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                           u"alice", insttest::passwordOf("alice"));
+    ASSERT_EQ(alice.rc, 0);
+    const WCHAR* cols[] = {u"VAL"};
+    ZE_STREAM closed = inState(c_, std::stoll(kClosed));
+    ZE_STREAM other = inState(alice.c, edit_);
+    ZE_STREAM none = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &none), 0);
+    LONG fid = 0;
+    const struct {
+        const char* what;
+        ZE_STREAM s;
+        const WCHAR* table;
+        int rc;
+    } streams[] = {
+        {"closed state", closed, u"cl_ved", -395},
+        {"another user's state", other, u"zel.cl_ved", -25},
+        {"no state", none, u"cl_ved", -187},
+    };
+    for (const auto& t : streams) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(ZE_stream_update_tableW(t.s, t.table, 1, cols, u"id = 1"), t.rc);
+        EXPECT_EQ(ZE_stream_set_rowW(t.s, t.table, 2, 1, cols), t.rc);
+        EXPECT_EQ(ZE_stream_update_rowW(t.s, t.table, &fid, 1, cols), t.rc);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(t.s, t.table, u"id = 1"), t.rc);
+    }
+    EXPECT_EQ(ZE_stream_free(closed), 0);
+    EXPECT_EQ(ZE_stream_free(other), 0);
+    EXPECT_EQ(ZE_stream_free(none), 0);
+    ZE_connection_free(alice.c);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.d" + reg_id_), "0");
+    EXPECT_EQ(marked(), "");
     EXPECT_EQ(base(), kBase);
     EXPECT_EQ(seen(edit_), kBase);
+}
+
+// A where-delete in a child state: a base row and a row its parent added
+// get delete marks, a row the child changed leaves its adds row; the parent
+// still sees its rows.
+TEST_F(ClVedit, AWhereDeleteInAStateHidesOlderVersionsAndRemovesItsOwn) {
+    const ZE_INT64 parent = child();
+    ASSERT_GT(parent, 0);
+    ZE_STREAM s = inState(c_, parent);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
+    const ZE_INT64 kid = child(parent);
+    ASSERT_GT(kid, 0);
+    s = inState(c_, kid);
+    const WCHAR* cols[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", added[1], 1, cols), 0);
+    LONG v = 91;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, kid);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"val >= 40"), 0);
+    // Nothing left for the clause.
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"val >= 40"), -1002);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    const std::string p = std::to_string(parent), k = std::to_string(kid);
+    const std::string r80 = std::to_string(added[0]), r90 = std::to_string(added[1]);
+    EXPECT_EQ(
+        rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+        (std::set<std::string>{"0|4|" + k, p + "|" + r80 + "|" + k, p + "|" + r90 + "|" + k}));
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{r80 + "|80|" + p, r90 + "|90|" + p}));
+    const std::set<std::string> in_parent{"1|10", "2|20", "3|30", "4|40", r80 + "|80", r90 + "|90"};
+    const std::set<std::string> in_kid{"1|10", "2|20", "3|30"};
+    EXPECT_EQ(read(parent), in_parent);
+    EXPECT_EQ(seen(parent), in_parent);
+    EXPECT_EQ(read(kid), in_kid);
+    EXPECT_EQ(seen(kid, p + ","), in_kid);
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(
+        rowSet("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+        (std::set<std::string>{p, k}));
+}
+
+// A delete stream and an update stream in the edit state whose clauses
+// take bind parameters: each execute deletes or changes the rows of its
+// values in the state; one that selects nothing answers its warning and
+// the stream stays executable.
+TEST_F(ClVedit, DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues) {
+    const std::string e = std::to_string(edit_);
+    ZE_STREAM s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_ved", u"id BETWEEN ? AND ?"), 0);
+    LONG low = 1, high = 2;
+    SHORT ind[2] = {2, 2};
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &low, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_INT32_TYPE, 0, &high, &ind[1]), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1002);
+    low = 4, high = 4;
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = ?"), 0);
+    LONG id = 3, val = 333;
+    SHORT one_ind = 2;
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &id, &one_ind), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    id = 1; // deleted in the state
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -1005);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e, "0|3|" + e, "0|4|" + e}));
+    EXPECT_EQ(rowSet("SELECT id, val, zel_state_id FROM zel.a" + reg_id_),
+              (std::set<std::string>{"3|333|" + e}));
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"3|333"}));
+    EXPECT_EQ(seen(edit_), read(edit_));
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(read(sibling_), kBase);
+    EXPECT_EQ(marked(), e);
 }
 
 // A row an ancestor state added, deleted in its child, gets a delete mark
@@ -378,4 +637,238 @@ TEST_F(ClVedit, RowsDeletedInTheStateAreRestoredByTheirIds) {
         EXPECT_EQ(r.got, r.rc) << r.what;
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(read(edit_), (std::set<std::string>{"1|10", "2|20", "4|40"}));
+}
+
+namespace clvedit {
+
+// A layer of three squares, row r at x = -110 + r / 10, in binary storage,
+// on a multiversion table, with an edit state and a sibling.
+ZE_ENVELOPE squareAt(double x) {
+    return ZE_ENVELOPE{x, 46.0, x + 0.05, 46.05};
+}
+
+class ClVeditLayer : public ClStreamFixture {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        clean();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_vedl", 2, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vedl", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+        ZE_layerinfo_free(l);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+        for (LONG r = 1; r <= 3; ++r) {
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ZE_SHAPE shape = square(-110.0 + r / 10.0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(multiversion(1), 0);
+        reg_id_ =
+            one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VEDL'");
+        layer_ = one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VEDL'");
+        ASSERT_FALSE(reg_id_.empty());
+        ASSERT_FALSE(layer_.empty());
+        for (ZE_INT64* st : {&edit_, &sibling_}) {
+            ZE_STATEINFO *in = nullptr, *out = nullptr;
+            ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+            ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+            ASSERT_EQ(ZE_state_create64(c_, in, 0, out), 0);
+            ASSERT_EQ(ZE_stateinfo_get_id64(out, st), 0);
+            ZE_stateinfo_free(in);
+            ZE_stateinfo_free(out);
+        }
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        for (ZE_INT64 st : {edit_, sibling_}) {
+            if (st <= 0)
+                continue;
+            const std::string id = std::to_string(st);
+            raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + id);
+            raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
+            raw("DELETE FROM zel.states WHERE state_id = " + id);
+        }
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return;
+        if (ZE_registration_get_infoW(c_, u"CL_VEDL", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            multiversion(0);
+        ZE_layer_deleteW(c_, u"cl_vedl", u"shape");
+        ZE_table_deleteW(c_, u"cl_vedl");
+    }
+    int multiversion(LONG on) {
+        if (reg_ == nullptr && ZE_reginfo_create(&reg_) != 0)
+            return -1;
+        int rc = ZE_registration_get_infoW(c_, u"CL_VEDL", reg_);
+        if (rc == 0 && on != 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0 && on != 0)
+            rc = ZE_registration_alter(c_, reg_);
+        if (rc == 0)
+            rc = ZE_registration_get_infoW(c_, u"CL_VEDL", reg_);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg_, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg_) : rc;
+    }
+    ZE_SHAPE square(double x) {
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        const ZE_ENVELOPE e = squareAt(x);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+        return shape;
+    }
+    // The ids of the rows whose shapes a search of the square at x finds in
+    // the state.
+    std::set<LONG> found(ZE_INT64 state, double x) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_SHAPE box = square(x);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vedl", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = box;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vedl")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        std::set<LONG> ids;
+        EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ids.insert(id);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(box);
+        return ids;
+    }
+    // Sets the shape of the row in the edit state (null: NULL).
+    int setShape(LONG row, ZE_SHAPE shape) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+        const WCHAR* cols[] = {u"shape"};
+        int rc = ZE_stream_set_rowW(s, u"cl_vedl", row, 1, cols);
+        if (rc == 0)
+            rc = ZE_stream_set_shape(s, 1, shape);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    }
+    std::string features() { return one("SELECT count(*) FROM zel.f" + layer_); }
+
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+    std::string reg_id_, layer_;
+    ZE_INT64 edit_ = 0, sibling_ = 0;
+};
+
+} // namespace clvedit
+
+using clvedit::ClVeditLayer;
+
+// A shape changed in the edit state is a new feature of the state's
+// version: the base row and the sibling keep the old one; changed again,
+// the state's own feature is replaced and the one no version uses is gone;
+// a shape set to NULL leaves the base's feature alone.
+TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
+    const std::string e = std::to_string(edit_);
+    const double moved = -109.5;
+    ZE_SHAPE shape = square(moved);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "4");
+    const std::string base_fid = one("SELECT shape FROM zel.cl_vedl WHERE id = 1");
+    const std::string first = one("SELECT shape FROM zel.a" + reg_id_ + " WHERE id = 1");
+    EXPECT_NE(first, base_fid);
+    EXPECT_EQ(found(edit_, moved), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.9), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(found(sibling_, moved), (std::set<LONG>{}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+
+    // Again: the state's own feature goes, the base's stays.
+    const double again = -109.4;
+    shape = square(again);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + first), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first), "0");
+    EXPECT_EQ(found(edit_, again), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, moved), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+
+    // NULL in the state: row 2 keeps its base feature for the others.
+    ASSERT_EQ(setShape(2, nullptr), 0);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(one("SELECT coalesce(shape::text, 'NULL') || '|' || val FROM zel.a" + reg_id_ +
+                  " WHERE id = 2"),
+              "NULL|200");
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
+    EXPECT_EQ(one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+              e);
+
+    // The state's own feature of a row, set to NULL, goes with the change.
+    shape = square(-109.0);
+    ASSERT_EQ(setShape(3, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(features(), "5");
+    EXPECT_EQ(found(edit_, -109.0), (std::set<LONG>{3}));
+    ASSERT_EQ(setShape(3, nullptr), 0);
+    EXPECT_EQ(features(), "4");
+    EXPECT_EQ(found(edit_, -109.0), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.7), (std::set<LONG>{3}));
+    ZE_STREAM s = nullptr;
+
+    // A where-delete in the state: row 1's own feature goes, the base's stays.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_vedl", u"id = 1"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(features(), "3");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
+    EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
 }

@@ -462,20 +462,21 @@ TEST(SvStateSelect, EditsInAStateLeaveTheBaseRowsAlone) {
     const LONG id = s.createStream();
     ASSERT_EQ(setState(s, id, a.state_id, -1, 0), 0);
 
-    // The edits in a state not served yet are refused (inserts and deletes
-    // by row id are served: cl_vedit_test.cpp).
+    // Edit streams set up in a state write nothing until they execute
+    // (their rows go to the state's delta tables: cl_vedit_test.cpp).
     s.op(ZEL_CMD_UpdateTable);
     s.lng(id);
     s.dstr(u"sv_sts_edit");
     ASSERT_EQ(CH_write_short(s.client, 1), 0);
     s.str(u"NAME");
     s.dstr(u"ID = 1");
-    EXPECT_EQ(s.status(), -83);
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readColumns().size(), 1u);
     s.op(ZEL_CMD_StreamDeleteTable);
     s.lng(id);
     s.str(u"sv_sts_edit");
     s.dstr(u"ID = 1");
-    EXPECT_EQ(s.status(), -83);
+    EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(one("SELECT string_agg(id || ':' || name, ',') FROM zel.sv_sts_edit"), "1:ash");
     // In the base state the base rows are edited only where the
     // registration allows it; a closed state is not written.

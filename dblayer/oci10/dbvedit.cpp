@@ -1,0 +1,930 @@
+// Versioned edits of a multiversioned table in a state (see dbvedit.h).
+//
+// An update stream keeps its context on the stream (edit_context, freed by
+// a close hook): the form, copies of the registration, the column
+// definitions and the clause, and a stream of its own that runs the update
+// of the edit state's adds rows (the plain update-row edit of dbupdate.h on
+// A<n>, addressed by row id and the state id). The rows an execute changes
+// are read first through the state's version filter; each version that the
+// edit state did not write is copied into A<n> for it and hidden by a
+// delete mark before the copy takes the new values.
+#include "dbvedit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbfeat.h"
+#include "dbget_layer.h"
+#include "dbinsert.h"
+#include "dbinstance_io.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "dbparams.h"
+#include "dbregistry_io.h"
+#include "dbregistry_mv.h"
+#include "dbs_registry.h"
+#include "dbs_state_block.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbupdate.h"
+#include "dbutil.h"
+#include "dbvquery.h"
+#include "zelalloc.h"
+#include "zelerrlog.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelschema.h"
+#include "zelwstr.h"
+
+using oradrv::ext::INT;
+using oradrv::ext::VNU;
+
+namespace {
+
+enum Form { kWhere, kSetRow, kRowByRow, kOrdered };
+
+enum : int {
+    kBadPointer = -65,
+    kBadValue = -66,
+    kRowNotFound = -22,
+    kNoRowsDeleted = -1002,
+    kNoData = 1403,
+};
+enum : int32_t { kMaxIds = 1000000, kIdsPerText = 1000 };
+
+// Storage kinds whose shapes live in the business table.
+constexpr int32_t kStGeometry = 0x4000000;
+constexpr int32_t kSpatialType = 0x8000000;
+
+constexpr const char16_t* kStateColumn = u"ZEL_STATE_ID";
+
+std::u16string text(const char* s) {
+    std::u16string out;
+    for (; *s != 0; ++s)
+        out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    return out;
+}
+
+std::u16string number(long long n) {
+    return text(std::to_string(n).c_str());
+}
+
+struct Context {
+    Form form = kWhere;
+    ZE_REGINFO reg{};
+    int16_t count = 0;                // the caller's columns
+    std::vector<ZE_COLUMN_DEFW> defs; // the adds update's columns (the row id last)
+    std::u16string where;             // the client's clause (where form), left-justified
+    bool has_where = false;
+    int32_t row_id = 0;         // set-row form
+    std::vector<int32_t> ids;   // ordered form, as given
+    std::vector<int32_t> queue; // ordered form: the rows to come, ascending
+    size_t next = 0;
+    bool queued = false;
+    std::u16string columns;          // the business table's, joined by ","
+    _DB_StreamRecord* sub = nullptr; // the update of the state's adds rows
+    bool sub_ready = false;
+    std::vector<int16_t> inds; // the adds update's row
+    std::vector<void*> values;
+    int32_t row_value = 0;
+    // An updated shape: its column among the caller's, the layer whose
+    // feature table keeps it, and the writer of the new features.
+    int16_t shape = -1;
+    LONG layer_id = 0;
+    std::u16string spatial;
+    _DB_StreamRecord* features = nullptr;
+    int32_t shape_value = 0;
+    ~Context() {
+        for (_DB_StreamRecord* s : {sub, features})
+            if (s != nullptr) {
+                DB_stream_free(s);
+                std::free(s);
+            }
+    }
+};
+
+void closeHook(_DB_StreamRecord* stream, int, int) {
+    delete static_cast<Context*>(stream->edit_context);
+    stream->edit_context = nullptr;
+}
+
+// The registration's names, the forms this road serves: 0 or the refusal.
+int checkRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
+    if (reg == nullptr)
+        return kBadPointer;
+    if (reg->id <= 0 || (reg->flags & DB_REG_MULTIVERSION) == 0)
+        return kBadValue;
+    if (reg->flags & DB_REG_HAS_XML)
+        return DB_VEDIT_NOT_SERVED; // the documents of a version are not kept here
+    if ((reg->flags & 0x3) == 0 || reg->rowid_column[0] == 0)
+        return -186;
+    return db_edit_check_registration(conn, reg);
+}
+
+bool sameName(const WCHAR* a, const WCHAR* b) {
+    return ZES_wstrcasecmp(a, b) == 0;
+}
+
+// owner.table, owner.A<n> and owner.D<n> of the registration.
+struct Names {
+    WCHAR table[DB_NAME_OUT_UNITS];
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    Names(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
+        DB_table_make_name(conn, reg->owner, reg->table, table);
+        db_make_adds_table_name(reg->id, reg->owner, adds);
+    }
+};
+
+// The business table's columns, in table order (each an identifier).
+int tableColumns(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* table,
+                 std::vector<std::u16string>* out) {
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_table_describe(conn, table, static_cast<const _ZE_Registration*>(reg), &n, &defs);
+    if (rc != 0)
+        return rc;
+    out->clear();
+    for (int16_t i = 0; rc == 0 && i < n; ++i) {
+        if (sameName(defs[i].column_name, kStateColumn))
+            continue;
+        if (db_column_check_name(conn, defs[i].column_name) != 0)
+            rc = DB_ERR_NOT_IDENTIFIER;
+        else
+            out->emplace_back(defs[i].column_name);
+    }
+    ZES_free(defs);
+    return rc;
+}
+
+// The connection's error record taken into the stream's.
+int streamError(_DB_StreamRecord* stream, int rc) {
+    if (rc != 0 && stream->xerr.zel_error == 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    return rc;
+}
+
+// One version the state sees: its row id, the state that wrote it (0 for a
+// base row) and its shape's reference (-1: none).
+struct Version {
+    int32_t row;
+    int64_t state;
+    int32_t shape;
+};
+
+// What the reads of the state's view need.
+struct View {
+    _DB_StreamRecord* stream;
+    const ZE_REGINFO* reg;
+    const ZE_STATEINFO* state;
+    const WCHAR* shape_column = nullptr; // selected for a delete of a table with a layer
+};
+
+// The versions the state sees of the rows that clause (null: every row)
+// selects, in row-id order. with_params: the clause's markers take the
+// stream's bind parameters. ids (count of them, above 0): the rows of those
+// row ids instead, bound as one collection.
+int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vector<Version>* out,
+                 const int32_t* ids = nullptr, int32_t id_count = 0) {
+    _DB_StreamRecord* stream = v.stream;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const ZE_REGINFO* reg = v.reg;
+    Names names(conn, reg);
+    std::vector<std::u16string> columns;
+    int rc = tableColumns(conn, reg, names.table, &columns);
+    if (rc != 0)
+        return rc;
+    columns.emplace_back(kStateColumn);
+    std::vector<WCHAR*> list;
+    for (std::u16string& c : columns)
+        list.push_back(c.data());
+    WCHAR user[DB_NAME_UNITS + 1] = {0};
+    DB_instance_get_current_user(conn, user);
+    std::u16string qualified = names.table, rowid = reg->rowid_column;
+    std::u16string alias = u"V__" + number(reg->id);
+    _DB_StateSelectTable entry{};
+    entry.table_name = qualified.data();
+    entry.registration_id = reg->id;
+    entry.row_id_column = rowid.data();
+    entry.columns = list.data();
+    entry.column_count = static_cast<int16_t>(list.size());
+    entry.alias = alias.data();
+    _DB_StateSelect sel{};
+    sel.select_type = DB_SELECT_STANDARD;
+    sel.source_state_id = v.state->state_id;
+    sel.source_lineage_name = v.state->lineage_name;
+    sel.tables = &entry;
+    sel.table_count = 1;
+    sel.layer_table_index = -1;
+    WCHAR* lineage = nullptr;
+    rc = DB_state_lineage_string(conn, v.state, nullptr, reg->id, &lineage, 0, 0,
+                                 DB_LINEAGE_TEXT_ONLY);
+    struct Texts {
+        WCHAR* lineage;
+        WCHAR* filter = nullptr;
+        WCHAR* clause = nullptr;
+        WCHAR* converted = nullptr;
+        ~Texts() {
+            std::free(lineage);
+            std::free(filter);
+            std::free(clause);
+            std::free(converted);
+        }
+    } t{lineage};
+    if (rc != 0)
+        return rc;
+    sel.source_lineage = lineage;
+    rc = db_make_state_select_clause(conn, stream, &sel, nullptr, names.table, user, 0, 0,
+                                     &t.filter, 0, nullptr);
+    if (rc != 0)
+        return rc;
+    const int params = with_params ? db_stream_parameter_count(stream) : 0;
+    std::u16string listed;
+    if (ids != nullptr) {
+        listed = rowid + u" IN (select t.column_value from table (CAST (:numtab as " +
+                 conn->instance_owner + u".zelnumtab)) t)";
+        clause = listed.c_str();
+    }
+    if (clause != nullptr) {
+        if (params > 0 && (rc = db_stream_check_input_binds(stream, clause, &t.converted)) != 0)
+            return rc;
+        t.clause = ZES_wstrdup(t.converted != nullptr ? t.converted : clause);
+        if (t.clause == nullptr)
+            return DB_ERR_NO_MEMORY;
+        // References qualified with the table read its view.
+        if ((rc = db_parse_user_clause(conn, &t.clause, &sel, user)) != 0)
+            return rc;
+    }
+    std::u16string sql = u"SELECT " + alias + u"." + rowid + u"," + alias + u"." + kStateColumn;
+    if (v.shape_column != nullptr)
+        sql += u"," + alias + u"." + v.shape_column;
+    sql += u" FROM ";
+    sql += t.filter;
+    if (t.clause != nullptr)
+        sql += u" WHERE (" + std::u16string(t.clause) + u")";
+    sql += u" ORDER BY 1";
+    // The collection outlives the statement.
+    struct FreeSet {
+        _DB_StreamRecord* s;
+        ~FreeSet() {
+            if (s != nullptr)
+                db_oci_free_multiset(s);
+        }
+    } free_set{ids != nullptr ? stream : nullptr};
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = v.shape_column != nullptr ? 3 : 2;
+    st.sda.nbnd_cols = params + (ids != nullptr ? 1 : 0);
+    rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    if (params > 0 && (rc = db_stream_set_parameter_values(stream, &st.sda)) != 0)
+        return rc;
+    if (ids != nullptr && db_sda_array_bind_multiset(stream, &st.sda, id_count, ids) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    int32_t row = 0, shape = 0;
+    int64_t version = 0;
+    int16_t ind[3] = {0, 0, 0};
+    if (db_sda_define_by_pos(&st.sda, 1, &row, 4, INT, &ind[0], nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 2, &version, 8, INT, &ind[1], nullptr, nullptr) != 0 ||
+        (v.shape_column != nullptr &&
+         db_sda_define_by_pos(&st.sda, 3, &shape, 4, INT, &ind[2], nullptr, nullptr) != 0)) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    int r = db_sda_execute_and_fetch(&st.sda, 1);
+    while (r == 0) {
+        out->push_back({row, ind[1] == -1 ? 0 : version,
+                        v.shape_column == nullptr || ind[2] == -1 ? -1 : shape});
+        r = db_sda_fetch(&st.sda, 1);
+    }
+    if (r != kNoData) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        ZES_print_zelerr(conn->error_log, 0, "Error reading the rows of %U in state %lld (%d).\n",
+                         names.table, static_cast<long long>(v.state->state_id), r);
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
+// The versions the state sees of the listed rows, in row-id order.
+int readListedVersions(const View& v, const int32_t* ids, int32_t count,
+                       std::vector<Version>* out) {
+    // Row ids are above 0: no other names a row.
+    std::vector<int32_t> listed;
+    for (int32_t i = 0; i < count; ++i)
+        if (ids[i] > 0)
+            listed.push_back(ids[i]);
+    for (size_t at = 0; at < listed.size(); at += kIdsPerText) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(kIdsPerText, listed.size() - at));
+        int rc = readVersions(v, nullptr, false, out, listed.data() + at, n);
+        if (rc != 0)
+            return rc;
+    }
+    std::sort(out->begin(), out->end(),
+              [](const Version& a, const Version& b) { return a.row < b.row; });
+    out->erase(std::unique(out->begin(), out->end(),
+                           [](const Version& a, const Version& b) { return a.row == b.row; }),
+               out->end());
+    return 0;
+}
+
+// The version of the row written in another state (or the base row)
+// copied into A<n> for the edit state, and hidden for it by a delete mark.
+// list: the business table's columns joined by ",", made at the first call.
+int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& v, int64_t state_id,
+                std::u16string* list) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    Names names(conn, reg);
+    int rc = 0;
+    if (list->empty()) {
+        std::vector<std::u16string> columns;
+        if ((rc = tableColumns(conn, reg, names.table, &columns)) != 0)
+            return rc;
+        for (const std::u16string& c : columns)
+            *list += (list->empty() ? u"" : u",") + c;
+    }
+    std::u16string sql = u"INSERT INTO " + std::u16string(names.adds) + u" (" + *list + u"," +
+                         kStateColumn + u") SELECT " + *list + u",:new_state FROM " +
+                         (v.state == 0 ? names.table : names.adds) + u" WHERE " +
+                         reg->rowid_column + u" = :row_id";
+    if (v.state != 0)
+        sql += std::u16string(u" AND ") + kStateColumn + u" = :version";
+    dbsstate::Stmt st(conn);
+    st.sda.nbnd_cols = 3;
+    rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    uint8_t new_state[DB_VARNUM_SLOT] = {0}, version[DB_VARNUM_SLOT] = {0};
+    int32_t row = v.row;
+    db_int64_to_varnumber(state_id, new_state);
+    db_int64_to_varnumber(v.state, version);
+    if (db_sda_bind_by_name(&st.sda, ":new_state", new_state, DB_VARNUM_SLOT, VNU, nullptr,
+                            nullptr) != 0 ||
+        db_sda_bind_by_name(&st.sda, ":row_id", &row, 4, INT, nullptr, nullptr) != 0 ||
+        (v.state != 0 && db_sda_bind_by_name(&st.sda, ":version", version, DB_VARNUM_SLOT, VNU,
+                                             nullptr, nullptr) != 0)) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        ZES_print_zelerr(conn->error_log, 0, "Error copying row %d of %U into state %lld (%d).\n",
+                         static_cast<int>(v.row), names.table, static_cast<long long>(state_id),
+                         rc);
+        return DB_ERR_DBMS;
+    }
+    if (db_sda_get_rpc(&st.sda) != 1)
+        return kRowNotFound;
+    rc = DB_registered_table_insert_delete_row(conn, static_cast<const _ZE_Registration*>(reg),
+                                               v.row, v.state, state_id);
+    return streamError(stream, rc);
+}
+
+// ---- Update streams ------------------------------------------------------------------
+
+// The adds update of the context, made once: the plain update-row edit of
+// A<n> on its own stream, by row id (the last column) and state.
+int makeAddsUpdate(_DB_StreamRecord* stream, Context* c) {
+    DB_STREAM_LABEL label = stream->label;
+    int rc = DB_stream_init(&c->sub, stream->conn, stream->user_name, label, stream->spec);
+    if (rc != 0)
+        return rc;
+    ZE_REGINFO adds = c->reg;
+    // The adds table has the business table's columns: no layer, raster or
+    // XML work is wanted there.
+    adds.flags &= ~(DB_REG_HAS_LAYER | DB_REG_HAS_RASTER | DB_REG_HAS_XML);
+    WCHAR name[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(c->reg.id, nullptr, name);
+    ZES_wstrncpy(adds.table, name, sizeof adds.table / sizeof(WCHAR) - 1);
+    std::vector<WCHAR*> names;
+    for (ZE_COLUMN_DEFW& d : c->defs)
+        names.push_back(d.column_name);
+    const int16_t n = static_cast<int16_t>(c->defs.size());
+    rc = DB_stream_init_set_row(c->sub, &adds, -1, n, names.data());
+    if (rc == 0)
+        rc = DB_stream_init_update_buffer(c->sub, n, c->defs.data());
+    if (rc != 0) {
+        stream->xerr = c->sub->xerr;
+        return rc;
+    }
+    c->sub_ready = true;
+    return 0;
+}
+
+// The adds update names the state's rows (the update is prepared again
+// for another state).
+void aimAddsUpdate(Context* c, int64_t state_id) {
+    DB_EditStream* e = c->sub->edit;
+    if (e->state_id == state_id)
+        return;
+    e->state_id = state_id;
+    e->update_prepared = 0;
+}
+
+// The row id of a value of the given type (32-bit).
+bool rowIdOf(LONG type, const void* value, int32_t* out) {
+    if (value == nullptr)
+        return false;
+    switch (type) {
+    case ZE_INT16_TYPE:
+        *out = *static_cast<const int16_t*>(value);
+        return true;
+    case ZE_INT32_TYPE:
+        *out = *static_cast<const int32_t*>(value);
+        return true;
+    case ZE_INT64_TYPE:
+        *out = static_cast<int32_t>(*static_cast<const int64_t*>(value));
+        return true;
+    case ZE_FLOAT32_TYPE:
+        *out = static_cast<int32_t>(std::lround(*static_cast<const float*>(value)));
+        return true;
+    case ZE_FLOAT64_TYPE:
+        *out = static_cast<int32_t>(std::lround(*static_cast<const double*>(value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The update columns this road writes: no raster or XML, one shape at
+// most (*shape its index, -1 none).
+int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int16_t* shape) {
+    *shape = -1;
+    if (defs == nullptr || count < (rowid_last ? 2 : 1))
+        return kBadValue;
+    for (int16_t i = 0; i < count; ++i) {
+        const LONG t = defs[i].zel_type;
+        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE || (t == ZE_SHAPE_TYPE && *shape >= 0))
+            return DB_VEDIT_NOT_SERVED;
+        if (t == ZE_SHAPE_TYPE)
+            *shape = i;
+    }
+    return 0;
+}
+
+// The layer of an updated shape: its features must live in its feature
+// table, under the layer's spatial column.
+int shapeLayer(_DB_StreamRecord* stream, Context* c) {
+    const ZE_REGINFO* reg = &c->reg;
+    if ((reg->flags & DB_REG_HAS_LAYER) == 0)
+        return DB_VEDIT_NOT_SERVED;
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR user[DB_NAME_UNITS + 1] = {0};
+    DB_instance_get_current_user(conn, user);
+    Names names(conn, reg);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info_by_table_name(conn, stream, names.table, nullptr, user, &layer);
+    if (rc != 0)
+        return streamError(stream, rc);
+    if (layer == nullptr)
+        return DB_VEDIT_NOT_SERVED;
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    // Shapes kept in the business table are not written on this road.
+    if ((kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
+         kind != DB_LAYER_STORAGE_WKB) ||
+        !sameName(layer->spatial_column, c->defs[c->shape].column_name))
+        return DB_VEDIT_NOT_SERVED;
+    if (db_column_check_name(conn, layer->spatial_column) != 0)
+        return DB_ERR_NOT_IDENTIFIER;
+    c->layer_id = layer->layer_id;
+    c->spatial = layer->spatial_column;
+    // The adds row holds the feature's id.
+    c->defs[c->shape].zel_type = ZE_INT32_TYPE;
+    c->defs[c->shape].size = 10;
+    return 0;
+}
+
+// The rows of the base and adds tables whose shape is the feature.
+int featureReferences(_DB_StreamRecord* stream, const Context* c, int32_t fid, int32_t* count) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    Names names(conn, &c->reg);
+    const std::u16string sql =
+        u"SELECT COUNT(*) FROM (SELECT " + std::u16string(c->reg.rowid_column) + u" FROM " +
+        names.table + u" WHERE " + c->spatial + u" = :fid1 UNION ALL SELECT " +
+        c->reg.rowid_column + u" FROM " + names.adds + u" WHERE " + c->spatial + u" = :fid2)";
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    st.sda.nbnd_cols = 2;
+    int rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    int32_t n = 0, one = fid, two = fid;
+    int16_t ind = 0;
+    if (db_sda_bind_by_name(&st.sda, ":fid1", &one, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_bind_by_name(&st.sda, ":fid2", &two, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, &n, 4, INT, &ind, nullptr, nullptr) != 0 ||
+        db_sda_execute_and_fetch(&st.sda, 1) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    *count = ind == -1 ? 0 : n;
+    return 0;
+}
+
+// A new feature of the layer for the shape: *fid its id.
+int newFeature(_DB_StreamRecord* stream, Context* c, _ZE_ShapeRecord* shape, int32_t* fid) {
+    if (shape == nullptr)
+        return kBadPointer;
+    int rc = 0;
+    if (c->features == nullptr) {
+        rc = DB_stream_init(&c->features, stream->conn, stream->user_name, stream->label,
+                            stream->spec);
+        _ZE_LayerRecord* layer = nullptr;
+        if (rc == 0)
+            rc = DB_layer_get_info(stream->conn, stream, c->layer_id, &layer);
+        if (rc == 0)
+            rc = db_feature_edit_open(c->features, layer, 0);
+        if (rc == 0) {
+            // The layer's area lock is not taken for a state's versions.
+            db_feature_edit_skip_auto_lock(c->features, 1);
+            rc = db_init_insert_feature(c->features);
+        }
+        if (rc != 0) {
+            if (c->features != nullptr) {
+                if (stream->xerr.zel_error == 0)
+                    stream->xerr = c->features->xerr;
+                DB_stream_free(c->features);
+                std::free(c->features);
+                c->features = nullptr;
+            }
+            return streamError(stream, rc);
+        }
+    }
+    *fid = 0;
+    rc = db_bind_insert_update_feature(c->features, 0, shape, 1);
+    if (rc == 0)
+        rc = db_execute_insert_feature(c->features, fid);
+    if (rc != 0 && stream->xerr.zel_error == 0)
+        stream->xerr = c->features->xerr;
+    return rc;
+}
+
+// The feature and its grid rows, used by no version any more.
+int dropFeature(_DB_StreamRecord* stream, const Context* c, int32_t fid) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    for (const bool grid : {false, true}) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        int rc = grid ? db_make_spix_table_name(conn, c->layer_id, table, DB_NAME_OUT_UNITS)
+                      : db_make_feature_table_name(conn, c->layer_id, table, DB_NAME_OUT_UNITS);
+        if (rc != 0)
+            return rc;
+        WCHAR sql[DB_NAME_OUT_UNITS + 64];
+        ZES_wsprintf(
+            sql, grid ? "DELETE FROM %U WHERE sp_fid = :fid" : "DELETE FROM %U WHERE fid = :fid",
+            table);
+        dbsstate::Stmt st(conn);
+        st.sda.nbnd_cols = 1;
+        if ((rc = db_stream_prepare_stmt(stream, &st.sda, sql)) != 0)
+            return rc;
+        int32_t id = fid;
+        if (db_sda_bind_by_name(&st.sda, ":fid", &id, 4, INT, nullptr, nullptr) != 0 ||
+            db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0) {
+            db_stream_err(stream, db_sda_oci_error(&st.sda));
+            return DB_ERR_DBMS;
+        }
+    }
+    return 0;
+}
+
+// The common set-up: a fresh context on the stream.
+int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                const ZE_COLUMN_DEFW* defs, Form form, Context** out) {
+    if (stream == nullptr || stream->conn == nullptr)
+        return kBadPointer;
+    DB_stream_clear_xerr(stream);
+    int rc = checkRegistration(stream->conn, reg);
+    const bool rowid_last = form == kRowByRow || form == kOrdered;
+    int16_t shape = -1;
+    if (rc == 0)
+        rc = checkColumns(count, defs, rowid_last, &shape);
+    if (rc == 0 && rowid_last && !sameName(defs[count - 1].column_name, reg->rowid_column))
+        rc = kBadValue;
+    // A version keeps its row's id: the row-id column is no update column.
+    for (int16_t i = 0; rc == 0 && i < count - (rowid_last ? 1 : 0); ++i)
+        if (sameName(defs[i].column_name, reg->rowid_column))
+            rc = kBadValue;
+    if (rc != 0)
+        return rc;
+    if ((rc = db_stream_add_close_hook(stream, closeHook)) != 0)
+        return rc;
+    delete static_cast<Context*>(stream->edit_context);
+    stream->edit_context = nullptr;
+    auto* c = new Context;
+    stream->edit_context = c;
+    c->form = form;
+    c->reg = *reg;
+    c->count = count;
+    c->defs.assign(defs, defs + count);
+    if (!rowid_last) {
+        // The row id follows the update columns in the adds update.
+        ZE_COLUMN_DEFW id{};
+        ZES_wstrncpy(id.column_name, reg->rowid_column, ZE_MAX_COLUMN_LEN - 1);
+        id.zel_type = ZE_INT32_TYPE;
+        id.size = 10;
+        c->defs.push_back(id);
+    }
+    c->shape = shape;
+    if (shape >= 0 && (rc = shapeLayer(stream, c)) != 0)
+        return rc;
+    *out = c;
+    return 0;
+}
+
+Context* contextOf(_DB_StreamRecord* stream) {
+    return stream != nullptr ? static_cast<Context*>(stream->edit_context) : nullptr;
+}
+
+// One version changed in the edit state: copied first when another state
+// wrote it, then its adds row takes the values.
+int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_t state_id,
+                  const int16_t* indicators, void** values) {
+    int rc = 0;
+    if (v.state != state_id && (rc = copyVersion(stream, &c->reg, v, state_id, &c->columns)) != 0)
+        return rc;
+    c->inds.assign(indicators, indicators + c->count);
+    c->values.assign(values, values + c->count);
+    if (c->form == kWhere || c->form == kSetRow) {
+        c->row_value = v.row;
+        c->inds.push_back(2);
+        c->values.push_back(&c->row_value);
+    }
+    // A new shape is a new feature: the old one may be another version's;
+    // it goes when no other row uses it.
+    bool drop_old = false;
+    if (c->shape >= 0) {
+        int32_t users = 0;
+        if (v.shape != -1 && (rc = featureReferences(stream, c, v.shape, &users)) != 0)
+            return rc;
+        drop_old = v.shape != -1 && users <= 1;
+        c->values[c->shape] = &c->shape_value;
+        if (indicators[c->shape] == 2 &&
+            (rc = newFeature(stream, c, static_cast<_ZE_ShapeRecord*>(values[c->shape]),
+                             &c->shape_value)) != 0)
+            return rc;
+    }
+    rc = DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
+                                      c->reg.rowid_column, 0);
+    if (rc == DB_NO_ROWS_UPDATED)
+        rc = kRowNotFound; // the version read a moment ago is gone
+    if (rc != 0 && stream->xerr.zel_error == 0)
+        stream->xerr = c->sub->xerr;
+    if (rc == 0 && drop_old)
+        rc = dropFeature(stream, c, v.shape);
+    return rc;
+}
+
+} // namespace
+
+int DB_stream_update_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                                const ZE_COLUMN_DEFW* defs, const WCHAR* where) {
+    try {
+        const WCHAR* clause = nullptr;
+        if (db_edit_user_clause(where, &clause) != 0)
+            return -42;
+        Context* c = nullptr;
+        int rc = beginUpdate(stream, reg, count, defs, kWhere, &c);
+        if (rc != 0)
+            return rc;
+        c->has_where = clause != nullptr;
+        if (clause != nullptr)
+            c->where = clause;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_set_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                                 const ZE_COLUMN_DEFW* defs, int32_t row_id) {
+    if (row_id <= 0)
+        return kBadValue;
+    try {
+        Context* c = nullptr;
+        int rc = beginUpdate(stream, reg, count, defs, kSetRow, &c);
+        if (rc == 0)
+            c->row_id = row_id;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
+                                    const ZE_COLUMN_DEFW* defs) {
+    try {
+        Context* c = nullptr;
+        return beginUpdate(stream, reg, count, defs, kRowByRow, &c);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                        const int32_t* ids, int32_t id_count, int16_t count,
+                                        const ZE_COLUMN_DEFW* defs) {
+    if (ids == nullptr)
+        return kBadPointer;
+    if (id_count < 1 || id_count > kMaxIds)
+        return kBadValue;
+    try {
+        Context* c = nullptr;
+        int rc = beginUpdate(stream, reg, count, defs, kOrdered, &c);
+        if (rc == 0)
+            c->ids.assign(ids, ids + id_count);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                   const ZE_STATEINFO* state, const int16_t* indicators,
+                                   void** values, int32_t log_file) {
+    (void)log_file;
+    Context* c = contextOf(stream);
+    if (c == nullptr || reg == nullptr || state == nullptr || indicators == nullptr ||
+        values == nullptr)
+        return kBadPointer;
+    if (state->state_id <= 0 || reg->id != c->reg.id)
+        return kBadValue;
+    try {
+        DB_stream_clear_xerr(stream);
+        _DB_ConnectionRecord* conn = stream->conn;
+        int rc = c->sub_ready ? 0 : makeAddsUpdate(stream, c);
+        if (rc == 0)
+            aimAddsUpdate(c, state->state_id);
+        // The deletes table is held against a trim of the state tree.
+        if (rc == 0)
+            rc = streamError(stream, db_table_lock_against_trim(
+                                         conn, static_cast<const _ZE_Registration*>(reg)));
+        if (rc != 0)
+            return rc;
+        View view{stream, &c->reg, state};
+        if (c->shape >= 0)
+            view.shape_column = c->spatial.c_str();
+        std::vector<Version> rows;
+        int32_t named = 0;
+        if (c->form == kRowByRow || c->form == kOrdered) {
+            const int16_t last = static_cast<int16_t>(c->count - 1);
+            if (indicators[last] != 2 || !rowIdOf(c->defs[last].zel_type, values[last], &named))
+                return kBadValue;
+        }
+        switch (c->form) {
+        case kWhere:
+            rc = readVersions(view, c->has_where ? c->where.c_str() : nullptr, true, &rows);
+            break;
+        case kSetRow:
+            rc = readListedVersions(view, &c->row_id, 1, &rows);
+            break;
+        case kRowByRow:
+            rc = readListedVersions(view, &named, 1, &rows);
+            break;
+        case kOrdered:
+            if (!c->queued) {
+                std::vector<Version> seen;
+                rc = readListedVersions(view, c->ids.data(), static_cast<int32_t>(c->ids.size()),
+                                        &seen);
+                for (const Version& v : seen)
+                    c->queue.push_back(v.row);
+                c->queued = rc == 0;
+            }
+            if (rc != 0 || c->next >= c->queue.size())
+                return rc; // every listed row has come
+            if (c->queue[c->next] != named) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "In DB_stream_execute_update_state(), performing an ordered "
+                                 "update on %U\n*** Expected row id %d, received row id %d ***\n",
+                                 c->reg.table, static_cast<int>(c->queue[c->next]),
+                                 static_cast<int>(named));
+                return DB_VEDIT_ROW_NOT_EXPECTED;
+            }
+            ++c->next;
+            rc = readListedVersions(view, &named, 1, &rows);
+            break;
+        }
+        if (rc != 0)
+            return rc;
+        for (const Version& v : rows)
+            if ((rc = updateVersion(stream, c, v, state->state_id, indicators, values)) != 0)
+                return rc;
+        if (rows.empty() && (c->form == kWhere || c->form == kSetRow))
+            return DB_NO_ROWS_UPDATED;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+// ---- Deletes ---------------------------------------------------------------------------
+
+namespace {
+
+// The versions removed in the edit state: a version the state wrote leaves
+// its adds row (with the shape no other version uses), any other gets a
+// delete mark.
+int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STATEINFO* state,
+                   const WCHAR* clause, bool with_params, const int32_t* ids, int32_t count) {
+    if (stream == nullptr || stream->conn == nullptr || reg == nullptr || state == nullptr)
+        return kBadPointer;
+    if (state->state_id <= 0)
+        return kBadValue;
+    _DB_ConnectionRecord* conn = stream->conn;
+    DB_stream_clear_xerr(stream);
+    int rc = checkRegistration(conn, reg);
+    // A raster of a removed version is the raster column's to delete.
+    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER))
+        rc = DB_VEDIT_NOT_SERVED;
+    if (rc != 0)
+        return rc;
+    const auto* r = static_cast<const _ZE_Registration*>(reg);
+    // The layer tells which value refers to a version's shape.
+    View view{stream, reg, state};
+    LONG layer_id = 0;
+    std::u16string shape_column;
+    if (reg->flags & DB_REG_HAS_LAYER) {
+        WCHAR user[DB_NAME_UNITS + 1] = {0};
+        DB_instance_get_current_user(conn, user);
+        Names names(conn, reg);
+        _ZE_LayerRecord* layer = nullptr;
+        rc = DB_layer_get_info_by_table_name(conn, stream, names.table, nullptr, user, &layer);
+        if (rc != 0)
+            return streamError(stream, rc);
+        if (layer != nullptr) {
+            layer_id = layer->layer_id;
+            const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+            shape_column = kind == kStGeometry || kind == kSpatialType
+                               ? std::u16string(reg->rowid_column)
+                               : std::u16string(layer->spatial_column);
+            if (db_column_check_name(conn, shape_column.c_str()) != 0)
+                return DB_ERR_NOT_IDENTIFIER;
+            view.shape_column = shape_column.c_str();
+        }
+    }
+    if ((rc = streamError(stream, db_table_lock_against_trim(conn, r))) != 0)
+        return rc;
+    std::vector<Version> rows;
+    rc = ids != nullptr ? readListedVersions(view, ids, count, &rows)
+                        : readVersions(view, clause, with_params, &rows);
+    if (rc != 0)
+        return rc;
+    for (const Version& v : rows) {
+        rc = v.state == state->state_id
+                 ? DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row,
+                                                       state->state_id, v.shape, nullptr, 0)
+                 : DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
+        if (rc != 0)
+            return streamError(stream, rc);
+    }
+    return rows.empty() ? kNoRowsDeleted : 0;
+}
+
+} // namespace
+
+int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                 const WCHAR* where, const ZE_STATEINFO* state) {
+    try {
+        const WCHAR* clause = nullptr;
+        if (db_edit_user_clause(where, &clause) != 0)
+            return -42;
+        return deleteVersions(stream, reg, state, clause, true, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                  const int32_t* ids, int32_t count, const ZE_STATEINFO* state) {
+    if (ids == nullptr)
+        return kBadPointer;
+    if (count < 1 || count > kMaxIds)
+        return kBadValue;
+    try {
+        return deleteVersions(stream, reg, state, nullptr, false, ids, count);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                                   const ZE_STATEINFO* state) {
+    DB_EditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->kind != DB_EDIT_DELETE)
+        return kBadPointer;
+    try {
+        return deleteVersions(stream, reg, state, e->where, true, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
