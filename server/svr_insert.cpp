@@ -218,10 +218,16 @@ int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream) 
 
 int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, int status,
                          bool with_registration) {
-    if (clntret(channel, status) != 0 || status != 0)
-        return status;
     const SvEditStream* e = stream->edit;
     SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
+    // A shape column is described by its layer: without one the answer could
+    // not be completed and the client would wait for it, so it is refused.
+    for (SHORT i = 0; status == 0 && i < count; ++i)
+        if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
+            (e->layers == nullptr || e->layers[i] == nullptr))
+            status = -20; // Layer not found
+    if (clntret(channel, status) != 0 || status != 0)
+        return status;
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
         CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
         return clntret(channel, kNetFailure);
@@ -230,8 +236,8 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
     for (SHORT i = 0; i < count; ++i) {
         if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
-        const _ZE_LayerRecord* layer = e->layers != nullptr ? e->layers[i] : nullptr;
-        if (layer == nullptr || CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||
+        const _ZE_LayerRecord* layer = e->layers[i];
+        if (CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||
             CH_write_coordref(channel, layer->coordref) != 0)
             return kNetFailure;
     }
