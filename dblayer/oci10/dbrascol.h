@@ -51,6 +51,10 @@ int DB_rastercolumn_get_info_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                      const WCHAR* table, const WCHAR* column, const WCHAR* user,
                                      ZE_RASCOLINFO* rascol);
+// The raster column of a registered table (owner.table of the
+// registration): 0 or -226.
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                                 ZE_RASCOLINFO* rascol);
 // Every definition whose business table the user may select, by id: one
 // block (free() it once) of *count records, each with its own coordinate
 // reference when it has one (free those with DB_rastercolumn_info_list_free

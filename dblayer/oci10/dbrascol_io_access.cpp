@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "dbname.h"
-#include "dbraster_names.h"
 #include "dbrascol_int.h"
+#include "dbraster_names.h"
 #include "dbtable_io.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -43,8 +43,8 @@ int DB_rastercolumn_grant_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO
     if (privileges & DB_GRANT_UPDATE)
         h |= DB_GRANT_INSERT | DB_GRANT_DELETE;
     for (int i = 0; i < 4 && rc == 0; ++i)
-        rc = db_table_grant_access(conn, grantTable(rascol, i).c_str(), h, with_grant != 0,
-                                   grantee);
+        rc =
+            db_table_grant_access(conn, grantTable(rascol, i).c_str(), h, with_grant != 0, grantee);
     return rc;
 }
 
@@ -102,9 +102,8 @@ int db_rastercolumn_get_access(_DB_ConnectionRecord* conn, const WCHAR* user,
     int32_t table = 0, blocks = 0;
     int rc = DB_table_get_permissions(conn, user, businessTable(rascol).c_str(), &table);
     if (rc == 0)
-        rc = DB_table_get_permissions(conn, user,
-                                      tableName(W(rascol->owner), kBlock, rascol->id).c_str(),
-                                      &blocks);
+        rc = DB_table_get_permissions(
+            conn, user, tableName(W(rascol->owner), kBlock, rascol->id).c_str(), &blocks);
     if (rc != 0)
         return rc;
     rascol->privileges = table & blocks;
@@ -176,8 +175,8 @@ int maxId(_DB_ConnectionRecord* conn, LONG rastercolumn_id, TableKind kind, cons
     int16_t ind = 0;
     int rc = st.prepare(sqlf("SELECT MAX(%s) FROM %U", column, table));
     if (rc == 0)
-        rc = st.oracle(db_sda_define_by_pos(&st.sda, 1, &value, 4, oradrv::ext::INT, &ind,
-                                            nullptr, nullptr));
+        rc = st.oracle(
+            db_sda_define_by_pos(&st.sda, 1, &value, 4, oradrv::ext::INT, &ind, nullptr, nullptr));
     if (rc == 0)
         rc = st.oracle(db_sda_execute_and_fetch(&st.sda, 1));
     if (rc != 0 && rc != 1403) {

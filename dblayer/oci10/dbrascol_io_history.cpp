@@ -43,8 +43,8 @@ int readColumns(_DB_ConnectionRecord* conn, const _ZE_Registration* source,
                 const _ZE_Registration* history, Columns* out) {
     const std::u16string s = W(source->owner) + u"." + W(source->table);
     const std::u16string h = W(history->owner) + u"." + W(history->table);
-    int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, s.c_str(), nullptr, nullptr,
-                                              &out->source);
+    int rc =
+        DB_rastercolumn_get_info_by_name(conn, nullptr, s.c_str(), nullptr, nullptr, &out->source);
     if (rc == 0)
         rc = DB_rastercolumn_get_info_by_name(conn, nullptr, h.c_str(), nullptr, nullptr,
                                               &out->history);
@@ -91,8 +91,7 @@ int selectLists(RasterColumnOperation& op, _DB_ConnectionRecord* conn, const std
 
 // A failure of a history copy: a failed statement recorded and printed with
 // the operation's name; an engine code as it is.
-int historyResult(_DB_ConnectionRecord* conn, RasterColumnOperation& op, const char* name,
-                  int rc) {
+int historyResult(_DB_ConnectionRecord* conn, RasterColumnOperation& op, const char* name, int rc) {
     if (rc != DB_ERR_DBMS || !op.statementFailed())
         return rc;
     DB_OCI_ERROR e{};
@@ -162,9 +161,9 @@ int RasterColumnOperation::updateHistory(const _ZE_Registration* source,
     const std::u16string c = W(cols.source.column);
     const std::u16string rows = u"(SELECT " + c + u" " + W(subquery) + u")";
     const std::vector<std::pair<const char*, int64_t>> binds = {
-        {":start_id1", list->start_id},     {":state_id1", list->state_id},
+        {":start_id1", list->start_id},         {":state_id1", list->state_id},
         {":lineage_name1", list->lineage_name}, {":start_id2", list->start_id},
-        {":state_id2", list->state_id},     {":lineage_name2", list->lineage_name}};
+        {":state_id2", list->state_id},         {":lineage_name2", list->lineage_name}};
     const std::u16string hras = tableName(ho, kRaster, h), hbnd = tableName(ho, kBand, h);
     const std::u16string ras = u"INSERT INTO " + hras + u" SELECT * FROM " +
                                tableName(so, kRaster, s) + u" WHERE raster_id IN " + rows +

@@ -12,9 +12,9 @@
 #include "dblog_io_int.h"
 #include "dbname.h"
 #include "dbrascol_int.h"
+#include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
-#include "dbregistry_io.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -52,8 +52,8 @@ int runWithId(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t ras
     Stmt st(conn, 1, 0);
     int rc = st.prepare(sql);
     if (rc == 0)
-        rc = st.oracle(db_sda_bind_by_name(&st.sda, ":raster_id", &raster_id, 4,
-                                           oradrv::ext::INT, nullptr, nullptr));
+        rc = st.oracle(db_sda_bind_by_name(&st.sda, ":raster_id", &raster_id, 4, oradrv::ext::INT,
+                                           nullptr, nullptr));
     if (rc == 0)
         rc = st.oracle(db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT));
     if (rc == 0 || rc == 1403)
@@ -104,12 +104,12 @@ int deleteRaster(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, int32_
                          blk = tableName(owner, kBlock, rascol->id);
     const std::u16string bands =
         sqlf("(SELECT rasterband_id FROM %U WHERE raster_id = :raster_id)", bnd.c_str());
-    int rc = runWithId(conn, sqlf("DELETE FROM %U WHERE rasterband_id IN %U", blk.c_str(),
-                                  bands.c_str()),
+    int rc = runWithId(conn,
+                       sqlf("DELETE FROM %U WHERE rasterband_id IN %U", blk.c_str(), bands.c_str()),
                        raster_id);
     if (rc == 0)
-        rc = runWithId(conn, sqlf("DELETE FROM %U WHERE rasterband_id IN %U", aux.c_str(),
-                                  bands.c_str()),
+        rc = runWithId(conn,
+                       sqlf("DELETE FROM %U WHERE rasterband_id IN %U", aux.c_str(), bands.c_str()),
                        raster_id);
     if (rc == 0)
         rc = runWithId(conn, sqlf("DELETE FROM %U WHERE raster_id = :raster_id", bnd.c_str()),
@@ -148,10 +148,9 @@ int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
     if (kindOf(rascol) == DB_RASTER_GEORASTER || existingGeoraster(rascol))
         return 0;
     const std::u16string ras = tableName(W(rascol->owner), kRaster, rascol->id);
-    const std::u16string sql =
-        sqlf("SELECT raster_id FROM %U WHERE raster_id IN (%U )", ras.c_str(),
-             dblog::idsOf(*log).c_str()) +
-        unreferenced(rascol, registration, ras);
+    const std::u16string sql = sqlf("SELECT raster_id FROM %U WHERE raster_id IN (%U )",
+                                    ras.c_str(), dblog::idsOf(*log).c_str()) +
+                               unreferenced(rascol, registration, ras);
     std::vector<int32_t> ids;
     int rc = selectIds(conn, sql, &ids);
     return rc != 0 ? rc : deleteEach(conn, rascol, ids, commit != 0);
@@ -165,12 +164,12 @@ enum Selection { kByState, kByLog, kByQuery };
 
 struct DeletedSelection {
     Selection kind;
-    const WCHAR* table = nullptr;       // by state, by log: the table whose rows are read
-    const WCHAR* states = nullptr;      // by state: the state list; by query: the adds' list
-    const _ZE_LogFile* rows = nullptr;  // by log: the changed rows
-    int64_t state_id = 0;               // by log
-    const WCHAR* adds = nullptr;        // by query
-    const WCHAR* deletes = nullptr;     // by query
+    const WCHAR* table = nullptr;         // by state, by log: the table whose rows are read
+    const WCHAR* states = nullptr;        // by state: the state list; by query: the adds' list
+    const _ZE_LogFile* rows = nullptr;    // by log: the changed rows
+    int64_t state_id = 0;                 // by log
+    const WCHAR* adds = nullptr;          // by query
+    const WCHAR* deletes = nullptr;       // by query
     const WCHAR* delete_states = nullptr; // by query
 };
 
@@ -204,12 +203,11 @@ int createDeletedLog(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
             sqlf("ZEL_STATE_ID IN (%U) AND %U IS NOT NULL", sel.states, c.c_str()).c_str());
         break;
     case kByLog:
-        rc = DB_log_add_ids_by_query(
-            conn, fdes, c.c_str(), sel.table,
-            sqlf("ZEL_STATE_ID = %lld AND %U IS NOT NULL AND %U  IN (%U)",
-                 static_cast<long long>(sel.state_id), c.c_str(), reg->rowid_column,
-                 dblog::idsOf(*sel.rows).c_str())
-                .c_str());
+        rc = DB_log_add_ids_by_query(conn, fdes, c.c_str(), sel.table,
+                                     sqlf("ZEL_STATE_ID = %lld AND %U IS NOT NULL AND %U  IN (%U)",
+                                          static_cast<long long>(sel.state_id), c.c_str(),
+                                          reg->rowid_column, dblog::idsOf(*sel.rows).c_str())
+                                         .c_str());
         break;
     case kByQuery: {
         _ZE_LogFile opened{};
@@ -271,10 +269,9 @@ int db_raster_create_deleted_logfile_by_state(_DB_ConnectionRecord* conn,
 int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
                                               const _ZE_Registration* registration,
                                               const WCHAR* adds, const WCHAR* deletes,
-                                              const WCHAR* delete_states,
-                                              const WCHAR* add_states, _ZE_LogFile* out) {
-    if (adds == nullptr || deletes == nullptr || delete_states == nullptr ||
-        add_states == nullptr)
+                                              const WCHAR* delete_states, const WCHAR* add_states,
+                                              _ZE_LogFile* out) {
+    if (adds == nullptr || deletes == nullptr || delete_states == nullptr || add_states == nullptr)
         return ZE_INVALID_POINTER;
     DeletedSelection sel{kByQuery};
     sel.adds = adds;
@@ -284,7 +281,8 @@ int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
     return createDeletedLog(conn, registration, sel, out);
 }
 
-// ---- Rasters of more than one row ------------------------------------------------------------------
+// ---- Rasters of more than one row
+// ------------------------------------------------------------------
 
 int db_is_raster_multiply_used(_DB_StreamRecord* stream, const WCHAR* business, const WCHAR* adds,
                                const WCHAR* rowid_column, const WCHAR* column, LONG raster_id,
@@ -310,14 +308,13 @@ int db_is_raster_multiply_used(_DB_StreamRecord* stream, const WCHAR* business, 
     // Bound anew at every call: the buffers live for this call's fetches.
     int32_t id = static_cast<int32_t>(raster_id), row_id = 0;
     double state = 0;
-    int rc = db_sda_bind_by_name(sda, ":base_raster_id", &id, 4, oradrv::ext::INT, nullptr,
-                                 nullptr);
+    int rc =
+        db_sda_bind_by_name(sda, ":base_raster_id", &id, 4, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_bind_by_name(sda, ":adds_raster_id", &id, 4, oradrv::ext::INT, nullptr,
-                                 nullptr);
+        rc =
+            db_sda_bind_by_name(sda, ":adds_raster_id", &id, 4, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 1, &row_id, 4, oradrv::ext::INT, nullptr, nullptr,
-                                  nullptr);
+        rc = db_sda_define_by_pos(sda, 1, &row_id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr);
     if (rc == 0)
         rc = db_sda_define_by_pos(sda, 2, &state, 8, oradrv::ext::FLT, nullptr, nullptr, nullptr);
     if (rc != 0) {

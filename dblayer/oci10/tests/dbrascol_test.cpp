@@ -19,6 +19,7 @@
 #include "dblog_io.h"
 #include "dbrascol.h"
 #include "dbregistry_io.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
 #include "dbstate_select.h"
@@ -561,6 +562,18 @@ TEST(DbRasterColumnOnPg, AccessIsGrantedAndRevokedOnTheTableAndItsRasterTables) 
     EXPECT_EQ(probe.privileges, DB_GRANT_SELECT);
     db_transaction_commit(a.get());
     ASSERT_EQ(DB_rastercolumn_revoke_access(c.get(), &r, DB_GRANT_SELECT, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "-/-");
+
+    // The grants of a registered table with a raster column reach its
+    // raster tables.
+    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    ASSERT_EQ(DB_registered_table_grant_access(c.get(), &reg, DB_GRANT_UPDATE, 0, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "SU/SUID");
+    ASSERT_EQ(DB_registered_table_revoke_access(c.get(), &reg, DB_GRANT_ALL, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "-/-");
     EXPECT_EQ(dropColumn(c, &r, imagesReg()), 0);
 }
 
@@ -942,6 +955,37 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
     ZE_RASCOLINFO other = base;
     ZES_wstrcpy(other.owner, u"ALICE");
     EXPECT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &other, 1), ZE_TABLE_NOEXIST);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AMultiversionedTableKeepsNoRasterTriggerAndGetsItBackAfter) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    startWithout({"TABLE zel.states", "TABLE zel.mvtables_modified", "TABLE zel.d7"});
+    ASSERT_EQ(as(c, "CREATE TABLE states (state_id INTEGER NOT NULL, owner NVARCHAR2(32), "
+                    "creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, "
+                    "lineage_name INTEGER NOT NULL, CONSTRAINT states_pk PRIMARY KEY "
+                    "(state_id))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE mvtables_modified (state_id INTEGER NOT NULL, "
+                    "registration_id INTEGER NOT NULL)"),
+              0);
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    ASSERT_EQ(makeColumn(c, &r, reg), 0);
+    c->deltas_with_ri = 0;
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(triggersOf("images"), "");
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(triggersOf("images"), "raster_layer_5");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
 } // namespace
