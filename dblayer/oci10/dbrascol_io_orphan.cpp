@@ -156,6 +156,26 @@ int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
     return rc != 0 ? rc : deleteEach(conn, rascol, ids, commit != 0);
 }
 
+int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
+                                            const _ZE_Registration* registration, LONG raster_id) {
+    if (conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_RASCOLINFO rascol{};
+    int rc = db_registration_rastercolumn(conn, registration, &rascol);
+    if (rc != 0)
+        return rc;
+    if (kindOf(&rascol) == DB_RASTER_GEORASTER || existingGeoraster(&rascol))
+        return 0;
+    const std::u16string ras = tableName(W(rascol.owner), kRaster, rascol.id);
+    std::vector<int32_t> ids;
+    rc = selectIds(conn,
+                   sqlf("SELECT raster_id FROM %U WHERE raster_id = %d", ras.c_str(),
+                        static_cast<int>(raster_id)) +
+                       unreferenced(&rascol, registration, ras),
+                   &ids);
+    return rc != 0 ? rc : deleteEach(conn, &rascol, ids, 0);
+}
+
 // ---- Deleted-raster log files ------------------------------------------------------------------
 
 namespace {
@@ -279,6 +299,33 @@ int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
     sel.delete_states = delete_states;
     sel.states = add_states;
     return createDeletedLog(conn, registration, sel, out);
+}
+
+int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
+                                           const _ZE_Registration* registration, _ZE_LogFile* log,
+                                           bool rows_gone, int rc) {
+    if (conn == nullptr || registration == nullptr || log == nullptr)
+        return rc != 0 ? rc : ZE_INVALID_POINTER;
+    const ZE_ERRORW saved = conn->xerr;
+    int cleanup = 0;
+    if (rows_gone) {
+        ZE_RASCOLINFO rascol{};
+        cleanup = db_registration_rastercolumn(conn, registration, &rascol);
+        if (cleanup == 0)
+            cleanup =
+                db_rastercolumn_delete_orphan_rasters_by_log(conn, registration, &rascol, log, 1);
+    }
+    const ZE_ERRORW after = conn->xerr;
+    const int deleted = DB_log_delete(conn, log->logfile_name);
+    if (rc != 0) {
+        conn->xerr = saved;
+        return rc;
+    }
+    if (cleanup != 0) {
+        conn->xerr = after;
+        return cleanup;
+    }
+    return deleted;
 }
 
 // ---- Rasters of more than one row

@@ -90,7 +90,10 @@ bool exists(const char* relation) {
 }
 
 struct RasterLayer : CatalogLayer {
-    ~RasterLayer() { db_rastercolumn_cache_free(get()); }
+    ~RasterLayer() {
+        db_rastercolumn_cache_free(get());
+        db_cache_free(get()); // statements kept by the state operations
+    }
 };
 
 // RASTER_COLUMNS, LAYERS and SPATIAL_REFERENCES of zel, a DBTUNE table with
@@ -363,6 +366,20 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
     EXPECT_EQ(got.minimum_id, 40);
     ASSERT_EQ(DB_sp_rastercolumn_def_rename(c.get(), 5, u"IMAGES"), 0);
     ++g_stamp;
+
+    // The column registry's record of a raster column names it.
+    for (const char16_t* name : {u"PHOTO", u"TAKEN"}) {
+        REGISTERED_COLUMN col{};
+        ZES_wstrcpy(col.owner, u"ZEL");
+        ZES_wstrcpy(col.table, u"IMAGES");
+        ZES_wstrcpy(col.column, name);
+        col.column_type = ZE_RASTER_TYPE;
+        ASSERT_EQ(db_registered_column_set_object_id(c.get(), &col), 0);
+        const bool photo = name[0] == u'P';
+        EXPECT_EQ(col.object_id, photo ? 5 : 0);
+        EXPECT_EQ(col.flags, photo ? 0x80000 : 0);
+        EXPECT_EQ(narrow(col.description), photo ? "orthophotos" : "");
+    }
 
     LONG count = 0;
     ZE_RASCOLINFO* list = nullptr;
@@ -684,8 +701,8 @@ void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, _ZE_Registration* reg)
     ASSERT_EQ(as(c, "CREATE TABLE a7 (objectid INTEGER NOT NULL, name NVARCHAR2(20), taken "
                     "INTEGER, zel_state_id INTEGER NOT NULL)"),
               0);
-    ASSERT_EQ(as(c, "CREATE TABLE d7 (sde_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER "
-                    "NOT NULL, deleted_at INTEGER NOT NULL)"),
+    ASSERT_EQ(as(c, "CREATE TABLE d7 (deleted_at INTEGER NOT NULL, zel_deletes_row_id INTEGER "
+                    "NOT NULL, zel_state_id INTEGER NOT NULL)"),
               0);
     ASSERT_EQ(DB_log_init(c.get()), 0);
     *reg = imagesReg(3 | DB_REG_MULTIVERSION | DB_REG_HAS_RASTER);
@@ -765,7 +782,7 @@ TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted)
     ASSERT_EQ(db_raster_create_deleted_logfile(c.get(), &reg, u"ZEL.A7", &rows, 3, &byLog), 0);
     EXPECT_EQ(idsOf(c.get(), byLog), "3");
 
-    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (1, 2, 6)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (6, 2, 1)"), 0);
     _ZE_LogFile byQuery{};
     ASSERT_EQ(db_raster_create_deleted_logfile_by_query(c.get(), &reg, u"ZEL.A7", u"ZEL.D7", u"6",
                                                         u"3", &byQuery),
@@ -783,6 +800,15 @@ TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted)
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2");
     for (_ZE_LogFile* l : {&byState, &byLog, &byQuery, &rows})
         EXPECT_EQ(DB_log_delete(c.get(), l->logfile_name), 0);
+
+    // A removed version's raster goes with it unless another row uses it.
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (2, 6, 2)"), 0);
+    EXPECT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 2, 6, -1, nullptr, 2),
+              0);
+    EXPECT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 3, 3, -1, nullptr, 3),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2");
 
     // A failing fill deletes its log file again and reports its failure.
     _ZE_LogFile bad{};
@@ -985,6 +1011,33 @@ TEST(DbRasterColumnOnPg, AMultiversionedTableKeepsNoRasterTriggerAndGetsItBackAf
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0) << narrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
     EXPECT_EQ(triggersOf("images"), "raster_layer_5");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"4,5"), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3");
+    // Rasters 4 and 5 went with their rows; 1 stays for its base row, 6 was
+    // never a candidate.
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
