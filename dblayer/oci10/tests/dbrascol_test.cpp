@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "dbdelete.h"
 #include "dbget_layer.h"
 #include "dblog_io.h"
 #include "dbrascol.h"
@@ -640,6 +641,7 @@ TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
     // The full comparison finds raster 4 too.
     EXPECT_EQ(db_rastercolumn_delete_orphan_rasters(c.get(), &reg, &r, 1), 0);
     EXPECT_EQ(rastersOf(), "2:1:2 3:1:2");
+
     ZE_RASCOLINFO got{};
     LONG max = 0;
     EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0);
@@ -649,6 +651,22 @@ TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
     EXPECT_EQ(DB_raster_get_max_id(c.get(), 99, &max), DB_ERR_DBMS);
     EXPECT_EQ(c->xerr.ext_error, 942);
     (void)got;
+    // The deletes of a stream take the rasters their rows let go.
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    const _ZE_Registration rasterReg = imagesReg(3 | DB_REG_HAS_RASTER);
+    EXPECT_EQ(DB_stream_delete_row(stream, &rasterReg, 2), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "3:1:2");
+    ASSERT_EQ(DB_stream_init_delete_table(stream, u"ZEL.IMAGES", u" where objectid = 3"), 0);
+    EXPECT_EQ(DB_stream_execute_delete_table(stream, &rasterReg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "");
+    DB_stream_free(stream);
+    std::free(stream);
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
