@@ -1060,3 +1060,46 @@ TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AnUpdateMovesOffASharedSpatialReferenceAndRewritesItsOwn) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ASSERT_EQ(as(c, "ALTER TABLE images ADD (scan INTEGER)"), 0);
+    ZE_RASCOLINFO shared = columnOf(5, u"photo", 1 << 16);
+    ZE_RASCOLINFO own = columnOf(6, u"scan", 1 << 16);
+    ASSERT_EQ(makeColumn(c, &shared, imagesReg()), 0);
+    ASSERT_EQ(makeColumn(c, &own, imagesReg()), 0);
+    // Column 5 shares srid 1 with layer 1; column 6 alone uses srid 2.
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(run("UPDATE zel.raster_columns SET srid = rastercolumn_id - 4"), 0);
+
+    for (ZE_RASCOLINFO* r : {&shared, &own}) {
+        ASSERT_EQ(db_coordref_create(&r->coordref), 0);
+        db_coordref_fill(c.get(), r->coordref,
+                         DB_CoordRefValues{-7, -8, 250, 0, 1, 0, 1, 0, 4, 0, 0, 0}, u"NEWTEXT");
+        EXPECT_EQ(DB_sp_rastercolumn_def_update(c.get(), r), 0)
+            << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
+        db_coordref_free(&r->coordref);
+    }
+    db_transaction_commit(c.get());
+    // The shared reference stays as it was; column 5 has a reference of its
+    // own now. Column 6's reference took the new text in place.
+    EXPECT_EQ(pg("SELECT srtext || ':' || falsex FROM zel.spatial_references WHERE srid = 1"),
+              "UNKNOWN:-400");
+    EXPECT_EQ(pg("SELECT srid > 2 FROM zel.raster_columns WHERE rastercolumn_id = 5"), "t");
+    EXPECT_EQ(pg("SELECT s.falsex || ':' || s.xyunits FROM zel.spatial_references s JOIN "
+                 "zel.raster_columns r ON r.srid = s.srid WHERE r.rastercolumn_id = 5"),
+              "-7:250");
+    EXPECT_EQ(pg("SELECT srid || ':' || (SELECT srtext FROM zel.spatial_references s WHERE "
+                 "s.srid = r.srid) FROM zel.raster_columns r WHERE rastercolumn_id = 6"),
+              "2:NEWTEXT");
+    EXPECT_EQ(dropColumn(c, &own, imagesReg()), 0);
+    EXPECT_EQ(dropColumn(c, &shared, imagesReg()), 0);
+}
+
+} // namespace
