@@ -27,6 +27,7 @@
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "shapegeom.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zelwstr.h"
 
@@ -202,14 +203,22 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         LONG mask;
         const char16_t* keyword;
         const char* lob; // the type of the tile and object columns
+        bool pretty;     // statements written in lines (ZELPRETTYSQL)
     } cases[] = {
-        {1 << 16, u"DEFAULTS", "blob"},     // BLOB chosen by the client
-        {0, u"BLOBS", "blob"},              // BLOB by the keyword
-        {0, u"DEFAULTS", "long_raw"},       // none chosen: LONG RAW
-        {3 << 16, u"DEFAULTS", "long_raw"}, // LONG RAW chosen
+        {1 << 16, u"DEFAULTS", "blob", false},    // BLOB chosen by the client
+        {0, u"BLOBS", "blob", true},              // BLOB by the keyword
+        {0, u"DEFAULTS", "long_raw", false},      // none chosen: LONG RAW
+        {3 << 16, u"DEFAULTS", "long_raw", true}, // LONG RAW chosen
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.lob);
+        struct Pretty {
+            explicit Pretty(bool on) {
+                if (on)
+                    ZES_setenv("ZELPRETTYSQL", "1");
+            }
+            ~Pretty() { ZES_unsetenv("ZELPRETTYSQL"); }
+        } pretty(k.pretty);
         RasterLayer c;
         ASSERT_TRUE(connectUser(c, "zel"));
         rasterInstance(c);
@@ -456,6 +465,36 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
     EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
     EXPECT_EQ(triggersOf("images"), "raster_layer_5");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+// A definition list whose read fails hands out nothing.
+TEST(DbRasterColumnOnPg, AFailedListLeavesNoList) {
+    ORA_NEED_PG();
+    {
+        RasterLayer setup;
+        ASSERT_TRUE(connectUser(setup, "zel"));
+        rasterInstance(setup);
+        ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+        ASSERT_EQ(makeColumn(setup, &r, imagesReg()), 0);
+    }
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(
+        c, "zel",
+        {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1013, "ORDER BY rastercolumn_id"}}));
+    ZE_RASCOLINFO* list = reinterpret_cast<ZE_RASCOLINFO*>(&c);
+    LONG count = 9;
+    EXPECT_EQ(DB_rastercolumn_get_info_list(c.get(), &list, &count), DB_ERR_DBMS);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(c->xerr.ext_error, 1013);
+    // A missing business table answers -37 and records nothing.
+    db_clear_zel_error(c.get());
+    ZE_RASCOLINFO other = columnOf(5, u"photo", 1 << 16);
+    ZES_wstrcpy(other.owner, u"ALICE");
+    ZES_wstrcpy(other.table, u"NOSUCH");
+    EXPECT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &other, 1), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(c->xerr.zel_error, 0);
+    EXPECT_EQ(c->xerr.ext_error, 0);
 }
 
 // A failing statement of a step undoes the statements of that step that
