@@ -1014,6 +1014,19 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
     EXPECT_EQ(ids[0] + ids[1], 13);
     std::free(ids);
 
+    // While another connection holds a raster table, neither truncation nor
+    // a drop waits: both answer -225 at once.
+    {
+        RasterLayer other;
+        ASSERT_TRUE(connectUser(other, "zel"));
+        ASSERT_EQ(dbadm::ddl(other.get(), u"LOCK TABLE ZEL.ZEL_BLK_5 IN SHARE MODE", 0, 2), 0);
+        EXPECT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), DB_RAS_TABLES_BUSY);
+        EXPECT_EQ(DB_rastercolumn_drop_tables(c.get(), &base), DB_RAS_TABLES_BUSY);
+        db_transaction_rollback(c.get());
+        db_transaction_commit(other.get());
+    }
+    EXPECT_TRUE(exists("zel.zel_blk_5"));
+
     // Truncation empties the base tables and nulls the column.
     ASSERT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), 0);
     db_transaction_commit(c.get());
