@@ -187,6 +187,10 @@ int db_is_raster_multiply_used(_DB_StreamRecord* stream, const WCHAR* business, 
 // The time of the last raster column change as the server knows it; the
 // current time in seconds without a server.
 int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn);
+// The heads of the connection's cache list and of its spare nodes.
+struct DB_RascolCacheNode;
+DB_RascolCacheNode** db_get_rastercolumn_cache_handle(_DB_ConnectionRecord* conn);
+DB_RascolCacheNode** db_get_rastercolumn_free_handle(_DB_ConnectionRecord* conn);
 // Adds a copy of the record with the stamp: 0 or -12.
 int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                               int32_t stamp);

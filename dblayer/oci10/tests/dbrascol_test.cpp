@@ -91,6 +91,88 @@ bool exists(const char* relation) {
     return pg(std::string("SELECT to_regclass('") + relation + "') IS NOT NULL") == "t";
 }
 
+// ---- The definition cache, without a database ------------------------------------------------
+
+struct NoDb {
+    _DB_ConnectionRecord conn;
+    NoDb() { std::memset(&conn, 0, sizeof conn); }
+    ~NoDb() { db_rastercolumn_cache_free(&conn); }
+};
+
+int32_t g_cache_time = 500;
+int32_t cacheTime(void*) {
+    return g_cache_time;
+}
+
+TEST(DbRasterColumnCache, EntriesServeWhileTheStampStandsAndNodesAreReused) {
+    NoDb db;
+    db.conn.server_link.rastercolumn_get_time_of_last_DDL =
+        reinterpret_cast<DB_ServerCallback>(&cacheTime);
+    ZE_RASCOLINFO r{};
+    r.id = 5;
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, u"IMAGES");
+    ZES_wstrcpy(r.column, u"PHOTO");
+    r.mask = 1 << 16;
+    ASSERT_EQ(db_coordref_create(&r.coordref), 0);
+    db_coordref_fill(&db.conn, r.coordref,
+                     DB_CoordRefValues{-7, -8, 250, 0, 1, 0, 1, 3, 0, 0, 0, 0}, nullptr);
+    ASSERT_EQ(db_rastercolumn_cache_add(&db.conn, &r, db_rastercolumn_get_TLM(&db.conn)), 0);
+    db_coordref_free(&r.coordref);
+
+    // Hits by id, by name and by table alone; misses for another column.
+    const struct {
+        LONG id;
+        const char16_t* column;
+        int rc;
+    } looks[] = {
+        {5, nullptr, 0}, {0, u"PHOTO", 0}, {0, nullptr, 0}, {0, u"SCAN", -1}, {6, nullptr, -1}};
+    for (const auto& l : looks) {
+        ZE_RASCOLINFO got{};
+        int32_t stamp = 0;
+        EXPECT_EQ(db_rastercolumn_cache_check(&db.conn, l.id, nullptr, u"ZEL", u"IMAGES", l.column,
+                                              &got, &stamp),
+                  l.rc);
+        EXPECT_EQ(stamp, 500);
+        if (l.rc == 0) {
+            EXPECT_EQ(got.id, 5);
+            EXPECT_EQ(got.coordref, nullptr); // asked without a reference
+        }
+    }
+    // A caller's reference gets the cached values.
+    ZE_RASCOLINFO with{};
+    ASSERT_EQ(db_coordref_create(&with.coordref), 0);
+    ASSERT_EQ(db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &with,
+                                          nullptr),
+              0);
+    double x = 0, y = 0, units = 0;
+    SgCoordRefGetXY(with.coordref, &x, &y, &units);
+    EXPECT_EQ(units, 250);
+    int32_t srid = 0;
+    SgCoordRefGetSrId(with.coordref, &srid);
+    EXPECT_EQ(srid, 3);
+    db_coordref_free(&with.coordref);
+
+    // Once the server records a change the entry is stale: its node waits
+    // on the spare list and serves the next entry.
+    ++g_cache_time;
+    ZE_RASCOLINFO got{};
+    EXPECT_EQ(
+        db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &got, nullptr),
+        -1);
+    EXPECT_EQ(*db_get_rastercolumn_cache_handle(&db.conn), nullptr);
+    DB_RascolCacheNode* spare = *db_get_rastercolumn_free_handle(&db.conn);
+    ASSERT_NE(spare, nullptr);
+    ASSERT_EQ(db_rastercolumn_cache_add(&db.conn, &r, g_cache_time), 0);
+    EXPECT_EQ(*db_get_rastercolumn_cache_handle(&db.conn), spare);
+    EXPECT_EQ(*db_get_rastercolumn_free_handle(&db.conn), nullptr);
+    // A deleted definition is forgotten.
+    db_rastercolumn_cache_delete(&db.conn, nullptr, 5);
+    EXPECT_EQ(
+        db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &got, nullptr),
+        -1);
+}
+
 struct RasterLayer : CatalogLayer {
     ~RasterLayer() {
         db_rastercolumn_cache_free(get());
