@@ -5,6 +5,9 @@
 #include <new>
 #include <string>
 
+#include "dblog_io.h"
+#include "dbrascol.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
@@ -83,6 +86,28 @@ struct Trim {
     }
 };
 
+// The deleted-raster log file of a trim: deleted with the trim's end, its
+// rasters that no row uses any more deleted first when the trim went
+// through.
+struct RasterLog {
+    _DB_ConnectionRecord* conn;
+    _ZE_LogFile log{};
+    bool live = false;
+    int finish(const _ZE_Registration* reg, int rc) {
+        if (!live)
+            return rc;
+        live = false;
+        return db_rastercolumn_finish_deleted_logfile(conn, reg, &log, true, rc);
+    }
+    ~RasterLog() {
+        if (live) {
+            const ZE_ERRORW saved = conn->xerr;
+            DB_log_delete(conn, log.logfile_name);
+            conn->xerr = saved;
+        }
+    }
+};
+
 } // namespace
 
 int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
@@ -140,6 +165,16 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Regist
             if (rc != 0)
                 return rolledBack(conn, rc);
         }
+        // So are the raster ids of a raster column; the log goes with the
+        // trim, whatever its end.
+        RasterLog rasters{conn};
+        if ((reg->flags & DB_REG_HAS_RASTER) != 0) {
+            const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
+            if ((rc = db_raster_create_deleted_logfile_by_state(conn, reg, t.n.adds.c_str(),
+                                                                states.c_str(), &rasters.log)) != 0)
+                return rolledBack(conn, rc);
+            rasters.live = true;
+        }
         const char* unneededAdds = "Error when deleting unneeded rows from the adds table.\n";
         const std::u16string addsGone =
             sqlf("DELETE FROM %U WHERE zel_state_id IN (%U)", t.n.adds.c_str(), removed.c_str());
@@ -174,7 +209,8 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Regist
                                unneededDeletes, true);
         if (rc != 0)
             return rolledBack(conn, rc);
-        return layer ? shapes.removeOrphans(reg) : 0;
+        const int done = layer ? shapes.removeOrphans(reg) : 0;
+        return rasters.finish(reg, done);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

@@ -23,6 +23,7 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
+#include "dbstate_maint.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -1234,6 +1235,52 @@ TEST(DbRasterColumnOnPg, AnUpdateMovesOffASharedSpatialReferenceAndRewritesItsOw
               "2:NEWTEXT");
     EXPECT_EQ(dropColumn(c, &own, imagesReg()), 0);
     EXPECT_EQ(dropColumn(c, &shared, imagesReg()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A literal subquery of a trim (its text owned here).
+struct Literal {
+    _DB_ListSubquery q{};
+    Literal(char tag, const char16_t* text) {
+        q.bind_suffix = tag;
+        const size_t n = ZES_wstrlen(text);
+        q.sql = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
+        std::memcpy(q.sql, text, n * sizeof(WCHAR));
+    }
+    ~Literal() { std::free(q.sql); }
+    Literal(const Literal&) = delete;
+    Literal& operator=(const Literal&) = delete;
+};
+
+TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 deletes the version of row 3 that state 3 made: trimming 3 and
+    // 4 into 5 keeps the versions of state 4 (rasters 4 and 1) and removes
+    // that of row 3, whose raster no row uses then.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 3, 3)"), 0);
+    Literal s1('1', u"3,4"), s2('2', u"3,4"), s3('3', u"3,4"), s4('4', u"3,4");
+    ASSERT_EQ(DB_registered_table_trim_states(c.get(), &reg, 5, 3, nullptr, u"3,4", &s1.q, &s2.q,
+                                              &s3.q, &s4.q),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid, "
+                 "zel_state_id) FROM zel.a7"),
+              "1/5,4/5,5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
 } // namespace
