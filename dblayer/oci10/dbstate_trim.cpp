@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "dblog_io.h"
 #include "dbrascol.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -86,28 +85,6 @@ struct Trim {
     }
 };
 
-// The deleted-raster log file of a trim: deleted with the trim's end, its
-// rasters that no row uses any more deleted first when the trim went
-// through.
-struct RasterLog {
-    _DB_ConnectionRecord* conn;
-    _ZE_LogFile log{};
-    bool live = false;
-    int finish(const _ZE_Registration* reg, int rc) {
-        if (!live)
-            return rc;
-        live = false;
-        return db_rastercolumn_finish_deleted_logfile(conn, reg, &log, true, rc);
-    }
-    ~RasterLog() {
-        if (live) {
-            const ZE_ERRORW saved = conn->xerr;
-            DB_log_delete(conn, log.logfile_name);
-            conn->xerr = saved;
-        }
-    }
-};
-
 } // namespace
 
 int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
@@ -167,11 +144,13 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Regist
         }
         // So are the raster ids of a raster column; the log goes with the
         // trim, whatever its end.
-        RasterLog rasters{conn};
+        DB_RasterDeletedLog rasters(conn);
         if ((reg->flags & DB_REG_HAS_RASTER) != 0) {
             const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
+            if (rasters.log == nullptr)
+                return rolledBack(conn, ZE_OUT_OF_SVMEM);
             if ((rc = db_raster_create_deleted_logfile_by_state(conn, reg, t.n.adds.c_str(),
-                                                                states.c_str(), &rasters.log)) != 0)
+                                                                states.c_str(), rasters.log)) != 0)
                 return rolledBack(conn, rc);
             rasters.live = true;
         }

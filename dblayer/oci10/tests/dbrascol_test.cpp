@@ -1284,3 +1284,31 @@ TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 replaces base row 1 (by its version with raster 1) and deletes
+    // base row 2: making it the base over the lineage 3, 4 lets raster 2 go.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    ASSERT_EQ(DB_registered_table_make_state_base(c.get(), &reg, 4, 3, u"3,4", u"3"), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                 "zel.images"),
+              "1/1,3/3,4/4");
+    EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
