@@ -170,10 +170,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     }
     // A statement that joins other tables than the layer's (or a key set)
     // is the stream's own: the cache knows its cursors by their columns
-    // and clauses, not by their tables.
+    // and clauses, not by their tables. A versioned search's cursor is
+    // known by its whole text (S_init_search).
     const bool joins =
         (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
-    if ((inStatement && joins) || versioned)
+    if (inStatement && joins && !versioned)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     if (versioned && !inStatement)
         return DB_SEARCH_NOT_SUPPORTED;

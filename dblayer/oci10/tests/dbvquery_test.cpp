@@ -279,15 +279,17 @@ int lastSearchKind = 0;
 
 // Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
-std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
-                            const std::u16string& where, int* rc_out,
-                            const srchtest::Filter* filter = nullptr, int method = 0,
-                            LONG query_type = 0, bool close = true) {
+std::multiset<Got>
+runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& where, int* rc_out,
+         const srchtest::Filter* filter = nullptr, int method = 0, LONG query_type = 0,
+         bool close = true, const std::vector<std::u16string>& tables = {u"ZEL.ROADS"},
+         const std::vector<std::u16string>& columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID",
+                                                       u"SHAPE"}) {
     std::multiset<Got> rows;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return rows;
-    Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"}, where);
+    Query q(tables, columns, where);
     if (!q.ok) {
         *rc_out = -999;
         return rows;
@@ -981,4 +983,73 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
     EXPECT_EQ(got, withShapes(v, logged(differenceRows(13, Pair(7, 5), v.model))));
     insttest::startWithout({"TABLE zel.vq_lf_data"});
+}
+
+namespace {
+
+// ZEL.ROAD_KINDS, a plain table of kind (row % 3) for every row id.
+void makeRoadKinds(VersionedLayer& v) {
+    insttest::startWithout({"TABLE zel.road_kinds"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.ROAD_KINDS (road_no INTEGER, kind INTEGER)"),
+              0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.road_kinds SELECT i, MOD(i, 3) FROM "
+                              "generate_series(1, " +
+                              std::to_string(v.features) + ") i"));
+}
+
+} // namespace
+
+// The versioned layer's table joined to a plain one in a spatial read: the
+// rows of each state in the box that the join keeps. A second pass finds
+// each statement cached (the same text) and reads the same rows; a state
+// of another lineage never runs another state's statement.
+TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBox) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    ASSERT_NO_FATAL_FAILURE(makeRoadKinds(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    c->cache.max_cursors = 200;
+    c->max_spatial_cursors_per_layer = 100;
+    Stream st(c);
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::vector<std::u16string> tables = {u"ZEL.ROADS", u"ZEL.ROAD_KINDS"};
+    const std::vector<std::u16string> columns = {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT",
+                                                 u"ROADS.ZEL_STATE_ID", u"ROADS.SHAPE"};
+    const char16_t* where = u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1";
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t hits = c->cache.spatial_hits, created = c->cache.spatial_created;
+        int32_t reads = 0;
+        for (int method : {SM_ENVP, SM_ENVP_BY_GRID}) {
+            const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, method, true, nullptr);
+            for (const TreeState& t : kTree)
+                for (int type : {2, 3, 4}) {
+                    SCOPED_TRACE("pass " + std::to_string(pass) + ", method " +
+                                 std::to_string(method) + ", state " + std::to_string(t.id) +
+                                 ", type " + std::to_string(type));
+                    Selection sel(type, t.id, 0);
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(t.id))
+                        if (std::get<0>(r) % 3 == 1 &&
+                            inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                            rows.insert(r);
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, withShapes(v, rows));
+                    EXPECT_FALSE(rows.empty());
+                    EXPECT_EQ(lastSearchKind, 4);
+                    ++reads;
+                }
+        }
+        if (pass == 0) {
+            EXPECT_GT(c->cache.spatial_created, created);
+        } else {
+            EXPECT_EQ(c->cache.spatial_hits - hits, reads);
+            EXPECT_EQ(c->cache.spatial_created, created);
+        }
+    }
+    insttest::startWithout({"TABLE zel.road_kinds"});
 }
