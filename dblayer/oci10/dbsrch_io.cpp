@@ -17,6 +17,7 @@
 #include "dbname.h"
 #include "dbobject.h"
 #include "dbparams.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
@@ -431,6 +432,11 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     rc = S_make_version_table_source(s, sel, entry, true, inner ? layer : nullptr, &source);
     const std::u16string from = source ? source : u"";
     std::free(source);
+    // The log file's rows the query's condition joins come first, as in
+    // the query's own from text.
+    const WCHAR* logElement = nullptr;
+    size_t logUnits = 0;
+    db_from_text_log_element(s->from_text, &logElement, &logUnits);
     std::u16string others;
     if (rc == 0)
         rc = otherTables(s, sel, entry, &others);
@@ -472,8 +478,8 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
             rc = add(sql, " S_ , ");
     }
     if (rc == 0)
-        rc = line(sql,
-                  from + others + (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
+        rc = line(sql, std::u16string(logElement, logUnits) + from + others +
+                           (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
     if (rc == 0)
         rc = line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", candidates, alias, col));
     if (rc == 0 && !points)

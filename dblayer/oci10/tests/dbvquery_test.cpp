@@ -279,12 +279,12 @@ int lastSearchKind = 0;
 
 // Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
-std::multiset<Got>
-runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& where, int* rc_out,
-         const srchtest::Filter* filter = nullptr, int method = 0, LONG query_type = 0,
-         bool close = true, const std::vector<std::u16string>& tables = {u"ZEL.ROADS"},
-         const std::vector<std::u16string>& columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID",
-                                                       u"SHAPE"}) {
+std::multiset<Got> runQuery(
+    _DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& where, int* rc_out,
+    const srchtest::Filter* filter = nullptr, int method = 0, LONG query_type = 0,
+    bool close = true, const std::vector<std::u16string>& tables = {u"ZEL.ROADS"},
+    const std::vector<std::u16string>& columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"},
+    _ZE_LogFile* log = nullptr) {
     std::multiset<Got> rows;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
@@ -295,7 +295,7 @@ runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& 
         return rows;
     }
     q.info.query_type = query_type;
-    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, log, nullptr);
     if (rc == 0 && query_type != 0) {
         EXPECT_EQ(s->query_plan, query_type);
     }
@@ -1052,4 +1052,126 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
         }
     }
     insttest::startWithout({"TABLE zel.road_kinds"});
+}
+
+namespace {
+
+// A log file of ZEL.ROADS: its rows' ids (feature ids for a log file on
+// the layer, row ids on the table) in ZEL.VQ_LF_DATA under its data id, or
+// alone in ZEL.VQ_LF_ONLY for a log file with a data table of its own.
+struct RoadsLog {
+    _ZE_LogFile log{};
+    RoadsLog(bool on_layer, bool own_table, int32_t layer_id) {
+        ZES_loginfo_initialize(&log);
+        ZES_wstrcpy(log.logfile_name, u"ZEL.VQ_LOG");
+        ZES_wstrcpy(log.table_name, u"ZEL.ROADS");
+        log.flags =
+            0x40 | (own_table ? 0x10 : 0) | (on_layer ? ZE_LOG_TARGET_LAYER : ZE_LOG_TARGET_TABLE);
+        ZES_wstrcpy(log.logfile_data_table, own_table ? u"ZEL.VQ_LF_ONLY" : u"ZEL.VQ_LF_DATA");
+        log.registration_id = kRegistration;
+        log.logfile_data_id = 3;
+        log.layer_id = on_layer ? layer_id : 0;
+        if (on_layer)
+            ZES_wstrcpy(log.spatial_column, u"SHAPE");
+        ZES_wstrcpy(log.registration.rowid_column, u"ROAD_NO");
+    }
+};
+
+} // namespace
+
+// A log file given to the query's set-up keeps the rows whose ids it holds:
+// the base table's without a state, each state's through its selection,
+// with and without a spatial filter; the ids are a plain set, the rows the
+// model's (and the brute-force search's in the box).
+TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    insttest::startWithout({"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_LF_DATA (logfile_data_id INTEGER NOT "
+                                  "NULL, zel_row_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_LF_ONLY (zel_row_id INTEGER NOT NULL)"), 0);
+    // Data id 3: every fifth id, twice (the log's ids are a set); data id 4
+    // others.
+    std::set<int32_t> ids;
+    for (int32_t i = 1; i <= v.features; i += 5)
+        ids.insert(i);
+    const std::string n = std::to_string(v.features);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_lf_data SELECT 3, i FROM generate_series(1, " +
+                              n + ", 5) i UNION ALL SELECT 3, i FROM generate_series(1, " + n +
+                              ", 5) i UNION ALL SELECT 4, i FROM generate_series(1, 90) i"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_lf_only SELECT zel_row_id FROM zel.vq_lf_data "
+                              "WHERE logfile_data_id = 3"));
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    const std::vector<std::u16string> plain = {u"ROAD_NO", u"AMOUNT", u"ROAD_NO", u"SHAPE"};
+    const std::vector<std::u16string> versioned = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID",
+                                                   u"SHAPE"};
+    Stream st(c);
+    for (bool on_layer : {false, true})
+        for (bool own_table : {false, true})
+            for (bool spatial : {false, true}) {
+                RoadsLog log(on_layer, own_table, v.l.layer->layer_id);
+                // A version is kept by its row id, or on the layer by the
+                // feature its shape column names.
+                auto keeps = [&](const vertest::Row& r) {
+                    const int32_t fid = shapeOf(std::get<0>(r), std::get<2>(r), v.features);
+                    return ids.count(on_layer ? fid : std::get<0>(r)) != 0 &&
+                           (!spatial || inBox.count(fid) != 0);
+                };
+                const std::string trace = std::string(on_layer ? "layer" : "table") +
+                                          (own_table ? ", own data table" : "") +
+                                          (spatial ? ", in the box" : "");
+                const srchtest::Filter* filter = spatial ? &f : nullptr;
+                {
+                    SCOPED_TRACE(trace + ", base table");
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(0))
+                        if (keeps(r))
+                            rows.insert(r);
+                    std::multiset<Got> expected;
+                    for (const Got& g : withShapes(v, rows))
+                        expected.insert(Got{g.row, g.value, g.row, g.fid, g.envelope});
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, nullptr, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
+                                 plain, &log.log);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, expected);
+                    EXPECT_FALSE(expected.empty());
+                }
+                for (const TreeState& t : kTree) {
+                    SCOPED_TRACE(trace + ", state " + std::to_string(t.id));
+                    Selection sel(3, t.id, 0);
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(t.id))
+                        if (keeps(r))
+                            rows.insert(r);
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, &sel.sel, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
+                                 versioned, &log.log);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, withShapes(v, rows));
+                    EXPECT_FALSE(rows.empty());
+                }
+            }
+    // A log file of a table the query does not read, and one of another
+    // layer.
+    RoadsLog other(false, false, 0);
+    ZES_wstrcpy(other.log.table_name, u"ZEL.ROAD_KINDS");
+    int rc = 0;
+    EXPECT_TRUE(
+        runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain, &other.log)
+            .empty());
+    EXPECT_EQ(rc, -24);
+    RoadsLog elsewhere(true, false, v.l.layer->layer_id + 1);
+    EXPECT_TRUE(runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain,
+                         &elsewhere.log)
+                    .empty());
+    EXPECT_EQ(rc, -133);
+    insttest::startWithout({"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only"});
 }
