@@ -1043,6 +1043,27 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
                     EXPECT_EQ(lastSearchKind, 4);
                     ++reads;
                 }
+            // Differences of pairs of states, joined the same way.
+            for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
+                     {7, 4, 5}, {12, 7, 5}, {13, 4, 6}}) {
+                SCOPED_TRACE("pass " + std::to_string(pass) + ", method " +
+                             std::to_string(method) + ", type " + std::to_string(type) +
+                             ", source " + std::to_string(src) + ", difference " +
+                             std::to_string(dif));
+                Selection sel(type, src, dif);
+                ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+                std::set<vertest::Row> rows;
+                for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
+                    if (std::get<0>(r) % 3 == 1 &&
+                        inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                        rows.insert(r);
+                int rc = 0;
+                const std::multiset<Got> got =
+                    runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                EXPECT_EQ(got, withShapes(v, rows));
+                ++reads;
+            }
         }
         if (pass == 0) {
             EXPECT_GT(c->cache.spatial_created, created);
