@@ -117,7 +117,9 @@ int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* s,
     keysOf(s, keys);
     for (int i = c.spatial_entries_used - 1; i >= 0; --i) {
         DB_SpatialCacheEntry& e = c.spatial[i];
-        if (e.layer_id != layer_id || !e.head || std::memcmp(e.head->keys, keys, sizeof keys) != 0)
+        // Each node is matched on its own keys: the entry's first node may
+        // be a versioned search's.
+        if (e.layer_id != layer_id || !e.head)
             continue;
         for (DB_SearchCursor* n = e.head; n; n = n->next) {
             if (!n->prepared || n->sql || n->query_type != s->query_plan ||

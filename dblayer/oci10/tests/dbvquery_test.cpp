@@ -1046,10 +1046,9 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
             // Differences of pairs of states, joined the same way.
             for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
                      {7, 4, 5}, {12, 7, 5}, {13, 4, 6}}) {
-                SCOPED_TRACE("pass " + std::to_string(pass) + ", method " +
-                             std::to_string(method) + ", type " + std::to_string(type) +
-                             ", source " + std::to_string(src) + ", difference " +
-                             std::to_string(dif));
+                SCOPED_TRACE("pass " + std::to_string(pass) + ", method " + std::to_string(method) +
+                             ", type " + std::to_string(type) + ", source " + std::to_string(src) +
+                             ", difference " + std::to_string(dif));
                 Selection sel(type, src, dif);
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
                 std::set<vertest::Row> rows;
@@ -1072,6 +1071,26 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
             EXPECT_EQ(c->cache.spatial_created, created);
         }
     }
+    // A cached statement another stream still runs is not shared: the
+    // second stream prepares its own and reads the same rows.
+    Selection sel(3, 7, 0);
+    std::set<vertest::Row> rows;
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    for (const vertest::Row& r : v.model.rowsOf(7))
+        if (std::get<0>(r) % 3 == 1 &&
+            inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+            rows.insert(r);
+    Stream other(c);
+    int rc = 0;
+    EXPECT_EQ(runQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP, 0, false, tables, columns),
+              withShapes(v, rows));
+    ASSERT_EQ(rc, 0);
+    const int32_t hits = c->cache.spatial_hits;
+    EXPECT_EQ(runQuery(other.s, &sel.sel, where, &rc, &f, SM_ENVP, 0, true, tables, columns),
+              withShapes(v, rows));
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(c->cache.spatial_hits, hits);
+    DB_stream_close(st.s, 1, 0);
     insttest::startWithout({"TABLE zel.road_kinds"});
 }
 
