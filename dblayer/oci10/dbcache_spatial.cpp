@@ -146,8 +146,6 @@ int db_cache_spatial_scan_by_text(_DB_ConnectionRecord* conn, _DB_StreamRecord* 
                                   const WCHAR* sql, DB_SearchCursor** node) {
     *node = nullptr;
     DB_CursorCaches& c = conn->cache;
-    // Judged afresh for each search: the text decides, not an earlier one.
-    s->cache_flags &= ~DB_STREAM_OWN_STATEMENT;
     if (c.cursors_used >= c.max_cursors)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     if (!c.spatial || s->xml_flag || !sql)

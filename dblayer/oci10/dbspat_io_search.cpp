@@ -171,7 +171,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // A statement that joins other tables than the layer's (or a key set,
     // or a log file's rows) is the stream's own: the cache knows its
     // cursors by their columns and clauses, not by their tables. A
-    // versioned search's cursor is known by its whole text (S_init_search).
+    // versioned search's cursor is known by its whole text, and a joined
+    // one runs on the stream's own (S_init_search).
     const bool joins = (q && q->construct && q->construct->num_tables > 1) ||
                        (s->keyset && s->keyset_id > 0) || s->log_query;
     if (inStatement && joins && !versioned)

@@ -729,10 +729,17 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
         return rc;
     rc = S_build_spatial_query(s, sql);
     // A versioned search names its states' lineages in its text: a cursor
-    // prepared for the very same text serves it again.
+    // prepared for the very same text serves it again. One that joins other
+    // tables runs on the stream's own cursor.
     const bool versioned = db_search_versioned_entry(s) >= 0;
+    const bool joined =
+        s->queryinfo && s->queryinfo->construct && s->queryinfo->construct->num_tables > 1;
+    if (versioned && joined)
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+    else if (versioned)
+        s->cache_flags &= ~DB_STREAM_OWN_STATEMENT;
     DB_SearchCursor* c = nullptr;
-    if (rc == 0 && versioned &&
+    if (rc == 0 && versioned && !joined &&
         db_cache_spatial_scan_by_text(s->conn, s, s->layer->layer_id, sql->text, &c) == 0) {
         db_release_SQLstring(s->conn, sql);
         rc = db_cache_spatial_set_cursor_params(s, c);

@@ -587,8 +587,8 @@ bool meets(const ZE_ENVELOPE& a, const ZE_ENVELOPE& b) {
 } // namespace clvread
 
 // A spatial search of the versioned layer joined to a plain table reads,
-// in each state, the state's rows in the box that the join keeps; the
-// second round runs the cached statements of the first.
+// in each state, the state's rows in the box that the join keeps, in two
+// rounds on fresh streams.
 TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
     insttest::raw("DROP TABLE IF EXISTS zel.cl_vkinds");

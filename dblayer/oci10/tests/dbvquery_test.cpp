@@ -1000,9 +1000,8 @@ void makeRoadKinds(VersionedLayer& v) {
 } // namespace
 
 // The versioned layer's table joined to a plain one in a spatial read: the
-// rows of each state in the box that the join keeps. A second pass finds
-// each statement cached (the same text) and reads the same rows; a state
-// of another lineage never runs another state's statement.
+// rows of each state (and of differences of states) in the box that the
+// join keeps. A joined search runs on the stream's own cursor, twice over.
 TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBox) {
     ORA_NEED_PG();
     VersionedLayer v;
@@ -1064,34 +1063,92 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
                 ++reads;
             }
         }
-        if (pass == 0) {
-            EXPECT_GT(c->cache.spatial_created, created);
+        EXPECT_GT(reads, 0);
+        EXPECT_EQ(c->cache.spatial_hits, hits);
+        EXPECT_EQ(c->cache.spatial_created, created);
+    }
+    insttest::startWithout({"TABLE zel.road_kinds"});
+}
+
+// A versioned search runs a cached cursor only of its very text: the
+// standard filter binds its state's values (one text for every state of a
+// condition), each difference filter has texts of its own. Every
+// read returns its own state's rows; a second round creates no cursor, and
+// a cursor another stream still runs is not shared.
+TEST(VersionedQuery, AVersionedSearchRunsTheCachedCursorOfItsOwnTextOnly) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    c->cache.max_cursors = 200;
+    c->max_spatial_cursors_per_layer = 100;
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    auto boxed = [&](int64_t state) {
+        std::set<vertest::Row> rows;
+        for (const vertest::Row& r : v.model.rowsOf(state))
+            if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                rows.insert(r);
+        return rows;
+    };
+    Stream st(c);
+    int32_t reads = 0;
+    for (int round = 0; round < 2; ++round) {
+        const int32_t hits = c->cache.spatial_hits, created = c->cache.spatial_created;
+        for (const TreeState& t : kTree)
+            for (const char16_t* where : {u"", u"ROADS.AMOUNT >= 30000"}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", state " + std::to_string(t.id) +
+                             ", where " + oradrv::toUtf8(where));
+                Selection sel(3, t.id, 0);
+                std::set<vertest::Row> rows;
+                for (const vertest::Row& r : boxed(t.id))
+                    if (where[0] == 0 || std::get<1>(r) >= 30000)
+                        rows.insert(r);
+                int rc = 0;
+                EXPECT_EQ(runQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP), withShapes(v, rows));
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                reads += round == 0 ? 1 : 0;
+            }
+        for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
+                 {12, 7, 5}, {12, 4, 6}, {13, 7, 5}, {13, 4, 6}, {7, 4, 5}}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
+                         ", source " + std::to_string(src) + ", difference " + std::to_string(dif));
+            Selection sel(type, src, dif);
+            ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+            std::set<vertest::Row> rows;
+            for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
+                if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                    rows.insert(r);
+            int rc = 0;
+            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            reads += round == 0 ? 1 : 0;
+        }
+        if (round == 0) {
+            // One cursor per text: shared by the states of a condition, at
+            // least one for each difference type.
+            EXPECT_GE(c->cache.spatial_created - created, 2 + 3);
+            EXPECT_LT(c->cache.spatial_created - created, reads);
+            EXPECT_EQ(c->cache.spatial_hits - hits + c->cache.spatial_created - created, reads);
         } else {
             EXPECT_EQ(c->cache.spatial_hits - hits, reads);
             EXPECT_EQ(c->cache.spatial_created, created);
         }
     }
-    // A cached statement another stream still runs is not shared: the
-    // second stream prepares its own and reads the same rows.
+    // The first stream keeps its cursor until it is closed.
     Selection sel(3, 7, 0);
-    std::set<vertest::Row> rows;
-    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
-    for (const vertest::Row& r : v.model.rowsOf(7))
-        if (std::get<0>(r) % 3 == 1 &&
-            inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
-            rows.insert(r);
     Stream other(c);
     int rc = 0;
-    EXPECT_EQ(runQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP, 0, false, tables, columns),
-              withShapes(v, rows));
+    EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP, 0, false), withShapes(v, boxed(7)));
     ASSERT_EQ(rc, 0);
     const int32_t hits = c->cache.spatial_hits;
-    EXPECT_EQ(runQuery(other.s, &sel.sel, where, &rc, &f, SM_ENVP, 0, true, tables, columns),
-              withShapes(v, rows));
+    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(c->cache.spatial_hits, hits);
     DB_stream_close(st.s, 1, 0);
-    insttest::startWithout({"TABLE zel.road_kinds"});
+    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
+    EXPECT_EQ(c->cache.spatial_hits, hits + 1);
 }
 
 namespace {
