@@ -728,9 +728,10 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
     if (rc != 0)
         return rc;
     rc = S_build_spatial_query(s, sql);
-    // A versioned search names its states' lineages in its text: a cursor
-    // prepared for the very same text serves it again. One that joins other
-    // tables runs on the stream's own cursor.
+    // A versioned search names its states' lineages in its text (some
+    // literally, some by the state values bound): a cursor prepared for the
+    // very same text serves it again. One that joins other tables runs on
+    // the stream's own cursor.
     const bool versioned = db_search_versioned_entry(s) >= 0;
     const bool joined =
         s->queryinfo && s->queryinfo->construct && s->queryinfo->construct->num_tables > 1;

@@ -93,8 +93,9 @@ struct DB_SearchCursor {
     int32_t column_count;
     WCHAR** columns;
     WCHAR* where; // the query's where and by clauses, one text
-    // A versioned search's whole statement (its lineages are literal): only
-    // a search of the same text runs it again.
+    // A versioned search's whole statement (it names the lineages of its
+    // states, some of them literally): only a search of the same text runs
+    // it again.
     WCHAR* sql;
     // Types 4 and 7: the business positions ahead of the search columns,
     // defined into the attribute arrays of the stream that runs the cursor.
