@@ -292,6 +292,14 @@ void writeRowLockFilter(const _DB_StreamRecord* stream, bool after_condition, Wr
     w << " )";
 }
 
+// The room of the "*" of a log-file query over several tables, which lists
+// each table's columns.
+size_t logStarUnits(const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log_file) {
+    return log_file != nullptr && construct->num_tables > 1
+               ? static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE
+               : 0;
+}
+
 } // namespace
 
 // ---- Columns ----------------------------------------------------------------------------
@@ -322,12 +330,13 @@ int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, con
 int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
                             const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
                             int* shape_selected, int, WCHAR*, long, WCHAR*, WCHAR*, WCHAR*, int,
-                            const _ZE_LayerRecord*, const _ZE_LogFile*) {
+                            const _ZE_LayerRecord*, const _ZE_LogFile* log_file) {
     if (stream == nullptr || stream->select_text == nullptr || construct == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
     // The select text was sized by the caller; write it anew.
-    const size_t units = SELECT_FIXED + static_cast<size_t>(column_count) * SELECT_PER_COLUMN;
+    const size_t units = SELECT_FIXED + static_cast<size_t>(column_count) * SELECT_PER_COLUMN +
+                         logStarUnits(construct, log_file);
     SQLStringBuilder b;
     db_SQLstring_init_fixed(&b, stream->select_text,
                             static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
@@ -354,7 +363,20 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
         if (rowid_wanted && ZES_wstrcasecmp(name, stream->rowlock_rowid_column) == 0 &&
             (table[0] == 0 || lockedTableNamed(stream, owner, table)))
             rowid_present = true;
-        if (construct->num_tables > 1 || table[0] != 0) {
+        if (construct->num_tables > 1 && log_file != nullptr && ZES_wstrcmp(column, u"*") == 0) {
+            // Every column of the query's tables, not those of the log
+            // file's rows.
+            for (LONG t = 0; t < construct->num_tables; ++t) {
+                WCHAR o[DB_OWNER_UNITS] = {0};
+                WCHAR n[DB_TABLE_UNITS] = {0};
+                DB_table_parse_name(conn, lookupName(construct->tables[t]).c_str(), nullptr, o, n);
+                const int32_t entry = versionedEntry(stream, state, construct->tables[t]);
+                if (entry >= 0)
+                    w << state->tables[entry].alias << ".*, ";
+                else
+                    w << o << "." << n << ".*, ";
+            }
+        } else if (construct->num_tables > 1 || table[0] != 0) {
             // A versioned table's columns are its subquery's.
             std::u16string named;
             const int rc = versionedText(stream, state, column, &named);
@@ -759,7 +781,8 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     freeText(stream->where_text);
     stream->keyset_table_index = -1; // the key set joins the whole query
     SQLStringBuilder unused;
-    size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
+    size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN +
+                          logStarUnits(construct, log_file);
     size_t from_units =
         FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
     if (log_file != nullptr && !logInSelection(state, log_file))

@@ -1270,5 +1270,36 @@ TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
                          &elsewhere.log)
                     .empty());
     EXPECT_EQ(rc, -133);
-    insttest::startWithout({"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only"});
+    // "*" over two tables reads the columns of the tables, not those of the
+    // log file's rows: the columns of the query without the log file.
+    ASSERT_NO_FATAL_FAILURE(makeRoadKinds(v));
+    auto described = [&](const _DB_StateSelect* sel, _ZE_LogFile* lf) {
+        std::vector<std::u16string> names;
+        EXPECT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
+        Query q({u"ZEL.ROADS", u"ZEL.ROAD_KINDS"}, {u"*"},
+                u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO");
+        int init = DB_stream_init_query_layer(st.s, &q.info, sel, lf, nullptr);
+        EXPECT_EQ(init, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        if (init == 0) {
+            EXPECT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        }
+        for (SHORT i = 0; i < count; ++i)
+            names.push_back(S(defs[i].column_name));
+        ZES_free(defs);
+        DB_stream_close(st.s, 1, 0);
+        return names;
+    };
+    RoadsLog byRow(false, false, 0);
+    Selection sel(3, 7, 0);
+    const _DB_StateSelect* const selections[] = {nullptr, &sel.sel};
+    for (const _DB_StateSelect* s : selections) {
+        SCOPED_TRACE(s != nullptr ? "state 7" : "base table");
+        const std::vector<std::u16string> plainColumns = described(s, nullptr);
+        EXPECT_EQ(described(s, &byRow.log), plainColumns);
+        EXPECT_GT(plainColumns.size(), size_t(4));
+    }
+    insttest::startWithout(
+        {"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only", "TABLE zel.road_kinds"});
 }
