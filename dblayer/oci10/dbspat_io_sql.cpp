@@ -426,10 +426,17 @@ bool logInSelection(const _DB_StateSelect* state, const _ZE_LogFile* log) {
 constexpr char16_t kLogElementStart[] = u" (SELECT DISTINCT zel_row_id FROM ";
 constexpr char16_t kLogElementEnd[] = u" ) LF_,";
 
-// The log file's data table as the query reads it.
+// The log file's data table as the query reads it: the shared one of the
+// log file's owner (its data owner, else the owner its name gives).
 std::u16string logDataTable(_DB_ConnectionRecord* conn, const _ZE_LogFile* log) {
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR name[DB_TABLE_UNITS] = {0};
+    if (log->logfile_data_owner[0] != 0)
+        ZES_wstrncpy(owner, log->logfile_data_owner, DB_OWNER_UNITS - 1);
+    else if (DB_table_parse_name(conn, log->logfile_name, nullptr, owner, name) != 0)
+        ZES_wstrncpy(owner, conn->session_user, DB_OWNER_UNITS - 1);
     WCHAR data[DB_NAME_OUT_UNITS] = {0};
-    db_make_logfile_data_table_name(conn, log, conn->session_user, data);
+    db_make_logfile_data_table_name(conn, log, owner, data);
     return data;
 }
 
