@@ -974,6 +974,24 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
             EXPECT_EQ(got, withShapes(v, rows));
             EXPECT_FALSE(rows.empty());
         }
+    // Spatial reads of every state restricted the same way, twice (the
+    // second round on the cached statements).
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (const TreeState& t : kTree) {
+            SCOPED_TRACE("in the box, round " + std::to_string(round) + ", state " +
+                         std::to_string(t.id));
+            Selection sel(3, t.id, 0);
+            sel.sel.log_file = &log;
+            std::set<vertest::Row> rows;
+            for (const vertest::Row& r : logged(v.model.rowsOf(t.id)))
+                if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                    rows.insert(r);
+            int rc = 0;
+            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        }
     // A difference read restricted the same way.
     Selection diff(13, 7, 5);
     ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
