@@ -123,7 +123,7 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
     const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
                            q->construct && q->construct->num_tables == 1 && !s->state_select &&
-                           !where && !(s->keyset && s->keyset_id > 0);
+                           !where && !(s->keyset && s->keyset_id > 0) && !s->log_query;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -168,12 +168,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
-    // A statement that joins other tables than the layer's (or a key set)
-    // is the stream's own: the cache knows its cursors by their columns
-    // and clauses, not by their tables.
-    const bool joins =
-        (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
-    if ((inStatement && joins) || versioned)
+    // A statement that joins other tables than the layer's (or a key set,
+    // or a log file's rows) is the stream's own: the cache knows its
+    // cursors by their columns and clauses, not by their tables. A
+    // versioned search's cursor is known by its whole text, and a joined
+    // one runs on the stream's own (S_init_search).
+    const bool joins = (q && q->construct && q->construct->num_tables > 1) ||
+                       (s->keyset && s->keyset_id > 0) || s->log_query;
+    if (inStatement && joins && !versioned)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     if (versioned && !inStatement)
         return DB_SEARCH_NOT_SUPPORTED;
