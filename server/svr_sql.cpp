@@ -335,7 +335,7 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     if (rc != 0 && stream != nullptr)
         state_select_free(stream); // a failed definition keeps no state selection
     // The filter states are held again by the execution.
-    stream_unlock_filter_state(stream);
+    stream_release_filter_locks(stream);
     return rc;
 }
 
@@ -625,7 +625,7 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         }
         rc =
             DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream), q->row.values);
-        stream_unlock_filter_state(stream);
+        stream_release_filter_locks(stream);
         if (rc == kOutsideGeodeticExtent) {
             SB_set_last_buffer(b);
             empty = true;
