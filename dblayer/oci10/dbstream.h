@@ -454,6 +454,10 @@ struct _DB_StreamRecord {
     DB_SDA_DEF* diff_cursor;         // the cached or default difference cursor run, or null
     struct DB_DiffCursor* diff_node; // the cache node of diff_cursor, or null
     int32_t features_only;           // the query reads its layer's feature table alone
+
+    // ---- Raster tiles, pixel data, band lists and raster ids (dbraster_io;
+    //      freed at every close by its own hook) ----
+    struct DB_RasterStream* raster_state;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -1,0 +1,688 @@
+// Rasters of a raster column kept in the engine's own tables, on the test
+// cluster: a raster of two bands and three pyramid levels written through
+// the tile insert and read back by block rectangles and pixel windows byte
+// for byte, the band lists a query stream hands out, raster ids of update
+// rows, pyramids set aside and brought back, and a raster deleted with its
+// bands and tiles. The block extents of a band are checked without a
+// database.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "InstanceTestEnv.h"
+#include "LayerTestEnv.h"
+#include "dbarray.h"
+#include "dbconn.h"
+#include "dbrasbnd_io.h"
+#include "dbraster_io.h"
+#include "dbsetup_tables.h"
+#include "dbsql_io.h"
+#include "dbsql_io_describe.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
+#include "zelrecdefs.h"
+#include "zelrow.h"
+#include "zelschema.h"
+#include "zelwstr.h"
+
+namespace {
+
+constexpr LONG kColumn = 7;
+// A band of 40 x 30 pixels in blocks of 8 x 8: block columns 0-4, rows 0-3
+// at level 0; 0-2 x 0-1 at level 1; 0-1 x 0 at level 2.
+constexpr int kLevels = 3;
+constexpr int32_t kBandFlags = (kLevels - 1) << 16;
+
+struct RasStream {
+    _DB_StreamRecord* s = nullptr;
+    RasStream(_DB_ConnectionRecord* conn, int32_t raster_words) {
+        DB_STREAM_LABEL label = {};
+        std::strncpy(label.text, "1_1", sizeof label.text - 1);
+        DB_STREAM_SPEC spec = {16384, 32768, 200, 100, 50000, 400000, 0, 0, raster_words, 0};
+        WCHAR user[] = u"ZEL";
+        EXPECT_EQ(DB_stream_init(&s, conn, user, label, spec), 0);
+    }
+    ~RasStream() {
+        if (s != nullptr) {
+            DB_stream_free(s);
+            std::free(s);
+        }
+    }
+    RasStream(const RasStream&) = delete;
+    RasStream& operator=(const RasStream&) = delete;
+};
+
+// The raster column's tables as the raster column storage makes them
+// (LONG RAW blocks), and its business table.
+void rasterColumnTables(insttest::CatalogLayer& c) {
+    insttest::startWithout({"TABLE zel.raster_columns", "TABLE zel.zel_ras_7",
+                            "TABLE zel.zel_bnd_7", "TABLE zel.zel_aux_7", "TABLE zel.zel_blk_7",
+                            "TABLE zel.photos"});
+    insttest::layerTables(c);
+    ASSERT_EQ(DB_instance_rascol_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(insttest::run("INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, "
+                            "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) "
+                            "VALUES (7, 'ZEL', 'PHOTOS', 'PICTURE', 0, 0, 0)"),
+              0);
+    const char* const ddl[] = {
+        "CREATE TABLE ZEL.ZEL_RAS_7 (raster_id INTEGER NOT NULL, raster_flags INTEGER NULL, "
+        "description NVARCHAR2(65) NULL, CONSTRAINT ZEL_RAS_7_uk UNIQUE (raster_id))",
+        "CREATE TABLE ZEL.ZEL_BND_7 (rasterband_id INTEGER NOT NULL, sequence_nbr INTEGER NOT "
+        "NULL, raster_id INTEGER NOT NULL, name NVARCHAR2(65) NULL, band_flags INTEGER NOT NULL, "
+        "band_width INTEGER NOT NULL, band_height INTEGER NOT NULL, band_types INTEGER NOT NULL, "
+        "block_width INTEGER NOT NULL, block_height INTEGER NOT NULL, block_origin_x FLOAT(64) "
+        "NOT NULL, block_origin_y FLOAT(64) NOT NULL, eminx FLOAT(64) NOT NULL, eminy FLOAT(64) "
+        "NOT NULL, emaxx FLOAT(64) NOT NULL, emaxy FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, "
+        "mdate INTEGER NOT NULL, CONSTRAINT ZEL_BND_7_uk1 UNIQUE (rasterband_id), CONSTRAINT "
+        "ZEL_BND_7_uk2 UNIQUE (raster_id, sequence_nbr))",
+        "CREATE TABLE ZEL.ZEL_AUX_7 (rasterband_id INTEGER NOT NULL, type INTEGER NOT NULL, "
+        "object LONG RAW NOT NULL, CONSTRAINT ZEL_AUX_7_uk UNIQUE (rasterband_id, type))",
+        "CREATE TABLE ZEL.ZEL_BLK_7 (rasterband_id INTEGER NOT NULL, rrd_factor INTEGER NOT "
+        "NULL, row_nbr INTEGER NOT NULL, col_nbr INTEGER NOT NULL, block_data LONG RAW NOT NULL, "
+        "CONSTRAINT ZEL_BLK_7_UK UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr))",
+        "CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL, picture INTEGER DEFAULT NULL)",
+    };
+    for (const char* sql : ddl)
+        ASSERT_EQ(insttest::as(c, sql), 0) << sql;
+}
+
+ZE_RASBANDINFO bandRecord(LONG id, LONG sequence, LONG raster, const char16_t* name) {
+    ZE_RASBANDINFO b{};
+    std::memcpy(b.tag, "BaN", 4);
+    b.values[0] = id;
+    b.values[1] = sequence;
+    b.values[4] = kBandFlags;
+    b.values[5] = 3; // pixel type
+    b.values[6] = 40;
+    b.values[7] = 30;
+    b.values[8] = 8;
+    b.values[9] = 8;
+    b.raster_id = raster;
+    b.column_id = kColumn;
+    // No valid extent: blocks are counted from 0.
+    b.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+    if (name != nullptr)
+        ZES_wstrncpy(b.name, name, 63);
+    return b;
+}
+
+ZE_RASTERINFO rasterRecord(LONG id, const char16_t* description) {
+    ZE_RASTERINFO r{};
+    std::memcpy(r.tag, "RaS", 4);
+    r.raster_id = id;
+    r.column_id = kColumn;
+    ZES_wstrncpy(r.description, description, 63);
+    return r;
+}
+
+// The blocks of each level of a band: columns and rows, inclusive.
+ENVELOPE levelBlocks(int level) {
+    ENVELOPE e{0, 0, 4, 3};
+    for (int i = 0; i < level; ++i)
+        e = ENVELOPE{e.minx >> 1, e.miny >> 1, e.maxx >> 1, e.maxy >> 1};
+    return e;
+}
+
+using TileKey = std::tuple<int32_t, int32_t, int32_t, int32_t>; // band id, level, row, column
+
+// The bytes of a tile: a length and a pattern of its own key; one tile is
+// longer than a stored array value may be.
+std::string tileBytes(const TileKey& k) {
+    const auto [band, level, row, column] = k;
+    size_t length = 100 + size_t((row * 7 + column * 3 + band + level * 11) % 50);
+    if (band == 11 && level == 0 && row == 2 && column == 3)
+        length = 70000;
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = char(
+            (i * 31 + size_t(band) * 7 + size_t(level) * 13 + size_t(row) * 5 + size_t(column)) &
+            0xff);
+    return bytes;
+}
+constexpr LONG kMaxTile = 70000;
+// A raster buffer of 1 MiB: room for the rows of the largest tile.
+constexpr int32_t kReadWords = 262144;
+
+// Writes every tile of the bands through the tile insert: the stored tiles.
+std::map<TileKey, std::string> writeTiles(_DB_StreamRecord* s, const std::vector<int32_t>& bands) {
+    std::map<TileKey, std::string> written;
+    for (int32_t band : bands)
+        for (int level = 0; level < kLevels; ++level) {
+            const ENVELOPE e = levelBlocks(level);
+            for (int32_t row = int32_t(e.miny); row <= e.maxy; ++row)
+                for (int32_t col = int32_t(e.minx); col <= e.maxx; ++col) {
+                    const TileKey k{band, level, row, col};
+                    const std::string bytes = tileBytes(k);
+                    std::vector<char> buffer(bytes.size() + 4, 'x');
+                    std::memcpy(buffer.data() + 4, bytes.data(), bytes.size());
+                    EXPECT_EQ(DB_execute_insert_tile(s, 1, band, row, col, level, buffer.data(),
+                                                     LONG(bytes.size()), kMaxTile),
+                              0);
+                    // The room before the tile holds its length.
+                    EXPECT_EQ(uint8_t(buffer[0]) | uint8_t(buffer[1]) << 8 |
+                                  uint8_t(buffer[2]) << 16,
+                              bytes.size());
+                    written[k] = bytes;
+                }
+        }
+    EXPECT_EQ(DB_execute_insert_tile(s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    return written;
+}
+
+// One raster (id 1) of two bands (11, 12) with all their tiles, and a
+// raster (2) of one band (21, no name) without tiles.
+struct RasterFixture {
+    insttest::CatalogLayer c;
+    std::map<TileKey, std::string> tiles;
+    bool ready = false;
+
+    void make() {
+        ASSERT_TRUE(insttest::connectUser(c, "zel"));
+        rasterColumnTables(c);
+        ZE_RASTERINFO r1 = rasterRecord(1, u"two bands");
+        ZE_RASTERINFO r2 = rasterRecord(2, u"");
+        ASSERT_EQ(DB_raster_def_insert(c.get(), &r1), 0);
+        ASSERT_EQ(DB_raster_def_insert(c.get(), &r2), 0);
+        ZE_RASBANDINFO b11 = bandRecord(11, 1, 1, u"red");
+        ZE_RASBANDINFO b12 = bandRecord(12, 2, 1, u"green");
+        ZE_RASBANDINFO b21 = bandRecord(21, 1, 2, nullptr);
+        for (ZE_RASBANDINFO* b : {&b12, &b11, &b21})
+            ASSERT_EQ(DB_rasterband_def_insert(c.get(), b), 0);
+        RasStream st(c.get(), 65536);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+        ASSERT_EQ(db_raster_column_init(st.s), 0);
+        ASSERT_EQ(db_init_insert_raster(st.s), 0);
+        tiles = writeTiles(st.s, {11, 12});
+        ready = !::testing::Test::HasFailure();
+    }
+};
+
+// The tiles a raster query of the constraint hands out, in their order.
+std::vector<std::pair<TileKey, std::string>>
+queryTiles(_DB_ConnectionRecord* conn, ZE_RASCONSTRAINT constraint, LONG raster_id) {
+    std::vector<std::pair<TileKey, std::string>> out;
+    RasStream st(conn, kReadWords);
+    EXPECT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    EXPECT_EQ(db_raster_column_init(st.s), 0);
+    EXPECT_EQ(DB_stream_set_raster_constraint(st.s, &constraint, 0, 0, kMaxTile + 4), 0);
+    EXPECT_EQ(DB_stream_init_raster_query(st.s), 0);
+    for (int guard = 0; guard < 1000; ++guard) {
+        DB_RASTER_TILE t{};
+        const int rc = DB_stream_fetch_tile(st.s, raster_id, &t);
+        if (rc == ZE_FINISHED)
+            break;
+        EXPECT_EQ(rc, 0);
+        if (rc != 0)
+            break;
+        EXPECT_EQ(t.band_types, 3);
+        EXPECT_EQ(t.pixel_count, 64);
+        out.emplace_back(TileKey{t.band_id, t.level, t.row, t.column},
+                         std::string(t.data, size_t(t.length)));
+    }
+    return out;
+}
+
+std::string one(const std::string& sql) {
+    return insttest::one(sql.c_str());
+}
+
+// Tiles written through the tile insert come back from block rectangles of
+// the raster query byte for byte, in the order the constraint asks for.
+TEST(DbRaster, TilesOfTwoBandsAndThreeLevelsComeBackByBlockRectangles) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7"), std::to_string(f.tiles.size()));
+
+    LONG both[] = {1, 2}, second[] = {2};
+    struct Case {
+        const char* what;
+        ZE_RASCONSTRAINT constraint;
+        // Sort key of the expected order: 1 row, column, band; else band,
+        // row, column; -1 none (compared as a set).
+        int order;
+    };
+    const Case cases[] = {
+        {"level 0, every band", {"FtR", 0, 0, nullptr, 0, 0, 0, 0, 0, 0}, 0},
+        {"level 1, band 2, a rectangle", {"FtR", 1, 1, second, 1, 1, 0, 2, 1, 0}, 0},
+        {"level 2, bands 1 and 2 interleaved", {"FtR", 2, 2, both, 0, 0, 0, 0, 0, 1}, 1},
+        {"level 0, a rectangle, no order", {"FtR", 0, 2, both, 1, 2, 1, 4, 3, -1}, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ZE_RASCONSTRAINT& q = k.constraint;
+        std::vector<std::pair<TileKey, std::string>> expected;
+        for (const auto& [key, bytes] : f.tiles) {
+            const auto [band, level, row, column] = key;
+            const int32_t sequence = band == 11 ? 1 : 2;
+            bool bandOk = q.band_count <= 0;
+            for (LONG i = 0; i < q.band_count; ++i)
+                bandOk = bandOk || q.bands[i] == sequence;
+            if (level != q.level || !bandOk)
+                continue;
+            if (q.envelope_given && (row < q.min_row || row > q.max_row || column < q.min_column ||
+                                     column > q.max_column))
+                continue;
+            expected.emplace_back(key, bytes);
+        }
+        auto orderKey = [&](const TileKey& t) {
+            const auto [band, level, row, column] = t;
+            return k.order == 1 ? std::make_tuple(row, column, band)
+                                : std::make_tuple(band, row, column);
+        };
+        std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            return orderKey(a.first) < orderKey(b.first);
+        });
+        auto got = queryTiles(f.c.get(), q, 1);
+        if (k.order == -1)
+            std::sort(got.begin(), got.end(), [&](const auto& a, const auto& b) {
+                return orderKey(a.first) < orderKey(b.first);
+            });
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_FALSE(got.empty());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, expected[i].first) << i;
+            EXPECT_TRUE(got[i].second == expected[i].second) << i;
+        }
+        // Another raster has no tiles.
+        EXPECT_TRUE(queryTiles(f.c.get(), q, 2).empty());
+    }
+}
+
+// A pixel window of one band and level gives exactly its tiles, byte for
+// byte; at level 0 the offsets move the window and the rows and columns
+// come back in the window's frame.
+TEST(DbRaster, PixelWindowsGiveTheirTilesByteForByte) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    struct Case {
+        const char* what;
+        LONG band, level;
+        ENVELOPE window;
+        LONG column_offset, row_offset;
+    };
+    const Case cases[] = {
+        {"level 0, inner window", 11, 0, {1, 1, 3, 2}, 0, 0},
+        {"level 0, offsets 1 and 2", 12, 0, {0, 0, 1, 1}, 1, 2},
+        {"level 1, offsets ignored", 12, 1, {0, 0, 2, 1}, 3, 5},
+        {"level 2, one tile", 11, 2, {1, 0, 1, 0}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RasStream st(f.c.get(), kReadWords);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+        ASSERT_EQ(DB_stream_query_pixel_data(st.s, 1, k.band, k.level, &k.window, k.column_offset,
+                                             k.row_offset, kMaxTile + 4, 0, 0),
+                  0);
+        const LONG dc = k.level == 0 ? k.column_offset : 0, dr = k.level == 0 ? k.row_offset : 0;
+        std::map<std::pair<LONG, LONG>, std::string> expected, got;
+        for (LONG r = LONG(k.window.miny); r <= k.window.maxy; ++r)
+            for (LONG c = LONG(k.window.minx); c <= k.window.maxx; ++c) {
+                auto it = f.tiles.find(TileKey{k.band, k.level, r + dr, c + dc});
+                if (it != f.tiles.end())
+                    expected[{r, c}] = it->second;
+            }
+        for (int guard = 0; guard < 100; ++guard) {
+            LONG row = -1, column = -1, length = 0;
+            char* data = nullptr;
+            const int rc = DB_stream_next_pixel_data(st.s, &row, &column, &data, &length, 0, 0);
+            if (rc == ZE_FINISHED)
+                break;
+            ASSERT_EQ(rc, 0);
+            got[{row, column}] = std::string(data, size_t(length));
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+    }
+}
+
+// The bands of each fetched row's raster: in sequence order, a null name
+// empty, none for a row without a raster or one whose raster has no bands.
+TEST(DbRaster, QueryStreamListsTheBandsOfEachRowsRaster) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 2)"), 0);
+    ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, NULL)"), 0);
+    ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (3, 1)"), 0);
+    ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (4, 9)"), 0);
+    // The connection's fetch-buffer pools, as the server sets them up.
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        _ZE_ServerInfoRecord config{};
+        explicit Pools(_DB_ConnectionRecord* c) : conn(c) {
+            conn->server_config = &config;
+            EXPECT_EQ(db_buffer_pool_heads_alloc(conn), 0);
+        }
+        ~Pools() {
+            db_buffer_pools_free(conn, nullptr);
+            conn->server_config = nullptr;
+        }
+    } pools(f.c.get());
+    // Two rows a batch: the rasters of the second batch come with it.
+    RasStream st(f.c.get(), 65536);
+    st.s->rows_per_fetch = 2;
+    ASSERT_EQ(DB_stream_prepare_sql(st.s, u"SELECT id, picture FROM ZEL.PHOTOS ORDER BY id", 1), 0);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+    ASSERT_EQ(count, 2);
+    std::free(defs);
+    int32_t id = 0, picture = 0;
+    void* values[2] = {&id, &picture};
+    SHORT inds[2] = {0, 0};
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, values), 0);
+    // id -> (band id, sequence, name) of its raster's bands
+    std::map<int32_t, std::vector<std::tuple<int32_t, int32_t, std::u16string>>> got;
+    for (int guard = 0; guard < 10; ++guard) {
+        const int rc = DB_stream_fetch_row(st.s, 0, values, inds, nullptr, nullptr);
+        if (rc == ZE_FINISHED)
+            break;
+        ASSERT_EQ(rc, 0);
+        int n = -1;
+        const ZE_RASBANDINFO* bands = nullptr;
+        ASSERT_EQ(db_raster_current_row_bands(st.s, &n, &bands), 0);
+        auto& list = got[id];
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(bands[i].column_id, 0);
+            list.emplace_back(bands[i].values[0], bands[i].values[1], bands[i].name);
+        }
+    }
+    using Bands = std::vector<std::tuple<int32_t, int32_t, std::u16string>>;
+    const std::map<int32_t, Bands> expected = {
+        {1, {{21, 1, u""}}},
+        {2, {}},
+        {3, {{11, 1, u"red"}, {12, 2, u"green"}}},
+        {4, {}},
+    };
+    EXPECT_EQ(got, expected);
+}
+
+// The raster id of the rows an update selects: one row gives its id, none
+// -235, two -83.
+TEST(DbRaster, UpdateRowsGiveTheirRasterIds) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 5)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, 6)"), 0);
+    struct Case {
+        const char16_t* where;
+        int rc;
+        LONG id;
+    };
+    const Case cases[] = {{u"id = 2", 0, 6}, {u"id = 9", -235, 0}, {u"id > 0", -83, 5}};
+    for (const Case& k : cases) {
+        RasStream st(c.get(), 65536);
+        WCHAR column[] = u"PICTURE";
+        WCHAR* columns[] = {column};
+        auto* where = static_cast<WCHAR*>(std::malloc(64 * sizeof(WCHAR)));
+        ZES_wstrncpy(where, k.where, 63);
+        ASSERT_EQ(DB_stream_init_update_table(st.s, nullptr, u"ZEL.PHOTOS", 1, columns, where), 0);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+        ASSERT_EQ(db_raster_column_init(st.s), 0);
+        LONG id = -1;
+        EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id),
+                  k.rc);
+        if (k.rc == 0) {
+            EXPECT_EQ(id, k.id);
+        }
+    }
+}
+
+// Tiles set aside keep their rows with the band id negated and no query by
+// band finds them; they come back on restore, and a restore of level-0
+// tiles replaces the new tile by its saved twin.
+TEST(DbRaster, TilesSetAsideKeepTheirRowsWithTheBandIdNegated) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    _DB_ConnectionRecord* conn = f.c.get();
+    ZE_RASBANDINFO b12 = bandRecord(12, 2, 1, u"green");
+    // Levels 1 and 2 of band 12 set aside.
+    const ENVELOPE level1 = levelBlocks(1);
+    ASSERT_EQ(DB_rasterband_save_pyramid(conn, &b12, &level1, 1, 2), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -12"), "8");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = 12"), "20");
+    LONG second[] = {2};
+    EXPECT_TRUE(queryTiles(conn, {"FtR", 1, 1, second, 0, 0, 0, 0, 0, 0}, 1).empty());
+    ASSERT_EQ(DB_rasterband_restore_pyramid(conn, &b12, &level1, 1, 2), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -12"), "0");
+    EXPECT_EQ(queryTiles(conn, {"FtR", 1, 1, second, 0, 0, 0, 0, 0, 0}, 1).size(), 6u);
+
+    // An update's conflict tile: band 11, row 1, column 2 set aside, its
+    // replacement written, then the saved one brought back.
+    RasStream st(conn, 65536);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    ASSERT_EQ(db_raster_column_init(st.s), 0);
+    ASSERT_EQ(db_init_insert_raster(st.s), 0);
+    DB_RASTER_TILE conflict{};
+    conflict.band_id = 11;
+    conflict.row = 1;
+    conflict.column = 2;
+    ASSERT_EQ(DB_stream_save_conflict_tile(st.s, &conflict), 0);
+    DB_RASTER_TILE missing = conflict;
+    missing.row = 40;
+    EXPECT_EQ(DB_stream_save_conflict_tile(st.s, &missing), 0); // no row, no failure
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -11 AND rrd_factor = "
+                  "0 AND row_nbr = 1 AND col_nbr = 2"),
+              "1");
+    char replacement[4 + 3] = {0, 0, 0, 0, 'n', 'e', 'w'};
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 1, 11, 1, 2, 0, replacement, 3, kMaxTile), 0);
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    LONG first[] = {1};
+    ZE_RASCONSTRAINT tile12 = {"FtR", 0, 1, first, 1, 2, 1, 2, 1, 0};
+    auto got = queryTiles(conn, tile12, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second, "new");
+    ZE_RASBANDINFO b11 = bandRecord(11, 1, 1, u"red");
+    const ENVELOPE level0 = levelBlocks(0);
+    ASSERT_EQ(DB_rasterband_restore_tiles(conn, &b11, &level0), 0);
+    got = queryTiles(conn, tile12, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].second == f.tiles.at(TileKey{11, 0, 1, 2}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id < 0"), "0");
+}
+
+// A raster deleted goes with its bands and every tile of them; another
+// raster stays; reads of what is gone give -233 and record nothing.
+TEST(DbRaster, DeletedRasterGoesWithItsBandsAndTiles) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    _DB_ConnectionRecord* conn = f.c.get();
+    ZE_RASTERINFO r{};
+    ASSERT_EQ(DB_raster_get_info_by_id(conn, nullptr, kColumn, 1, &r), 0);
+    EXPECT_EQ(std::u16string(r.description), u"two bands");
+    ZE_RASBANDINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(DB_rasterband_get_info_list(conn, kColumn, 1, &list, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].values[0], 11);
+    EXPECT_EQ(list[1].values[0], 12);
+    EXPECT_EQ(std::u16string(list[1].name), u"green");
+    std::free(list);
+
+    ASSERT_EQ(DB_raster_def_delete(conn, kColumn, 1, 1), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_bnd_7"), "1");
+    EXPECT_EQ(one("SELECT string_agg(raster_id::text, ',') FROM zel.zel_ras_7"), "2");
+    conn->xerr.zel_error = 0;
+    EXPECT_EQ(DB_raster_get_info_by_id(conn, nullptr, kColumn, 1, &r), -233);
+    ZE_RASBANDINFO b{};
+    EXPECT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 11, &b), -233);
+    EXPECT_EQ(conn->xerr.zel_error, 0);
+    ASSERT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 21, &b), 0);
+    EXPECT_EQ(b.name[0], 0);
+    EXPECT_EQ(b.raster_id, 2);
+}
+
+// Bad rectangles, missing bands and records, a raster buffer that holds no
+// row, and duplicate rows are refused with their codes.
+TEST(DbRaster, BadEnvelopesAndMissingBandsAreRefused) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    _DB_ConnectionRecord* conn = c.get();
+    ZE_RASBANDINFO band = bandRecord(11, 1, 1, u"red");
+    ZE_RASTERINFO raster = rasterRecord(1, u"r");
+    ASSERT_EQ(DB_raster_def_insert(conn, &raster), 0);
+    ASSERT_EQ(DB_rasterband_def_insert(conn, &band), 0);
+    const ENVELOPE bad[] = {{2, 0, 1, 0}, {0, 3, 0, 2}};
+    for (const ENVELOPE& e : bad) {
+        EXPECT_EQ(DB_rasterband_save_pyramid(conn, &band, &e, 1, 2), -66);
+        EXPECT_EQ(DB_rasterband_delete_pyramid(conn, &band, &e, 1, 2, 1), -66);
+        EXPECT_EQ(DB_rasterband_restore_tiles(conn, &band, &e), -66);
+        RasStream st(conn, 65536);
+        EXPECT_EQ(DB_stream_query_pixel_data(st.s, 1, 11, 0, &e, 0, 0, 100, 0, 0), -66);
+    }
+    EXPECT_EQ(DB_rasterband_save_pyramid(conn, &band, nullptr, 1, 2), -65);
+    EXPECT_EQ(DB_rasterband_delete_tiles(conn, nullptr, &bad[0], 1), -65);
+
+    ZE_RASBANDINFO missing = bandRecord(99, 5, 1, u"none"), read{};
+    EXPECT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 99, &read), -233);
+    EXPECT_EQ(DB_rasterband_def_update(conn, &missing), -233);
+    EXPECT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 11, nullptr), -65);
+    LONG count = -1;
+    EXPECT_EQ(DB_rasterband_get_info_list(conn, kColumn, 1, nullptr, &count), -65);
+
+    // Duplicates: a raster id, a band id, a band's sequence number.
+    EXPECT_EQ(DB_raster_def_insert(conn, &raster), -234);
+    EXPECT_EQ(DB_rasterband_def_insert(conn, &band), -232);
+    ZE_RASBANDINFO other = bandRecord(12, 2, 1, u"green");
+    ASSERT_EQ(DB_rasterband_def_insert(conn, &other), 0);
+    other.values[1] = 1;
+    EXPECT_EQ(DB_rasterband_def_update(conn, &other), -258);
+
+    // A raster buffer of 100 words holds no array row of 1000-byte tiles.
+    RasStream small(conn, 100);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(small.s, kColumn), 0);
+    ASSERT_EQ(db_raster_column_init(small.s), 0);
+    char tile[4 + 10] = {0};
+    EXPECT_EQ(DB_execute_insert_tile(small.s, 1, 11, 0, 0, 0, tile, 10, 1000), -294);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7"), "0");
+    // No raster column on the stream.
+    RasStream none(conn, 65536);
+    EXPECT_EQ(DB_stream_init_raster_query(none.s), -226);
+}
+
+// Outside a user transaction the tile insert commits as soon as 4,194,304
+// bytes of tile data have reached the table; inside one it never commits.
+TEST(DbRaster, TileInsertCommitsEveryFourMebibytes) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    const std::string seen = "SELECT COUNT(*) FROM zel.zel_blk_7";
+    // Tiles of 60000 bytes (60004 stored), four to an array of 65536 words:
+    // 68 tiles (4,080,272 bytes) stay uncommitted, the array of tiles 69 to
+    // 72 (4,320,288 bytes) commits when the 73rd tile comes.
+    RasStream st(c.get(), 65536);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    ASSERT_EQ(db_raster_column_init(st.s), 0);
+    ASSERT_EQ(db_init_insert_raster(st.s), 0);
+    std::vector<char> buffer(60004, 'p');
+    auto insert = [&](int i) {
+        return DB_execute_insert_tile(st.s, 1, 11, i / 100, i % 100, 0, buffer.data(), 60000,
+                                      60000);
+    };
+    for (int i = 0; i < 72; ++i)
+        ASSERT_EQ(insert(i), 0);
+    EXPECT_EQ(dbtest::seenByAnotherSession(seen), "0");
+    ASSERT_EQ(insert(72), 0);
+    EXPECT_EQ(dbtest::seenByAnotherSession(seen), "72");
+    // The flush writes and commits the rest.
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(dbtest::seenByAnotherSession(seen), "73");
+
+    // Inside a user transaction: nothing committed, also by the flush.
+    ASSERT_EQ(DB_trans_user_start(c.get()), 0);
+    for (int i = 100; i < 180; ++i)
+        ASSERT_EQ(insert(i), 0);
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(dbtest::seenByAnotherSession(seen), "73");
+    ASSERT_EQ(DB_trans_user_rollback(c.get()), 0);
+    EXPECT_EQ(one(seen), "73");
+}
+
+// The block rectangle of a band: from its extent, cell size and block
+// origin, offset to its first block unless the band keeps absolute block
+// numbers; from its size alone without a valid extent; halved per level
+// with rounding towards minus infinity.
+TEST(DbRaster, BlockExtentsOfABand) {
+    struct Case {
+        const char* what;
+        ZE_ENVELOPE extent;
+        double origin_x, origin_y;
+        int32_t flags;
+        ENVELOPE level0, level1, level2;
+    };
+    // 40 x 30 pixels of 1 unit (extent spans width - 1 and height - 1),
+    // blocks of 8 x 8 pixels.
+    const Case cases[] = {
+        {"no valid extent", {1, 1, 0, 0}, 0, 0, 0, {0, 0, 4, 3}, {0, 0, 2, 1}, {0, 0, 1, 0}},
+        {"origin at the corner",
+         {0, 0, 39, 29},
+         0,
+         29,
+         0,
+         {0, 0, 4, 3},
+         {0, 0, 2, 1},
+         {0, 0, 1, 0}},
+        {"blocks from column 2 and row 1",
+         {16, -8, 55, 21},
+         0,
+         29,
+         0,
+         {2, 1, 6, 4},
+         {0, 0, 2, 1},
+         {0, 0, 1, 0}},
+        {"absolute block numbers left of the origin",
+         {-24, 5, 15, 34},
+         0,
+         29,
+         DB_BAND_ABSOLUTE_BLOCKS,
+         {-3, -1, 1, 3},
+         {-2, -1, 0, 1},
+         {-1, -1, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ZE_RASBANDINFO b = bandRecord(1, 1, 1, nullptr);
+        b.envelope = k.extent;
+        b.origin_x = k.origin_x;
+        b.origin_y = k.origin_y;
+        b.values[4] = k.flags;
+        RasterBandOperation op(static_cast<_DB_ConnectionRecord*>(nullptr), &b);
+        auto same = [](const ENVELOPE& a, const ENVELOPE& e) {
+            return a.minx == e.minx && a.miny == e.miny && a.maxx == e.maxx && a.maxy == e.maxy;
+        };
+        const ENVELOPE e0 = op.getBlockExtent();
+        EXPECT_TRUE(same(e0, k.level0))
+            << e0.minx << "," << e0.miny << "," << e0.maxx << "," << e0.maxy;
+        const ENVELOPE e1 = op.getBlockExtentByLevel(1);
+        EXPECT_TRUE(same(e1, k.level1))
+            << e1.minx << "," << e1.miny << "," << e1.maxx << "," << e1.maxy;
+        const ENVELOPE e2 = op.getBlockExtentByLevel(2);
+        EXPECT_TRUE(same(e2, k.level2))
+            << e2.minx << "," << e2.miny << "," << e2.maxx << "," << e2.maxy;
+    }
+}
+
+} // namespace
