@@ -428,6 +428,13 @@ int db_init_insert_raster(_DB_StreamRecord* stream) {
     return 0;
 }
 
+int db_raster_edit_setup(_DB_StreamRecord* stream) {
+    if (stream == nullptr || stream->rastercolumn_id <= 0)
+        return 0;
+    const int rc = db_raster_column_init(stream);
+    return rc != 0 ? rc : db_init_insert_raster(stream);
+}
+
 int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG, LONG band_id, LONG row, LONG column,
                            LONG level, char* buffer, LONG length, LONG max_tile_bytes) {
     if (stream == nullptr || stream->conn == nullptr)

@@ -184,6 +184,9 @@ int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTR
 
 // Prepares the stream's tile inserts (once per stream).
 int db_init_insert_raster(_DB_StreamRecord* stream);
+// The raster set-up of an insert or update stream whose raster column id
+// is set: the raster column and the tile inserts. 0 without one.
+int db_raster_edit_setup(_DB_StreamRecord* stream);
 // One tile (buffer: 4 bytes of room, then length bytes; the room receives
 // the length, little-endian); length 0 writes the buffered tiles.
 int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,

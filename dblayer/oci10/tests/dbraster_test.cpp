@@ -19,6 +19,7 @@
 #include "LayerTestEnv.h"
 #include "dbarray.h"
 #include "dbconn.h"
+#include "dbinsert.h"
 #include "dbrasbnd_io.h"
 #include "dbraster_io.h"
 #include "dbsetup_tables.h"
@@ -27,6 +28,7 @@
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
+#include "sql_string.h"
 #include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelschema.h"
@@ -683,6 +685,119 @@ TEST(DbRaster, BlockExtentsOfABand) {
         EXPECT_TRUE(same(e2, k.level2))
             << e2.minx << "," << e2.miny << "," << e2.maxx << "," << e2.maxy;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The level loop on the scripted driver: outside a user transaction a
+// level's rows go in batches of just over 8,192 blocks, each committed;
+// inside one each level is one statement; the bounds halve per level.
+TEST(DbRaster, PyramidStatementsCoverBatchesOfRowsAndWholeLevels) {
+    struct Case {
+        const char* what;
+        bool in_transaction;
+        ENVELOPE extent;
+        LONG first, last;
+        // band, level, min row, max row, min column, max column per statement
+        std::vector<std::vector<std::string>> statements;
+        unsigned commits;
+    };
+    const Case cases[] = {
+        {"100 x 100 blocks",
+         false,
+         {0, 0, 99, 99},
+         0,
+         0,
+         {{"12", "0", "0", "81", "0", "99"}, {"12", "0", "82", "99", "0", "99"}},
+         2},
+        {"rows wider than a batch",
+         false,
+         {0, 5, 9999, 7},
+         0,
+         0,
+         {{"12", "0", "5", "5", "0", "9999"},
+          {"12", "0", "6", "6", "0", "9999"},
+          {"12", "0", "7", "7", "0", "9999"}},
+         3},
+        {"two levels in a user transaction",
+         true,
+         {-3, 4, 200, 99},
+         1,
+         2,
+         {{"12", "1", "4", "99", "-3", "200"}, {"12", "2", "2", "49", "-2", "100"}},
+         0},
+        {"first level above the last", false, {0, 0, 9, 9}, 3, 2, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        dbtest::LayerConn conn;
+        oradrv::FakeOraSession* fake =
+            dbtest::connectFake(conn, {{"ZEL_BLK_7", 0, {}, {}, 1}, {"RASTER_COLUMNS", 0, {}, {}}});
+        ASSERT_NE(fake, nullptr);
+        conn->user_transaction = k.in_transaction ? 1 : 0;
+        ZE_RASBANDINFO band = bandRecord(12, 2, 1, nullptr);
+        const unsigned commitsBefore = fake->commits();
+        ASSERT_EQ(DB_rasterband_save_pyramid(conn.get(), &band, &k.extent, k.first, k.last), 0);
+        std::vector<std::vector<std::string>> got;
+        for (const oradrv::FakeCall& call : fake->calls())
+            if (call.sql.find("ZEL_BLK_7") != std::string::npos) {
+                EXPECT_EQ(call.sql.rfind("UPDATE ZEL_BLK_7 SET rasterband_id = -rasterband_id "
+                                         "WHERE rasterband_id = :rasterband_id AND rrd_factor",
+                                         0),
+                          0u)
+                    << call.sql;
+                for (const auto& iteration : call.binds)
+                    got.push_back(iteration);
+            }
+        EXPECT_EQ(got, k.statements);
+        EXPECT_EQ(fake->commits() - commitsBefore, k.commits);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An insert stream of a table with a raster column writes its rows and the
+// tiles of their rasters: the tile inserts are prepared with its set-up.
+TEST(DbRaster, InsertStreamWritesRowsAndTheirTiles) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    ZE_RASTERINFO raster = rasterRecord(3, u"inserted");
+    ASSERT_EQ(DB_raster_def_insert(c.get(), &raster), 0);
+    // The connection's SQL strings go with the test, after the stream.
+    struct Strings {
+        _DB_ConnectionRecord* conn;
+        ~Strings() { db_free_SQLstring_pool(conn); }
+    } strings{c.get()};
+    RasStream st(c.get(), 65536);
+    WCHAR id[] = u"ID", picture[] = u"PICTURE";
+    WCHAR* names[] = {id, picture};
+    ZE_COLUMN_DEFW defs[2] = {};
+    const char16_t* const defNames[2] = {u"ID", u"PICTURE"};
+    for (int i = 0; i < 2; ++i) {
+        ZES_wstrncpy(defs[i].column_name, defNames[i], 31);
+        defs[i].zel_type = ZE_INT32_TYPE;
+        defs[i].nulls_allowed = 1;
+    }
+    ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.PHOTOS", nullptr, 0, 2, names, nullptr), 0);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, 0), 0);
+    ASSERT_TRUE(st.s->raster_state != nullptr);
+    int32_t rowId = 1, rowPicture = 3;
+    void* values[2] = {&rowId, &rowPicture};
+    const int16_t inds[2] = {2, 2};
+    ASSERT_EQ(DB_stream_execute_insert_table(st.s, inds, values, 0, 0), 0);
+    char tile[4 + 5] = {0, 0, 0, 0, 't', 'i', 'l', 'e', 's'};
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 3, 31, 0, 0, 0, tile, 5, 100), 0);
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(one("SELECT picture FROM zel.photos WHERE id = 1"), "3");
+    EXPECT_EQ(one("SELECT length(block_data) FROM zel.zel_blk_7 WHERE rasterband_id = 31"), "9");
 }
 
 } // namespace
