@@ -736,6 +736,7 @@ TEST(DbRaster, PyramidStatementsCoverBatchesOfRowsAndWholeLevels) {
         oradrv::FakeOraSession* fake =
             dbtest::connectFake(conn, {{"ZEL_BLK_7", 0, {}, {}, 1}, {"RASTER_COLUMNS", 0, {}, {}}});
         ASSERT_NE(fake, nullptr);
+        ZES_wstrcpy(conn->instance_owner, u"ZEL");
         conn->user_transaction = k.in_transaction ? 1 : 0;
         ZE_RASBANDINFO band = bandRecord(12, 2, 1, nullptr);
         const unsigned commitsBefore = fake->commits();

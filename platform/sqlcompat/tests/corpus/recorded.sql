@@ -13340,3 +13340,132 @@ DECLARE version  ZEL.version_util.version_record_t; BEGIN /* VelZEL plsql */ ver
 #k BEGIN ZEL.VERSION_UTIL.CHANGE_VERSION_STATE_IN_TRANS(:NAME, :OLD_STATE_ID, :NEW_STATE_ID); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
 BEGIN /* VelZEL plsql */ ZEL.version_util.change_version_state_in_trans (:name,:old_state_id,:new_state_id); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
 /
+#k INSERT INTO ZEL.RASTER_COLUMNS(RASTERCOLUMN_ID, OWNER, TABLE_NAME, RASTER_COLUMN, CDATE, BASE_RASTERCOLUMN_ID, RASTERCOLUMN_MASK) VALUES(0, '?', '?', '?', 0, 0, 0)
+INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) VALUES (7, 'ZEL', 'PHOTOS', 'PICTURE', 0, 0, 0)
+/
+#k CREATE TABLE ZEL.ZEL_RAS_0(RASTER_ID INTEGER NOT NULL, RASTER_FLAGS INTEGER NULL, DESCRIPTION NVARCHAR0(0) NULL, CONSTRAINT ZEL_RAS_0_UK UNIQUE(RASTER_ID))
+CREATE TABLE ZEL.ZEL_RAS_7 (raster_id INTEGER NOT NULL, raster_flags INTEGER NULL, description NVARCHAR2(65) NULL, CONSTRAINT ZEL_RAS_7_uk UNIQUE (raster_id))
+/
+#k CREATE TABLE ZEL.ZEL_BND_0(RASTERBAND_ID INTEGER NOT NULL, SEQUENCE_NBR INTEGER NOT NULL, RASTER_ID INTEGER NOT NULL, NAME NVARCHAR0(0) NULL, BAND_FLAGS INTEGER NOT NULL, BAND_WIDTH INTEGER NOT NULL, BAND_HEIGHT INTEGER NOT NULL, BAND_TYPES INTEGER NOT NULL, BLOCK_WIDTH INTEGER NOT NULL, BLOCK_HEIGHT INTEGER NOT NULL, BLOCK_ORIGIN_X FLOAT(0) NOT NULL, BLOCK_ORIGIN_Y FLOAT(0) NOT NULL, EMINX FLOAT(0) NOT NULL, EMINY FLOAT(0) NOT NULL, EMAXX FLOAT(0) NOT NULL, EMAXY FLOAT(0) NOT NULL, CDATE INTEGER NOT NULL, MDATE INTEGER NOT NULL, CONSTRAINT ZEL_BND_0_UK0 UNIQUE(RASTERBAND_ID), CONSTRAINT ZEL_BND_0_UK0 UNIQUE(RASTER_ID, SEQUENCE_NBR))
+CREATE TABLE ZEL.ZEL_BND_7 (rasterband_id INTEGER NOT NULL, sequence_nbr INTEGER NOT NULL, raster_id INTEGER NOT NULL, name NVARCHAR2(65) NULL, band_flags INTEGER NOT NULL, band_width INTEGER NOT NULL, band_height INTEGER NOT NULL, band_types INTEGER NOT NULL, block_width INTEGER NOT NULL, block_height INTEGER NOT NULL, block_origin_x FLOAT(64) NOT NULL, block_origin_y FLOAT(64) NOT NULL, eminx FLOAT(64) NOT NULL, eminy FLOAT(64) NOT NULL, emaxx FLOAT(64) NOT NULL, emaxy FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, mdate INTEGER NOT NULL, CONSTRAINT ZEL_BND_7_uk1 UNIQUE (rasterband_id), CONSTRAINT ZEL_BND_7_uk2 UNIQUE (raster_id, sequence_nbr))
+/
+#k CREATE TABLE ZEL.ZEL_AUX_0(RASTERBAND_ID INTEGER NOT NULL, TYPE INTEGER NOT NULL, OBJECT LONG RAW NOT NULL, CONSTRAINT ZEL_AUX_0_UK UNIQUE(RASTERBAND_ID, TYPE))
+CREATE TABLE ZEL.ZEL_AUX_7 (rasterband_id INTEGER NOT NULL, type INTEGER NOT NULL, object LONG RAW NOT NULL, CONSTRAINT ZEL_AUX_7_uk UNIQUE (rasterband_id, type))
+/
+#k CREATE TABLE ZEL.ZEL_BLK_0(RASTERBAND_ID INTEGER NOT NULL, RRD_FACTOR INTEGER NOT NULL, ROW_NBR INTEGER NOT NULL, COL_NBR INTEGER NOT NULL, BLOCK_DATA LONG RAW NOT NULL, CONSTRAINT ZEL_BLK_0_UK UNIQUE(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR))
+CREATE TABLE ZEL.ZEL_BLK_7 (rasterband_id INTEGER NOT NULL, rrd_factor INTEGER NOT NULL, row_nbr INTEGER NOT NULL, col_nbr INTEGER NOT NULL, block_data LONG RAW NOT NULL, CONSTRAINT ZEL_BLK_7_UK UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr))
+/
+#k CREATE TABLE ZEL.PHOTOS(ID INTEGER NOT NULL, PICTURE INTEGER DEFAULT NULL)
+CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL, picture INTEGER DEFAULT NULL)
+/
+#k INSERT INTO ZEL.ZEL_RAS_0(RASTER_ID, DESCRIPTION) VALUES(:RASTER_ID, :DESCRIPTION)
+INSERT INTO ZEL.ZEL_RAS_7 (raster_id, description) VALUES (:raster_id, :description)
+/
+#k INSERT INTO ZEL.ZEL_BND_0(RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, NAME, BAND_WIDTH, BAND_HEIGHT, BAND_TYPES, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y) VALUES(:RASTERBAND_ID, :SEQUENCE_NBR, :RASTER_ID, :BAND_FLAGS, :EMINX, :EMINY, :EMAXX, :EMAXY, :CDATE, :MDATE, :NAME, :BAND_WIDTH, :BAND_HEIGHT, :BAND_TYPES, :BLOCK_WIDTH, :BLOCK_HEIGHT, :BLOCK_ORIGIN_X, :BLOCK_ORIGIN_Y)
+INSERT INTO ZEL.ZEL_BND_7 (rasterband_id,sequence_nbr,raster_id,band_flags,eminx,eminy,emaxx,emaxy,cdate,mdate,name,band_width,band_height,band_types,block_width,block_height,block_origin_x,block_origin_y) VALUES (:rasterband_id,:sequence_nbr,:raster_id,:band_flags,:eminx,:eminy,:emaxx,:emaxy,:cdate,:mdate,:name,:band_width,:band_height,:band_types,:block_width,:block_height,:block_origin_x,:block_origin_y)
+/
+#k SELECT RASTERCOLUMN_MASK FROM ZEL.RASTER_COLUMNS WHERE RASTERCOLUMN_ID = :RASTERCOLUMN_ID
+SELECT rastercolumn_mask FROM ZEL.RASTER_COLUMNS WHERE rastercolumn_id = :rastercolumn_id
+/
+#k INSERT INTO ZEL.ZEL_BLK_0(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BLOCK_DATA) VALUES(:RASTERBAND_ID, :RRD_FACTOR, :ROW_NBR, :COL_NBR, :BLOCK_DATA)
+INSERT INTO ZEL.ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (:rasterband_id, :rrd_factor, :row_nbr, :col_nbr, :block_data)
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0
+SELECT COUNT(*) FROM zel.zel_blk_7
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND RRD_FACTOR = :RRD_FACTOR ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND rrd_factor = :rrd_factor ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND SEQUENCE_NBR = :SEQUENCE_NBR AND RRD_FACTOR = :RRD_FACTOR AND(ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX) ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND sequence_nbr = :sequence_nbr AND rrd_factor = :rrd_factor AND (row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx) ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND(SEQUENCE_NBR IN(:SEQUENCE_NBR0, :SEQUENCE_NBR0)) AND RRD_FACTOR = :RRD_FACTOR ORDER BY ROW_NBR, COL_NBR, SEQUENCE_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND (sequence_nbr IN (:sequence_nbr1, :sequence_nbr2)) AND rrd_factor = :rrd_factor ORDER BY row_nbr, col_nbr, sequence_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND(SEQUENCE_NBR IN(:SEQUENCE_NBR0, :SEQUENCE_NBR0)) AND RRD_FACTOR = :RRD_FACTOR AND(ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX)
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND (sequence_nbr IN (:sequence_nbr1, :sequence_nbr2)) AND rrd_factor = :rrd_factor AND (row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx)
+/
+#k SELECT ROW_NBR, COL_NBR, BLOCK_DATA FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX
+SELECT /*+ FIRST_ROWS(4) */ row_nbr, col_nbr, block_data FROM ZEL.ZEL_BLK_7 WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(0, 0)
+INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 2)
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(0, NULL)
+INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, NULL)
+/
+#k SELECT ID, PICTURE FROM ZEL.PHOTOS ORDER BY ID
+SELECT id, picture FROM ZEL.PHOTOS ORDER BY id
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTER_ID IN(SELECT T.COLUMN_VALUE FROM TABLE(CAST(:NUMTAB AS ZEL.ZELNUMTAB)) T) ORDER BY RASTER_ID, SEQUENCE_NBR
+SELECT /*+ NO_EXPAND */ rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE raster_id IN (SELECT t.column_value FROM TABLE (CAST (:numtab AS ZEL.zelnumtab)) t) ORDER BY raster_id, sequence_nbr
+/
+#k SELECT PICTURE FROM ZEL.PHOTOS WHERE ID = 0
+SELECT PICTURE FROM ZEL.PHOTOS WHERE id = 2
+/
+#k SELECT PICTURE FROM ZEL.PHOTOS WHERE ID > 0
+SELECT PICTURE FROM ZEL.PHOTOS WHERE id > 0
+/
+#k UPDATE ZEL.ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+UPDATE ZEL.ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = - 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -12
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = 12
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND SEQUENCE_NBR = :SEQUENCE_NBR AND RRD_FACTOR = :RRD_FACTOR ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND sequence_nbr = :sequence_nbr AND rrd_factor = :rrd_factor ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k UPDATE ZEL.ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR = :ROW_NBR AND COL_NBR = :COL_NBR
+UPDATE ZEL.ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr = :row_nbr AND col_nbr = :col_nbr
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = - 0 AND RRD_FACTOR = 0 AND ROW_NBR = 0 AND COL_NBR = 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -11 AND rrd_factor = 0 AND row_nbr = 1 AND col_nbr = 2
+/
+#k DELETE FROM ZEL.ZEL_BLK_0 WHERE(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR) IN(SELECT A.RASTERBAND_ID, A.RRD_FACTOR, A.ROW_NBR, A.COL_NBR FROM ZEL.ZEL_BLK_0 A, ZEL.ZEL_BLK_0 B WHERE A.RASTERBAND_ID = :RASTERBAND_ID AND A.RRD_FACTOR = :RRD_FACTOR AND A.ROW_NBR >= :MIN_ROW_NBR AND A.ROW_NBR <= :MAX_ROW_NBR AND A.COL_NBR >= :MIN_COL_NBR AND A.COL_NBR <= :MAX_COL_NBR AND A.RASTERBAND_ID = - B.RASTERBAND_ID AND A.RRD_FACTOR = B.RRD_FACTOR AND A.ROW_NBR = B.ROW_NBR AND A.COL_NBR = B.COL_NBR)
+DELETE /*+ INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ FROM ZEL.ZEL_BLK_7 WHERE (rasterband_id, rrd_factor, row_nbr, col_nbr) IN (SELECT a.rasterband_id, a.rrd_factor, a.row_nbr, a.col_nbr FROM ZEL.ZEL_BLK_7 a, ZEL.ZEL_BLK_7 b WHERE a.rasterband_id = :rasterband_id AND a.rrd_factor = :rrd_factor AND a.row_nbr >= :min_row_nbr AND a.row_nbr <= :max_row_nbr AND a.col_nbr >= :min_col_nbr AND a.col_nbr <= :max_col_nbr AND a.rasterband_id = -b.rasterband_id AND a.rrd_factor = b.rrd_factor AND a.row_nbr = b.row_nbr AND a.col_nbr = b.col_nbr)
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID < 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id < 0
+/
+#k SELECT RASTER_ID, DESCRIPTION FROM ZEL.ZEL_RAS_0 WHERE RASTER_ID = :RASTER_ID
+SELECT raster_id, description FROM ZEL.ZEL_RAS_7 WHERE raster_id = :raster_id
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTER_ID = :RASTER_ID ORDER BY RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE raster_id = :raster_id ORDER BY rasterband_id
+/
+#k DELETE FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+DELETE /*+ INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ FROM ZEL.ZEL_BLK_7 WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k DELETE FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+DELETE FROM ZEL.ZEL_AUX_7 WHERE rasterband_id = :rasterband_id
+/
+#k DELETE FROM ZEL.ZEL_BND_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+DELETE FROM ZEL.ZEL_BND_7 WHERE rasterband_id = :rasterband_id
+/
+#k DELETE FROM ZEL.ZEL_RAS_0 WHERE RASTER_ID = :RASTER_ID
+DELETE FROM ZEL.ZEL_RAS_7 WHERE raster_id = :raster_id
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BND_0
+SELECT COUNT(*) FROM zel.zel_bnd_7
+/
+#k SELECT STRING_AGG(RASTER_ID :: TEXT, '?') FROM ZEL.ZEL_RAS_0
+SELECT string_agg(raster_id::text, ',') FROM zel.zel_ras_7
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE rasterband_id = :rasterband_id
+/
+#k UPDATE ZEL.ZEL_BND_0 SET SEQUENCE_NBR = :SEQUENCE_NBR, RASTER_ID = :RASTER_ID, BAND_FLAGS = :BAND_FLAGS, EMINX = :EMINX, EMINY = :EMINY, EMAXX = :EMAXX, EMAXY = :EMAXY, MDATE = :MDATE, NAME = :NAME, BAND_WIDTH = :BAND_WIDTH, BAND_HEIGHT = :BAND_HEIGHT, BAND_TYPES = :BAND_TYPES, BLOCK_WIDTH = :BLOCK_WIDTH, BLOCK_HEIGHT = :BLOCK_HEIGHT, BLOCK_ORIGIN_X = :BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y = :BLOCK_ORIGIN_Y WHERE RASTERBAND_ID = :RASTERBAND_ID
+UPDATE ZEL.ZEL_BND_7 SET sequence_nbr = :sequence_nbr, raster_id = :raster_id, band_flags = :band_flags, eminx = :eminx, eminy = :eminy, emaxx = :emaxx, emaxy = :emaxy, mdate = :mdate, name = :name, band_width = :band_width, band_height = :band_height, band_types = :band_types, block_width = :block_width, block_height = :block_height, block_origin_x = :block_origin_x, block_origin_y = :block_origin_y WHERE rasterband_id = :rasterband_id
+/
+#k UPDATE ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+UPDATE ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(:A0, :A0)
+INSERT INTO ZEL.PHOTOS (ID,PICTURE) VALUES ( :a1, :a2)
+/
+#k SELECT LENGTH(BLOCK_DATA) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = 0
+SELECT length(block_data) FROM zel.zel_blk_7 WHERE rasterband_id = 31
+/
