@@ -802,3 +802,71 @@ TEST(DbRaster, InsertStreamWritesRowsAndTheirTiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A raster column of the spatial type's raster storage is not kept here:
+// its tile inserts, tile, pixel and band queries are refused; its raster
+// id query answers 0 without a statement.
+TEST(DbRaster, SpatialTypeRasterStorageIsRefused) {
+    dbtest::LayerConn conn;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(
+        conn, {{"rastercolumn_mask FROM", 0, {"RASTERCOLUMN_MASK"}, {{"131072"}}},
+               {"SELECT owner, table_name",
+                0,
+                {"OWNER", "TABLE_NAME", "RASTER_COLUMN"},
+                {{"ZEL", "PHOTOS", "PICTURE"}}}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(conn->instance_owner, u"ZEL");
+    RasStream st(conn.get(), 65536);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    ASSERT_EQ(db_raster_column_init(st.s), 0);
+    EXPECT_EQ(st.s->raster_storage, 2);
+    const size_t before = fake->calls().size();
+    char tile[4 + 3] = {0};
+    EXPECT_EQ(db_init_insert_raster(st.s), DB_RASTER_KIND_NOT_KEPT);
+    EXPECT_EQ(DB_execute_insert_tile(st.s, 1, 1, 0, 0, 0, tile, 3, 10), DB_RASTER_KIND_NOT_KEPT);
+    EXPECT_EQ(DB_stream_init_raster_query(st.s), DB_RASTER_KIND_NOT_KEPT);
+    const ENVELOPE window{0, 0, 1, 1};
+    EXPECT_EQ(DB_stream_query_pixel_data(st.s, 1, 1, 0, &window, 0, 0, 10, 1, 0),
+              DB_RASTER_KIND_NOT_KEPT);
+    st.s->raster_position = 1;
+    EXPECT_EQ(RasterBandQuery::initialize(st.s), DB_RASTER_KIND_NOT_KEPT);
+    EXPECT_EQ(RasterBandQuery::getBands(st.s), DB_RASTER_KIND_NOT_KEPT);
+    LONG id = -1;
+    EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id), 0);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(fake->calls().size(), before);
+}
+
+// A failing statement is recorded as the connection's (or the stream's)
+// error with its Oracle number, and nothing half-done is handed out: no
+// band list, no raster row deleted after its bands could not be listed.
+TEST(DbRaster, DatabaseFailuresAreRecordedAndHandOutNothing) {
+    dbtest::LayerConn conn;
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(conn, {{"ZEL_BND_7", 942}, {"ZEL_BLK_7", 1}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(conn->instance_owner, u"ZEL");
+    ZE_RASBANDINFO* list = reinterpret_cast<ZE_RASBANDINFO*>(&conn);
+    LONG count = -1;
+    EXPECT_EQ(DB_rasterband_get_info_list(conn.get(), kColumn, 1, &list, &count), -37);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(conn->xerr.ext_error, 942);
+    EXPECT_EQ(DB_raster_def_delete(conn.get(), kColumn, 1, 1), -37);
+    for (const oradrv::FakeCall& call : fake->calls())
+        EXPECT_EQ(call.sql.find("ZEL_RAS_7"), std::string::npos) << call.sql;
+
+    RasStream st(conn.get(), 65536);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    std::vector<char> large(70004, 'L');
+    EXPECT_EQ(DB_execute_insert_tile(st.s, 1, 11, 0, 0, 0, large.data(), 70000, 70000),
+              DB_ERR_DBMS);
+    ZE_ERRORW xerr{};
+    DB_stream_get_xerr(st.s, &xerr);
+    EXPECT_EQ(xerr.zel_error, DB_ERR_DBMS);
+    EXPECT_EQ(xerr.ext_error, 1);
+}
+
+} // namespace

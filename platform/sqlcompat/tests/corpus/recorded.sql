@@ -13469,3 +13469,9 @@ INSERT INTO ZEL.PHOTOS (ID,PICTURE) VALUES ( :a1, :a2)
 #k SELECT LENGTH(BLOCK_DATA) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = 0
 SELECT length(block_data) FROM zel.zel_blk_7 WHERE rasterband_id = 31
 /
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL_BND_0 WHERE RASTER_ID = :RASTER_ID ORDER BY RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL_BND_7 WHERE raster_id = :raster_id ORDER BY rasterband_id
+/
+#k INSERT INTO ZEL_BLK_0(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BLOCK_DATA) VALUES(:RASTERBAND_ID, :RRD_FACTOR, :ROW_NBR, :COL_NBR, :BLOCK_DATA)
+INSERT INTO ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (:rasterband_id, :rrd_factor, :row_nbr, :col_nbr, :block_data)
+/
