@@ -870,3 +870,81 @@ TEST(DbRaster, DatabaseFailuresAreRecordedAndHandOutNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The tile insert on the scripted driver: small tiles wait in the array
+// until it is full or a flush comes; a tile whose stored value passes 65535
+// bytes is written at once by itself; the stored value is the length,
+// little-endian, then the tile.
+TEST(DbRaster, TileInsertBuffersSmallTilesAndWritesLargeOnesAtOnce) {
+    struct Tile {
+        int32_t length;
+        // INSERT statements run after this tile: iterations of each
+        std::vector<size_t> executed;
+    };
+    struct Case {
+        const char* what;
+        int32_t raster_words, max_tile;
+        std::vector<Tile> tiles;
+        std::vector<size_t> after_flush;
+    };
+    const Case cases[] = {
+        {"three tiles to an array of 4,000 bytes",
+         1000,
+         1000,
+         {{10, {}}, {20, {}}, {30, {}}, {40, {3}}},
+         {3, 1}},
+        {"65,531 bytes buffered, 65,532 at once",
+         100000,
+         70000,
+         {{65531, {}}, {65532, {1}}, {5, {1}}},
+         {1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        dbtest::LayerConn conn;
+        oradrv::FakeOraSession* fake = dbtest::connectFake(conn, {});
+        ASSERT_NE(fake, nullptr);
+        ZES_wstrcpy(conn->instance_owner, u"ZEL");
+        RasStream st(conn.get(), k.raster_words);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+        ASSERT_EQ(db_init_insert_raster(st.s), 0);
+        auto inserts = [&] {
+            std::vector<const oradrv::FakeCall*> out;
+            for (const oradrv::FakeCall& call : fake->calls())
+                if (call.sql.rfind("INSERT INTO ZEL_BLK_7", 0) == 0)
+                    out.push_back(&call);
+            return out;
+        };
+        auto iterations = [&] {
+            std::vector<size_t> out;
+            for (const oradrv::FakeCall* call : inserts())
+                out.push_back(call->binds.size());
+            return out;
+        };
+        int32_t column = 0;
+        for (const Tile& t : k.tiles) {
+            std::vector<char> buffer(size_t(t.length) + 4, 'q');
+            ASSERT_EQ(DB_execute_insert_tile(st.s, 1, 11, 0, column++, 0, buffer.data(), t.length,
+                                             k.max_tile),
+                      0);
+            EXPECT_EQ(iterations(), t.executed) << t.length;
+        }
+        ASSERT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+        EXPECT_EQ(iterations(), k.after_flush);
+        // Every stored value: the length, then the tile bytes.
+        for (const oradrv::FakeCall* call : inserts())
+            for (const auto& row : call->binds) {
+                ASSERT_EQ(row.size(), 5u);
+                const std::string& value = row[4];
+                ASSERT_GE(value.size(), 4u);
+                const uint32_t length = uint8_t(value[0]) | uint8_t(value[1]) << 8 |
+                                        uint8_t(value[2]) << 16 | uint32_t(uint8_t(value[3])) << 24;
+                EXPECT_EQ(length + 4, value.size());
+                EXPECT_EQ(value.find_first_not_of('q', 4), std::string::npos);
+            }
+    }
+}
+
+} // namespace
