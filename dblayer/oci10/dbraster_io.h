@@ -164,6 +164,9 @@ struct DB_RasterStream {
     WCHAR raster_column_name[32];
     int32_t row_key_value;     // the raster id query's ":a<n>"
     int32_t queried_raster_id; // and its output
+    int32_t lf_data_id;        // the versioned query's log-file data id
+    uint8_t source_state_varnum[24];
+    uint8_t source_lineage_varnum[24];
 };
 
 // The stream's raster state, made on first use (null when memory runs out).

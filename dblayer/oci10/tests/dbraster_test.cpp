@@ -17,6 +17,7 @@
 #include "DbTestEnv.h"
 #include "InstanceTestEnv.h"
 #include "LayerTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbarray.h"
 #include "dbconn.h"
 #include "dbinsert.h"
@@ -25,6 +26,7 @@
 #include "dbsetup_tables.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
@@ -944,6 +946,69 @@ TEST(DbRaster, TileInsertBuffersSmallTilesAndWritesLargeOnesAtOnce) {
                 EXPECT_EQ(length + 4, value.size());
                 EXPECT_EQ(value.find_first_not_of('q', 4), std::string::npos);
             }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The raster id of an update's row of a multiversioned table is the one the
+// row holds in the selection's state: through the table's version filter,
+// checked against the replayed edits of the state tree.
+TEST(DbRaster, UpdateRowsOfAVersionedTableGiveTheRasterIdsOfTheirState) {
+    ORA_NEED_PG();
+    insttest::CatalogLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    insttest::startWithout({"TABLE zel.states", "TABLE zel.state_lineages", "TABLE zel.rv_photos",
+                            "TABLE zel.a962", "TABLE zel.d962"});
+    const vertest::ReplayModel m;
+    ASSERT_NO_FATAL_FAILURE(vertest::makeVersionedTable(c, m, "ZEL", "RV_PHOTOS", 962, "ZEL"));
+    ASSERT_EQ(insttest::run("INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, "
+                            "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) "
+                            "VALUES (8, 'ZEL', 'RV_PHOTOS', 'VAL', 0, 0, 0)"),
+              0);
+    ZE_REGINFO reg{};
+    std::memcpy(reg.tag, "ReG", 4);
+    reg.id = 962;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"RV_PHOTOS");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    reg.flags = 8;
+    for (const vertest::TreeState& t : vertest::kTree) {
+        SCOPED_TRACE("state " + std::to_string(t.id));
+        _DB_StateSelect sel{};
+        sel.select_type = DB_SELECT_STANDARD;
+        sel.source_state_id = t.id;
+        sel.source_lineage_name = t.lineage_name;
+        const auto& seen = m.seen.at(t.id);
+        for (int32_t row : {1, 2, 3, 10, 11, 0}) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            RasStream st(c.get(), 65536);
+            WCHAR column[] = u"VAL";
+            WCHAR* columns[] = {column};
+            const std::string where =
+                row == 0 ? std::string("OBJECTID > 0") : "OBJECTID = " + std::to_string(row);
+            auto* clause = static_cast<WCHAR*>(std::malloc((where.size() + 1) * sizeof(WCHAR)));
+            for (size_t i = 0; i <= where.size(); ++i)
+                clause[i] = WCHAR(where.c_str()[i]);
+            ASSERT_EQ(
+                DB_stream_init_update_table(st.s, nullptr, u"ZEL.RV_PHOTOS", 1, columns, clause),
+                0);
+            ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, 8), 0);
+            ASSERT_EQ(db_raster_column_init(st.s), 0);
+            LONG id = -1;
+            const int rc = DB_stream_query_raster_id(st.s, &reg, &sel, nullptr, nullptr, 0, &id);
+            if (row == 0) {
+                EXPECT_EQ(rc, seen.size() > 1 ? -83 : seen.empty() ? -235 : 0);
+            } else if (seen.count(row) != 0) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(id, seen.at(row).first);
+            } else {
+                EXPECT_EQ(rc, -235);
+            }
+        }
     }
 }
 
