@@ -15,7 +15,7 @@
 // stream setting (reserved1) when positive, else DB_RASTER_BUFFER_WORDS.
 //
 // A raster column of the spatial type's raster storage (kind 2) is not kept
-// by this layer: its streams are refused with DB_RASTER_KIND_NOT_KEPT.
+// by this layer: its streams are refused with DB_RASTER_KIND_NOT_KEPT (-83).
 //
 // Results: 0 or a negative engine code; a DBMS failure is recorded as the
 // stream's extended error and written to the connection's error log with
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "dbraster.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -34,11 +35,11 @@ struct ZE_RASBANDINFO;
 struct STREAM_ROW;
 
 enum {
-    DB_RASTER_BUFFER_WORDS = 102400,     // R when the stream setting gives none
-    DB_RASTER_COMMIT_BYTES = 4194304,    // tile bytes between the insert's own commits
-    DB_RASTER_KIND_NOT_KEPT = -114,      // spatial-type raster storage
-    DB_RASTER_NO_COLUMN = -226,          // the stream has no raster column
-    DB_RASTER_NOT_FOUND = -235,          // no row holds the raster
+    DB_RASTER_BUFFER_WORDS = 102400,  // R when the stream setting gives none
+    DB_RASTER_COMMIT_BYTES = 4194304, // tile bytes between the insert's own commits
+    DB_RASTER_KIND_NOT_KEPT = DB_RAS_STORAGE_UNSUPPORTED, // spatial-type raster storage
+    DB_RASTER_NO_COLUMN = -226,                           // the stream has no raster column
+    DB_RASTER_NOT_FOUND = -235,                           // no row holds the raster
     DB_RASTER_BUFFER_TOO_SMALL = -294,   // the raster buffer holds no row of the array
     DB_RASTER_SELECTION_NOT_UNIQUE = -83 // more than one row where one is expected
 };
@@ -56,14 +57,6 @@ struct DB_RASTER_TILE {
     int32_t pixel_count;
     char* data;
     int32_t length;
-};
-
-// A rectangle of blocks, inclusive: first and last block column and row.
-struct ENVELOPE {
-    int64_t minx;
-    int64_t miny;
-    int64_t maxx;
-    int64_t maxy;
 };
 
 // The array buffers of tile rows: one for the tile and pixel queries, one

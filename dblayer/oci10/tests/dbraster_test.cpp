@@ -22,7 +22,9 @@
 #include "dbconn.h"
 #include "dbinsert.h"
 #include "dbrasbnd_io.h"
+#include "dbrascol.h"
 #include "dbraster_io.h"
+#include "dbs_registry.h"
 #include "dbsetup_tables.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
@@ -63,38 +65,43 @@ struct RasStream {
     RasStream& operator=(const RasStream&) = delete;
 };
 
-// The raster column's tables as the raster column storage makes them
-// (LONG RAW blocks), and its business table.
+// The layer of a test, its raster column definitions forgotten at the end.
+struct RasLayer : insttest::CatalogLayer {
+    ~RasLayer() { db_rastercolumn_cache_free(get()); }
+};
+
+// The raster column 7 of ZEL.PHOTOS (ID, and the raster column PICTURE)
+// made as the server makes one: the table check, the definition row, the
+// grant, the raster, band, auxiliary and block tables (LONG RAW blocks) and
+// the business table's column, index and trigger.
 void rasterColumnTables(insttest::CatalogLayer& c) {
     insttest::startWithout({"TABLE zel.raster_columns", "TABLE zel.zel_ras_7",
                             "TABLE zel.zel_bnd_7", "TABLE zel.zel_aux_7", "TABLE zel.zel_blk_7",
                             "TABLE zel.photos"});
     insttest::layerTables(c);
-    ASSERT_EQ(DB_instance_rascol_table_create(c.get(), nullptr), 0);
-    ASSERT_EQ(insttest::run("INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, "
-                            "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) "
-                            "VALUES (7, 'ZEL', 'PHOTOS', 'PICTURE', 0, 0, 0)"),
-              0);
-    const char* const ddl[] = {
-        "CREATE TABLE ZEL.ZEL_RAS_7 (raster_id INTEGER NOT NULL, raster_flags INTEGER NULL, "
-        "description NVARCHAR2(65) NULL, CONSTRAINT ZEL_RAS_7_uk UNIQUE (raster_id))",
-        "CREATE TABLE ZEL.ZEL_BND_7 (rasterband_id INTEGER NOT NULL, sequence_nbr INTEGER NOT "
-        "NULL, raster_id INTEGER NOT NULL, name NVARCHAR2(65) NULL, band_flags INTEGER NOT NULL, "
-        "band_width INTEGER NOT NULL, band_height INTEGER NOT NULL, band_types INTEGER NOT NULL, "
-        "block_width INTEGER NOT NULL, block_height INTEGER NOT NULL, block_origin_x FLOAT(64) "
-        "NOT NULL, block_origin_y FLOAT(64) NOT NULL, eminx FLOAT(64) NOT NULL, eminy FLOAT(64) "
-        "NOT NULL, emaxx FLOAT(64) NOT NULL, emaxy FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, "
-        "mdate INTEGER NOT NULL, CONSTRAINT ZEL_BND_7_uk1 UNIQUE (rasterband_id), CONSTRAINT "
-        "ZEL_BND_7_uk2 UNIQUE (raster_id, sequence_nbr))",
-        "CREATE TABLE ZEL.ZEL_AUX_7 (rasterband_id INTEGER NOT NULL, type INTEGER NOT NULL, "
-        "object LONG RAW NOT NULL, CONSTRAINT ZEL_AUX_7_uk UNIQUE (rasterband_id, type))",
-        "CREATE TABLE ZEL.ZEL_BLK_7 (rasterband_id INTEGER NOT NULL, rrd_factor INTEGER NOT "
-        "NULL, row_nbr INTEGER NOT NULL, col_nbr INTEGER NOT NULL, block_data LONG RAW NOT NULL, "
-        "CONSTRAINT ZEL_BLK_7_UK UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr))",
-        "CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL, picture INTEGER DEFAULT NULL)",
-    };
-    for (const char* sql : ddl)
-        ASSERT_EQ(insttest::as(c, sql), 0) << sql;
+    insttest::dbtuneTable(c, {{"DEFAULTS", "BLK_STORAGE", "PCTFREE 0 INITRANS 4"}});
+    insttest::Storage storage;
+    ASSERT_EQ(DB_instance_rascol_table_create(c.get(), storage.p), 0);
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL)"), 0);
+    ZE_RASCOLINFO r{};
+    std::memcpy(r.tag, "RaC", 4);
+    r.id = kColumn;
+    ZES_wstrcpy(r.table, u"PHOTOS");
+    ZES_wstrcpy(r.column, u"PICTURE");
+    ZES_wstrcpy(r.config_keyword, u"DEFAULTS");
+    r.minimum_id = 1;
+    _ZE_Registration reg{};
+    std::memcpy(reg.tag, "ReG", 4);
+    reg.id = 70;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"PHOTOS");
+    reg.flags = 3;
+    ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
+    ASSERT_EQ(DB_sp_rastercolumn_def_insert(c.get(), &r), 0);
+    ASSERT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &r, 1), 0);
+    ASSERT_EQ(DB_rastercolumn_create_tables(c.get(), &r), 0);
+    ASSERT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
+    db_transaction_commit(c.get());
 }
 
 ZE_RASBANDINFO bandRecord(LONG id, LONG sequence, LONG raster, const char16_t* name) {
@@ -183,7 +190,7 @@ std::map<TileKey, std::string> writeTiles(_DB_StreamRecord* s, const std::vector
 // One raster (id 1) of two bands (11, 12) with all their tiles, and a
 // raster (2) of one band (21, no name) without tiles.
 struct RasterFixture {
-    insttest::CatalogLayer c;
+    RasLayer c;
     std::map<TileKey, std::string> tiles;
     bool ready = false;
 
@@ -357,6 +364,9 @@ TEST(DbRaster, QueryStreamListsTheBandsOfEachRowsRaster) {
     RasterFixture f;
     f.make();
     ASSERT_TRUE(f.ready);
+    // Raster 9 has no band rows.
+    ZE_RASTERINFO r9 = rasterRecord(9, u"no bands");
+    ASSERT_EQ(DB_raster_def_insert(f.c.get(), &r9), 0);
     ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 2)"), 0);
     ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, NULL)"), 0);
     ASSERT_EQ(insttest::as(f.c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (3, 1)"), 0);
@@ -418,9 +428,13 @@ TEST(DbRaster, QueryStreamListsTheBandsOfEachRowsRaster) {
 // -235, two -83.
 TEST(DbRaster, UpdateRowsGiveTheirRasterIds) {
     ORA_NEED_PG();
-    insttest::CatalogLayer c;
+    RasLayer c;
     ASSERT_TRUE(insttest::connectUser(c, "zel"));
     rasterColumnTables(c);
+    for (LONG id : {5, 6}) {
+        ZE_RASTERINFO r = rasterRecord(id, u"");
+        ASSERT_EQ(DB_raster_def_insert(c.get(), &r), 0);
+    }
     ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 5)"), 0);
     ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, 6)"), 0);
     struct Case {
@@ -540,7 +554,7 @@ TEST(DbRaster, DeletedRasterGoesWithItsBandsAndTiles) {
 // row, and duplicate rows are refused with their codes.
 TEST(DbRaster, BadEnvelopesAndMissingBandsAreRefused) {
     ORA_NEED_PG();
-    insttest::CatalogLayer c;
+    RasLayer c;
     ASSERT_TRUE(insttest::connectUser(c, "zel"));
     rasterColumnTables(c);
     _DB_ConnectionRecord* conn = c.get();
@@ -590,7 +604,7 @@ TEST(DbRaster, BadEnvelopesAndMissingBandsAreRefused) {
 // bytes of tile data have reached the table; inside one it never commits.
 TEST(DbRaster, TileInsertCommitsEveryFourMebibytes) {
     ORA_NEED_PG();
-    insttest::CatalogLayer c;
+    RasLayer c;
     ASSERT_TRUE(insttest::connectUser(c, "zel"));
     rasterColumnTables(c);
     const std::string seen = "SELECT COUNT(*) FROM zel.zel_blk_7";
@@ -767,7 +781,7 @@ namespace {
 // tiles of their rasters: the tile inserts are prepared with its set-up.
 TEST(DbRaster, InsertStreamWritesRowsAndTheirTiles) {
     ORA_NEED_PG();
-    insttest::CatalogLayer c;
+    RasLayer c;
     ASSERT_TRUE(insttest::connectUser(c, "zel"));
     rasterColumnTables(c);
     ZE_RASTERINFO raster = rasterRecord(3, u"inserted");
@@ -958,7 +972,7 @@ namespace {
 // checked against the replayed edits of the state tree.
 TEST(DbRaster, UpdateRowsOfAVersionedTableGiveTheRasterIdsOfTheirState) {
     ORA_NEED_PG();
-    insttest::CatalogLayer c;
+    RasLayer c;
     ASSERT_TRUE(insttest::connectUser(c, "zel"));
     rasterColumnTables(c);
     insttest::startWithout({"TABLE zel.states", "TABLE zel.state_lineages", "TABLE zel.rv_photos",
