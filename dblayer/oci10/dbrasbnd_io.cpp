@@ -163,7 +163,7 @@ void ZelRasterOperation::getDef(LONG rastercolumn_id, LONG raster_id, ZE_RASTERI
         throw int(DB_RASTER_DEF_NOT_FOUND);
     out->raster_id = found;
     std::memset(out->description, 0, sizeof out->description);
-    if (ind == 0)
+    if (ind >= 0) // a longer description comes cut
         ZES_wstrncpy(out->description, description, 63);
     out->column_id = rastercolumn_id;
 }

@@ -59,8 +59,7 @@ int DB_rastercolumn_get_info_list(_DB_ConnectionRecord* conn, ZE_RASCOLINFO** li
 void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count);
 // The ids of the raster columns of views whose base is base_id: a new
 // array (free() it) of *count ids; no view leaves both untouched.
-int DB_view_rastercolumn_get_ids(_DB_ConnectionRecord* conn, LONG base_id, LONG* count,
-                                 LONG** ids);
+int DB_view_rastercolumn_get_ids(_DB_ConnectionRecord* conn, LONG base_id, LONG* count, LONG** ids);
 
 // ---- Storage ------------------------------------------------------------------------------
 
@@ -157,8 +156,8 @@ int db_raster_create_deleted_logfile_by_state(_DB_ConnectionRecord* conn,
 int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
                                               const _ZE_Registration* registration,
                                               const WCHAR* adds, const WCHAR* deletes,
-                                              const WCHAR* delete_states,
-                                              const WCHAR* add_states, _ZE_LogFile* out);
+                                              const WCHAR* delete_states, const WCHAR* add_states,
+                                              _ZE_LogFile* out);
 // *used = 1 when more than one row of the business and adds tables refers
 // to the raster. With prepare the statement is prepared in sda (the
 // caller frees it), later calls reuse it.

@@ -9,9 +9,9 @@
 
 #include "dbget_layer.h"
 #include "dbname.h"
+#include "dbrascol_int.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
-#include "dbrascol_int.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -72,8 +72,7 @@ int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn) {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rec,
-                              int32_t stamp) {
+int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rec, int32_t stamp) {
     if (conn == nullptr || rec == nullptr)
         return ZE_INVALID_POINTER;
     DB_RascolCacheNode* node = conn->rascol_free;
@@ -91,10 +90,10 @@ int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* r
         DB_SrefValues v{};
         if (db_sref_values(rec->coordref, &v) == 0) {
             node->has_reference = true;
-            node->reference = DB_CoordRefValues{v.falsex, v.falsey, v.xyunits, v.falsez,
-                                                v.zunits, v.falsem, v.munits,  0,
-                                                v.object_flags, v.xycluster_tol,
-                                                v.zcluster_tol, v.mcluster_tol};
+            node->reference =
+                DB_CoordRefValues{v.falsex,       v.falsey,        v.xyunits,      v.falsez,
+                                  v.zunits,       v.falsem,        v.munits,       0,
+                                  v.object_flags, v.xycluster_tol, v.zcluster_tol, v.mcluster_tol};
             int32_t srid = 0;
             if (SgCoordRefGetSrId(rec->coordref, &srid) == 0)
                 node->reference.srid = srid;
@@ -119,12 +118,11 @@ int db_rastercolumn_cache_check(_DB_ConnectionRecord* conn, LONG id, const WCHAR
     DB_RascolCacheNode** link = &conn->rascol_cache;
     for (; *link != nullptr; link = &(*link)->next) {
         const ZE_RASCOLINFO& r = (*link)->record;
-        const bool match =
-            id > 0 ? r.id == id
-                   : sameName(r.owner, owner) && sameName(r.table, table) &&
-                         (database == nullptr || database[0] == 0 || r.database[0] == 0 ||
-                          sameName(r.database, database)) &&
-                         (column == nullptr || sameName(r.column, column));
+        const bool match = id > 0 ? r.id == id
+                                  : sameName(r.owner, owner) && sameName(r.table, table) &&
+                                        (database == nullptr || database[0] == 0 ||
+                                         r.database[0] == 0 || sameName(r.database, database)) &&
+                                        (column == nullptr || sameName(r.column, column));
         if (match)
             break;
     }
@@ -142,12 +140,11 @@ int db_rastercolumn_cache_check(_DB_ConnectionRecord* conn, LONG id, const WCHAR
     return 0;
 }
 
-void db_rastercolumn_cache_delete(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rec,
-                                  LONG id) {
+void db_rastercolumn_cache_delete(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rec, LONG id) {
     if (conn == nullptr)
         return;
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                      table[DB_TABLE_UNITS + 1] = {0};
+                                    table[DB_TABLE_UNITS + 1] = {0};
     if (rec != nullptr) {
         const std::u16string qualified =
             rec->owner[0] != 0 ? W(rec->owner) + u"." + W(rec->table) : W(rec->table);
@@ -155,8 +152,7 @@ void db_rastercolumn_cache_delete(_DB_ConnectionRecord* conn, const ZE_RASCOLINF
                                 table) != 0)
             return;
     }
-    for (DB_RascolCacheNode** link = &conn->rascol_cache; *link != nullptr;
-         link = &(*link)->next) {
+    for (DB_RascolCacheNode** link = &conn->rascol_cache; *link != nullptr; link = &(*link)->next) {
         const ZE_RASCOLINFO& r = (*link)->record;
         const bool match = rec != nullptr ? sameName(r.owner, owner) && sameName(r.table, table) &&
                                                 sameName(r.column, rec->column)

@@ -9,8 +9,8 @@
 
 #include "dblayer_config.h"
 #include "dbname.h"
-#include "dbraster_names.h"
 #include "dbrascol_int.h"
+#include "dbraster_names.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
@@ -164,8 +164,9 @@ std::u16string triggerText(const ZE_RASCOLINFO* rascol) {
     const std::u16string t = W(rascol->table);
     const std::u16string r = tableName(ownerOf(rascol), kRaster, rascol->id);
     const char16_t* C = c.c_str();
-    std::u16string sql = sqlf("CREATE OR REPLACE TRIGGER %s_%d ",
-                              RasterColumnOperation::TriggerNamePrefix, static_cast<int>(rascol->id));
+    std::u16string sql =
+        sqlf("CREATE OR REPLACE TRIGGER %s_%d ", RasterColumnOperation::TriggerNamePrefix,
+             static_cast<int>(rascol->id));
     sql += sqlf("AFTER INSERT OR DELETE OR UPDATE OF %U ON %U", C, t.c_str());
     sql += sqlf(" FOR EACH ROW DECLARE CURSOR rasterID_cursor (newID NUMBER) IS SELECT raster_id "
                 "FROM %U WHERE newID = raster_id; rid NUMBER; e EXCEPTION; ",
@@ -179,10 +180,11 @@ std::u16string triggerText(const ZE_RASCOLINFO* rascol) {
     sql += sqlf("IF DELETING OR UPDATING AND (:new.%U IS NULL AND :old.%U IS NOT NULL) THEN UPDATE "
                 "%U SET raster_flags = raster_id WHERE raster_id = :old.%U; END IF; ",
                 C, C, r.c_str(), C);
-    sql += sqlf("IF UPDATING AND (:new.%U IS NOT NULL AND :old.%U IS NOT NULL AND :new.%U != :old.%U) "
-                "THEN RAISE e; END IF; EXCEPTION WHEN e THEN raise_application_error (-20015, "
-                "'Invalid raster ID '||TO_CHAR(:new.%U)); END;",
-                C, C, C, C, C);
+    sql +=
+        sqlf("IF UPDATING AND (:new.%U IS NOT NULL AND :old.%U IS NOT NULL AND :new.%U != :old.%U) "
+             "THEN RAISE e; END IF; EXCEPTION WHEN e THEN raise_application_error (-20015, "
+             "'Invalid raster ID '||TO_CHAR(:new.%U)); END;",
+             C, C, C, C, C);
     return sql;
 }
 
@@ -229,7 +231,7 @@ int RasterColumnOperation::verifyTable(ZE_RASCOLINFO* rec) {
         return ZE_INVALID_POINTER;
     const std::u16string user = currentUser(conn_);
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                      table[DB_TABLE_UNITS + 1] = {0};
+                                    table[DB_TABLE_UNITS + 1] = {0};
     int rc = db_parse_table_name(conn_, rec->table, user.c_str(), database, owner, table);
     if (rc != 0)
         return rc;
@@ -287,7 +289,8 @@ int RasterColumnOperation::verifyTable(ZE_RASCOLINFO* rec) {
     return 0;
 }
 
-// ---- Grants to the instance owner ----------------------------------------------------------------
+// ---- Grants to the instance owner
+// ----------------------------------------------------------------
 
 int RasterColumnOperation::setPrivileges(bool grant) {
     if (rascol_ == nullptr)
@@ -348,8 +351,7 @@ int RasterColumnOperation::createMetadataTables() {
         {blk, u"CREATE TABLE " + blk +
                   u" (rasterband_id INTEGER NOT NULL, rrd_factor INTEGER NOT NULL, row_nbr "
                   u"INTEGER NOT NULL, col_nbr INTEGER NOT NULL, block_data " +
-                  W(lob) + u" NOT NULL, CONSTRAINT " +
-                  sqlf("ZEL_BLK_%d_UK", static_cast<int>(n)) +
+                  W(lob) + u" NOT NULL, CONSTRAINT " + sqlf("ZEL_BLK_%d_UK", static_cast<int>(n)) +
                   u" UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr)" +
                   storageTail(info, DBTUNE_BLK_INDEX_COMPOSITE, DBTUNE_BLK_STORAGE)},
     };
@@ -436,9 +438,9 @@ int RasterColumnOperation::createViews() {
         return DB_RAS_STORAGE_UNSUPPORTED;
     const LONG n = rascol_->id, base = rascol_->base_id;
     const std::u16string owner = ownerOf(rascol_);
-    void (*const bases[4])(_DB_ConnectionRecord*, _DB_StreamRecord*, LONG, WCHAR*) = {
-        db_make_raster_table_name, db_make_band_table_name, db_make_auxiliary_table_name,
-        db_make_block_table_name};
+    void (*const bases[4])(_DB_ConnectionRecord*, _DB_StreamRecord*, LONG,
+                           WCHAR*) = {db_make_raster_table_name, db_make_band_table_name,
+                                      db_make_auxiliary_table_name, db_make_block_table_name};
     const TableKind kinds[4] = {kRaster, kBand, kAux, kBlock};
     const std::u16string business = businessTable(rascol_);
     Undo undo(conn_);
@@ -560,7 +562,8 @@ int RasterColumnOperation::dropTrigger(LONG id) {
                 {kNoTrigger});
 }
 
-// ---- Entry points --------------------------------------------------------------------------------
+// ---- Entry points
+// --------------------------------------------------------------------------------
 
 int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rascol) {
     if (conn == nullptr || rascol == nullptr)

@@ -84,8 +84,8 @@ bool hasReference(const DefRows& r, int i) {
 DB_CoordRefValues referenceOf(const DefRows& r, int i) {
     auto num = [&](int k) { return r.ind_num[k][i] == -1 ? 0.0 : r.num[k][i]; };
     auto tol = [&](int k) { return r.ind_tol[k][i] == -1 || r.tol[k][i] < 0 ? 0.0 : r.tol[k][i]; };
-    return DB_CoordRefValues{num(0), num(1), num(2), num(3), num(4),  num(5),
-                             num(6), r.srid[i], 0,    tol(0), tol(1), tol(2)};
+    return DB_CoordRefValues{num(0), num(1),    num(2), num(3), num(4), num(5),
+                             num(6), r.srid[i], 0,      tol(0), tol(1), tol(2)};
 }
 
 const WCHAR* referenceText(const DefRows& r, int i) {
@@ -276,8 +276,8 @@ int RasterColumnOperation::updateDef() {
         int16_t ind = 0;
         rc = st.prepare(count);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":rastercolumn_id", &id, 4, oradrv::ext::INT,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&st.sda, ":rastercolumn_id", &id, 4, oradrv::ext::INT, nullptr,
+                                     nullptr);
         if (rc == 0)
             rc = db_sda_define_by_pos(&st.sda, 1, &users, 4, oradrv::ext::INT, &ind, nullptr,
                                       nullptr);
@@ -400,7 +400,7 @@ int RasterColumnOperation::getDef(const WCHAR* table, const WCHAR* column, ZE_RA
         return ZE_INVALID_POINTER;
     const std::u16string user = currentUser(conn_);
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                      name[DB_TABLE_UNITS + 1] = {0};
+                                    name[DB_TABLE_UNITS + 1] = {0};
     int rc = db_parse_table_name(conn_, table, user.c_str(), database, owner, name);
     if (rc != 0)
         return rc;
@@ -415,8 +415,8 @@ int RasterColumnOperation::getDef(const WCHAR* table, const WCHAR* column, ZE_RA
     if (db_rastercolumn_cache_check(conn_, 0, database, owner, name,
                                     col.empty() ? nullptr : col.c_str(), rec, &stamp) == 0)
         return 0;
-    std::u16string sql =
-        selectList(conn_) + u" b ON a.srid = b.srid WHERE owner = :owner AND table_name = :table_name";
+    std::u16string sql = selectList(conn_) +
+                         u" b ON a.srid = b.srid WHERE owner = :owner AND table_name = :table_name";
     if (!col.empty())
         sql += u" AND raster_column = :raster_column";
     return readAndCache(

@@ -16,12 +16,12 @@ struct ENVELOPE {
 
 enum {
     // Bits of a raster column's mask (RASTER_COLUMNS.rastercolumn_mask).
-    DB_RASCOL_TYPE_FLAG_MASK = 0xff00,     // the client's type flag, stored as given
-    DB_RASCOL_STORAGE_MASK = 0x30000,      // the storage kind, bits 16-17
-    DB_RASCOL_STORAGE_SHIFT = 16,          //
-    DB_RASCOL_STORAGE_CHOSEN = 0x100000,   // the kind was chosen explicitly
+    DB_RASCOL_TYPE_FLAG_MASK = 0xff00,       // the client's type flag, stored as given
+    DB_RASCOL_STORAGE_MASK = 0x30000,        // the storage kind, bits 16-17
+    DB_RASCOL_STORAGE_SHIFT = 16,            //
+    DB_RASCOL_STORAGE_CHOSEN = 0x100000,     // the kind was chosen explicitly
     DB_RASCOL_EXISTING_GEORASTER = 0x200000, // registered over an existing column
-    DB_RASCOL_OF_VIEW = 0x20000000,        // its tables are views of the base column's
+    DB_RASCOL_OF_VIEW = 0x20000000,          // its tables are views of the base column's
 
     // Storage kinds (the mask's bits 16-17).
     DB_RASTER_LONG_RAW_DEFAULT = 0, // not chosen: engine tables with LONG RAW blocks

@@ -119,7 +119,8 @@ void getNextRasterBand(DB_BAND_ARRAY& a, ZE_RASBANDINFO& b) {
     b.envelope.miny = a.eminy[k];
     b.envelope.maxx = a.emaxx[k];
     b.envelope.maxy = a.emaxy[k];
-    if (a.name_indicators[k] == 0)
+    // A name longer than the record holds comes cut (indicator above 0).
+    if (a.name_indicators[k] >= 0)
         ZES_wstrncpy(b.name, a.name[k], 63);
     ++a.consumed;
 }

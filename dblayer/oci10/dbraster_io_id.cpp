@@ -112,7 +112,7 @@ int queryVersioned(_DB_StreamRecord* s, DB_RasterStream& r, const ZE_REGINFO* re
         info.lineage_name = state->source_lineage_name;
         WCHAR* lineage = nullptr;
         int rc = DB_state_lineage_string(conn, &info, nullptr, reg->id, &lineage, 1, 0,
-                                         DB_LINEAGE_SOURCE);
+                                         DB_LINEAGE_TEXT_ONLY);
         if (rc != 0)
             return rc;
         WCHAR* column = r.raster_column_name;

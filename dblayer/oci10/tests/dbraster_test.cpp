@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1024,6 +1025,87 @@ TEST(DbRaster, UpdateRowsOfAVersionedTableGiveTheRasterIdsOfTheirState) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Raster and band rows read back as written: an empty description or name
+// stays empty, a longer one comes back cut to 63 characters, an update
+// keeps the creation time; a band list of raster 0 holds every band of the
+// column; a band of one pixel with a valid extent is deleted without its
+// tiles, with its auxiliary rows.
+TEST(DbRaster, RasterAndBandRowsReadBackAsWritten) {
+    ORA_NEED_PG();
+    RasLayer c;
+    ASSERT_TRUE(insttest::connectUser(c, "zel"));
+    rasterColumnTables(c);
+    _DB_ConnectionRecord* conn = c.get();
+    ZE_RASTERINFO plain = rasterRecord(1, u"");
+    ASSERT_EQ(DB_raster_def_insert(conn, &plain), 0);
+    const std::string long65(65, 'd');
+    ASSERT_EQ(insttest::as(c, ("INSERT INTO ZEL.ZEL_RAS_7 (raster_id, description) VALUES (2, '" +
+                               long65 + "')")
+                                  .c_str()),
+              0);
+    ZE_RASTERINFO r{};
+    ASSERT_EQ(DB_raster_get_info_by_id(conn, nullptr, kColumn, 1, &r), 0);
+    EXPECT_EQ(std::u16string(r.description), u"");
+    EXPECT_EQ(r.column_id, kColumn);
+    ASSERT_EQ(DB_raster_get_info_by_id(conn, nullptr, kColumn, 2, &r), 0);
+    EXPECT_EQ(std::u16string(r.description), std::u16string(63, u'd'));
+
+    ZE_RASBANDINFO a = bandRecord(11, 1, 1, u"a"), b = bandRecord(12, 2, 1, nullptr),
+                   other = bandRecord(21, 1, 2, u"x");
+    for (ZE_RASBANDINFO* band : {&a, &b, &other})
+        ASSERT_EQ(DB_rasterband_def_insert(conn, band), 0);
+    ASSERT_EQ(insttest::as(c, ("UPDATE ZEL.ZEL_BND_7 SET name = '" + std::string(65, 'n') +
+                               "', cdate = 1000 WHERE rasterband_id = 11")
+                                  .c_str()),
+              0);
+    ZE_RASBANDINFO got{};
+    ASSERT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 11, &got), 0);
+    EXPECT_EQ(std::u16string(got.name), std::u16string(63, u'n'));
+    EXPECT_EQ(got.values[2], 1000);
+    // The update rewrites the row but keeps its creation time.
+    a.values[6] = 64;
+    ZES_wstrcpy(a.name, u"renamed");
+    ASSERT_EQ(DB_rasterband_def_update(conn, &a), 0);
+    ASSERT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 11, &got), 0);
+    EXPECT_EQ(got.values[2], 1000);
+    EXPECT_GT(got.values[3], 1000);
+    EXPECT_EQ(got.values[6], 64);
+    EXPECT_EQ(std::u16string(got.name), u"renamed");
+    ASSERT_EQ(DB_rasterband_get_info_by_id(conn, nullptr, kColumn, 12, &got), 0);
+    EXPECT_EQ(got.name[0], 0);
+
+    ZE_RASBANDINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(DB_rasterband_get_info_list(conn, kColumn, 0, &list, &count), 0);
+    std::set<LONG> ids;
+    for (LONG i = 0; i < count; ++i) {
+        ids.insert(list[i].values[0]);
+        EXPECT_EQ(list[i].column_id, kColumn);
+    }
+    std::free(list);
+    EXPECT_EQ(ids, (std::set<LONG>{11, 12, 21}));
+
+    // A band of one pixel with a valid extent: its tiles stay.
+    ZE_RASBANDINFO pixel = bandRecord(31, 3, 1, u"pixel");
+    pixel.values[6] = pixel.values[7] = 1;
+    pixel.envelope = ZE_ENVELOPE{0, 0, 0, 0};
+    ASSERT_EQ(DB_rasterband_def_insert(conn, &pixel), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, "
+                              "col_nbr, block_data) VALUES (31, 0, 0, 0, HEXTORAW('01'))"),
+              0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.ZEL_AUX_7 (rasterband_id, type, object) VALUES "
+                              "(31, 1, HEXTORAW('02'))"),
+              0);
+    ASSERT_EQ(DB_rasterband_def_delete(conn, &pixel), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = 31"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_aux_7 WHERE rasterband_id = 31"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.zel_bnd_7 WHERE rasterband_id = 31"), "0");
 }
 
 } // namespace
