@@ -9,6 +9,8 @@
 #include "dbinsert_values.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbrascol.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
@@ -62,6 +64,20 @@ int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
     return 0;
 }
 
+// The rasters the deleted rows let go (marked by the raster column's
+// trigger) go with them: 0 or the failure, recorded on the stream.
+int deleteOrphanRasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
+    _ZE_Registration reg;
+    static_cast<ZE_REGINFO&>(reg) = *reginfo;
+    ZE_RASCOLINFO rascol{};
+    int rc = db_registration_rastercolumn(stream->conn, &reg, &rascol);
+    if (rc == 0)
+        rc = db_rastercolumn_delete_orphan_rasters(stream->conn, &reg, &rascol, 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    return rc;
+}
+
 } // namespace
 
 int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id) {
@@ -70,8 +86,8 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
     try {
         _DB_ConnectionRecord* conn = stream->conn;
         DB_stream_clear_xerr(stream);
-        // Rasters and XML documents hang on the row outside the table.
-        if (reginfo->flags & (kRegRaster | kRegXml))
+        // XML documents hang on the row outside the table.
+        if (reginfo->flags & kRegXml)
             return -66;
         int rc = db_edit_check_registration(conn, reginfo);
         if (rc != 0)
@@ -109,7 +125,9 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             db_stream_err(stream, err);
             return DB_ERR_DBMS;
         }
-        return db_sda_get_rpc(&d.sda) == 0 ? DB_ROW_NOT_FOUND : 0;
+        if (db_sda_get_rpc(&d.sda) == 0)
+            return DB_ROW_NOT_FOUND;
+        return (reginfo->flags & kRegRaster) ? deleteOrphanRasters(stream, reginfo) : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
@@ -146,8 +164,8 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        // Rasters and XML documents hang on the rows outside the table.
-        if (registration && registration->id != 0 && (registration->flags & (kRegRaster | kRegXml)))
+        // XML documents hang on the rows outside the table.
+        if (registration && registration->id != 0 && (registration->flags & kRegXml))
             return -66;
         int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
         if (rc == 0 && db_stream_parameter_count(stream) > 0)
@@ -166,7 +184,11 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
             forgetStatement(e);
             return DB_ERR_DBMS;
         }
-        return db_sda_get_rpc(&e->sda) == 0 ? DB_NO_ROWS_DELETED : 0;
+        if (db_sda_get_rpc(&e->sda) == 0)
+            return DB_NO_ROWS_DELETED;
+        return registration && registration->id != 0 && (registration->flags & kRegRaster)
+                   ? deleteOrphanRasters(stream, registration)
+                   : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

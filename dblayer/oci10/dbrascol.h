@@ -51,6 +51,10 @@ int DB_rastercolumn_get_info_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                      const WCHAR* table, const WCHAR* column, const WCHAR* user,
                                      ZE_RASCOLINFO* rascol);
+// The raster column of a registered table (owner.table of the
+// registration): 0 or -226.
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                                 ZE_RASCOLINFO* rascol);
 // Every definition whose business table the user may select, by id: one
 // block (free() it once) of *count records, each with its own coordinate
 // reference when it has one (free those with DB_rastercolumn_info_list_free
@@ -158,6 +162,19 @@ int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
                                               const WCHAR* adds, const WCHAR* deletes,
                                               const WCHAR* delete_states, const WCHAR* add_states,
                                               _ZE_LogFile* out);
+// Deletes the raster of the registered table's raster column when no row
+// of the business table nor (multiversioned) of its adds table refers to
+// it any more: 0 (also when it is still used or gone), or the failure.
+int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
+                                            const _ZE_Registration* registration, LONG raster_id);
+// The end of a state operation that made a deleted-raster log file: when
+// its rows went (rows_gone), the rasters of the log that no row uses any
+// more are deleted (each committed); the log file is deleted. Returns rc
+// when it is a failure (the connection's error kept), else the first
+// failure of the clean-up.
+int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
+                                           const _ZE_Registration* registration, _ZE_LogFile* log,
+                                           bool rows_gone, int rc);
 // *used = 1 when more than one row of the business and adds tables refers
 // to the raster. With prepare the statement is prepared in sda (the
 // caller frees it), later calls reuse it.

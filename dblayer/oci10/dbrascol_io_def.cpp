@@ -12,6 +12,7 @@
 #include "dblayer_io_def.h"
 #include "dbname.h"
 #include "dbrascol_int.h"
+#include "dbs_registry.h"
 #include "dbsref_io.h"
 #include "dbtable_io.h"
 #include "zelerror.h"
@@ -564,4 +565,12 @@ void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count) {
     for (LONG i = 0; i < count; ++i)
         db_coordref_free(&list[i].coordref);
     std::free(list);
+}
+
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+                                 ZE_RASCOLINFO* rascol) {
+    if (conn == nullptr || registration == nullptr || rascol == nullptr)
+        return ZE_INVALID_POINTER;
+    const std::u16string table = W(registration->owner) + u"." + W(registration->table);
+    return DB_rastercolumn_get_info_by_name(conn, nullptr, table.c_str(), nullptr, nullptr, rascol);
 }

@@ -8,15 +8,26 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LayerTestEnv.h"
+#include "dbdelete.h"
 #include "dbget_layer.h"
+#include "dblog_io.h"
 #include "dbrascol.h"
+#include "dbregistry_io.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "dbtable_io.h"
 #include "shapegeom.h"
+#include "zeldata.h"
 #include "zelwstr.h"
 
 using namespace insttest;
@@ -50,20 +61,23 @@ std::string pg(const std::string& sql) {
 // The columns of a table of zel with their PostgreSQL types and whether
 // they allow NULL: "name:type:null|..." in column order ("" when missing).
 std::string columnsOf(const char* table) {
-    return pg(std::string("SELECT coalesce(string_agg(a.attname || ':' || format_type(a.atttypid, "
-                          "NULL) || ':' || CASE WHEN a.attnotnull THEN 'nn' ELSE 'null' END, '|' "
-                          "ORDER BY a.attnum), '') FROM pg_attribute a WHERE a.attrelid = to_regclass('zel.") +
-              table + "') AND a.attnum > 0 AND NOT a.attisdropped");
+    return pg(
+        std::string(
+            "SELECT coalesce(string_agg(a.attname || ':' || format_type(a.atttypid, "
+            "NULL) || ':' || CASE WHEN a.attnotnull THEN 'nn' ELSE 'null' END, '|' "
+            "ORDER BY a.attnum), '') FROM pg_attribute a WHERE a.attrelid = to_regclass('zel.") +
+        table + "') AND a.attnum > 0 AND NOT a.attisdropped");
 }
 
 // The unique constraints and indexes of a table: "name(columns)" sorted.
 std::string uniqueKeysOf(const char* table) {
-    return pg(std::string("SELECT coalesce(string_agg(i.relname || '(' || (SELECT string_agg(a.attname, "
-                          "',' ORDER BY k.n) FROM unnest(x.indkey) WITH ORDINALITY k(c, n) JOIN "
-                          "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.c) || ')', ' ' "
-                          "ORDER BY i.relname), '') FROM pg_index x JOIN pg_class i ON i.oid = "
-                          "x.indexrelid WHERE x.indisunique AND x.indrelid = to_regclass('zel.") +
-              table + "')");
+    return pg(
+        std::string("SELECT coalesce(string_agg(i.relname || '(' || (SELECT string_agg(a.attname, "
+                    "',' ORDER BY k.n) FROM unnest(x.indkey) WITH ORDINALITY k(c, n) JOIN "
+                    "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.c) || ')', ' ' "
+                    "ORDER BY i.relname), '') FROM pg_index x JOIN pg_class i ON i.oid = "
+                    "x.indexrelid WHERE x.indisunique AND x.indrelid = to_regclass('zel.") +
+        table + "')");
 }
 
 std::string triggersOf(const char* table) {
@@ -77,7 +91,10 @@ bool exists(const char* relation) {
 }
 
 struct RasterLayer : CatalogLayer {
-    ~RasterLayer() { db_rastercolumn_cache_free(get()); }
+    ~RasterLayer() {
+        db_rastercolumn_cache_free(get());
+        db_cache_free(get()); // statements kept by the state operations
+    }
 };
 
 // RASTER_COLUMNS, LAYERS and SPATIAL_REFERENCES of zel, a DBTUNE table with
@@ -180,15 +197,16 @@ const char* const kBandColumns =
     "numeric:nn";
 
 TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
+    ORA_NEED_PG();
     const struct {
         LONG mask;
         const char16_t* keyword;
         const char* lob; // the type of the tile and object columns
     } cases[] = {
-        {1 << 16, u"DEFAULTS", "blob"},      // BLOB chosen by the client
-        {0, u"BLOBS", "blob"},               // BLOB by the keyword
-        {0, u"DEFAULTS", "long_raw"},        // none chosen: LONG RAW
-        {3 << 16, u"DEFAULTS", "long_raw"},  // LONG RAW chosen
+        {1 << 16, u"DEFAULTS", "blob"},     // BLOB chosen by the client
+        {0, u"BLOBS", "blob"},              // BLOB by the keyword
+        {0, u"DEFAULTS", "long_raw"},       // none chosen: LONG RAW
+        {3 << 16, u"DEFAULTS", "long_raw"}, // LONG RAW chosen
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.lob);
@@ -236,7 +254,8 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         EXPECT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
         EXPECT_EQ(pg("SELECT raster_flags FROM zel.zel_ras_5 WHERE raster_id = 9"), "9");
 
-        ASSERT_EQ(dropColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
+        ASSERT_EQ(dropColumn(c, &r, reg), 0)
+            << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
         for (const char* t : {"zel.zel_ras_5", "zel.zel_bnd_5", "zel.zel_aux_5", "zel.zel_blk_5"})
             EXPECT_FALSE(exists(t)) << t;
         EXPECT_EQ(pg("SELECT count(*) FROM zel.raster_columns"), "0");
@@ -255,6 +274,7 @@ int32_t stampOf(void*) {
 }
 
 TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
+    ORA_NEED_PG();
     RasterLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     rasterInstance(c);
@@ -283,9 +303,9 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
         const char16_t* table;
         const char16_t* column;
         LONG id; // 0: none
-    } names[] = {{u"images", u"photo", 5},  {u"ZEL.IMAGES", u"SCAN", 6},
+    } names[] = {{u"images", u"photo", 5},    {u"ZEL.IMAGES", u"SCAN", 6},
                  {u"zel.images", nullptr, 5}, {u"images", u"taken", 0},
-                 {u"nothing", nullptr, 0},   {u"alice.images", u"photo", 0}};
+                 {u"nothing", nullptr, 0},    {u"alice.images", u"photo", 0}};
     for (const auto& n : names) {
         SCOPED_TRACE(narrow(n.table));
         ZE_RASCOLINFO got{};
@@ -327,8 +347,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
         db_coordref_free(&got.coordref);
     }
     ZE_RASCOLINFO none{};
-    EXPECT_EQ(DB_rastercolumn_get_info_by_id(c.get(), nullptr, 99, &none),
-              DB_RAS_COLUMN_NOT_FOUND);
+    EXPECT_EQ(DB_rastercolumn_get_info_by_id(c.get(), nullptr, 99, &none), DB_RAS_COLUMN_NOT_FOUND);
 
     // An update and a rename: served from the cache until the server's time
     // of the last raster column change moves on.
@@ -348,6 +367,20 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
     EXPECT_EQ(got.minimum_id, 40);
     ASSERT_EQ(DB_sp_rastercolumn_def_rename(c.get(), 5, u"IMAGES"), 0);
     ++g_stamp;
+
+    // The column registry's record of a raster column names it.
+    for (const char16_t* name : {u"PHOTO", u"TAKEN"}) {
+        REGISTERED_COLUMN col{};
+        ZES_wstrcpy(col.owner, u"ZEL");
+        ZES_wstrcpy(col.table, u"IMAGES");
+        ZES_wstrcpy(col.column, name);
+        col.column_type = ZE_RASTER_TYPE;
+        ASSERT_EQ(db_registered_column_set_object_id(c.get(), &col), 0);
+        const bool photo = name[0] == u'P';
+        EXPECT_EQ(col.object_id, photo ? 5 : 0);
+        EXPECT_EQ(col.flags, photo ? 0x80000 : 0);
+        EXPECT_EQ(narrow(col.description), photo ? "orthophotos" : "");
+    }
 
     LONG count = 0;
     ZE_RASCOLINFO* list = nullptr;
@@ -369,6 +402,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
 }
 
 TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
+    ORA_NEED_PG();
     RasterLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     rasterInstance(c);
@@ -427,6 +461,7 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
 // A failing statement of a step undoes the statements of that step that
 // ran before it, and the first failure is what the caller gets.
 TEST(DbRasterColumnOnPg, AFailingStepUndoesItsEarlierStatements) {
+    ORA_NEED_PG();
     const struct {
         const char* match; // the statement that fails
         bool tables;       // the table step (else the business-table step)
@@ -444,8 +479,8 @@ TEST(DbRasterColumnOnPg, AFailingStepUndoesItsEarlierStatements) {
             rasterInstance(setup);
         }
         RasterLayer c;
-        ASSERT_TRUE(connectUser(c, "zel", {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1652,
-                                                             k.match}}));
+        ASSERT_TRUE(connectUser(c, "zel",
+                                {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1652, k.match}}));
         ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
         const _ZE_Registration reg = imagesReg();
         ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
@@ -470,6 +505,601 @@ TEST(DbRasterColumnOnPg, AFailingStepUndoesItsEarlierStatements) {
             EXPECT_EQ(triggersOf("images"), "");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What PostgreSQL lets a user do with a table of zel: "S U I D" letters.
+std::string privilegesOf(const char* user, const std::string& table) {
+    std::string out;
+    for (const char* p : {"SELECT", "UPDATE", "INSERT", "DELETE"})
+        if (pg("SELECT has_table_privilege('" + std::string(user) + "', 'zel." + table + "', '" +
+               p + "')") == "t")
+            out += p[0];
+    return out.empty() ? "-" : out;
+}
+
+// The business table's privileges, then those of the four per-column tables
+// (which always agree): "business/columns", or "business/differ".
+std::string accessOf(const char* user) {
+    const std::string business = privilegesOf(user, "images");
+    const std::string ras = privilegesOf(user, "zel_ras_5");
+    for (const char* t : {"zel_bnd_5", "zel_aux_5", "zel_blk_5"})
+        if (privilegesOf(user, t) != ras)
+            return business + "/differ";
+    return business + "/" + ras;
+}
+
+TEST(DbRasterColumnOnPg, AccessIsGrantedAndRevokedOnTheTableAndItsRasterTables) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    raw("REVOKE ALL ON zel.images FROM alice");
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+    ASSERT_EQ(makeColumn(c, &r, imagesReg()), 0);
+    EXPECT_EQ(accessOf("alice"), "-/-");
+    // The access test of a stream, in alice's own connection.
+    RasterLayer a;
+    ASSERT_TRUE(connectUser(a, "alice"));
+    ZE_RASCOLINFO probe = r;
+    EXPECT_EQ(db_rastercolumn_get_access(a.get(), u"ALICE", &probe), DB_ERR_NO_PRIVILEGE);
+    EXPECT_EQ(db_rastercolumn_get_access(c.get(), u"ZEL", &probe), 0);
+    EXPECT_EQ(probe.privileges, 30);
+
+    // Each step: the privileges granted (positive) or revoked (negative),
+    // the result and what alice may then do.
+    const struct {
+        LONG grant, revoke;
+        int rc;
+        const char* access;
+    } steps[] = {
+        {DB_GRANT_UPDATE, 0, 0, "SU/SUID"},
+        // SELECT cannot go while UPDATE stays; nothing changes.
+        {0, DB_GRANT_SELECT, DB_RAS_REVOKE_KEEPS_WRITE, "SU/SUID"},
+        // INSERT stays on the raster tables while UPDATE does.
+        {0, DB_GRANT_INSERT, 0, "SU/SUID"},
+        {0, DB_GRANT_UPDATE, 0, "S/S"},
+        {DB_GRANT_INSERT, 0, 0, "SI/SI"},
+        {0, DB_GRANT_INSERT | DB_GRANT_SELECT, 0, "-/-"},
+        {DB_GRANT_SELECT, 0, 0, "S/S"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.access);
+        const int rc = s.grant != 0
+                           ? DB_rastercolumn_grant_access(c.get(), &r, s.grant, 0, u"ALICE")
+                           : DB_rastercolumn_revoke_access(c.get(), &r, s.revoke, u"ALICE");
+        db_transaction_commit(c.get());
+        EXPECT_EQ(rc, s.rc) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(accessOf("alice"), s.access);
+    }
+    probe = r;
+    EXPECT_EQ(db_rastercolumn_get_access(a.get(), u"ALICE", &probe), 0);
+    EXPECT_EQ(probe.privileges, DB_GRANT_SELECT);
+    db_transaction_commit(a.get());
+    ASSERT_EQ(DB_rastercolumn_revoke_access(c.get(), &r, DB_GRANT_SELECT, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "-/-");
+
+    // The grants of a registered table with a raster column reach its
+    // raster tables.
+    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    ASSERT_EQ(DB_registered_table_grant_access(c.get(), &reg, DB_GRANT_UPDATE, 0, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "SU/SUID");
+    ASSERT_EQ(DB_registered_table_revoke_access(c.get(), &reg, DB_GRANT_ALL, u"ALICE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(accessOf("alice"), "-/-");
+    EXPECT_EQ(dropColumn(c, &r, imagesReg()), 0);
+}
+
+// The rasters of a raster table, as "id:bands:tiles" sorted by id.
+std::string rastersOf() {
+    return pg("SELECT coalesce(string_agg(r.raster_id || ':' || (SELECT count(*) FROM "
+              "zel.zel_bnd_5 b WHERE b.raster_id = r.raster_id) || ':' || (SELECT count(*) FROM "
+              "zel.zel_blk_5 k JOIN zel.zel_bnd_5 b ON b.rasterband_id = k.rasterband_id WHERE "
+              "b.raster_id = r.raster_id), ' ' ORDER BY r.raster_id), '') FROM zel.zel_ras_5 r");
+}
+
+// Rasters 1 .. n, each with one band (id 10 * raster id) and two tiles.
+void rasters(int n) {
+    const std::string m = std::to_string(n);
+    ASSERT_EQ(
+        run(("INSERT INTO zel.zel_ras_5 (raster_id) SELECT i FROM generate_series(1, " + m + ") i")
+                .c_str()),
+        0);
+    ASSERT_EQ(run(("INSERT INTO zel.zel_bnd_5 SELECT 10 * i, 1, i, NULL, 0, 8, 8, 0, 4, 4, 0, 0, "
+                   "0, 0, 1, 1, 0, 0 FROM generate_series(1, " +
+                   m + ") i")
+                      .c_str()),
+              0);
+    ASSERT_EQ(run(("INSERT INTO zel.zel_blk_5 SELECT 10 * i, 0, 0, c, '\\x01' FROM "
+                   "generate_series(1, " +
+                   m + ") i, generate_series(0, 1) c")
+                      .c_str()),
+              0);
+}
+
+TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+    const _ZE_Registration reg = imagesReg();
+    ASSERT_EQ(makeColumn(c, &r, reg), 0);
+    rasters(4);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1), ('b', 2, 2), "
+                  "('c', 3, 3)"),
+              0);
+    // The trigger marks raster 1 when its row goes; raster 4 was never used.
+    ASSERT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
+    EXPECT_EQ(db_rastercolumn_delete_orphan_rasters(c.get(), &reg, &r, 0), 0);
+    EXPECT_EQ(rastersOf(), "2:1:2 3:1:2 4:1:2");
+    // The full comparison finds raster 4 too.
+    EXPECT_EQ(db_rastercolumn_delete_orphan_rasters(c.get(), &reg, &r, 1), 0);
+    EXPECT_EQ(rastersOf(), "2:1:2 3:1:2");
+
+    ZE_RASCOLINFO got{};
+    LONG max = 0;
+    EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0);
+    EXPECT_EQ(max, 3);
+    EXPECT_EQ(DB_rasterband_get_max_id(c.get(), 5, &max), 0);
+    EXPECT_EQ(max, 30);
+    EXPECT_EQ(DB_raster_get_max_id(c.get(), 99, &max), DB_ERR_DBMS);
+    EXPECT_EQ(c->xerr.ext_error, 942);
+    (void)got;
+    // The deletes of a stream take the rasters their rows let go.
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    const _ZE_Registration rasterReg = imagesReg(3 | DB_REG_HAS_RASTER);
+    EXPECT_EQ(DB_stream_delete_row(stream, &rasterReg, 2), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "3:1:2");
+    ASSERT_EQ(DB_stream_init_delete_table(stream, u"ZEL.IMAGES", u" where objectid = 3"), 0);
+    EXPECT_EQ(DB_stream_execute_delete_table(stream, &rasterReg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "");
+    DB_stream_free(stream);
+    std::free(stream);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct LogRasterLayer : RasterLayer {
+    ~LogRasterLayer() { DB_log_end(get()); }
+};
+
+// The ids of a log file, sorted, "a,b,c".
+std::string idsOf(_DB_ConnectionRecord* c, _ZE_LogFile log) {
+    LONG fdes = -1;
+    log.table_name[0] = 0; // read whatever its target
+    if (int rc = DB_log_open(c, &log, 0, &fdes); rc != 0)
+        return "<open " + std::to_string(rc) + ">";
+    std::vector<LONG> all;
+    LONG ids[100], n = 0;
+    int rc = 0;
+    do {
+        n = 0;
+        rc = DB_log_get_id_list(c, fdes, 100, ids, &n);
+        all.insert(all.end(), ids, ids + n);
+    } while (rc == 0 && n > 0);
+    DB_log_close(c, fdes);
+    std::sort(all.begin(), all.end());
+    std::string out;
+    for (LONG id : all)
+        out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
+// ZEL.IMAGES registered as multiversioned (registration 7) with its adds
+// table A7 and deletes table D7, a raster column PHOTO with rasters 1 .. 6:
+// base rows 1 and 2 (rasters 1, 2), adds rows of state 3 (raster 3), state
+// 4 (rasters 4 and 1) and state 5 (raster 5); raster 6 unused.
+void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, _ZE_Registration* reg) {
+    rasterInstance(c);
+    startWithout({"TABLE zel.d7", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+    Storage st;
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(as(c, "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, "
+                    "rowid_column, description, object_flags, registration_date, "
+                    "config_keyword, minimum_id) VALUES (7, 'IMAGES', 'ZEL', 'OBJECTID', NULL, "
+                    "75, 0, 'DEFAULTS', 1)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE a7 (objectid INTEGER NOT NULL, name NVARCHAR2(20), taken "
+                    "INTEGER, zel_state_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE d7 (deleted_at INTEGER NOT NULL, zel_deletes_row_id INTEGER "
+                    "NOT NULL, zel_state_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    *reg = imagesReg(3 | DB_REG_MULTIVERSION | DB_REG_HAS_RASTER);
+    *r = columnOf(5, u"photo", 1 << 16);
+    ASSERT_EQ(makeColumn(c, r, *reg), 0) << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(columnsOf("a7"), "objectid:numeric:nn|name:nvarchar2:null|taken:numeric:null|"
+                               "zel_state_id:numeric:nn|photo:numeric:null");
+    EXPECT_EQ(pg("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = "
+                 "'zel_rix_5_a'"),
+              "1");
+    // A multiversioned table keeps no trigger: its rasters go by log files.
+    ASSERT_EQ(DB_rastercolumn_drop_user_trigger(c.get(), 5), 0);
+    EXPECT_EQ(triggersOf("images"), "");
+    rasters(6);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1), ('b', 2, "
+                  "2)"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 3, 3), (4, 4, "
+                  "4), (1, 4, 1), (5, 5, 5)"),
+              0);
+}
+
+TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+
+    // Raster 1 is used by a base row and an adds row; 2 by one row only.
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    DB_SDA_DEF sda{};
+    const struct {
+        LONG raster;
+        LONG used;
+    } uses[] = {{1, 1}, {2, 0}, {5, 0}, {6, 0}};
+    for (size_t i = 0; i < sizeof uses / sizeof uses[0]; ++i) {
+        LONG used = -1;
+        EXPECT_EQ(db_is_raster_multiply_used(stream, u"ZEL.IMAGES", u"ZEL.A7", u"OBJECTID",
+                                             u"PHOTO", uses[i].raster, i == 0, &sda, &used),
+                  0);
+        EXPECT_EQ(used, uses[i].used) << uses[i].raster;
+    }
+    db_sda_free(&sda);
+    DB_stream_free(stream);
+    std::free(stream);
+
+    // Candidates of the states 4 and 5, of state 3 through a log of rows,
+    // and of deletes and adds together.
+    _ZE_LogFile byState{};
+    ASSERT_EQ(
+        db_raster_create_deleted_logfile_by_state(c.get(), &reg, u"ZEL.A7", u"4, 5", &byState), 0)
+        << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(idsOf(c.get(), byState), "1,4,5");
+    EXPECT_EQ(byState.flags & (DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE),
+              DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE);
+
+    _ZE_LogFile rows{};
+    std::memcpy(rows.tag, "LoG", 4);
+    ZES_wstrcpy(rows.table_name, u"ZEL.IMAGES");
+    rows.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+    ASSERT_EQ(DB_log_make_name(c.get(), rows.logfile_name), 0);
+    LONG fdes = -1;
+    ASSERT_EQ(DB_log_open(c.get(), &rows, 1, &fdes), 0);
+    const LONG changed[] = {3, 4};
+    ASSERT_EQ(DB_log_add_id_list(c.get(), fdes, changed, 2), 0);
+    ASSERT_EQ(DB_log_close(c.get(), fdes), 0);
+    _ZE_LogFile byLog{};
+    ASSERT_EQ(db_raster_create_deleted_logfile(c.get(), &reg, u"ZEL.A7", &rows, 3, &byLog), 0);
+    EXPECT_EQ(idsOf(c.get(), byLog), "3");
+
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (6, 2, 1)"), 0);
+    _ZE_LogFile byQuery{};
+    ASSERT_EQ(db_raster_create_deleted_logfile_by_query(c.get(), &reg, u"ZEL.A7", u"ZEL.D7", u"6",
+                                                        u"3", &byQuery),
+              0)
+        << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(idsOf(c.get(), byQuery), "2,3");
+
+    // The state operation removes the adds rows of states 4 and 5: of their
+    // rasters, 1 is still used by a base row.
+    ASSERT_EQ(run("DELETE FROM zel.a7 WHERE zel_state_id IN (4, 5)"), 0);
+    EXPECT_EQ(db_rastercolumn_delete_orphan_rasters_by_log(c.get(), &reg, &r, &byState, 1), 0);
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    // The full comparison also sees the adds rows: only raster 6 is unused.
+    EXPECT_EQ(db_rastercolumn_delete_orphan_rasters(c.get(), &reg, &r, 1), 0);
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2");
+    for (_ZE_LogFile* l : {&byState, &byLog, &byQuery, &rows})
+        EXPECT_EQ(DB_log_delete(c.get(), l->logfile_name), 0);
+
+    // A removed version's raster goes with it unless another row uses it.
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (2, 6, 2)"), 0);
+    EXPECT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 2, 6, -1, nullptr, 2),
+              0);
+    EXPECT_EQ(DB_registered_table_delete_adds_row(c.get(), nullptr, &reg, 0, 3, 3, -1, nullptr, 3),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2");
+
+    // A failing fill deletes its log file again and reports its failure.
+    _ZE_LogFile bad{};
+    EXPECT_NE(db_raster_create_deleted_logfile_by_state(c.get(), &reg, u"ZEL.NOSUCH", u"4", &bad),
+              0);
+    _ZE_LogFile gone{};
+    EXPECT_NE(DB_log_get_by_name(c.get(), bad.logfile_name, &gone), 0);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The rasters, bands, objects and tiles of a raster column's tables:
+// "r=<ids> b=<band ids> a=<band:type> k=<band:level:row:col:bytes>".
+std::string contentOf(int n) {
+    const std::string t = std::to_string(n);
+    return "r=" +
+           pg("SELECT coalesce(string_agg(raster_id::text, ',' ORDER BY raster_id), '') "
+              "FROM zel.zel_ras_" +
+              t) +
+           " b=" +
+           pg("SELECT coalesce(string_agg(rasterband_id || '/' || raster_id, ',' ORDER BY "
+              "rasterband_id), '') FROM zel.zel_bnd_" +
+              t) +
+           " a=" +
+           pg("SELECT coalesce(string_agg(rasterband_id || ':' || type || ':' || "
+              "encode(object, 'hex'), ',' ORDER BY rasterband_id, type), '') FROM "
+              "zel.zel_aux_" +
+              t) +
+           " k=" +
+           pg("SELECT coalesce(string_agg(rasterband_id || ':' || rrd_factor || ':' || "
+              "row_nbr || ':' || col_nbr || ':' || encode(block_data, 'hex'), ',' ORDER "
+              "BY rasterband_id, rrd_factor, row_nbr, col_nbr), '') FROM zel.zel_blk_" +
+              t);
+}
+
+TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    raw("DROP TABLE IF EXISTS zel.images_h CASCADE");
+    // The source keeps LONG RAW tiles, the history BLOB tiles.
+    ZE_RASCOLINFO src = columnOf(5, u"photo", 0);
+    ASSERT_EQ(makeColumn(c, &src, imagesReg()), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE images_h (objectid INTEGER NOT NULL, name NVARCHAR2(20))"), 0);
+    _ZE_Registration hreg = imagesReg(3 | 0x100000);
+    hreg.id = 8;
+    ZES_wstrcpy(hreg.table, u"IMAGES_H");
+    ZE_RASCOLINFO his = columnOf(8, u"photo", 1 << 16);
+    ZES_wstrcpy(his.table, u"images_h");
+    ASSERT_EQ(makeColumn(c, &his, hreg), 0) << narrow(c->xerr.err_msg1);
+    // The history table's index is not unique: a raster may be archived in
+    // several rows.
+    EXPECT_EQ(uniqueKeysOf("images_h"), "");
+    EXPECT_EQ(columnsOf("zel_blk_5").substr(columnsOf("zel_blk_5").rfind('|')),
+              "|block_data:long_raw:nn");
+
+    rasters(4);
+    ASSERT_EQ(run("INSERT INTO zel.zel_aux_5 VALUES (10, 1, '\\xabcd'), (30, 2, '\\x01')"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1), ('b', 2, 2), "
+                  "('c', 3, 3), ('d', 4, 4)"),
+              0);
+    const _ZE_Registration sreg = imagesReg();
+    _DB_StateSelect select{};
+    select.source_state_id = 2;
+    select.source_lineage_name = 0;
+    RasterColumnOperation op(c.get(), nullptr);
+    ASSERT_EQ(op.createHistory(&sreg, &hreg,
+                               u"zel.images WHERE objectid <= :source_state_id AND objectid > "
+                               u":source_lineage_name",
+                               &select),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(contentOf(8), "r=1,2 b=10/1,20/2 a=10:1:abcd k=10:0:0:0:01,10:0:0:1:01,20:0:0:0:01,"
+                            "20:0:0:1:01");
+
+    // A later run copies the rasters not yet archived only.
+    _DB_ListSubquery list{};
+    list.start_id = 1;
+    list.state_id = 3;
+    RasterColumnOperation later(c.get(), nullptr);
+    ASSERT_EQ(later.updateHistory(&sreg, &hreg,
+                                  u"FROM zel.images WHERE objectid BETWEEN :start_id1 AND "
+                                  u":state_id1 AND :lineage_name1 = :lineage_name2 AND "
+                                  u":start_id2 <= :state_id2",
+                                  &list),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(contentOf(8), "r=1,2,3 b=10/1,20/2,30/3 a=10:1:abcd,30:2:01 "
+                            "k=10:0:0:0:01,10:0:0:1:01,20:0:0:0:01,20:0:0:1:01,30:0:0:0:01,"
+                            "30:0:0:1:01");
+
+    // A failed statement is recorded and reported.
+    RasterColumnOperation bad(c.get(), nullptr);
+    EXPECT_EQ(bad.updateHistory(&sreg, &hreg, u"FROM zel.nosuch", &list), DB_ERR_DBMS);
+    EXPECT_EQ(c->xerr.ext_error, 942);
+    EXPECT_EQ(dropColumn(c, &his, hreg), 0);
+    EXPECT_EQ(dropColumn(c, &src, sreg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncationEmptiesThem) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
+    raw("DROP VIEW IF EXISTS zel.images_w CASCADE");
+    ZE_RASCOLINFO base = columnOf(5, u"photo", 1 << 16);
+    const _ZE_Registration reg = imagesReg();
+    ASSERT_EQ(makeColumn(c, &base, reg), 0);
+    rasters(2);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1)"), 0);
+
+    // No view yet: nothing handed out.
+    LONG count = -7;
+    LONG* ids = nullptr;
+    EXPECT_EQ(DB_view_rastercolumn_get_ids(c.get(), 5, &count, &ids), 0);
+    EXPECT_EQ(count, -7);
+    EXPECT_EQ(ids, nullptr);
+
+    ASSERT_EQ(as(c, "CREATE VIEW images_v AS SELECT objectid, photo FROM images"), 0);
+    ASSERT_EQ(as(c, "CREATE VIEW images_w AS SELECT objectid, photo FROM images"), 0);
+    for (LONG id : {6, 7}) {
+        ZE_RASCOLINFO v = columnOf(id, u"photo", (1 << 16) | DB_RASCOL_OF_VIEW);
+        ZES_wstrcpy(v.table, id == 6 ? u"IMAGES_V" : u"IMAGES_W");
+        ZES_wstrcpy(v.owner, u"ZEL");
+        v.base_id = 5;
+        ASSERT_EQ(DB_sp_rastercolumn_def_insert(c.get(), &v), 0);
+        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0) << narrow(c->xerr.err_msg1);
+    }
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_blk_7"), "4");
+    EXPECT_EQ(pg("SELECT string_agg(raster_id::text, ',' ORDER BY raster_id) FROM zel.zel_ras_6"),
+              "1,2");
+    ASSERT_EQ(DB_view_rastercolumn_get_ids(c.get(), 5, &count, &ids), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(ids[0] + ids[1], 13);
+    std::free(ids);
+
+    // Truncation empties the base tables and nulls the column.
+    ASSERT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(contentOf(5), "r= b= a= k=");
+    EXPECT_EQ(pg("SELECT count(photo) FROM zel.images"), "0");
+
+    for (LONG id : {6, 7}) {
+        ZE_RASCOLINFO v = columnOf(id, u"photo", (1 << 16) | DB_RASCOL_OF_VIEW);
+        ZES_wstrcpy(v.owner, u"ZEL");
+        ASSERT_EQ(DB_rastercolumn_drop_views(c.get(), &v), 0);
+        ASSERT_EQ(DB_rastercolumn_drop_views(c.get(), &v), 0); // gone already
+        ASSERT_EQ(DB_sp_rastercolumn_def_delete(c.get(), id), 0);
+    }
+    EXPECT_FALSE(exists("zel.zel_ras_6"));
+    EXPECT_EQ(dropColumn(c, &base, reg), 0);
+    // Without the business table the privilege and null steps answer -37.
+    EXPECT_EQ(DB_rastercolumn_set_null(c.get(), &base, &reg), 0);
+    raw("DROP VIEW zel.images_v");
+    raw("DROP VIEW zel.images_w");
+    ASSERT_EQ(as(c, "DROP TABLE images"), 0);
+    EXPECT_EQ(DB_rastercolumn_set_null(c.get(), &base, &reg), ZE_TABLE_NOEXIST);
+    ZE_RASCOLINFO other = base;
+    ZES_wstrcpy(other.owner, u"ALICE");
+    EXPECT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &other, 1), ZE_TABLE_NOEXIST);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AMultiversionedTableKeepsNoRasterTriggerAndGetsItBackAfter) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    startWithout({"TABLE zel.states", "TABLE zel.mvtables_modified", "TABLE zel.d7"});
+    ASSERT_EQ(as(c, "CREATE TABLE states (state_id INTEGER NOT NULL, owner NVARCHAR2(32), "
+                    "creation_time DATE, closing_time DATE, parent_state_id INTEGER NOT NULL, "
+                    "lineage_name INTEGER NOT NULL, CONSTRAINT states_pk PRIMARY KEY "
+                    "(state_id))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE mvtables_modified (state_id INTEGER NOT NULL, "
+                    "registration_id INTEGER NOT NULL)"),
+              0);
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    ASSERT_EQ(makeColumn(c, &r, reg), 0);
+    c->deltas_with_ri = 0;
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(triggersOf("images"), "");
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(triggersOf("images"), "raster_layer_5");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"4,5"), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3");
+    // Rasters 4 and 5 went with their rows; 1 stays for its base row, 6 was
+    // never a candidate.
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AnUpdateMovesOffASharedSpatialReferenceAndRewritesItsOwn) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ASSERT_EQ(as(c, "ALTER TABLE images ADD (scan INTEGER)"), 0);
+    ZE_RASCOLINFO shared = columnOf(5, u"photo", 1 << 16);
+    ZE_RASCOLINFO own = columnOf(6, u"scan", 1 << 16);
+    ASSERT_EQ(makeColumn(c, &shared, imagesReg()), 0);
+    ASSERT_EQ(makeColumn(c, &own, imagesReg()), 0);
+    // Column 5 shares srid 1 with layer 1; column 6 alone uses srid 2.
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(run("UPDATE zel.raster_columns SET srid = rastercolumn_id - 4"), 0);
+
+    for (ZE_RASCOLINFO* r : {&shared, &own}) {
+        ASSERT_EQ(db_coordref_create(&r->coordref), 0);
+        db_coordref_fill(c.get(), r->coordref,
+                         DB_CoordRefValues{-7, -8, 250, 0, 1, 0, 1, 0, 4, 0, 0, 0}, u"NEWTEXT");
+        EXPECT_EQ(DB_sp_rastercolumn_def_update(c.get(), r), 0)
+            << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
+        db_coordref_free(&r->coordref);
+    }
+    db_transaction_commit(c.get());
+    // The shared reference stays as it was; column 5 has a reference of its
+    // own now. Column 6's reference took the new text in place.
+    EXPECT_EQ(pg("SELECT srtext || ':' || falsex FROM zel.spatial_references WHERE srid = 1"),
+              "UNKNOWN:-400");
+    EXPECT_EQ(pg("SELECT srid > 2 FROM zel.raster_columns WHERE rastercolumn_id = 5"), "t");
+    EXPECT_EQ(pg("SELECT s.falsex || ':' || s.xyunits FROM zel.spatial_references s JOIN "
+                 "zel.raster_columns r ON r.srid = s.srid WHERE r.rastercolumn_id = 5"),
+              "-7:250");
+    EXPECT_EQ(pg("SELECT srid || ':' || (SELECT srtext FROM zel.spatial_references s WHERE "
+                 "s.srid = r.srid) FROM zel.raster_columns r WHERE rastercolumn_id = 6"),
+              "2:NEWTEXT");
+    EXPECT_EQ(dropColumn(c, &own, imagesReg()), 0);
+    EXPECT_EQ(dropColumn(c, &shared, imagesReg()), 0);
 }
 
 } // namespace
