@@ -1109,3 +1109,41 @@ TEST(DbRaster, RasterAndBandRowsReadBackAsWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// One prepared tile query serves raster after raster: a new raster id runs
+// it again, the same id goes on where it was, and after the end the same
+// raster starts over. Tile rows and columns come back less the offsets.
+TEST(DbRaster, OneTileQueryServesRasterAfterRaster) {
+    ORA_NEED_PG();
+    RasterFixture f;
+    f.make();
+    ASSERT_TRUE(f.ready);
+    RasStream st(f.c.get(), kReadWords);
+    ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+    ASSERT_EQ(db_raster_column_init(st.s), 0);
+    LONG first[] = {1};
+    ZE_RASCONSTRAINT q = {"FtR", 2, 1, first, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DB_stream_set_raster_constraint(st.s, &q, 1, -2, kMaxTile + 4), 0);
+    ASSERT_EQ(DB_stream_init_raster_query(st.s), 0);
+    auto next = [&](LONG raster, DB_RASTER_TILE* t) {
+        return DB_stream_fetch_tile(st.s, raster, t);
+    };
+    DB_RASTER_TILE t{};
+    // Level 2 of band 11: blocks (row 0, columns 0 and 1).
+    ASSERT_EQ(next(1, &t), 0);
+    EXPECT_EQ(std::make_tuple(t.band_id, t.level, t.row, t.column), std::make_tuple(11, 2, 2, -1));
+    EXPECT_TRUE(std::string(t.data, size_t(t.length)) == f.tiles.at(TileKey{11, 2, 0, 0}));
+    EXPECT_EQ(next(2, &t), ZE_FINISHED); // another raster: run again, no tiles
+    ASSERT_EQ(next(1, &t), 0);           // back to raster 1: from its first tile
+    EXPECT_EQ(t.column, -1);
+    ASSERT_EQ(next(1, &t), 0); // the same raster goes on
+    EXPECT_EQ(t.column, 0);
+    EXPECT_TRUE(std::string(t.data, size_t(t.length)) == f.tiles.at(TileKey{11, 2, 0, 1}));
+    EXPECT_EQ(next(1, &t), ZE_FINISHED);
+    ASSERT_EQ(next(1, &t), 0); // after the end the same raster starts over
+    EXPECT_EQ(t.column, -1);
+}
+
+} // namespace
