@@ -387,7 +387,8 @@ void tileInsertExecute(_DB_StreamRecord* stream, const DB_RASTER_TILE& tile,
     }
     DB_SDA_DEF* sda = slot(stream, DB_RASTER_SDA_TILE_ARRAY_INSERT);
     DB_TILE_ARRAY& a = r.insert_tile_array;
-    if (a.buffer_size <= 0) {
+    // A flush before any small tile has nothing buffered: no array is made.
+    if (a.buffer_size <= 0 && tile.length != 0) {
         initInsertArray(stream, max_tile_bytes);
         bindInsertArray(sda, a);
     }

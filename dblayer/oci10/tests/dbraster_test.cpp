@@ -917,6 +917,7 @@ TEST(DbRaster, TileInsertBuffersSmallTilesAndWritesLargeOnesAtOnce) {
          70000,
          {{65531, {}}, {65532, {1}}, {5, {1}}},
          {1, 2}},
+        {"a flush with nothing buffered, whatever the buffer", 1, 1000, {}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
