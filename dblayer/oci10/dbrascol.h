@@ -175,6 +175,20 @@ int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
 int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
                                            const _ZE_Registration* registration, _ZE_LogFile* log,
                                            bool rows_gone, int rc);
+// The deleted-raster log file of one state operation: deleted when the
+// operation ends, the rasters of its ids that no row uses any more deleted
+// first when the operation went through (finish).
+struct DB_RasterDeletedLog {
+    _DB_ConnectionRecord* conn;
+    _ZE_LogFile* log;
+    bool live = false;
+    explicit DB_RasterDeletedLog(_DB_ConnectionRecord* c);
+    ~DB_RasterDeletedLog();
+    DB_RasterDeletedLog(const DB_RasterDeletedLog&) = delete;
+    DB_RasterDeletedLog& operator=(const DB_RasterDeletedLog&) = delete;
+    // rc: the operation's result (kept when a failure).
+    int finish(const _ZE_Registration* registration, int rc);
+};
 // *used = 1 when more than one row of the business and adds tables refers
 // to the raster. With prepare the statement is prepared in sda (the
 // caller frees it), later calls reuse it.
@@ -187,6 +201,10 @@ int db_is_raster_multiply_used(_DB_StreamRecord* stream, const WCHAR* business, 
 // The time of the last raster column change as the server knows it; the
 // current time in seconds without a server.
 int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn);
+// The heads of the connection's cache list and of its spare nodes.
+struct DB_RascolCacheNode;
+DB_RascolCacheNode** db_get_rastercolumn_cache_handle(_DB_ConnectionRecord* conn);
+DB_RascolCacheNode** db_get_rastercolumn_free_handle(_DB_ConnectionRecord* conn);
 // Adds a copy of the record with the stamp: 0 or -12.
 int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                               int32_t stamp);

@@ -63,6 +63,14 @@ void freeList(DB_RascolCacheNode* n) {
 
 } // namespace
 
+DB_RascolCacheNode** db_get_rastercolumn_cache_handle(_DB_ConnectionRecord* conn) {
+    return conn != nullptr ? &conn->rascol_cache : nullptr;
+}
+
+DB_RascolCacheNode** db_get_rastercolumn_free_handle(_DB_ConnectionRecord* conn) {
+    return conn != nullptr ? &conn->rascol_free : nullptr;
+}
+
 int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn) {
     if (conn != nullptr && conn->server_link.rastercolumn_get_time_of_last_DDL != nullptr) {
         typedef int32_t (*TimeFn)(void*);

@@ -81,6 +81,10 @@ std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id);
 // "owner.table" of the record's business table.
 std::u16string businessTable(const ZE_RASCOLINFO* rascol);
 
+// The end of a line piece of a statement: a line break when ZELPRETTYSQL
+// is set, else nothing.
+std::u16string lineEnd();
+
 // The storage kind of a record (0 and 3 both LONG RAW).
 inline int kindOf(const ZE_RASCOLINFO* rascol) {
     return db_raster_storage_kind(rascol->mask);

@@ -14,6 +14,7 @@
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
+#include "zelconfig.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -77,6 +78,10 @@ std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id) {
     static const char* const kPrefix[] = {"ZEL_RAS_", "ZEL_BND_", "ZEL_AUX_", "ZEL_BLK_"};
     std::u16string out = owner.empty() ? std::u16string() : owner + u".";
     return out + W(kPrefix[kind]) + W(std::to_string(id).c_str());
+}
+
+std::u16string lineEnd() {
+    return ZES_getenv("ZELPRETTYSQL") != nullptr ? std::u16string(u"\n") : std::u16string();
 }
 
 std::u16string businessTable(const ZE_RASCOLINFO* rascol) {
@@ -167,19 +172,22 @@ std::u16string triggerText(const ZE_RASCOLINFO* rascol) {
     std::u16string sql =
         sqlf("CREATE OR REPLACE TRIGGER %s_%d ", RasterColumnOperation::TriggerNamePrefix,
              static_cast<int>(rascol->id));
-    sql += sqlf("AFTER INSERT OR DELETE OR UPDATE OF %U ON %U", C, t.c_str());
+    sql += sqlf("AFTER INSERT OR DELETE OR UPDATE OF %U ON %U", C, t.c_str()) + lineEnd();
     sql += sqlf(" FOR EACH ROW DECLARE CURSOR rasterID_cursor (newID NUMBER) IS SELECT raster_id "
                 "FROM %U WHERE newID = raster_id; rid NUMBER; e EXCEPTION; ",
-                r.c_str());
+                r.c_str()) +
+           lineEnd();
     sql += sqlf("BEGIN IF INSERTING AND (:new.%U IS NOT NULL) OR UPDATING AND (:new.%U IS NOT NULL "
                 "AND :old.%U IS NULL) THEN ",
                 C, C, C);
     sql += sqlf("OPEN rasterID_cursor (:new.%U); FETCH rasterID_cursor INTO rid; IF "
                 "rasterID_cursor%%NOTFOUND THEN RAISE e; END IF; CLOSE rasterID_cursor; END IF; ",
-                C);
+                C) +
+           lineEnd();
     sql += sqlf("IF DELETING OR UPDATING AND (:new.%U IS NULL AND :old.%U IS NOT NULL) THEN UPDATE "
                 "%U SET raster_flags = raster_id WHERE raster_id = :old.%U; END IF; ",
-                C, C, r.c_str(), C);
+                C, C, r.c_str(), C) +
+           lineEnd();
     sql +=
         sqlf("IF UPDATING AND (:new.%U IS NOT NULL AND :old.%U IS NOT NULL AND :new.%U != :old.%U) "
              "THEN RAISE e; END IF; EXCEPTION WHEN e THEN raise_application_error (-20015, "
@@ -328,8 +336,8 @@ int RasterColumnOperation::createMetadataTables() {
     const std::u16string statements[4][2] = {
         {ras, u"CREATE TABLE " + ras +
                   u" (raster_id INTEGER NOT NULL, raster_flags INTEGER NULL, description "
-                  u"NVARCHAR2(65) NULL, CONSTRAINT " +
-                  t + u"_uk UNIQUE (raster_id)" +
+                  u"NVARCHAR2(65) NULL, " +
+                  lineEnd() + u"CONSTRAINT " + t + u"_uk UNIQUE (raster_id)" +
                   storageTail(info, DBTUNE_RAS_INDEX_ID, DBTUNE_RAS_STORAGE)},
         {bnd, u"CREATE TABLE " + bnd +
                   u" (rasterband_id INTEGER NOT NULL, sequence_nbr INTEGER NOT NULL, raster_id "
@@ -338,20 +346,21 @@ int RasterColumnOperation::createMetadataTables() {
                   u"NOT NULL, block_width INTEGER NOT NULL, block_height INTEGER NOT NULL, "
                   u"block_origin_x FLOAT(64) NOT NULL, block_origin_y FLOAT(64) NOT NULL, eminx "
                   u"FLOAT(64) NOT NULL, eminy FLOAT(64) NOT NULL, emaxx FLOAT(64) NOT NULL, emaxy "
-                  u"FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, mdate INTEGER NOT NULL, "
-                  u"CONSTRAINT " +
-                  tb + u"_uk1 UNIQUE (rasterband_id)" +
+                  u"FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, mdate INTEGER NOT NULL, " +
+                  lineEnd() + u"CONSTRAINT " + tb + u"_uk1 UNIQUE (rasterband_id)" +
                   (bandIndex.empty() ? std::u16string() : u" USING INDEX " + bandIndex) +
                   u", CONSTRAINT " + tb + u"_uk2 UNIQUE (raster_id, sequence_nbr)" +
                   storageTail(info, DBTUNE_BND_INDEX_COMPOSITE, DBTUNE_BND_STORAGE)},
         {aux, u"CREATE TABLE " + aux +
                   u" (rasterband_id INTEGER NOT NULL, type INTEGER NOT NULL, object " + W(lob) +
-                  u" NOT NULL, CONSTRAINT " + ta + u"_uk UNIQUE (rasterband_id, type)" +
+                  u" NOT NULL, " + lineEnd() + u"CONSTRAINT " + ta +
+                  u"_uk UNIQUE (rasterband_id, type)" +
                   storageTail(info, DBTUNE_AUX_INDEX_COMPOSITE, DBTUNE_AUX_STORAGE)},
         {blk, u"CREATE TABLE " + blk +
                   u" (rasterband_id INTEGER NOT NULL, rrd_factor INTEGER NOT NULL, row_nbr "
                   u"INTEGER NOT NULL, col_nbr INTEGER NOT NULL, block_data " +
-                  W(lob) + u" NOT NULL, CONSTRAINT " + sqlf("ZEL_BLK_%d_UK", static_cast<int>(n)) +
+                  W(lob) + u" NOT NULL, " + lineEnd() + u"CONSTRAINT " +
+                  sqlf("ZEL_BLK_%d_UK", static_cast<int>(n)) +
                   u" UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr)" +
                   storageTail(info, DBTUNE_BLK_INDEX_COMPOSITE, DBTUNE_BLK_STORAGE)},
     };

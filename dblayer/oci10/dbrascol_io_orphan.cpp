@@ -328,6 +328,25 @@ int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
     return deleted;
 }
 
+DB_RasterDeletedLog::DB_RasterDeletedLog(_DB_ConnectionRecord* c)
+    : conn(c), log(static_cast<_ZE_LogFile*>(std::calloc(1, sizeof(_ZE_LogFile)))) {}
+
+DB_RasterDeletedLog::~DB_RasterDeletedLog() {
+    if (live && log != nullptr) {
+        const ZE_ERRORW saved = conn->xerr;
+        DB_log_delete(conn, log->logfile_name);
+        conn->xerr = saved;
+    }
+    std::free(log);
+}
+
+int DB_RasterDeletedLog::finish(const _ZE_Registration* registration, int rc) {
+    if (!live)
+        return rc;
+    live = false;
+    return db_rastercolumn_finish_deleted_logfile(conn, registration, log, true, rc);
+}
+
 // ---- Rasters of more than one row
 // ------------------------------------------------------------------
 

@@ -23,10 +23,12 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
+#include "dbstate_maint.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "shapegeom.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zelwstr.h"
 
@@ -88,6 +90,88 @@ std::string triggersOf(const char* table) {
 
 bool exists(const char* relation) {
     return pg(std::string("SELECT to_regclass('") + relation + "') IS NOT NULL") == "t";
+}
+
+// ---- The definition cache, without a database ------------------------------------------------
+
+struct NoDb {
+    _DB_ConnectionRecord conn;
+    NoDb() { std::memset(&conn, 0, sizeof conn); }
+    ~NoDb() { db_rastercolumn_cache_free(&conn); }
+};
+
+int32_t g_cache_time = 500;
+int32_t cacheTime(void*) {
+    return g_cache_time;
+}
+
+TEST(DbRasterColumnCache, EntriesServeWhileTheStampStandsAndNodesAreReused) {
+    NoDb db;
+    db.conn.server_link.rastercolumn_get_time_of_last_DDL =
+        reinterpret_cast<DB_ServerCallback>(&cacheTime);
+    ZE_RASCOLINFO r{};
+    r.id = 5;
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, u"IMAGES");
+    ZES_wstrcpy(r.column, u"PHOTO");
+    r.mask = 1 << 16;
+    ASSERT_EQ(db_coordref_create(&r.coordref), 0);
+    db_coordref_fill(&db.conn, r.coordref,
+                     DB_CoordRefValues{-7, -8, 250, 0, 1, 0, 1, 3, 0, 0, 0, 0}, nullptr);
+    ASSERT_EQ(db_rastercolumn_cache_add(&db.conn, &r, db_rastercolumn_get_TLM(&db.conn)), 0);
+    db_coordref_free(&r.coordref);
+
+    // Hits by id, by name and by table alone; misses for another column.
+    const struct {
+        LONG id;
+        const char16_t* column;
+        int rc;
+    } looks[] = {
+        {5, nullptr, 0}, {0, u"PHOTO", 0}, {0, nullptr, 0}, {0, u"SCAN", -1}, {6, nullptr, -1}};
+    for (const auto& l : looks) {
+        ZE_RASCOLINFO got{};
+        int32_t stamp = 0;
+        EXPECT_EQ(db_rastercolumn_cache_check(&db.conn, l.id, nullptr, u"ZEL", u"IMAGES", l.column,
+                                              &got, &stamp),
+                  l.rc);
+        EXPECT_EQ(stamp, 500);
+        if (l.rc == 0) {
+            EXPECT_EQ(got.id, 5);
+            EXPECT_EQ(got.coordref, nullptr); // asked without a reference
+        }
+    }
+    // A caller's reference gets the cached values.
+    ZE_RASCOLINFO with{};
+    ASSERT_EQ(db_coordref_create(&with.coordref), 0);
+    ASSERT_EQ(db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &with,
+                                          nullptr),
+              0);
+    double x = 0, y = 0, units = 0;
+    SgCoordRefGetXY(with.coordref, &x, &y, &units);
+    EXPECT_EQ(units, 250);
+    int32_t srid = 0;
+    SgCoordRefGetSrId(with.coordref, &srid);
+    EXPECT_EQ(srid, 3);
+    db_coordref_free(&with.coordref);
+
+    // Once the server records a change the entry is stale: its node waits
+    // on the spare list and serves the next entry.
+    ++g_cache_time;
+    ZE_RASCOLINFO got{};
+    EXPECT_EQ(
+        db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &got, nullptr),
+        -1);
+    EXPECT_EQ(*db_get_rastercolumn_cache_handle(&db.conn), nullptr);
+    DB_RascolCacheNode* spare = *db_get_rastercolumn_free_handle(&db.conn);
+    ASSERT_NE(spare, nullptr);
+    ASSERT_EQ(db_rastercolumn_cache_add(&db.conn, &r, g_cache_time), 0);
+    EXPECT_EQ(*db_get_rastercolumn_cache_handle(&db.conn), spare);
+    EXPECT_EQ(*db_get_rastercolumn_free_handle(&db.conn), nullptr);
+    // A deleted definition is forgotten.
+    db_rastercolumn_cache_delete(&db.conn, nullptr, 5);
+    EXPECT_EQ(
+        db_rastercolumn_cache_check(&db.conn, 5, nullptr, nullptr, nullptr, nullptr, &got, nullptr),
+        -1);
 }
 
 struct RasterLayer : CatalogLayer {
@@ -202,14 +286,22 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         LONG mask;
         const char16_t* keyword;
         const char* lob; // the type of the tile and object columns
+        bool pretty;     // statements written in lines (ZELPRETTYSQL)
     } cases[] = {
-        {1 << 16, u"DEFAULTS", "blob"},     // BLOB chosen by the client
-        {0, u"BLOBS", "blob"},              // BLOB by the keyword
-        {0, u"DEFAULTS", "long_raw"},       // none chosen: LONG RAW
-        {3 << 16, u"DEFAULTS", "long_raw"}, // LONG RAW chosen
+        {1 << 16, u"DEFAULTS", "blob", false},    // BLOB chosen by the client
+        {0, u"BLOBS", "blob", true},              // BLOB by the keyword
+        {0, u"DEFAULTS", "long_raw", false},      // none chosen: LONG RAW
+        {3 << 16, u"DEFAULTS", "long_raw", true}, // LONG RAW chosen
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.lob);
+        struct Pretty {
+            explicit Pretty(bool on) {
+                if (on)
+                    ZES_setenv("ZELPRETTYSQL", "1");
+            }
+            ~Pretty() { ZES_unsetenv("ZELPRETTYSQL"); }
+        } pretty(k.pretty);
         RasterLayer c;
         ASSERT_TRUE(connectUser(c, "zel"));
         rasterInstance(c);
@@ -456,6 +548,36 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
     EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
     EXPECT_EQ(triggersOf("images"), "raster_layer_5");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+// A definition list whose read fails hands out nothing.
+TEST(DbRasterColumnOnPg, AFailedListLeavesNoList) {
+    ORA_NEED_PG();
+    {
+        RasterLayer setup;
+        ASSERT_TRUE(connectUser(setup, "zel"));
+        rasterInstance(setup);
+        ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+        ASSERT_EQ(makeColumn(setup, &r, imagesReg()), 0);
+    }
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(
+        c, "zel",
+        {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1013, "ORDER BY rastercolumn_id"}}));
+    ZE_RASCOLINFO* list = reinterpret_cast<ZE_RASCOLINFO*>(&c);
+    LONG count = 9;
+    EXPECT_EQ(DB_rastercolumn_get_info_list(c.get(), &list, &count), DB_ERR_DBMS);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(c->xerr.ext_error, 1013);
+    // A missing business table answers -37 and records nothing.
+    db_clear_zel_error(c.get());
+    ZE_RASCOLINFO other = columnOf(5, u"photo", 1 << 16);
+    ZES_wstrcpy(other.owner, u"ALICE");
+    ZES_wstrcpy(other.table, u"NOSUCH");
+    EXPECT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &other, 1), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(c->xerr.zel_error, 0);
+    EXPECT_EQ(c->xerr.ext_error, 0);
 }
 
 // A failing statement of a step undoes the statements of that step that
@@ -975,6 +1097,19 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
     EXPECT_EQ(ids[0] + ids[1], 13);
     std::free(ids);
 
+    // While another connection holds a raster table, neither truncation nor
+    // a drop waits: both answer -225 at once.
+    {
+        RasterLayer other;
+        ASSERT_TRUE(connectUser(other, "zel"));
+        ASSERT_EQ(dbadm::ddl(other.get(), u"LOCK TABLE ZEL.ZEL_BLK_5 IN SHARE MODE", 0, 2), 0);
+        EXPECT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), DB_RAS_TABLES_BUSY);
+        EXPECT_EQ(DB_rastercolumn_drop_tables(c.get(), &base), DB_RAS_TABLES_BUSY);
+        db_transaction_rollback(c.get());
+        db_transaction_commit(other.get());
+    }
+    EXPECT_TRUE(exists("zel.zel_blk_5"));
+
     // Truncation empties the base tables and nulls the column.
     ASSERT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), 0);
     db_transaction_commit(c.get());
@@ -1100,6 +1235,80 @@ TEST(DbRasterColumnOnPg, AnUpdateMovesOffASharedSpatialReferenceAndRewritesItsOw
               "2:NEWTEXT");
     EXPECT_EQ(dropColumn(c, &own, imagesReg()), 0);
     EXPECT_EQ(dropColumn(c, &shared, imagesReg()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A literal subquery of a trim (its text owned here).
+struct Literal {
+    _DB_ListSubquery q{};
+    Literal(char tag, const char16_t* text) {
+        q.bind_suffix = tag;
+        const size_t n = ZES_wstrlen(text);
+        q.sql = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
+        std::memcpy(q.sql, text, n * sizeof(WCHAR));
+    }
+    ~Literal() { std::free(q.sql); }
+    Literal(const Literal&) = delete;
+    Literal& operator=(const Literal&) = delete;
+};
+
+TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 deletes the version of row 3 that state 3 made: trimming 3 and
+    // 4 into 5 keeps the versions of state 4 (rasters 4 and 1) and removes
+    // that of row 3, whose raster no row uses then.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 3, 3)"), 0);
+    Literal s1('1', u"3,4"), s2('2', u"3,4"), s3('3', u"3,4"), s4('4', u"3,4");
+    ASSERT_EQ(DB_registered_table_trim_states(c.get(), &reg, 5, 3, nullptr, u"3,4", &s1.q, &s2.q,
+                                              &s3.q, &s4.q),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid, "
+                 "zel_state_id) FROM zel.a7"),
+              "1/5,4/5,5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 replaces base row 1 (by its version with raster 1) and deletes
+    // base row 2: making it the base over the lineage 3, 4 lets raster 2 go.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    ASSERT_EQ(DB_registered_table_make_state_base(c.get(), &reg, 4, 3, u"3,4", u"3"), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                 "zel.images"),
+              "1/1,3/3,4/4");
+    EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
 } // namespace
