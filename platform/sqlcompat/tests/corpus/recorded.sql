@@ -14500,3 +14500,171 @@ SELECT NAME  FROM  ZEL.CL_IDX_PLAIN  WHERE (ID = 2)
 #k DROP TABLE CL_IDX_PLAIN
 drop table CL_IDX_PLAIN
 /
+#k CREATE TABLE ZEL.PHOTOS(ID INTEGER NOT NULL)
+CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL)
+/
+#k SELECT T.PICTURE FROM ZEL.PHOTOS T
+SELECT t.PICTURE FROM ZEL.PHOTOS t
+/
+#k SELECT COUNT(*) FROM ZEL.PHOTOS T WHERE T.PICTURE IS NOT NULL
+SELECT COUNT(*) FROM ZEL.PHOTOS t WHERE t.PICTURE IS NOT NULL
+/
+#k ALTER TABLE ZEL.PHOTOS ADD(PICTURE INTEGER DEFAULT NULL)
+ALTER TABLE ZEL.PHOTOS ADD (PICTURE INTEGER DEFAULT NULL)
+/
+#k CREATE UNIQUE INDEX ZEL_RIX_0 ON ZEL.PHOTOS(PICTURE) PCTFREE 0 INITRANS 0 NOLOGGING
+CREATE UNIQUE INDEX zel_rix_7 ON ZEL.PHOTOS (PICTURE) PCTFREE 0 INITRANS 4 NOLOGGING
+/
+#k CREATE OR REPLACE TRIGGER RASTER_LAYER_0 AFTER INSERT OR DELETE OR UPDATE OF PICTURE ON PHOTOS FOR EACH ROW DECLARE CURSOR RASTERID_CURSOR(NEWID NUMBER) IS SELECT RASTER_ID FROM ZEL.ZEL_RAS_0 WHERE NEWID = RASTER_ID; RID NUMBER; E EXCEPTION; BEGIN IF INSERTING AND(:NEW.PICTURE IS NOT NULL) OR UPDATING AND(:NEW.PICTURE IS NOT NULL AND :OLD.PICTURE IS NULL) THEN OPEN RASTERID_CURSOR(:NEW.PICTURE); FETCH RASTERID_CURSOR INTO RID; IF RASTERID_CURSOR % NOTFOUND THEN RAISE E; END IF; CLOSE RASTERID_CURSOR; END IF; IF DELETING OR UPDATING AND(:NEW.PICTURE IS NULL AND :OLD.PICTURE IS NOT NULL) THEN UPDATE ZEL.ZEL_RAS_0 SET RASTER_FLAGS = RASTER_ID WHERE RASTER_ID = :OLD.PICTURE; END IF; IF UPDATING AND(:NEW.PICTURE IS NOT NULL AND :OLD.PICTURE IS NOT NULL AND :NEW.PICTURE != :OLD.PICTURE) THEN RAISE E; END IF; EXCEPTION WHEN E THEN RAISE_APPLICATION_ERROR(- 0, '?' || TO_CHAR(:NEW.PICTURE)); END;
+CREATE OR REPLACE TRIGGER RASTER_LAYER_7 AFTER INSERT OR DELETE OR UPDATE OF PICTURE ON PHOTOS FOR EACH ROW DECLARE CURSOR rasterID_cursor (newID NUMBER) IS SELECT raster_id FROM ZEL.ZEL_RAS_7 WHERE newID = raster_id; rid NUMBER; e EXCEPTION; BEGIN IF INSERTING AND (:new.PICTURE IS NOT NULL) OR UPDATING AND (:new.PICTURE IS NOT NULL AND :old.PICTURE IS NULL) THEN OPEN rasterID_cursor (:new.PICTURE); FETCH rasterID_cursor INTO rid; IF rasterID_cursor%NOTFOUND THEN RAISE e; END IF; CLOSE rasterID_cursor; END IF; IF DELETING OR UPDATING AND (:new.PICTURE IS NULL AND :old.PICTURE IS NOT NULL) THEN UPDATE ZEL.ZEL_RAS_7 SET raster_flags = raster_id WHERE raster_id = :old.PICTURE; END IF; IF UPDATING AND (:new.PICTURE IS NOT NULL AND :old.PICTURE IS NOT NULL AND :new.PICTURE != :old.PICTURE) THEN RAISE e; END IF; EXCEPTION WHEN e THEN raise_application_error (-20015, 'Invalid raster ID '||TO_CHAR(:new.PICTURE)); END;
+/
+#k INSERT INTO ZEL.ZEL_RAS_0(RASTER_ID, DESCRIPTION) VALUES(:RASTER_ID, :DESCRIPTION)
+INSERT INTO ZEL.ZEL_RAS_7 (raster_id, description) VALUES (:raster_id, :description)
+/
+#k INSERT INTO ZEL.ZEL_BND_0(RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, NAME, BAND_WIDTH, BAND_HEIGHT, BAND_TYPES, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y) VALUES(:RASTERBAND_ID, :SEQUENCE_NBR, :RASTER_ID, :BAND_FLAGS, :EMINX, :EMINY, :EMAXX, :EMAXY, :CDATE, :MDATE, :NAME, :BAND_WIDTH, :BAND_HEIGHT, :BAND_TYPES, :BLOCK_WIDTH, :BLOCK_HEIGHT, :BLOCK_ORIGIN_X, :BLOCK_ORIGIN_Y)
+INSERT INTO ZEL.ZEL_BND_7 (rasterband_id,sequence_nbr,raster_id,band_flags,eminx,eminy,emaxx,emaxy,cdate,mdate,name,band_width,band_height,band_types,block_width,block_height,block_origin_x,block_origin_y) VALUES (:rasterband_id,:sequence_nbr,:raster_id,:band_flags,:eminx,:eminy,:emaxx,:emaxy,:cdate,:mdate,:name,:band_width,:band_height,:band_types,:block_width,:block_height,:block_origin_x,:block_origin_y)
+/
+#k SELECT RASTERCOLUMN_MASK FROM ZEL.RASTER_COLUMNS WHERE RASTERCOLUMN_ID = :RASTERCOLUMN_ID
+SELECT rastercolumn_mask FROM ZEL.RASTER_COLUMNS WHERE rastercolumn_id = :rastercolumn_id
+/
+#k INSERT INTO ZEL.ZEL_BLK_0(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BLOCK_DATA) VALUES(:RASTERBAND_ID, :RRD_FACTOR, :ROW_NBR, :COL_NBR, :BLOCK_DATA)
+INSERT INTO ZEL.ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (:rasterband_id, :rrd_factor, :row_nbr, :col_nbr, :block_data)
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0
+SELECT COUNT(*) FROM zel.zel_blk_7
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND RRD_FACTOR = :RRD_FACTOR ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND rrd_factor = :rrd_factor ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND SEQUENCE_NBR = :SEQUENCE_NBR AND RRD_FACTOR = :RRD_FACTOR AND(ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX) ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND sequence_nbr = :sequence_nbr AND rrd_factor = :rrd_factor AND (row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx) ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND(SEQUENCE_NBR IN(:SEQUENCE_NBR0, :SEQUENCE_NBR0)) AND RRD_FACTOR = :RRD_FACTOR ORDER BY ROW_NBR, COL_NBR, SEQUENCE_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND (sequence_nbr IN (:sequence_nbr1, :sequence_nbr2)) AND rrd_factor = :rrd_factor ORDER BY row_nbr, col_nbr, sequence_nbr
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND(SEQUENCE_NBR IN(:SEQUENCE_NBR0, :SEQUENCE_NBR0)) AND RRD_FACTOR = :RRD_FACTOR AND(ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX)
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND (sequence_nbr IN (:sequence_nbr1, :sequence_nbr2)) AND rrd_factor = :rrd_factor AND (row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx)
+/
+#k SELECT ROW_NBR, COL_NBR, BLOCK_DATA FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MINY AND ROW_NBR <= :MAXY AND COL_NBR >= :MINX AND COL_NBR <= :MAXX
+SELECT /*+ FIRST_ROWS(4) */ row_nbr, col_nbr, block_data FROM ZEL.ZEL_BLK_7 WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :miny AND row_nbr <= :maxy AND col_nbr >= :minx AND col_nbr <= :maxx
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(0, 0)
+INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 2)
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(0, NULL)
+INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, NULL)
+/
+#k SELECT ID, PICTURE FROM ZEL.PHOTOS ORDER BY ID
+SELECT id, picture FROM ZEL.PHOTOS ORDER BY id
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTER_ID IN(SELECT T.COLUMN_VALUE FROM TABLE(CAST(:NUMTAB AS ZEL.ZELNUMTAB)) T) ORDER BY RASTER_ID, SEQUENCE_NBR
+SELECT /*+ NO_EXPAND */ rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE raster_id IN (SELECT t.column_value FROM TABLE (CAST (:numtab AS ZEL.zelnumtab)) t) ORDER BY raster_id, sequence_nbr
+/
+#k SELECT PICTURE FROM ZEL.PHOTOS WHERE ID = 0
+SELECT PICTURE FROM ZEL.PHOTOS WHERE id = 2
+/
+#k SELECT PICTURE FROM ZEL.PHOTOS WHERE ID > 0
+SELECT PICTURE FROM ZEL.PHOTOS WHERE id > 0
+/
+#k UPDATE ZEL.ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+UPDATE ZEL.ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = - 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -12
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = 12
+/
+#k SELECT BLK.RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BAND_TYPES, BLOCK_WIDTH * BLOCK_HEIGHT, BLOCK_DATA FROM ZEL.ZEL_BND_0 BND, ZEL.ZEL_BLK_0 BLK WHERE BLK.RASTERBAND_ID = BND.RASTERBAND_ID AND RASTER_ID = :RASTER_ID AND SEQUENCE_NBR = :SEQUENCE_NBR AND RRD_FACTOR = :RRD_FACTOR ORDER BY SEQUENCE_NBR, ROW_NBR, COL_NBR
+SELECT /*+ USE_NL (blk bnd) INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ blk.rasterband_id, rrd_factor, row_nbr, col_nbr, band_types, block_width*block_height, block_data FROM ZEL.ZEL_BND_7 bnd, ZEL.ZEL_BLK_7 blk WHERE blk.rasterband_id = bnd.rasterband_id AND raster_id = :raster_id AND sequence_nbr = :sequence_nbr AND rrd_factor = :rrd_factor ORDER BY sequence_nbr, row_nbr, col_nbr
+/
+#k UPDATE ZEL.ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR = :ROW_NBR AND COL_NBR = :COL_NBR
+UPDATE ZEL.ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr = :row_nbr AND col_nbr = :col_nbr
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = - 0 AND RRD_FACTOR = 0 AND ROW_NBR = 0 AND COL_NBR = 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id = -11 AND rrd_factor = 0 AND row_nbr = 1 AND col_nbr = 2
+/
+#k DELETE FROM ZEL.ZEL_BLK_0 WHERE(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR) IN(SELECT A.RASTERBAND_ID, A.RRD_FACTOR, A.ROW_NBR, A.COL_NBR FROM ZEL.ZEL_BLK_0 A, ZEL.ZEL_BLK_0 B WHERE A.RASTERBAND_ID = :RASTERBAND_ID AND A.RRD_FACTOR = :RRD_FACTOR AND A.ROW_NBR >= :MIN_ROW_NBR AND A.ROW_NBR <= :MAX_ROW_NBR AND A.COL_NBR >= :MIN_COL_NBR AND A.COL_NBR <= :MAX_COL_NBR AND A.RASTERBAND_ID = - B.RASTERBAND_ID AND A.RRD_FACTOR = B.RRD_FACTOR AND A.ROW_NBR = B.ROW_NBR AND A.COL_NBR = B.COL_NBR)
+DELETE /*+ INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ FROM ZEL.ZEL_BLK_7 WHERE (rasterband_id, rrd_factor, row_nbr, col_nbr) IN (SELECT a.rasterband_id, a.rrd_factor, a.row_nbr, a.col_nbr FROM ZEL.ZEL_BLK_7 a, ZEL.ZEL_BLK_7 b WHERE a.rasterband_id = :rasterband_id AND a.rrd_factor = :rrd_factor AND a.row_nbr >= :min_row_nbr AND a.row_nbr <= :max_row_nbr AND a.col_nbr >= :min_col_nbr AND a.col_nbr <= :max_col_nbr AND a.rasterband_id = -b.rasterband_id AND a.rrd_factor = b.rrd_factor AND a.row_nbr = b.row_nbr AND a.col_nbr = b.col_nbr)
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID < 0
+SELECT COUNT(*) FROM zel.zel_blk_7 WHERE rasterband_id < 0
+/
+#k SELECT RASTER_ID, DESCRIPTION FROM ZEL.ZEL_RAS_0 WHERE RASTER_ID = :RASTER_ID
+SELECT raster_id, description FROM ZEL.ZEL_RAS_7 WHERE raster_id = :raster_id
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTER_ID = :RASTER_ID ORDER BY RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE raster_id = :raster_id ORDER BY rasterband_id
+/
+#k DELETE FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+DELETE /*+ INDEX (ZEL.ZEL_BLK_7 ZEL_BLK_7_UK) */ FROM ZEL.ZEL_BLK_7 WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k DELETE FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+DELETE FROM ZEL.ZEL_AUX_7 WHERE rasterband_id = :rasterband_id
+/
+#k DELETE FROM ZEL.ZEL_BND_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+DELETE FROM ZEL.ZEL_BND_7 WHERE rasterband_id = :rasterband_id
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BND_0
+SELECT COUNT(*) FROM zel.zel_bnd_7
+/
+#k SELECT STRING_AGG(RASTER_ID :: TEXT, '?') FROM ZEL.ZEL_RAS_0
+SELECT string_agg(raster_id::text, ',') FROM zel.zel_ras_7
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0 WHERE RASTERBAND_ID = :RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7 WHERE rasterband_id = :rasterband_id
+/
+#k UPDATE ZEL.ZEL_BND_0 SET SEQUENCE_NBR = :SEQUENCE_NBR, RASTER_ID = :RASTER_ID, BAND_FLAGS = :BAND_FLAGS, EMINX = :EMINX, EMINY = :EMINY, EMAXX = :EMAXX, EMAXY = :EMAXY, MDATE = :MDATE, NAME = :NAME, BAND_WIDTH = :BAND_WIDTH, BAND_HEIGHT = :BAND_HEIGHT, BAND_TYPES = :BAND_TYPES, BLOCK_WIDTH = :BLOCK_WIDTH, BLOCK_HEIGHT = :BLOCK_HEIGHT, BLOCK_ORIGIN_X = :BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y = :BLOCK_ORIGIN_Y WHERE RASTERBAND_ID = :RASTERBAND_ID
+UPDATE ZEL.ZEL_BND_7 SET sequence_nbr = :sequence_nbr, raster_id = :raster_id, band_flags = :band_flags, eminx = :eminx, eminy = :eminy, emaxx = :emaxx, emaxy = :emaxy, mdate = :mdate, name = :name, band_width = :band_width, band_height = :band_height, band_types = :band_types, block_width = :block_width, block_height = :block_height, block_origin_x = :block_origin_x, block_origin_y = :block_origin_y WHERE rasterband_id = :rasterband_id
+/
+#k UPDATE ZEL_BLK_0 SET RASTERBAND_ID = - RASTERBAND_ID WHERE RASTERBAND_ID = :RASTERBAND_ID AND RRD_FACTOR = :RRD_FACTOR AND ROW_NBR >= :MIN_ROW_NBR AND ROW_NBR <= :MAX_ROW_NBR AND COL_NBR >= :MIN_COL_NBR AND COL_NBR <= :MAX_COL_NBR
+UPDATE ZEL_BLK_7 SET rasterband_id = -rasterband_id WHERE rasterband_id = :rasterband_id AND rrd_factor = :rrd_factor AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr
+/
+#k INSERT INTO ZEL.PHOTOS(ID, PICTURE) VALUES(:A0, :A0)
+INSERT INTO ZEL.PHOTOS (ID,PICTURE) VALUES ( :a1, :a2)
+/
+#k SELECT LENGTH(BLOCK_DATA) FROM ZEL.ZEL_BLK_0 WHERE RASTERBAND_ID = 0
+SELECT length(block_data) FROM zel.zel_blk_7 WHERE rasterband_id = 31
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL_BND_0 WHERE RASTER_ID = :RASTER_ID ORDER BY RASTERBAND_ID
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL_BND_7 WHERE raster_id = :raster_id ORDER BY rasterband_id
+/
+#k INSERT INTO ZEL_BLK_0(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BLOCK_DATA) VALUES(:RASTERBAND_ID, :RRD_FACTOR, :ROW_NBR, :COL_NBR, :BLOCK_DATA)
+INSERT INTO ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (:rasterband_id, :rrd_factor, :row_nbr, :col_nbr, :block_data)
+/
+#k CREATE TABLE ZEL.RV_PHOTOS(OBJECTID INTEGER NOT NULL, VAL INTEGER)
+CREATE TABLE ZEL.RV_PHOTOS (objectid INTEGER NOT NULL, val INTEGER)
+/
+#k INSERT INTO ZEL.RV_PHOTOS VALUES(0, 0)
+INSERT INTO ZEL.RV_PHOTOS VALUES (1, 100)
+/
+#k INSERT INTO ZEL.RASTER_COLUMNS(RASTERCOLUMN_ID, OWNER, TABLE_NAME, RASTER_COLUMN, CDATE, BASE_RASTERCOLUMN_ID, RASTERCOLUMN_MASK) VALUES(0, '?', '?', '?', 0, 0, 0)
+INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) VALUES (7, 'ZEL', 'PHOTOS', 'PICTURE', 0, 0, 0)
+/
+#k SELECT VAL FROM(SELECT B.OBJECTID, B.VAL FROM ZEL.RV_PHOTOS B WHERE B.OBJECTID NOT IN(SELECT ZEL_DELETES_ROW_ID FROM ZEL.D0 WHERE DELETED_AT IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID) AND ZEL_STATE_ID = 0) UNION ALL SELECT A.OBJECTID, A.VAL FROM ZEL.A0 A WHERE(A.OBJECTID, A.ZEL_STATE_ID) NOT IN(SELECT ZEL_DELETES_ROW_ID, ZEL_STATE_ID FROM ZEL.D0 WHERE DELETED_AT IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID) AND ZEL_STATE_ID > 0) AND A.ZEL_STATE_ID IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID)) V__0 WHERE OBJECTID = 0
+SELECT VAL FROM (SELECT b.OBJECTID,b.VAL  FROM ZEL.RV_PHOTOS b WHERE b.OBJECTID NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID FROM ZEL.D962 WHERE DELETED_AT IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) AND ZEL_STATE_ID = 0) UNION ALL SELECT a.OBJECTID,a.VAL  FROM ZEL.A962 a WHERE (a.OBJECTID, a.ZEL_STATE_ID) NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID  FROM ZEL.D962 WHERE DELETED_AT IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) AND ZEL_STATE_ID > 0) AND a.ZEL_STATE_ID IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) ) V__962 WHERE OBJECTID = 1
+/
+#k SELECT VAL FROM(SELECT B.OBJECTID, B.VAL FROM ZEL.RV_PHOTOS B WHERE B.OBJECTID NOT IN(SELECT ZEL_DELETES_ROW_ID FROM ZEL.D0 WHERE DELETED_AT IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID) AND ZEL_STATE_ID = 0) UNION ALL SELECT A.OBJECTID, A.VAL FROM ZEL.A0 A WHERE(A.OBJECTID, A.ZEL_STATE_ID) NOT IN(SELECT ZEL_DELETES_ROW_ID, ZEL_STATE_ID FROM ZEL.D0 WHERE DELETED_AT IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID) AND ZEL_STATE_ID > 0) AND A.ZEL_STATE_ID IN(SELECT L.LINEAGE_ID FROM ZEL.STATE_LINEAGES L WHERE L.LINEAGE_NAME = :SOURCE_LINEAGE_NAME AND L.LINEAGE_ID <= :SOURCE_STATE_ID)) V__0 WHERE OBJECTID > 0
+SELECT VAL FROM (SELECT b.OBJECTID,b.VAL  FROM ZEL.RV_PHOTOS b WHERE b.OBJECTID NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID FROM ZEL.D962 WHERE DELETED_AT IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) AND ZEL_STATE_ID = 0) UNION ALL SELECT a.OBJECTID,a.VAL  FROM ZEL.A962 a WHERE (a.OBJECTID, a.ZEL_STATE_ID) NOT IN (SELECT /*+ HASH_AJ */ ZEL_DELETES_ROW_ID,ZEL_STATE_ID  FROM ZEL.D962 WHERE DELETED_AT IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) AND ZEL_STATE_ID > 0) AND a.ZEL_STATE_ID IN (SELECT l.lineage_id FROM ZEL.state_lineages l WHERE l.lineage_name = :source_lineage_name AND l.lineage_id <= :source_state_id) ) V__962 WHERE OBJECTID > 0
+/
+#k INSERT INTO ZEL.ZEL_RAS_0(RASTER_ID, DESCRIPTION) VALUES(0, '?')
+INSERT INTO ZEL.ZEL_RAS_7 (raster_id, description) VALUES (2, 'ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd')
+/
+#k UPDATE ZEL.ZEL_BND_0 SET NAME = '?', CDATE = 0 WHERE RASTERBAND_ID = 0
+UPDATE ZEL.ZEL_BND_7 SET name = 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn', cdate = 1000 WHERE rasterband_id = 11
+/
+#k SELECT RASTERBAND_ID, SEQUENCE_NBR, RASTER_ID, BAND_FLAGS, EMINX, EMINY, EMAXX, EMAXY, CDATE, MDATE, BAND_WIDTH, BAND_HEIGHT, BLOCK_WIDTH, BLOCK_HEIGHT, BLOCK_ORIGIN_X, BLOCK_ORIGIN_Y, BAND_TYPES, NAME FROM ZEL.ZEL_BND_0
+SELECT rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, block_origin_y, band_types, name FROM ZEL.ZEL_BND_7
+/
+#k INSERT INTO ZEL.ZEL_BLK_0(RASTERBAND_ID, RRD_FACTOR, ROW_NBR, COL_NBR, BLOCK_DATA) VALUES(0, 0, 0, 0, HEXTORAW('?'))
+INSERT INTO ZEL.ZEL_BLK_7 (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (31, 0, 0, 0, HEXTORAW('01'))
+/
+#k INSERT INTO ZEL.ZEL_AUX_0(RASTERBAND_ID, TYPE, OBJECT) VALUES(0, 0, HEXTORAW('?'))
+INSERT INTO ZEL.ZEL_AUX_7 (rasterband_id, type, object) VALUES (31, 1, HEXTORAW('02'))
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = 0
+SELECT COUNT(*) FROM zel.zel_aux_7 WHERE rasterband_id = 31
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_BND_0 WHERE RASTERBAND_ID = 0
+SELECT COUNT(*) FROM zel.zel_bnd_7 WHERE rasterband_id = 31
+/
