@@ -462,7 +462,8 @@ int ZE_rasbandinfo_get_stats_stddev_API(ZE_RASBANDINFO* b, LFLOAT* v) {
 int ZE_rasbandinfo_get_stats_histogram_API(ZE_RASBANDINFO* b, LONG* function, LONG* n,
                                            LFLOAT** table, LFLOAT** histogram) {
     int rc = rbOk(b);
-    if (rc == 0 && (function == nullptr || n == nullptr || table == nullptr || histogram == nullptr))
+    if (rc == 0 &&
+        (function == nullptr || n == nullptr || table == nullptr || histogram == nullptr))
         rc = ZE_INVALID_POINTER;
     if (rc == 0)
         rc = rbStatsReady(b);
@@ -711,8 +712,7 @@ void ZE_rasbandinfo_free_transform_list_API(ZE_TRANSFORMINFO* list, LONG n) {
     ZES_transform_slots_free(list, n);
 }
 
-int ZE_rasbandinfo_set_transform_list_API(ZE_RASBANDINFO* b, const ZE_TRANSFORMINFO* list,
-                                          LONG n) {
+int ZE_rasbandinfo_set_transform_list_API(ZE_RASBANDINFO* b, const ZE_TRANSFORMINFO* list, LONG n) {
     int rc = rbOk(b);
     if (rc != 0)
         return rc;

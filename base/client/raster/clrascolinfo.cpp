@@ -55,8 +55,9 @@ template <size_t N> void rcAppend(WCHAR* out, size_t* at, const WCHAR (&slot)[N]
 } // namespace
 
 int ZES_rastercolumn_info_ok(const ZE_RASCOLINFO* c) {
-    return c != nullptr && std::memcmp(c->tag, kRcTag, 4) == 0 ? 0
-                                                             : static_cast<int>(ZE_RASCOLINFO_NOT_INIT);
+    return c != nullptr && std::memcmp(c->tag, kRcTag, 4) == 0
+               ? 0
+               : static_cast<int>(ZE_RASCOLINFO_NOT_INIT);
 }
 
 void ZES_initialize_rascolinfo(ZE_RASCOLINFO* c) {
@@ -279,8 +280,8 @@ int ZE_rascolinfo_get_storage_type_API(ZE_RASCOLINFO* c, LONG* type) {
 int ZE_rascolinfo_set_storage_type_API(ZE_RASCOLINFO* c, LONG type) {
     const int rc = rcOk(c);
     if (rc == 0)
-        rcMask(c) = (rcMask(c) & ~kStorageMask) | (static_cast<ULONG>(type) << kStorageShift) |
-                    kStorageSet;
+        rcMask(c) =
+            (rcMask(c) & ~kStorageMask) | (static_cast<ULONG>(type) << kStorageShift) | kStorageSet;
     return rc;
 }
 
@@ -294,14 +295,14 @@ int ZE_rascolinfo_get_description_API(const ZE_RASCOLINFO* c, CHAR* text) {
 int ZE_rascolinfo_set_description_API(ZE_RASCOLINFO* c, const CHAR* text) {
     if (text == nullptr)
         return ZE_INVALID_POINTER;
-    return clnarrow::set(text, 0, ZE_RASTER_DESCRIPTION_LEN, false,
-                         [&](const WCHAR* wide) { return ZE_rascolinfo_set_descriptionW(c, wide); });
+    return clnarrow::set(text, 0, ZE_RASTER_DESCRIPTION_LEN, false, [&](const WCHAR* wide) {
+        return ZE_rascolinfo_set_descriptionW(c, wide);
+    });
 }
 
 int ZE_rascolinfo_get_creation_keyword_API(const ZE_RASCOLINFO* c, CHAR* text) {
-    return clnarrow::get(text, ZE_RASCOL_KEYWORD_LEN, [&](WCHAR* wide) {
-        return ZE_rascolinfo_get_creation_keywordW(c, wide);
-    });
+    return clnarrow::get(text, ZE_RASCOL_KEYWORD_LEN,
+                         [&](WCHAR* wide) { return ZE_rascolinfo_get_creation_keywordW(c, wide); });
 }
 
 int ZE_rascolinfo_set_creation_keyword_API(ZE_RASCOLINFO* c, const CHAR* text) {
@@ -319,8 +320,8 @@ int ZE_rascolinfo_get_raster_column_API(const ZE_RASCOLINFO* c, CHAR* table, CHA
     WCHAR wide_column[ZE_RASCOL_COLUMN_LEN] = {};
     int rc = ZE_rascolinfo_get_raster_columnW(c, wide_table, wide_column);
     if (rc == 0)
-        rc = clnarrow::code(ZES_fromWChars(table, wide_table, nullptr,
-                                           ZE_RASCOL_QUALIFIED_TABLE_LEN, nullptr));
+        rc = clnarrow::code(
+            ZES_fromWChars(table, wide_table, nullptr, ZE_RASCOL_QUALIFIED_TABLE_LEN, nullptr));
     if (rc == 0)
         rc = clnarrow::code(
             ZES_fromWChars(column, wide_column, nullptr, ZE_RASCOL_COLUMN_LEN, nullptr));

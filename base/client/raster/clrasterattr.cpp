@@ -361,8 +361,8 @@ int ZE_rasterattr_set_compression_property_API(ZE_RASTERATTR* a, const CHAR* nam
     if (rc != 0)
         return rc;
     std::vector<WCHAR> wide(std::strlen(name) + 1, 0);
-    rc = clnarrow::code(ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()),
-                                     nullptr));
+    rc = clnarrow::code(
+        ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()), nullptr));
     return rc != 0 ? rc : ZE_rasterattr_set_compression_propertyW(a, wide.data(), value);
 }
 
@@ -469,8 +469,8 @@ int ZE_rasterattr_set_pyramid_property_API(ZE_RASTERATTR* a, const CHAR* name, c
     if (rc != 0)
         return rc;
     std::vector<WCHAR> wide(std::strlen(name) + 1, 0);
-    rc = clnarrow::code(ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()),
-                                     nullptr));
+    rc = clnarrow::code(
+        ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()), nullptr));
     return rc != 0 ? rc : ZE_rasterattr_set_pyramid_propertyW(a, wide.data(), value);
 }
 
@@ -742,7 +742,11 @@ int ZES_rasterattr_get_block_origin(ZE_RASTERATTR* a, LFLOAT* x, LFLOAT* y) {
     if (rc == 0 && a->block_origin_x == 0 && a->block_origin_y == 0) {
         RaPoint p{};
         rc = raAgree(
-            a, [](const ZE_RASBANDINFO& b) { return RaPoint{b.origin_x, b.origin_y}; }, &p);
+            a,
+            [](const ZE_RASBANDINFO& b) {
+                return RaPoint{b.origin_x, b.origin_y};
+            },
+            &p);
         if (rc == 0) {
             a->block_origin_x = p.x;
             a->block_origin_y = p.y;
@@ -801,8 +805,8 @@ int ZE_rasterattr_get_pyramid_property_API(ZE_RASTERATTR* a, const CHAR* name, L
     if (rc != 0)
         return rc;
     std::vector<WCHAR> wide(std::strlen(name) + 1, 0);
-    rc = clnarrow::code(ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()),
-                                     nullptr));
+    rc = clnarrow::code(
+        ZES_toWChars(wide.data(), name, nullptr, static_cast<int>(wide.size()), nullptr));
     return rc != 0 ? rc : ZE_rasterattr_get_pyramid_propertyW(a, wide.data(), value);
 }
 
@@ -841,8 +845,7 @@ int ZE_rasterattr_get_image_size_by_level_API(ZE_RASTERATTR* a, LONG* width, LON
         LFLOAT x = 0, y = 0;
         if ((rc = raLevelOrigin(a, &x, &y)) != 0)
             return rc;
-        raOffsets(e, x, y, raCell(e.minx, e.maxx, w), raCell(e.miny, e.maxy, h), tw, th, &ox,
-                  &oy);
+        raOffsets(e, x, y, raCell(e.minx, e.maxx, w), raCell(e.miny, e.maxy, h), tw, th, &ox, &oy);
     } else if (rc != ZE_NO_COORDREF) {
         return rc;
     }

@@ -61,8 +61,8 @@ int ZE_rasterattr_get_compression_propertyW_API(ZE_RASTERATTR* a, const WCHAR* n
     ZE_CONNECTION r = a->connection;
     const LONG release = r->server_release.release;
     const bool bitrate = caNameIs(name, "bitrate");
-    if (release < kFirstRelease || (type != ZE_RASTER_COMPRESSION_JPEG &&
-                                    type != ZE_RASTER_COMPRESSION_JPEG2000) ||
+    if (release < kFirstRelease ||
+        (type != ZE_RASTER_COMPRESSION_JPEG && type != ZE_RASTER_COMPRESSION_JPEG2000) ||
         (bitrate && type != ZE_RASTER_COMPRESSION_JPEG2000))
         return ZE_FAILURE;
     if (a->bands <= 0 || a->band_list == nullptr)

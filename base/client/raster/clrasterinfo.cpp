@@ -22,8 +22,9 @@ template <class T> int riOut(const ZE_RASTERINFO* r, const T* out) {
 } // namespace
 
 int ZES_raster_info_ok(const ZE_RASTERINFO* r) {
-    return r != nullptr && std::memcmp(r->tag, kRiTag, 4) == 0 ? 0
-                                                             : static_cast<int>(ZE_RASTERINFO_NOT_INIT);
+    return r != nullptr && std::memcmp(r->tag, kRiTag, 4) == 0
+               ? 0
+               : static_cast<int>(ZE_RASTERINFO_NOT_INIT);
 }
 
 void ZES_initialize_rasterinfo(ZE_RASTERINFO* r) {
@@ -102,6 +103,7 @@ int ZE_rasterinfo_get_description_API(const ZE_RASTERINFO* r, CHAR* text) {
 }
 
 int ZE_rasterinfo_set_description_API(ZE_RASTERINFO* r, const CHAR* text) {
-    return clnarrow::set(text, 0, ZE_RASTER_DESCRIPTION_LEN, false,
-                         [&](const WCHAR* wide) { return ZE_rasterinfo_set_descriptionW(r, wide); });
+    return clnarrow::set(text, 0, ZE_RASTER_DESCRIPTION_LEN, false, [&](const WCHAR* wide) {
+        return ZE_rasterinfo_set_descriptionW(r, wide);
+    });
 }

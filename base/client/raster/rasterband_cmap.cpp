@@ -77,7 +77,8 @@ ZE_RASBAND_COLORMAP* ZES_rasterband_colormap_deserialize(const unsigned char* bl
     }
     if (data_type == ZE_RASTER_COLORMAP_SHORT) {
         for (size_t i = 0; i < bytes; i += 2) {
-            const uint16_t v = static_cast<uint16_t>((blob[kCmHead + i] << 8) | blob[kCmHead + i + 1]);
+            const uint16_t v =
+                static_cast<uint16_t>((blob[kCmHead + i] << 8) | blob[kCmHead + i + 1]);
             std::memcpy(entries + i, &v, 2);
         }
     } else {

@@ -112,9 +112,9 @@ typedef LONG (*ZE_RASTER_CALLBACK)(void* callback_data, void** pixels, LONG* cou
 #include "zel_declare_begin.h"
 
 #include "zelrasbandinfo_entries.h"
-#include "zelraster_entries.h"
 #include "zelrascolinfo_entries.h"
 #include "zelrasconstraint_entries.h"
+#include "zelraster_entries.h"
 #include "zelrasterattr_entries.h"
 #include "zelrasterinfo_entries.h"
 #include "zelrastileinfo_entries.h"

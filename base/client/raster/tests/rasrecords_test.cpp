@@ -48,11 +48,11 @@ TEST(RasterTypes, PixelTypesWordsAndCompressionCodes) {
         const char* name;
         bool accepted;
     } types[] = {
-        {8, "1BIT", true},      {32, "4BIT", true},        {64, "8BIT_U", true},
-        {65, "8BIT_S", true},   {128, "16BIT_U", true},    {129, "16BIT_S", true},
-        {256, "32BIT_U", true}, {257, "32BIT_S", true},    {258, "32BIT_REAL", true},
-        {512, "64BIT", true},   {513, "64BIT", false},     {514, "64BIT_REAL", false},
-        {16, "Unknown", false}, {0, "Unknown", false},     {9, "1BIT", false},
+        {8, "1BIT", true},      {32, "4BIT", true},     {64, "8BIT_U", true},
+        {65, "8BIT_S", true},   {128, "16BIT_U", true}, {129, "16BIT_S", true},
+        {256, "32BIT_U", true}, {257, "32BIT_S", true}, {258, "32BIT_REAL", true},
+        {512, "64BIT", true},   {513, "64BIT", false},  {514, "64BIT_REAL", false},
+        {16, "Unknown", false}, {0, "Unknown", false},  {9, "1BIT", false},
     };
     for (const auto& t : types) {
         EXPECT_STREQ(ZES_get_pixel_type_str(t.type), t.name) << t.type;
@@ -226,7 +226,11 @@ TEST(RasterBand, FieldsReadBackAndRefuseWhatTheyMust) {
          [&] { return ZE_rasbandinfo_set_band_name(b, std::string(64, 'n').c_str()); },
          ZE_INVALID_PARAM_VALUE},
         {"name of 63", [&] { return ZE_rasbandinfo_set_band_nameW(b, n63.c_str()); }, 0},
-        {"time 3", [&] { struct tm t; return ZE_rasbandinfo_get_time(b, 3, &t); },
+        {"time 3",
+         [&] {
+             struct tm t;
+             return ZE_rasbandinfo_get_time(b, 3, &t);
+         },
          ZE_INVALID_PARAM_VALUE},
         {"null output", [&] { return ZE_rasbandinfo_get_id(b, nullptr); }, ZE_INVALID_POINTER},
         {"foreign record", [&] { return ZE_rasbandinfo_get_id(&other, &v); },
@@ -319,17 +323,18 @@ TEST(RasterBand, BandObjectsOfACallersOwnBand) {
         {"function 5, no table", [&] { return ZE_rasbandinfo_set_bin_function(b, 5, 4, nullptr); },
          ZE_INVALID_PARAM_VALUE},
         {"function 2, three bins",
-         [&] { return ZE_rasbandinfo_set_bin_function(b, 2, 3, nullptr); },
-         ZE_INVALID_PARAM_VALUE},
+         [&] { return ZE_rasbandinfo_set_bin_function(b, 2, 3, nullptr); }, ZE_INVALID_PARAM_VALUE},
         {"function 1 with a table", [&] { return ZE_rasbandinfo_set_bin_function(b, 1, 0, table); },
          ZE_INVALID_PARAM_VALUE},
         {"function 3, eight bins",
          [&] { return ZE_rasbandinfo_set_bin_function(b, 3, 8, nullptr); }, 0},
         {"function 5, four bins", [&] { return ZE_rasbandinfo_set_bin_function(b, 5, 4, table); },
          0},
-        {"histogram null", [&] { return ZES_rasbandinfo_set_stats_histogram(b, 1, 2, nullptr, nullptr); },
+        {"histogram null",
+         [&] { return ZES_rasbandinfo_set_stats_histogram(b, 1, 2, nullptr, nullptr); },
          ZE_INVALID_POINTER},
-        {"histogram function 0", [&] { return ZES_rasbandinfo_set_stats_histogram(b, 0, 2, nullptr, table); },
+        {"histogram function 0",
+         [&] { return ZES_rasbandinfo_set_stats_histogram(b, 0, 2, nullptr, table); },
          ZE_INVALID_PARAM_VALUE},
     });
     // A pending change of the bin function hides the statistics.
@@ -461,7 +466,12 @@ TEST(RasterColumnInfo, FieldsReadBackAndRefuseWhatTheyMust) {
         {"data-model type 2", [&] { return ZE_rascolinfo_set_vlbtype(c, 2); },
          ZE_INVALID_PARAM_VALUE},
         {"no reference", [&] { return ZE_rascolinfo_get_coordref(c, nullptr); }, ZE_NO_COORDREF},
-        {"freed tag", [&] { ZE_RASCOLINFO x{}; std::memcpy(x.tag, "sAr", 4); return ZE_rascolinfo_get_id(&x, nullptr); },
+        {"freed tag",
+         [&] {
+             ZE_RASCOLINFO x{};
+             std::memcpy(x.tag, "sAr", 4);
+             return ZE_rascolinfo_get_id(&x, nullptr);
+         },
          ZE_RASCOLINFO_NOT_INIT},
     });
     EXPECT_EQ(ZE_rascolinfo_get_minimum_id(c, &minimum), 0);
@@ -480,11 +490,8 @@ TEST(RasterColumnInfo, FieldsReadBackAndRefuseWhatTheyMust) {
         const char16_t* owner;
         const char16_t* want;
     } names[] = {
-        {u"db", u'x', u"o", u"db.o.t"},
-        {u"db", u' ', u"o", u"db:o.t"},
-        {u"", u'x', u"", u"t"},
-        {u"", u'x', u" ", u"t"},
-        {u"", u'x', u"zel", u"zel.t"},
+        {u"db", u'x', u"o", u"db.o.t"}, {u"db", u' ', u"o", u"db:o.t"}, {u"", u'x', u"", u"t"},
+        {u"", u'x', u" ", u"t"},        {u"", u'x', u"zel", u"zel.t"},
     };
     EXPECT_EQ(ZE_rascolinfo_set_raster_columnW(c, u"t", u"IMAGE"), 0);
     for (const auto& q : names) {
@@ -567,14 +574,11 @@ TEST(RasterInfoTileConstraint, FieldsReadBackAndRefuseWhatTheyMust) {
         {"description of 64", [&] { return ZE_rasterinfo_set_descriptionW(r, d64.c_str()); },
          ZE_INVALID_PARAM_VALUE},
         {"description", [&] { return ZE_rasterinfo_set_description(r, "aerial"); }, 0},
-        {"tile band -1", [&] { return ZE_rastileinfo_set_band_id(t, -1); },
-         ZE_INVALID_PARAM_VALUE},
+        {"tile band -1", [&] { return ZE_rastileinfo_set_band_id(t, -1); }, ZE_INVALID_PARAM_VALUE},
         {"tile band 0", [&] { return ZE_rastileinfo_set_band_id(t, 0); }, 0},
-        {"tile row 0", [&] { return ZE_rastileinfo_set_rowcol(t, 0, 1); },
-         ZE_INVALID_PARAM_VALUE},
+        {"tile row 0", [&] { return ZE_rastileinfo_set_rowcol(t, 0, 1); }, ZE_INVALID_PARAM_VALUE},
         {"tile 3, 4", [&] { return ZE_rastileinfo_set_rowcol(t, 3, 4); }, 0},
-        {"tile level -1", [&] { return ZE_rastileinfo_set_level(t, -1); },
-         ZE_INVALID_PARAM_VALUE},
+        {"tile level -1", [&] { return ZE_rastileinfo_set_level(t, -1); }, ZE_INVALID_PARAM_VALUE},
         {"tile null data", [&] { return ZE_rastileinfo_set_pixel_data(t, nullptr, 4); },
          ZE_INVALID_POINTER},
         {"tile no bytes", [&] { return ZE_rastileinfo_set_pixel_data(t, pixels, 0); },
@@ -585,7 +589,11 @@ TEST(RasterInfoTileConstraint, FieldsReadBackAndRefuseWhatTheyMust) {
          ZE_INVALID_PARAM_VALUE},
         {"null bands", [&] { return ZE_rasconstraint_set_bands(k, 2, nullptr); },
          ZE_INVALID_POINTER},
-        {"band 0", [&] { const LONG z[] = {0}; return ZE_rasconstraint_set_bands(k, 1, z); },
+        {"band 0",
+         [&] {
+             const LONG z[] = {0};
+             return ZE_rasconstraint_set_bands(k, 1, z);
+         },
          ZE_INVALID_PARAM_VALUE},
         {"bands 1 2", [&] { return ZE_rasconstraint_set_bands(k, 2, bands); }, 0},
         {"level -1", [&] { return ZE_rasconstraint_set_level(k, -1); }, ZE_INVALID_PARAM_VALUE},
@@ -595,11 +603,14 @@ TEST(RasterInfoTileConstraint, FieldsReadBackAndRefuseWhatTheyMust) {
          ZE_INVALID_PARAM_VALUE},
         {"window 4..4", [&] { return ZE_rasconstraint_set_envelope(k, 4, 0, 4, 9); }, 0},
         {"reset null", [] { return ZE_rasconstraint_reset(nullptr); }, ZE_INVALID_POINTER},
-        {"tile of a raster", [&] { return ZE_rastileinfo_get_level(reinterpret_cast<ZE_RASTILEINFO*>(r), nullptr); },
+        {"tile of a raster",
+         [&] { return ZE_rastileinfo_get_level(reinterpret_cast<ZE_RASTILEINFO*>(r), nullptr); },
          ZE_RASTILEINFO_NOT_INIT},
-        {"constraint of a raster", [&] { return ZE_rasconstraint_set_level(reinterpret_cast<ZE_RASCONSTRAINT*>(r), 1); },
+        {"constraint of a raster",
+         [&] { return ZE_rasconstraint_set_level(reinterpret_cast<ZE_RASCONSTRAINT*>(r), 1); },
          ZE_RASCONSTRAINT_NOT_INIT},
-        {"raster of a tile", [&] { return ZE_rasterinfo_set_rascol_id(reinterpret_cast<ZE_RASTERINFO*>(t), 1); },
+        {"raster of a tile",
+         [&] { return ZE_rasterinfo_set_rascol_id(reinterpret_cast<ZE_RASTERINFO*>(t), 1); },
          ZE_RASTERINFO_NOT_INIT},
     });
     LONG v = 0, w = 0;
@@ -666,8 +677,10 @@ TEST(RasterAttr, InputRecordsTakeSetCallsOnly) {
         {"quality -1", [&] { return quality(qm1); }, ZE_INVALID_PARAM_VALUE},
         {"bit rate 16.0001", [&] { return bitrate(16.0001); }, ZE_INVALID_PARAM_VALUE},
         {"bit rate -0.5", [&] { return bitrate(-0.5); }, ZE_INVALID_PARAM_VALUE},
-        {"unknown property", [&] { return ZE_rasterattr_set_compression_propertyW(a, u"Quality", &quality_slot); }, 0},
-        {"null property", [&] { return ZE_rasterattr_set_compression_propertyW(a, nullptr, &quality_slot); },
+        {"unknown property",
+         [&] { return ZE_rasterattr_set_compression_propertyW(a, u"Quality", &quality_slot); }, 0},
+        {"null property",
+         [&] { return ZE_rasterattr_set_compression_propertyW(a, nullptr, &quality_slot); },
          ZE_INVALID_PARAM_VALUE},
         {"interleave 2", [&] { return ZE_rasterattr_set_interleave(a, 1, 2); },
          ZE_INVALID_PARAM_VALUE},
@@ -683,11 +696,15 @@ TEST(RasterAttr, InputRecordsTakeSetCallsOnly) {
          ZE_INVALID_PARAM_VALUE},
         {"pyramid on an output record", [&] { return ZE_rasterattr_set_pyramid_info(o, -1, 0, 1); },
          ZE_RASTER_NOT_ALLOWED},
-        {"pyramid automatic nearest", [&] { return ZE_rasterattr_set_pyramid_info(a, -1, 0, 1); }, 0},
-        {"pyramid property skipLevel1", [&] { return ZE_rasterattr_set_pyramid_property(a, "skipLevel1", &two); }, 0},
-        {"pyramid property maxlevel", [&] { return ZE_rasterattr_set_pyramid_property(a, "maxlevel", &two); },
+        {"pyramid automatic nearest", [&] { return ZE_rasterattr_set_pyramid_info(a, -1, 0, 1); },
+         0},
+        {"pyramid property skipLevel1",
+         [&] { return ZE_rasterattr_set_pyramid_property(a, "skipLevel1", &two); }, 0},
+        {"pyramid property maxlevel",
+         [&] { return ZE_rasterattr_set_pyramid_property(a, "maxlevel", &two); },
          ZE_INVALID_PARAM_VALUE},
-        {"narrow null pyramid property", [&] { return ZE_rasterattr_set_pyramid_property(a, nullptr, &two); },
+        {"narrow null pyramid property",
+         [&] { return ZE_rasterattr_set_pyramid_property(a, nullptr, &two); },
          ZE_INVALID_PARAM_VALUE},
         {"colormap type 0", [&] { return ZE_rasterattr_set_colormap(a, 0, 0, 2, "abcdef"); },
          ZE_INVALID_PARAM_VALUE},
@@ -699,9 +716,17 @@ TEST(RasterAttr, InputRecordsTakeSetCallsOnly) {
          ZE_RASTER_NOT_ALLOWED},
         {"origin of an output record", [&] { return ZE_rasterattr_set_image_origin(o, 1, 2); },
          ZE_RASTER_NOT_ALLOWED},
-        {"get on an input record", [&] { LONG v; return ZE_rasterattr_get_raster_id(a, &v); },
+        {"get on an input record",
+         [&] {
+             LONG v;
+             return ZE_rasterattr_get_raster_id(a, &v);
+         },
          ZE_RASTER_NOT_ALLOWED},
-        {"get without a connection", [&] { LONG v; return ZE_rasterattr_get_raster_id(o, &v); },
+        {"get without a connection",
+         [&] {
+             LONG v;
+             return ZE_rasterattr_get_raster_id(o, &v);
+         },
          ZE_RASTER_NOT_ALLOWED},
         {"duplicate", [&] { return ZE_rasterattr_duplicate(a, o); }, ZE_FAILURE},
         {"duplicate of nothing", [&] { return ZE_rasterattr_duplicate(a, nullptr); },
