@@ -1,7 +1,5 @@
-// Rasters of a connection: a raster's description and the bands of a
-// raster, read from the server; and the band lists the calls hand out (one
-// block of the pointers, rounded up to an even number, and the records),
-// freed with what their bands own.
+// Rasters of a connection: creation and removal, a raster's description,
+// the bands a raster holds, and bands joining and leaving a raster.
 #include <cstring>
 
 #include "zelalloc.h"
@@ -11,64 +9,6 @@
 #include "zellistrec.h"
 #include "zelrasterapi.h"
 #include "zelrecords_io.h"
-
-namespace {
-
-// A band list after a zero status: the count, then the list with its own
-// count. A count the wire could not carry is refused before anything is
-// allocated; when the block cannot be had the records are read and dropped.
-int rsReadBands(ZE_CONNECTION r, ZES_CHANNEL* ch, ZE_RASBANDINFO*** list, LONG* count) {
-    LONG n = 0;
-    if (CH_read_long(ch, &n) != 0)
-        return ZE_NET_FAILURE;
-    if (n <= 0)
-        return 0;
-    if (static_cast<size_t>(n) > CH_get_wire_limit(ch) / 252)
-        return ZE_NET_FAILURE;
-    const size_t slots = (static_cast<size_t>(n) + 1) / 2 * 2;
-    void* block = ZES_calloc(slots, sizeof(ZE_RASBANDINFO*) + sizeof(ZE_RASBANDINFO));
-    if (block == nullptr) {
-        LONG again = 0;
-        if (CH_read_long(ch, &again) != 0 || again != n)
-            return ZE_NET_FAILURE;
-        for (LONG i = 0; i < n; ++i) {
-            ZE_RASBANDINFO dropped;
-            ZES_initialize_rasbandinfo(&dropped);
-            if (CH_read_rasterband(ch, &dropped) != 0)
-                return ZE_NET_FAILURE;
-        }
-        return ZE_OUT_OF_CLMEM;
-    }
-    auto** pointers = static_cast<ZE_RASBANDINFO**>(block);
-    auto* records = reinterpret_cast<ZE_RASBANDINFO*>(pointers + slots);
-    for (LONG i = 0; i < n; ++i)
-        ZES_initialize_rasbandinfo(&records[i]);
-    LONG got = 0;
-    if (CH_read_rasterband_list(ch, records, n, &got) != 0 || got != n) {
-        ZES_free(block);
-        return ZE_NET_FAILURE;
-    }
-    for (LONG i = 0; i < n; ++i) {
-        ZE_RASBANDINFO& b = records[i];
-        b.name[ZE_RASBAND_NAME_LEN - 1] = 0;
-        b.connection = r;
-        pointers[i] = &b;
-    }
-    *list = pointers;
-    *count = n;
-    return 0;
-}
-
-} // namespace
-
-void ZE_rasterband_free_info_list_API(LONG count, ZE_RASBANDINFO** list) {
-    if (count <= 0 || list == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i)
-        if (list[i] != nullptr)
-            ZES_rasbandinfo_release(list[i]);
-    ZES_free(list);
-}
 
 int ZE_raster_get_bands_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, ZE_RASBANDINFO*** list,
                             LONG* count) {
@@ -91,7 +31,7 @@ int ZE_raster_get_bands_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, ZE_RASBANDIN
                    CH_write_long(ch, raster->raster_id) == 0;
         },
         [&](ZES_CHANNEL* ch, int status) {
-            return status != 0 ? status : rsReadBands(r, ch, list, count);
+            return status != 0 ? status : ZES_read_rasterband_list(r, ch, list, count);
         });
 }
 
@@ -121,4 +61,89 @@ int ZE_raster_get_info_by_id_API(ZE_CONNECTION r, LONG column_id, LONG raster_id
             *raster = got;
             return 0;
         });
+}
+
+namespace {
+
+// The checks of a raster and a band of it: tags, verification, one raster
+// column.
+int rsRasterAndBand(const ZE_RASTERINFO* raster, const ZE_RASBANDINFO* band) {
+    int rc = ZES_raster_info_ok(raster);
+    if (rc == 0)
+        rc = ZES_verify_raster(raster);
+    if (rc == 0)
+        rc = ZES_rasterband_info_ok(band);
+    if (rc == 0)
+        rc = ZES_verify_rasterband(band);
+    if (rc == 0 && band->column_id != raster->column_id)
+        rc = ZE_RASTERCOLUMN_OUT_OF_RANGE;
+    return rc;
+}
+
+int rsBandCall(ZE_CONNECTION r, LONG opcode, const ZE_RASTERINFO* raster,
+               const ZE_RASBANDINFO* band, bool dropping) {
+    return ZES_connection_call(
+        r, opcode,
+        [&] {
+            int rc = rsRasterAndBand(raster, band);
+            if (rc == 0 && dropping && band->raster_id != 0 && band->raster_id != raster->raster_id)
+                rc = ZE_RASTER_OUT_OF_RANGE;
+            return rc;
+        },
+        [&](ZES_CHANNEL* ch) {
+            return CH_write_long(ch, band->column_id) == 0 &&
+                   CH_write_long(ch, band->values[ZE_RASBAND_ID]) == 0 &&
+                   CH_write_long(ch, raster->raster_id) == 0;
+        },
+        [](ZES_CHANNEL*, int status) { return status; });
+}
+
+} // namespace
+
+int ZE_raster_create_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, LONG* raster_id) {
+    return ZES_connection_call(
+        r, ZEL_CMD_RasterCreate,
+        [&] {
+            if (raster_id == nullptr)
+                return static_cast<int>(ZE_INVALID_POINTER);
+            int rc = ZES_raster_info_ok(raster);
+            if (rc == 0)
+                rc = ZES_verify_raster(raster);
+            // A new raster has no id yet.
+            if (rc == ZE_RASTER_OUT_OF_RANGE && raster->raster_id == 0)
+                rc = 0;
+            return rc;
+        },
+        [&](ZES_CHANNEL* ch) { return CH_write_raster(ch, raster) == 0; },
+        [&](ZES_CHANNEL* ch, int status) {
+            if (status != 0)
+                return status;
+            LONG id = 0;
+            if (CH_read_long(ch, &id) != 0)
+                return static_cast<int>(ZE_NET_FAILURE);
+            *raster_id = id;
+            return 0;
+        });
+}
+
+int ZE_raster_delete_API(ZE_CONNECTION r, ZE_RASTERINFO* raster) {
+    return ZES_connection_call(
+        r, ZEL_CMD_RasterDelete,
+        [&] {
+            const int rc = ZES_raster_info_ok(raster);
+            return rc != 0 ? rc : ZES_verify_raster(raster);
+        },
+        [&](ZES_CHANNEL* ch) {
+            return CH_write_long(ch, raster->column_id) == 0 &&
+                   CH_write_long(ch, raster->raster_id) == 0;
+        },
+        [](ZES_CHANNEL*, int status) { return status; });
+}
+
+int ZE_raster_add_band_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, ZE_RASBANDINFO* band) {
+    return rsBandCall(r, ZEL_CMD_RasterAddBand, raster, band, false);
+}
+
+int ZE_raster_drop_band_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, ZE_RASBANDINFO* band) {
+    return rsBandCall(r, ZEL_CMD_RasterDropBand, raster, band, true);
 }

@@ -125,6 +125,10 @@ int ZES_rasbandinfo_set_stats_mean(ZE_RASBANDINFO* band, LFLOAT value);
 int ZES_rasbandinfo_set_stats_stddev(ZE_RASBANDINFO* band, LFLOAT value);
 int ZES_rasbandinfo_set_stats_histogram(ZE_RASBANDINFO* band, LONG bin_function, LONG num_bins,
                                         const LFLOAT* bin_table, const LFLOAT* histogram);
+// A band list after a zero status (the count, then the list with its own
+// count) into one block; every band keeps the connection. 0, -10, -13.
+int ZES_read_rasterband_list(ZE_CONNECTION connection, ZES_CHANNEL* channel, ZE_RASBANDINFO*** list,
+                             LONG* count);
 // The band objects of a band from the server, fetched once (0 when held).
 int ZES_rasterband_get_stats(ZE_RASBANDINFO* band);
 int ZES_rasterband_get_colormap(ZE_RASBANDINFO* band);
@@ -139,6 +143,8 @@ int ZES_rasterband_get_vlb_metadata(ZE_RASBANDINFO* band);
 #include "zelrasconstraint_entries.h"
 #include "zelraster_entries.h"
 #include "zelrasterattr_entries.h"
+#include "zelrasterband_entries.h"
+#include "zelrastercolumn_entries.h"
 #include "zelrasterinfo_entries.h"
 #include "zelrastileinfo_entries.h"
 #undef ZEL_ENTRY

@@ -116,6 +116,8 @@ typedef LONG (*ZE_RASTER_CALLBACK)(void* callback_data, void** pixels, LONG* cou
 #include "zelrasconstraint_entries.h"
 #include "zelraster_entries.h"
 #include "zelrasterattr_entries.h"
+#include "zelrasterband_entries.h"
+#include "zelrastercolumn_entries.h"
 #include "zelrasterinfo_entries.h"
 #include "zelrastileinfo_entries.h"
 

@@ -8,8 +8,11 @@
 // ZE_rasterband_free_info_list); every band keeps the connection.
 ZEL_TRACED_ENTRY(int, ZE_raster_get_bands, ZE_raster_get_bands_API, "ZE_raster_get_bands", (ZE_CONNECTION handle, ZE_RASTERINFO* raster, ZE_RASBANDINFO*** list, LONG* count), (handle, raster, list, count), (ZT(connection, "handle", handle, "A/"), ZT(rasterinfo, "raster", raster, "A/"), ZT(long, "count_addr", count, "/v")))
 ZEL_TRACED_ENTRY(int, ZE_raster_get_info_by_id, ZE_raster_get_info_by_id_API, "ZE_raster_get_info_by_id", (ZE_CONNECTION handle, LONG rastercolumn_id, LONG raster_id, ZE_RASTERINFO* raster), (handle, rastercolumn_id, raster_id, raster), (ZT(connection, "handle", handle, "A/"), ZT(long, "rastercolumn_id", &rastercolumn_id, "V/"), ZT(long, "raster_id", &raster_id, "V/"), ZT(rasterinfo, "raster", raster, "/v")))
-
-// Frees a band list with what its bands own (no trace of its own).
-ZEL_API_ENTRY(void, ZE_rasterband_free_info_list, (LONG count, ZE_RASBANDINFO** list), (count, list))
+// A new raster of the description's raster column; its id comes back.
+ZEL_TRACED_ENTRY(int, ZE_raster_create, ZE_raster_create_API, "ZE_raster_create", (ZE_CONNECTION handle, ZE_RASTERINFO* raster, LONG* raster_id), (handle, raster, raster_id), (ZT(connection, "handle", handle, "A/"), ZT(rasterinfo, "raster", raster, "A/"), ZT(long, "raster_id", raster_id, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_raster_delete, ZE_raster_delete_API, "ZE_raster_delete", (ZE_CONNECTION handle, ZE_RASTERINFO* raster), (handle, raster), (ZT(connection, "handle", handle, "A/"), ZT(rasterinfo, "raster", raster, "A/")))
+// The band joins (leaves) the raster; both of one raster column.
+ZEL_TRACED_ENTRY(int, ZE_raster_add_band, ZE_raster_add_band_API, "ZE_raster_add_band", (ZE_CONNECTION handle, ZE_RASTERINFO* raster, ZE_RASBANDINFO* rasterband), (handle, raster, rasterband), (ZT(connection, "handle", handle, "A/"), ZT(rasterinfo, "raster", raster, "A/"), ZT(rasterband, "rasterband", rasterband, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_raster_drop_band, ZE_raster_drop_band_API, "ZE_raster_drop_band", (ZE_CONNECTION handle, ZE_RASTERINFO* raster, ZE_RASBANDINFO* rasterband), (handle, raster, rasterband), (ZT(connection, "handle", handle, "A/"), ZT(rasterinfo, "raster", raster, "A/"), ZT(rasterband, "rasterband", rasterband, "A/")))
 
 // clang-format on

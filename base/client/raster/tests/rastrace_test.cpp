@@ -26,8 +26,8 @@ TEST(RasterTrace, EntriesWriteTheirRows) {
     ZtTraceOn on("CV");
     ZE_RASTERATTR* a = nullptr;
     EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_rasterattr_create(&a, 1), 0); }),
-              "\n~~Function: ZE_rasterattr_create\n" + ztLine("Input Value:", "BOOL input_mode TRUE") +
-                  "Return:                 0 \n");
+              "\n~~Function: ZE_rasterattr_create\n" +
+                  ztLine("Input Value:", "BOOL input_mode TRUE") + "Return:                 0 \n");
     EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_rasterattr_set_image_origin(a, 10.5, -3.25), 0); }),
               "\n~~Function: ZE_rasterattr_set_image_origin\n" +
                   ztLine("Input Address:", "ZE_RASTERATTR handle ADDR") +
@@ -75,7 +75,8 @@ TEST(RasterTrace, EntriesWriteTheirRows) {
               "\n~~Function: ZE_rasbandinfo_get_time\n" +
                   ztLine("Input Address:", "ZE_RASBANDINFO rasterband ADDR") +
                   ztLine("Input Value:", "LONG which_time 1") +
-                  ztLine("Output Address:", "STRUCT TM time ADDR") + "Return:                 0 \n");
+                  ztLine("Output Address:", "STRUCT TM time ADDR") +
+                  "Return:                 0 \n");
     LONG level = 7;
     BOOL skip = 1;
     // A failed call writes what the caller's variables hold.
@@ -91,16 +92,18 @@ TEST(RasterTrace, EntriesWriteTheirRows) {
                   ztLine("Input Value:", "LFLOAT histogram NULL"));
     EXPECT_EQ(rtNames(on.written([&] { ZE_rasbandinfo_set_band_name(b, "red"); })),
               std::vector<std::string>{"ZE_rasbandinfo_set_band_name"});
-    EXPECT_NE(on.written([&] { ZE_rasbandinfo_set_band_name(b, "red"); })
-                  .find(ztLine("Input Value:", "STRING band_name 'red'")),
+    EXPECT_NE(on.written([&] {
+                    ZE_rasbandinfo_set_band_name(b, "red");
+                }).find(ztLine("Input Value:", "STRING band_name 'red'")),
               std::string::npos);
     // Freeing a band with a transformation list traces the list's free inside.
     ZE_TRANSFORMINFO slots[2] = {nullptr, nullptr};
     ASSERT_EQ(ZE_transforminfo_create(&slots[0], 0), 0);
     ASSERT_EQ(ZE_rasbandinfo_set_transform_list(b, slots, 1), 0);
     ZE_transforminfo_free(slots[0]);
-    EXPECT_EQ(rtNames(on.written([&] { ZE_rasbandinfo_free(b); })),
-              (std::vector<std::string>{"ZE_rasbandinfo_free", "ZE_rasbandinfo_free_transform_list"}));
+    EXPECT_EQ(
+        rtNames(on.written([&] { ZE_rasbandinfo_free(b); })),
+        (std::vector<std::string>{"ZE_rasbandinfo_free", "ZE_rasbandinfo_free_transform_list"}));
     EXPECT_EQ(on.written([&] { ZE_rasterband_free_info_list(0, nullptr); }), "");
 
     ZE_RASCOLINFO* c = nullptr;
