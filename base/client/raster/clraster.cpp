@@ -111,7 +111,7 @@ int ZE_raster_create_API(ZE_CONNECTION r, ZE_RASTERINFO* raster, LONG* raster_id
                 rc = ZES_verify_raster(raster);
             // A new raster has no id yet.
             if (rc == ZE_RASTER_OUT_OF_RANGE && raster->raster_id == 0)
-                rc = 0;
+                rc = raster->column_id <= 0 ? static_cast<int>(ZE_RASTERCOLUMN_OUT_OF_RANGE) : 0;
             return rc;
         },
         [&](ZES_CHANNEL* ch) { return CH_write_raster(ch, raster) == 0; },

@@ -142,8 +142,8 @@ struct BdChanges {
                                              &transforms.bytes, &transforms.length));
         if (rc == 0 && (mask & ZE_RASBAND_UPDATE_METADATA) != 0 &&
             (flags & ZE_RASBAND_FLAG_VLB_METADATA) != 0)
-            metadata =
-                ZES_rasterband_get_serialized_length(static_cast<const unsigned char*>(b->metadata));
+            metadata = ZES_rasterband_get_serialized_length(
+                static_cast<const unsigned char*>(b->metadata));
         return rc;
     }
     bool send(ZES_CHANNEL* ch, const ZE_RASBANDINFO* b, bool newer) const {

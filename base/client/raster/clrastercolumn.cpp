@@ -219,8 +219,8 @@ int ZE_rastercolumn_truncateW_API(ZE_CONNECTION r, const WCHAR* table, const WCH
     return ccDelete(r, table, column, 0);
 }
 
-int ZE_rastercolumn_get_info_by_nameW_API(ZE_CONNECTION r, const WCHAR* table,
-                                          const WCHAR* column, ZE_RASCOLINFO* c) {
+int ZE_rastercolumn_get_info_by_nameW_API(ZE_CONNECTION r, const WCHAR* table, const WCHAR* column,
+                                          ZE_RASCOLINFO* c) {
     return ZES_connection_call(
         r, ZEL_CMD_RasterColumnGetByName,
         [&] {
@@ -327,9 +327,9 @@ int ZE_rastercolumn_grant_access_API(ZE_CONNECTION r, const CHAR* table, const C
         rc = ccWiden(r, column, kCcNameUnits - 1, kCcNameUnits, &c);
     if (rc == 0)
         rc = ccWiden(r, user, kCcNameUnits - 1, kCcNameUnits, &u);
-    return rc != 0 ? rc
-                   : ZE_rastercolumn_grant_accessW(r, t.data(), c.data(), privilege, grant,
-                                                   u.data());
+    return rc != 0
+               ? rc
+               : ZE_rastercolumn_grant_accessW(r, t.data(), c.data(), privilege, grant, u.data());
 }
 
 int ZE_rastercolumn_revoke_access_API(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
@@ -340,5 +340,6 @@ int ZE_rastercolumn_revoke_access_API(ZE_CONNECTION r, const CHAR* table, const 
         rc = ccWiden(r, column, kCcNameUnits - 1, kCcNameUnits, &c);
     if (rc == 0)
         rc = ccWiden(r, user, kCcNameUnits - 1, kCcNameUnits, &u);
-    return rc != 0 ? rc : ZE_rastercolumn_revoke_accessW(r, t.data(), c.data(), privilege, u.data());
+    return rc != 0 ? rc
+                   : ZE_rastercolumn_revoke_accessW(r, t.data(), c.data(), privilege, u.data());
 }
