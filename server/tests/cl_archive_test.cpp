@@ -24,9 +24,14 @@
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
 #include "ZelTraceOn.h"
+#include "shapegeom.h"
 #include "zelarchiveapi.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 
 namespace clarchive {
 
@@ -110,6 +115,7 @@ class ClArchive : public ClStreamFixture {
     }
     void clean() {
         ZE_archive_deleteW(c_, u"cl_arch");
+        ZE_layer_deleteW(c_, u"cl_arch_h", u"shape");
         for (const char* s : {"9103", "9102", "9101"}) {
             raw(std::string("DELETE FROM zel.mvtables_modified WHERE state_id = ") + s);
             raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + s);
@@ -118,6 +124,7 @@ class ClArchive : public ClStreamFixture {
         if (registration(u"CL_ARCH") == 0 && ZE_reginfo_is_multiversion(reg_) != 0)
             multiversion(0);
         ZE_table_deleteW(c_, u"cl_arch_h");
+        ZE_layer_deleteW(c_, u"cl_arch", u"shape");
         ZE_table_deleteW(c_, u"cl_arch");
         ZE_table_deleteW(c_, u"cl_arch_pad");
         raw("DROP TABLE IF EXISTS zel.cl_arch_h");
@@ -524,6 +531,261 @@ TEST_F(ClArchive, CallsAreTracedUnderTheirNames) {
                   std::string::npos)
             << calls[i].lines;
     EXPECT_EQ(calls[4].lines.find("Return:"), std::string::npos) << calls[4].lines;
+}
+
+// ---- Archives of a table with a layer ---------------------------------------------------
+
+// The square of a row's version written by a state: row r at x = -110 +
+// r / 10, the base version at y = 46 and each state's 0.2 higher.
+SG_ENVELOPE squareOf(int64_t row, int64_t state) {
+    const double x = -110.0 + static_cast<double>(row) / 10.0;
+    const double y = 46.0 + (state == 0 ? 0.0 : 0.2 * static_cast<double>(state - 9100));
+    return SG_ENVELOPE{x, y, x + 0.05, y + 0.05};
+}
+
+// The state that wrote a version, from its value (row * 100 + state).
+int64_t writerOf(int64_t row, int64_t value) {
+    return value == row * 100 ? 0 : value - row * 100;
+}
+
+std::string dateText(time_t when) {
+    struct tm local = {};
+    localtime_r(&when, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return "TO_DATE('" + std::string(text) + "','YYYY-MM-DD HH24:MI:SS')";
+}
+
+class ClArchiveLayer : public ClArchive {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClArchive::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_arch", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        const int made = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(made, 0);
+        // The base rows again with their squares, and one spare row for
+        // each version the states write, whose feature that version takes:
+        // the spare rows go, their features stay.
+        ASSERT_TRUE(raw("DELETE FROM zel.cl_arch"));
+        ZE_STREAM st = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &st), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(st, u"cl_arch", 3, cols), 0);
+        std::vector<std::tuple<int32_t, int32_t, int64_t>> rows;
+        for (int32_t r = 1; r <= kBaseRows; ++r)
+            rows.emplace_back(r, r * 100, 0);
+        for (size_t i = 0; i < model_.adds.size(); ++i)
+            rows.emplace_back(1000 + static_cast<int32_t>(i), 0, std::get<2>(model_.adds[i]));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int64_t row = i < size_t(kBaseRows) ? std::get<0>(rows[i])
+                                                      : std::get<0>(model_.adds[i - kBaseRows]);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const SG_ENVELOPE sq = squareOf(row, std::get<2>(rows[i]));
+            const ZE_ENVELOPE e{sq.minx, sq.miny, sq.maxx, sq.maxy};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG id = std::get<0>(rows[i]), val = std::get<1>(rows[i]);
+            ASSERT_EQ(ZE_stream_set_integer(st, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_integer(st, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(st, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(st), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(st), 0);
+        for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_arch")) {
+            const size_t bar = r.find('|');
+            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+        }
+        ASSERT_EQ(fid_.size(), rows.size());
+        ASSERT_TRUE(raw("ALTER TABLE zel.cl_arch DISABLE TRIGGER USER; DELETE FROM zel.cl_arch "
+                        "WHERE id >= 1000; ALTER TABLE zel.cl_arch ENABLE TRIGGER USER"));
+        // Engine row ids first, then multiversioned.
+        ASSERT_EQ(registration(u"CL_ARCH"), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+        ASSERT_EQ(registration(u"CL_ARCH"), 0);
+        ASSERT_EQ(ZE_reginfo_set_multiversion(reg_, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    }
+    void TearDown() override {
+        // Freed while the client library is started.
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClArchive::TearDown();
+    }
+    // The states and their edits as in writeStates, each version with the
+    // feature of its spare row.
+    void writeLayerStates() {
+        for (const vertest::TreeState& t : kTree) {
+            if (t.id == 0)
+                continue;
+            const std::string id = std::to_string(t.id), name = std::to_string(t.lineage_name);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(t.parent) + ", " + name + ")"));
+            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
+            if (t.id != 9103) {
+                ASSERT_TRUE(
+                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+            }
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+        for (size_t i = 0; i < model_.adds.size(); ++i) {
+            const vertest::Row& a = model_.adds[i];
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, shape, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + fid_.at(1000 + static_cast<int32_t>(i)) + ", " +
+                            std::to_string(std::get<2>(a)) + ")"));
+        }
+        for (const auto& d : model_.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    // The history rows (id, val) a search of the history layer reads in the
+    // box under the condition.
+    std::set<std::pair<int64_t, int64_t>> search(const ZE_ENVELOPE& box, const std::string& where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_arch_h", 10);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_AI;
+        f.truth = TRUE;
+        const std::u16string condition(where.begin(), where.end());
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_arch_h")};
+        ZE_SQL_CONSTRUCTW construct{
+            1, tables, where.empty() ? nullptr : const_cast<WCHAR*>(condition.c_str())};
+        std::set<std::pair<int64_t, int64_t>> rows;
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "version " << id << "/" << val;
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+        return rows;
+    }
+    // The shape library's answer over the versions of the history current
+    // at `when` (every version when 0) whose squares meet the box.
+    std::set<std::pair<int64_t, int64_t>> bruteForce(const std::multiset<HistoryRow>& history,
+                                                     const ZE_ENVELOPE& box, time_t when) {
+        std::set<std::pair<int64_t, int64_t>> out;
+        SG_COORDREF ref = nullptr;
+        EXPECT_EQ(SgCoordRefCreate(&ref), 0);
+        EXPECT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000000), 0);
+        SG_SHAPE filter = nullptr, version = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref, &filter), 0);
+        EXPECT_EQ(SgShapeCreate(ref, &version), 0);
+        const SG_ENVELOPE b{box.minx, box.miny, box.maxx, box.maxy};
+        EXPECT_EQ(SgShapeGenerateRectangle(&b, filter), 0);
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(filter, SM_AI, &search), 0);
+        for (const HistoryRow& h : history) {
+            const auto [row, value, from, to] = h;
+            if (when != 0 && !(from <= when && (to == kFarFuture || when < to)))
+                continue;
+            const SG_ENVELOPE sq = squareOf(row, writerOf(row, value));
+            EXPECT_EQ(SgShapeGenerateRectangle(&sq, version), 0);
+            int32_t mask = 0, matrix[9] = {};
+            if (SgsSrchComp(search, version, SM_AI, &mask, matrix, 0) == SG_SUCCESS)
+                out.emplace(row, value);
+        }
+        SgSearchFree(search);
+        SgShapeFree(version);
+        SgShapeFree(filter);
+        SgCoordRefFree(ref);
+        return out;
+    }
+    std::string layersOf(const char* table) {
+        return joinedRows(std::string("SELECT count(*) FROM zel.layers WHERE table_name = '") +
+                          table + "'");
+    }
+
+    const vertest::ReplayModel model_{kTree, kBaseRows, kEdits};
+    std::map<int32_t, std::string> fid_;
+    ZE_COORDREF ref_ = nullptr;
+};
+
+// A table with a layer is archived with a layer on its history table: the
+// history layer's features are the shapes of the history's versions, found
+// by box in every date span as the shape library finds them over the
+// archived squares.
+TEST_F(ClArchiveLayer, TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans) {
+    ASSERT_FALSE(HasFatalFailure());
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
+    EXPECT_EQ(flagsOf("CL_ARCH"), "262144");
+    EXPECT_EQ(flagsOf("CL_ARCH_H"), "1048576");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+    EXPECT_EQ(joinedRows("SELECT object_flags::integer & 4 FROM zel.table_registry WHERE "
+                         "table_name = 'CL_ARCH_H'"),
+              "4");
+
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model_.seen.at(0))
+        expected.emplace(row, v.first, start, kFarFuture);
+    EXPECT_EQ(history(), expected);
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<time_t> spans = {start};
+    int64_t from = 0;
+    for (int64_t to : {int64_t{9101}, int64_t{9102}}) {
+        while (std::time(nullptr) <= spans.back())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        struct tm when = {};
+        ASSERT_EQ(ZE_state_archive_tables64(c_, from, to, &when), 0);
+        const time_t at = mktime(&when);
+        archiveReference(&expected, model_, from, to, at);
+        spans.push_back(at);
+        from = to;
+    }
+    ASSERT_EQ(history(), expected);
+
+    // Rows 1 and 2 in the base and the first state; rows 3 to 5 in the
+    // second; everything; nothing.
+    const ZE_ENVELOPE boxes[] = {{-109.95, 45.9, -109.75, 46.3},
+                                 {-109.75, 46.35, -109.45, 46.5},
+                                 {-111.0, 45.0, -109.0, 47.0},
+                                 {-100.0, 40.0, -99.0, 41.0}};
+    for (const ZE_ENVELOPE& box : boxes) {
+        SCOPED_TRACE("box at " + std::to_string(box.minx) + ", " + std::to_string(box.miny));
+        EXPECT_EQ(search(box, ""), bruteForce(expected, box, 0));
+        for (time_t when : spans) {
+            SCOPED_TRACE("current at " + std::to_string(when));
+            const std::string at = dateText(when);
+            EXPECT_EQ(search(box, "FROM_T <= " + at + " AND TO_T > " + at),
+                      bruteForce(expected, box, when));
+        }
+    }
+    // Every version of the history has its feature.
+    EXPECT_EQ(search(boxes[2], "").size(), expected.size());
 }
 
 } // namespace clarchive
