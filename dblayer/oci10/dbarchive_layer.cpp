@@ -56,8 +56,10 @@ std::vector<NamedValue> listValues(const _DB_ListSubquery* list) {
         const struct {
             const char* stem;
             int64_t value;
-        } names[] = {{"lineage_name", q.lineage_name}, {"state_id", q.state_id},
-                     {"start_id", q.start_id},         {"high_id", q.state_id},
+        } names[] = {{"lineage_name", q.lineage_name},
+                     {"state_id", q.state_id},
+                     {"start_id", q.start_id},
+                     {"high_id", q.state_id},
                      {"low_id", q.start_id}};
         for (const auto& n : names) {
             NamedValue v;
@@ -74,8 +76,8 @@ std::vector<NamedValue> listValues(const _DB_ListSubquery* list) {
 
 // Runs a statement with the values it names: 0, or -51 with the failure
 // logged under `failure` and recorded.
-int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql,
-             std::vector<NamedValue>& values, const char* failure) {
+int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector<NamedValue>& values,
+             const char* failure) {
     dbsstate::Stmt st(conn);
     st.sda.nbnd_cols = static_cast<int>(values.size());
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
@@ -141,7 +143,8 @@ int copyFeatures(_DB_ConnectionRecord* conn, const WCHAR* business, const WCHAR*
                   sqlf("INSERT INTO %U ( %U ) SELECT %U FROM %U WHERE fid IN (SELECT %U) AND fid "
                        "NOT IN (SELECT fid FROM %U)",
                        history, columns.c_str(), select.c_str(), business, ids.c_str(), history),
-                  values, "S_populate_history_layer Error populating history layer, Error (%d).\n%U\n");
+                  values,
+                  "S_populate_history_layer Error populating history layer, Error (%d).\n%U\n");
     if (rc != 0 || longraw.empty())
         return rc;
     // The points of the rows just copied, one feature at a time.
@@ -227,7 +230,8 @@ int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const _ZE_Registra
                         sqlf("INSERT INTO %U SELECT * FROM %U WHERE sp_fid IN (SELECT %U)        "
                              "AND sp_fid NOT IN (SELECT sp_fid FROM %U)",
                              sh, sl, ids.c_str(), sh),
-                        values, "DB_registered_table_archive_table: %dError populating S table: %U\n");
+                        values,
+                        "DB_registered_table_archive_table: %dError populating S table: %U\n");
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -25,6 +25,7 @@
 #include "ZelClientEnv.h"
 #include "ZelTraceOn.h"
 #include "shapegeom.h"
+#include "zel_schema.h"
 #include "zelarchiveapi.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -786,6 +787,60 @@ TEST_F(ClArchiveLayer, TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans) {
     }
     // Every version of the history has its feature.
     EXPECT_EQ(search(boxes[2], "").size(), expected.size());
+}
+
+// When the history table's layer cannot be made (here the tables it would
+// take exist already), the history table goes with its registration and no
+// layer stays on it; the client's error record holds the layer's failure.
+TEST_F(ClArchiveLayer, AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int layer =
+        std::stoi(joinedRows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ARCH'"));
+    std::vector<std::string> blockers;
+    for (int n = layer + 1; n <= layer + 8; ++n) {
+        blockers.push_back("zel.f" + std::to_string(n));
+        blockers.push_back("zel.s" + std::to_string(n));
+    }
+    for (const std::string& t : blockers)
+        ASSERT_TRUE(raw("CREATE TABLE " + t + " (x integer)"));
+    describe(1600000000);
+    const int rc = ZE_archive_create(c_, archive_);
+    ZE_ERRORW error = {};
+    EXPECT_EQ(ZE_connection_get_ext_errorW(c_, &error), 0);
+    for (const std::string& t : blockers)
+        raw("DROP TABLE IF EXISTS " + t);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(error.zel_error, rc);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"),
+              "0");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    // With the way clear the archive is made.
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+}
+
+// A table with an XML column has no history: refused before anything is
+// made.
+TEST_F(ClArchive, ATableWithAnXmlColumnIsRefused) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_arch", u"doc"), 0);
+    const int made = ZE_xmlcolumn_create(c_, col);
+    ZE_xmlcolumninfo_free(col);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -210);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    ASSERT_EQ(multiversion(0), 0);
+    EXPECT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_arch", u"DOC"), 0);
 }
 
 } // namespace clarchive
