@@ -1,21 +1,32 @@
 // Summaries of a layer's shapes instead of its rows: the envelope of the
 // features a log file holds, and the envelope and statistics of the
 // features a query description selects through a stream (its tables, where
-// clause and log file), after which the stream is closed.
+// clause and log file), after which the stream is closed. And the
+// predefined queries of a registered table: the rows of a versioned table
+// added or deleted in the states of a lineage span, the history rows of a
+// time span.
 #include "svr_stream_stats.h"
 
 #include <cstring>
 
+#include <vector>
+
+#include "dbarchive.h"
 #include "dbenvp_io.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io_stats.h"
 #include "dblog_io.h"
+#include "dbname.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
 #include "svr_query.h"
+#include "svr_registry.h"
+#include "svr_sql.h"
+#include "svr_state_cache.h"
 #include "svr_state_select.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -24,6 +35,7 @@
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
+#include "zelsock.h"
 
 using namespace svlayer;
 
@@ -268,4 +280,190 @@ int SV_stream_calculate_layer_stats(srvr_info* handle) {
         [&](ZES_CHANNEL* ch, int rc) {
             return clntret(ch, rc) == 0 && (rc != 0 || CH_write_ze_layer_stats(ch, &stats) == 0);
         });
+}
+
+// ---- Predefined queries --------------------------------------------------------------
+
+namespace {
+
+enum : LONG {
+    kDifferencesForSummaries = 11, // the differences type the summaries read
+    kNotHistory = -448,            // "Table must be history table for this operation"
+    kDateParameterBytes = 44,
+    kMostTables = 1024, // table names a request may carry
+};
+
+// The last state both lineages hold at the same position: the source's
+// lineage beside the differences state's, whose own id stands at the first
+// position past its lineage (so that a differences state on the source's
+// own lineage is the ancestor).
+ZE_INT64 commonAncestor(const ZE_STATEINFO& source, const ZE_STATEINFO& differences) {
+    std::vector<ZE_INT64> mine, theirs;
+    if (!S_lineage_ids(source.lineage, &mine) || !S_lineage_ids(differences.lineage, &theirs))
+        return 0;
+    mine.push_back(source.state_id);
+    ZE_INT64 common = 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const ZE_INT64 other = i < theirs.size()    ? theirs[i]
+                               : i == theirs.size() ? differences.state_id
+                                                    : -1;
+        if (mine[i] != other)
+            break;
+        common = mine[i];
+    }
+    return common;
+}
+
+void pdStreamXerr(_SV_StreamRecord* stream, int code) {
+    if (stream->dbStream != nullptr)
+        DB_stream_get_xerr(stream->dbStream, &stream->streamError);
+    if (stream->streamError.zel_error == 0)
+        stream->streamError.zel_error = code;
+    stream->streamErrorFlag = 1;
+}
+
+} // namespace
+
+int query_predefined(_SV_StreamRecord* stream, const WCHAR* table, LONG query_id) {
+    if (stream == nullptr || stream->owner == nullptr || stream->dbStream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (table == nullptr)
+        return ZE_INVALID_POINTER;
+    srvr_info* h = stream->owner;
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    const bool summary =
+        query_id == DB_PREDEFINED_ADDS_SUMMARY || query_id == DB_PREDEFINED_DELETES_SUMMARY;
+    // 1: the summaries read a lineage span from the common ancestor of the
+    // stream's two states up to its source state.
+    ZE_INT64 values[3] = {0, 0, 0};
+    if (summary) {
+        SvStreamStates* states = S_stream_states(stream);
+        if (states == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        if (states->differenceType != kDifferencesForSummaries) {
+            svStreamCode(stream, SV_STATE_REQUIRED);
+            return SV_STATE_REQUIRED;
+        }
+        int rc = stream_lock_filter_state(stream);
+        if (rc != 0) {
+            svStreamCode(stream, rc);
+            return rc;
+        }
+        const ZE_STATEINFO& source = states->filter[SV_FILTER_SOURCE].state;
+        const ZE_STATEINFO& differences = states->filter[SV_FILTER_DIFFERENCES].state;
+        values[0] = source.lineage_name;
+        values[1] = commonAncestor(source, differences);
+        values[2] = source.state_id;
+        stream_unlock_filter_state(stream);
+    }
+    // 2-3: the table, of the kind the query needs.
+    int rc = DB_trans_defwr_start(conn);
+    if (rc != 0) {
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    SvRegistry* registry = registry_of(h);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if ((rc = registration_get_by_name(registry, table, &reg)) != 0) {
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    _ZE_ArchiveInfo archive;
+    std::memset(&archive, 0, sizeof archive);
+    if (summary && (reg.flags & SV_REG_MULTIVERSION) == 0) {
+        svStreamCode(stream, SV_REG_NOT_MULTIVERSION);
+        return SV_REG_NOT_MULTIVERSION;
+    }
+    if (query_id == DB_PREDEFINED_HISTORY_SPAN) {
+        if ((reg.flags & SV_REG_HISTORY) == 0) {
+            svStreamCode(stream, kNotHistory);
+            return kNotHistory;
+        }
+        WCHAR full[DB_NAME_OUT_UNITS] = {0};
+        DB_table_make_name(conn, reg.owner, reg.table, full);
+        if ((rc = SM_archive_find(h->sharedState, nullptr, full, &archive)) != 0) {
+            svStreamCode(stream, rc);
+            return rc;
+        }
+    }
+    // 4: the text the database layer keeps for the kind.
+    WCHAR* sql = nullptr;
+    rc = DB_registered_table_make_predefined_query(conn, stream->dbStream, &reg, &archive, query_id,
+                                                   &sql);
+    if (rc != 0) {
+        std::free(sql);
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    // 6-7: prepared, described and laid out as a query stream.
+    rc = prepare_sql_with_integer_columns(stream, sql, summary ? 2 : 0, summary ? 4 : 0);
+    std::free(sql);
+    if (rc != 0)
+        return rc;
+    // 5: the parameters, in the order the text binds them.
+    if (summary) {
+        const ZE_INPUT_DESC descs[3] = {{ZE_INT64_TYPE, 8}, {ZE_INT64_TYPE, 8}, {ZE_INT64_TYPE, 8}};
+        rc = sql_set_parameters(stream, 3, descs);
+        if (rc == 0) {
+            STREAM_ROW& p = stream->query->params;
+            for (int i = 0; i < 3; ++i) {
+                std::memcpy(p.parameter_values[i].value, &values[i], sizeof values[i]);
+                *p.parameter_values[i].indicator = 2;
+            }
+            stream->query->serverParams = 1;
+        }
+    } else if (query_id == DB_PREDEFINED_HISTORY_SPAN) {
+        ZE_INPUT_DESC descs[4];
+        for (ZE_INPUT_DESC& d : descs)
+            d = {ZE_DATE_TYPE, kDateParameterBytes};
+        rc = sql_set_parameters(stream, 4, descs);
+    }
+    if (rc != 0) {
+        sql_stream_release(stream);
+        svStreamCode(stream, rc);
+    }
+    return rc;
+}
+
+int SV_query_using_predefined(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, count = 0, query_id = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &count) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // A count no request can carry: the names cannot be framed.
+    if (count < 0 || count > kMostTables) {
+        clntret(ch, ZE_NET_FAILURE);
+        if (SO_SOCKET* so = CH_get_socket(ch))
+            SO_fail(so);
+        return ZE_NET_FAILURE;
+    }
+    WCHAR table[kTableUnits] = {0};
+    for (LONG i = 0; i < count; ++i) {
+        WCHAR name[kTableUnits];
+        if (CH_read_string(ch, name, kTableUnits) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+        name[kTableUnits - 1] = 0;
+        if (i == 0)
+            std::memcpy(table, name, sizeof table);
+    }
+    if (CH_read_long(ch, &query_id) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = count < 1 || table[0] == 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE)
+                                        : query_predefined(stream, table, query_id);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    const SvQueryState* q = stream->query;
+    const SHORT columns = q != nullptr ? q->row.num_columns : 0;
+    const ZE_COLUMN_DEFW* defs = q != nullptr ? q->row.column_defs : nullptr;
+    if (CH_write_column_def(ch, defs != nullptr ? columns : 0, defs) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
 }

@@ -32,6 +32,17 @@ int stream_calculate_layer_envelope(_SV_StreamRecord* stream, _ZE_QueryInfo* des
 int stream_calculate_layer_stats(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                  ZE_LAYER_STATS* stats);
 
+// A predefined query of the table (the database layer's text for the
+// kind): 1 and 2 the rows added and deleted in the states after the common
+// ancestor of the stream's source and differences states up to the source
+// (a multiversion table, differences type 11, else -187; the server binds
+// the lineage name, the ancestor and the source state), 3 the time span of
+// the rows of a history table (-448 for another table) between two dates
+// the client binds. The stream is then a query stream.
+int query_predefined(_SV_StreamRecord* stream, const WCHAR* table, LONG query_id);
+
 int SV_get_envelope_by_log(srvr_info* handle);
 int SV_stream_calculate_layer_envelope(srvr_info* handle);
 int SV_stream_calculate_layer_stats(srvr_info* handle);
+// 270 QueryUsingPredefined: the status, then on 0 the result columns.
+int SV_query_using_predefined(srvr_info* handle);

@@ -843,4 +843,181 @@ TEST_F(ClArchive, ATableWithAnXmlColumnIsRefused) {
     EXPECT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_arch", u"DOC"), 0);
 }
 
+// ---- Predefined queries -------------------------------------------------------------------
+
+std::string streamError(ZE_STREAM s) {
+    ZE_ERRORW e = {};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string out = std::to_string(e.zel_error) + "/" + std::to_string(e.ext_error) + ": ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    out += " | ";
+    for (const WCHAR* p = e.err_msg2; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    return out;
+}
+
+// The rows of a predefined query's stream, each as its columns read as
+// 32-bit integers (dates as seconds since 1970, the far future as -1).
+std::vector<std::vector<int64_t>> predefinedRows(ZE_STREAM s, const std::vector<LONG>& types) {
+    std::vector<std::vector<int64_t>> out;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        std::vector<int64_t> row;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const SHORT column = static_cast<SHORT>(i + 1);
+            if (types[i] == ZE_DATE_TYPE) {
+                struct tm t = {};
+                EXPECT_EQ(ZE_stream_get_date(s, column, &t), 0);
+                row.push_back(t.tm_year + 1900 >= 9999 ? kFarFuture
+                                                       : static_cast<int64_t>(mktime(&t)));
+            } else {
+                LONG v = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, column, &v), 0);
+                row.push_back(v);
+            }
+        }
+        out.push_back(row);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    return out;
+}
+
+// The summaries of the rows added and deleted in the states after the
+// common ancestor of the stream's two states up to its source state, per
+// row id (count, lowest and highest state), as the edits replayed give
+// them; the server binds the span itself.
+TEST_F(ClArchive, PredefinedSummariesCountTheEditsOfALineageSpan) {
+    ASSERT_EQ(multiversion(1), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    const WCHAR* tables[] = {u"cl_arch"};
+    const std::vector<LONG> ints(4, ZE_INT32_TYPE);
+    struct Case {
+        int64_t source, differences, after; // the span: (after, source]
+    };
+    for (const Case& c :
+         {Case{9102, 0, 0}, Case{9102, 9101, 9101}, Case{9101, 0, 0}, Case{9101, 9102, 9101}}) {
+        for (LONG kind : {1, 2}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", states " + std::to_string(c.source) +
+                         " and " + std::to_string(c.differences));
+            std::map<int64_t, std::vector<int64_t>> ref;
+            auto note = [&](int64_t row, int64_t state) {
+                if (state <= c.after || state > c.source)
+                    return;
+                auto [it, fresh] = ref.try_emplace(row, std::vector<int64_t>{row, 0, state, state});
+                ++it->second[1];
+                it->second[2] = std::min(it->second[2], state);
+                it->second[3] = std::max(it->second[3], state);
+            };
+            if (kind == 1)
+                for (const vertest::Row& a : model.adds)
+                    note(std::get<0>(a), std::get<2>(a));
+            else
+                for (const auto& d : model.deletes)
+                    note(std::get<1>(d), std::get<2>(d));
+            std::vector<std::vector<int64_t>> expected;
+            for (const auto& [row, r] : ref)
+                expected.push_back(r);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, c.source, c.differences, 11), 0);
+            ASSERT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, kind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+            EXPECT_EQ(predefinedRows(s, ints), expected);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+    }
+    // A stream without the differences type of the summaries, a table that
+    // is not multiversioned, a kind that does not exist.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 0, 1), 0);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 1), -187);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 0, 11), 0);
+    const WCHAR* plain[] = {u"cl_arch_pad"};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, plain, 2), -178);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 4), -210);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 3), -448);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// The time span of the history's rows that have a version beginning or
+// ending within two dates the client binds: per row its first from-date
+// and last to-date.
+TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
+    ASSERT_EQ(multiversion(1), 0);
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model.seen.at(0))
+        expected.emplace(row, v.first, start, kFarFuture);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<time_t> at = {start};
+    int64_t from = 0;
+    for (int64_t to : {int64_t{9101}, int64_t{9102}}) {
+        while (std::time(nullptr) <= at.back())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        struct tm when = {};
+        ASSERT_EQ(ZE_state_archive_tables64(c_, from, to, &when), 0);
+        at.push_back(mktime(&when));
+        archiveReference(&expected, model, from, to, at.back());
+        from = to;
+    }
+    ASSERT_EQ(history(), expected);
+    const WCHAR* tables[] = {u"cl_arch_h"};
+    const std::vector<LONG> types = {ZE_INT32_TYPE, ZE_DATE_TYPE, ZE_DATE_TYPE};
+    // Around each archiving, and a window before all of them.
+    for (const std::pair<time_t, time_t>& window : {std::pair<time_t, time_t>{at[0] - 10, at[0]},
+                                                    {at[0], at[1]},
+                                                    {at[1], at[2]},
+                                                    {at[0] + 1, at[1] - 1},
+                                                    {at[0] - 100, at[0] - 50}}) {
+        SCOPED_TRACE("window " + std::to_string(window.first) + " to " +
+                     std::to_string(window.second));
+        auto in = [&](int64_t t) {
+            return t != kFarFuture && t > window.first && t <= window.second;
+        };
+        std::map<int64_t, std::vector<int64_t>> ref;
+        for (const HistoryRow& h : expected)
+            if (in(std::get<2>(h)) || in(std::get<3>(h)))
+                ref[std::get<0>(h)] = {std::get<0>(h), 0, 0};
+        for (const HistoryRow& h : expected) {
+            auto it = ref.find(std::get<0>(h));
+            if (it == ref.end())
+                continue;
+            std::vector<int64_t>& r = it->second;
+            if (r[1] == 0 || std::get<2>(h) < r[1])
+                r[1] = std::get<2>(h);
+            if (r[2] != kFarFuture && (std::get<3>(h) == kFarFuture || std::get<3>(h) > r[2]))
+                r[2] = std::get<3>(h);
+        }
+        std::vector<std::vector<int64_t>> want;
+        for (const auto& [row, r] : ref)
+            want.push_back(r);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        struct tm low = {}, high = {};
+        localtime_r(&window.first, &low);
+        localtime_r(&window.second, &high);
+        SHORT present[2] = {2, 2};
+        ASSERT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 3), 0);
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_DATE_TYPE, 0, &low, &present[0]), 0);
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_DATE_TYPE, 0, &high, &present[1]), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(predefinedRows(s, types), want);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    // The archiving table is no history table.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* business[] = {u"cl_arch"};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, business, 3), -448);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 } // namespace clarchive
