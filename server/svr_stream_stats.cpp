@@ -91,10 +91,10 @@ int svLayerOfTables(_SV_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* tables, L
     return 0;
 }
 
-// The selection of a summary read in a state (none for tables read as they
-// stand, multiversioned ones without a state among them).
+// The selection of a summary (the layer reads tables of kinds 0 and 1 as
+// they stand).
 _DB_StateSelect* svInState(_SV_StreamRecord* stream) {
-    return state_select_kind(stream) >= SV_SELECT_SOURCE ? state_select_of(stream) : nullptr;
+    return state_select_of(stream);
 }
 
 // What the envelope and the statistics share: the description checked,
@@ -136,6 +136,7 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
     if (rc == 0)
         rc = compute(layer, with_log ? &log : nullptr);
     state_select_free(stream);
+    stream_unlock_filter_state(stream);
     if (rc != 0) {
         svStreamXerr(stream, rc);
         keepXerr(h, rc);

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -26,6 +27,7 @@
 #include "ZelTraceOn.h"
 #include "shapegeom.h"
 #include "zel_schema.h"
+#include "zel_storage.h"
 #include "zelarchiveapi.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -1018,6 +1020,88 @@ TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
     const WCHAR* business[] = {u"cl_arch"};
     EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, business, 3), -448);
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// ---- Summaries of a versioned layer in a state -------------------------------------------
+
+// The extent and statistics of the versioned layer through a stream set to
+// each state are those of the squares of the rows the state sees (as the
+// edits replayed give them), also under a condition; a stream reading
+// differences is not served.
+TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
+    ASSERT_FALSE(HasFatalFailure());
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    WCHAR t0[] = u"cl_arch";
+    WCHAR* tables[] = {t0};
+    for (const vertest::TreeState& t : kTree) {
+        for (const char16_t* where : {static_cast<const char16_t*>(nullptr), u"VAL >= 400"}) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + (where != nullptr ? " with VAL" : ""));
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            LONG rows = 0;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                if (where != nullptr && v.first < 400)
+                    continue;
+                const SG_ENVELOPE sq = squareOf(row, v.second);
+                want = {std::min(want.minx, sq.minx), std::min(want.miny, sq.miny),
+                        std::max(want.maxx, sq.maxx), std::max(want.maxy, sq.maxy)};
+                ++rows;
+            }
+            ASSERT_GT(rows, 0);
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            if (where != nullptr) {
+                ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+            }
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
+            EXPECT_NEAR(e.minx, want.minx, 1e-6);
+            EXPECT_NEAR(e.miny, want.miny, 1e-6);
+            EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+            EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
+            EXPECT_EQ(stats.counts[10], rows);
+            EXPECT_NEAR(stats.envelope.minx, want.minx, 1e-6);
+            EXPECT_NEAR(stats.envelope.maxy, want.maxy, 1e-6);
+            // The values of a column of the rows the state sees.
+            LONG low = INT32_MAX, high = INT32_MIN;
+            for (const auto& [row, v] : model_.seen.at(t.id))
+                if (where == nullptr || v.first >= 400) {
+                    low = std::min<LONG>(low, v.first);
+                    high = std::max<LONG>(high, v.first);
+                }
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x15, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, rows);
+            EXPECT_EQ(st->min, low);
+            EXPECT_EQ(st->max, high);
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_queryinfo_free(qi);
+        }
+    }
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 9101, 1), 0);
+    ZE_ENVELOPE e{};
+    LFLOAT minz = 0, maxz = 0;
+    EXPECT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), -210);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
 }
 
 } // namespace clarchive
