@@ -110,8 +110,8 @@ struct StateRecord {
 // The layer of the archiving table (full name, owner) made again on the
 // history table, with the definition of the archiving table's layer: 0 or
 // the layer's code (its error in the connection's error record).
-int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner,
-                   const WCHAR* history) {
+int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, const WCHAR* history,
+                   WCHAR* spatial_column) {
     _ZE_LayerRecord* found = nullptr;
     int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, nullptr, owner,
                                              &found);
@@ -131,6 +131,7 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner,
     layer.coordref = ref;
     layer.secondary_coordref = nullptr;
     layer.eflags &= ~static_cast<ULONG>(ZE_LAYER_SERVER_BITS);
+    arCopy(spatial_column, ZE_LAYER_NAME_LEN, layer.spatial_column);
     std::memset(layer.table, 0, sizeof layer.table);
     ZES_wstrncpy(layer.table, history, ZE_LAYER_TABLE_LEN - 1);
     rc = layer_create(handle, &layer, 0, 0);
@@ -220,6 +221,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
     ZE_COLUMN_DEFW* columns = nullptr;
     int64_t stateId = -1;
     bool stateLocked = false;
+    WCHAR historyColumn[ZE_LAYER_NAME_LEN] = {0}; // the history layer's, once made
     do {
         // 9: the date columns as the database keeps names.
         if (!DB_dbms_is_case_sensitive(conn)) {
@@ -290,8 +292,10 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
         // 14: the archiving table's layer, made again on the history table
         // (raster and XML columns were refused before anything was made).
         if ((reg.flags & SV_REG_LAYER) != 0) {
-            if ((rc = arHistoryLayer(handle, full, reg.owner, archive->history_table)) != 0)
+            WCHAR column[ZE_LAYER_NAME_LEN] = {0};
+            if ((rc = arHistoryLayer(handle, full, reg.owner, archive->history_table, column)) != 0)
                 break;
+            arCopy(historyColumn, ZE_LAYER_NAME_LEN, column);
             history.flags |= SV_REG_LAYER;
         }
         // 16: the columns of the archiving table fill the history.
@@ -330,6 +334,9 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
             kept.zel_error = rc;
         DB_trans_updt_rollback(conn);
         SM_table_lock_delete(handle->sharedState, reg.id);
+        // The history layer goes first: a table with a layer is not deleted.
+        if (historyColumn[0] != 0)
+            layer_remove(handle, archive->history_table, historyColumn, 1);
         table_delete(handle, archive->history_table, 1);
         DB_trans_def_commit(conn);
         handle->connectionError = kept;

@@ -825,6 +825,37 @@ TEST_F(ClArchiveLayer, AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway) {
     EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
 }
 
+// A failure once the history layer exists (the DEFAULT version's state
+// held by another connection) takes the layer away with the history table:
+// its definition and its feature and grid tables.
+TEST_F(ClArchiveLayer, AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int layer =
+        std::stoi(joinedRows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ARCH'"));
+    describe(1600000000);
+    const std::string state =
+        joinedRows("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
+                    "(987654, " +
+                    state + ", 'N', 'X')"));
+    const int rc = ZE_archive_create(c_, archive_);
+    raw("DELETE FROM zel.state_locks WHERE zel_id = 987654");
+    EXPECT_EQ(rc, -191);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename "
+                         "~ '^[fs][0-9]+$' AND substring(tablename, 2)::integer > " +
+                         std::to_string(layer)),
+              "0");
+    // The business layer keeps its features.
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.f" + std::to_string(layer)),
+              std::to_string(fid_.size()));
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+}
+
 // A table with an XML column has no history: refused before anything is
 // made.
 TEST_F(ClArchive, ATableWithAnXmlColumnIsRefused) {
