@@ -196,19 +196,30 @@ int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, 
     std::memset(stats, 0, sizeof *stats);
     *length = 0;
     int rc = 0;
-    // Spatial filters of the stream are not applied to a summary yet:
-    // refused rather than answered for every row.
-    if (stream->dbStream != nullptr && stream->dbStream->filter_count > 0)
-        rc = ZE_IOMGR_NOT_AVAILABLE;
+    // With spatial filters whose results the client asked for, the rows
+    // they select go to a temporary log file, and the figures are of its
+    // rows (not with a log file of the description as well).
+    const bool filtered =
+        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);
-    const bool with_log = q->logfile != nullptr && q->logfile[0] != 0;
-    if (rc == 0 && with_log) {
+    bool with_log = q->logfile != nullptr && q->logfile[0] != 0;
+    if (filtered && with_log) {
+        rc = ZE_IOMGR_NOT_AVAILABLE;
+        keepCode(h, rc);
+    } else if (filtered) {
+        DB_trans_def_start(h->dbConnection);
+        rc = stream_autolog_rows(stream, q, &log);
+        if (rc != 0) {
+            h->connectionError = stream->streamError;
+            if (h->connectionError.zel_error == 0)
+                h->connectionError.zel_error = rc;
+        }
+        with_log = rc == 0;
+    } else if (with_log) {
         rc = DB_log_get_by_name(h->dbConnection, q->logfile, &log);
         if (rc != 0)
             keepXerr(h, rc);
-    } else if (rc != 0) {
-        keepCode(h, rc);
     }
     // The state the description's multiversion tables are read in.
     const ZE_SQL_CONSTRUCTW* c = q->construct;
@@ -222,6 +233,13 @@ int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, 
                        state_select_of(stream), limit, length, stats);
     state_select_free(stream);
     stream_unlock_filter_state(stream);
+    if (filtered && with_log) {
+        const int deleted = DB_log_delete(h->dbConnection, log.logfile_name);
+        if ((rc == 0 || rc == kStatsTruncated) && deleted != 0) {
+            rc = deleted;
+            keepXerr(h, rc);
+        }
+    }
     if (rc != 0 && rc != kStatsTruncated) {
         stream->streamError = h->connectionError;
         if (stream->streamError.zel_error == 0)

@@ -18,6 +18,7 @@
 #include "dblayer_io_stats.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbsql_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "shared.h"
@@ -36,6 +37,7 @@
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelsock.h"
+#include "zelwstr.h"
 
 using namespace svlayer;
 
@@ -55,6 +57,14 @@ void svStreamCode(_SV_StreamRecord* stream, int code) {
 
 void svStreamXerr(_SV_StreamRecord* stream, int code) {
     stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    if (stream->streamError.zel_error == 0)
+        stream->streamError.zel_error = code;
+    stream->streamErrorFlag = 1;
+}
+
+void pdStreamXerr(_SV_StreamRecord* stream, int code) {
+    if (stream->dbStream != nullptr)
+        DB_stream_get_xerr(stream->dbStream, &stream->streamError);
     if (stream->streamError.zel_error == 0)
         stream->streamError.zel_error = code;
     stream->streamErrorFlag = 1;
@@ -97,6 +107,165 @@ _DB_StateSelect* svInState(_SV_StreamRecord* stream) {
     return state_select_of(stream);
 }
 
+} // namespace
+
+// ---- The autolog query ------------------------------------------------------------------
+
+namespace {
+
+enum : int {
+    kNoRowIdOrSpatialColumn = -186, // "Table has no integer row ID or spatial column"
+    kLogBatch = 1000,
+};
+
+// The query set up for the autolog is released with the layer stream's
+// statement on every way out.
+struct AutologQuery {
+    _SV_StreamRecord* stream;
+    ~AutologQuery() {
+        if (stream->dbStream != nullptr)
+            DB_stream_close(stream->dbStream, 0, 0);
+        sql_stream_release(stream);
+    }
+};
+
+// The rows of the description's tables and where clause that the stream's
+// spatial filters select, written by row id into a new log file of the
+// layer's table: 0 with the log file's record, or the failure with no log
+// file left. The table needs its registered row ids (-186 otherwise).
+int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                    const _ZE_LayerRecord* layer, _ZE_LogFile* out) {
+    srvr_info* h = stream->owner;
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn, layer->owner, layer->table, table);
+    SvRegistry* registry = registry_of(h);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = registration_get_by_name(registry, table, &reg);
+    if (rc == 0 && ((reg.flags & SV_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0))
+        rc = kNoRowIdOrSpatialColumn;
+    if (rc != 0) {
+        svStreamCode(stream, rc);
+        return rc;
+    }
+    // 1-2: the log file, of the table.
+    _ZE_LogFile record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(record.tag, "LoG", 4);
+    if ((rc = DB_log_make_name(conn, record.logfile_name)) != 0) {
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    ZES_wstrncpy(record.table_name, table, ZE_LOGFILE_NAME_UNITS - 1);
+    record.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+    LONG fd = 0;
+    if ((rc = DB_log_open(conn, &record, 1, &fd)) != 0) {
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    // 4: the query of the row ids, through the stream's filters (the
+    // spatial column named binds the layer they search).
+    WCHAR column[ZE_MAX_COLUMN_LEN] = {0}, spatial[ZE_MAX_COLUMN_LEN] = {0};
+    ZES_wstrncpy(column, reg.rowid_column, ZE_MAX_COLUMN_LEN - 1);
+    ZES_wstrncpy(spatial, layer->spatial_column, ZE_MAX_COLUMN_LEN - 1);
+    WCHAR* columns[] = {column, spatial};
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    info.num_columns = 2;
+    info.columns = columns;
+    info.construct = description->construct;
+    std::vector<LONG> ids;
+    {
+        AutologQuery query{stream};
+        rc = S_init_layer_or_logfile_query(stream, &info, nullptr,
+                                           const_cast<_ZE_LayerRecord*>(layer));
+        SvQueryState* q = stream->query;
+        if (rc == 0 && (q == nullptr || q->row.num_columns < 1 ||
+                        q->row.column_defs[0].zel_type != ZE_INT32_TYPE))
+            rc = kNoRowIdOrSpatialColumn;
+        if (rc == 0)
+            rc = query_filter_masks(stream);
+        if (rc == 0 && q->emptyResult == 0) {
+            rc = S_state_select_for_execution(stream);
+            if (rc == 0) {
+                rc = DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream),
+                                             q->row.values);
+                stream_unlock_filter_state(stream);
+            }
+            while (rc == 0) {
+                rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
+                                         q->row.masks, &q->rowId);
+                if (rc != 0)
+                    break;
+                LONG id = 0;
+                std::memcpy(&id, q->row.values[0], sizeof id);
+                ids.push_back(id);
+                if (h->processInfo != nullptr)
+                    h->processInfo->rcount += 1;
+                if (ids.size() >= kLogBatch) {
+                    rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+                    ids.clear();
+                }
+            }
+            if (rc == ZE_FINISHED || rc == -3001 || rc == -3003)
+                rc = 0;
+            else if (rc != 0)
+                pdStreamXerr(stream, rc);
+        }
+        // The information in the info record is the caller's: nothing of it
+        // is freed here.
+        info.columns = nullptr;
+        info.construct = nullptr;
+        info.num_columns = 0;
+    }
+    if (rc == 0 && !ids.empty())
+        rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+    // 5: closed; on any failure deleted.
+    const int closed = DB_log_close(conn, fd);
+    if (rc == 0 && closed != 0) {
+        rc = closed;
+        svStreamXerr(stream, rc);
+    }
+    if (rc == 0)
+        rc = DB_log_get_by_name(conn, record.logfile_name, out);
+    if (rc != 0) {
+        const ZE_ERRORW kept = stream->streamError;
+        DB_log_delete(conn, record.logfile_name);
+        stream->streamError = kept;
+        if (stream->streamError.zel_error == 0)
+            svStreamCode(stream, rc);
+        return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* out) {
+    if (stream == nullptr || stream->owner == nullptr || description == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_SQL_CONSTRUCTW* tables = description->construct;
+    if (tables == nullptr || tables->num_tables < 1 || tables->tables == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    LONG layer_id = 0;
+    int rc = svLayerOfTables(stream, tables, &layer_id);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* layer = nullptr;
+    if ((rc = DB_layer_get_info(stream->owner->dbConnection, nullptr, layer_id, &layer)) != 0 ||
+        layer == nullptr) {
+        rc = rc != 0 ? rc : ZE_LAYER_NOT_FOUND;
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    return S_autolog_query(stream, description, layer, out);
+}
+
+namespace {
+
 // What the envelope and the statistics share: the description checked,
 // the layer found, a named log file read; then compute(layer, log or null).
 template <class Compute>
@@ -109,10 +278,6 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
     int rc = checkConstruct(tables);
     if (rc != 0)
         return rc;
-    // Filters of the stream (spatial constraints) are not applied to a
-    // summary yet: refused rather than answered for every row.
-    if (stream->dbStream != nullptr && stream->dbStream->filter_count > 0)
-        return ZE_IOMGR_NOT_AVAILABLE;
     DB_trans_def_start(conn);
     LONG layer_id = 0;
     if ((rc = svLayerOfTables(stream, tables, &layer_id)) != 0)
@@ -130,13 +295,36 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
         svStreamXerr(stream, rc);
         return rc;
     }
+    // With spatial filters whose results the client asked for, the rows
+    // they select go to a temporary log file first, and the summary is of
+    // its rows.
+    _ZE_LogFile autolog;
+    std::memset(&autolog, 0, sizeof autolog);
+    const bool filtered =
+        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
+    if (filtered) {
+        if (with_log) {
+            // The autolog reads the rows as they stand; a log file of the
+            // description as well is not served.
+            svStreamCode(stream, ZE_IOMGR_NOT_AVAILABLE);
+            return ZE_IOMGR_NOT_AVAILABLE;
+        }
+        if ((rc = S_autolog_query(stream, q, layer, &autolog)) != 0)
+            return rc;
+    }
+    _ZE_LogFile* rows = filtered ? &autolog : with_log ? &log : nullptr;
     // The state the multiversion tables are read in, held for the summary.
     rc = S_init_state_select(stream, tables->num_tables, tables->tables, q->columns,
-                             static_cast<SHORT>(q->num_columns), with_log ? &log : nullptr);
+                             static_cast<SHORT>(q->num_columns), rows);
     if (rc == 0)
-        rc = compute(layer, with_log ? &log : nullptr);
+        rc = compute(layer, rows);
     state_select_free(stream);
     stream_unlock_filter_state(stream);
+    if (filtered) {
+        const int deleted = DB_log_delete(conn, autolog.logfile_name);
+        if (rc == 0)
+            rc = deleted;
+    }
     if (rc != 0) {
         svStreamXerr(stream, rc);
         keepXerr(h, rc);
@@ -313,14 +501,6 @@ ZE_INT64 commonAncestor(const ZE_STATEINFO& source, const ZE_STATEINFO& differen
         common = mine[i];
     }
     return common;
-}
-
-void pdStreamXerr(_SV_StreamRecord* stream, int code) {
-    if (stream->dbStream != nullptr)
-        DB_stream_get_xerr(stream->dbStream, &stream->streamError);
-    if (stream->streamError.zel_error == 0)
-        stream->streamError.zel_error = code;
-    stream->streamErrorFlag = 1;
 }
 
 } // namespace

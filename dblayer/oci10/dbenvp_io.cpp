@@ -163,12 +163,22 @@ int db_table_state_source(_DB_ConnectionRecord* conn, const WCHAR* owner, const 
     _DB_StreamRecord stream{};
     stream.conn = conn;
     WCHAR* text = nullptr;
+    conn->lf_data_bind_pending = 0;
     rc = S_make_version_table_source(&stream, &sel, entry, true, nullptr, &text);
     if (rc == 0 && text != nullptr)
         out->text = text;
     std::free(text);
     if (rc != 0)
         return rc;
+    // A log file the filter reads is named by its data id.
+    if (conn->lf_data_bind_pending) {
+        const std::u16string bind = u":lf_data_id";
+        const std::u16string id = sqlf("%d", static_cast<int>(conn->lf_data_id));
+        for (size_t at = out->text.find(bind); at != std::u16string::npos;
+             at = out->text.find(bind, at + id.size()))
+            out->text.replace(at, bind.size(), id);
+        conn->lf_data_bind_pending = 0;
+    }
     // The state's values written in: the summaries run their own
     // statements, which bind nothing of the selection's.
     for (const auto& [bind, value] :

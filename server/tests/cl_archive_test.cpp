@@ -1135,4 +1135,92 @@ TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
     ZE_queryinfo_free(qi);
 }
 
+// Summaries through a stream whose spatial filter asks for its results:
+// the rows the filter selects (the squares the shape library finds meeting
+// the box among the rows the table holds) are summed up, in the base state
+// and in a state.
+TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
+    ASSERT_FALSE(HasFatalFailure());
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    WCHAR t0[] = u"cl_arch";
+    WCHAR* tables[] = {t0};
+    // Rows 1 and 2 in the base and the first state; rows 3 to 5 in the
+    // second; nothing.
+    const ZE_ENVELOPE boxes[] = {{-109.95, 45.9, -109.75, 46.3},
+                                 {-109.75, 46.35, -109.45, 46.5},
+                                 {-100.0, 40.0, -99.0, 41.0}};
+    for (int64_t state : {int64_t{0}, int64_t{9102}}) {
+        for (const ZE_ENVELOPE& box : boxes) {
+            SCOPED_TRACE("state " + std::to_string(state) + ", box at " + std::to_string(box.minx) +
+                         ", " + std::to_string(box.miny));
+            // The reference: the state's rows whose squares the library
+            // finds meeting the box.
+            std::multiset<HistoryRow> versions;
+            for (const auto& [row, v] : model_.seen.at(state))
+                versions.emplace(row, v.first, 0, kFarFuture);
+            const std::set<std::pair<int64_t, int64_t>> met = bruteForce(versions, box, 0);
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            for (const auto& [row, value] : met) {
+                const SG_ENVELOPE sq = squareOf(row, writerOf(row, value));
+                want = {std::min(want.minx, sq.minx), std::min(want.miny, sq.miny),
+                        std::max(want.maxx, sq.maxx), std::max(want.maxy, sq.maxy)};
+            }
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+            ZE_FILTER f{};
+            std::char_traits<char16_t>::copy(f.table, u"cl_arch", 8);
+            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+            f.filter_type = ZE_SHAPE_FILTER;
+            f.shape = shape;
+            f.method = SM_AI;
+            f.truth = TRUE;
+            auto filtered = [&]() {
+                ZE_STREAM s = nullptr;
+                EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+                EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, TRUE, 1, &f), 0)
+                    << streamError(s);
+                return s;
+            };
+            ZE_STREAM s = filtered();
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0) << streamError(s);
+            EXPECT_EQ(stats.counts[10], static_cast<LONG>(met.size()));
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            s = filtered();
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
+            if (!met.empty()) {
+                EXPECT_NEAR(e.minx, want.minx, 1e-6);
+                EXPECT_NEAR(e.miny, want.miny, 1e-6);
+                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            } else {
+                EXPECT_GT(e.minx, e.maxx);
+            }
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            // A column's figures over the same rows.
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            s = filtered();
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x10, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, static_cast<LONG>(met.size()));
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_shape_free(shape);
+            ZE_queryinfo_free(qi);
+            // No temporary log file stays.
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_logfiles"), "0");
+        }
+    }
+}
+
 } // namespace clarchive
