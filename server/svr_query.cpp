@@ -368,9 +368,7 @@ int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT coun
             stream->streamError = DB_instance_get_xerr(db->conn);
             return rc;
         }
-        // A stream not set up yet takes the filters' layer: a summary of
-        // the layer reads through them.
-        if (*layer == nullptr && (definedQuery(stream) != nullptr || stream->streamKind == 0)) {
+        if (*layer == nullptr && definedQuery(stream) != nullptr) {
             rc = DB_stream_set_layer(db, f.table, nullptr);
             if (rc != 0)
                 return rc;

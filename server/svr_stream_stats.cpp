@@ -18,6 +18,8 @@
 #include "dblayer_io_stats.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbspat_io_search.h"
+#include "dbspix_io.h"
 #include "dbsql_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
@@ -186,6 +188,26 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
         if (rc == 0 && (q == nullptr || q->row.num_columns < 1 ||
                         q->row.column_defs[0].zel_type != ZE_INT32_TYPE))
             rc = kNoRowIdOrSpatialColumn;
+        // The filters the stream kept searched again: their search envelope
+        // (a close forgets it), or no rows for filters that cannot overlap.
+        if (rc == 0) {
+            _DB_StreamRecord* db = stream->dbStream;
+            ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+            LONG no_rows = 0;
+            int64_t sizes[3] = {0, 0, 0};
+            const ZE_INT64 grid = db_layer_grid_sizes(db->layer, sizes) == 0 ? sizes[0] : 0;
+            rc = ZES_analyze_filters(db->filter_count, db->filters, grid, &no_rows, envelope);
+            if (rc == ZE_INVALID_SPATIAL_FILTERS) {
+                envelope[0] = envelope[1] = 0;
+                envelope[2] = envelope[3] = INT64_MAX;
+                no_rows = 0;
+                rc = 0;
+            }
+            if (rc == 0)
+                rc = DB_stream_reset_search_envelope(db, envelope);
+            if (rc == 0 && no_rows != 0)
+                q->emptyResult = 1;
+        }
         if (rc == 0)
             rc = query_filter_masks(stream);
         if (rc == 0 && q->emptyResult == 0) {

@@ -116,11 +116,14 @@ int statsFrom(_DB_ConnectionRecord* conn, const std::u16string& column,
         db_clear_zel_error(conn);
         // A table the state selection versions is read as the state sees it.
         DB_LayerStateSource source;
-        if (state != nullptr) {
+        if (state != nullptr && db_state_select_is_versioned(state)) {
             WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_NAME_OUT_UNITS] = {0},
                   bare[DB_NAME_OUT_UNITS] = {0};
-            if ((rc = DB_table_parse_name(conn, table, database, owner, bare)) != 0 ||
-                (rc = db_table_state_source(conn, owner, bare, state, &source)) != 0)
+            // A name that does not parse as a table (one with an alias)
+            // cannot be matched with the selection's tables: not served.
+            if (DB_table_parse_name(conn, table, database, owner, bare) != 0)
+                return DB_ENVELOPE_UNSUPPORTED;
+            if ((rc = db_table_state_source(conn, owner, bare, state, &source)) != 0)
                 return rc;
         }
         sql += (i ? u"," : u"") + (source.text.empty() ? std::u16string(table) : source.text);

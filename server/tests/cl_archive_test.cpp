@@ -1179,12 +1179,18 @@ TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
             f.shape = shape;
             f.method = SM_AI;
             f.truth = TRUE;
+            // The filters go with a query of the layer's table; the stream
+            // closed, they stay for the summary.
             auto filtered = [&]() {
                 ZE_STREAM s = nullptr;
                 EXPECT_EQ(ZE_stream_create(c_, &s), 0);
                 EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                const WCHAR* cols[] = {u"ID"};
+                ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+                EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
                 EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, TRUE, 1, &f), 0)
                     << streamError(s);
+                EXPECT_EQ(ZE_stream_close(s, FALSE), 0);
                 return s;
             };
             ZE_STREAM s = filtered();
