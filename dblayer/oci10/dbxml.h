@@ -16,6 +16,7 @@ struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _ZE_Registration;
 struct ZE_COLUMN_DEFW;
+struct ZE_REGINFO;
 
 enum {
     // Bits of a column's xflags.
@@ -196,6 +197,10 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
 // (after an index was given to a column that holds documents) and brings
 // each document's doc_property in line: 0 or the first failure's code.
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
+// Replaces stored document doc_id of the column by another (its index rows
+// extracted again): results as db_xml_store_document's.
+int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
+                            LONG doc_id, const unsigned char* document, LONG length);
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);
@@ -208,6 +213,47 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry*
 // column cache does not know; the parse's or the DBMS's failure (the connection's error copied to
 // the stream).
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void* const* values);
+
+// A new document id of the table's XML column from the server's id ranges:
+// the id, a negative code, or -1 when the server gave no way to get one.
+int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
+                              const WCHAR* column_name, LONG count);
+
+// An update of the stream's rows (by its where clause, or the update-row
+// form's row when by_row is 1) whose XML columns are set: the rows the
+// update selects are read first, business(context) updates their other
+// columns (1: it had nothing to set), then every row's document is replaced
+// in place (the row keeps its id), a row without one gets a new document
+// under a new id, and a NULL takes the row's document away. A document
+// that is not well formed changes nothing (-340). 0; -1005 when no row was
+// selected; -332 is no failure (the documents stored and marked, the
+// conflict on the stream); -186 without a row-id column; -343; -51.
+int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          int by_row, int (*business)(void* context), void* context);
+
+// The document ids of one row, one per XML column of its table (-1 for
+// NULL; ZES_free'd by db_xml_ids_free).
+struct DB_XmlRowIds {
+    int32_t count;
+    int32_t* column_ids;
+    int32_t* doc_ids;
+};
+// Reads them before the row is deleted: 0 (count 0 for a table without XML
+// columns), -51 (the row missing included), -12.
+int db_xml_fetch_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                     const WCHAR* row_id_column, int32_t row_id, DB_XmlRowIds* ids);
+void db_xml_ids_free(DB_XmlRowIds* ids);
+// After the row is gone: deletes each of its documents that no row of the
+// table refers to any more. 0 or -51.
+int db_xml_delete_row_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                const DB_XmlRowIds* ids);
+// Deletes every document of the table's XML columns that no row of the
+// table (with adds 1 also of its adds table) refers to, committing on
+// success: 0 or the DBMS failure's code. db_xml_delete_orphans: the same
+// within the caller's transaction when commit is 0.
+int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds);
+int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
+                          int commit);
 
 // Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
 // document doc_id (0: NULL, no document) of the XML column of that name in

@@ -17,12 +17,14 @@
 
 #include "LayerTestEnv.h"
 #include "dbarray.h"
+#include "dbdelete.h"
 #include "dbinsert.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
+#include "dbupdate.h"
 #include "dbxml.h"
 #include "sql_string.h"
 #include "zelalloc.h"
@@ -1135,4 +1137,233 @@ TEST(DbXmlStreamOnPg, InsertStreamStoresTheRowsDocuments) {
                                                  {5, "24:" + rows[4].doc},
                                                  {6, "25:" + rows[5].doc}};
     EXPECT_EQ(got, want);
+}
+
+// ---- Updated and deleted rows ------------------------------------------------------------
+
+namespace {
+
+// The server's id ranges as a test stands them in: ids from 500 on.
+int32_t gNextXmlId = 500;
+int testXmlIdRange(void*, LONG, const WCHAR*, LONG count) {
+    return count == 1 ? gNextXmlId++ : -66;
+}
+
+// A stream of the test's connection, freed with the object.
+struct EditStream {
+    _DB_StreamRecord* s = nullptr;
+    _DB_ConnectionRecord* conn;
+    explicit EditStream(_DB_ConnectionRecord* c) : conn(c) {
+        DB_STREAM_LABEL label = {};
+        std::snprintf(label.text, sizeof label.text, "1_1");
+        DB_STREAM_SPEC spec = {};
+        spec.max_array_size = 10;
+        std::u16string user = u"ZEL";
+        EXPECT_EQ(DB_stream_init(&s, conn, user.data(), label, spec), 0);
+    }
+    ~EditStream() {
+        DB_stream_free(s);
+        std::free(s);
+        db_free_SQLstring_pool(conn);
+    }
+};
+
+ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type) {
+    ZE_COLUMN_DEFW d = {};
+    ZES_wstrcpy(d.column_name, name);
+    d.zel_type = type;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+ZE_XMLDOC xmlValue(const std::string& doc) { // doc outlives the value
+    ZE_XMLDOC v = {};
+    v.length = static_cast<LONG>(doc.size());
+    v.capacity = v.length;
+    v.data = reinterpret_cast<unsigned char*>(const_cast<char*>(doc.data()));
+    return v;
+}
+
+// The rows of ZEL.DOCS as "objectid:name:doc id" and the documents stored.
+std::string docRows() {
+    return pg("SELECT string_agg(objectid || ':' || coalesce(name, '-') || ':' || "
+              "coalesce(doc::text, 'NULL'), ',' ORDER BY objectid) FROM zel.docs");
+}
+std::string storedIds(const DocColumn& col) {
+    return pg("SELECT coalesce(string_agg(zel_xml_id::text, ',' ORDER BY zel_xml_id), '-') FROM " +
+              col.doc());
+}
+std::string documentOf(XmlLayer& c, const DocColumn& col, int id) {
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    unsigned char* back = nullptr;
+    LONG n = 0;
+    if (e == nullptr || db_xml_read_document(c.get(), e, id, &back, &n) != 0)
+        return "<none>";
+    std::string out(reinterpret_cast<char*>(back), size_t(n));
+    ZES_free(back);
+    return out;
+}
+
+const std::string kOldDoc[] = {
+    "<book isbn='a-1'><title>Old Mill</title><price>3</price><author>Ames</author></book>",
+    "<book isbn='a-2'><title>Old Bridge</title><price>4</price></book>",
+    "<book isbn='a-4'><title>Old Town</title><author>Dee</author></book>",
+};
+const std::string kNewDoc =
+    "<?xml version=\"1.0\"?><book isbn=\"n-9\"><title>New River Tales</title>"
+    "<price>12.5</price><author>Nash</author></book>";
+
+// ZEL.DOCS with rows 1 (document 31), 2 (32), 3 (NULL) and 4 (34).
+void documentRows(XmlLayer& c, const DocColumn& col) {
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const int ids[] = {31, 32, 34};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, ids[k],
+                                        reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
+                                        static_cast<LONG>(kOldDoc[k].size())),
+                  0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (1, 'a', 31)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (2, 'a', 32)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (3, 'a', NULL)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (4, 'z', 34)"), 0);
+    ASSERT_EQ(indexRows(col, 31), referenceRows(kOldDoc[0], col.tags));
+}
+
+// No document without a row that refers to it, no index row without its
+// document.
+std::string orphans(const DocColumn& col) {
+    return pg("SELECT (SELECT count(*) FROM " + col.doc() +
+              " d WHERE NOT EXISTS (SELECT 1 FROM zel.docs b WHERE b.doc = d.zel_xml_id)) || '/' "
+              "|| (SELECT count(*) FROM " +
+              col.idx() + " i WHERE NOT EXISTS (SELECT 1 FROM " + col.doc() +
+              " d WHERE d.zel_xml_id = i.zel_xml_id))");
+}
+
+} // namespace
+
+// An update stream of ZEL.DOCS by a where clause gives every row it selects
+// the new document: a row with a document keeps its id (the document and its
+// index rows replaced), a row without one gets a new id; a document that is
+// not well formed changes nothing.
+TEST(DbXmlStreamOnPg, UpdateStreamReplacesTheRowsDocuments) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&testXmlIdRange);
+    gNextXmlId = 500;
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"NAME", ZE_NSTRING_TYPE), columnDef(u"DOC", ZE_XML_TYPE)};
+    std::u16string n1 = u"NAME", n2 = u"DOC";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    {
+        EditStream up(c.get());
+        ASSERT_EQ(DB_stream_init_update_table(up.s, &reg, u"ZEL.DOCS", 2, names,
+                                              ZES_wstrdup(u"OBJECTID <= 3")),
+                  0);
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, defs), 0);
+        std::u16string name = u"b";
+        const std::string brokenText = "<book><title>Broken</book>";
+        ZE_XMLDOC broken = xmlValue(brokenText);
+        int16_t inds[2] = {2, 2};
+        void* values[2] = {name.data(), &broken};
+        EXPECT_EQ(DB_stream_execute_update_table(up.s, inds, values, 0), DB_XML_PARSE_ERROR);
+        db_transaction_rollback(c.get());
+        EXPECT_EQ(docRows(), "1:a:31,2:a:32,3:a:NULL,4:z:34");
+
+        ZE_XMLDOC doc = xmlValue(kNewDoc);
+        values[1] = &doc;
+        ASSERT_EQ(DB_stream_execute_update_table(up.s, inds, values, 0), 0)
+            << narrow(up.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "1:b:31,2:b:32,3:b:500,4:z:34");
+    EXPECT_EQ(storedIds(col), "31,32,34,500");
+    for (int id : {31, 32, 500}) {
+        EXPECT_EQ(documentOf(c, col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(col, id), referenceRows(kNewDoc, col.tags)) << id;
+    }
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[2]);
+    EXPECT_EQ(indexRows(col, 34), referenceRows(kOldDoc[2], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
+
+    // The update-row form with only the XML column: NULL takes row 2's
+    // document away, a document replaces row 4's.
+    {
+        EditStream up(c.get());
+        std::u16string id = u"OBJECTID";
+        WCHAR* rowNames[2] = {n2.data(), id.data()};
+        ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 2, rowNames), 0);
+        ZE_COLUMN_DEFW rowDefs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                                     columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, rowDefs), 0);
+        const struct {
+            int32_t row;
+            int16_t ind;
+            const std::string* doc;
+            int rc;
+        } rows[] = {{2, 1, nullptr, 0}, {4, 2, &kOldDoc[0], 0}, {9, 2, &kNewDoc, -1005}};
+        for (const auto& r : rows) {
+            int32_t object = r.row;
+            const std::string text = r.doc != nullptr ? *r.doc : "";
+            ZE_XMLDOC doc = xmlValue(text);
+            int16_t inds[2] = {r.ind, 2};
+            void* values[2] = {&doc, &object};
+            EXPECT_EQ(DB_stream_execute_update_row(up.s, inds, values, 1, u"OBJECTID", 0), r.rc)
+                << r.row << " " << narrow(up.s->xerr.err_msg1);
+            db_transaction_commit(c.get());
+        }
+    }
+    EXPECT_EQ(docRows(), "1:b:31,2:b:NULL,3:b:500,4:z:34");
+    EXPECT_EQ(storedIds(col), "31,34,500");
+    EXPECT_EQ(indexRows(col, 32), "-");
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[0]);
+    EXPECT_EQ(indexRows(col, 34), referenceRows(kOldDoc[0], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
+    EXPECT_EQ(gNextXmlId, 501);
+}
+
+// A deleted row takes its documents along, by its row id or by a where
+// clause; documents other rows refer to stay.
+TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    {
+        EditStream del(c.get());
+        // The row's ids: one per XML column, -1 for NULL.
+        DB_XmlRowIds ids{};
+        ASSERT_EQ(db_xml_fetch_ids(del.s, &reg, u"OBJECTID", 3, &ids), 0);
+        ASSERT_EQ(ids.count, 1);
+        EXPECT_EQ(ids.column_ids[0], col.id());
+        EXPECT_EQ(ids.doc_ids[0], -1);
+        db_xml_ids_free(&ids);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 1), 0) << narrow(del.s->xerr.err_msg1);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 3), 0);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 7), DB_ROW_NOT_FOUND);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "2:a:32,4:z:34");
+    EXPECT_EQ(storedIds(col), "32,34");
+    EXPECT_EQ(indexRows(col, 31), "-");
+    {
+        EditStream del(c.get());
+        ASSERT_EQ(DB_stream_init_delete_table(del.s, u"ZEL.DOCS", u"NAME = 'z'"), 0);
+        EXPECT_EQ(DB_stream_execute_delete_table(del.s, &reg), 0) << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "2:a:32");
+    EXPECT_EQ(storedIds(col), "32");
+    EXPECT_EQ(indexRows(col, 32), referenceRows(kOldDoc[1], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
 }
