@@ -227,7 +227,8 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
 // under a new id, and a NULL takes the row's document away. A document
 // that is not well formed changes nothing (-340). 0; -1005 when no row was
 // selected; -332 is no failure (the documents stored and marked, the
-// conflict on the stream); -186 without a row-id column; -343; -51.
+// conflict on the stream); -186 without a row-id column when a row is to
+// get its first document (or in the update-row form); -343; -51.
 int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                           int by_row, int (*business)(void* context), void* context);
 

@@ -50,18 +50,18 @@ std::u16string addsName(const ZE_REGINFO* reg) {
     return out;
 }
 
-int deleteOrphans(_DB_ConnectionRecord* conn, const std::u16string& doc, const std::u16string& column,
-                  const std::u16string& business, const std::u16string& adds, const char* only,
-                  int32_t only_id) {
+int deleteOrphans(_DB_ConnectionRecord* conn, const std::u16string& doc,
+                  const std::u16string& column, const std::u16string& business,
+                  const std::u16string& adds, const char* only, int32_t only_id) {
     std::u16string sql = sqlf("DELETE FROM %U WHERE ", doc.c_str());
     if (only != nullptr)
         sql += sqlf("%U = :xml_id AND ", u"ZEL_XML_ID");
     sql += sqlf("NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.%U)", column.c_str(),
                 business.c_str(), business.c_str(), column.c_str(), doc.c_str(), u"ZEL_XML_ID");
     if (!adds.empty())
-        sql += sqlf("%U AND  NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.%U)", u"",
-                    column.c_str(), adds.c_str(), adds.c_str(), column.c_str(), doc.c_str(),
-                    u"ZEL_XML_ID");
+        sql +=
+            sqlf("%U AND  NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.%U)", u"", column.c_str(),
+                 adds.c_str(), adds.c_str(), column.c_str(), doc.c_str(), u"ZEL_XML_ID");
     Stmt st(conn, 1, 0);
     int rc = st.prepare(sql);
     if (rc != 0)
@@ -83,8 +83,8 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
     const DB_ServerLink& link = conn->server_link;
     if (link.table_get_xml_id_range == nullptr)
         return -1;
-    auto cb = reinterpret_cast<int (*)(void*, LONG, const WCHAR*, LONG)>(
-        link.table_get_xml_id_range);
+    auto cb =
+        reinterpret_cast<int (*)(void*, LONG, const WCHAR*, LONG)>(link.table_get_xml_id_range);
     return cb(link.server_ctx, registration_id, column_name, count);
 }
 
@@ -109,8 +109,9 @@ struct TouchedRow {
 int touchedRows(_DB_StreamRecord* stream, DB_EditStream* e, void** values, int by_row,
                 const std::vector<UpdatedColumn>& columns, std::vector<TouchedRow>* rows) {
     _DB_ConnectionRecord* conn = stream->conn;
+    // Without a row-id column a row is known by its documents only.
     std::u16string sql = u"SELECT ";
-    sql += e->row_id_column;
+    sql += e->row_id_column[0] != 0 ? e->row_id_column : u"0";
     for (const UpdatedColumn& c : columns)
         sql += sqlf(",%U", e->columns[c.position].name);
     sql += sqlf(" FROM %U", e->target);
@@ -137,9 +138,8 @@ int touchedRows(_DB_StreamRecord* stream, DB_EditStream* e, void** values, int b
     int32_t rowId = 0;
     std::vector<int32_t> ids(columns.size(), 0);
     std::vector<int16_t> inds(columns.size(), 0);
-    if (b.rc != 0 ||
-        db_sda_define_by_pos(&st.sda, 1, &rowId, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) !=
-            0)
+    if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &rowId, 4, oradrv::ext::INT, nullptr, nullptr,
+                                          nullptr) != 0)
         return st.failed();
     for (size_t k = 0; k < columns.size(); ++k)
         if (db_sda_define_by_pos(&st.sda, static_cast<int>(k + 2), &ids[k], 4, oradrv::ext::INT,
@@ -157,17 +157,20 @@ int touchedRows(_DB_StreamRecord* stream, DB_EditStream* e, void** values, int b
     return rc == 1403 ? 0 : st.failed();
 }
 
-// Sets one row's XML column to a document id (0: NULL).
+// Sets one row's XML column to a document id (0: NULL); the row named by
+// its row id, or without a row-id column by the document it had.
 int setRowDocument(_DB_ConnectionRecord* conn, DB_EditStream* e, int position, int32_t row_id,
-                   int32_t doc_id) {
+                   int32_t old_id, int32_t doc_id) {
+    const bool byRow = e->row_id_column[0] != 0;
     Stmt st(conn, 2, 0);
     int rc = st.prepare(sqlf("UPDATE %U SET %U = :xml_id WHERE %U = :row_id", e->target,
-                             e->columns[position].name, e->row_id_column));
+                             e->columns[position].name,
+                             byRow ? e->row_id_column : e->columns[position].name));
     if (rc != 0)
         return rc;
     DbBinds b(st.sda);
     b.i32(":xml_id", doc_id, true);
-    b.i32(":row_id", row_id);
+    b.i32(":row_id", byRow ? row_id : old_id);
     if (b.rc != 0 || db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT) != 0)
         return st.failed();
     return 0;
@@ -229,12 +232,18 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
             const int rc = business(context);
             return rc == 1 ? 0 : rc;
         }
-        if (e->row_id_column[0] == 0)
+        if (by_row && e->row_id_column[0] == 0)
             return -186;
         std::vector<TouchedRow> rows;
         int rc = touchedRows(stream, e, values, by_row, columns, &rows);
         if (rc != 0)
             return onStream(stream, rc);
+        // A row without a document gets one under a new id by its row id.
+        if (e->row_id_column[0] == 0)
+            for (size_t k = 0; k < columns.size(); ++k)
+                for (const TouchedRow& r : rows)
+                    if (columns[k].indicator == DB_VALUE_SET && r.doc_ids[k] <= 0)
+                        return -186;
         rc = business(context);
         if (rc == 1)
             rc = rows.empty() ? DB_NO_ROWS_UPDATED : 0;
@@ -249,7 +258,7 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                 if (c.indicator == DB_VALUE_NULL) {
                     if (old <= 0)
                         continue;
-                    rc = setRowDocument(conn, e, c.position, r.row_id, 0);
+                    rc = setRowDocument(conn, e, c.position, r.row_id, old, 0);
                     if (rc == 0)
                         rc = deleteIfUnused(conn, *c.entry, business_table, old);
                 } else if (old > 0) {
@@ -261,7 +270,7 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                         return onStream(stream, id < 0 ? id : DB_ERR_DBMS);
                     rc = db_xml_store_document(conn, c.entry, id, c.doc->data, c.doc->length);
                     if (rc == 0 || rc == DB_XML_TAG_CONFLICT) {
-                        const int set = setRowDocument(conn, e, c.position, r.row_id, id);
+                        const int set = setRowDocument(conn, e, c.position, r.row_id, old, id);
                         if (set != 0)
                             rc = set;
                     }
@@ -273,8 +282,8 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                     rc = 0;
                 }
                 if (rc != 0) {
-                    ZES_print_zelerr(conn->error_log, 0, "db_execute_update_xml Execute Error (%d)\n",
-                                     rc);
+                    ZES_print_zelerr(conn->error_log, 0,
+                                     "db_execute_update_xml Execute Error (%d)\n", rc);
                     return onStream(stream, rc);
                 }
             }
@@ -400,8 +409,8 @@ int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registra
             return rc;
         int32_t id = 0;
         WCHAR name[33] = {0};
-        if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr,
-                                 nullptr) != 0 ||
+        if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) !=
+                0 ||
             db_sda_define_by_pos(&st.sda, 2, name, sizeof name, oradrv::ext::STR, nullptr, nullptr,
                                  nullptr) != 0)
             return st.failed();
