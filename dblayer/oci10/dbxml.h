@@ -256,6 +256,14 @@ int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* regi
 int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
                           int commit);
 
+// The release upgrade of the index tables: every index table of an XML
+// column with an index that lacks string_tag gets it with its index
+// xmlix<n>_st. 0 (also for an instance without XML columns); -53 or -26
+// for a string_tag of another type or NOT NULL; -87 for a keyword DBTUNE
+// does not hold; -51 (the DBMS error recorded); a failed index creation
+// does not stop it, the last one's failure is the result.
+int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+
 // Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
 // document doc_id (0: NULL, no document) of the XML column of that name in
 // the query's tables: the document whole, after the 8-byte prefix whose

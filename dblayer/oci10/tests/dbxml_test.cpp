@@ -1367,3 +1367,44 @@ TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
     EXPECT_EQ(indexRows(col, 32), referenceRows(kOldDoc[1], col.tags));
     EXPECT_EQ(orphans(col), "0/0");
 }
+
+// The release upgrade of an index table of the older form (no string_tag,
+// no index on it): the column and its index are added, documents stored
+// afterwards get their varchar values indexed, and a second run changes
+// nothing; a string_tag that is NOT NULL stops the upgrade with -26.
+TEST(DbXmlUpgradeOnPg, AnOldIndexTableGetsItsVarcharColumn) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const std::string n = std::to_string(col.id());
+    raw("ALTER TABLE " + col.idx() + " DROP COLUMN string_tag");
+    auto shape = [&] {
+        return pg("SELECT (SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                  "'zel' AND table_name = 'zel_xml_idx" +
+                  n +
+                  "' AND column_name = 'string_tag' AND is_nullable = 'YES') || '/' || "
+                  "(SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = "
+                  "'xmlix" +
+                  n + "_st')");
+    };
+    ASSERT_EQ(shape(), "0/0");
+    ASSERT_EQ(db_update_xml_index_tables(c.get()), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(shape(), "1/1");
+    ASSERT_EQ(db_update_xml_index_tables(c.get()), 0);
+    EXPECT_EQ(shape(), "1/1");
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 41,
+                                    reinterpret_cast<const unsigned char*>(kOldDoc[0].data()),
+                                    static_cast<LONG>(kOldDoc[0].size())),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(indexRows(col, 41), referenceRows(kOldDoc[0], col.tags));
+
+    raw("DELETE FROM " + col.idx());
+    raw("ALTER TABLE " + col.idx() + " ALTER COLUMN string_tag SET NOT NULL");
+    EXPECT_EQ(db_update_xml_index_tables(c.get()), -26);
+}
