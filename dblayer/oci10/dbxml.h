@@ -273,6 +273,14 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
 
 // ---- XPath constraints -------------------------------------------------------------------
 
+// While a query stream is set up: its XPath and doc_property constraints on
+// XML columns (the query description's) become conditions of the stream's
+// where clause (the XPath expressions' documents selected now). 0; -343
+// for a column that is not an XML column; -344 for one whose table is not
+// among the query's tables; the XPath search's failure (-345, -346, -370,
+// -51); the error on the stream.
+int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query);
+
 // A tag path of an index: 0, or -345 with the failing position in the
 // connection's extended error.
 int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);

@@ -41,13 +41,12 @@ int indexedColumns(_DB_ConnectionRecord* conn, std::vector<IndexedColumn>* out) 
     int32_t id = 0;
     WCHAR owner[33] = {0}, keyword[33] = {0};
     int16_t ind[3] = {0};
-    if (rc == 0 &&
-        (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, &ind[0], nullptr, nullptr) !=
-             0 ||
-         db_sda_define_by_pos(&st.sda, 2, owner, sizeof owner, oradrv::ext::STR, &ind[1], nullptr,
-                              nullptr) != 0 ||
-         db_sda_define_by_pos(&st.sda, 3, keyword, sizeof keyword, oradrv::ext::STR, &ind[2],
-                              nullptr, nullptr) != 0))
+    if (rc == 0 && (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, &ind[0], nullptr,
+                                         nullptr) != 0 ||
+                    db_sda_define_by_pos(&st.sda, 2, owner, sizeof owner, oradrv::ext::STR, &ind[1],
+                                         nullptr, nullptr) != 0 ||
+                    db_sda_define_by_pos(&st.sda, 3, keyword, sizeof keyword, oradrv::ext::STR,
+                                         &ind[2], nullptr, nullptr) != 0))
         rc = -1;
     if (rc == 0) {
         rc = db_sda_execute_and_fetch(&st.sda, 1);
@@ -106,7 +105,8 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
             return rc;
         int result = 0;
         for (const IndexedColumn& c : columns) {
-            const std::u16string table = sqlf("%U.ZEL_XML_IDX%d", c.owner.c_str(), int(c.column_id));
+            const std::u16string table =
+                sqlf("%U.ZEL_XML_IDX%d", c.owner.c_str(), int(c.column_id));
             int16_t count = 0;
             ZE_COLUMN_DEFW* defs = nullptr;
             rc = db_table_describe_from_dbms(conn, table.c_str(), nullptr, &count, &defs, nullptr,
@@ -145,8 +145,8 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
                                             int(c.column_id), storage != nullptr ? storage : u""));
             // A failed index leaves the upgrade going; the last one's failure
             // is its result.
-            result = made == 0 ? 0
-                               : upgradeFailed(conn, "DB_instance_upgrade_XML() Error (%d)\n", made);
+            result =
+                made == 0 ? 0 : upgradeFailed(conn, "DB_instance_upgrade_XML() Error (%d)\n", made);
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -1408,3 +1408,161 @@ TEST(DbXmlUpgradeOnPg, AnOldIndexTableGetsItsVarcharColumn) {
     raw("ALTER TABLE " + col.idx() + " ALTER COLUMN string_tag SET NOT NULL");
     EXPECT_EQ(db_update_xml_index_tables(c.get()), -26);
 }
+
+namespace {
+
+// The OBJECTIDs a query of ZEL.DOCS (or of the table given) returns with
+// one XPath constraint or one doc_property constraint on ZEL.DOCS.DOC; the
+// set-up's code in *rc.
+std::vector<int32_t> constrainedRows(XmlLayer& c, const char16_t* xpath, LONG doc_property, int* rc,
+                                     const char16_t* table = u"ZEL.DOCS",
+                                     const char16_t* column = u"DOC") {
+    std::vector<int32_t> got;
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], table);
+    info.construct->where = ZES_wstrdup(u"OBJECTID > 0");
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 1;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    std::u16string x = xpath != nullptr ? xpath : u"", t = u"ZEL.DOCS", col = column;
+    WCHAR* exprs[1] = {x.data()};
+    WCHAR* tables[1] = {t.data()};
+    WCHAR* columns[1] = {col.data()};
+    LONG property[1] = {doc_property};
+    if (xpath != nullptr) {
+        info.num_xpath_exprs = 1;
+        info.xpath_exprs = exprs;
+        info.xpath_tables = tables;
+        info.xpath_columns = columns;
+    } else {
+        info.num_doc_properties = 1;
+        info.doc_property = property;
+        info.doc_tables = tables;
+        info.doc_columns = columns;
+    }
+    DB_STREAM_LABEL label = {};
+    std::snprintf(label.text, sizeof label.text, "1_1");
+    DB_STREAM_SPEC fetching = {};
+    fetching.min_size = 16384;
+    fetching.max_size = 32768;
+    fetching.min_objects = 200;
+    fetching.max_array_size = 4;
+    fetching.attribute_bytes = 50000;
+    fetching.shape_point_bytes = 400000;
+    std::u16string user = u"ZEL";
+    _DB_StreamRecord* q = nullptr;
+    EXPECT_EQ(DB_stream_init(&q, c.get(), user.data(), label, fetching), 0);
+    *rc = DB_stream_init_query_layer(q, &info, nullptr, nullptr, nullptr);
+    if (*rc == 0) {
+        _ZE_Registration reg = docsReg();
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* described = nullptr;
+        EXPECT_EQ(DB_stream_describe_sql(q, &reg, &count, &described, nullptr), 0);
+        std::free(described);
+        int32_t object = 0;
+        void* values[1] = {&object};
+        SHORT inds[1] = {0};
+        EXPECT_EQ(DB_stream_execute_query(q, 0, 0, nullptr, values), 0) << narrow(q->xerr.err_msg1);
+        int f;
+        while ((f = DB_stream_fetch_row(q, 0, values, inds, nullptr, nullptr)) == 0)
+            got.push_back(object);
+        EXPECT_EQ(f, -4);
+    }
+    DB_stream_free(q);
+    std::free(q);
+    db_free_SQLstring_pool(c.get());
+    info.num_xpath_exprs = info.num_doc_properties = 0;
+    info.xpath_exprs = info.xpath_tables = info.xpath_columns = nullptr;
+    info.doc_tables = info.doc_columns = nullptr;
+    info.doc_property = nullptr;
+    ZES_queryinfo_clear(&info);
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
+} // namespace
+
+// A query constrained by an XPath expression on an XML column returns
+// exactly the rows whose documents a scan of them selects; one constrained
+// by doc_property the rows whose documents conflict with the index.
+TEST(DbXmlQueryOnPg, XpathConstraintsReturnTheRowsAScanSelects) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{c.get()};
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='0-12'><title>The Long Road</title><price>12.5</price><author>Berg</author>"
+        "</book>",
+        "<book isbn='0-13'><title>Short Stories</title><price>3</price></book>",
+        "<book isbn='7-77'><title>River Road Home</title><price>8</price><author>berg</author>"
+        "</book>",
+        "<book><title>No Price</title><price>dear</price><author>Dunn</author></book>",
+    };
+    // Row k + 1 refers to document 60 + k; row 9 has none.
+    std::vector<DocValues> values;
+    for (size_t k = 0; k < docs.size(); ++k) {
+        const int rc = db_xml_store_document(c.get(), e, static_cast<LONG>(60 + k),
+                                             reinterpret_cast<const unsigned char*>(docs[k].data()),
+                                             static_cast<LONG>(docs[k].size()));
+        ASSERT_TRUE(rc == 0 || rc == DB_XML_TAG_CONFLICT) << k;
+        db_transaction_commit(c.get());
+        const std::string row = "INSERT INTO docs (objectid, doc) VALUES (" +
+                                std::to_string(k + 1) + ", " + std::to_string(60 + k) + ")";
+        ASSERT_EQ(as(c, row.c_str()), 0);
+        values.push_back(scan(docs[k]));
+    }
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, doc) VALUES (9, NULL)"), 0);
+    using Ref = bool (*)(const DocValues&);
+    const struct {
+        const char16_t* xpath;
+        Ref reference;
+    } cases[] = {
+        {u"/book[price > 5]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; });
+         }},
+        {u"/book[author = 'BERG' AND price < 10]",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) {
+                 return lower(v) == "berg";
+             }) && d.number("/book/price", [](double v) { return v < 10; });
+         }},
+        {u"/book[CONTAINS(title, 'road')] OR /book[@isbn = '0-13']",
+         [](const DocValues& d) {
+             return d.text("/book/title", [](const std::string& v) {
+                 return hasWord(v, "road");
+             }) || d.text("/book/@isbn", [](const std::string& v) { return v == "0-13"; });
+         }},
+        {u"/book[price > 100]", [](const DocValues&) { return false; }},
+    };
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        int rc = 0;
+        EXPECT_EQ(constrainedRows(c, k.xpath, 0, &rc), want) << narrow(k.xpath);
+        EXPECT_EQ(rc, 0) << narrow(k.xpath);
+    }
+    int rc = 0;
+    EXPECT_EQ(constrainedRows(c, nullptr, 1, &rc), std::vector<int32_t>{4});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(constrainedRows(c, nullptr, 0, &rc), (std::vector<int32_t>{1, 2, 3}));
+    // Constraints the query cannot take.
+    EXPECT_TRUE(constrainedRows(c, u"/book[price = 1", 0, &rc).empty());
+    EXPECT_EQ(rc, -345);
+    EXPECT_TRUE(constrainedRows(c, u"/book[price > 1]", 0, &rc, u"ZEL.DOCS", u"NAME").empty());
+    EXPECT_EQ(rc, DB_XML_COLUMN_NOT_FOUND);
+    EXPECT_TRUE(constrainedRows(c, u"/book[price > 1]", 0, &rc, u"ZEL.TABLE_REGISTRY").empty());
+    EXPECT_EQ(rc, DB_XML_TABLE_NOT_IN_QUERY);
+}

@@ -1,0 +1,156 @@
+// XPath and doc_property constraints of a query on XML columns: each becomes
+// a condition of the query's where clause on the constrained XML column.
+// An XPath expression selects its documents when the query is set up (its
+// values bound, never spliced), and the condition names their ids; a
+// doc_property constraint is a sub-query of the column's document table.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbname.h"
+#include "dbstream.h"
+#include "dbupdate.h"
+#include "dbxml_int.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+
+using namespace dbxml;
+
+namespace {
+
+enum { kIdsPerList = 1000 };
+
+// The query's FROM entry of owner.table: the name the condition qualifies
+// the column with (the entry's alias when it has one), or empty.
+std::u16string fromReference(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table) {
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    for (LONG t = 0; t < construct->num_tables; ++t) {
+        const std::u16string entry(construct->tables[t]);
+        const size_t blank = entry.find_first_of(u" \t");
+        const std::u16string name = entry.substr(0, blank);
+        std::u16string alias;
+        if (blank != std::u16string::npos) {
+            const size_t start = entry.find_first_not_of(u" \t", blank);
+            if (start != std::u16string::npos)
+                alias = entry.substr(start, entry.find_first_of(u" \t", start) - start);
+        }
+        WCHAR database[DB_OWNER_UNITS] = {0}, o[DB_OWNER_UNITS] = {0}, n[DB_TABLE_UNITS] = {0};
+        if (DB_table_parse_name(stream->conn, name.c_str(), database, o, n) != 0)
+            continue;
+        if (ZES_wstrcasecmp(n, table) == 0 && ZES_wstrcasecmp(o, owner) == 0)
+            return alias.empty() ? name : alias;
+    }
+    return u"";
+}
+
+// The XML column a constraint names, with the FROM name it is reached by:
+// 0, -343 (no such XML column) or -344 (its table not in the query).
+int constrainedColumn(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* column,
+                      const DB_XmlColumnEntry** entry, std::u16string* reference) {
+    if (table == nullptr || column == nullptr)
+        return DB_XML_COLUMN_NOT_FOUND;
+    WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+    if (DB_table_parse_name(stream->conn, table, database, owner, name) != 0)
+        return DB_XML_COLUMN_NOT_FOUND;
+    *entry = db_xml_cache_find(stream->conn, owner, name, column);
+    if (*entry == nullptr)
+        return DB_XML_COLUMN_NOT_FOUND;
+    *reference = fromReference(stream, (*entry)->owner, (*entry)->table);
+    return reference->empty() ? DB_XML_TABLE_NOT_IN_QUERY : 0;
+}
+
+// "ref.col IN (ids)" in lists of at most a thousand ids; no id selects no
+// row.
+std::u16string idCondition(const std::u16string& column, const int32_t* ids, int32_t count) {
+    if (count == 0)
+        return u"1 = 0";
+    std::u16string out = u"(";
+    for (int32_t k = 0; k < count; ++k) {
+        if (k % kIdsPerList == 0)
+            out += k == 0 ? column + u" IN (" : u") OR " + column + u" IN (";
+        else
+            out += u",";
+        out += sqlf("%d", int(ids[k]));
+    }
+    return out + u"))";
+}
+
+int failed(_DB_StreamRecord* stream, int rc) {
+    if (stream->xerr.zel_error == 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    stream->xerr.zel_error = rc;
+    return rc;
+}
+
+} // namespace
+
+int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
+    if (stream == nullptr || stream->conn == nullptr || query == nullptr ||
+        stream->queryinfo == nullptr || stream->queryinfo->construct == nullptr)
+        return ZE_INVALID_POINTER;
+    const LONG xpaths = query->xpath_exprs != nullptr ? query->num_xpath_exprs : 0;
+    const LONG properties = query->doc_property != nullptr ? query->num_doc_properties : 0;
+    if (xpaths <= 0 && properties <= 0)
+        return 0;
+    try {
+        _DB_ConnectionRecord* conn = stream->conn;
+        std::vector<std::u16string> conditions;
+        for (LONG k = 0; k < xpaths; ++k) {
+            const DB_XmlColumnEntry* entry = nullptr;
+            std::u16string reference;
+            int rc = constrainedColumn(stream, query->xpath_tables ? query->xpath_tables[k] : nullptr,
+                                       query->xpath_columns ? query->xpath_columns[k] : nullptr,
+                                       &entry, &reference);
+            if (rc != 0)
+                return failed(stream, rc);
+            int32_t* ids = nullptr;
+            int32_t count = 0;
+            rc = db_xpath_search(conn, entry, query->xpath_exprs[k] ? query->xpath_exprs[k] : u"",
+                                 &ids, &count);
+            if (rc != 0)
+                return failed(stream, rc);
+            conditions.push_back(idCondition(reference + u"." + W(entry->column), ids, count));
+            ZES_free(ids);
+        }
+        // A column's doc_property: the value of the first constraint naming it.
+        std::vector<int32_t> seen;
+        for (LONG k = 0; k < properties; ++k) {
+            const DB_XmlColumnEntry* entry = nullptr;
+            std::u16string reference;
+            int rc = constrainedColumn(stream, query->doc_tables ? query->doc_tables[k] : nullptr,
+                                       query->doc_columns ? query->doc_columns[k] : nullptr,
+                                       &entry, &reference);
+            if (rc != 0)
+                return failed(stream, rc);
+            bool again = false;
+            for (int32_t id : seen)
+                again = again || id == entry->column_id;
+            if (again)
+                continue;
+            seen.push_back(entry->column_id);
+            const LONG wanted = query->doc_property[k];
+            const std::u16string doc = docTable(entry->column_id, W(entry->owner));
+            conditions.push_back(
+                sqlf("%U.%U IN (SELECT %U FROM %U WHERE ", reference.c_str(), entry->column,
+                     u"ZEL_XML_ID", doc.c_str()) +
+                (wanted == 0 ? std::u16string(u"doc_property IS NULL OR doc_property = 0")
+                             : sqlf("doc_property = %d", int(wanted))) +
+                u")");
+        }
+        ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+        std::u16string where;
+        if (construct->where != nullptr && db_leftjust_where_clause(construct->where) != nullptr)
+            where = u"(" + W(construct->where) + u")";
+        for (const std::u16string& c : conditions)
+            where += (where.empty() ? u"" : u" AND ") + c;
+        WCHAR* text = ZES_wstrdup(where.c_str());
+        if (text == nullptr)
+            return DB_ERR_NO_MEMORY;
+        ZES_free(construct->where);
+        construct->where = text;
+        stream->where = text;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
