@@ -98,9 +98,9 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
         for (LONG k = 0; k < xpaths; ++k) {
             const DB_XmlColumnEntry* entry = nullptr;
             std::u16string reference;
-            int rc = constrainedColumn(stream, query->xpath_tables ? query->xpath_tables[k] : nullptr,
-                                       query->xpath_columns ? query->xpath_columns[k] : nullptr,
-                                       &entry, &reference);
+            int rc = constrainedColumn(
+                stream, query->xpath_tables ? query->xpath_tables[k] : nullptr,
+                query->xpath_columns ? query->xpath_columns[k] : nullptr, &entry, &reference);
             if (rc != 0)
                 return failed(stream, rc);
             int32_t* ids = nullptr;
@@ -118,8 +118,8 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
             const DB_XmlColumnEntry* entry = nullptr;
             std::u16string reference;
             int rc = constrainedColumn(stream, query->doc_tables ? query->doc_tables[k] : nullptr,
-                                       query->doc_columns ? query->doc_columns[k] : nullptr,
-                                       &entry, &reference);
+                                       query->doc_columns ? query->doc_columns[k] : nullptr, &entry,
+                                       &reference);
             if (rc != 0)
                 return failed(stream, rc);
             bool again = false;
@@ -130,12 +130,12 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
             seen.push_back(entry->column_id);
             const LONG wanted = query->doc_property[k];
             const std::u16string doc = docTable(entry->column_id, W(entry->owner));
-            conditions.push_back(
-                sqlf("%U.%U IN (SELECT %U FROM %U WHERE ", reference.c_str(), entry->column,
-                     u"ZEL_XML_ID", doc.c_str()) +
-                (wanted == 0 ? std::u16string(u"doc_property IS NULL OR doc_property = 0")
-                             : sqlf("doc_property = %d", int(wanted))) +
-                u")");
+            conditions.push_back(sqlf("%U.%U IN (SELECT %U FROM %U WHERE ", reference.c_str(),
+                                      entry->column, u"ZEL_XML_ID", doc.c_str()) +
+                                 (wanted == 0
+                                      ? std::u16string(u"doc_property IS NULL OR doc_property = 0")
+                                      : sqlf("doc_property = %d", int(wanted))) +
+                                 u")");
         }
         ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
         std::u16string where;

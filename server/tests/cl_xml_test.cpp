@@ -492,4 +492,70 @@ TEST_F(ClXml, RowsWithDocumentsAreUpdatedAndDeleted) {
     ZE_xmlindexinfo_free(x);
 }
 
+// A query constrained by an XPath expression on the XML column returns the
+// rows whose documents the expression selects; an expression the server
+// cannot take is refused with its code.
+TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    const double prices[] = {4, 12, 30, 7};
+    for (LONG id = 1; id <= 4; ++id) {
+        const std::string text = "<book><title>" + std::string(id % 2 ? "Sea" : "Hill") +
+                                 " Tales</title><price>" + std::to_string(prices[id - 1]) +
+                                 "</price></book>";
+        ZE_XMLDOCHANDLE h = doc(text);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    auto query = [&](const char16_t* xpath, int* rc) {
+        std::vector<LONG> ids;
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_T", u"DOC", xpath), 0);
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &q), 0);
+        *rc = ZE_stream_query_with_info(q, qi);
+        if (*rc == 0)
+            *rc = ZE_stream_execute(q);
+        while (*rc == 0 && ZE_stream_fetch(q) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    int rc = 0;
+    EXPECT_EQ(query(u"/book[price > 5 AND price < 20]", &rc), (std::vector<LONG>{2, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(query(u"/book[CONTAINS(title, 'sea')] OR /book[price = 7]", &rc),
+              (std::vector<LONG>{1, 3, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(query(u"/book//a//b[c = 1]", &rc).empty());
+    EXPECT_EQ(rc, -345);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 } // namespace clxml
