@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "dbname.h"
+#include "dboci.h"
 #include "zelschema.h"
 #include "zeltypes.h"
 
@@ -17,6 +19,7 @@ struct _DB_StreamRecord;
 struct _ZE_Registration;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
+struct _ZE_LogFile;
 
 enum {
     // Bits of a column's xflags.
@@ -263,6 +266,109 @@ int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registra
 // does not hold; -51 (the DBMS error recorded); a failed index creation
 // does not stop it, the last one's failure is the result.
 int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+
+// ---- Versioned tables ---------------------------------------------------------------------
+
+// One XML column of a table whose documents a versioning operation logs.
+struct DB_XmlLoggedColumn {
+    int32_t column_id;
+    WCHAR column[33];
+};
+// Log files (delete mode, of table T) of the documents of rows about to be
+// removed, one per XML column of the registration's table: of the rows of
+// T in `state` that the row log lists, of the rows of T in the listed
+// states, of the base rows deleted in the deleted states and the adds rows
+// (T the adds table) of the added states, or of the rows of T where the
+// clause holds. *count 0 (nothing made) for a table without XML columns;
+// the caller deletes the log files and ZES_frees both arrays. A failure
+// removes every log file the call made and keeps the failing step's error.
+int db_xml_create_deleted_logfiles(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                   const WCHAR* table, const _ZE_LogFile* row_log, int64_t state,
+                                   LONG* count, DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_state(_DB_ConnectionRecord* conn,
+                                            const ZE_REGINFO* registration, const WCHAR* table,
+                                            const WCHAR* states, LONG* count,
+                                            DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_query(_DB_ConnectionRecord* conn,
+                                            const ZE_REGINFO* registration, const WCHAR* adds,
+                                            const WCHAR* deletes, const WCHAR* deleted_states,
+                                            const WCHAR* added_states, LONG* count,
+                                            DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_sql(_DB_ConnectionRecord* conn,
+                                          const ZE_REGINFO* registration, const WCHAR* table,
+                                          const WCHAR* where, LONG* count,
+                                          DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+// Deletes the logged documents that no row of the base or adds table
+// refers to any more (committed when commit is set): 0 or -51.
+int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                     LONG count, const DB_XmlLoggedColumn* columns,
+                                     const _ZE_LogFile* logs, int commit);
+
+// The statement that tells whether a document is used by two or more rows
+// of the base and adds tables, prepared once and run for every document.
+struct DB_XmlUseQuery {
+    DB_SDA_DEF sda;
+    int32_t prepared;
+    int32_t doc_id;
+    int32_t row_id;
+    double state_id;
+};
+void db_xml_use_query_free(DB_XmlUseQuery* slot);
+// *flag 1 when two or more rows refer to doc_id (prepare 1, or a slot not
+// prepared yet, prepares the slot's statement): 0 or -51.
+int db_is_xml_multiply_used(_DB_StreamRecord* stream, const WCHAR* base, const WCHAR* adds,
+                            const WCHAR* row_id_column, const WCHAR* xml_column, int32_t doc_id,
+                            int prepare, DB_XmlUseQuery* slot, int* flag);
+
+// The XML side of a state delete, which deletes rows in fetch batches of at
+// most DB_XML_STATE_DELETE_BATCH rows: the caller fills each column's
+// doc_ids and inds of the batch, calls db_state_delete_xml for every row
+// (the documents no other row uses are set aside), sets rows to the batch's
+// row count and calls db_state_delete_xmldocs after the batch.
+enum { DB_XML_STATE_DELETE_BATCH = 250 };
+struct DB_XmlStateDeleteColumn {
+    int32_t column_id;
+    WCHAR column[33];
+    int32_t doc_ids[DB_XML_STATE_DELETE_BATCH];
+    int16_t inds[DB_XML_STATE_DELETE_BATCH];
+    DB_XmlUseQuery use;
+    int32_t pending[DB_XML_STATE_DELETE_BATCH];
+    int32_t pending_count;
+    DB_SDA_DEF del;
+    int32_t del_prepared_for;
+    int32_t del_ids[DB_XML_STATE_DELETE_BATCH];
+    int16_t del_inds[DB_XML_STATE_DELETE_BATCH];
+};
+struct DB_XmlStateDelete {
+    int32_t count;
+    DB_XmlStateDeleteColumn* columns;
+    int32_t rows;
+    WCHAR base[DB_NAME_OUT_UNITS];
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    WCHAR row_id_column[33];
+    WCHAR owner[33];
+};
+// The context of the registration's table (count 0 without XML columns):
+// 0, -12 or the cache's failure. db_xml_state_delete_free frees what it
+// holds.
+int db_xml_state_delete_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                             DB_XmlStateDelete* context);
+void db_xml_state_delete_free(DB_XmlStateDelete* context);
+int db_state_delete_xml(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                        DB_XmlStateDelete* context, int row);
+// One DELETE per XML column with a placeholder per row of the batch (the
+// set-aside ids, NULL for the rest); the lists emptied. 0 or -51.
+int db_state_delete_xmldocs(_DB_StreamRecord* stream, DB_XmlStateDelete* context);
+
+// Grants on the registration's table and on the document and index tables
+// of its XML columns (SELECT with any change; UPDATE brings INSERT and
+// DELETE on the document tables): 0 or the first failure.
+int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                        int with_grant, const WCHAR* user);
+// Revokes the same way; held: the privileges the user holds now. -441
+// when nothing is left to revoke because SELECT is still needed.
+int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                         const WCHAR* user, int held);
 
 // Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
 // document doc_id (0: NULL, no document) of the XML column of that name in

@@ -19,6 +19,7 @@
 #include "dbarray.h"
 #include "dbdelete.h"
 #include "dbinsert.h"
+#include "dblog_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
@@ -1565,4 +1566,246 @@ TEST(DbXmlQueryOnPg, XpathConstraintsReturnTheRowsAScanSelects) {
     EXPECT_EQ(rc, DB_XML_COLUMN_NOT_FOUND);
     EXPECT_TRUE(constrainedRows(c, u"/book[price > 1]", 0, &rc, u"ZEL.TABLE_REGISTRY").empty());
     EXPECT_EQ(rc, DB_XML_TABLE_NOT_IN_QUERY);
+}
+
+namespace {
+
+// ZEL.DOCS made multiversion by hand: rows 1 (document 31), 2 (32), 3
+// (NULL) and 4 (34) in the base table; adds rows in state 5 of object 1
+// (31, shared with the base row), 2 (32, the base row's too) and 6 (36,
+// only there); deletes of rows 1 and 2 at state 7.
+struct VersionedDocs {
+    XmlLayer c;
+    std::unique_ptr<DocColumn> col;
+    _ZE_Registration reg = docsReg();
+    bool ok = false;
+    VersionedDocs() {
+        if (!connectZel(c))
+            return;
+        xmlInstance(c);
+        startWithout({"TABLE zel.d9", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                      "SEQUENCE zel.zel_logfile_lid_gen"});
+        col = std::make_unique<DocColumn>(c, bookTags());
+        if (col->rc != 0)
+            return;
+        documentRows(c, *col);
+        const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col->id());
+        const std::string extra = "<book><title>Only Added</title><price>6</price></book>";
+        if (e == nullptr ||
+            db_xml_store_document(c.get(), e, 36,
+                                  reinterpret_cast<const unsigned char*>(extra.data()),
+                                  static_cast<LONG>(extra.size())) != 0)
+            return;
+        db_transaction_commit(c.get());
+        raw("CREATE TABLE zel.a9 (objectid INTEGER NOT NULL, name VARCHAR(20), doc INTEGER, "
+            "zel_state_id INTEGER NOT NULL)");
+        raw("INSERT INTO zel.a9 VALUES (1, 'a', 31, 5), (2, 'a', 32, 5), (6, 'a', 36, 5)");
+        raw("CREATE TABLE zel.d9 (zel_deletes_row_id INTEGER NOT NULL, deleted_at INTEGER NOT "
+            "NULL)");
+        raw("INSERT INTO zel.d9 VALUES (1, 7), (2, 7)");
+        raw("GRANT ALL ON zel.a9, zel.d9 TO zel");
+        reg.flags |= 0x8 | 0x2000;
+        ZES_wstrcpy(c->session_user, c->instance_owner);
+        ok = DB_log_init(c.get()) == 0;
+    }
+    ~VersionedDocs() {
+        DB_log_end(c.get());
+        db_xml_cache_free(c.get());
+    }
+    // The distinct ids of a log file, sorted.
+    std::string logIds(const _ZE_LogFile& log) {
+        LONG fd = 0;
+        _ZE_LogFile r = log;
+        r.table_name[0] = 0; // as stored
+        const int opened = DB_log_open(c.get(), &r, 0, &fd);
+        if (opened != 0)
+            return "<open " + std::to_string(opened) + ">";
+        std::vector<LONG> all;
+        LONG ids[64];
+        LONG n = 0;
+        int rc;
+        do {
+            n = 0;
+            rc = DB_log_get_id_list(c.get(), fd, 64, ids, &n);
+            all.insert(all.end(), ids, ids + n);
+        } while (rc == 0);
+        DB_log_close(c.get(), fd);
+        std::sort(all.begin(), all.end());
+        std::string out;
+        for (LONG id : all)
+            out += (out.empty() ? "" : ",") + std::to_string(id);
+        return out.empty() ? "-" : out;
+    }
+};
+
+} // namespace
+
+// Log files of the documents of rows a versioning operation removes, by
+// state, by clause, by a row log and by the deletes and adds of states; the
+// logged documents that no row refers to any more deleted afterwards.
+TEST(DbXmlVersionedOnPg, DeletedDocumentLogFilesAndTheirOrphans) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    LONG count = 0;
+    DB_XmlLoggedColumn* cols = nullptr;
+    _ZE_LogFile* logs = nullptr;
+    auto done = [&] {
+        for (LONG k = 0; k < count; ++k)
+            EXPECT_EQ(DB_log_delete(v.c.get(), logs[k].logfile_name), 0);
+        ZES_free(cols);
+        ZES_free(logs);
+        cols = nullptr;
+        logs = nullptr;
+        count = 0;
+    };
+    // By state.
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_state(v.c.get(), &v.reg, u"ZEL.A9", u"5", &count,
+                                                      &cols, &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(cols[0].column_id, v.col->id());
+    EXPECT_EQ(v.logIds(logs[0]), "31,32,36");
+    // The state's adds rows go; of their documents only those no other row
+    // refers to go with them.
+    raw("DELETE FROM zel.a9 WHERE zel_state_id = 5");
+    ASSERT_EQ(db_xml_delete_orphan_docs_by_log(v.c.get(), &v.reg, count, cols, logs, 1), 0)
+        << narrow(v.c->xerr.err_msg1);
+    EXPECT_EQ(storedIds(*v.col), "31,32,34");
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+    done();
+    // By clause.
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &v.reg, u"ZEL.DOCS",
+                                                    u"OBJECTID IN (1, 3, 4)", &count, &cols, &logs),
+              0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "31,34");
+    done();
+    // By the deletes of state 7 and the adds of state 5.
+    raw("INSERT INTO zel.a9 VALUES (6, 'b', 34, 5)");
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_query(v.c.get(), &v.reg, u"ZEL.A9", u"ZEL.D9", u"7",
+                                                      u"5", &count, &cols, &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "31,32,34");
+    done();
+    // By a log of row ids in state 5.
+    _ZE_LogFile rows;
+    ZES_loginfo_initialize(&rows);
+    ASSERT_EQ(DB_log_make_name(v.c.get(), rows.logfile_name), 0);
+    ZES_wstrcpy(rows.table_name, u"ZEL.A9");
+    rows.flags = 0x02 | 0x08;
+    rows.registration_id = v.reg.id;
+    rows.registration = v.reg;
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(v.c.get(), &rows, 1, &fd), 0);
+    const LONG rowIds[] = {6, 2};
+    ASSERT_EQ(DB_log_add_id_list(v.c.get(), fd, rowIds, 1), 0);
+    ASSERT_EQ(DB_log_close(v.c.get(), fd), 0);
+    ASSERT_EQ(DB_log_get_by_name(v.c.get(), rows.logfile_name, &rows), 0);
+    ASSERT_EQ(db_xml_create_deleted_logfiles(v.c.get(), &v.reg, u"ZEL.A9", &rows, 5, &count, &cols,
+                                             &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "34");
+    done();
+    EXPECT_EQ(DB_log_delete(v.c.get(), rows.logfile_name), 0);
+    // A failing step leaves no log file behind and keeps its error.
+    LONG before = 0;
+    _ZE_LogFile* list = nullptr;
+    ASSERT_EQ(DB_log_get_by_owner(v.c.get(), u"", &list, &before), 0);
+    DB_log_free_list(list);
+    EXPECT_NE(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &v.reg, u"ZEL.NO_SUCH_TABLE",
+                                                    u"OBJECTID > 0", &count, &cols, &logs),
+              0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(logs, nullptr);
+    LONG after = 0;
+    ASSERT_EQ(DB_log_get_by_owner(v.c.get(), u"", &list, &after), 0);
+    DB_log_free_list(list);
+    EXPECT_EQ(after, before);
+    // A table without XML columns makes none.
+    _ZE_Registration plain = v.reg;
+    ZES_wstrcpy(plain.table, u"TABLE_REGISTRY");
+    EXPECT_EQ(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &plain, u"ZEL.TABLE_REGISTRY",
+                                                    u"1 = 1", &count, &cols, &logs),
+              0);
+    EXPECT_EQ(count, 0);
+}
+
+// A state delete of three adds rows where only the second one's document
+// is used by no other row: only that document goes.
+TEST(DbXmlVersionedOnPg, StateDeleteTakesOnlyUnsharedDocuments) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    EditStream s(v.c.get());
+    DB_XmlStateDelete ctx;
+    ASSERT_EQ(db_xml_state_delete_init(s.s, &v.reg, &ctx), 0);
+    struct Free {
+        DB_XmlStateDelete* c;
+        ~Free() { db_xml_state_delete_free(c); }
+    } freeCtx{&ctx};
+    ASSERT_EQ(ctx.count, 1);
+    // Rows of the batch: object 1 (31, also the base row's), object 6 (36)
+    // and a row without a document.
+    DB_XmlStateDeleteColumn& col = ctx.columns[0];
+    col.doc_ids[0] = 31;
+    col.doc_ids[1] = 36;
+    col.inds[2] = -1;
+    int shared = -1;
+    ASSERT_EQ(db_is_xml_multiply_used(s.s, ctx.base, ctx.adds, ctx.row_id_column, col.column, 31, 1,
+                                      &col.use, &shared),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    EXPECT_EQ(shared, 1);
+    ASSERT_EQ(db_is_xml_multiply_used(s.s, ctx.base, ctx.adds, ctx.row_id_column, col.column, 36, 0,
+                                      &col.use, &shared),
+              0);
+    EXPECT_EQ(shared, 0);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_EQ(db_state_delete_xml(s.s, &v.reg, &ctx, row), 0) << row;
+    ASSERT_EQ(col.pending_count, 1);
+    EXPECT_EQ(col.pending[0], 36);
+    raw("DELETE FROM zel.a9 WHERE objectid IN (1, 6)");
+    ctx.rows = 3;
+    ASSERT_EQ(db_state_delete_xmldocs(s.s, &ctx), 0) << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(col.pending_count, 0);
+    EXPECT_EQ(storedIds(*v.col), "31,32,34");
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+}
+
+// Grants on a table with an XML column reach its document and index
+// tables; UPDATE brings INSERT and DELETE there; revoking SELECT from a
+// user who keeps UPDATE is refused.
+TEST(DbXmlVersionedOnPg, GrantsReachTheDocumentAndIndexTables) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok);
+    raw("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'xml_reader') THEN "
+        "CREATE ROLE xml_reader; END IF; END$$");
+    raw("REVOKE ALL ON zel.docs, zel.zel_xml_doc" + std::to_string(v.col->id()) +
+        ", zel.zel_xml_idx" + std::to_string(v.col->id()) + " FROM xml_reader");
+    auto rights = [&](const std::string& table) {
+        return pg("SELECT coalesce(string_agg(privilege_type, ',' ORDER BY privilege_type), '-') "
+                  "FROM information_schema.role_table_grants WHERE grantee = 'xml_reader' AND "
+                  "table_schema = 'zel' AND table_name = '" +
+                  table + "'");
+    };
+    const std::string doc = "zel_xml_doc" + std::to_string(v.col->id());
+    const std::string idx = "zel_xml_idx" + std::to_string(v.col->id());
+    ASSERT_EQ(db_xml_grant_access(v.c.get(), &v.reg, 4, 0, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "SELECT,UPDATE");
+    EXPECT_EQ(rights(doc), "DELETE,INSERT,SELECT,UPDATE");
+    EXPECT_EQ(rights(idx), "DELETE,INSERT,SELECT,UPDATE");
+    EXPECT_EQ(db_xml_revoke_access(v.c.get(), &v.reg, 2, u"XML_READER", 2 | 4), -441);
+    ASSERT_EQ(db_xml_revoke_access(v.c.get(), &v.reg, 4, u"XML_READER", 2 | 4), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "SELECT");
+    EXPECT_EQ(rights(doc), "SELECT");
+    EXPECT_EQ(rights(idx), "SELECT");
 }
