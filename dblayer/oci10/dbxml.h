@@ -298,6 +298,17 @@ int db_xml_create_deleted_logfiles_by_sql(_DB_ConnectionRecord* conn,
                                           const ZE_REGINFO* registration, const WCHAR* table,
                                           const WCHAR* where, LONG* count,
                                           DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+// The log files one of those calls made; db_xml_delete_logfiles deletes
+// them (a failure written to the error log with failure_text, "%s" the log
+// file's name, and no failure: the connection's error stays) and frees the
+// arrays.
+struct DB_XmlLogFiles {
+    LONG count;
+    DB_XmlLoggedColumn* columns;
+    _ZE_LogFile* logs;
+};
+void db_xml_delete_logfiles(_DB_ConnectionRecord* conn, DB_XmlLogFiles* files,
+                            const char* failure_text);
 // Deletes the logged documents that no row of the base or adds table
 // refers to any more (committed when commit is set): 0 or -51.
 int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,

@@ -56,13 +56,13 @@ std::u16string logData(_DB_ConnectionRecord* conn, const _ZE_LogFile& log) {
 // Adds one column's ids to an open log (the kinds of the four entries).
 struct IdSource {
     enum Kind { kBySql, kByState, kByRowLog, kByQuery } kind;
-    const WCHAR* table;     // T (the adds table for kByQuery)
-    const WCHAR* where;     // kBySql
-    const WCHAR* states;    // kByState; the deleted states for kByQuery
-    const WCHAR* added;     // kByQuery: the added states
-    const WCHAR* deletes;   // kByQuery: the deletes table
+    const WCHAR* table;         // T (the adds table for kByQuery)
+    const WCHAR* where;         // kBySql
+    const WCHAR* states;        // kByState; the deleted states for kByQuery
+    const WCHAR* added;         // kByQuery: the added states
+    const WCHAR* deletes;       // kByQuery: the deletes table
     const _ZE_LogFile* row_log; // kByRowLog
-    int64_t state;          // kByRowLog
+    int64_t state;              // kByRowLog
 };
 
 int addIds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const IdSource& src,
@@ -75,15 +75,16 @@ int addIds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const IdSource& sr
                                             w.c_str());
     }
     case IdSource::kByState: {
-        const std::u16string w = sqlf("%U IN (%U) AND %U IS NOT NULL", u"ZEL_STATE_ID", src.states,
-                                      column.c_str());
+        const std::u16string w =
+            sqlf("%U IN (%U) AND %U IS NOT NULL", u"ZEL_STATE_ID", src.states, column.c_str());
         return db_log_add_user_ids_by_query(conn, handle, column.c_str(), nullptr, src.table,
                                             w.c_str());
     }
     case IdSource::kByRowLog: {
-        std::u16string w = sqlf("%U = %U AND %U IS NOT NULL AND %U IN (SELECT zel_row_id FROM   %U ",
-                                u"ZEL_STATE_ID", stateText(src.state).c_str(), column.c_str(),
-                                reg->rowid_column, logData(conn, *src.row_log).c_str());
+        std::u16string w =
+            sqlf("%U = %U AND %U IS NOT NULL AND %U IN (SELECT zel_row_id FROM   %U ",
+                 u"ZEL_STATE_ID", stateText(src.state).c_str(), column.c_str(), reg->rowid_column,
+                 logData(conn, *src.row_log).c_str());
         if (boundLog(*src.row_log))
             w += sqlf("%U WHERE  logfile_data_id = %d", u"", int(src.row_log->logfile_data_id));
         w += u") ";
@@ -110,8 +111,8 @@ int addIds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const IdSource& sr
 }
 
 // The common part of the four entries.
-int createLogs(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const IdSource& src,
-               LONG* count, DB_XmlLoggedColumn** columns, _ZE_LogFile** logs) {
+int createLogs(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const IdSource& src, LONG* count,
+               DB_XmlLoggedColumn** columns, _ZE_LogFile** logs) {
     if (conn == nullptr || reg == nullptr || count == nullptr || columns == nullptr ||
         logs == nullptr || src.table == nullptr)
         return ZE_INVALID_POINTER;
@@ -207,8 +208,8 @@ int db_xml_create_deleted_logfiles_by_query(_DB_ConnectionRecord* conn,
                                             DB_XmlLoggedColumn** columns, _ZE_LogFile** logs) {
     if (deletes == nullptr || deleted_states == nullptr || added_states == nullptr)
         return ZE_INVALID_POINTER;
-    IdSource src{IdSource::kByQuery, adds,         nullptr, deleted_states,
-                 added_states,       deletes,      nullptr, 0};
+    IdSource src{IdSource::kByQuery, adds,    nullptr, deleted_states,
+                 added_states,       deletes, nullptr, 0};
     return createLogs(conn, registration, src, count, columns, logs);
 }
 
@@ -225,8 +226,8 @@ int db_xml_create_deleted_logfiles_by_sql(_DB_ConnectionRecord* conn,
 int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                      LONG count, const DB_XmlLoggedColumn* columns,
                                      const _ZE_LogFile* logs, int commit) {
-    if (conn == nullptr || registration == nullptr || (count > 0 && (columns == nullptr ||
-                                                                      logs == nullptr)))
+    if (conn == nullptr || registration == nullptr ||
+        (count > 0 && (columns == nullptr || logs == nullptr)))
         return ZE_INVALID_POINTER;
     try {
         const std::u16string business = tableName(conn, registration);
@@ -238,10 +239,11 @@ int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINF
                                       doc.c_str(), u"ZEL_XML_ID", logData(conn, logs[k]).c_str());
             if (boundLog(logs[k]))
                 sql += sqlf("%U WHERE logfile_data_id = %d", u"", int(logs[k].logfile_data_id));
-            sql += sqlf("%U) AND NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.%U) AND  NOT EXISTS "
-                        "(SELECT %U FROM %U WHERE %U.%U = %U.%U)",
-                        u"", c, business.c_str(), business.c_str(), c, doc.c_str(), u"ZEL_XML_ID",
-                        c, adds.c_str(), adds.c_str(), c, doc.c_str(), u"ZEL_XML_ID");
+            sql +=
+                sqlf("%U) AND NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.%U) AND  NOT EXISTS "
+                     "(SELECT %U FROM %U WHERE %U.%U = %U.%U)",
+                     u"", c, business.c_str(), business.c_str(), c, doc.c_str(), u"ZEL_XML_ID", c,
+                     adds.c_str(), adds.c_str(), c, doc.c_str(), u"ZEL_XML_ID");
             const int number = run(conn, sql);
             if (number != 0) {
                 ZES_print_zelerr(conn->error_log, 0,
@@ -257,6 +259,26 @@ int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINF
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
     }
+}
+
+void db_xml_delete_logfiles(_DB_ConnectionRecord* conn, DB_XmlLogFiles* files,
+                            const char* failure_text) {
+    if (conn == nullptr || files == nullptr)
+        return;
+    KeptError kept(conn);
+    for (LONG k = 0; k < files->count; ++k)
+        if (DB_log_delete(conn, files->logs[k].logfile_name) != 0 && failure_text != nullptr) {
+            char name[ZE_LOGFILE_NAME_UNITS * 3 + 1] = {0};
+            int n = 0;
+            ZES_wstrtoUTF8(name, sizeof name, files->logs[k].logfile_name,
+                           static_cast<int>(ZES_wstrlen(files->logs[k].logfile_name)), &n);
+            ZES_print_zelerr(conn->error_log, 1, failure_text, name);
+        }
+    ZES_free(files->columns);
+    ZES_free(files->logs);
+    files->count = 0;
+    files->columns = nullptr;
+    files->logs = nullptr;
 }
 
 // ---- Documents of rows a state delete removes ----------------------------------------------
@@ -281,7 +303,8 @@ int db_is_xml_multiply_used(_DB_StreamRecord* stream, const WCHAR* base, const W
                 row_id_column, base, xml_column, row_id_column, u"ZEL_STATE_ID", adds, xml_column);
             if (db_sda_prepare_stmt(&slot->sda, sql.c_str()) != 0) {
                 const DB_OCI_ERROR err = db_sda_oci_error(&slot->sda);
-                ZES_print_zelerr(conn->error_log, 0, "db_is_xml_multiply_used() parse error (%d).\n",
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_is_xml_multiply_used() parse error (%d).\n",
                                  static_cast<int>(err.code));
                 dberr(conn, err);
                 db_xml_use_query_free(slot);
@@ -385,10 +408,9 @@ int db_state_delete_xml(_DB_StreamRecord* stream, const ZE_REGINFO* registration
         if (c.inds[row] == -1 || c.doc_ids[row] <= 0)
             continue;
         int shared = 0;
-        const int rc =
-            db_is_xml_multiply_used(stream, context->base, context->adds, context->row_id_column,
-                                    c.column, c.doc_ids[row], c.use.prepared ? 0 : 1, &c.use,
-                                    &shared);
+        const int rc = db_is_xml_multiply_used(stream, context->base, context->adds,
+                                               context->row_id_column, c.column, c.doc_ids[row],
+                                               c.use.prepared ? 0 : 1, &c.use, &shared);
         if (rc != 0)
             return rc;
         if (shared == 0 && c.pending_count < DB_XML_STATE_DELETE_BATCH)
@@ -421,9 +443,9 @@ int db_state_delete_xmldocs(_DB_StreamRecord* stream, DB_XmlStateDelete* context
                 std::memset(&c.del, 0, sizeof c.del);
                 db_sda_init(conn, &c.del);
                 c.del.nbnd_cols = n;
-                std::u16string sql = sqlf("DELETE FROM %U WHERE %U IN (",
-                                          docTable(c.column_id, W(context->owner)).c_str(),
-                                          u"ZEL_XML_ID");
+                std::u16string sql =
+                    sqlf("DELETE FROM %U WHERE %U IN (",
+                         docTable(c.column_id, W(context->owner)).c_str(), u"ZEL_XML_ID");
                 for (int j = 1; j <= n; ++j)
                     sql += sqlf("%U :%d,", u"", j);
                 sql.back() = u')';
@@ -473,13 +495,12 @@ int columnIds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, std::vector<int
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_xmlcolumns_table_name(conn, table);
     Stmt st(conn, 0, 1);
-    int rc = st.prepare(sqlf("SELECT column_id from %U WHERE registration_id = %d\n", table,
-                             int(reg->id)));
+    int rc = st.prepare(
+        sqlf("SELECT column_id from %U WHERE registration_id = %d\n", table, int(reg->id)));
     if (rc != 0)
         return rc;
     int32_t id = 0;
-    if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) !=
-        0)
+    if (db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr, nullptr, nullptr) != 0)
         return st.failed();
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     while (rc == 0) {
@@ -491,8 +512,8 @@ int columnIds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, std::vector<int
 
 } // namespace
 
-int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                        int privileges, int with_grant, const WCHAR* user) {
+int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                        int with_grant, const WCHAR* user) {
     if (conn == nullptr || registration == nullptr || user == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -515,8 +536,8 @@ int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrati
                 return rc;
             // A column without an index has no index table.
             KeptError kept(conn);
-            db_table_grant_access(conn, idxTable(n, W(registration->owner)).c_str(), p2,
-                                  with_grant, user);
+            db_table_grant_access(conn, idxTable(n, W(registration->owner)).c_str(), p2, with_grant,
+                                  user);
         }
         return 0;
     } catch (const std::bad_alloc&) {
@@ -524,8 +545,8 @@ int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrati
     }
 }
 
-int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                         int privileges, const WCHAR* user, int held) {
+int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                         const WCHAR* user, int held) {
     if (conn == nullptr || registration == nullptr || user == nullptr)
         return ZE_INVALID_POINTER;
     if (privileges == 0)
@@ -559,8 +580,8 @@ int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrat
         if (rc != 0)
             return rc;
         for (int32_t n : ids) {
-            rc = db_table_revoke_access(conn, docTable(n, W(registration->owner)).c_str(), r2,
-                                        user);
+            rc =
+                db_table_revoke_access(conn, docTable(n, W(registration->owner)).c_str(), r2, user);
             if (rc != 0)
                 return rc;
             KeptError kept(conn);
