@@ -266,6 +266,16 @@ int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registra
 // does not hold; -51 (the DBMS error recorded); a failed index creation
 // does not stop it, the last one's failure is the result.
 int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+// Instance set-up's merge of the tag table of the release before tag names
+// (zel_xml_index_tags with index_id, tag_id and is_excluded beside
+// zel_xml_tags with the tags' names, types, aliases and descriptions) into
+// zel_xml_index_tags of the present layout: the new table is made from
+// create_format (its %U: the table, the key's index clause, the indexes
+// table, the table clause; none given: built-in clauses), filled, and takes
+// the old one's name. A table left by a migration that stopped is emptied
+// and filled again. 0, or -51 with the DBMS error recorded.
+int db_migrate_xml_tags(_DB_ConnectionRecord* conn, const char* create_format,
+                        const WCHAR* index_clause, const WCHAR* table_clause);
 
 // ---- Versioned tables ---------------------------------------------------------------------
 

@@ -153,3 +153,95 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
         return DB_ERR_NO_MEMORY;
     }
 }
+
+// ---- The tag table of the release before tag names ---------------------------------------
+
+namespace {
+
+const char16_t kDefaultIndexClause[] =
+    u"INITRANS 5 STORAGE (FREELISTS 4 INITIAL 128K NEXT 128K MINEXTENTS 1 MAXEXTENTS 200)";
+const char16_t kDefaultTableClause[] =
+    u"INITRANS 4 STORAGE (FREELISTS 4 INITIAL 1M NEXT 128K MINEXTENTS 1 MAXEXTENTS 200)";
+
+// The part of a name after its last '.'.
+std::u16string bare(const std::u16string& name) {
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? name : name.substr(dot + 1);
+}
+
+void note(_DB_ConnectionRecord* conn, const char* format, const std::u16string& name) {
+    ZES_print_zelerr(conn->error_log, 1, format, name.c_str());
+}
+
+} // namespace
+
+int db_migrate_xml_tags(_DB_ConnectionRecord* conn, const char* create_format,
+                        const WCHAR* index_clause, const WCHAR* table_clause) {
+    if (conn == nullptr || create_format == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const std::u16string owner = adminSchema(conn);
+        const std::u16string tags = sqlf("%U.zel_xml_index_tags", owner.c_str());
+        const std::u16string old = sqlf("%U.zel_xml_tags", owner.c_str());
+        const std::u16string indexes = sqlf("%U.zel_xml_indexes", owner.c_str());
+        const std::u16string temp = tags + u"_temp";
+        // The names of the key and the foreign key are freed for the new table.
+        {
+            KeptError kept(conn);
+            if (run(conn, sqlf("ALTER TABLE %U RENAME CONSTRAINT xml_indextags_pk TO "
+                               "xml_indextags_pk2",
+                               tags.c_str())) != 0)
+                note(conn, "db_migrate_xml_tags: warning, failed to rename pk on %U.\n", tags);
+            if (run(conn, u"ALTER INDEX xml_indextags_pk RENAME TO xml_indextags_pk2") != 0)
+                note(conn, "db_migrate_xml_tags: warning, failed to rename pk on %U.\n", tags);
+            if (run(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xml_indextags_fk1", tags.c_str())) !=
+                0)
+                note(conn, "db_migrate_xml_tags: warning, failed to drop fk on %U.\n", tags);
+        }
+        const std::u16string ix =
+            index_clause != nullptr && index_clause[0] != 0 ? index_clause : kDefaultIndexClause;
+        const std::u16string tb =
+            table_clause != nullptr && table_clause[0] != 0 ? table_clause : kDefaultTableClause;
+        const std::u16string create =
+            sqlf(create_format, temp.c_str(), ix.c_str(), indexes.c_str(), tb.c_str());
+        int number = run(conn, create);
+        if (number == 955) {
+            // An earlier migration stopped half way: its table is filled again.
+            number = run(conn, sqlf("TRUNCATE TABLE %U", temp.c_str()));
+            if (number != 0) {
+                note(conn, "db_migrate_xml_tags: failed to truncate %U.\n", temp);
+                return dbmsFailure(conn, number);
+            }
+        } else if (number != 0) {
+            ZES_print_zelerr(conn->error_log, 1,
+                             "db_migrate_xml_tags: failed to create %U with SQL '%U'.\n",
+                             temp.c_str(), create.c_str());
+            return dbmsFailure(conn, number);
+        }
+        number = run(conn, sqlf("INSERT INTO %U (index_id, tag_id,tag_name, data_type, tag_alias, "
+                                "description,    is_excluded) SELECT I.index_id,T.tag_id, "
+                                "T.tag_name, T.data_type, T.tag_alias,    T.description, "
+                                "I.is_excluded FROM %U I INNER JOIN %U T    ON I.tag_id = T.tag_id",
+                                temp.c_str(), tags.c_str(), old.c_str()));
+        if (number != 0)
+            return dbmsFailure(conn, number);
+        number = run(conn, sqlf("DROP TABLE %U", tags.c_str()));
+        if (number != 0) {
+            note(conn, "db_migrate_xml_tags: Failed to drop table %U.\n", tags);
+            return dbmsFailure(conn, number);
+        }
+        {
+            KeptError kept(conn);
+            if (run(conn, sqlf("DROP TABLE %U", old.c_str())) != 0)
+                note(conn, "db_migrate_xml_tags: Failed to drop table %U.\n", old);
+        }
+        number = run(conn, sqlf("RENAME %U TO %U", bare(temp).c_str(), bare(tags).c_str()));
+        if (number != 0) {
+            note(conn, "db_migrate_xml_tags: Failed to rename table %U.\n", temp);
+            return dbmsFailure(conn, number);
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

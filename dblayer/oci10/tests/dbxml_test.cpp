@@ -1809,3 +1809,59 @@ TEST(DbXmlVersionedOnPg, GrantsReachTheDocumentAndIndexTables) {
     EXPECT_EQ(rights(doc), "SELECT");
     EXPECT_EQ(rights(idx), "SELECT");
 }
+
+// Instance set-up on the tag table of the release before tag names: the
+// old tables are merged into zel_xml_index_tags of the present layout and
+// an index definition reads back with its tags as before; a temporary table
+// left by a migration that stopped half way is emptied and filled again.
+TEST(DbXmlUpgradeOnPg, TheOldTagTablesAreMergedIntoThePresentOne) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    for (bool leftover : {false, true}) {
+        xmlInstance(c);
+        raw("DROP TABLE IF EXISTS zel.zel_xml_index_tags_temp");
+        raw("DROP TABLE zel.zel_xml_index_tags");
+        raw("CREATE TABLE zel.zel_xml_index_tags (index_id INTEGER NOT NULL, tag_id INTEGER NOT "
+            "NULL, is_excluded INTEGER NOT NULL, CONSTRAINT xml_indextags_pk PRIMARY KEY "
+            "(index_id, tag_id), CONSTRAINT xml_indextags_fk1 FOREIGN KEY (index_id) REFERENCES "
+            "zel.zel_xml_indexes (index_id))");
+        raw("CREATE TABLE zel.zel_xml_tags (tag_id INTEGER NOT NULL, tag_name VARCHAR(1024) NOT "
+            "NULL, data_type INTEGER NOT NULL, tag_alias INTEGER, description VARCHAR(64))");
+        raw("INSERT INTO zel.zel_xml_indexes VALUES (5, 'OLDIX', 'ZEL', 1, 'old')");
+        raw("INSERT INTO zel.zel_xml_tags VALUES (11, '/book/title', 1, NULL, 'the title'), (12, "
+            "'/book/price', 2, 4, NULL), (13, '/other', 3, NULL, NULL)");
+        raw("INSERT INTO zel.zel_xml_index_tags VALUES (5, 11, 0), (5, 12, 1)");
+        raw("ALTER TABLE zel.zel_xml_index_tags OWNER TO zel");
+        raw("ALTER TABLE zel.zel_xml_tags OWNER TO zel");
+        if (leftover)
+            raw("CREATE TABLE zel.zel_xml_index_tags_temp (index_id INTEGER NOT NULL, tag_id "
+                "INTEGER NOT NULL, tag_name VARCHAR(1024) NOT NULL, data_type INTEGER NOT NULL, "
+                "tag_alias INTEGER, description VARCHAR(64), is_excluded INTEGER NOT NULL); "
+                "INSERT INTO zel.zel_xml_index_tags_temp VALUES (9, 9, 'junk', 1, NULL, NULL, 0); "
+                "ALTER TABLE zel.zel_xml_index_tags_temp OWNER TO zel");
+        Storage st;
+        ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0)
+            << leftover << " " << narrow(c->xerr.err_msg1);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(pg("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ('zel_xml_tags', "
+                     "'zel_xml_index_tags_temp')"),
+                  "0")
+            << leftover;
+        EXPECT_EQ(pg("SELECT string_agg(index_id || ':' || tag_id || ':' || tag_name || ':' || "
+                     "is_excluded, ',' ORDER BY tag_id) FROM zel.zel_xml_index_tags"),
+                  "5:11:/book/title:0,5:12:/book/price:1")
+            << leftover;
+        _ZE_XmlIndexInfo read;
+        ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"oldix", &read), 0) << leftover;
+        ASSERT_EQ(read.num_tags, 2);
+        EXPECT_EQ(narrow(read.tags[0].name), "/book/title");
+        EXPECT_EQ(narrow(read.tags[0].description), "the title");
+        EXPECT_EQ(read.tags[1].data_type, DB_XML_TAG_DOUBLE);
+        EXPECT_EQ(read.tags[1].alias, 4);
+        EXPECT_EQ(read.tags[1].excluded, 1);
+        DB_xmlindex_free_tags(&read);
+        // Set-up again finds the present layout and leaves it.
+        ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0);
+    }
+}
