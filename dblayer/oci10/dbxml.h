@@ -381,6 +381,30 @@ int db_state_delete_xml(_DB_StreamRecord* stream, const ZE_REGINFO* registration
 // set-aside ids, NULL for the rest); the lists emptied. 0 or -51.
 int db_state_delete_xmldocs(_DB_StreamRecord* stream, DB_XmlStateDelete* context);
 
+// The document side of one row update of a multiversioned table, for
+// each XML column the row sets (indicators 1 NULL, 2 a document), before
+// the row's new version is written: previous_ids[i] is the previous
+// version's document id of stream column i (0 for NULL). A new document
+// goes under a new id (the value's xml_id set) when the previous version
+// had none or shares its document with another row version; otherwise the
+// previous document is changed in place (the value keeps its id) or, for
+// NULL, deleted: work that db_xml_finish_update_state does after the row
+// version is written (*in_place 1 when there is some). A NULL where the
+// document is shared, or where there was none, changes nothing. 0, the id
+// range's failure, the parse's, -51.
+struct DB_XmlStateUpdate {
+    int32_t count;            // stream columns
+    int32_t* pending_ids;     // per column: the document to change or delete, 0 none
+    const ZE_XMLDOC** values; // per column: its new document, null to delete
+    DB_XmlUseQuery* use;      // per column: the shared-document check
+};
+int db_xml_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                        const int16_t* indicators, void** values, const int32_t* previous_ids,
+                        DB_XmlStateUpdate* context, int* in_place);
+int db_xml_finish_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                               DB_XmlStateUpdate* context);
+void db_xml_state_update_free(DB_XmlStateUpdate* context);
+
 // Grants on the registration's table and on the document and index tables
 // of its XML columns (SELECT with any change; UPDATE brings INSERT and
 // DELETE on the document tables): 0 or the first failure.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dbinsert.h"
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dbstream.h"
@@ -20,6 +21,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 
 using namespace dbxml;
 
@@ -479,6 +481,153 @@ int db_state_delete_xmldocs(_DB_StreamRecord* stream, DB_XmlStateDelete* context
                 return DB_ERR_DBMS;
             }
             c.pending_count = 0;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+// ---- Row updates of multiversioned tables -------------------------------------------------
+
+void db_xml_state_update_free(DB_XmlStateUpdate* context) {
+    if (context == nullptr)
+        return;
+    for (int32_t k = 0; context->use != nullptr && k < context->count; ++k)
+        db_xml_use_query_free(&context->use[k]);
+    ZES_free(context->pending_ids);
+    ZES_free(context->values);
+    ZES_free(context->use);
+    std::memset(context, 0, sizeof *context);
+}
+
+int db_xml_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                        const int16_t* indicators, void** values, const int32_t* previous_ids,
+                        DB_XmlStateUpdate* context, int* in_place) {
+    if (stream == nullptr || stream->conn == nullptr || stream->edit == nullptr ||
+        registration == nullptr || indicators == nullptr || values == nullptr ||
+        previous_ids == nullptr || context == nullptr || in_place == nullptr)
+        return ZE_INVALID_POINTER;
+    *in_place = 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    DB_EditStream* e = stream->edit;
+    try {
+        const int32_t n = e->column_count;
+        if (context->count != n) {
+            db_xml_state_update_free(context);
+            context->pending_ids = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
+            context->values =
+                static_cast<const ZE_XMLDOC**>(ZES_calloc(size_t(n), sizeof(ZE_XMLDOC*)));
+            context->use =
+                static_cast<DB_XmlUseQuery*>(ZES_calloc(size_t(n), sizeof(DB_XmlUseQuery)));
+            if (context->pending_ids == nullptr || context->values == nullptr ||
+                context->use == nullptr) {
+                db_xml_state_update_free(context);
+                return DB_ERR_NO_MEMORY;
+            }
+            context->count = n;
+        }
+        const std::u16string base = tableName(conn, registration);
+        const std::u16string adds = addsName(registration);
+        for (int32_t i = 0; i < n; ++i) {
+            context->pending_ids[i] = 0;
+            context->values[i] = nullptr;
+            if (e->defs[i].zel_type != ZE_XML_TYPE || (indicators[i] != 1 && indicators[i] != 2))
+                continue;
+            const DB_XmlColumnEntry* column =
+                db_xml_cache_find(conn, e->owner, e->table, e->columns[i].name);
+            if (column == nullptr)
+                return DB_XML_COLUMN_NOT_FOUND;
+            auto* doc = indicators[i] == 2 ? static_cast<ZE_XMLDOC*>(values[i]) : nullptr;
+            if (indicators[i] == 2 &&
+                (doc == nullptr || doc->length < 0 || (doc->length > 0 && doc->data == nullptr)))
+                return ZE_INVALID_PARAM_VALUE;
+            const int32_t previous = previous_ids[i];
+            int shared = 0;
+            if (previous > 0) {
+                const int rc = db_is_xml_multiply_used(
+                    stream, base.c_str(), adds.c_str(), registration->rowid_column, column->column,
+                    previous, context->use[i].prepared ? 0 : 1, &context->use[i], &shared);
+                if (rc != 0)
+                    return rc;
+            }
+            if (doc == nullptr) {
+                // NULL: the previous document goes when nothing else uses it.
+                if (previous > 0 && shared == 0)
+                    context->pending_ids[i] = previous;
+                continue;
+            }
+            if (previous > 0 && shared == 0) {
+                // Changed in place: the new version keeps pointing at it.
+                doc->xml_id = previous;
+                context->pending_ids[i] = previous;
+                context->values[i] = doc;
+                continue;
+            }
+            const int id =
+                db_table_get_xml_id_range(conn, column->registration_id, column->column, 1);
+            if (id <= 0)
+                return id < 0 ? id : DB_ERR_DBMS;
+            int rc = db_xml_store_document(conn, column, id, doc->data, doc->length);
+            if (rc == DB_XML_TAG_CONFLICT) {
+                if (stream->xerr.zel_error == 0)
+                    db_copy_dberrno_to_stream(conn, stream);
+                rc = 0;
+            }
+            if (rc != 0) {
+                if (stream->xerr.zel_error == 0)
+                    db_copy_dberrno_to_stream(conn, stream);
+                return rc;
+            }
+            doc->xml_id = id;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (context->pending_ids[i] > 0)
+                *in_place = 1;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int db_xml_finish_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                               DB_XmlStateUpdate* context) {
+    if (stream == nullptr || stream->conn == nullptr || stream->edit == nullptr ||
+        registration == nullptr || context == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    DB_EditStream* e = stream->edit;
+    try {
+        const std::u16string base = tableName(conn, registration);
+        const std::u16string adds = addsName(registration);
+        for (int32_t i = 0; i < context->count && i < e->column_count; ++i) {
+            const int32_t id = context->pending_ids[i];
+            if (id <= 0)
+                continue;
+            context->pending_ids[i] = 0;
+            const DB_XmlColumnEntry* column =
+                db_xml_cache_find(conn, e->owner, e->table, e->columns[i].name);
+            if (column == nullptr)
+                return DB_XML_COLUMN_NOT_FOUND;
+            const ZE_XMLDOC* doc = context->values[i];
+            context->values[i] = nullptr;
+            int rc = doc != nullptr
+                         ? db_xml_replace_document(conn, column, id, doc->data, doc->length)
+                         : deleteOrphans(conn, docTable(column->column_id, W(column->owner)),
+                                         W(column->column), base, adds, "only", id);
+            if (rc == DB_XML_TAG_CONFLICT) {
+                if (stream->xerr.zel_error == 0)
+                    db_copy_dberrno_to_stream(conn, stream);
+                rc = 0;
+            }
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_execute_update_xml set conflict error (%d,%d)\n", rc,
+                                 int(stream->xerr.zel_error));
+                if (stream->xerr.zel_error == 0)
+                    db_copy_dberrno_to_stream(conn, stream);
+                return rc;
+            }
         }
         return 0;
     } catch (const std::bad_alloc&) {

@@ -1865,3 +1865,67 @@ TEST(DbXmlUpgradeOnPg, TheOldTagTablesAreMergedIntoThePresentOne) {
         ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0);
     }
 }
+
+// Row updates of the multiversioned ZEL.DOCS: a document no other version
+// uses is changed in place (the row keeps its id) or deleted for NULL; a
+// shared one stays and the new version gets a new document under a new id,
+// as does a row that had none.
+TEST(DbXmlVersionedOnPg, RowUpdatesChangeUnsharedDocumentsInPlace) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    v.c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&testXmlIdRange);
+    gNextXmlId = 500;
+    EditStream s(v.c.get());
+    std::u16string n1 = u"DOC", n2 = u"OBJECTID";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    ASSERT_EQ(DB_stream_init_set_row(s.s, &v.reg, -1, 2, names), 0);
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                              columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+    ASSERT_EQ(DB_stream_init_update_buffer(s.s, 2, defs), 0);
+    DB_XmlStateUpdate ctx{};
+    struct Free {
+        DB_XmlStateUpdate* c;
+        ~Free() { db_xml_state_update_free(c); }
+    } freeCtx{&ctx};
+    const struct {
+        int32_t object;
+        int32_t previous;
+        int16_t ind;
+        int32_t want_id; // the new version's document id (0: NULL)
+        int in_place;
+        const char* version_table; // where the test writes the new version
+    } cases[] = {
+        {4, 34, 2, 34, 1, "docs"}, // only the base row: in place
+        {1, 31, 2, 500, 0, "a9"},  // shared with the adds row: a new document
+        {3, 0, 2, 501, 0, "docs"}, // none before: a new document
+        {6, 36, 1, 0, 1, "a9"},    // only the adds row, NULL: deleted
+        {2, 32, 1, 0, 0, "a9"},    // shared, NULL: kept
+    };
+    for (const auto& k : cases) {
+        ZE_XMLDOC doc = xmlValue(kNewDoc);
+        int32_t object = k.object;
+        int16_t inds[2] = {k.ind, 2};
+        void* values[2] = {&doc, &object};
+        const int32_t previous[2] = {k.previous, 0};
+        int inPlace = -1;
+        ASSERT_EQ(db_xml_update_state(s.s, &v.reg, inds, values, previous, &ctx, &inPlace), 0)
+            << k.object << " " << narrow(v.c->xerr.err_msg1);
+        EXPECT_EQ(inPlace, k.in_place) << k.object;
+        if (k.ind == 2) {
+            EXPECT_EQ(doc.xml_id, k.want_id) << k.object;
+        }
+        // The new version, as the versioned update writes it.
+        raw("UPDATE zel." + std::string(k.version_table) +
+            " SET doc = " + (k.want_id > 0 ? std::to_string(k.want_id) : std::string("NULL")) +
+            " WHERE objectid = " + std::to_string(k.object));
+        ASSERT_EQ(db_xml_finish_update_state(s.s, &v.reg, &ctx), 0) << k.object;
+        db_transaction_commit(v.c.get());
+    }
+    EXPECT_EQ(storedIds(*v.col), "31,32,34,500,501");
+    for (int id : {34, 500, 501}) {
+        EXPECT_EQ(documentOf(v.c, *v.col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(*v.col, id), referenceRows(kNewDoc, v.col->tags)) << id;
+    }
+    EXPECT_EQ(documentOf(v.c, *v.col, 31), kOldDoc[0]);
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+}
