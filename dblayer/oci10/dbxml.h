@@ -235,6 +235,14 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
 int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                           int by_row, int (*business)(void* context), void* context);
 
+// Replaces (indicator 2: every one of the ids gets the document of the
+// value of stream column `column`) or deletes (indicator 1) documents of
+// that XML column, with their index rows: 0; -332 is no failure (the
+// documents stored and marked, the conflict on the stream); -343, -340,
+// -51.
+int db_execute_update_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          int column, int count, const int32_t* ids);
+
 // The document ids of one row, one per XML column of its table (-1 for
 // NULL; ZES_free'd by db_xml_ids_free).
 struct DB_XmlRowIds {

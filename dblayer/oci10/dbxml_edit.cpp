@@ -295,6 +295,52 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
     }
 }
 
+int db_execute_update_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          int column, int count, const int32_t* ids) {
+    if (stream == nullptr || stream->conn == nullptr || stream->edit == nullptr ||
+        indicators == nullptr || values == nullptr || (count > 0 && ids == nullptr))
+        return ZE_INVALID_POINTER;
+    DB_EditStream* e = stream->edit;
+    if (column < 0 || column >= e->column_count || e->defs[column].zel_type != ZE_XML_TYPE ||
+        count < 0 || count > 100)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        _DB_ConnectionRecord* conn = stream->conn;
+        const DB_XmlColumnEntry* entry =
+            db_xml_cache_find(conn, e->owner, e->table, e->columns[column].name);
+        if (entry == nullptr)
+            return DB_XML_COLUMN_NOT_FOUND;
+        if (indicators[column] != DB_VALUE_SET) {
+            std::vector<LONG> doomed;
+            for (int k = 0; k < count; ++k)
+                if (ids[k] > 0)
+                    doomed.push_back(ids[k]);
+            return onStream(stream, db_xml_delete_documents(conn, entry, doomed.data(),
+                                                            static_cast<int>(doomed.size())));
+        }
+        const ZE_XMLDOC* doc = static_cast<const ZE_XMLDOC*>(values[column]);
+        if (doc == nullptr || doc->length < 0 || (doc->length > 0 && doc->data == nullptr))
+            return ZE_INVALID_PARAM_VALUE;
+        for (int k = 0; k < count; ++k) {
+            if (ids[k] <= 0)
+                continue;
+            int rc = db_xml_replace_document(conn, entry, ids[k], doc->data, doc->length);
+            if (rc == DB_XML_TAG_CONFLICT) {
+                onStream(stream, rc);
+                rc = 0;
+            }
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0, "db_execute_update_xml Execute Error (%d)\n",
+                                 rc);
+                return onStream(stream, rc);
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 // ---- Deleted rows ----------------------------------------------------------------------------
 
 void db_xml_ids_free(DB_XmlRowIds* ids) {

@@ -1929,3 +1929,47 @@ TEST(DbXmlVersionedOnPg, RowUpdatesChangeUnsharedDocumentsInPlace) {
     EXPECT_EQ(documentOf(v.c, *v.col, 31), kOldDoc[0]);
     EXPECT_EQ(indexRows(*v.col, 36), "-");
 }
+
+// Documents replaced or deleted by their ids, as a versioned update does
+// for the documents it changes in place.
+TEST(DbXmlStreamOnPg, DocumentsReplacedOrDeletedByTheirIds) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    EditStream s(c.get());
+    std::u16string n1 = u"DOC", n2 = u"OBJECTID";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    ASSERT_EQ(DB_stream_init_set_row(s.s, &reg, -1, 2, names), 0);
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                              columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+    ASSERT_EQ(DB_stream_init_update_buffer(s.s, 2, defs), 0);
+    ZE_XMLDOC doc = xmlValue(kNewDoc);
+    int32_t object = 0;
+    void* values[2] = {&doc, &object};
+    int16_t replace[2] = {2, 2};
+    const int32_t ids[2] = {31, 32};
+    ASSERT_EQ(db_execute_update_xml(s.s, replace, values, 0, 2, ids), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    for (int id : {31, 32}) {
+        EXPECT_EQ(documentOf(c, col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(col, id), referenceRows(kNewDoc, col.tags)) << id;
+    }
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[2]);
+    // A document still referred to is not deleted; one no row refers to is.
+    int16_t remove[2] = {1, 2};
+    const int32_t doomed[1] = {34};
+    EXPECT_EQ(db_execute_update_xml(s.s, remove, values, 0, 1, doomed), DB_ERR_DBMS);
+    db_transaction_rollback(c.get());
+    raw("UPDATE zel.docs SET doc = NULL WHERE objectid = 4");
+    ASSERT_EQ(db_execute_update_xml(s.s, remove, values, 0, 1, doomed), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(storedIds(col), "31,32");
+    EXPECT_EQ(indexRows(col, 34), "-");
+    EXPECT_EQ(db_execute_update_xml(s.s, replace, values, 1, 1, ids), ZE_INVALID_PARAM_VALUE);
+}
