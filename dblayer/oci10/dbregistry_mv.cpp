@@ -25,6 +25,7 @@
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -803,12 +804,15 @@ int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Regis
     int rc = layerOf(conn, reg, &layer);
     if (rc != 0)
         return rc;
-    // Raster and XML columns come with their storage code: their grants
-    // are those of the table itself.
+    // Raster columns come with their storage code: their grants are those
+    // of the table itself.
     if (layer != nullptr)
         rc = DB_layer_grant_access(conn, layer, privileges, with_grant_option, user);
     else
         rc = DB_table_grant_access(conn, table, privileges, with_grant_option, user);
+    // The documents of XML columns are read and written with the table.
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_grant_access(conn, reg, privileges, with_grant_option, user);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {
@@ -847,6 +851,8 @@ int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const _ZE_Regi
         rc = db_layer_revoke_access(conn, layer, privileges, user, held);
     else
         rc = DB_table_revoke_access(conn, table, privileges, user);
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_revoke_access(conn, reg, privileges, user, held);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {

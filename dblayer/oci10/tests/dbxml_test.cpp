@@ -20,6 +20,7 @@
 #include "dbdelete.h"
 #include "dbinsert.h"
 #include "dblog_io.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
@@ -1808,6 +1809,19 @@ TEST(DbXmlVersionedOnPg, GrantsReachTheDocumentAndIndexTables) {
     EXPECT_EQ(rights("docs"), "SELECT");
     EXPECT_EQ(rights(doc), "SELECT");
     EXPECT_EQ(rights(idx), "SELECT");
+    // The registered table's grant and revoke take the documents along.
+    ASSERT_EQ(DB_registered_table_grant_access(v.c.get(), &v.reg, 16, 0, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "DELETE,SELECT");
+    EXPECT_EQ(rights(doc), "DELETE,SELECT");
+    EXPECT_EQ(rights(idx), "DELETE,SELECT");
+    ASSERT_EQ(DB_registered_table_revoke_access(v.c.get(), &v.reg, 2 | 16, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "-");
+    EXPECT_EQ(rights(doc), "-");
+    EXPECT_EQ(rights(idx), "-");
 }
 
 // Instance set-up on the tag table of the release before tag names: the
