@@ -470,13 +470,29 @@ TEST_F(ClXml, RowsWithDocumentsAreUpdatedAndDeleted) {
               (std::vector<std::string>{"1=7.5", "1=New Shore", "2=7.5", "2=New Shore", "3=7.5",
                                         "3=New Shore", "4=4", "4=Old 4"}));
 
-    // Row 2 loses its document; rows 1 and 4 are deleted.
+    // Row 4's document replaced through the update-row form, in place.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    LONG fid = 4;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_xml_t", &fid, 1, docColumn), 0);
+    h = doc("<book><title>Far Coast</title><price>2.25</price></book>");
+    ASSERT_EQ(ZE_stream_set_xml(s, 1, &h->stored), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_xmldoc_free(h);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT id || ':' || coalesce(doc::text, '-') FROM zel.cl_xml_t WHERE id = 4"),
+              std::vector<std::string>{after[3]});
+    EXPECT_EQ(rows("SELECT coalesce(i.double_tag::text, i.text_tag) FROM zel.cl_xml_t t JOIN " +
+                   idxTable + " i ON i.zel_xml_id = t.doc WHERE t.id = 4 ORDER BY 1"),
+              (std::vector<std::string>{"2.25", "Far Coast"}));
+
+    // Row 2 loses its document; rows 4 and 1 are deleted.
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
     ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_xml_t", 1, docColumn, u"ID = 2"), 0);
     ASSERT_EQ(ZE_stream_set_xml(s, 1, nullptr), 0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(ZE_stream_close(s, 1), 0);
-    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_xml_t", u"ID = 1 OR ID = 4"), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_xml_t", 4), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_xml_t", u"ID = 1"), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(rows("SELECT id || ':' || (doc IS NOT NULL) FROM zel.cl_xml_t ORDER BY id"),
               (std::vector<std::string>{"2:false", "3:true"}));
