@@ -149,6 +149,9 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
         ZES_free(construct->where);
         construct->where = text;
         stream->where = text;
+        // The statement caches key searches by their layer, not by these
+        // conditions: such a stream prepares its own statements.
+        stream->xml_flag = 1;
         return 0;
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
