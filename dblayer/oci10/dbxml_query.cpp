@@ -4,9 +4,13 @@
 // values bound, never spliced), and the condition names their ids; a
 // doc_property constraint is a sub-query of the column's document table.
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "dblog_io.h"
 #include "dbname.h"
 #include "dbstream.h"
 #include "dbupdate.h"
@@ -18,7 +22,11 @@ using namespace dbxml;
 
 namespace {
 
-enum { kIdsPerList = 1000 };
+enum {
+    kIdsPerList = 1000,
+    kXpathLogFlags = 0x02 | 0x08, // a table's ids, deleted with the stream
+    kLogStandalone = 0x10
+};
 
 // The query's FROM entry of owner.table: the name the condition qualifies
 // the column with (the entry's alias when it has one), or empty.
@@ -75,6 +83,75 @@ std::u16string idCondition(const std::u16string& column, const int32_t* ids, int
     return out + u"))";
 }
 
+// The log files of document ids that a stream's XPath constraints made,
+// deleted when the stream closes or is set up again.
+std::mutex gLogsLock;
+std::map<const _DB_StreamRecord*, std::vector<std::u16string>> gLogs;
+
+void dropLogs(_DB_StreamRecord* stream) {
+    std::vector<std::u16string> names;
+    {
+        std::lock_guard<std::mutex> hold(gLogsLock);
+        auto it = gLogs.find(stream);
+        if (it == gLogs.end())
+            return;
+        names.swap(it->second);
+        gLogs.erase(it);
+    }
+    if (stream->conn == nullptr)
+        return;
+    KeptError kept(stream->conn);
+    for (const std::u16string& n : names)
+        DB_log_delete(stream->conn, n.c_str());
+}
+
+void logsAtClose(_DB_StreamRecord* stream, int, int) {
+    dropLogs(stream);
+}
+
+// The ids in a new log file of the column's table, and the condition that
+// names them: 0 or the log file's failure (none is left behind).
+int idLog(_DB_StreamRecord* stream, const DB_XmlColumnEntry& entry, const std::u16string& column,
+          const int32_t* ids, int32_t count, std::u16string* condition) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    _ZE_LogFile log;
+    ZES_loginfo_initialize(&log);
+    int rc = DB_log_make_name(conn, log.logfile_name);
+    if (rc != 0)
+        return rc;
+    copyText(log.table_name, ZE_LOGFILE_NAME_UNITS, W(entry.owner) + u"." + W(entry.table));
+    log.flags = kXpathLogFlags;
+    LONG fd = 0;
+    rc = DB_log_open(conn, &log, 1, &fd);
+    if (rc != 0)
+        return rc;
+    const std::u16string name = log.logfile_name;
+    std::vector<LONG> list(ids, ids + count);
+    rc = DB_log_add_id_list(conn, fd, list.data(), count);
+    const int closed = DB_log_close(conn, fd);
+    if (rc == 0)
+        rc = closed;
+    if (rc == 0)
+        rc = DB_log_get_by_name(conn, name.c_str(), &log);
+    if (rc != 0) {
+        KeptError kept(conn);
+        DB_log_delete(conn, name.c_str());
+        return rc;
+    }
+    {
+        std::lock_guard<std::mutex> hold(gLogsLock);
+        gLogs[stream].push_back(name);
+    }
+    db_stream_add_close_hook(stream, &logsAtClose);
+    WCHAR data[DB_TABLE_UNITS * 2 + 2] = {0};
+    db_make_logfile_data_table_name(conn, &log, conn->logfile_owner, data);
+    *condition = sqlf("%U IN (SELECT zel_row_id FROM %U", column.c_str(), data);
+    if (!((log.flags & kLogStandalone) && log.logfile_pool_id < 1))
+        *condition += sqlf(" WHERE logfile_data_id = %d", int(log.logfile_data_id));
+    *condition += u")";
+    return 0;
+}
+
 int failed(_DB_StreamRecord* stream, int rc) {
     if (stream->xerr.zel_error == 0)
         db_copy_dberrno_to_stream(stream->conn, stream);
@@ -90,6 +167,7 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
         return ZE_INVALID_POINTER;
     const LONG xpaths = query->xpath_exprs != nullptr ? query->num_xpath_exprs : 0;
     const LONG properties = query->doc_property != nullptr ? query->num_doc_properties : 0;
+    dropLogs(stream);
     if (xpaths <= 0 && properties <= 0)
         return 0;
     try {
@@ -109,7 +187,23 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query) {
                                  &ids, &count);
             if (rc != 0)
                 return failed(stream, rc);
-            conditions.push_back(idCondition(reference + u"." + W(entry->column), ids, count));
+            // Many ids, or a log file asked for, go to a log file of ids; a
+            // connection without log files takes the ids in the text.
+            const std::u16string column = reference + u"." + W(entry->column);
+            const bool asked = std::getenv("USEXPATHLOGFILE") != nullptr;
+            std::u16string condition;
+            if (count > 0 && (asked || count > kIdsPerList)) {
+                KeptError kept(conn);
+                rc = idLog(stream, *entry, column, ids, count, &condition);
+                if (rc != 0 && asked) {
+                    kept.saved = conn->xerr;
+                    ZES_free(ids);
+                    return failed(stream, rc);
+                }
+            }
+            if (condition.empty())
+                condition = idCondition(column, ids, count);
+            conditions.push_back(condition);
             ZES_free(ids);
         }
         // A column's doc_property: the value of the first constraint naming it.

@@ -1418,7 +1418,8 @@ namespace {
 // set-up's code in *rc.
 std::vector<int32_t> constrainedRows(XmlLayer& c, const char16_t* xpath, LONG doc_property, int* rc,
                                      const char16_t* table = u"ZEL.DOCS",
-                                     const char16_t* column = u"DOC") {
+                                     const char16_t* column = u"DOC",
+                                     std::string* where = nullptr) {
     std::vector<int32_t> got;
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
@@ -1457,6 +1458,8 @@ std::vector<int32_t> constrainedRows(XmlLayer& c, const char16_t* xpath, LONG do
     _DB_StreamRecord* q = nullptr;
     EXPECT_EQ(DB_stream_init(&q, c.get(), user.data(), label, fetching), 0);
     *rc = DB_stream_init_query_layer(q, &info, nullptr, nullptr, nullptr);
+    if (where != nullptr)
+        *where = q->where != nullptr ? narrow(q->where) : "";
     if (*rc == 0) {
         _ZE_Registration reg = docsReg();
         SHORT count = 0;
@@ -1560,6 +1563,32 @@ TEST(DbXmlQueryOnPg, XpathConstraintsReturnTheRowsAScanSelects) {
     EXPECT_EQ(constrainedRows(c, nullptr, 1, &rc), std::vector<int32_t>{4});
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(constrainedRows(c, nullptr, 0, &rc), (std::vector<int32_t>{1, 2, 3}));
+    // Through a log file of the ids, deleted with the stream.
+    startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    struct LogEnd {
+        _DB_ConnectionRecord* conn;
+        ~LogEnd() {
+            unsetenv("USEXPATHLOGFILE");
+            DB_log_end(conn);
+        }
+    } logEnd{c.get()};
+    setenv("USEXPATHLOGFILE", "1", 1);
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        std::string where;
+        EXPECT_EQ(constrainedRows(c, k.xpath, 0, &rc, u"ZEL.DOCS", u"DOC", &where), want)
+            << narrow(k.xpath);
+        EXPECT_EQ(rc, 0) << narrow(k.xpath) << " " << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(where.find("zel_row_id") != std::string::npos, !want.empty()) << where;
+    }
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    unsetenv("USEXPATHLOGFILE");
     // Constraints the query cannot take.
     EXPECT_TRUE(constrainedRows(c, u"/book[price = 1", 0, &rc).empty());
     EXPECT_EQ(rc, -345);
