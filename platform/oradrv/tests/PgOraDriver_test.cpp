@@ -2077,8 +2077,9 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
         int64_t whole = 0;
         const bool isWhole = binaryInteger(type, v, n, whole);
         EXPECT_EQ(isWhole, wholeText || type == 20 || type == 21 || type == 23);
-        if (isWhole)
+        if (isWhole) {
             EXPECT_EQ(std::to_string(whole), want);
+        }
         // Cut short or grown by a byte, a fixed-size or counted value is none.
         if (type != 17 && n > 0) {
             std::string shorter(v, n - 1), longer = std::string(v, n) + '\0';
