@@ -99,12 +99,16 @@ int pointsStatement(_DB_StreamRecord* s, DB_SDA_DEF** out) {
         *out = &cache.ptsonly[index].feature_sda;
         return 0;
     }
-    WCHAR table[260];
-    int rc = db_make_feature_table_name(s->conn, layer_id, table, 260);
-    if (rc != 0)
-        return rc;
+    // The statement's text, made when a descriptor is to be prepared.
     WCHAR sql[400];
-    ZES_wsprintf(sql, "SELECT points FROM %U WHERE rowid = :row_id", table);
+    auto text = [&]() {
+        WCHAR table[260];
+        const int made = db_make_feature_table_name(s->conn, layer_id, table, 260);
+        if (made == 0)
+            ZES_wsprintf(sql, "SELECT points FROM %U WHERE rowid = :row_id", table);
+        return made;
+    };
+    int rc = 0;
     // The layer's slot whose statement the cursor budget closed, else a new
     // one.
     index = -1;
@@ -113,6 +117,10 @@ int pointsStatement(_DB_StreamRecord* s, DB_SDA_DEF** out) {
             index = i;
     if (index >= 0 || (db_cache_ptsonly_add_by_id(s, layer_id, &index) == 0 && index >= 0)) {
         DB_PtsOnlyEntry& e = cache.ptsonly[index];
+        if ((rc = text()) != 0) {
+            e.layer_id = 0;
+            return rc;
+        }
         rc = prepareOn(s, &e.feature_sda, sql);
         if (rc != 0) {
             e.layer_id = 0; // the slot is free again
@@ -125,6 +133,8 @@ int pointsStatement(_DB_StreamRecord* s, DB_SDA_DEF** out) {
     // The cache is full: the stream's own descriptor, prepared for its layer.
     if (s->ptsonly_sda_prepared != layer_id) {
         s->ptsonly_sda_prepared = 0;
+        if ((rc = text()) != 0)
+            return rc;
         rc = prepareOn(s, &s->ptsonly_sda, sql);
         if (rc != 0)
             return rc;

@@ -676,6 +676,37 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     }
 }
 
+bool StmtCore::writeIntegerDefine(uint32_t col, size_t r, uint32_t row) {
+    const DefineSlot& d = defines_[col];
+    const DefineSpec& s = d.spec;
+    if (!rs_.source || d.table || s.locator || !s.value || s.type != ext::INT ||
+        (s.size != 1 && s.size != 2 && s.size != 4 && s.size != 8))
+        return false;
+    int64_t w = 0;
+    if (!rs_.source->integer(r, col, w))
+        return false;
+    // Out of the define's range: the text path reports the overflow.
+    const int bits = s.size * 8;
+    if (bits < 64 && (w < -(int64_t(1) << (bits - 1)) || w > (int64_t(1) << (bits - 1)) - 1))
+        return false;
+    const int8_t i8 = static_cast<int8_t>(w);
+    const int16_t i16 = static_cast<int16_t>(w);
+    const int32_t i32 = static_cast<int32_t>(w);
+    std::memcpy(valueAt(s.value, s.valueSkip, s.size, row),
+                s.size == 1   ? static_cast<const void*>(&i8)
+                : s.size == 2 ? static_cast<const void*>(&i16)
+                : s.size == 4 ? static_cast<const void*>(&i32)
+                              : static_cast<const void*>(&w),
+                static_cast<size_t>(s.size));
+    if (int16_t* ind = at(s.ind, s.indSkip, row))
+        *ind = 0;
+    if (uint16_t* rlen = at(s.rlen, s.rlenSkip, row))
+        *rlen = static_cast<uint16_t>(s.size);
+    if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
+        *rcode = 0;
+    return true;
+}
+
 // Writes one cell into define `col` at fetch row `row`. Returns 0, 1406
 // (truncated) or a failure status with err_ set.
 int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
@@ -756,13 +787,18 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     case ext::AFC:
     case ext::LNG:
     case ext::CLOB: {
-        std::string bytes;
-        if (u16) {
-            std::u16string w = toUtf16(c.data);
-            bytes.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
-        } else {
-            bytes = c.data;
-        }
+        // The value's bytes in the define's character set: text of plain
+        // ASCII (row ids, numbers, most names) widens as it is copied; other
+        // text is converted first.
+        bool ascii = u16;
+        for (size_t k = 0; ascii && k < c.data.size(); ++k)
+            ascii = static_cast<unsigned char>(c.data[k]) < 0x80;
+        std::u16string wide;
+        if (u16 && !ascii)
+            wide = toUtf16(c.data);
+        const char* src =
+            u16 && !ascii ? reinterpret_cast<const char*>(wide.data()) : c.data.data();
+        const size_t full = u16 && !ascii ? wide.size() * 2 : c.data.size() * (u16 ? 2 : 1);
         const size_t unit = u16 ? 2 : 1;
         size_t room = cap;
         char* dst = v;
@@ -773,8 +809,15 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
             room = cap >= unit ? cap - unit : 0;
         }
         room -= room % unit;
-        size_t n = bytes.size() < room ? bytes.size() : room;
-        std::memcpy(dst, bytes.data(), n);
+        size_t n = full < room ? full : room;
+        if (ascii) {
+            for (size_t k = 0; k < n / 2; ++k) {
+                const char16_t w = static_cast<unsigned char>(c.data[k]);
+                std::memcpy(dst + 2 * k, &w, 2);
+            }
+        } else {
+            std::memcpy(dst, src, n);
+        }
         if (s.type == ext::VCS) {
             uint16_t n16 = static_cast<uint16_t>(n);
             std::memcpy(v, &n16, 2);
@@ -787,8 +830,8 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
                     dst[k + 1] = 0;
             }
         }
-        if (n < bytes.size())
-            return setTrunc(bytes.size(), n);
+        if (n < full)
+            return setTrunc(full, n);
         return setOk(s.type == ext::AFC ? cap - cap % unit : n);
     }
     case ext::INT:
@@ -1260,6 +1303,8 @@ int StmtCore::fetchRows(uint32_t rows) {
                         next = c;
                     continue;
                 }
+                if (writeIntegerDefine(static_cast<uint32_t>(c), cursor_, got))
+                    continue;
                 int st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);
                 if (st == 1406)
                     truncated = true;

@@ -39,6 +39,9 @@ class RowSource {
     virtual size_t size() const = 0;
     // The cell at row r, column c, into out (whose buffer is reused).
     virtual void cell(size_t r, size_t c, Cell& out) const = 0;
+    // The cell at row r, column c as a whole number when the source holds
+    // it as one (not null); false otherwise (the cell is then read as text).
+    virtual bool integer(size_t, size_t, int64_t&) const { return false; }
 };
 
 struct ResultSet {
@@ -160,6 +163,9 @@ class StmtCore : public OraStatement {
     };
     bool readParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
+    // An integer define of row r filled straight from the source's whole
+    // number, when it has one that fits: true when written.
+    bool writeIntegerDefine(uint32_t col, size_t r, uint32_t row);
     void writeBackBinds();
     void writeBackRow(size_t row);
     int fetchRows(uint32_t rows);

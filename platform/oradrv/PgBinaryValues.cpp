@@ -145,14 +145,63 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out) {
     case kBinTid: {
         if (n != 6)
             return false;
-        std::string item;
-        decimal(be32(v), out);
-        decimal(be16(v + 4), item);
-        out = "(" + out + "," + item + ")";
+        // "(block,item)", written in place.
+        char buf[24];
+        char* p = buf;
+        *p++ = '(';
+        p = std::to_chars(p, buf + sizeof buf, be32(v)).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, buf + sizeof buf, be16(v + 4)).ptr;
+        *p++ = ')';
+        out.assign(buf, p);
         return true;
     }
     case kBinNumeric:
         return numericText(v, n, out);
+    default:
+        return false;
+    }
+}
+
+bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out) {
+    switch (typeOid) {
+    case kBinInt2:
+        if (n != 2)
+            return false;
+        out = static_cast<int16_t>(be16(v));
+        return true;
+    case kBinInt4:
+        if (n != 4)
+            return false;
+        out = static_cast<int32_t>(be32(v));
+        return true;
+    case kBinInt8:
+        if (n != 8)
+            return false;
+        out = static_cast<int64_t>(uint64_t(be32(v)) << 32 | be32(v + 4));
+        return true;
+    case kBinNumeric: {
+        if (n < 8)
+            return false;
+        const int ndigits = static_cast<int16_t>(be16(v));
+        const int weight = static_cast<int16_t>(be16(v + 2));
+        const uint16_t sign = be16(v + 4);
+        const int dscale = static_cast<int16_t>(be16(v + 6));
+        // Whole numbers only (no digit after the point, none shown), below
+        // 10^16: every base-10000 digit lies left of the point.
+        if (ndigits < 0 || n != 8 + 2 * size_t(ndigits) || dscale != 0 ||
+            (sign != 0x0000 && sign != 0x4000) || weight > 3 || ndigits > weight + 1)
+            return false;
+        int64_t value = 0;
+        for (int d = 0; d <= weight; ++d) {
+            const int dig = d < ndigits ? be16(v + 8 + 2 * d) : 0;
+            if (dig > 9999)
+                return false;
+            value = value * 10000 + dig;
+        }
+        out = sign == 0x4000 ? -value : value;
+        return true;
+    }
     default:
         return false;
     }

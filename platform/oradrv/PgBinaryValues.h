@@ -8,6 +8,7 @@
 // half the bytes of its long values on the wire.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace oradrv {
@@ -18,5 +19,9 @@ bool binaryReadable(unsigned typeOid);
 // The value of type typeOid in binary form (n bytes at v) as its text form
 // would give it; false when the bytes are not a value of that type.
 bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out);
+
+// The value of an integer type, or of a numeric that is a whole number of
+// at most 16 digits, in binary form (n bytes at v); false for any other.
+bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out);
 
 } // namespace oradrv

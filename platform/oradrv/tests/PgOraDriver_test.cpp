@@ -2041,6 +2041,10 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
         "'\\x00ff7f80'::bytea",
         "'1'::oracompat.integer64",
         "decode(repeat('ab', 5000), 'hex')::oracompat.long_raw",
+        "1234567890123456::numeric",
+        "(-9999999999999999)::numeric(38,0)",
+        "12345678901234567::numeric",
+        "20000000::numeric(38,0)",
     };
     for (const char* expr : cases) {
         SCOPED_TRACE(expr);
@@ -2064,6 +2068,18 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
         const size_t n = static_cast<size_t>(PQgetlength(bin, 0, 0));
         ASSERT_TRUE(binaryValue(type, v, n, got));
         EXPECT_TRUE(got == want) << got << " / " << want;
+        // Integers, and numerics that are whole numbers of at most 16
+        // digits, are read as numbers too: the same as their texts.
+        size_t digits = want.size() - (want[0] == '-' ? 1 : 0);
+        bool wholeText = type == 1700 && digits > 0 && digits <= 16;
+        for (size_t i = want[0] == '-' ? 1 : 0; i < want.size(); ++i)
+            wholeText = wholeText && want[i] >= '0' && want[i] <= '9';
+        int64_t whole = 0;
+        const bool isWhole = binaryInteger(type, v, n, whole);
+        EXPECT_EQ(isWhole, wholeText || type == 20 || type == 21 || type == 23);
+        if (isWhole) {
+            EXPECT_EQ(std::to_string(whole), want);
+        }
         // Cut short or grown by a byte, a fixed-size or counted value is none.
         if (type != 17 && n > 0) {
             std::string shorter(v, n - 1), longer = std::string(v, n) + '\0';
@@ -2079,6 +2095,9 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     std::string got;
     EXPECT_FALSE(binaryValue(1700, badDigit, sizeof badDigit, got));
     EXPECT_FALSE(binaryValue(1700, badSign, sizeof badSign, got));
+    int64_t whole = 0;
+    EXPECT_FALSE(binaryInteger(1700, badDigit, sizeof badDigit, whole));
+    EXPECT_FALSE(binaryInteger(1700, badSign, sizeof badSign, whole));
     EXPECT_FALSE(binaryReadable(25)); // text, float, dates: asked for as text
     EXPECT_FALSE(binaryReadable(701));
     PQfinish(c);
