@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,9 +205,143 @@ int ZES_wtolower(WCHAR* s, int capacity, int* length) {
     return zesMapCase(s, capacity, length, false);
 }
 
+namespace {
+
+// The formats the engine writes its SQL and names with are plain: texts,
+// wide texts, integers and units without flags, widths or precisions. They
+// are written here directly (ICU's formatter sets up a whole formatting
+// context for every call, tens of thousands of instructions for "%U.%U").
+// Anything else, a null text or a non-ASCII byte, answers -1 and the caller
+// formats the call through ICU from its own copy of the arguments.
+class ZesOut {
+  public:
+    ZesOut(WCHAR* dst, int32_t room) : dst_(dst), room_(room) {}
+    void put(WCHAR c) {
+        if (n_ < room_ - 1)
+            dst_[n_] = c;
+        ++n_;
+    }
+    int32_t count() const { return n_; }
+
+  private:
+    WCHAR* dst_;
+    int32_t room_;
+    int32_t n_ = 0;
+};
+
+void zesPutUnsigned(ZesOut& out, unsigned long long v, unsigned base, bool upper) {
+    char digits[24];
+    int k = 0;
+    do {
+        const unsigned d = static_cast<unsigned>(v % base);
+        digits[k++] = static_cast<char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
+        v /= base;
+    } while (v != 0);
+    while (k > 0)
+        out.put(static_cast<WCHAR>(digits[--k]));
+}
+
+int32_t zesFastFormat(WCHAR* dst, int32_t room, const char* format, va_list ap) {
+    ZesOut out(dst, room);
+    int32_t length = 0;
+    for (const char* p = format; *p != 0; ++p, ++length) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > 0x7f || length >= kZesFormatRoom - 1)
+            return -1;
+        if (c != '%') {
+            out.put(c);
+            continue;
+        }
+        // "%lld" and "%llu" take 64-bit values; ICU reads a lone "l" as a
+        // 32-bit value, which its own road keeps.
+        int longs = 0;
+        const char* q = p + 1;
+        if (q[0] == 'l' && q[1] == 'l') {
+            longs = 2;
+            q += 2;
+        } else if (q[0] == 'l') {
+            return -1;
+        }
+        switch (*q) {
+        case '%':
+            if (longs != 0)
+                return -1;
+            out.put('%');
+            break;
+        case 'U': {
+            if (longs != 0)
+                return -1;
+            const WCHAR* text = va_arg(ap, const WCHAR*);
+            if (text == nullptr)
+                return -1;
+            for (; *text != 0; ++text)
+                out.put(*text);
+            break;
+        }
+        case 's': {
+            if (longs != 0)
+                return -1;
+            const char* text = va_arg(ap, const char*);
+            if (text == nullptr)
+                return -1;
+            for (; *text != 0; ++text) {
+                if (static_cast<unsigned char>(*text) > 0x7f)
+                    return -1;
+                out.put(static_cast<WCHAR>(*text));
+            }
+            break;
+        }
+        case 'K':
+            if (longs != 0)
+                return -1;
+            out.put(static_cast<WCHAR>(va_arg(ap, int)));
+            break;
+        case 'd':
+        case 'i': {
+            const long long v = longs == 0 ? va_arg(ap, int) : va_arg(ap, long long);
+            unsigned long long magnitude = static_cast<unsigned long long>(v);
+            if (v < 0) {
+                out.put('-');
+                magnitude = 0ull - magnitude;
+            }
+            zesPutUnsigned(out, magnitude, 10, false);
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+            const unsigned long long v =
+                longs == 0 ? va_arg(ap, unsigned) : va_arg(ap, unsigned long long);
+            zesPutUnsigned(out, v, *q == 'u' ? 10 : 16, *q == 'X');
+            break;
+        }
+        default:
+            return -1;
+        }
+        length += static_cast<int32_t>(q - p);
+        p = q;
+    }
+    return out.count();
+}
+
+} // namespace
+
 int ZES_vwsprintf(WCHAR* dst, size_t capacity, const char* format, va_list ap) {
     if (dst == nullptr || format == nullptr || capacity == 0)
         return ZE_INVALID_POINTER;
+    const int32_t fast_room = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(capacity);
+    va_list copy;
+    va_copy(copy, ap);
+    const int32_t fast = zesFastFormat(dst, fast_room, format, copy);
+    va_end(copy);
+    if (fast >= 0) {
+        if (fast >= fast_room) {
+            dst[fast_room - 1] = 0;
+            return ZE_STRING_TOO_SMALL;
+        }
+        dst[fast] = 0;
+        return fast;
+    }
     UChar wide_format[kZesFormatRoom];
     if (!zesWidenFormat(format, wide_format)) {
         dst[0] = 0;

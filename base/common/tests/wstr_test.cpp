@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/ustdio.h>
+
+#include <climits>
+#include <cstdint>
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +13,18 @@
 namespace {
 std::u16string WS(const char16_t* s) {
     return std::u16string(s);
+}
+
+// What ICU's own formatter writes for the same call, the engine's "%U" and
+// "%K" given in ICU's form ("%S", "%C").
+template <typename... A>
+void expectAsIcu(const char* ours, const char16_t* icu, A... args) {
+    WCHAR got[128], want[128];
+    const int n = ZES_wsprintf(got, ours, args...);
+    const int m = u_snprintf_u(want, 128, icu, args...);
+    ASSERT_GE(m, 0) << ours;
+    EXPECT_EQ(n, m) << ours;
+    EXPECT_EQ(WS(got), std::u16string(want, static_cast<size_t>(m))) << ours;
 }
 } // namespace
 
@@ -150,6 +166,33 @@ TEST(ZelWstr, Paths) {
     }
     char out[8] = "junk";
     EXPECT_STREQ(ZES_pathdir(nullptr, out), "");
+}
+
+// Plain formats are written without ICU's formatter, anything else through
+// it: both give what ICU gives.
+TEST(ZelWstr, FormattedTextsEqualIcusForEveryDirective) {
+    expectAsIcu("SELECT %U FROM %U.%U WHERE x = %d", u"SELECT %S FROM %S.%S WHERE x = %d",
+                u"a", u"OWNER", u"T", -7);
+    expectAsIcu("%d %d %d %d %i", u"%d %d %d %d %i", INT_MIN, -1, 0, INT_MAX, 12);
+    expectAsIcu("%u %x %X", u"%u %x %X", 0xffffffffu, 0xbeefu, 0xbeefu);
+    expectAsIcu("%lld %lld %llx", u"%lld %lld %llx", static_cast<long long>(INT64_MIN),
+                static_cast<long long>(INT64_MAX), 0x123456789abcull);
+    // ICU writes an unsigned 64-bit value above the signed range as negative.
+    WCHAR big[32];
+    EXPECT_EQ(ZES_wsprintf(big, "%llu", static_cast<unsigned long long>(UINT64_MAX)), 20);
+    EXPECT_EQ(WS(big), u"18446744073709551615");
+    expectAsIcu("%K%K %s", u"%C%C %s", static_cast<int>(u'\u00e9'), static_cast<int>(u'x'),
+                "text");
+    expectAsIcu("100%% %%U %%d", u"100%% %%U %%d");
+    expectAsIcu("%U%s|", u"%S%s|", u"", "");
+    expectAsIcu("", u"");
+    // Through ICU: widths, precisions, flags, a lone "l", floats, characters,
+    // 8-bit texts outside ASCII.
+    expectAsIcu("%5d|%-4d|%05d", u"%5d|%-4d|%05d", 42, 7, -3);
+    expectAsIcu("%.2f %g %c", u"%.2f %g %c", 2.5, 0.125, 'q');
+    expectAsIcu("%ld %lu", u"%ld %lu", 5L, 6UL);
+    expectAsIcu("%s", u"%s", "caf\xc3\xa9");
+    expectAsIcu("%.3U|%10U", u"%.3S|%10S", u"abcdef", u"ab");
 }
 
 TEST(ZelWstr, FormattedPrintAndScan) {
