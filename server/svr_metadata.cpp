@@ -187,9 +187,9 @@ int svRemove(srvr_info* handle, LONG count, const LONG* ids, const _ZE_Registrat
     if (own.empty())
         return 0;
     return svInUnit(handle, [&] {
-        return svFailed(handle, DB_sp_metadata_def_delete(handle->dbConnection,
-                                                          static_cast<LONG>(own.size()),
-                                                          own.data()));
+        return svFailed(handle,
+                        DB_sp_metadata_def_delete(handle->dbConnection,
+                                                  static_cast<LONG>(own.size()), own.data()));
     });
 }
 

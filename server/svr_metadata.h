@@ -17,8 +17,7 @@ int metadata_get_by_id(srvr_info* handle, LONG id, ZE_METADATAINFO* record);
 int table_metadata_get_list(srvr_info* handle, const WCHAR* table, ZE_METADATAINFO** records,
                             LONG* count);
 // add gives each record its id, object, owner, database, type and date.
-int table_metadata_add(srvr_info* handle, const WCHAR* table, LONG count,
-                       ZE_METADATAINFO* records);
+int table_metadata_add(srvr_info* handle, const WCHAR* table, LONG count, ZE_METADATAINFO* records);
 int table_metadata_alter(srvr_info* handle, const WCHAR* table, LONG count,
                          const ZE_METADATAINFO* records);
 int table_metadata_remove(srvr_info* handle, const WCHAR* table, LONG count, const LONG* ids);

@@ -69,9 +69,12 @@ struct Row {
             int pos;
             WCHAR* buf;
             size_t bytes;
-        } texts[] = {{2, name, sizeof name},         {3, owner, sizeof owner},
-                     {5, class_name, sizeof class_name}, {6, property, sizeof property},
-                     {7, value, sizeof value},       {8, description, sizeof description}};
+        } texts[] = {{2, name, sizeof name},
+                     {3, owner, sizeof owner},
+                     {5, class_name, sizeof class_name},
+                     {6, property, sizeof property},
+                     {7, value, sizeof value},
+                     {8, description, sizeof description}};
         if (rc == 0)
             rc = db_sda_define_by_pos(sda, 4, &type, 4, INT, &ind[3], nullptr, nullptr);
         for (const Text& t : texts)
@@ -82,9 +85,7 @@ struct Row {
             rc = db_sda_define_by_pos(sda, 9, date, 7, DAT, &ind[8], nullptr, nullptr);
         return rc;
     }
-    void clear() {
-        std::memset(this, 0, sizeof *this);
-    }
+    void clear() { std::memset(this, 0, sizeof *this); }
     // Into a record, its first four bytes kept; NULL texts are empty.
     void into(ZE_METADATAINFO* r) const {
         char tag[4];

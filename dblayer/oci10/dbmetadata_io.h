@@ -40,5 +40,5 @@ int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
 int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG* ids);
 // Deletes the table records of the registration's table that the where
 // clause (null or blank: all; one condition, else -42) selects.
-int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn,
-                                       const ZE_REGINFO* registration, const WCHAR* where);
+int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                       const WCHAR* where);

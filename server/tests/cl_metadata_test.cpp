@@ -28,9 +28,9 @@ std::string text(const WCHAR* w) {
 // A record as the server's rows are written below: id, object, owner,
 // type, class, property, value, description.
 std::string describe(const ZE_METADATAINFO* m) {
-    return std::to_string(m->id) + "|" + text(m->object_name) + "|" + text(m->object_owner) +
-           "|" + std::to_string(m->object_type) + "|" + text(m->class_name) + "|" +
-           text(m->property) + "|" + text(m->value) + "|" + text(m->description);
+    return std::to_string(m->id) + "|" + text(m->object_name) + "|" + text(m->object_owner) + "|" +
+           std::to_string(m->object_type) + "|" + text(m->class_name) + "|" + text(m->property) +
+           "|" + text(m->value) + "|" + text(m->description);
 }
 
 class ClMetadata : public ClStreamFixture {
@@ -168,9 +168,9 @@ TEST_F(ClMetadata, TheInstancesRecordsAreAddedListedAlteredAndDeleted) {
 
     ZE_METADATAINFO** list = nullptr;
     LONG count = -1;
-    ASSERT_EQ(ZE_connection_instance_metadata_get_info_listW(c, u"class_name = 'cl_md'", &list,
-                                                             &count),
-              0);
+    ASSERT_EQ(
+        ZE_connection_instance_metadata_get_info_listW(c, u"class_name = 'cl_md'", &list, &count),
+        0);
     ASSERT_EQ(described(list, count), want);
     ASSERT_EQ(ZE_metadatainfo_set_valueW(list[0], u"changed"), 0);
     ASSERT_EQ(ZE_connection_instance_metadata_alter(c, 1, list), 0);
@@ -200,20 +200,30 @@ TEST_F(ClMetadata, AHostileWhereClauseStaysInsideItsCondition) {
 
     ZE_METADATAINFO** list = nullptr;
     LONG count = 0;
-    for (const char16_t* bad : {u"1=1) OR (1=1", u"1=1; DELETE FROM zel.metadata",
-                                u"property = 'a' -- ')"}) {
+    for (const char16_t* bad :
+         {u"1=1) OR (1=1", u"1=1; DELETE FROM zel.metadata", u"property = 'a' -- ')"}) {
         EXPECT_EQ(ZE_metadata_get_info_listW(c, bad, &list, &count), -42) << text(bad);
         EXPECT_EQ(ZE_table_metadata_delete_whereW(c, u"cl_md_t", bad), -42) << text(bad);
     }
+    EXPECT_EQ(stored("class_name = 'cl_md'"), before);
+
+    // Ids of another table's record given to this table's delete and
+    // alter leave that record as it is.
+    const LONG other[] = {std::stoi(before[2].substr(0, before[2].find('|')))};
+    ASSERT_EQ(ZE_table_metadata_deleteW(c, u"cl_md_t", 1, other), 0);
+    ZE_METADATAINFO* forged = record(u"cl_md", u"c", u"forged", u"");
+    forged->id = other[0];
+    ASSERT_EQ(ZE_metadatainfo_set_object_nameW(forged, u"CL_MD_T"), 0);
+    ASSERT_EQ(ZE_table_metadata_alterW(c, u"cl_md_t", 1, &forged), 0);
     EXPECT_EQ(stored("class_name = 'cl_md'"), before);
 
     // property = 'a' OR 1=1 selects every record of the store, but the
     // delete takes only the table's.
     ASSERT_EQ(ZE_table_metadata_delete_whereW(c, u"cl_md_t", u"property = 'a' OR 1=1"), 0);
     EXPECT_EQ(stored("class_name = 'cl_md'"), std::vector<std::string>{before[2]});
-    ASSERT_EQ(ZE_metadata_get_info_listW(c, u"property = 'zz' OR class_name = 'cl_md'", &list,
-                                         &count),
-              0);
+    ASSERT_EQ(
+        ZE_metadata_get_info_listW(c, u"property = 'zz' OR class_name = 'cl_md'", &list, &count),
+        0);
     EXPECT_EQ(described(list, count), std::vector<std::string>{before[2]});
     ZE_metadata_free_info_list(count, list);
 }
@@ -239,16 +249,14 @@ TEST_F(ClMetadata, RefusalsComeBackAsCodes) {
         {"blank table", ZE_table_metadata_addW(c, u"   ", 1, ms), -37},
         {"long table", ZE_table_metadata_addW(c, long_table.c_str(), 1, ms), -37},
         {"null table", ZE_table_metadata_addW(c, nullptr, 1, ms), -65},
-        {"narrow long table", ZE_table_metadata_add(c, std::string(226, 'x').c_str(), 1, ms),
-         -37},
+        {"narrow long table", ZE_table_metadata_add(c, std::string(226, 'x').c_str(), 1, ms), -37},
         {"no records", ZE_table_metadata_addW(c, u"cl_md_t", 0, nullptr), -66},
         {"null records", ZE_table_metadata_alterW(c, u"cl_md_t", 1, nullptr), -65},
         {"null ids", ZE_table_metadata_deleteW(c, u"cl_md_t", 1, nullptr), -65},
         {"unregistered table", ZE_table_metadata_addW(c, u"cl_md_none", 1, ms), -220},
         {"null list", ZE_table_metadata_get_info_listW(c, u"cl_md_t", nullptr, &count), -65},
-        {"instance null count", ZE_connection_instance_metadata_get_info_listW(c, nullptr, &list,
-                                                                              nullptr),
-         -65},
+        {"instance null count",
+         ZE_connection_instance_metadata_get_info_listW(c, nullptr, &list, nullptr), -65},
         {"id 0", ZE_metadata_get_info_by_id(c, 0, m), -263},
         {"dead record by id", ZE_metadata_get_info_by_id(c, 0, &bad), -264},
         {"instance no records", ZE_connection_instance_metadata_delete(c, 0, ids), -66},
@@ -259,8 +267,7 @@ TEST_F(ClMetadata, RefusalsComeBackAsCodes) {
         {"value of 255", ZE_metadatainfo_set_valueW(m, long_value.c_str()), -66},
         {"value of 254", ZE_metadatainfo_set_valueW(m, long_value.substr(1).c_str()), 0},
         {"name of 160", ZE_metadatainfo_set_object_nameW(m, long_name.c_str()), -66},
-        {"narrow class of 32", ZE_metadatainfo_set_classname(m, std::string(32, 'c').c_str()),
-         -66},
+        {"narrow class of 32", ZE_metadatainfo_set_classname(m, std::string(32, 'c').c_str()), -66},
         {"dead record", ZE_metadatainfo_set_valueW(&bad, u"x"), -264},
     };
     for (const Case& k : cases)

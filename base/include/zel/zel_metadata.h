@@ -19,18 +19,18 @@
 typedef struct ZE_METADATAINFO ZE_METADATAINFO;
 
 enum {
-    ZE_METADATA_INVALID_ID = -263,      // "Invalid record id"
-    ZE_METADATAINFO_NOT_INIT = -264,    // not a live record
-    ZE_METADATA_INVALID_TYPE = -265,    // "Unsupported metadata object type"
-    ZE_METADATA_NO_TABLE = -266,        // "The ZELMETADATA table does not exist"
-    ZE_METADATA_OBJECT_TABLE = 1,       // a table's record
-    ZE_METADATA_OBJECT_INSTANCE = 4,    // the instance's record
-    ZE_METADATA_CLASSNAME_LEN = 32,     // units of the class name
-    ZE_METADATA_PROPERTY_LEN = 32,      // units of the property
-    ZE_METADATA_VALUE_LEN = 255,        // units of the value
-    ZE_METADATA_DESCRIPTION_LEN = 64,   // units of the description
-    ZE_METADATA_OWNER_LEN = 32,         // units of the object's owner
-    ZE_METADATA_OBJECT_NAME_LEN = 160,  // units of the object's bare name
+    ZE_METADATA_INVALID_ID = -263,       // "Invalid record id"
+    ZE_METADATAINFO_NOT_INIT = -264,     // not a live record
+    ZE_METADATA_INVALID_TYPE = -265,     // "Unsupported metadata object type"
+    ZE_METADATA_NO_TABLE = -266,         // "The ZELMETADATA table does not exist"
+    ZE_METADATA_OBJECT_TABLE = 1,        // a table's record
+    ZE_METADATA_OBJECT_INSTANCE = 4,     // the instance's record
+    ZE_METADATA_CLASSNAME_LEN = 32,      // units of the class name
+    ZE_METADATA_PROPERTY_LEN = 32,       // units of the property
+    ZE_METADATA_VALUE_LEN = 255,         // units of the value
+    ZE_METADATA_DESCRIPTION_LEN = 64,    // units of the description
+    ZE_METADATA_OWNER_LEN = 32,          // units of the object's owner
+    ZE_METADATA_OBJECT_NAME_LEN = 160,   // units of the object's bare name
     ZE_METADATA_QUALIFIED_NAME_LEN = 226 // units of the qualified name
 };
 
