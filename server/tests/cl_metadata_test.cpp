@@ -276,3 +276,54 @@ TEST_F(ClMetadata, RefusalsComeBackAsCodes) {
 }
 
 } // namespace clmetadata
+
+namespace clmetadata {
+
+// Another user reads the store but writes neither the owner's table
+// records nor the instance's; an id without a record reads as an empty one.
+TEST_F(ClMetadata, AnotherUserReadsButDoesNotWrite) {
+    ZE_METADATAINFO* t[] = {record(u"cl_md", u"a", u"1", u"")};
+    ASSERT_EQ(ZE_table_metadata_addW(c, u"cl_md_t", 1, t), 0);
+    const std::vector<std::string> before = stored("class_name = 'cl_md'");
+    ASSERT_EQ(before.size(), 1u);
+    const LONG id = std::stoi(before[0].substr(0, before[0].find('|')));
+
+    const std::string name = "cl_md_u" + std::to_string(static_cast<long>(getpid()));
+    const std::string password = dbtest::randomPassword();
+    ASSERT_FALSE(password.empty());
+    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
+                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
+    zelclient::Connected o = zelclient::connectThrough(
+        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    if (o.rc == 0) {
+        ZE_METADATAINFO* seen = record(u"", u"", u"", u"");
+        EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, id, seen), 0);
+        EXPECT_EQ(describe(seen), before[0]);
+        EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, 2147483000, seen), 0);
+        EXPECT_EQ(describe(seen), "0|||0||||");
+        EXPECT_EQ(ZES_metadata_info_ok(seen), 0);
+        ZE_METADATAINFO* mine[] = {record(u"cl_md", u"b", u"2", u"")};
+        const LONG ids[] = {id};
+        const struct {
+            const char* what;
+            int rc;
+        } refused[] = {
+            {"add", ZE_table_metadata_addW(o.c, u"zel.cl_md_t", 1, mine)},
+            {"alter", ZE_table_metadata_alterW(o.c, u"zel.cl_md_t", 1, t)},
+            {"delete", ZE_table_metadata_deleteW(o.c, u"zel.cl_md_t", 1, ids)},
+            {"delete where", ZE_table_metadata_delete_whereW(o.c, u"zel.cl_md_t", nullptr)},
+            {"instance add", ZE_connection_instance_metadata_add(o.c, 1, mine)},
+            {"instance delete", ZE_connection_instance_metadata_delete(o.c, 1, ids)},
+        };
+        for (const auto& r : refused)
+            EXPECT_EQ(r.rc, -25) << r.what;
+        ZE_connection_free(o.c);
+    }
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(stored("class_name = 'cl_md'"), before);
+    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
+        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+}
+
+} // namespace clmetadata
