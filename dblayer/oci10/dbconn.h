@@ -150,6 +150,8 @@ enum DB_FixedCursor {
     DB_CUR_GET_INSTANCE_TLM,
     DB_CUR_ST_GEOM_AUTH_SRID,
     DB_CUR_FLAG_MVTABLE_MODIFIED,
+    DB_CUR_STATE_IS_MARKED,
+    DB_CUR_GET_LINEAGE_TLM,
     DB_CUR_COUNT
 };
 
@@ -403,6 +405,8 @@ struct _DB_ConnectionRecord {
     int32_t global_privileges_read;          // 1 once read
     struct DB_RegistryScans* registry_scans; // scan states, column-list statement
     struct DB_XmlCache* xml_cache;           // XML columns (dbxml_cache); db_xml_cache_free
+    struct DB_RascolCacheNode* rascol_cache; // raster column definitions (dbrascol_cache)
+    struct DB_RascolCacheNode* rascol_free;  // their spare nodes; db_rastercolumn_cache_free
 
     // ---- Log files: the log system and the open descriptors (dblog_io) ----
     struct dblog::LogSystem* log_system; // DB_log_init; freed by DB_log_end

@@ -9,11 +9,14 @@
 #include "dbinsert_values.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbrascol.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
+#include "dbxml.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -62,6 +65,20 @@ int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
     return 0;
 }
 
+// The rasters the deleted rows let go (marked by the raster column's
+// trigger) go with them: 0 or the failure, recorded on the stream.
+int deleteOrphanRasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
+    _ZE_Registration reg;
+    static_cast<ZE_REGINFO&>(reg) = *reginfo;
+    ZE_RASCOLINFO rascol{};
+    int rc = db_registration_rastercolumn(stream->conn, &reg, &rascol);
+    if (rc == 0)
+        rc = db_rastercolumn_delete_orphan_rasters(stream->conn, &reg, &rascol, 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    return rc;
+}
+
 } // namespace
 
 int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id) {
@@ -70,9 +87,6 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
     try {
         _DB_ConnectionRecord* conn = stream->conn;
         DB_stream_clear_xerr(stream);
-        // Rasters and XML documents hang on the row outside the table.
-        if (reginfo->flags & (kRegRaster | kRegXml))
-            return -66;
         int rc = db_edit_check_registration(conn, reginfo);
         if (rc != 0)
             return rc;
@@ -93,6 +107,15 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             return DB_ERR_NO_MEMORY;
         WCHAR name[DB_EDIT_TARGET_UNITS];
         DB_table_make_name(conn, owner, table, name);
+        // The row's documents go with it.
+        DB_XmlRowIds docs{};
+        struct FreeIds {
+            DB_XmlRowIds* ids;
+            ~FreeIds() { db_xml_ids_free(ids); }
+        } freeDocs{&docs};
+        if ((reginfo->flags & kRegXml) &&
+            (rc = db_xml_fetch_ids(stream, reginfo, column, row_id, &docs)) != 0)
+            return rc == DB_ERR_DBMS && stream->xerr.ext_error == 1403 ? DB_ROW_NOT_FOUND : rc;
         // The row id is an integer: written as a number.
         WCHAR sql[DB_EDIT_TARGET_UNITS + DB_EDIT_NAME_UNITS + 64];
         ZES_wsprintf(sql, "DELETE FROM %U WHERE %U = %d", name, column, int(row_id));
@@ -109,7 +132,12 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             db_stream_err(stream, err);
             return DB_ERR_DBMS;
         }
-        return db_sda_get_rpc(&d.sda) == 0 ? DB_ROW_NOT_FOUND : 0;
+        if (db_sda_get_rpc(&d.sda) == 0)
+            return DB_ROW_NOT_FOUND;
+        // The row's documents and the rasters it let go follow it.
+        if (docs.count > 0 && (rc = db_xml_delete_row_documents(stream, reginfo, &docs)) != 0)
+            return rc;
+        return (reginfo->flags & kRegRaster) ? deleteOrphanRasters(stream, reginfo) : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
@@ -146,9 +174,6 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        // Rasters and XML documents hang on the rows outside the table.
-        if (registration && registration->id != 0 && (registration->flags & (kRegRaster | kRegXml)))
-            return -66;
         int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
         if (rc == 0 && db_stream_parameter_count(stream) > 0)
             rc = db_stream_set_parameter_values(stream, &e->sda);
@@ -166,7 +191,18 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
             forgetStatement(e);
             return DB_ERR_DBMS;
         }
-        return db_sda_get_rpc(&e->sda) == 0 ? DB_NO_ROWS_DELETED : 0;
+        if (db_sda_get_rpc(&e->sda) == 0)
+            return DB_NO_ROWS_DELETED;
+        // The documents no row refers to any more go with the rows, and so do
+        // the rasters they let go.
+        if (registration && registration->id != 0 && (registration->flags & kRegXml) &&
+            (rc = db_xml_delete_orphans(stream->conn, registration, 0, 0)) != 0) {
+            db_copy_dberrno_to_stream(stream->conn, stream);
+            return rc;
+        }
+        return registration && registration->id != 0 && (registration->flags & kRegRaster)
+                   ? deleteOrphanRasters(stream, registration)
+                   : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

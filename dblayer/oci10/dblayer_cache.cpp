@@ -15,6 +15,7 @@
 #include "dbget_layer_rows.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -805,4 +806,5 @@ void db_catalog_free(_DB_ConnectionRecord* conn) {
     db_free_layers_cache(conn);
     db_registration_scans_free(conn);
     db_xml_cache_free(conn);
+    db_rastercolumn_cache_free(conn);
 }

@@ -16,6 +16,7 @@
 #include "dblayer_cache.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
@@ -329,8 +330,25 @@ int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
 
 int db_registered_column_set_object_id(_DB_ConnectionRecord* conn, REGISTERED_COLUMN* column) {
     column->object_id = 0;
+    if (column->column_type == ZE_RASTER_TYPE) {
+        const std::u16string table = std::u16string(column->owner) + u"." + column->table;
+        ZE_RASCOLINFO rascol{};
+        int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, table.c_str(), column->column,
+                                                  nullptr, &rascol);
+        if (rc == DB_RAS_COLUMN_NOT_FOUND) {
+            db_clear_zel_error(conn);
+            return 0;
+        }
+        if (rc != 0)
+            return rc;
+        column->object_id = rascol.id;
+        if (column->description[0] == 0)
+            copyW(column->description, 64, rascol.description);
+        column->flags |= (rascol.mask & DB_RASCOL_STORAGE_MASK) == 0x20000 ? 0x10000000 : 0x80000;
+        return 0;
+    }
     if (column->column_type != ZE_SHAPE_TYPE)
-        return 0; // raster columns come with the raster storage
+        return 0;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info_by_table_name(conn, nullptr, column->table, column->column,
                                              column->owner, &layer);

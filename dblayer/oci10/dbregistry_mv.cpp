@@ -18,6 +18,7 @@
 #include "dblayer_io_user.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_imv.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
@@ -25,6 +26,7 @@
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -493,8 +495,16 @@ int enable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
         if (layer != nullptr)
             layerForVersioning(conn, layer);
     }
-    // Raster columns (their user trigger, grants and statistics) come with
-    // the raster storage code; a table has none here.
+    // A multiversioned table's orphan rasters are found through log files:
+    // the raster column's trigger goes.
+    if (reg->flags & DB_REG_HAS_RASTER) {
+        ZE_RASCOLINFO rascol{};
+        if ((rc = db_registration_rastercolumn(conn, reg, &rascol)) != 0 ||
+            (rc = DB_rastercolumn_drop_user_trigger(conn, rascol.id)) != 0) {
+            dropDeltaTables(conn, reg);
+            return rc;
+        }
+    }
     rc = analyzeIfNever(conn, table);
     if (rc != 0)
         ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE table %U.\n", table);
@@ -548,7 +558,13 @@ int disable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
             rc = orphans != 0 ? orphans : trigger;
         }
     }
-    // Raster columns and XML columns come with their storage code.
+    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER)) {
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, reg, &rascol);
+        if (rc == 0)
+            rc = DB_rastercolumn_create_user_trigger(conn, &rascol);
+    }
+    // XML columns come with their storage code.
     return rc != 0 ? rc : view_rc;
 }
 
@@ -803,12 +819,21 @@ int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Regis
     int rc = layerOf(conn, reg, &layer);
     if (rc != 0)
         return rc;
-    // Raster and XML columns come with their storage code: their grants
-    // are those of the table itself.
+    // Raster columns come with their storage code: their grants are those
+    // of the table itself.
     if (layer != nullptr)
         rc = DB_layer_grant_access(conn, layer, privileges, with_grant_option, user);
     else
         rc = DB_table_grant_access(conn, table, privileges, with_grant_option, user);
+    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER)) {
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, reg, &rascol);
+        if (rc == 0)
+            rc = DB_rastercolumn_grant_access(conn, &rascol, privileges, with_grant_option, user);
+    }
+    // The documents of XML columns are read and written with the table.
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_grant_access(conn, reg, privileges, with_grant_option, user);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {
@@ -847,6 +872,14 @@ int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const _ZE_Regi
         rc = db_layer_revoke_access(conn, layer, privileges, user, held);
     else
         rc = DB_table_revoke_access(conn, table, privileges, user);
+    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER)) {
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, reg, &rascol);
+        if (rc == 0)
+            rc = db_rastercolumn_revoke_access(conn, &rascol, privileges, user, held);
+    }
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_revoke_access(conn, reg, privileges, user, held);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {

@@ -16,6 +16,7 @@
 #include "dblayer_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -296,10 +297,13 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
             }
         }
     }
-    // Raster and XML columns are not kept by this layer yet: a table has
-    // none, so there is no raster or document that the version alone used.
+    // A raster the removed version alone used goes with it.
+    if ((reg->flags & DB_REG_HAS_RASTER) && raster_id > 0 &&
+        (rc = db_rastercolumn_delete_raster_if_unused(conn, reg, raster_id)) != 0)
+        return rc;
+    // XML columns are not kept by this layer yet: a table has none, so
+    // there is no document that the version alone used.
     (void)xml_ids;
-    (void)raster_id;
     return 0;
 }
 

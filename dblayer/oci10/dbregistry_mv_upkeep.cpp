@@ -23,6 +23,7 @@
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -448,10 +449,29 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_
                 return rc;
             }
         }
+        // So are the raster ids of a raster column.
+        const bool rasters = (reg->flags & DB_REG_HAS_RASTER) != 0;
+        _ZE_LogFile raster_log{};
+        if (rasters) {
+            WCHAR adds[DB_NAME_OUT_UNITS];
+            db_make_adds_table_name(reg->id, reg->owner, adds);
+            rc = db_raster_create_deleted_logfile_by_state(conn, reg, adds, states, &raster_log);
+            if (rc != 0) {
+                const ZE_ERRORW saved = conn->xerr;
+                if (shapes) {
+                    DB_log_close(conn, handle);
+                    DB_log_delete(conn, log.logfile_name);
+                }
+                conn->xerr = saved;
+                return rc;
+            }
+        }
         rc = runPass(conn, reg, kAddsPass, ids, states);
         const bool adds_gone = rc == 0;
         if (rc == 0)
             rc = runPass(conn, reg, kDeletesPass, ids, states);
+        if (rasters)
+            rc = db_rastercolumn_finish_deleted_logfile(conn, reg, &raster_log, adds_gone, rc);
         if (!shapes)
             return rc;
         // The logged shapes that no row of the table or of A<n> refers to

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dbrascol.h"
 #include "dbregistry_rowstate.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
@@ -195,6 +197,19 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Re
             }
         }
 
+        // So are the raster ids of a raster column; the log goes with the
+        // operation, whatever its end.
+        DB_RasterDeletedLog rasters(conn);
+        if ((reg->flags & DB_REG_HAS_RASTER) != 0) {
+            if (rasters.log == nullptr)
+                return rolledBack(conn, ZE_OUT_OF_SVMEM);
+            if ((rc = db_raster_create_deleted_logfile_by_query(conn, reg, n.adds.c_str(),
+                                                                n.deletes.c_str(), P.c_str(),
+                                                                T.c_str(), rasters.log)) != 0)
+                return rolledBack(conn, rc);
+            rasters.live = true;
+        }
+
         // The base rows that a version of the lineage replaced or deleted go.
         rc = b.direct(sqlf("DELETE FROM %U WHERE %U IN (SELECT DISTINCT %U FROM %U WHERE %U IN "
                            "(%U))",
@@ -250,7 +265,8 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Re
                           "Error when updating rows in deletes table.\n", true);
         if (rc != 0)
             return rolledBack(conn, rc);
-        return shapes.exists ? shapes.removeOrphans(reg) : 0;
+        const int done = shapes.exists ? shapes.removeOrphans(reg) : 0;
+        return rasters.finish(reg, done);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "dbrascol.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
@@ -140,6 +142,18 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Regist
             if (rc != 0)
                 return rolledBack(conn, rc);
         }
+        // So are the raster ids of a raster column; the log goes with the
+        // trim, whatever its end.
+        DB_RasterDeletedLog rasters(conn);
+        if ((reg->flags & DB_REG_HAS_RASTER) != 0) {
+            const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
+            if (rasters.log == nullptr)
+                return rolledBack(conn, ZE_OUT_OF_SVMEM);
+            if ((rc = db_raster_create_deleted_logfile_by_state(conn, reg, t.n.adds.c_str(),
+                                                                states.c_str(), rasters.log)) != 0)
+                return rolledBack(conn, rc);
+            rasters.live = true;
+        }
         const char* unneededAdds = "Error when deleting unneeded rows from the adds table.\n";
         const std::u16string addsGone =
             sqlf("DELETE FROM %U WHERE zel_state_id IN (%U)", t.n.adds.c_str(), removed.c_str());
@@ -174,7 +188,8 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Regist
                                unneededDeletes, true);
         if (rc != 0)
             return rolledBack(conn, rc);
-        return layer ? shapes.removeOrphans(reg) : 0;
+        const int done = layer ? shapes.removeOrphans(reg) : 0;
+        return rasters.finish(reg, done);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

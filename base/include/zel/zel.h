@@ -15,6 +15,7 @@
 #include "zel_log.h"
 #include "zel_metadata.h"
 #include "zel_objectlock.h"
+#include "zel_raster.h"
 #include "zel_registration.h"
 #include "zel_schema.h"
 #include "zel_shape.h"
