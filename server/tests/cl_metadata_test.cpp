@@ -275,10 +275,6 @@ TEST_F(ClMetadata, RefusalsComeBackAsCodes) {
     EXPECT_TRUE(stored("class_name = 'cl_md'").empty());
 }
 
-} // namespace clmetadata
-
-namespace clmetadata {
-
 // Another user reads the store but writes neither the owner's table
 // records nor the instance's; an id without a record reads as an empty one.
 TEST_F(ClMetadata, AnotherUserReadsButDoesNotWrite) {
