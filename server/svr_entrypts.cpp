@@ -22,6 +22,7 @@
 #include "svr_layer.h"
 #include "svr_locator.h"
 #include "svr_log.h"
+#include "svr_metadata.h"
 #include "svr_objlock.h"
 #include "svr_query.h"
 #include "svr_registry.h"
@@ -1267,6 +1268,17 @@ SV_HANDLES(StateTreeGetCompressInfo, SV_statetree_get_compress_info)
 // Versions within the client's transaction (svr_version.cpp).
 SV_HANDLES(VersionCreateInTrans, SV_version_create_in_trans)
 SV_HANDLES(VersionChangeStateInTrans, SV_version_change_state_in_trans)
+// Metadata records of tables and of the instance (svr_metadata.cpp).
+SV_HANDLES(TableMetadataAlter, SV_table_metadata_alter)
+SV_HANDLES(TableMetadataAdd, SV_table_metadata_add)
+SV_HANDLES(TableMetadataDelete, SV_table_metadata_delete)
+SV_HANDLES(TableMetadataDeleteWhere, SV_table_metadata_delete_where)
+SV_HANDLES(TableMetadataGetList, SV_table_metadata_get_list)
+SV_HANDLES(MetadataGetById, SV_metadata_get_by_id)
+SV_HANDLES(MetadataGetList, SV_metadata_get_list)
+SV_HANDLES(ConnectionInstanceMetadataAdd, SV_connection_instance_metadata_add)
+SV_HANDLES(ConnectionInstanceMetadataAlter, SV_connection_instance_metadata_alter)
+SV_HANDLES(ConnectionInstanceMetadataDelete, SV_connection_instance_metadata_delete)
 #undef SV_HANDLES
 
 } // namespace

@@ -252,7 +252,10 @@ class BlockCompiler {
             for (size_t k = 0; k < type.size(); ++k)
                 out_ += (k ? "." : "") + type[k];
             out_ += "%TYPE";
-        } else if (type.size() == 3)
+        } else if (type.size() >= 2 && ty.size() > 9 &&
+                   ty.compare(ty.size() - 9, 9, "_CURSOR_T") == 0)
+            out_ += "refcursor"; // a package's cursor type
+        else if (type.size() == 3)
             out_ += type[1] + "." + type[2];
         else if (type.size() == 2)
             out_ += type[0] + "." + type[1];
@@ -342,6 +345,13 @@ class BlockCompiler {
                 // PL/pgSQL's FOUND, which that FETCH set.
                 if (parts.size() == 1 && symbol("%") && (word("FOUND", 1) || word("NOTFOUND", 1))) {
                     out_ += word("FOUND", 1) ? "FOUND " : "NOT FOUND ";
+                    i_ += 2;
+                    continue;
+                }
+                // c%ISOPEN: the cursor's portal is open.
+                if (parts.size() == 1 && symbol("%") && word("ISOPEN", 1)) {
+                    out_ += "EXISTS (SELECT 1 FROM pg_catalog.pg_cursors WHERE name = " + parts[0] +
+                            "::text) ";
                     i_ += 2;
                     continue;
                 }
@@ -529,6 +539,17 @@ class BlockCompiler {
             std::vector<std::string> target = dotted();
             if (target.empty())
                 return false;
+            // v(n).field := ...: a field of element n of a collection.
+            if (target.size() == 1 && symbol("(") && i_ + 3 < t_.size() &&
+                (t_[i_ + 1].kind == TokKind::Number || nameAt(i_ + 1)) && symbol(")", 2) &&
+                symbol(".", 3) && nameAt(i_ + 4)) {
+                target[0] += "[" + tokenSql(t_[i_ + 1]) + "]";
+                i_ += 3;
+                while (symbol(".") && nameAt(i_ + 1)) {
+                    target.push_back(tokenSql(t_[i_ + 1]));
+                    i_ += 2;
+                }
+            }
             if (symbol(":=")) {
                 ++i_;
                 for (size_t k = 0; k < target.size(); ++k)

@@ -1,6 +1,6 @@
 // The engine's public interface: the headers of the connection, error,
 // coordinate-reference, data, stream, shape, call-trace, layer,
-// object-lock, registration, schema, storage, transformation, log-file, state and
+// metadata, object-lock, registration, schema, storage, transformation, log-file, state and
 // version areas.
 #ifndef ZEL_ZEL_H
 #define ZEL_ZEL_H
@@ -13,6 +13,7 @@
 #include "zel_layer.h"
 #include "zel_locate.h"
 #include "zel_log.h"
+#include "zel_metadata.h"
 #include "zel_objectlock.h"
 #include "zel_raster.h"
 #include "zel_registration.h"

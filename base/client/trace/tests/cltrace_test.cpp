@@ -272,6 +272,19 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     const WCHAR* no_names = nullptr;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
+    ZE_METADATAINFO meta;
+    std::memset(&meta, 0, sizeof meta);
+    meta.id = 12;
+    ctWide(meta.object_name, "ROADS");
+    ctWide(meta.object_owner, "ZEL");
+    meta.object_type = 1;
+    ctWide(meta.class_name, "display");
+    ctWide(meta.property, "colour");
+    ctWide(meta.value, "red");
+    meta.date_modified = 1180000000;
+    struct tm meta_time = {};
+    const time_t meta_when = meta.date_modified;
+    localtime_r(&meta_when, &meta_time);
 
     ZE_RASBANDINFO band;
     ZES_initialize_rasbandinfo(&band);
@@ -514,6 +527,19 @@ TEST(CallTrace, PrintersWriteTheirLines) {
          ztLine("Input Address:", "ZE_COLUMNINFO column ADDR")},
         {"null column description", [&] { ZES_apitrace_columninfo("column", nullptr, 32); },
          ztLine("Input Value:", "ZE_COLUMNINFO column NULL")},
+        {"metadata record", [&] { ZES_apitrace_metadatainfo("*metadata_record", &meta, 64); },
+         ztLine("Output Value:", "ZE_METADATAINFO *metadata_record") +
+             ztField(24, 23, "record_id:", "12") + ztField(24, 23, "object_name:", "ROADS") +
+             ztField(24, 23, "object_owner:", "ZEL") + ztField(24, 23, "object_type:", "1") +
+             ztField(24, 24, "class_name:", "display") + ztField(24, 23, "property:", "colour") +
+             ztField(24, 23, "value:", "red") + ztField(24, 23, "description:", "") +
+             ztField(24, 0, "date:    ", "") +
+             ztField(24, 23, "sec:", std::to_string(meta_time.tm_sec)) +
+             ztField(24, 23, "hour:", std::to_string(meta_time.tm_hour)) +
+             ztField(24, 23, "day:", std::to_string(meta_time.tm_mday))},
+        {"metadata record address",
+         [&] { ZES_apitrace_metadatainfo("metadata_record", &meta, 128); },
+         ztLine("Input Address:", "ZE_METADATAINFO metadata_record ADDR")},
         {"registration address", [&] { ZES_apitrace_reginfo("reginfo", &reg, 128); },
          ztLine("Input Address:", "ZE_REGINFO reginfo ADDR")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },

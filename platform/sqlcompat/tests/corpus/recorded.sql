@@ -15308,3 +15308,51 @@ DELETE FROM ZEL.CL_XML_T WHERE (ID = 1)
 #k SELECT OBJECTID FROM ZEL.DOCS WHERE((OBJECTID > 0) AND ZEL.DOCS.DOC IN(SELECT ZEL_ROW_ID FROM ZEL_LOGFILE_DATA WHERE LOGFILE_DATA_ID = 0))
 SELECT OBJECTID  FROM  ZEL.DOCS  WHERE ((OBJECTID > 0) AND ZEL.DOCS.DOC IN (SELECT zel_row_id FROM ZEL_logfile_data WHERE logfile_data_id = 1))
 /
+#k SELECT ZEL.METADATA_ID_GENERATOR.NEXTVAL FROM DUAL
+SELECT ZEL.METADATA_ID_GENERATOR.NEXTVAL FROM dual
+/
+#k DECLARE METADATA ZEL.METADATA_UTIL.METADATA_RECORD_LIST_T; BEGIN METADATA(0).RECORD_ID := :RECORD_ID; METADATA(0).OBJECT_NAME := :OBJECT_NAME; METADATA(0).OBJECT_OWNER := :OBJECT_OWNER; METADATA(0).OBJECT_TYPE := :OBJECT_TYPE; METADATA(0).CLASS_NAME := :CLASS_NAME; METADATA(0).DESCRIPTION := :DESCRIPTION; METADATA(0).PROPERTY := :PROPERTY; METADATA(0).PROP_VALUE := :PROP_VALUE; METADATA(0).CREATION_DATE := SYSDATE; ZEL.METADATA_UTIL.INSERT_METADATA(METADATA); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE metadata  ZEL.metadata_util.metadata_record_list_t; BEGIN /* VelZEL plsql */ metadata(1).record_id := :record_id; metadata(1).object_name := :object_name; metadata(1).object_owner := :object_owner; metadata(1).object_type := :object_type; metadata(1).class_name := :class_name; metadata(1).description := :description; metadata(1).property := :property; metadata(1).prop_value := :prop_value; metadata(1).creation_date := SYSDATE; ZEL.metadata_util.insert_metadata (metadata); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT RECORD_ID, OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, CLASS_NAME, PROPERTY, PROP_VALUE, DESCRIPTION, CREATION_DATE FROM ZEL.METADATA WHERE OBJECT_NAME = :OBJECT_NAME AND OBJECT_OWNER = :OBJECT_OWNER ORDER BY RECORD_ID
+SELECT record_id, object_name, object_owner, object_type, class_name, property, prop_value, description, creation_date FROM ZEL.METADATA WHERE object_name = :object_name AND object_owner = :object_owner ORDER BY record_id
+/
+#k SELECT RECORD_ID, OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, CLASS_NAME, PROPERTY, PROP_VALUE, DESCRIPTION, CREATION_DATE FROM ZEL.METADATA WHERE RECORD_ID = 0
+SELECT record_id, object_name, object_owner, object_type, class_name, property, prop_value, description, creation_date FROM ZEL.METADATA WHERE record_id = 2
+/
+#k DECLARE METADATA ZEL.METADATA_UTIL.METADATA_RECORD_T; BEGIN METADATA.RECORD_ID := :RECORD_ID; METADATA.CLASS_NAME := :CLASS_NAME; METADATA.PROPERTY := :PROPERTY; METADATA.PROP_VALUE := :PROP_VALUE; METADATA.DESCRIPTION := :DESCRIPTION; METADATA.CREATION_DATE := SYSDATE; ZEL.METADATA_UTIL.UPDATE_METADATA(METADATA); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE metadata  ZEL.metadata_util.metadata_record_t; BEGIN /* VelZEL plsql */ metadata.record_id := :record_id; metadata.class_name := :class_name; metadata.property := :property; metadata.prop_value := :prop_value; metadata.description := :description; metadata.creation_date := SYSDATE; ZEL.metadata_util.update_metadata (metadata); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT COUNT(*) FROM ZEL.METADATA WHERE(CLASS_NAME = '?' AND OBJECT_NAME = '?')
+SELECT count(*) FROM ZEL.METADATA WHERE (class_name = 'display' AND object_name = 'CL_MD_T')
+/
+#k SELECT RECORD_ID, OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, CLASS_NAME, PROPERTY, PROP_VALUE, DESCRIPTION, CREATION_DATE FROM ZEL.METADATA WHERE(CLASS_NAME = '?' AND OBJECT_NAME = '?') ORDER BY RECORD_ID
+SELECT record_id, object_name, object_owner, object_type, class_name, property, prop_value, description, creation_date FROM ZEL.METADATA WHERE (class_name = 'display' AND object_name = 'CL_MD_T') ORDER BY record_id
+/
+#k SELECT COUNT(*) FROM ZEL.METADATA WHERE(PROPERTY = '?')
+SELECT count(*) FROM ZEL.METADATA WHERE (property = 'no such')
+/
+#k BEGIN ZEL.METADATA_UTIL.DELETE_METADATA(:RECORD_LIST); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+BEGIN /* VelZEL plsql */ ZEL.metadata_util.delete_metadata(:record_list); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k DECLARE DELETE_SELECT_CURSOR ZEL.METADATA_UTIL.DELETE_INFO_CURSOR_T; BEGIN OPEN DELETE_SELECT_CURSOR FOR SELECT M.RECORD_ID FROM ZEL.METADATA M WHERE M.OBJECT_TYPE = ZEL.METADATA_UTIL.C_METADATA_OBJECT_TYPE_TABLE AND(PROPERTY = '?') AND M.OBJECT_OWNER = :OWNER AND M.OBJECT_NAME = :TABLE_NAME; ZEL.METADATA_UTIL.DELETE_METADATA(DELETE_SELECT_CURSOR); CLOSE DELETE_SELECT_CURSOR; :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF DELETE_SELECT_CURSOR % ISOPEN THEN CLOSE DELETE_SELECT_CURSOR; END IF; :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE delete_select_cursor ZEL.metadata_util.delete_info_cursor_t;BEGIN /* VelZEL plsql */ OPEN delete_select_cursor FOR SELECT m.record_id FROM ZEL.metadata m WHERE m.object_type = ZEL.metadata_util.C_metadata_object_type_table  AND (property = 'width') AND m.object_owner = :owner AND m.object_name = :table_name; ZEL.metadata_util.delete_metadata (delete_select_cursor); CLOSE delete_select_cursor; :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF delete_select_cursor%ISOPEN THEN CLOSE delete_select_cursor; END IF; :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k DECLARE DELETE_SELECT_CURSOR ZEL.METADATA_UTIL.DELETE_INFO_CURSOR_T; BEGIN OPEN DELETE_SELECT_CURSOR FOR SELECT M.RECORD_ID FROM ZEL.METADATA M WHERE M.OBJECT_TYPE = ZEL.METADATA_UTIL.C_METADATA_OBJECT_TYPE_TABLE AND M.OBJECT_OWNER = :OWNER AND M.OBJECT_NAME = :TABLE_NAME; ZEL.METADATA_UTIL.DELETE_METADATA(DELETE_SELECT_CURSOR); CLOSE DELETE_SELECT_CURSOR; :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF DELETE_SELECT_CURSOR % ISOPEN THEN CLOSE DELETE_SELECT_CURSOR; END IF; :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE delete_select_cursor ZEL.metadata_util.delete_info_cursor_t;BEGIN /* VelZEL plsql */ OPEN delete_select_cursor FOR SELECT m.record_id FROM ZEL.metadata m WHERE m.object_type = ZEL.metadata_util.C_metadata_object_type_table AND m.object_owner = :owner AND m.object_name = :table_name; ZEL.metadata_util.delete_metadata (delete_select_cursor); CLOSE delete_select_cursor; :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF delete_select_cursor%ISOPEN THEN CLOSE delete_select_cursor; END IF; :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT COUNT(*) FROM ZEL.METADATA WHERE(OBJECT_TYPE = 0 AND(CLASS_NAME = '?'))
+SELECT count(*) FROM ZEL.METADATA WHERE (object_type=4 and (class_name = 'cl_md') )
+/
+#k SELECT RECORD_ID, OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, CLASS_NAME, PROPERTY, PROP_VALUE, DESCRIPTION, CREATION_DATE FROM ZEL.METADATA WHERE(OBJECT_TYPE = 0 AND(CLASS_NAME = '?')) ORDER BY RECORD_ID
+SELECT record_id, object_name, object_owner, object_type, class_name, property, prop_value, description, creation_date FROM ZEL.METADATA WHERE (object_type=4 and (class_name = 'cl_md') ) ORDER BY record_id
+/
+#k DECLARE DELETE_SELECT_CURSOR ZEL.METADATA_UTIL.DELETE_INFO_CURSOR_T; BEGIN OPEN DELETE_SELECT_CURSOR FOR SELECT M.RECORD_ID FROM ZEL.METADATA M WHERE M.OBJECT_TYPE = ZEL.METADATA_UTIL.C_METADATA_OBJECT_TYPE_TABLE AND(PROPERTY = '?' OR 0 = 0) AND M.OBJECT_OWNER = :OWNER AND M.OBJECT_NAME = :TABLE_NAME; ZEL.METADATA_UTIL.DELETE_METADATA(DELETE_SELECT_CURSOR); CLOSE DELETE_SELECT_CURSOR; :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF DELETE_SELECT_CURSOR % ISOPEN THEN CLOSE DELETE_SELECT_CURSOR; END IF; :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE delete_select_cursor ZEL.metadata_util.delete_info_cursor_t;BEGIN /* VelZEL plsql */ OPEN delete_select_cursor FOR SELECT m.record_id FROM ZEL.metadata m WHERE m.object_type = ZEL.metadata_util.C_metadata_object_type_table  AND (property = 'a' OR 1=1) AND m.object_owner = :owner AND m.object_name = :table_name; ZEL.metadata_util.delete_metadata (delete_select_cursor); CLOSE delete_select_cursor; :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN IF delete_select_cursor%ISOPEN THEN CLOSE delete_select_cursor; END IF; :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT COUNT(*) FROM ZEL.METADATA WHERE(PROPERTY = '?' OR CLASS_NAME = '?')
+SELECT count(*) FROM ZEL.METADATA WHERE (property = 'zz' OR class_name = 'cl_md')
+/
+#k SELECT RECORD_ID, OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, CLASS_NAME, PROPERTY, PROP_VALUE, DESCRIPTION, CREATION_DATE FROM ZEL.METADATA WHERE(PROPERTY = '?' OR CLASS_NAME = '?') ORDER BY RECORD_ID
+SELECT record_id, object_name, object_owner, object_type, class_name, property, prop_value, description, creation_date FROM ZEL.METADATA WHERE (property = 'zz' OR class_name = 'cl_md') ORDER BY record_id
+/
