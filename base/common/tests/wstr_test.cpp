@@ -17,8 +17,7 @@ std::u16string WS(const char16_t* s) {
 
 // What ICU's own formatter writes for the same call, the engine's "%U" and
 // "%K" given in ICU's form ("%S", "%C").
-template <typename... A>
-void expectAsIcu(const char* ours, const char16_t* icu, A... args) {
+template <typename... A> void expectAsIcu(const char* ours, const char16_t* icu, A... args) {
     WCHAR got[128], want[128];
     const int n = ZES_wsprintf(got, ours, args...);
     const int m = u_snprintf_u(want, 128, icu, args...);
@@ -171,8 +170,8 @@ TEST(ZelWstr, Paths) {
 // Plain formats are written without ICU's formatter, anything else through
 // it: both give what ICU gives.
 TEST(ZelWstr, FormattedTextsEqualIcusForEveryDirective) {
-    expectAsIcu("SELECT %U FROM %U.%U WHERE x = %d", u"SELECT %S FROM %S.%S WHERE x = %d",
-                u"a", u"OWNER", u"T", -7);
+    expectAsIcu("SELECT %U FROM %U.%U WHERE x = %d", u"SELECT %S FROM %S.%S WHERE x = %d", u"a",
+                u"OWNER", u"T", -7);
     expectAsIcu("%d %d %d %d %i", u"%d %d %d %d %i", INT_MIN, -1, 0, INT_MAX, 12);
     expectAsIcu("%u %x %X", u"%u %x %X", 0xffffffffu, 0xbeefu, 0xbeefu);
     expectAsIcu("%lld %lld %llx", u"%lld %lld %llx", static_cast<long long>(INT64_MIN),
@@ -181,8 +180,7 @@ TEST(ZelWstr, FormattedTextsEqualIcusForEveryDirective) {
     WCHAR big[32];
     EXPECT_EQ(ZES_wsprintf(big, "%llu", static_cast<unsigned long long>(UINT64_MAX)), 20);
     EXPECT_EQ(WS(big), u"18446744073709551615");
-    expectAsIcu("%K%K %s", u"%C%C %s", static_cast<int>(u'\u00e9'), static_cast<int>(u'x'),
-                "text");
+    expectAsIcu("%K%K %s", u"%C%C %s", static_cast<int>(u'\u00e9'), static_cast<int>(u'x'), "text");
     expectAsIcu("100%% %%U %%d", u"100%% %%U %%d");
     expectAsIcu("%U%s|", u"%S%s|", u"", "");
     expectAsIcu("", u"");
