@@ -21,6 +21,7 @@
 #include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
+#include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
 #include "dbstate_maint.h"
@@ -1307,6 +1308,37 @@ TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
                  "zel.images"),
               "1/1,3/3,4/4");
     EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 also deletes base row 2. Restoring rows 1, 2, 4 and 3 there
+    // undoes its versions of rows 4 (raster 4) and 1 (raster 1, still the
+    // base row's) and its mark on row 2; row 3 has no version in state 4.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 2, 0)"), 0);
+    const LONG ids[] = {1, 2, 4, 3};
+    ASSERT_EQ(DB_registered_table_restore_rows(c.get(), &reg, 4, ids, 4), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3,5/5");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.d7"), "0");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
     EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
