@@ -1344,3 +1344,55 @@ TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed
 }
 
 } // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // The lineage 3, 4 replaces base row 1 (by its version with raster 1),
+    // deletes base row 2 and adds rows 3 and 4: saving it lets raster 2 go.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    // The state tree as far as the save reads it: no other branch.
+    const char* tree[] = {"state_lineages (lineage_name INTEGER, lineage_id INTEGER)",
+                          "states (state_id INTEGER, lineage_name INTEGER)",
+                          "versions (state_id INTEGER)",
+                          "mvtables_modified (state_id INTEGER, registration_id INTEGER)"};
+    for (const char* t : tree) {
+        const std::string name(t, std::strchr(t, ' '));
+        ASSERT_EQ(run(("DROP TABLE IF EXISTS zel." + name).c_str()), 0);
+        ASSERT_EQ(as(c, ("CREATE TABLE " + std::string(t)).c_str()), 0);
+    }
+    ASSERT_EQ(as(c, "INSERT INTO state_lineages VALUES (0, 0), (0, 3), (0, 4), (5, 0), (5, 3), "
+                    "(5, 5)"),
+              0);
+    Literal q1('1', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                    u"lineage_id <= 4"),
+        q3('3', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                u"lineage_id <= 4");
+    q1.q.state_id = q3.q.state_id = 4;
+    const int saved = DB_registered_table_save_to_base(c.get(), &reg, 4, 0, &q1.q, u"3,4", &q3.q);
+    db_state_select_release(c.get());
+    ASSERT_EQ(saved, 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    for (const char* t : tree)
+        EXPECT_EQ(run(("DROP TABLE zel." + std::string(t, std::strchr(t, ' '))).c_str()), 0);
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                 "zel.images"),
+              "1/1,3/3,4/4");
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
