@@ -29,6 +29,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbparams.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -831,9 +832,44 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
 
 namespace {
 
+// The raster of the state's own version of a row: *raster 0 when it has
+// none.
+int versionRaster(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const std::u16string& column,
+                  int32_t row, int64_t state, int32_t* raster) {
+    *raster = 0;
+    Names names(stream->conn, reg);
+    const std::u16string sql = u"SELECT " + column + u" FROM " + names.adds + u" WHERE " +
+                               reg->rowid_column + u" = :row_id AND ZEL_STATE_ID = :state_id";
+    dbsstate::Stmt st(stream->conn);
+    st.sda.ndfn_cols = 1;
+    st.sda.nbnd_cols = 2;
+    int rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    int32_t id = 0, bound = row;
+    int16_t ind = 0;
+    uint8_t at[DB_VARNUM_SLOT] = {0};
+    db_int64_to_varnumber(state, at);
+    if (db_sda_bind_by_name(&st.sda, ":row_id", &bound, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_bind_by_name(&st.sda, ":state_id", at, DB_VARNUM_SLOT, VNU, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, &id, 4, INT, &ind, nullptr, nullptr) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc == 1403 || rc == 100)
+        return 0;
+    if (rc != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    *raster = ind == -1 ? 0 : id;
+    return 0;
+}
+
 // The versions removed in the edit state: a version the state wrote leaves
-// its adds row (with the shape no other version uses), any other gets a
-// delete mark.
+// its adds row (with the shape and the raster no other version uses), any
+// other gets a delete mark.
 int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STATEINFO* state,
                    const WCHAR* clause, bool with_params, const int32_t* ids, int32_t count) {
     if (stream == nullptr || stream->conn == nullptr || reg == nullptr || state == nullptr)
@@ -843,12 +879,19 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
     _DB_ConnectionRecord* conn = stream->conn;
     DB_stream_clear_xerr(stream);
     int rc = checkRegistration(conn, reg);
-    // A raster of a removed version is the raster column's to delete.
-    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER))
-        rc = DB_VEDIT_NOT_SERVED;
     if (rc != 0)
         return rc;
     const auto* r = static_cast<const _ZE_Registration*>(reg);
+    // The raster column names the raster of a removed version.
+    std::u16string raster_column;
+    if (reg->flags & DB_REG_HAS_RASTER) {
+        ZE_RASCOLINFO rascol{};
+        if ((rc = streamError(stream, db_registration_rastercolumn(conn, r, &rascol))) != 0)
+            return rc;
+        raster_column = rascol.column;
+        if (db_column_check_name(conn, raster_column.c_str()) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+    }
     // The layer tells which value refers to a version's shape.
     View view{stream, reg, state};
     LONG layer_id = 0;
@@ -880,10 +923,21 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
     if (rc != 0)
         return rc;
     for (const Version& v : rows) {
-        rc = v.state == state->state_id
-                 ? DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row,
-                                                       state->state_id, v.shape, nullptr, 0)
-                 : DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
+        if (v.state != state->state_id) {
+            rc = DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
+            if (rc != 0)
+                return streamError(stream, rc);
+            continue;
+        }
+        int32_t raster = 0;
+        if (!raster_column.empty() &&
+            (rc = versionRaster(stream, reg, raster_column, v.row, v.state, &raster)) != 0)
+            return rc;
+        rc = DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row, state->state_id,
+                                                 v.shape, nullptr, 0);
+        // The raster goes when no other row or version refers to it.
+        if (rc == 0 && raster > 0)
+            rc = db_rastercolumn_delete_raster_if_unused(conn, r, raster);
         if (rc != 0)
             return streamError(stream, rc);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbdelete.h"
 #include "dbget_layer.h"
 #include "dblog_io.h"
@@ -28,6 +29,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "dbvedit.h"
 #include "shapegeom.h"
 #include "zelconfig.h"
 #include "zeldata.h"
@@ -1347,6 +1349,32 @@ TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed
 
 namespace {
 
+// The state tree's tables as far as the versioned operations read them:
+// the lineage 0, 3, 4 and the lineage 5 of state 5, no versions; dropped
+// at the end.
+struct LineageTables {
+    static constexpr const char* kTables[] = {
+        "state_lineages (lineage_name INTEGER, lineage_id INTEGER)",
+        "states (state_id INTEGER, lineage_name INTEGER)", "versions (state_id INTEGER)",
+        "mvtables_modified (state_id INTEGER, registration_id INTEGER)"};
+    static std::string nameOf(const char* t) { return std::string(t, std::strchr(t, ' ')); }
+    explicit LineageTables(LogRasterLayer& c) {
+        for (const char* t : kTables) {
+            EXPECT_EQ(run(("DROP TABLE IF EXISTS zel." + nameOf(t)).c_str()), 0);
+            EXPECT_EQ(as(c, ("CREATE TABLE " + std::string(t)).c_str()), 0);
+        }
+        EXPECT_EQ(as(c, "INSERT INTO state_lineages VALUES (0, 0), (0, 3), (0, 4), (5, 0), (5, "
+                        "3), (5, 5)"),
+                  0);
+    }
+    ~LineageTables() {
+        for (const char* t : kTables)
+            EXPECT_EQ(run(("DROP TABLE IF EXISTS zel." + nameOf(t)).c_str()), 0);
+    }
+    LineageTables(const LineageTables&) = delete;
+    LineageTables& operator=(const LineageTables&) = delete;
+};
+
 TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     ORA_NEED_PG();
     LogRasterLayer c;
@@ -1360,19 +1388,9 @@ TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     // The lineage 3, 4 replaces base row 1 (by its version with raster 1),
     // deletes base row 2 and adds rows 3 and 4: saving it lets raster 2 go.
     ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
-    // The state tree as far as the save reads it: no other branch.
-    const char* tree[] = {"state_lineages (lineage_name INTEGER, lineage_id INTEGER)",
-                          "states (state_id INTEGER, lineage_name INTEGER)",
-                          "versions (state_id INTEGER)",
-                          "mvtables_modified (state_id INTEGER, registration_id INTEGER)"};
-    for (const char* t : tree) {
-        const std::string name(t, std::strchr(t, ' '));
-        ASSERT_EQ(run(("DROP TABLE IF EXISTS zel." + name).c_str()), 0);
-        ASSERT_EQ(as(c, ("CREATE TABLE " + std::string(t)).c_str()), 0);
-    }
-    ASSERT_EQ(as(c, "INSERT INTO state_lineages VALUES (0, 0), (0, 3), (0, 4), (5, 0), (5, 3), "
-                    "(5, 5)"),
-              0);
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
     Literal q1('1', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
                     u"lineage_id <= 4"),
         q3('3', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
@@ -1382,8 +1400,6 @@ TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     db_state_select_release(c.get());
     ASSERT_EQ(saved, 0) << narrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    for (const char* t : tree)
-        EXPECT_EQ(run(("DROP TABLE zel." + std::string(t, std::strchr(t, ' '))).c_str()), 0);
     EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
                  "zel.images"),
               "1/1,3/3,4/4");
@@ -1392,6 +1408,51 @@ TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
               "5/5");
     EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
     EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 4 replaced base row 1 (its version keeps raster 1) and base row
+    // 2 (its version shares raster 2 with the base row).
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (2, 4, 2)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    // Deleting rows 1 .. 4 in state 4 removes its own versions of 1, 2 and
+    // 4 and marks state 3's version of row 3: only raster 4 is no row's.
+    const vertest::StateRec s4(4, 0, {0, 3});
+    const int32_t ids[] = {1, 2, 3, 4};
+    EXPECT_EQ(DB_stream_delete_state_by_ids(stream, &reg, ids, 4, &s4.info), 0)
+        << narrow(stream->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3,5/5");
+    EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
+                 "zel_deletes_row_id) FROM zel.d7 WHERE deleted_at = 4"),
+              "1/0,2/0,3/3");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
+    DB_stream_free(stream);
+    std::free(stream);
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 

@@ -363,8 +363,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
          -66},
         {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"), -42},
         {"delete with XML", DB_stream_delete_state_where(k.stream, &xml, nullptr, &s7.info), -83},
-        {"delete with a raster", DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info),
-         -83},
+        {"delete with a raster flag but no raster column catalogue",
+         DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info), -51},
         {"delete no ids", DB_stream_delete_state_by_ids(k.stream, &reg, ids, 0, &s7.info), -66},
     };
     for (const auto& t : cases)
