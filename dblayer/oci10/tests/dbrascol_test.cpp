@@ -31,6 +31,7 @@
 #include "dbtable_io.h"
 #include "dbvedit.h"
 #include "shapegeom.h"
+#include "sql_string.h"
 #include "zelconfig.h"
 #include "zeldata.h"
 #include "zelwstr.h"
@@ -1453,6 +1454,68 @@ TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUse
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
     DB_stream_free(stream);
     std::free(stream);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVersionUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    // State 4's version of row 1 replaced the base row.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0)"), 0);
+    ZE_COLUMN_DEFW photo{};
+    ZES_wstrncpy(photo.column_name, u"PHOTO", ZE_MAX_COLUMN_LEN - 1);
+    photo.zel_type = ZE_RASTER_TYPE;
+    const vertest::StateRec s4(4, 0, {0, 3}), s5(5, 5, {0, 3});
+    // Each edit gives a row a new raster (the value's fourth word) or none.
+    const struct {
+        const vertest::StateRec* state;
+        int32_t row;
+        int32_t raster; // 0: NULL
+    } edits[] = {
+        {&s4, 4, 6}, // state 4's own version: raster 4 is no row's then
+        {&s4, 3, 0}, // state 3's version copied into 4: raster 3 stays 3's
+        {&s5, 5, 0}, // state 5's own version: raster 5 goes
+        {&s4, 1, 1}, // the same raster again: kept
+    };
+    for (const auto& e : edits) {
+        ASSERT_EQ(DB_stream_set_row_state_init(stream, &reg, 1, &photo, e.row), 0)
+            << narrow(stream->xerr.err_msg1);
+        int32_t value[43] = {0};
+        value[0] = -7; // not the raster id
+        value[3] = e.raster;
+        void* values[] = {value};
+        const int16_t inds[] = {static_cast<int16_t>(e.raster != 0 ? 2 : 1)};
+        EXPECT_EQ(DB_stream_execute_update_state(stream, &reg, &e.state->info, inds, values, -1), 0)
+            << e.row << " " << narrow(stream->xerr.err_msg1);
+    }
+    db_transaction_commit(c.get());
+    EXPECT_EQ(
+        pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || coalesce(photo::text, "
+           "'-'), ',' ORDER BY objectid, zel_state_id) FROM zel.a7"),
+        "1/4/1,3/3/3,3/4/-,4/4/6,5/5/-");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    DB_stream_free(stream);
+    std::free(stream);
+    db_free_SQLstring_pool(c.get()); // the update statements' texts
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
