@@ -13,6 +13,7 @@
 #include "dblayer_io_mode.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -478,11 +479,29 @@ int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registra
     return rc;
 }
 
+int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+                                           const WCHAR* adds, const WCHAR* condition,
+                                           DB_RasterDeletedLog* log) {
+    if (conn == nullptr || r == nullptr || adds == nullptr || condition == nullptr ||
+        log == nullptr)
+        return ZE_INVALID_POINTER;
+    if (log->log == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    // The log names the rows by their states: those of the rows under the
+    // condition.
+    const std::u16string states =
+        sqlf("SELECT DISTINCT %U FROM %U WHERE %U", kZelStateId, adds, condition);
+    const int rc =
+        db_raster_create_deleted_logfile_by_state(conn, r, adds, states.c_str(), log->log);
+    log->live = rc == 0;
+    return rc;
+}
+
 int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    // The rasters and documents of raster and XML columns must be logged and
-    // removed with their rows; that storage is not part of this layer yet,
-    // so such rows are left alone rather than orphaning what they hold.
-    if (r->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML))
+    // The documents of XML columns must be logged and removed with their
+    // rows; that storage is not part of this layer yet, so such rows are
+    // left alone rather than orphaning what they hold.
+    if (r->flags & DB_REG_HAS_XML)
         return ZE_NOT_IMPLEMENTED_YET;
     _DB_ConnectionRecord* conn = c->conn;
     const WCHAR* o = conn->instance_owner;
@@ -499,13 +518,29 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
         if (rc != 0)
             return rc;
     }
-    const int rc =
-        removeDeadRows(conn, r->owner, a,
-                       sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)", r->owner,
-                            a, kZelStateId, kStateId, o, kStates),
-                       "S_states_adds_constraint_recovery", true);
+    // The raster ids of the doomed rows; the log goes whatever the end.
+    DB_RasterDeletedLog rasters(conn);
+    if (r->flags & DB_REG_HAS_RASTER) {
+        const std::u16string adds = sqlf("%U.%U", r->owner, a);
+        const std::u16string condition =
+            sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", kZelStateId, o, kStates);
+        const int rc = S_raster_create_deleted_logfile_by_sql(conn, r, adds.c_str(),
+                                                              condition.c_str(), &rasters);
+        if (rc != 0) {
+            if (layer) {
+                const ZE_ERRORW saved = conn->xerr;
+                DB_log_delete(conn, log.logfile_name);
+                conn->xerr = saved;
+            }
+            return rc;
+        }
+    }
+    int rc = removeDeadRows(conn, r->owner, a,
+                            sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
+                                 r->owner, a, kZelStateId, kStateId, o, kStates),
+                            "S_states_adds_constraint_recovery", true);
     if (!layer)
-        return rc;
+        return rc != 0 ? rc : rasters.finish(r, 0);
     if (rc != 0) {
         const ZE_ERRORW saved = conn->xerr;
         DB_log_delete(conn, log.logfile_name);
@@ -518,7 +553,8 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
         conn, r, &log, logged, true,
         "S_states_adds_constraint_recovery(): Error removing orphan shapes, result = %d.\n",
         "S_states_adds_constraint_recovery): Error deleting shape logfile %s.\n");
-    return 0;
+    // The rasters only those rows held go (a failure is the recovery's).
+    return rasters.finish(r, 0);
 }
 
 // ---- The flag procedure and the reference right ----

@@ -30,6 +30,7 @@
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbvedit.h"
+#include "dbversion_constraints.h"
 #include "shapegeom.h"
 #include "sql_string.h"
 #include "zelconfig.h"
@@ -1516,6 +1517,39 @@ TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVer
     DB_stream_free(stream);
     std::free(stream);
     db_free_SQLstring_pool(c.get()); // the update statements' texts
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingStatesHeld) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 5 is gone: its row (raster 5) and a row of it sharing raster 3
+    // with state 3's row are dead.
+    ASSERT_EQ(as(c, "INSERT INTO states VALUES (0, 0), (3, 0), (4, 0)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 5, 3)"), 0);
+    DB_VersionConstraints vc{};
+    vc.conn = c.get();
+    EXPECT_EQ(S_states_adds_constraint_recovery(&vc, &reg), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "1/4,3/3,4/4");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
