@@ -18,15 +18,18 @@
 #include "VersionedTableTestEnv.h"
 #include "dbdelete.h"
 #include "dbget_layer.h"
+#include "dbinstance_list.h"
 #include "dblog_io.h"
 #include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
+#include "dbs_state_tables.h"
 #include "dbsetup_tables.h"
 #include "dbstate_maint.h"
 #include "dbstate_select.h"
+#include "dbstate_tree_tables.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbvedit.h"
@@ -1550,6 +1553,23 @@ TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingState
               "1/4,3/3,4/4");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 6:1:2");
     EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+
+    // The state-tree repair does the same when state 4 goes too.
+    ASSERT_EQ(run("DELETE FROM zel.states WHERE state_id = 4"), 0);
+    ASSERT_EQ(run("DROP TABLE IF EXISTS zel.table_locks"), 0);
+    Storage st;
+    ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"ZEL.IMAGES", nullptr), 0)
+        << narrow(c->xerr.err_msg1);
+    DB_instance_scan_free(c.get()); // the layer count's scan
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3");
+    // Raster 1 stays the base row's.
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(run("DROP TABLE zel.table_locks"), 0);
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
