@@ -1574,3 +1574,45 @@ TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingState
 }
 
 } // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, CopyingRowsBetweenStatesDeletesTheRastersOnlyTheReplacedVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 4 has its own version of row 3 (raster 6) over state 3's.
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 4, 6)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 3, 3)"), 0);
+    // Rows 3 and 5 as state 5 sees them copied into state 4: its version of
+    // row 3 goes with raster 6; the copies share rasters 3 and 5.
+    const int32_t ids[] = {3, 5};
+    ASSERT_EQ(DB_registered_table_copy_state_rows(
+                  c.get(), &reg, 5,
+                  u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 5 AND "
+                  u"lineage_id <= 5",
+                  5, 4,
+                  u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                  u"lineage_id <= 4",
+                  0, ids, 2),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || photo, ',' ORDER BY "
+                 "objectid, zel_state_id) FROM zel.a7"),
+              "1/4/1,3/3/3,3/4/3,4/4/4,5/4/5,5/5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 5:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
