@@ -18,6 +18,7 @@
 #include "dbstate_tree_dups.h"
 #include "dbversion_constraints.h"
 #include "dbversion_read.h"
+#include "dbxml.h"
 #include "zel_data.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -183,11 +184,6 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
     if (rc != 0)
         return rc;
     if (orphans > 0) {
-        // The documents of XML columns go with their rows through storage
-        // this layer does not have yet: such rows stay rather than orphan
-        // what they hold.
-        if (r->flags & DB_REG_HAS_XML)
-            return ZE_NOT_IMPLEMENTED_YET;
         const std::u16string condition =
             sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", u"ZEL_STATE_ID", o, u"STATES");
         const bool layer = (r->flags & DB_REG_HAS_LAYER) != 0;
@@ -217,6 +213,20 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
             fatal = true;
             return rc;
         }
+        // The documents of the rows' XML columns, one log file per column.
+        DB_XmlLogFiles xml{};
+        if (r->flags & DB_REG_HAS_XML) {
+            rc = db_xml_create_deleted_logfiles_by_sql(conn, r, n.adds, condition.c_str(),
+                                                       &xml.count, &xml.columns, &xml.logs);
+            if (rc != 0) {
+                if (layer) {
+                    const ZE_ERRORW saved = conn->xerr;
+                    DB_log_delete(conn, log.logfile_name);
+                    conn->xerr = saved;
+                }
+                return rc;
+            }
+        }
         rc = S_execute_sql(conn,
                            sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states)",
                                 n.adds, "ZEL_STATE_ID", o)
@@ -228,6 +238,7 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 DB_log_delete(conn, log.logfile_name);
                 conn->xerr = saved;
             }
+            db_xml_delete_logfiles(conn, &xml, nullptr);
             return rc;
         }
         if (layer)
@@ -236,13 +247,27 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 "S_registered_table_clean_mvdata(): Error removing orphan shapes, result = %d.\n",
                 "S_registered_table_clean_mvdata(): Error deleting shape logfile %s.\n");
         // The rasters only those rows held go, uncommitted as the shapes.
+        int removed = 0;
         if (rasters.live) {
             ZE_RASCOLINFO rascol{};
-            if ((rc = db_registration_rastercolumn(conn, r, &rascol)) == 0)
-                rc = db_rastercolumn_delete_orphan_rasters_by_log(conn, r, &rascol, rasters.log, 0);
-            if (rc != 0)
-                return rc;
+            if ((removed = db_registration_rastercolumn(conn, r, &rascol)) == 0)
+                removed =
+                    db_rastercolumn_delete_orphan_rasters_by_log(conn, r, &rascol, rasters.log, 0);
         }
+        if (xml.count > 0) {
+            rc = db_xml_delete_orphan_docs_by_log(conn, r, xml.count, xml.columns, xml.logs, 0);
+            if (rc != 0)
+                logf(conn,
+                     "S_states_adds_constraint_recovery(): Error removing orphan xml docs, "
+                     "result = %d.\n",
+                     rc);
+        }
+        db_xml_delete_logfiles(
+            conn, &xml, "S_states_adds_constraint_recovery(): Error deleting xml logfile %s.\n");
+        if (removed != 0)
+            return removed;
+        if (rc != 0)
+            return rc;
     }
     rc = S_execute_sql(conn,
                        sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states) OR "

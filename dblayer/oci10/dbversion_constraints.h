@@ -104,9 +104,8 @@ int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
                                          const _ZE_Registration* registration);
-// The adds rows of missing states go with the shapes of a layer and the
-// rasters that only they held; -83 for an XML table, whose documents
-// cannot be removed with its rows here.
+// The adds rows of missing states go with the shapes of a layer, the
+// rasters and the XML documents that only they held.
 int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
                                       const _ZE_Registration* registration);
 // The feature ids of the adds rows under condition in a new delete-features
