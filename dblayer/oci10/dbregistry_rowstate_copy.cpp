@@ -19,6 +19,7 @@
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbregistry_rowstate.h"
@@ -226,6 +227,32 @@ int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_L
     return rc;
 }
 
+// Logs the raster ids of the state's adds versions of the log's rows.
+int collectRasters(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Names& n,
+                   int64_t state_id, const WorkLog& rows, DB_RasterDeletedLog* rasters) {
+    if (!(reg->flags & DB_REG_HAS_RASTER))
+        return 0;
+    if (rasters->log == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int rc = db_raster_create_deleted_logfile(conn, reg, n.adds.c_str(), &rows.log, state_id,
+                                                    rasters->log);
+    rasters->live = rc == 0;
+    return rc;
+}
+
+// Removes the logged rasters that no row uses any more, inside the call's
+// transaction (a later failure rolls the removal back with the rows).
+int removeOrphanRasters(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                        const DB_RasterDeletedLog& rasters) {
+    if (!rasters.live)
+        return 0;
+    ZE_RASCOLINFO rascol{};
+    const int rc = db_registration_rastercolumn(conn, reg, &rascol);
+    return rc != 0
+               ? rc
+               : db_rastercolumn_delete_orphan_rasters_by_log(conn, reg, &rascol, rasters.log, 0);
+}
+
 // The LONG RAW values of the source versions written into the target
 // state's copies, one row at a time.
 int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
@@ -317,6 +344,9 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Regis
         rows.exists = true;
         if (layer != nullptr && (rc = collectShapes(conn, reg, n, state_id, rows, &shapes)) != 0)
             return rolledBack(conn, rc);
+        DB_RasterDeletedLog rasters(conn);
+        if ((rc = collectRasters(conn, reg, n, state_id, rows, &rasters)) != 0)
+            return rolledBack(conn, rc);
         const std::u16string state = decimal(state_id);
         std::u16string sql =
             sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(), u"ZEL_STATE_ID",
@@ -329,7 +359,8 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Regis
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when removing rows from the deletes table")) != 0)
             return rolledBack(conn, rc);
-        if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0)
+        if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0 ||
+            (rc = removeOrphanRasters(conn, reg, rasters)) != 0)
             return rolledBack(conn, rc);
         return 0;
     } catch (const std::bad_alloc&) {
@@ -406,13 +437,17 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Re
         if (layer != nullptr &&
             (rc = collectShapes(conn, reg, n, target_state_id, copy, &shapes)) != 0)
             return rolledBack(conn, rc);
+        DB_RasterDeletedLog rasters(conn);
+        if ((rc = collectRasters(conn, reg, n, target_state_id, copy, &rasters)) != 0)
+            return rolledBack(conn, rc);
         std::u16string sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(),
                                   u"ZEL_STATE_ID", target.c_str(), R, copy.ids("l").c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
                                    u"Error when deleting new rows before copy between states.")) !=
             0)
             return rolledBack(conn, rc);
-        if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0)
+        if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0 ||
+            (rc = removeOrphanRasters(conn, reg, rasters)) != 0)
             return rolledBack(conn, rc);
 
         // Delete marks for the older versions the target state still sees.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbcoldesc.h"
+#include "dbrascol.h"
 #include "dbregistry_rowstate.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
@@ -237,7 +238,6 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Regis
                                      const _DB_ListSubquery* q1, const WCHAR* list,
                                      const _DB_ListSubquery* q3) {
     (void)lineage_name;
-    (void)list;
     if (conn == nullptr || reg == nullptr || q1 == nullptr || q3 == nullptr || q1->sql == nullptr ||
         q3->sql == nullptr)
         return ZE_INVALID_POINTER;
@@ -271,6 +271,21 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Regis
         ShapeLog shapes(conn);
         if ((reg->flags & DB_REG_HAS_LAYER) && (rc = layerLog(s, &shapes, q3)) != 0)
             return rolledBack(conn, rc);
+
+        // So are the raster ids of a raster column: of the lineage's adds
+        // rows and of the base rows its delete marks replace.
+        DB_RasterDeletedLog rasters(conn);
+        if ((reg->flags & DB_REG_HAS_RASTER) != 0) {
+            if (rasters.log == nullptr)
+                return rolledBack(conn, ZE_OUT_OF_SVMEM);
+            const std::u16string states =
+                list != nullptr && list[0] != 0 ? std::u16string(list) : literalSubquery(q1);
+            if ((rc = db_raster_create_deleted_logfile_by_query(conn, reg, n.adds.c_str(),
+                                                                n.deletes.c_str(), states.c_str(),
+                                                                states.c_str(), rasters.log)) != 0)
+                return rolledBack(conn, rc);
+            rasters.live = true;
+        }
 
         // The filters name the lineage through the connection's join texts.
         if ((rc = setJoin(&conn->source_lineage_join, q1)) != 0 ||
@@ -363,7 +378,18 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Regis
         if ((rc = s.run(sqlf("DELETE FROM %U WHERE %U IN (%U)", n.deletes.c_str(), u"DELETED_AT",
                              q1->sql))) != 0)
             return rolledBack(conn, stepFailed(conn, "deleting from deletes table", rc));
-        return shapes.exists ? shapes.removeOrphans(reg, false) : 0;
+        // What no row uses any more goes, inside the caller's transaction.
+        rc = shapes.exists ? shapes.removeOrphans(reg, false) : 0;
+        if (rasters.live) {
+            ZE_RASCOLINFO rascol{};
+            int cleanup = db_registration_rastercolumn(conn, reg, &rascol);
+            if (cleanup == 0)
+                cleanup = db_rastercolumn_delete_orphan_rasters_by_log(conn, reg, &rascol,
+                                                                       rasters.log, 0);
+            if (rc == 0)
+                rc = cleanup;
+        }
+        return rc;
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

@@ -10,6 +10,7 @@
 #include "dblayer_cache.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_lock.h"
 #include "dbs_registry.h"
@@ -183,11 +184,6 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
     if (rc != 0)
         return rc;
     if (orphans > 0) {
-        // The rasters of a raster column go with their rows through storage
-        // this layer does not have yet: such rows stay rather than orphan
-        // what they hold.
-        if (r->flags & DB_REG_HAS_RASTER)
-            return ZE_NOT_IMPLEMENTED_YET;
         const std::u16string condition =
             sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", u"ZEL_STATE_ID", o, u"STATES");
         const bool layer = (r->flags & DB_REG_HAS_LAYER) != 0;
@@ -203,6 +199,19 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 fatal = true;
                 return rc;
             }
+        }
+        // The raster ids of the doomed rows; the log goes whatever the end.
+        DB_RasterDeletedLog rasters(conn);
+        if ((r->flags & DB_REG_HAS_RASTER) &&
+            (rc = S_raster_create_deleted_logfile_by_sql(conn, r, n.adds, condition.c_str(),
+                                                         &rasters)) != 0) {
+            if (layer) {
+                const ZE_ERRORW saved = conn->xerr;
+                DB_log_delete(conn, log.logfile_name);
+                conn->xerr = saved;
+            }
+            fatal = true;
+            return rc;
         }
         // The documents of the rows' XML columns, one log file per column.
         DB_XmlLogFiles xml{};
@@ -237,6 +246,14 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 conn, r, &log, logged, false,
                 "S_registered_table_clean_mvdata(): Error removing orphan shapes, result = %d.\n",
                 "S_registered_table_clean_mvdata(): Error deleting shape logfile %s.\n");
+        // The rasters only those rows held go, uncommitted as the shapes.
+        int removed = 0;
+        if (rasters.live) {
+            ZE_RASCOLINFO rascol{};
+            if ((removed = db_registration_rastercolumn(conn, r, &rascol)) == 0)
+                removed =
+                    db_rastercolumn_delete_orphan_rasters_by_log(conn, r, &rascol, rasters.log, 0);
+        }
         if (xml.count > 0) {
             rc = db_xml_delete_orphan_docs_by_log(conn, r, xml.count, xml.columns, xml.logs, 0);
             if (rc != 0)
@@ -247,6 +264,8 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
         }
         db_xml_delete_logfiles(
             conn, &xml, "S_states_adds_constraint_recovery(): Error deleting xml logfile %s.\n");
+        if (removed != 0)
+            return removed;
         if (rc != 0)
             return rc;
     }

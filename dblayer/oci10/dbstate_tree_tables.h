@@ -31,8 +31,7 @@ struct DB_RepairListEntry {
 // and the missing ones of duplicate rows written. 0; -25 when the user is
 // not the instance administrator; the failure of the version selection, a
 // lock, an unlock or the scan. A table whose repair fails is reported and
-// the run goes on (a table with raster or XML columns and orphan adds rows
-// fails with -83: their storage is not part of this layer).
+// the run goes on.
 int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR* table_names,
                                          const WCHAR* version);
 // Reports the same faults to report under a shared table lock; changes

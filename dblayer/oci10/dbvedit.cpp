@@ -29,6 +29,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbparams.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -104,6 +105,11 @@ struct Context {
     std::u16string spatial;
     _DB_StreamRecord* features = nullptr;
     int32_t shape_value = 0;
+    // An updated raster: its column among the caller's and the table's
+    // raster column; the adds row holds the raster's id.
+    int16_t raster = -1;
+    std::u16string raster_column;
+    int32_t raster_value = 0;
     ~Context() {
         for (_DB_StreamRecord* s : {sub, features})
             if (s != nullptr) {
@@ -394,6 +400,41 @@ int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& 
 
 // ---- Update streams ------------------------------------------------------------------
 
+// The raster of the state's own version of a row: *raster 0 when it has
+// none.
+int versionRaster(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const std::u16string& column,
+                  int32_t row, int64_t state, int32_t* raster) {
+    *raster = 0;
+    Names names(stream->conn, reg);
+    const std::u16string sql = u"SELECT " + column + u" FROM " + names.adds + u" WHERE " +
+                               reg->rowid_column + u" = :row_id AND ZEL_STATE_ID = :state_id";
+    dbsstate::Stmt st(stream->conn);
+    st.sda.ndfn_cols = 1;
+    st.sda.nbnd_cols = 2;
+    int rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    int32_t id = 0, bound = row;
+    int16_t ind = 0;
+    uint8_t at[DB_VARNUM_SLOT] = {0};
+    db_int64_to_varnumber(state, at);
+    if (db_sda_bind_by_name(&st.sda, ":row_id", &bound, 4, INT, nullptr, nullptr) != 0 ||
+        db_sda_bind_by_name(&st.sda, ":state_id", at, DB_VARNUM_SLOT, VNU, nullptr, nullptr) != 0 ||
+        db_sda_define_by_pos(&st.sda, 1, &id, 4, INT, &ind, nullptr, nullptr) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc == 1403 || rc == 100)
+        return 0;
+    if (rc != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    *raster = ind == -1 ? 0 : id;
+    return 0;
+}
+
 // The adds update of the context, made once: the plain update-row edit of
 // A<n> on its own stream, by row id (the last column) and state.
 int makeAddsUpdate(_DB_StreamRecord* stream, Context* c) {
@@ -458,19 +499,44 @@ bool rowIdOf(LONG type, const void* value, int32_t* out) {
     }
 }
 
-// The update columns this road writes: no raster or XML, one shape at
-// most (*shape its index, -1 none).
-int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int16_t* shape) {
+// The update columns this road writes: no XML, one shape and one raster
+// at most (*shape and *raster their indexes, -1 none).
+int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int16_t* shape,
+                 int16_t* raster) {
     *shape = -1;
+    *raster = -1;
     if (defs == nullptr || count < (rowid_last ? 2 : 1))
         return kBadValue;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE || (t == ZE_SHAPE_TYPE && *shape >= 0))
+        if (t == ZE_XML_TYPE || (t == ZE_SHAPE_TYPE && *shape >= 0) ||
+            (t == ZE_RASTER_TYPE && *raster >= 0))
             return DB_VEDIT_NOT_SERVED;
         if (t == ZE_SHAPE_TYPE)
             *shape = i;
+        if (t == ZE_RASTER_TYPE)
+            *raster = i;
     }
+    return 0;
+}
+
+// The raster column of an updated raster: the table's own.
+int rasterColumn(_DB_StreamRecord* stream, Context* c) {
+    if ((c->reg.flags & DB_REG_HAS_RASTER) == 0)
+        return DB_VEDIT_NOT_SERVED;
+    _DB_ConnectionRecord* conn = stream->conn;
+    ZE_RASCOLINFO rascol{};
+    int rc =
+        db_registration_rastercolumn(conn, static_cast<const _ZE_Registration*>(&c->reg), &rascol);
+    if (rc != 0)
+        return streamError(stream, rc);
+    if (!sameName(rascol.column, c->defs[c->raster].column_name))
+        return DB_VEDIT_NOT_SERVED;
+    if (db_column_check_name(conn, rascol.column) != 0)
+        return DB_ERR_NOT_IDENTIFIER;
+    c->raster_column = rascol.column;
+    c->defs[c->raster].zel_type = ZE_INT32_TYPE;
+    c->defs[c->raster].size = 10;
     return 0;
 }
 
@@ -606,9 +672,9 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
     DB_stream_clear_xerr(stream);
     int rc = checkRegistration(stream->conn, reg);
     const bool rowid_last = form == kRowByRow || form == kOrdered;
-    int16_t shape = -1;
+    int16_t shape = -1, raster = -1;
     if (rc == 0)
-        rc = checkColumns(count, defs, rowid_last, &shape);
+        rc = checkColumns(count, defs, rowid_last, &shape, &raster);
     if (rc == 0 && rowid_last && !sameName(defs[count - 1].column_name, reg->rowid_column))
         rc = kBadValue;
     // A version keeps its row's id: the row-id column is no update column.
@@ -637,6 +703,9 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
     }
     c->shape = shape;
     if (shape >= 0 && (rc = shapeLayer(stream, c)) != 0)
+        return rc;
+    c->raster = raster;
+    if (raster >= 0 && (rc = rasterColumn(stream, c)) != 0)
         return rc;
     *out = c;
     return 0;
@@ -674,6 +743,22 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
                              &c->shape_value)) != 0)
             return rc;
     }
+    // A new raster id: the raster the version held goes when no other row
+    // or version refers to it any more.
+    int32_t old_raster = 0;
+    if (c->raster >= 0) {
+        if ((rc = versionRaster(stream, &c->reg, c->raster_column, v.row, state_id, &old_raster)) !=
+            0)
+            return rc;
+        c->raster_value = 0;
+        if (indicators[c->raster] == 2) {
+            const auto* words = static_cast<const int32_t*>(values[c->raster]);
+            if (words == nullptr)
+                return kBadPointer;
+            c->raster_value = words[3];
+        }
+        c->values[c->raster] = &c->raster_value;
+    }
     rc = DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
                                       c->reg.rowid_column, 0);
     if (rc == DB_NO_ROWS_UPDATED)
@@ -682,6 +767,10 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
         stream->xerr = c->sub->xerr;
     if (rc == 0 && drop_old)
         rc = dropFeature(stream, c, v.shape);
+    if (rc == 0 && old_raster > 0 && !(indicators[c->raster] == 2 && c->raster_value == old_raster))
+        rc = streamError(
+            stream, db_rastercolumn_delete_raster_if_unused(
+                        stream->conn, static_cast<const _ZE_Registration*>(&c->reg), old_raster));
     return rc;
 }
 
@@ -832,8 +921,8 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
 namespace {
 
 // The versions removed in the edit state: a version the state wrote leaves
-// its adds row (with the shape no other version uses), any other gets a
-// delete mark.
+// its adds row (with the shape and the raster no other version uses), any
+// other gets a delete mark.
 int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STATEINFO* state,
                    const WCHAR* clause, bool with_params, const int32_t* ids, int32_t count) {
     if (stream == nullptr || stream->conn == nullptr || reg == nullptr || state == nullptr)
@@ -843,12 +932,19 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
     _DB_ConnectionRecord* conn = stream->conn;
     DB_stream_clear_xerr(stream);
     int rc = checkRegistration(conn, reg);
-    // A raster of a removed version is the raster column's to delete.
-    if (rc == 0 && (reg->flags & DB_REG_HAS_RASTER))
-        rc = DB_VEDIT_NOT_SERVED;
     if (rc != 0)
         return rc;
     const auto* r = static_cast<const _ZE_Registration*>(reg);
+    // The raster column names the raster of a removed version.
+    std::u16string raster_column;
+    if (reg->flags & DB_REG_HAS_RASTER) {
+        ZE_RASCOLINFO rascol{};
+        if ((rc = streamError(stream, db_registration_rastercolumn(conn, r, &rascol))) != 0)
+            return rc;
+        raster_column = rascol.column;
+        if (db_column_check_name(conn, raster_column.c_str()) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+    }
     // The layer tells which value refers to a version's shape.
     View view{stream, reg, state};
     LONG layer_id = 0;
@@ -880,10 +976,21 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
     if (rc != 0)
         return rc;
     for (const Version& v : rows) {
-        rc = v.state == state->state_id
-                 ? DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row,
-                                                       state->state_id, v.shape, nullptr, 0)
-                 : DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
+        if (v.state != state->state_id) {
+            rc = DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
+            if (rc != 0)
+                return streamError(stream, rc);
+            continue;
+        }
+        int32_t raster = 0;
+        if (!raster_column.empty() &&
+            (rc = versionRaster(stream, reg, raster_column, v.row, v.state, &raster)) != 0)
+            return rc;
+        rc = DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row, state->state_id,
+                                                 v.shape, nullptr, 0);
+        // The raster goes when no other row or version refers to it.
+        if (rc == 0 && raster > 0)
+            rc = db_rastercolumn_delete_raster_if_unused(conn, r, raster);
         if (rc != 0)
             return streamError(stream, rc);
     }

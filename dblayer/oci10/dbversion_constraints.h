@@ -104,9 +104,8 @@ int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
                                          const _ZE_Registration* registration);
-// The adds rows of missing states go with the shapes of a layer and the XML
-// documents that only they held; -83 for a raster table, whose rasters
-// cannot be removed with its rows here.
+// The adds rows of missing states go with the shapes of a layer, the
+// rasters and the XML documents that only they held.
 int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
                                       const _ZE_Registration* registration);
 // The feature ids of the adds rows under condition in a new delete-features
@@ -125,6 +124,12 @@ int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn,
 int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
                                   const _ZE_LogFile* log_file, LONG count, bool commit,
                                   const char* removal_failure, const char* deletion_failure);
+// The raster ids of the rows of the adds table (owner-qualified) under
+// condition in the deleted-raster log of the operation (live on success).
+struct DB_RasterDeletedLog;
+int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn,
+                                           const _ZE_Registration* registration, const WCHAR* adds,
+                                           const WCHAR* condition, DB_RasterDeletedLog* log);
 int S_set_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure,
                                    int value);
 int S_remove_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure);

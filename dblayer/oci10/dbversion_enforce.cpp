@@ -13,6 +13,7 @@
 #include "dblayer_io_mode.h"
 #include "dblog_io.h"
 #include "dbname.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -479,12 +480,25 @@ int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registra
     return rc;
 }
 
+int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+                                           const WCHAR* adds, const WCHAR* condition,
+                                           DB_RasterDeletedLog* log) {
+    if (conn == nullptr || r == nullptr || adds == nullptr || condition == nullptr ||
+        log == nullptr)
+        return ZE_INVALID_POINTER;
+    if (log->log == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    // The log names the rows by their states: those of the rows under the
+    // condition.
+    const std::u16string states =
+        sqlf("SELECT DISTINCT %U FROM %U WHERE %U", kZelStateId, adds, condition);
+    const int rc =
+        db_raster_create_deleted_logfile_by_state(conn, r, adds, states.c_str(), log->log);
+    log->live = rc == 0;
+    return rc;
+}
+
 int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    // The rasters of a raster column must be logged and removed with their
-    // rows; that storage is not part of this layer yet, so such rows are left
-    // alone rather than orphaning what they hold.
-    if (r->flags & DB_REG_HAS_RASTER)
-        return ZE_NOT_IMPLEMENTED_YET;
     _DB_ConnectionRecord* conn = c->conn;
     const WCHAR* o = conn->instance_owner;
     WCHAR a[24];
@@ -499,6 +513,23 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
             S_shape_create_deleted_logfile_by_sql(conn, r, condition.c_str(), &log, &logged);
         if (rc != 0)
             return rc;
+    }
+    // The raster ids of the doomed rows; the log goes whatever the end.
+    DB_RasterDeletedLog rasters(conn);
+    if (r->flags & DB_REG_HAS_RASTER) {
+        const std::u16string adds = sqlf("%U.%U", r->owner, a);
+        const std::u16string condition =
+            sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", kZelStateId, o, kStates);
+        const int rc = S_raster_create_deleted_logfile_by_sql(conn, r, adds.c_str(),
+                                                              condition.c_str(), &rasters);
+        if (rc != 0) {
+            if (layer) {
+                const ZE_ERRORW saved = conn->xerr;
+                DB_log_delete(conn, log.logfile_name);
+                conn->xerr = saved;
+            }
+            return rc;
+        }
     }
     // The documents of the rows' XML columns, one log file per column.
     DB_XmlLogFiles xml{};
@@ -532,7 +563,7 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
     db_xml_delete_logfiles(conn, &xml,
                            "S_states_adds_constraint_recovery(): Error deleting xml logfile %s.\n");
     if (!layer)
-        return rc;
+        return rc != 0 ? rc : rasters.finish(r, 0);
     if (rc != 0) {
         const ZE_ERRORW saved = conn->xerr;
         DB_log_delete(conn, log.logfile_name);
@@ -545,7 +576,8 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
         conn, r, &log, logged, true,
         "S_states_adds_constraint_recovery(): Error removing orphan shapes, result = %d.\n",
         "S_states_adds_constraint_recovery): Error deleting shape logfile %s.\n");
-    return 0;
+    // The rasters only those rows held go (a failure is the recovery's).
+    return rasters.finish(r, 0);
 }
 
 // ---- The flag procedure and the reference right ----

@@ -15,19 +15,27 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "VersionedTableTestEnv.h"
 #include "dbdelete.h"
 #include "dbget_layer.h"
+#include "dbinstance_list.h"
 #include "dblog_io.h"
 #include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
+#include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
+#include "dbs_state_tables.h"
 #include "dbsetup_tables.h"
 #include "dbstate_maint.h"
 #include "dbstate_select.h"
+#include "dbstate_tree_tables.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "dbvedit.h"
+#include "dbversion_constraints.h"
 #include "shapegeom.h"
+#include "sql_string.h"
 #include "zelconfig.h"
 #include "zeldata.h"
 #include "zelwstr.h"
@@ -1307,6 +1315,302 @@ TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
                  "zel.images"),
               "1/1,3/3,4/4");
     EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // State 4 also deletes base row 2. Restoring rows 1, 2, 4 and 3 there
+    // undoes its versions of rows 4 (raster 4) and 1 (raster 1, still the
+    // base row's) and its mark on row 2; row 3 has no version in state 4.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 2, 0)"), 0);
+    const LONG ids[] = {1, 2, 4, 3};
+    ASSERT_EQ(DB_registered_table_restore_rows(c.get(), &reg, 4, ids, 4), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3,5/5");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.d7"), "0");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The state tree's tables as far as the versioned operations read them:
+// the lineage 0, 3, 4 and the lineage 5 of state 5, no versions; dropped
+// at the end.
+struct LineageTables {
+    static constexpr const char* kTables[] = {
+        "state_lineages (lineage_name INTEGER, lineage_id INTEGER)",
+        "states (state_id INTEGER, lineage_name INTEGER)", "versions (state_id INTEGER)",
+        "mvtables_modified (state_id INTEGER, registration_id INTEGER)"};
+    static std::string nameOf(const char* t) { return std::string(t, std::strchr(t, ' ')); }
+    explicit LineageTables(LogRasterLayer& c) {
+        for (const char* t : kTables) {
+            EXPECT_EQ(run(("DROP TABLE IF EXISTS zel." + nameOf(t)).c_str()), 0);
+            EXPECT_EQ(as(c, ("CREATE TABLE " + std::string(t)).c_str()), 0);
+        }
+        EXPECT_EQ(as(c, "INSERT INTO state_lineages VALUES (0, 0), (0, 3), (0, 4), (5, 0), (5, "
+                        "3), (5, 5)"),
+                  0);
+    }
+    ~LineageTables() {
+        for (const char* t : kTables)
+            EXPECT_EQ(run(("DROP TABLE IF EXISTS zel." + nameOf(t)).c_str()), 0);
+    }
+    LineageTables(const LineageTables&) = delete;
+    LineageTables& operator=(const LineageTables&) = delete;
+};
+
+TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    // The lineage 3, 4 replaces base row 1 (by its version with raster 1),
+    // deletes base row 2 and adds rows 3 and 4: saving it lets raster 2 go.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    Literal q1('1', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                    u"lineage_id <= 4"),
+        q3('3', u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                u"lineage_id <= 4");
+    q1.q.state_id = q3.q.state_id = 4;
+    const int saved = DB_registered_table_save_to_base(c.get(), &reg, 4, 0, &q1.q, u"3,4", &q3.q);
+    db_state_select_release(c.get());
+    ASSERT_EQ(saved, 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                 "zel.images"),
+              "1/1,3/3,4/4");
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 4 replaced base row 1 (its version keeps raster 1) and base row
+    // 2 (its version shares raster 2 with the base row).
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (2, 4, 2)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    // Deleting rows 1 .. 4 in state 4 removes its own versions of 1, 2 and
+    // 4 and marks state 3's version of row 3: only raster 4 is no row's.
+    const vertest::StateRec s4(4, 0, {0, 3});
+    const int32_t ids[] = {1, 2, 3, 4};
+    EXPECT_EQ(DB_stream_delete_state_by_ids(stream, &reg, ids, 4, &s4.info), 0)
+        << narrow(stream->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3,5/5");
+    EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
+                 "zel_deletes_row_id) FROM zel.d7 WHERE deleted_at = 4"),
+              "1/0,2/0,3/3");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
+    DB_stream_free(stream);
+    std::free(stream);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVersionUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    // State 4's version of row 1 replaced the base row.
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0)"), 0);
+    ZE_COLUMN_DEFW photo{};
+    ZES_wstrncpy(photo.column_name, u"PHOTO", ZE_MAX_COLUMN_LEN - 1);
+    photo.zel_type = ZE_RASTER_TYPE;
+    const vertest::StateRec s4(4, 0, {0, 3}), s5(5, 5, {0, 3});
+    // Each edit gives a row a new raster (the value's fourth word) or none.
+    const struct {
+        const vertest::StateRec* state;
+        int32_t row;
+        int32_t raster; // 0: NULL
+    } edits[] = {
+        {&s4, 4, 6}, // state 4's own version: raster 4 is no row's then
+        {&s4, 3, 0}, // state 3's version copied into 4: raster 3 stays 3's
+        {&s5, 5, 0}, // state 5's own version: raster 5 goes
+        {&s4, 1, 1}, // the same raster again: kept
+    };
+    for (const auto& e : edits) {
+        ASSERT_EQ(DB_stream_set_row_state_init(stream, &reg, 1, &photo, e.row), 0)
+            << narrow(stream->xerr.err_msg1);
+        int32_t value[43] = {0};
+        value[0] = -7; // not the raster id
+        value[3] = e.raster;
+        void* values[] = {value};
+        const int16_t inds[] = {static_cast<int16_t>(e.raster != 0 ? 2 : 1)};
+        EXPECT_EQ(DB_stream_execute_update_state(stream, &reg, &e.state->info, inds, values, -1), 0)
+            << e.row << " " << narrow(stream->xerr.err_msg1);
+    }
+    db_transaction_commit(c.get());
+    EXPECT_EQ(
+        pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || coalesce(photo::text, "
+           "'-'), ',' ORDER BY objectid, zel_state_id) FROM zel.a7"),
+        "1/4/1,3/3/3,3/4/-,4/4/6,5/5/-");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    DB_stream_free(stream);
+    std::free(stream);
+    db_free_SQLstring_pool(c.get()); // the update statements' texts
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingStatesHeld) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 5 is gone: its row (raster 5) and a row of it sharing raster 3
+    // with state 3's row are dead.
+    ASSERT_EQ(as(c, "INSERT INTO states VALUES (0, 0), (3, 0), (4, 0)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 5, 3)"), 0);
+    DB_VersionConstraints vc{};
+    vc.conn = c.get();
+    EXPECT_EQ(S_states_adds_constraint_recovery(&vc, &reg), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "1/4,3/3,4/4");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+
+    // The state-tree repair does the same when state 4 goes too.
+    ASSERT_EQ(run("DELETE FROM zel.states WHERE state_id = 4"), 0);
+    ASSERT_EQ(run("DROP TABLE IF EXISTS zel.table_locks"), 0);
+    Storage st;
+    ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"ZEL.IMAGES", nullptr), 0)
+        << narrow(c->xerr.err_msg1);
+    DB_instance_scan_free(c.get()); // the layer count's scan
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                 "zel.a7"),
+              "3/3");
+    // Raster 1 stays the base row's.
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(run("DROP TABLE zel.table_locks"), 0);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbRasterColumnOnPg, CopyingRowsBetweenStatesDeletesTheRastersOnlyTheReplacedVersionsUsed) {
+    ORA_NEED_PG();
+    LogRasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
+    ZE_RASCOLINFO r{};
+    _ZE_Registration reg{};
+    versionedImages(c, &r, &reg);
+    if (HasFatalFailure())
+        return;
+    LineageTables tree(c);
+    if (HasFatalFailure())
+        return;
+    // State 4 has its own version of row 3 (raster 6) over state 3's.
+    ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 4, 6)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 3, 3)"), 0);
+    // Rows 3 and 5 as state 5 sees them copied into state 4: its version of
+    // row 3 goes with raster 6; the copies share rasters 3 and 5.
+    const int32_t ids[] = {3, 5};
+    ASSERT_EQ(DB_registered_table_copy_state_rows(
+                  c.get(), &reg, 5,
+                  u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 5 AND "
+                  u"lineage_id <= 5",
+                  5, 4,
+                  u"SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = 0 AND "
+                  u"lineage_id <= 4",
+                  0, ids, 2),
+              0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || photo, ',' ORDER BY "
+                 "objectid, zel_state_id) FROM zel.a7"),
+              "1/4/1,3/3/3,3/4/3,4/4/4,5/4/5,5/5/5");
+    EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 5:1:2");
     EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }

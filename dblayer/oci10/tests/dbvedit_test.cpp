@@ -363,12 +363,14 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
          -66},
         {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"), -42},
         {"delete with XML", DB_stream_delete_state_where(k.stream, &xml, nullptr, &s7.info), -83},
-        {"delete with a raster", DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info),
-         -83},
         {"delete no ids", DB_stream_delete_state_by_ids(k.stream, &reg, ids, 0, &s7.info), -66},
     };
     for (const auto& t : cases)
         EXPECT_EQ(t.got, t.rc) << t.what;
+    // A raster flag without a defined raster column: the column's lookup
+    // answers (-226, or -51 where the instance has no raster catalogue).
+    const int missing = DB_stream_delete_state_by_ids(k.stream, &raster, ids, 1, &s7.info);
+    EXPECT_TRUE(missing == -226 || missing == -51) << missing;
     db_transaction_commit(k.c.get());
     k.expectModel();
 }
