@@ -71,28 +71,34 @@ TEST(RasterAdminPeer, EachCallSendsItsArguments) {
     ZE_RASTERINFO raster = raRaster(4, 9);
     ZE_RASTERINFO fresh = raRaster(4, 0);
     const std::vector<Case> cases = {
-        {"delete", [&](PeerConn& p) { return ZE_rastercolumn_deleteW(p.c, t225.c_str(), c31.c_str()); },
+        {"delete",
+         [&](PeerConn& p) { return ZE_rastercolumn_deleteW(p.c, t225.c_str(), c31.c_str()); },
          ZEL_CMD_RasterColumnDelete,
          [&](PeerConn& p) {
              EXPECT_EQ(raText(p), t225);
              EXPECT_EQ(raText(p), c31);
              EXPECT_EQ(raLong(p), 1);
          }},
-        {"truncate", [](PeerConn& p) { return ZE_rastercolumn_truncateW(p.c, u"PHOTOS", u"IMAGE"); },
+        {"truncate",
+         [](PeerConn& p) { return ZE_rastercolumn_truncateW(p.c, u"PHOTOS", u"IMAGE"); },
          ZEL_CMD_RasterColumnDelete,
          [](PeerConn& p) {
              EXPECT_EQ(raText(p), u"PHOTOS");
              EXPECT_EQ(raText(p), u"IMAGE");
              EXPECT_EQ(raLong(p), 0);
          }},
-        {"narrow delete", [](PeerConn& p) { return ZE_rastercolumn_delete(p.c, "PHOTOS", "IMAGE"); },
+        {"narrow delete",
+         [](PeerConn& p) { return ZE_rastercolumn_delete(p.c, "PHOTOS", "IMAGE"); },
          ZEL_CMD_RasterColumnDelete,
          [](PeerConn& p) {
              EXPECT_EQ(raText(p), u"PHOTOS");
              EXPECT_EQ(raText(p), u"IMAGE");
              EXPECT_EQ(raLong(p), 1);
          }},
-        {"grant", [](PeerConn& p) { return ZE_rastercolumn_grant_access(p.c, "PHOTOS", "IMAGE", 6, 1, "ANNA"); },
+        {"grant",
+         [](PeerConn& p) {
+             return ZE_rastercolumn_grant_access(p.c, "PHOTOS", "IMAGE", 6, 1, "ANNA");
+         },
          ZEL_CMD_RasterColumnGrantAccess,
          [](PeerConn& p) {
              EXPECT_EQ(raText(p), u"PHOTOS");
@@ -101,7 +107,10 @@ TEST(RasterAdminPeer, EachCallSendsItsArguments) {
              EXPECT_EQ(raLong(p), 1);
              EXPECT_EQ(raText(p), u"ANNA");
          }},
-        {"revoke", [](PeerConn& p) { return ZE_rastercolumn_revoke_accessW(p.c, u"PHOTOS", u"IMAGE", 2, u"ANNA"); },
+        {"revoke",
+         [](PeerConn& p) {
+             return ZE_rastercolumn_revoke_accessW(p.c, u"PHOTOS", u"IMAGE", 2, u"ANNA");
+         },
          ZEL_CMD_RasterColumnRevokeAccess,
          [](PeerConn& p) {
              EXPECT_EQ(raText(p), u"PHOTOS");
@@ -141,13 +150,22 @@ TEST(RasterAdminPeer, EachCallSendsItsArguments) {
              EXPECT_EQ(raLong(p), 6);
              EXPECT_EQ(raLong(p), 9);
          }},
-        {"band list", [](PeerConn& p) { ZE_RASBANDINFO** l = nullptr; LONG n = 0; return ZE_rasterband_get_info_list(p.c, 4, &l, &n); },
+        {"band list",
+         [](PeerConn& p) {
+             ZE_RASBANDINFO** l = nullptr;
+             LONG n = 0;
+             return ZE_rasterband_get_info_list(p.c, 4, &l, &n);
+         },
          ZEL_CMD_RasterBandGetList,
          [](PeerConn& p) {
              EXPECT_EQ(raLong(p), 4);
              EXPECT_EQ(raLong(p), -1);
          }},
-        {"raster create without id", [&](PeerConn& p) { LONG id = 0; return ZE_raster_create(p.c, &fresh, &id); },
+        {"raster create without id",
+         [&](PeerConn& p) {
+             LONG id = 0;
+             return ZE_raster_create(p.c, &fresh, &id);
+         },
          ZEL_CMD_RasterCreate,
          [](PeerConn& p) {
              ZE_RASTERINFO got;
@@ -186,37 +204,57 @@ TEST(RasterAdminPeer, RefusalsSendNothing) {
         std::function<int(PeerConn&)> call;
         int code;
     } cases[] = {
-        {"table of 226", [&](PeerConn& p) { return ZE_rastercolumn_deleteW(p.c, t226.c_str(), u"c"); },
+        {"table of 226",
+         [&](PeerConn& p) { return ZE_rastercolumn_deleteW(p.c, t226.c_str(), u"c"); },
          ZE_INVALID_PARAM_VALUE},
-        {"column of 32", [&](PeerConn& p) { return ZE_rastercolumn_truncateW(p.c, u"t", c32.c_str()); },
+        {"column of 32",
+         [&](PeerConn& p) { return ZE_rastercolumn_truncateW(p.c, u"t", c32.c_str()); },
          ZE_INVALID_PARAM_VALUE},
         {"null table", [](PeerConn& p) { return ZE_rastercolumn_deleteW(p.c, nullptr, u"c"); },
          ZE_INVALID_POINTER},
-        {"narrow table of 226", [](PeerConn& p) { return ZE_rastercolumn_delete(p.c, std::string(226, 't').c_str(), "c"); },
+        {"narrow table of 226",
+         [](PeerConn& p) {
+             return ZE_rastercolumn_delete(p.c, std::string(226, 't').c_str(), "c");
+         },
          ZE_INVALID_PARAM_VALUE},
-        {"empty user", [](PeerConn& p) { return ZE_rastercolumn_grant_accessW(p.c, u"t", u"c", 2, 0, u""); },
+        {"empty user",
+         [](PeerConn& p) { return ZE_rastercolumn_grant_accessW(p.c, u"t", u"c", 2, 0, u""); },
          ZE_INVALID_PARAM_VALUE},
-        {"user of 32", [&](PeerConn& p) { return ZE_rastercolumn_revoke_accessW(p.c, u"t", u"c", 2, c32.c_str()); },
+        {"user of 32",
+         [&](PeerConn& p) {
+             return ZE_rastercolumn_revoke_accessW(p.c, u"t", u"c", 2, c32.c_str());
+         },
          ZE_INVALID_PARAM_VALUE},
-        {"column without table", [&](PeerConn& p) { return ZE_rastercolumn_create(p.c, &nameless); },
-         ZE_TABLE_NOEXIST},
-        {"column of id 0", [&](PeerConn& p) { return ZE_rastercolumn_get_info_by_id(p.c, 0, &column); },
+        {"column without table",
+         [&](PeerConn& p) { return ZE_rastercolumn_create(p.c, &nameless); }, ZE_TABLE_NOEXIST},
+        {"column of id 0",
+         [&](PeerConn& p) { return ZE_rastercolumn_get_info_by_id(p.c, 0, &column); },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
         {"raster of no column", [&](PeerConn& p) { return ZE_raster_create(p.c, &no_column, &id); },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
-        {"raster create without id out", [&](PeerConn& p) { return ZE_raster_create(p.c, &raster, nullptr); },
-         ZE_INVALID_POINTER},
-        {"add a band of another column", [&](PeerConn& p) { return ZE_raster_add_band(p.c, &other_column, &band.b); },
+        {"raster create without id out",
+         [&](PeerConn& p) { return ZE_raster_create(p.c, &raster, nullptr); }, ZE_INVALID_POINTER},
+        {"add a band of another column",
+         [&](PeerConn& p) { return ZE_raster_add_band(p.c, &other_column, &band.b); },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
-        {"drop a band of another raster", [&](PeerConn& p) { return ZE_raster_drop_band(p.c, &other_raster, &band.b); },
+        {"drop a band of another raster",
+         [&](PeerConn& p) { return ZE_raster_drop_band(p.c, &other_raster, &band.b); },
          ZE_RASTER_OUT_OF_RANGE},
-        {"band of column 0", [&](PeerConn& p) { return ZE_rasterband_get_info_by_id(p.c, 0, 6, &band.b); },
+        {"band of column 0",
+         [&](PeerConn& p) { return ZE_rasterband_get_info_by_id(p.c, 0, 6, &band.b); },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
-        {"band of id 0", [&](PeerConn& p) { return ZE_rasterband_get_info_by_id(p.c, 4, 0, &band.b); },
+        {"band of id 0",
+         [&](PeerConn& p) { return ZE_rasterband_get_info_by_id(p.c, 4, 0, &band.b); },
          ZE_RASTERBAND_OUT_OF_RANGE},
-        {"band list of column 0", [](PeerConn& p) { ZE_RASBANDINFO** l = nullptr; LONG n = 0; return ZE_rasterband_get_info_list(p.c, 0, &l, &n); },
+        {"band list of column 0",
+         [](PeerConn& p) {
+             ZE_RASBANDINFO** l = nullptr;
+             LONG n = 0;
+             return ZE_rasterband_get_info_list(p.c, 0, &l, &n);
+         },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
-        {"band create without id out", [&](PeerConn& p) { return ZE_rasterband_create(p.c, &band.b, nullptr); },
+        {"band create without id out",
+         [&](PeerConn& p) { return ZE_rasterband_create(p.c, &band.b, nullptr); },
          ZE_INVALID_POINTER},
         {"bin function 2 on 16-bit pixels",
          [&](PeerConn& p) {
