@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "rasjp2.h"
-#include "zel_errors.h"
 #include "rasjpeg.h"
 #include "raszip.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
 
 const unsigned char RasterCodec::RegularMarker[2] = {0x00, 0xFF};
@@ -165,8 +165,8 @@ void RasterCodec::inflateInto(unsigned char* out, long* out_len, const unsigned 
 
 // ---- Encoding -------------------------------------------------------------
 
-void RasterCodec::encodeNone(unsigned char* out, const unsigned char* in, long length,
-                             long samples, ULONG type) {
+void RasterCodec::encodeNone(unsigned char* out, const unsigned char* in, long length, long samples,
+                             ULONG type) {
     const long s = raspix::bytesPerSample(type);
     if (length <= 0)
         return;
@@ -221,14 +221,15 @@ void RasterCodec::encodeBitmap(unsigned char* out, const unsigned char* in, long
 namespace {
 
 // Three 8-bit samples a pixel when the pixel bytes outnumber the pixels.
-int jpegComponents(long samples, long pixel_bytes) { return pixel_bytes > samples ? 3 : 1; }
+int jpegComponents(long samples, long pixel_bytes) {
+    return pixel_bytes > samples ? 3 : 1;
+}
 
 } // namespace
 
 void RasterCodec::encodeJPEG(unsigned char* out, const unsigned char* in, long& length,
-                             long samples, long pixel_bytes, long width, long height,
-                             long quality, unsigned char* work, long work_size,
-                             bool omit_huffman) {
+                             long samples, long pixel_bytes, long width, long height, long quality,
+                             unsigned char* work, long work_size, bool omit_huffman) {
     needDeflate();
     needJpegCompress();
     const int components = jpegComponents(samples, pixel_bytes);
@@ -244,16 +245,16 @@ void RasterCodec::encodeJPEG(unsigned char* out, const unsigned char* in, long& 
 }
 
 void RasterCodec::encodeJPGF(unsigned char* out, const unsigned char* in, long& length,
-                             long samples, long pixel_bytes, long width, long height,
-                             long quality, long capacity) {
+                             long samples, long pixel_bytes, long width, long height, long quality,
+                             long capacity) {
     needJpegCompress();
     const int components = jpegComponents(samples, pixel_bytes);
     if (width * height * components != pixel_bytes || length < pixel_bytes)
         throwExtendedError("ZES_jpeg_compress", ZE_INVALID_PARAM_VALUE);
     long n = capacity;
-    const int rc = ZES_jpeg_compress(m_jpegCompress, out, &n, in, components,
-                                     static_cast<int>(width), static_cast<int>(height),
-                                     static_cast<int>(quality), 0);
+    const int rc =
+        ZES_jpeg_compress(m_jpegCompress, out, &n, in, components, static_cast<int>(width),
+                          static_cast<int>(height), static_cast<int>(quality), 0);
     if (rc != 0)
         throwExtendedError("ZES_jpeg_compress", rc);
     length = n;

@@ -28,11 +28,21 @@ enum {
 
 // The parts of the pixel-type word that the codec reads.
 namespace raspix {
-inline int interleave(ULONG w) { return static_cast<int>((w >> 8) & 3u); }
-inline int compression(ULONG w) { return static_cast<int>((w >> 10) & 0x3Fu); }
-inline int pixelType(ULONG w) { return static_cast<int>(w >> 16); }
-inline int bitsPerPixel(ULONG w) { return static_cast<int>(w >> 19); }
-inline int bytesPerSample(ULONG w) { return static_cast<int>(w >> 22); }
+inline int interleave(ULONG w) {
+    return static_cast<int>((w >> 8) & 3u);
+}
+inline int compression(ULONG w) {
+    return static_cast<int>((w >> 10) & 0x3Fu);
+}
+inline int pixelType(ULONG w) {
+    return static_cast<int>(w >> 16);
+}
+inline int bitsPerPixel(ULONG w) {
+    return static_cast<int>(w >> 19);
+}
+inline int bytesPerSample(ULONG w) {
+    return static_cast<int>(w >> 22);
+}
 inline ULONG word(int pixel_type, int compression, int interleave) {
     return (static_cast<ULONG>(pixel_type) << 16) | (static_cast<ULONG>(compression & 0x3F) << 10) |
            (static_cast<ULONG>(interleave & 3) << 8);
@@ -54,8 +64,8 @@ class RasterCodec {
     // length in: the coded length; out: the decoded length (P, or T with a
     // mask). total and pixel_bytes given as 0 are computed from samples and
     // the pixel type. out holds total bytes.
-    void decode(unsigned char* out, const unsigned char* in, long& length, long samples,
-                long total, long pixel_bytes, ULONG type, unsigned char* work, long work_size);
+    void decode(unsigned char* out, const unsigned char* in, long& length, long samples, long total,
+                long pixel_bytes, ULONG type, unsigned char* work, long work_size);
 
     static int safeZipBufSize(int n);
     static void swap_2byte(unsigned char* out, const unsigned char* in, long count);

@@ -48,14 +48,30 @@ void ZES_pixel_read_4bit(const void* buffer, long index, double* value) {
     *value = static_cast<double>(index % 2 == 0 ? b >> 4 : b & 0x0F);
 }
 
-void ZES_pixel_read_uchar(const void* b, long i, double* v) { readAs<uint8_t>(b, i, v); }
-void ZES_pixel_read_char(const void* b, long i, double* v) { readAs<int8_t>(b, i, v); }
-void ZES_pixel_read_ushort(const void* b, long i, double* v) { readAs<uint16_t>(b, i, v); }
-void ZES_pixel_read_short(const void* b, long i, double* v) { readAs<int16_t>(b, i, v); }
-void ZES_pixel_read_ulong(const void* b, long i, double* v) { readAs<uint32_t>(b, i, v); }
-void ZES_pixel_read_long(const void* b, long i, double* v) { readAs<int32_t>(b, i, v); }
-void ZES_pixel_read_float(const void* b, long i, double* v) { readAs<float>(b, i, v); }
-void ZES_pixel_read_double(const void* b, long i, double* v) { readAs<double>(b, i, v); }
+void ZES_pixel_read_uchar(const void* b, long i, double* v) {
+    readAs<uint8_t>(b, i, v);
+}
+void ZES_pixel_read_char(const void* b, long i, double* v) {
+    readAs<int8_t>(b, i, v);
+}
+void ZES_pixel_read_ushort(const void* b, long i, double* v) {
+    readAs<uint16_t>(b, i, v);
+}
+void ZES_pixel_read_short(const void* b, long i, double* v) {
+    readAs<int16_t>(b, i, v);
+}
+void ZES_pixel_read_ulong(const void* b, long i, double* v) {
+    readAs<uint32_t>(b, i, v);
+}
+void ZES_pixel_read_long(const void* b, long i, double* v) {
+    readAs<int32_t>(b, i, v);
+}
+void ZES_pixel_read_float(const void* b, long i, double* v) {
+    readAs<float>(b, i, v);
+}
+void ZES_pixel_read_double(const void* b, long i, double* v) {
+    readAs<double>(b, i, v);
+}
 
 void ZES_pixel_write_1bit(void* buffer, long index, double value) {
     unsigned char& b = static_cast<unsigned char*>(buffer)[index / 8];
@@ -75,13 +91,27 @@ void ZES_pixel_write_4bit(void* buffer, long index, double value) {
         b = static_cast<unsigned char>((b & 0xF0) | v);
 }
 
-void ZES_pixel_write_uchar(void* b, long i, double v) { writeInt<uint8_t>(b, i, v); }
-void ZES_pixel_write_char(void* b, long i, double v) { writeInt<int8_t>(b, i, v); }
-void ZES_pixel_write_ushort(void* b, long i, double v) { writeInt<uint16_t>(b, i, v); }
-void ZES_pixel_write_short(void* b, long i, double v) { writeInt<int16_t>(b, i, v); }
-void ZES_pixel_write_ulong(void* b, long i, double v) { writeInt<uint32_t>(b, i, v); }
-void ZES_pixel_write_long(void* b, long i, double v) { writeInt<int32_t>(b, i, v); }
+void ZES_pixel_write_uchar(void* b, long i, double v) {
+    writeInt<uint8_t>(b, i, v);
+}
+void ZES_pixel_write_char(void* b, long i, double v) {
+    writeInt<int8_t>(b, i, v);
+}
+void ZES_pixel_write_ushort(void* b, long i, double v) {
+    writeInt<uint16_t>(b, i, v);
+}
+void ZES_pixel_write_short(void* b, long i, double v) {
+    writeInt<int16_t>(b, i, v);
+}
+void ZES_pixel_write_ulong(void* b, long i, double v) {
+    writeInt<uint32_t>(b, i, v);
+}
+void ZES_pixel_write_long(void* b, long i, double v) {
+    writeInt<int32_t>(b, i, v);
+}
 void ZES_pixel_write_float(void* b, long i, double v) {
     writeAs<float>(b, i, static_cast<float>(v));
 }
-void ZES_pixel_write_double(void* b, long i, double v) { writeAs<double>(b, i, v); }
+void ZES_pixel_write_double(void* b, long i, double v) {
+    writeAs<double>(b, i, v);
+}

@@ -7,9 +7,13 @@
 #include "rascodec.h"
 #include "zel_errors.h"
 
-RasterCodecThreaded::RasterCodecThreaded() { std::memset(&m_tile, 0, sizeof m_tile); }
+RasterCodecThreaded::RasterCodecThreaded() {
+    std::memset(&m_tile, 0, sizeof m_tile);
+}
 
-RasterCodecThreaded::~RasterCodecThreaded() { delete m_codec; }
+RasterCodecThreaded::~RasterCodecThreaded() {
+    delete m_codec;
+}
 
 void RasterCodecThreaded::initialize(int area_size, ZE_ERRLOG* log) {
     delete m_codec;
@@ -55,8 +59,8 @@ void RasterCodecThreaded::encode() {
     if (m_tile.length <= 0)
         return;
     long length = m_tile.length;
-    m_codec->encode(m_output, m_input, length, m_tile.num_pixels, m_tile.pixel_length,
-                    m_tile.types, m_tileWidth, m_tileHeight, m_quality, m_work, m_areaSize);
+    m_codec->encode(m_output, m_input, length, m_tile.num_pixels, m_tile.pixel_length, m_tile.types,
+                    m_tileWidth, m_tileHeight, m_quality, m_work, m_areaSize);
     m_tile.length = static_cast<LONG>(length);
 }
 

@@ -28,10 +28,18 @@ int jp2End(ZES_JP2STATE* state, int direction) {
 
 } // namespace
 
-int ZES_jp2_compress_init(ZES_JP2STATE** s) { return jp2Init(s, 0); }
-int ZES_jp2_decompress_init(ZES_JP2STATE** s) { return jp2Init(s, 1); }
-int ZES_jp2_compress_end(ZES_JP2STATE* s) { return jp2End(s, 0); }
-int ZES_jp2_decompress_end(ZES_JP2STATE* s) { return jp2End(s, 1); }
+int ZES_jp2_compress_init(ZES_JP2STATE** s) {
+    return jp2Init(s, 0);
+}
+int ZES_jp2_decompress_init(ZES_JP2STATE** s) {
+    return jp2Init(s, 1);
+}
+int ZES_jp2_compress_end(ZES_JP2STATE* s) {
+    return jp2End(s, 0);
+}
+int ZES_jp2_decompress_end(ZES_JP2STATE* s) {
+    return jp2End(s, 1);
+}
 int ZES_jp2_compress(ZES_JP2STATE*, unsigned char*, long*, const unsigned char*, int, int, int,
                      int) {
     return -1;

@@ -236,17 +236,26 @@ int jpegEnd(ZES_JPEGSTATE* state, int direction) {
 
 } // namespace
 
-int ZES_jpeg_compress_init(ZES_JPEGSTATE** state) { return jpegInit(state, kJpegCompress); }
-int ZES_jpeg_decompress_init(ZES_JPEGSTATE** state) { return jpegInit(state, kJpegDecompress); }
-int ZES_jpeg_compress_end(ZES_JPEGSTATE* state) { return jpegEnd(state, kJpegCompress); }
-int ZES_jpeg_decompress_end(ZES_JPEGSTATE* state) { return jpegEnd(state, kJpegDecompress); }
+int ZES_jpeg_compress_init(ZES_JPEGSTATE** state) {
+    return jpegInit(state, kJpegCompress);
+}
+int ZES_jpeg_decompress_init(ZES_JPEGSTATE** state) {
+    return jpegInit(state, kJpegDecompress);
+}
+int ZES_jpeg_compress_end(ZES_JPEGSTATE* state) {
+    return jpegEnd(state, kJpegCompress);
+}
+int ZES_jpeg_decompress_end(ZES_JPEGSTATE* state) {
+    return jpegEnd(state, kJpegDecompress);
+}
 
 int ZES_jpeg_compress(ZES_JPEGSTATE* state, unsigned char* out, long* length,
                       const unsigned char* pixels, int components, int width, int height,
                       int quality, int suppress_huffman) {
-    if (state == nullptr || state->direction != kJpegCompress || out == nullptr || length == nullptr ||
-        pixels == nullptr || *length <= 0 || (components != 1 && components != 3) || width <= 0 ||
-        height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+    if (state == nullptr || state->direction != kJpegCompress || out == nullptr ||
+        length == nullptr || pixels == nullptr || *length <= 0 ||
+        (components != 1 && components != 3) || width <= 0 || height <= 0 ||
+        width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return ZE_INVALID_PARAM_VALUE;
     if (quality > 100 || quality < 0)
         return ZE_INVALID_PARAM_VALUE;

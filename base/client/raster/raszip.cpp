@@ -27,8 +27,8 @@ int zipInit(ZES_ZIPCTX** ctx, int kind) {
     if (c == nullptr)
         return ZE_INTERNAL_NOMEM;
     c->kind = kind;
-    const int rc = kind == kDeflating ? deflateInit(&c->strm, Z_DEFAULT_COMPRESSION)
-                                      : inflateInit(&c->strm);
+    const int rc =
+        kind == kDeflating ? deflateInit(&c->strm, Z_DEFAULT_COMPRESSION) : inflateInit(&c->strm);
     if (rc != Z_OK) {
         ZES_print_debug(stderr,
                         kind == kDeflating ? "ZLIB deflateInit error: %d\n"
@@ -42,12 +42,18 @@ int zipInit(ZES_ZIPCTX** ctx, int kind) {
 }
 
 // Lengths beyond what zlib counts in one call are refused.
-bool zipFits(long n) { return n >= 0 && static_cast<unsigned long>(n) <= 0xFFFFFFFFul; }
+bool zipFits(long n) {
+    return n >= 0 && static_cast<unsigned long>(n) <= 0xFFFFFFFFul;
+}
 
 } // namespace
 
-int ZES_deflate_init(ZES_ZIPCTX** ctx) { return zipInit(ctx, kDeflating); }
-int ZES_inflate_init(ZES_ZIPCTX** ctx) { return zipInit(ctx, kInflating); }
+int ZES_deflate_init(ZES_ZIPCTX** ctx) {
+    return zipInit(ctx, kDeflating);
+}
+int ZES_inflate_init(ZES_ZIPCTX** ctx) {
+    return zipInit(ctx, kInflating);
+}
 
 int ZES_deflate(ZES_ZIPCTX* ctx, void* out, long* out_len, const void* in, long in_len) {
     if (ctx == nullptr || ctx->kind != kDeflating || out_len == nullptr || !zipFits(*out_len) ||

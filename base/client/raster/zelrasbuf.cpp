@@ -33,7 +33,9 @@ namespace {
 
 static_assert(sizeof(TileHeader) == ZE_RASBUF_HEADER_SIZE, "seven 32-bit words");
 
-void headerAt(TileHeader& h, const unsigned char* p) { std::memcpy(&h, p, sizeof h); }
+void headerAt(TileHeader& h, const unsigned char* p) {
+    std::memcpy(&h, p, sizeof h);
+}
 
 // The decoded bytes of a tile of n pixels of the given pixel-type word,
 // with its mask.
@@ -79,7 +81,9 @@ ZelRasterBuffer::ZelRasterBuffer(unsigned long capacity, ZES_CHANNEL* channel, Z
     }
 }
 
-ZelRasterBuffer::~ZelRasterBuffer() { delete m_codec; }
+ZelRasterBuffer::~ZelRasterBuffer() {
+    delete m_codec;
+}
 
 void ZelRasterBuffer::alloc() {
     unsigned char* p = m_memory.alloc(3 * m_capacity);
@@ -124,8 +128,8 @@ int ZelRasterBuffer::putTileRaw(const ZE_RASTILEINFO* tile, bool skip_empty) {
     return 0;
 }
 
-int ZelRasterBuffer::putTileRegular(const ZE_RASTILEINFO* tile, long tile_width,
-                                    long tile_height, long quality, bool skip_empty) {
+int ZelRasterBuffer::putTileRegular(const ZE_RASTILEINFO* tile, long tile_width, long tile_height,
+                                    long quality, bool skip_empty) {
     if (m_memory.data() == nullptr)
         alloc();
     if (tile->length < 0 || (tile->length > 0 && tile->pixels == nullptr))
@@ -199,8 +203,7 @@ int ZelRasterBuffer::getTileRegular(ZE_RASTILEINFO& tile) {
     if (h.length > 0) {
         long length = h.length;
         m_codec->decode(static_cast<unsigned char*>(tile.pixels), m_fillPtr + m_headerSize, length,
-                        h.num_pixels, 0, 0, static_cast<ULONG>(h.types), m_copyRegion,
-                        m_capacity);
+                        h.num_pixels, 0, 0, static_cast<ULONG>(h.types), m_copyRegion, m_capacity);
         tile.length = static_cast<LONG>(length);
     }
     m_fillPtr += m_headerSize + h.length;
@@ -315,7 +318,9 @@ void ZelRasterBuffer::sendXDR() {
     m_full = false;
 }
 
-void ZelRasterBuffer::sendFlushedXDR() { sendXDRFrom(m_flushedStatus, m_sendRegion); }
+void ZelRasterBuffer::sendFlushedXDR() {
+    sendXDRFrom(m_flushedStatus, m_sendRegion);
+}
 
 void ZelRasterBuffer::send91From(const int32_t* status, const unsigned char* region) {
     for (int i = 0; i < 3; ++i)
@@ -325,8 +330,8 @@ void ZelRasterBuffer::send91From(const int32_t* status, const unsigned char* reg
     for (int32_t i = 0; i < status[2]; ++i) {
         TileHeader h;
         headerAt(h, p);
-        const int32_t words[7] = {h.length, h.band_id,  h.types, h.num_pixels,
-                                  h.row,    h.column,   h.level};
+        const int32_t words[7] = {h.length, h.band_id, h.types, h.num_pixels,
+                                  h.row,    h.column,  h.level};
         for (int32_t w : words)
             if (CH_write_long(m_channel, w) != 0)
                 throw static_cast<int>(ZE_NET_FAILURE);
@@ -343,7 +348,9 @@ void ZelRasterBuffer::send_91() {
     m_full = false;
 }
 
-void ZelRasterBuffer::sendFlushed_91() { send91From(m_flushedStatus, m_sendRegion); }
+void ZelRasterBuffer::sendFlushed_91() {
+    send91From(m_flushedStatus, m_sendRegion);
+}
 
 void ZelRasterBuffer::received(int32_t used) {
     m_fillPtr = m_memory.data();
@@ -456,7 +463,9 @@ void ZelRasterBuffer::receive_91() {
 
 // ---- ZelRasterBufferLocal -------------------------------------------------
 
-ZelRasterBufferLocal::ZelRasterBufferLocal() { std::memset(&m_tile, 0, sizeof m_tile); }
+ZelRasterBufferLocal::ZelRasterBufferLocal() {
+    std::memset(&m_tile, 0, sizeof m_tile);
+}
 
 void ZelRasterBufferLocal::receive(ZelRasterBuffer* b) {
     m_error = b->m_status[0];
@@ -549,19 +558,29 @@ void RB_reset(ZelRasterBuffer* h) {
         h->reset();
 }
 
-int RB_is_empty(ZelRasterBuffer* h) { return h == nullptr || h->m_status[2] == 0 ? 1 : 0; }
-int RB_is_last(ZelRasterBuffer* h) { return h == nullptr || h->m_status[1] > 0 ? 1 : 0; }
+int RB_is_empty(ZelRasterBuffer* h) {
+    return h == nullptr || h->m_status[2] == 0 ? 1 : 0;
+}
+int RB_is_last(ZelRasterBuffer* h) {
+    return h == nullptr || h->m_status[1] > 0 ? 1 : 0;
+}
 void RB_set_last(ZelRasterBuffer* h) {
     if (h != nullptr)
         h->m_status[1] = 1;
 }
-int RB_get_buffer_size(ZelRasterBuffer* h) { return h == nullptr ? 0 : h->capacity(); }
-int RB_get_num_tiles(ZelRasterBuffer* h) { return h == nullptr ? 0 : h->m_status[2]; }
+int RB_get_buffer_size(ZelRasterBuffer* h) {
+    return h == nullptr ? 0 : h->capacity();
+}
+int RB_get_num_tiles(ZelRasterBuffer* h) {
+    return h == nullptr ? 0 : h->m_status[2];
+}
 void RB_set_error(ZelRasterBuffer* h, int code) {
     if (h != nullptr)
         h->m_status[0] = code;
 }
-int RB_get_error(ZelRasterBuffer* h) { return h == nullptr ? 0 : h->m_status[0]; }
+int RB_get_error(ZelRasterBuffer* h) {
+    return h == nullptr ? 0 : h->m_status[0];
+}
 
 int RB_put_tile(ZelRasterBuffer* h, const ZE_RASTILEINFO* tile, long tile_width, long tile_height,
                 long quality, int skip_empty, int regular) {

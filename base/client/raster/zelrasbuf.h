@@ -61,8 +61,8 @@ class ZelRasterBuffer : public ZelThreadedBufferAccess {
     // 0, or -3001 when the tile does not fit (the buffer then stays full
     // until it is sent or flushed).
     int putTileRaw(const ZE_RASTILEINFO* tile, bool skip_empty);
-    int putTileRegular(const ZE_RASTILEINFO* tile, long tile_width, long tile_height,
-                       long quality, bool skip_empty);
+    int putTileRegular(const ZE_RASTILEINFO* tile, long tile_width, long tile_height, long quality,
+                       bool skip_empty);
     // 0, or -3002 with no tile left. A length above 0 in the record on entry
     // is the room at its byte pointer: a tile that needs more is refused
     // with -436 (left in the buffer).
@@ -172,8 +172,7 @@ class ZelRasterBufferLocal : public ZelThreadedBufferAccess {
 
 // The plain-function interface of the stream code (the handle is a
 // ZelRasterBuffer*). Thrown engine codes come back as results.
-int RB_init(ZelRasterBuffer** handle, unsigned long capacity, ZES_CHANNEL* channel,
-            ZE_ERRLOG* log);
+int RB_init(ZelRasterBuffer** handle, unsigned long capacity, ZES_CHANNEL* channel, ZE_ERRLOG* log);
 void RB_free(ZelRasterBuffer** handle);
 void RB_reset(ZelRasterBuffer* handle);
 int RB_is_empty(ZelRasterBuffer* handle);

@@ -15,11 +15,15 @@ std::atomic<ZelThreadStartFn> g_start{&pthread_create};
 
 } // namespace
 
-void ZES_set_thread_start(ZelThreadStartFn fn) { g_start = fn != nullptr ? fn : &pthread_create; }
+void ZES_set_thread_start(ZelThreadStartFn fn) {
+    g_start = fn != nullptr ? fn : &pthread_create;
+}
 
 // ---- ZelMemBuffer ---------------------------------------------------------
 
-ZelMemBuffer::~ZelMemBuffer() { release(); }
+ZelMemBuffer::~ZelMemBuffer() {
+    release();
+}
 
 void ZelMemBuffer::release() {
     if (m_size > 0)
@@ -54,7 +58,9 @@ ZelMutex::ZelMutex() {
         throw ZelThreadError(rc, "pthread_mutex_init");
 }
 
-ZelMutex::~ZelMutex() { pthread_mutex_destroy(&m_mutex); }
+ZelMutex::~ZelMutex() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
 int ZelMutex::lock() {
     const int rc = pthread_mutex_lock(&m_mutex);
@@ -78,7 +84,9 @@ ZelCondition::ZelCondition() {
         throw ZelThreadError(rc, "pthread_cond_init");
 }
 
-ZelCondition::~ZelCondition() { pthread_cond_destroy(&m_cond); }
+ZelCondition::~ZelCondition() {
+    pthread_cond_destroy(&m_cond);
+}
 
 int ZelCondition::wait(ZelMutex& m) {
     const int rc = pthread_cond_wait(&m_cond, m.native());

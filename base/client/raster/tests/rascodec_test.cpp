@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,8 @@ struct TileCase {
     int bits; // bits a pixel
 };
 
-const TileCase kPixelTypes[] = {{8, 1},     {32, 4},    {64, 8},    {65, 8},    {128, 16},
-                                {129, 16},  {256, 32},  {257, 32},  {258, 32},  {512, 64}};
+const TileCase kPixelTypes[] = {{8, 1},    {32, 4},   {64, 8},   {65, 8},   {128, 16},
+                                {129, 16}, {256, 32}, {257, 32}, {258, 32}, {512, 64}};
 
 // A tile of w x h pixels with varied samples; with a mask, the mask
 // follows (a pattern with some pixels invalid).
@@ -113,8 +113,8 @@ TEST(RasterCodec, LosslessCodesRoundTripEveryPixelType) {
     for (const TileCase& c : kPixelTypes) {
         for (int code : {0, 1, 4}) {
             for (bool mask : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "type " << c.pixel_type << " code " << code
-                                                << " mask " << mask);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << c.pixel_type << " code " << code << " mask " << mask);
                 const ULONG type = raspix::word(c.pixel_type, code, 0);
                 const Bytes tile = makeTile(c.bits, w, h, mask);
                 const long p = (n * c.bits + 7) / 8;
@@ -206,8 +206,8 @@ TEST(RasterCodec, JpegCodesRoundTripWithinError) {
     for (int comps : {1, 3}) {
         for (int code : {2, 6, 7}) {
             for (bool mask : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "comps " << comps << " code " << code
-                                                << " mask " << mask);
+                SCOPED_TRACE(testing::Message()
+                             << "comps " << comps << " code " << code << " mask " << mask);
                 const ULONG type = raspix::word(64, code, comps == 3 ? 1 : 0);
                 const Bytes tile = smoothTile(w, h, comps, mask);
                 const long p = n * comps;
@@ -219,8 +219,8 @@ TEST(RasterCodec, JpegCodesRoundTripWithinError) {
                     EXPECT_EQ(coded.bytes[1], 0xD8);
                 } else if (mask) {
                     EXPECT_EQ(coded.bytes[0], 0xFE);
-                    const size_t l = coded.bytes[1] | coded.bytes[2] << 8 |
-                                     coded.bytes[3] << 16 | size_t(coded.bytes[4]) << 24;
+                    const size_t l = coded.bytes[1] | coded.bytes[2] << 8 | coded.bytes[3] << 16 |
+                                     size_t(coded.bytes[4]) << 24;
                     EXPECT_LT(l + 5, coded.bytes.size());
                     stream = 5;
                     end = l + 5;
@@ -329,14 +329,14 @@ TEST(RasterCodec, DamagedTilesAreRefused) {
     Bytes out(4096), work(64);
     long length = static_cast<long>(wide.size());
     EXPECT_EQ(codecError([&] {
-                  codec.encode(out.data(), wide.data(), length, n, 2 * n, lz, w, h, 0,
-                               work.data(), 64);
+                  codec.encode(out.data(), wide.data(), length, n, 2 * n, lz, w, h, 0, work.data(),
+                               64);
               }),
               -436);
     fflush(log.file);
-    EXPECT_NE(ZelTestDir::read(home.file("etc/codec.log"))
-                  .find("RasterCodec Error: ZES_deflate (-1)"),
-              std::string::npos);
+    EXPECT_NE(
+        ZelTestDir::read(home.file("etc/codec.log")).find("RasterCodec Error: ZES_deflate (-1)"),
+        std::string::npos);
     // The codec still codes.
     EXPECT_EQ(decodeTile(codec, zcoded, n, lz, 3 * n), wide);
     EXPECT_EQ(decodeTile(codec, jcoded, n, jpeg, 2 * n).size(), static_cast<size_t>(n));
