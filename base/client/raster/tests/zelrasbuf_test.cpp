@@ -58,8 +58,8 @@ Tile makeTile(int band, int row, int col, int w, int h, int code, bool mask) {
     const long n = static_cast<long>(w) * h;
     t.bytes.resize(static_cast<size_t>(2 * n + (mask ? (n + 7) / 8 : 0)));
     for (size_t i = 0; i < t.bytes.size(); ++i)
-        t.bytes[i] = static_cast<unsigned char>((i * 13 + static_cast<size_t>(band) * 7 + row) &
-                                                0xFF);
+        t.bytes[i] =
+            static_cast<unsigned char>((i * 13 + static_cast<size_t>(band) * 7 + row) & 0xFF);
     std::memcpy(t.rec.tag, "TiE", 4);
     t.rec.band_id = band;
     t.rec.types = raspix::word(128, code, 0);
