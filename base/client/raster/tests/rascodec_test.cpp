@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ZelTestDir.h"
+#include "jp2codec.h"
 #include "rascodec.h"
+#include "rasjp2.h"
 #include "rasjpeg.h"
 #include "zelerrlog.h"
 
@@ -400,4 +402,114 @@ TEST(RasterPixels, BitAndNibblePositions) {
     double v;
     ZES_pixel_read_4bit(q, 2, &v);
     EXPECT_EQ(v, 12);
+}
+
+// ---- JPEG 2000 --------------------------------------------------------------
+
+// Code 3 on 8- and 16-bit tiles, signed and not, with and without a mask:
+// quality 0 gives the samples back exactly, a quality of 200 within a
+// small error; the frame's first byte tells whether a mask follows.
+TEST(RasterCodec, Jpeg2000RoundTrips) {
+    RasterCodec codec(nullptr);
+    const int w = 32, h = 24;
+    const long n = w * h;
+    for (int type : {64, 65, 128, 129}) {
+        for (int quality : {0, 200}) {
+            for (bool mask : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " quality " << quality << " mask " << mask);
+                const int bytes = type >= 128 ? 2 : 1;
+                const long p = n * bytes;
+                Bytes tile(static_cast<size_t>(p + (mask ? (n + 7) / 8 : 0)));
+                for (long i = 0; i < n; ++i) {
+                    const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+                    const int v = bytes == 1 ? x * 3 + y * 2 + 20 : x * 700 + y * 300 + 1000;
+                    if (bytes == 1) {
+                        tile[static_cast<size_t>(i)] = static_cast<unsigned char>(v);
+                    } else {
+                        const uint16_t s = static_cast<uint16_t>(v);
+                        std::memcpy(&tile[static_cast<size_t>(2 * i)], &s, 2);
+                    }
+                }
+                for (size_t i = static_cast<size_t>(p); i < tile.size(); ++i)
+                    tile[i] = static_cast<unsigned char>(0xFF ^ (i % 5));
+                const ULONG word = raspix::word(type, 3, 0);
+                const Coded coded = encodeTile(codec, tile, n, p, word, w, h, quality);
+                ASSERT_FALSE(coded.bytes.empty());
+                EXPECT_EQ(coded.bytes[0], mask ? 0xFF : 0x00);
+                const Bytes back = decodeTile(codec, coded.bytes, n, word, p + (n + 7) / 8);
+                ASSERT_EQ(back.size(), tile.size());
+                if (quality == 0) {
+                    EXPECT_EQ(back, tile);
+                    continue;
+                }
+                int err = 0;
+                for (long i = 0; i < n; ++i) {
+                    int a, b;
+                    if (bytes == 1) {
+                        a = type == 65 ? int(int8_t(tile[size_t(i)])) : tile[size_t(i)];
+                        b = type == 65 ? int(int8_t(back[size_t(i)])) : back[size_t(i)];
+                    } else {
+                        uint16_t s, t;
+                        std::memcpy(&s, &tile[size_t(2 * i)], 2);
+                        std::memcpy(&t, &back[size_t(2 * i)], 2);
+                        a = type == 129 ? int(int16_t(s)) : s;
+                        b = type == 129 ? int(int16_t(t)) : t;
+                    }
+                    err = std::max(err, std::abs(a - b));
+                }
+                EXPECT_LE(err, bytes == 1 ? 8 : 2000);
+                EXPECT_TRUE(std::equal(back.begin() + p, back.end(), tile.begin() + p));
+            }
+        }
+    }
+}
+
+TEST(RasterCodec, Jpeg2000Refusals) {
+    ZES_JP2STATE* c = nullptr;
+    ZES_JP2STATE* d = nullptr;
+    ASSERT_EQ(ZES_jp2_compress_init(&c), 0);
+    ASSERT_EQ(ZES_jp2_decompress_init(&d), 0);
+    Bytes px(64 * 64 * 4, 1), out(70000);
+    long l = 70000;
+    EXPECT_EQ(ZES_jp2_compress(c, out.data(), &l, px.data(), 64, 64, 64, 256), -66);
+    EXPECT_EQ(ZES_jp2_compress(c, out.data(), &l, px.data(), 64, 64, 64, -16001), -66);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZES_jp2_compress(c, out.data(), &l, px.data(), 64, 64, 256, 0), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "<JP2Encoder::compress> Invalid pixel type.");
+    // A target too small for the codestream.
+    l = 20;
+    EXPECT_EQ(ZES_jp2_compress(c, out.data(), &l, px.data(), 64, 64, 64, 0), -1);
+    // A damaged codestream.
+    Bytes junk(100, 0x33);
+    l = 70000;
+    EXPECT_EQ(ZES_jp2_decompress(d, out.data(), &l, junk.data(), 100), -1);
+    EXPECT_EQ(ZES_jp2_decompress_end(c), -66);
+    EXPECT_EQ(ZES_jp2_compress_end(c), 0);
+    EXPECT_EQ(ZES_jp2_decompress_end(d), 0);
+}
+
+// The layer targets: a bit rate of 2 on a 128 x 128 tile makes a last
+// layer of 4096 bytes; the slope threshold of layer 11 follows its formula
+// and falls as the quality rises.
+TEST(RasterCodec, Jpeg2000LayerTargets) {
+    JP2Encoder e;
+    Bytes px(128 * 128, 100), out(40000);
+    kdu_memory_target t;
+    t.reset(out.data(), out.size());
+    ASSERT_TRUE(e.compress(t, px.data(), 128, 128, 64, 2000, true));
+    EXPECT_EQ(e.getLayerSize(11), 4096);
+    EXPECT_DOUBLE_EQ(e.getLayerBitRate(11), 2.0);
+    for (int bits : {8, 16}) {
+        int previous = 1 << 30;
+        for (int q : {1, 128, 255}) {
+            uint16_t th[12];
+            JP2Encoder::slopeThresholds(q * 257, bits, th);
+            const double qq = q * 257 / 65535.0;
+            const double dd = bits == 8 ? (1 - qq) * 20 - 65 : (1 - qq) * 35 - 80;
+            EXPECT_EQ(th[11], static_cast<uint16_t>(0.5 * 519 * (253.31 + dd))) << bits << " " << q;
+            EXPECT_LT(th[11], previous);
+            previous = th[11];
+        }
+    }
 }

@@ -60,9 +60,13 @@ TEST(ZelThread, TimedWaitOfNoTimeReturnsWithoutTheMutex) {
 
 namespace {
 
-int failingStart(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+int failingStart(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+    return EAGAIN;
+}
 
-void* nothing(void*) { return nullptr; }
+void* nothing(void*) {
+    return nullptr;
+}
 
 } // namespace
 
@@ -342,8 +346,8 @@ TEST(RasterCodecThreaded, WorkersGiveTheSingleThreadBytes) {
         SCOPED_TRACE(i);
         Bytes out(static_cast<size_t>(area));
         long length = coded[i].rec.length;
-        single.decode(out.data(), coded[i].pixels.data(), length, kW * kH, 0, 0,
-                      coded[i].rec.types, work.data(), area);
+        single.decode(out.data(), coded[i].pixels.data(), length, kW * kH, 0, 0, coded[i].rec.types,
+                      work.data(), area);
         out.resize(static_cast<size_t>(length));
         EXPECT_EQ(dec.results[i], out);
         const int code = raspix::compression(coded[i].rec.types);
