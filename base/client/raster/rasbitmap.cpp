@@ -22,8 +22,7 @@ void bmPut(unsigned char* p, uint32_t v) {
 }
 
 uint32_t bmGet(const unsigned char* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 // Bits and bytes of a width x height map, or false when they overflow.
@@ -124,8 +123,12 @@ int bmAll(const _RasterBitMapRec* bm, unsigned char whole) {
 
 } // namespace
 
-int ZES_raster_bitmap_is_full(const _RasterBitMapRec* bm) { return bmAll(bm, 0xFF); }
-int ZES_raster_bitmap_is_empty(const _RasterBitMapRec* bm) { return bmAll(bm, 0); }
+int ZES_raster_bitmap_is_full(const _RasterBitMapRec* bm) {
+    return bmAll(bm, 0xFF);
+}
+int ZES_raster_bitmap_is_empty(const _RasterBitMapRec* bm) {
+    return bmAll(bm, 0);
+}
 
 int ZES_raster_bitmap_set(_RasterBitMapRec* bm, int x, int y, int value) {
     const long long k = x + static_cast<long long>(y) * bm->width;
