@@ -11,6 +11,7 @@
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblog_io.h"
+#include "dbregistry_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
@@ -26,6 +27,8 @@
 #include "svr_buf.h"
 #include "svr_funcs.h"
 #include "svr_sql.h"
+#include "svr_state_cache.h"
+#include "svr_state_select.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
@@ -167,8 +170,8 @@ int readDescription(srvr_info* handle, _ZE_QueryInfo* q, bool every_release, int
 // that could leave their place in the statement, refused before any SQL
 // runs.
 int checkDescription(const _ZE_QueryInfo* q) {
-    if (q->num_xpath_exprs > 0 || q->num_doc_properties > 0)
-        return ZE_IOMGR_NOT_AVAILABLE;
+    // XPath and doc_property constraints reach the database layer, which
+    // splices none of their texts.
     // Bind parameters the layer could not bind are refused here.
     const int params =
         sql_check_parameters(q->param_types != nullptr ? q->num_parameters : 0, q->param_types);
@@ -382,10 +385,32 @@ int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT coun
     return *layer != nullptr ? 0 : static_cast<int>(SV_STREAM_NOT_DEFINED);
 }
 
+// The temporary stream of an id filter on a multiversion table reads the
+// table in the stream's source state (the state the client named, or the
+// DEFAULT version's it follows), which the user must be allowed to read.
+int svReadInStreamState(_SV_StreamRecord* stream, _SV_StreamRecord* temporary) {
+    int rc = stream_lock_filter_state(stream);
+    if (rc == 0)
+        rc = user_state_read_access(stream);
+    if (rc == 0) {
+        const SvStreamStates* states = stream->states;
+        const SvStateFilter* source =
+            states != nullptr ? &states->filter[SV_FILTER_SOURCE] : nullptr;
+        const ZE_INT64 id =
+            source != nullptr && source->active != 0 && source->refresh == SV_FILTER_EXPLICIT
+                ? source->state.state_id
+                : static_cast<ZE_INT64>(SV_STATE_DEFAULT_ID);
+        rc = set_state(temporary, id, 0, 0);
+    }
+    stream_unlock_filter_state(stream);
+    return rc;
+}
+
 // Id filters made shape filters: the shape of the named row of the named
 // table, read through a temporary stream of the connection (opened once for
-// all of them). The user needs select permission on the table's layer
-// (-25); a row that does not exist gives -22.
+// all of them), in the stream's state for a multiversion table. The user
+// needs select permission on the table's layer (-25); a row that does not
+// exist (in that state) gives -22.
 int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count) {
     srvr_info* h = stream->owner;
     _SV_StreamRecord* temporary = nullptr;
@@ -414,6 +439,12 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
             break;
         }
         if (temporary == nullptr && (rc = stream_create(h, &temporary, 0)) != 0)
+            break;
+        _ZE_Registration reg;
+        rc = query_registration(stream, f.id_table, &reg);
+        if (rc == 0 && (reg.flags & DB_REG_MULTIVERSION) != 0)
+            rc = svReadInStreamState(stream, temporary);
+        if (rc != 0)
             break;
         WCHAR column[ZE_FILTER_COLUMN_UNITS];
         if (!copyInto(column, ZE_FILTER_COLUMN_UNITS, layer->spatial_column)) {

@@ -117,10 +117,12 @@ int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* s,
     keysOf(s, keys);
     for (int i = c.spatial_entries_used - 1; i >= 0; --i) {
         DB_SpatialCacheEntry& e = c.spatial[i];
-        if (e.layer_id != layer_id || !e.head || std::memcmp(e.head->keys, keys, sizeof keys) != 0)
+        // Each node is matched on its own keys: the entry's first node may
+        // be a versioned search's.
+        if (e.layer_id != layer_id || !e.head)
             continue;
         for (DB_SearchCursor* n = e.head; n; n = n->next) {
-            if (!n->prepared || n->query_type != s->query_plan ||
+            if (!n->prepared || n->sql || n->query_type != s->query_plan ||
                 std::memcmp(n->keys, keys, sizeof keys) != 0)
                 continue;
             if (s->query_plan != kPlanJSF && s->query_plan != kPlanPoints && !sameQuery(s, n))
@@ -133,6 +135,38 @@ int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* s,
             ++n->hits;
             ++c.spatial_hits;
             s->cache_flags = 0;
+            *node = n;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int db_cache_spatial_scan_by_text(_DB_ConnectionRecord* conn, _DB_StreamRecord* s, int32_t layer_id,
+                                  const WCHAR* sql, DB_SearchCursor** node) {
+    *node = nullptr;
+    DB_CursorCaches& c = conn->cache;
+    if (c.cursors_used >= c.max_cursors)
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+    if (!c.spatial || s->xml_flag || !sql)
+        return -1;
+    int32_t keys[3];
+    keysOf(s, keys);
+    for (int i = c.spatial_entries_used - 1; i >= 0; --i) {
+        DB_SpatialCacheEntry& e = c.spatial[i];
+        if (e.layer_id != layer_id)
+            continue;
+        for (DB_SearchCursor* n = e.head; n; n = n->next) {
+            if (!n->prepared || !n->sql || n->query_type != s->query_plan ||
+                std::memcmp(n->keys, keys, sizeof keys) != 0 || ZES_wstrcmp(n->sql, sql) != 0)
+                continue;
+            if (n->in_use) {
+                s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+                return -1;
+            }
+            ++e.hits;
+            ++n->hits;
+            ++c.spatial_hits;
             *node = n;
             return 0;
         }

@@ -20,6 +20,7 @@
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
+#include "dbxml.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -28,7 +29,6 @@
 namespace {
 
 enum {
-    DB_LOG_FILE_NOT_SUPPORTED = ZE_INVALID_PARAM_VALUE,
     ROW_LOCK_BITS = 0x01 | 0x08 | 0x20 | 0x40 | 0x80,
     SQLT_NTY = 108, // a named object type
     SQLT_INT = 3,
@@ -135,11 +135,9 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     rc = checkForADTColumns(stream, sda);
     if (rc != 0)
         return rc;
-    if (versioned) {
-        rc = S_bind_version_state_id(stream, sda);
-        if (rc != 0)
-            return rc;
-    }
+    rc = versioned ? S_bind_version_state_id(stream, sda) : db_stream_bind_log_data_id(stream, sda);
+    if (rc != 0)
+        return rc;
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
         rc = bindKeysetId(stream);
         if (rc != 0)
@@ -279,7 +277,7 @@ bool featuresOnly(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
                                const _DB_StateSelect* state, _ZE_LogFile* log_file,
-                               _ZE_LayerRecord*) {
+                               _ZE_LayerRecord* log_layer) {
     if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
@@ -292,6 +290,9 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->state_select = const_cast<_DB_StateSelect*>(state);
     stream->describe_list = nullptr;
     stream->describe_list_stmt = nullptr;
+    stream->lf_data_bind = 0;
+    stream->log_query = log_file != nullptr ? 1 : 0;
+    conn->lf_data_bind_pending = 0;
     // A difference cursor of an earlier set-up goes back to its cache.
     db_cache_diff_release(stream);
 
@@ -301,6 +302,10 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     // The number of bind parameters the where clause's markers stand for
     // (their descriptions and values come with DB_stream_set_parameter_info).
     stream->queryinfo->num_parameters = query->num_parameters > 0 ? query->num_parameters : 0;
+    // Constraints on XML columns become conditions of the where clause.
+    rc = db_xml_column_init(stream, query);
+    if (rc != 0)
+        return rc;
 
     // The registration of a single table (looked up by its name alone).
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
@@ -311,10 +316,18 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
         registered = db_registration_get_by_name(conn, name.c_str(), &registration) == 0;
     }
 
-    // Log files restrict a query through tables of their own that this
-    // set-up does not join yet.
-    if (log_file != nullptr)
-        return DB_LOG_FILE_NOT_SUPPORTED;
+    // A log file restricts the query to the rows of one of its tables
+    // whose ids it holds; one of a layer, to that layer's features.
+    if (log_file != nullptr) {
+        rc = db_stream_check_log_file(stream, log_file);
+        if (rc != 0)
+            return rc;
+        if (stream->layer == nullptr && log_layer != nullptr)
+            stream->layer = log_layer;
+        if ((log_file->flags & ZE_LOG_TARGET_LAYER) != 0 &&
+            (stream->layer == nullptr || stream->layer->layer_id != log_file->layer_id))
+            return DB_LOG_LAYER_MISMATCH;
+    }
     // Row locks: the table must allow them; the row-lock state is set up
     // and the row-lock table, the table and its row-id column are kept for
     // the statement.
@@ -358,7 +371,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
 
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
-    _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
+    _DB_DescribeListRecord* cached =
+        log_file == nullptr ? cachedDescription(stream, state, registered, registration) : nullptr;
     rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
                            : initNonSpatialQuery(stream, state, log_file);
     if (rc != 0) {

@@ -38,6 +38,9 @@ enum {
     DB_ADT_COLUMN = -320,        // a column of a user-defined object type
     DB_ROW_LOCKS_NOT_ALLOWED = -224,
     DB_TABLE_NOT_REGISTERED = -220,
+    DB_LOG_TABLE_MISMATCH = -24,  // a log file of a table the query does not read
+    DB_LOG_LAYER_MISMATCH = -133, // a log file of another layer than the query's
+    DB_LOG_NO_ROW_ID = -186,      // a log file of a table without a row-id column
 };
 
 // ---- Query stream set-up ------------------------------------------------------------
@@ -49,6 +52,15 @@ enum {
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
                                const _DB_StateSelect* state, _ZE_LogFile* log_file,
                                _ZE_LayerRecord* log_layer);
+
+// The log file whose rows restrict the stream's query: its target table
+// must be one of the query's tables (-24), its row-id column a name (-42),
+// and a table's log file needs the table's row-id column (-186).
+int db_stream_check_log_file(_DB_StreamRecord* stream, const _ZE_LogFile* log_file);
+// The element of a log file's rows a from text begins with (after its
+// "FROM "; it ends with the alias "LF_" and a comma): its start and length
+// in units, or a length of 0 when the text has none.
+void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, size_t* units);
 
 // ---- Select statement building ----------------------------------------------------------
 

@@ -97,6 +97,30 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     return 0;
 }
 
+int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t search_envelope[4]) {
+    if (!stream || !search_envelope)
+        return ZE_INVALID_POINTER;
+    DB_SearchState* st = db_stream_search(stream);
+    if (!st)
+        return ZE_OUT_OF_SVMEM;
+    const int64_t* e = search_envelope;
+    const bool valid = e[2] >= e[0] && e[3] >= e[1];
+    st->is_search = valid && stream->filter_count > 0 &&
+                            !(stream->layer && (stream->layer->eflags & 0x40000000))
+                        ? 1
+                        : 0;
+    if (valid) {
+        for (int i = 0; i < 4; ++i) {
+            stream->search_bounds[i] = e[i];
+            db_int64_to_varnumber(e[i], stream->search_bounds_varnum[i]);
+        }
+    } else {
+        stream->search_bounds[0] = stream->search_bounds[1] = INT64_MAX;
+        stream->search_bounds[2] = stream->search_bounds[3] = 0;
+    }
+    return 0;
+}
+
 int db_stream_is_search(const _DB_StreamRecord* stream) {
     return stream && stream->search && stream->search->is_search && stream->layer ? 1 : 0;
 }
@@ -123,7 +147,7 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         where = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
     const bool shapeOnly = q && q->num_columns == 1 && isShapeColumn(s->layer, q->columns[0]) &&
                            q->construct && q->construct->num_tables == 1 && !s->state_select &&
-                           !where && !(s->keyset && s->keyset_id > 0);
+                           !where && !(s->keyset && s->keyset_id > 0) && !s->log_query;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
@@ -168,12 +192,14 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         st->cursor->in_use = 0;
         st->cursor = nullptr;
     }
-    // A statement that joins other tables than the layer's (or a key set)
-    // is the stream's own: the cache knows its cursors by their columns
-    // and clauses, not by their tables.
-    const bool joins =
-        (q && q->construct && q->construct->num_tables > 1) || (s->keyset && s->keyset_id > 0);
-    if ((inStatement && joins) || versioned)
+    // A statement that joins other tables than the layer's (or a key set,
+    // or a log file's rows) is the stream's own: the cache knows its
+    // cursors by their columns and clauses, not by their tables. A
+    // versioned search's cursor is known by its whole text, and a joined
+    // one runs on the stream's own (S_init_search).
+    const bool joins = (q && q->construct && q->construct->num_tables > 1) ||
+                       (s->keyset && s->keyset_id > 0) || s->log_query;
+    if (inStatement && joins && !versioned)
         s->cache_flags |= DB_STREAM_OWN_STATEMENT;
     if (versioned && !inStatement)
         return DB_SEARCH_NOT_SUPPORTED;

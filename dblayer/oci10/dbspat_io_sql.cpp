@@ -12,6 +12,7 @@
 
 #include "dbconn.h"
 #include "dblayer_io.h"
+#include "dblog_io.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbspat_io.h"
@@ -39,6 +40,8 @@ enum {
     WHERE_PER_BIND = 7, // " ?" grows to " :i32767" at most
     WHERE_FIXED = 10,
     WHERE_KEYSET = 128,
+    FROM_LOGFILE = 232,
+    WHERE_LOGFILE = 341,
 };
 
 size_t wlen(const WCHAR* s) {
@@ -289,6 +292,14 @@ void writeRowLockFilter(const _DB_StreamRecord* stream, bool after_condition, Wr
     w << " )";
 }
 
+// The room of the "*" of a log-file query over several tables, which lists
+// each table's columns.
+size_t logStarUnits(const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log_file) {
+    return log_file != nullptr && construct->num_tables > 1
+               ? static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE
+               : 0;
+}
+
 } // namespace
 
 // ---- Columns ----------------------------------------------------------------------------
@@ -319,12 +330,13 @@ int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, con
 int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
                             const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
                             int* shape_selected, int, WCHAR*, long, WCHAR*, WCHAR*, WCHAR*, int,
-                            const _ZE_LayerRecord*, const _ZE_LogFile*) {
+                            const _ZE_LayerRecord*, const _ZE_LogFile* log_file) {
     if (stream == nullptr || stream->select_text == nullptr || construct == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
     // The select text was sized by the caller; write it anew.
-    const size_t units = SELECT_FIXED + static_cast<size_t>(column_count) * SELECT_PER_COLUMN;
+    const size_t units = SELECT_FIXED + static_cast<size_t>(column_count) * SELECT_PER_COLUMN +
+                         logStarUnits(construct, log_file);
     SQLStringBuilder b;
     db_SQLstring_init_fixed(&b, stream->select_text,
                             static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
@@ -351,7 +363,20 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
         if (rowid_wanted && ZES_wstrcasecmp(name, stream->rowlock_rowid_column) == 0 &&
             (table[0] == 0 || lockedTableNamed(stream, owner, table)))
             rowid_present = true;
-        if (construct->num_tables > 1 || table[0] != 0) {
+        if (construct->num_tables > 1 && log_file != nullptr && ZES_wstrcmp(column, u"*") == 0) {
+            // Every column of the query's tables, not those of the log
+            // file's rows.
+            for (LONG t = 0; t < construct->num_tables; ++t) {
+                WCHAR o[DB_OWNER_UNITS] = {0};
+                WCHAR n[DB_TABLE_UNITS] = {0};
+                DB_table_parse_name(conn, lookupName(construct->tables[t]).c_str(), nullptr, o, n);
+                const int32_t entry = versionedEntry(stream, state, construct->tables[t]);
+                if (entry >= 0)
+                    w << state->tables[entry].alias << ".*, ";
+                else
+                    w << o << "." << n << ".*, ";
+            }
+        } else if (construct->num_tables > 1 || table[0] != 0) {
             // A versioned table's columns are its subquery's.
             std::u16string named;
             const int rc = versionedText(stream, state, column, &named);
@@ -380,11 +405,131 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
     return 0;
 }
 
+// ---- The rows of a log file -------------------------------------------------------------
+
+namespace {
+
+// Whether the selection restricts the log file's rows inside the subquery
+// of the versioned table the log file belongs to (the query then joins
+// nothing of its own for it).
+bool logInSelection(const _DB_StateSelect* state, const _ZE_LogFile* log) {
+    if (log == nullptr || !db_state_select_is_versioned(state) || state->log_file == nullptr ||
+        state->log_file->registration_id != log->registration_id)
+        return false;
+    for (int32_t i = 0; i < state->table_count; ++i)
+        if (state->tables[i].registration_id == log->registration_id)
+            return true;
+    return false;
+}
+
+// The bounds of the from element of a log file's rows.
+constexpr char16_t kLogElementStart[] = u" (SELECT DISTINCT zel_row_id FROM ";
+constexpr char16_t kLogElementEnd[] = u" ) LF_,";
+
+// The log file's data table as the query reads it: the shared one of the
+// log file's owner (its data owner, else the owner its name gives).
+std::u16string logDataTable(_DB_ConnectionRecord* conn, const _ZE_LogFile* log) {
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR name[DB_TABLE_UNITS] = {0};
+    if (log->logfile_data_owner[0] != 0)
+        ZES_wstrncpy(owner, log->logfile_data_owner, DB_OWNER_UNITS - 1);
+    else if (DB_table_parse_name(conn, log->logfile_name, nullptr, owner, name) != 0)
+        ZES_wstrncpy(owner, conn->session_user, DB_OWNER_UNITS - 1);
+    WCHAR data[DB_NAME_OUT_UNITS] = {0};
+    db_make_logfile_data_table_name(conn, log, owner, data);
+    return data;
+}
+
+// The from element of the log file's ids: " (SELECT DISTINCT zel_row_id
+// FROM <data> [WHERE <data>.logfile_data_id = :lf_data_id ]) LF_,". A data
+// table of its own holds this log file's ids alone; otherwise the data id
+// is left pending on the connection for the statement's binds.
+std::u16string logFromElement(_DB_ConnectionRecord* conn, const _ZE_LogFile* log) {
+    const std::u16string data = logDataTable(conn, log);
+    std::u16string text = kLogElementStart + data + u" ";
+    if ((log->flags & DB_LOG_FLAG_STANDALONE) == 0) {
+        text += u" WHERE " + data + u".logfile_data_id = :lf_data_id ";
+        conn->lf_data_bind_pending = 1;
+        conn->lf_data_id = log->logfile_data_id;
+    }
+    return text + kLogElementEnd;
+}
+
+// The column of the log file's target its ids are joined to, qualified as
+// the query names the table (the alias of a versioned table's subquery):
+// a layer's feature ids in its spatial column (the log file's own, else the
+// layer's), a table's row ids in its registered row-id column, the third
+// kind's in its target column.
+std::u16string logJoinColumn(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                             const _ZE_LogFile* log) {
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    DB_table_parse_name(stream->conn, log->table_name, nullptr, owner, table);
+    std::u16string qualified = std::u16string(owner) + u"." + table;
+    const int32_t entry = db_state_select_entry_of(stream->conn, state, owner, table);
+    if (entry >= 0 && state->tables[entry].alias != nullptr)
+        qualified = state->tables[entry].alias;
+    const WCHAR* column = log->registration.rowid_column;
+    if ((log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) != 0) {
+        if (log->spatial_column[0] != 0)
+            column = log->spatial_column;
+        else if (stream->layer != nullptr)
+            column = stream->layer->spatial_column;
+    }
+    return qualified + u"." + column;
+}
+
+} // namespace
+
+int db_stream_check_log_file(_DB_StreamRecord* stream, const _ZE_LogFile* log) {
+    if (stream == nullptr || log == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    if (DB_table_parse_name(stream->conn, log->table_name, nullptr, owner, table) != 0)
+        return DB_LOG_TABLE_MISMATCH;
+    bool found = false;
+    for (LONG i = 0; i < construct->num_tables && !found; ++i) {
+        WCHAR o[DB_OWNER_UNITS] = {0};
+        WCHAR t[DB_TABLE_UNITS] = {0};
+        found = DB_table_parse_name(stream->conn, lookupName(construct->tables[i]).c_str(), nullptr,
+                                    o, t) == 0 &&
+                ZES_wstrcasecmp(o, owner) == 0 && ZES_wstrcasecmp(t, table) == 0;
+    }
+    if (!found)
+        return DB_LOG_TABLE_MISMATCH;
+    // The names the statement gives the log file's target must be names.
+    const WCHAR* column = log->registration.rowid_column;
+    if ((log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) != 0 && log->spatial_column[0] != 0)
+        column = log->spatial_column;
+    if ((column[0] != 0 && db_check_query_name(column, 1) != 0) ||
+        db_check_query_table(log->table_name) != 0)
+        return DB_SQL_SYNTAX;
+    if ((log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == 0 && column[0] == 0)
+        return DB_LOG_NO_ROW_ID;
+    return 0;
+}
+
+void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, size_t* units) {
+    *element = from_text;
+    *units = 0;
+    const std::u16string text = from_text != nullptr ? from_text : u"";
+    const std::u16string start = std::u16string(u"FROM ") + kLogElementStart;
+    if (text.compare(0, start.size(), start) != 0)
+        return;
+    const size_t end = text.find(kLogElementEnd);
+    if (end == std::u16string::npos)
+        return;
+    *element = from_text + 5;
+    *units = end + std::char_traits<char16_t>::length(kLogElementEnd) - 5;
+}
+
 // ---- From and where ----------------------------------------------------------------------
 
 int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                       const _DB_StateSelect* state, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text,
-                       long) {
+                       const _DB_StateSelect* state, int, WCHAR*, _ZE_LogFile* log_file,
+                       WCHAR* from_text, long) {
     if (stream == nullptr || construct == nullptr || from_text == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
@@ -398,11 +543,16 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
         units += v.size() + 2;
     if (stream->keyset != nullptr && stream->keyset_id > 0)
         units += FROM_KEYSET;
+    const std::u16string log = log_file != nullptr && !logInSelection(state, log_file)
+                                   ? logFromElement(conn, log_file)
+                                   : std::u16string();
+    units += log.empty() ? 0 : FROM_LOGFILE + log.size();
     SQLStringBuilder b;
     db_SQLstring_init_fixed(&b, from_text, static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
     Writer w{&b};
     w << "FROM ";
     stream->feature_table_in_from = 0;
+    w << log.c_str();
     if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         WCHAR keyset_table[DB_NAME_OUT_UNITS] = {0};
         db_make_keyset_table_name(conn, nullptr, keyset_table);
@@ -435,7 +585,7 @@ int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW*
 }
 
 int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                        const _DB_StateSelect* state, _ZE_LogFile*, int row_lock_filter) {
+                        const _DB_StateSelect* state, _ZE_LogFile* log_file, int row_lock_filter) {
     if (stream == nullptr || construct == nullptr || stream->where_text == nullptr)
         return ZE_INVALID_POINTER;
     // A versioned query's condition names the subqueries' aliases.
@@ -453,6 +603,10 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
         units += WHERE_KEYSET;
     if (row_lock_filter)
         units += rowLockFilterUnits(stream);
+    const std::u16string log = log_file != nullptr && !logInSelection(state, log_file)
+                                   ? logJoinColumn(stream, state, log_file)
+                                   : std::u16string();
+    units += log.empty() ? 0 : WHERE_LOGFILE + log.size();
     SQLStringBuilder b;
     db_SQLstring_init_fixed(&b, stream->where_text,
                             static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
@@ -477,6 +631,8 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     } else if (params > 0) {
         return ZE_INVALID_PARAM_VALUE; // parameters without a condition to take them
     }
+    if (!log.empty())
+        w << (b.used > 0 ? " AND " : " WHERE ") << " (LF_.zel_row_id = " << log.c_str() << ")";
     if (stream->keyset != nullptr && stream->keyset_id > 0 && stream->keyset_table_index < 0) {
         w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "
           << stream->keyset->target_column << ") ";
@@ -632,9 +788,12 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     freeText(stream->where_text);
     stream->keyset_table_index = -1; // the key set joins the whole query
     SQLStringBuilder unused;
-    size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
+    size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN +
+                          logStarUnits(construct, log_file);
     size_t from_units =
         FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
+    if (log_file != nullptr && !logInSelection(state, log_file))
+        from_units += FROM_LOGFILE + logFromElement(stream->conn, log_file).size();
     // A versioned query: its tables' subqueries, and the client's texts
     // naming their aliases.
     const bool versioned = db_state_select_is_versioned(state);
@@ -658,6 +817,8 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     const int row_lock_filter =
         stream->rowlock_names_set != 0 && lock_bits != 0 && lock_bits != DB_ROWLOCK_RETURN_ANY;
     size_t where_units = WHERE_EMPTY + WHERE_KEYSET;
+    if (log_file != nullptr && !logInSelection(state, log_file))
+        where_units += WHERE_LOGFILE + logJoinColumn(stream, state, log_file).size();
     if (row_lock_filter)
         where_units += rowLockFilterUnits(stream);
     if (!isBlankText(where))

@@ -25,6 +25,7 @@
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
+#include "dbvquery.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -253,6 +254,14 @@ int db_search_bind_query(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
                             nullptr, nullptr) != 0) {
         db_stream_err(s, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
+    }
+    // The data id of a log file the query reads (a versioned search binds
+    // it with its state values).
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (!db_state_select_is_versioned(sel)) {
+        const int rc = db_stream_bind_log_data_id(s, sda);
+        if (rc != 0)
+            return rc;
     }
     // The query's parameters, bound with the values of this execution.
     return db_stream_parameter_count(s) > 0 ? db_stream_set_parameter_values(s, sda) : 0;

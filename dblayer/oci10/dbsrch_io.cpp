@@ -14,8 +14,10 @@
 #include "dberror.h"
 #include "dbfeature_fetch.h"
 #include "dblayer_io.h"
+#include "dbname.h"
 #include "dbobject.h"
 #include "dbparams.h"
+#include "dbspat_io.h"
 #include "dbspix_io.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
@@ -255,6 +257,8 @@ void db_search_cursor_free(DB_SearchCursor* c) {
     c->column_count = 0;
     std::free(c->where);
     c->where = nullptr;
+    std::free(c->sql);
+    c->sql = nullptr;
     c->prepared = 0;
     c->in_use = 0;
 }
@@ -369,6 +373,39 @@ const WCHAR* db_search_clause_body(const WCHAR* text, const char16_t* keyword) {
 
 namespace {
 
+// The query's tables other than the layer's, as its from text lists them
+// (each after ", "): a versioned one through its state-select subquery, any
+// other by its name. 0 or the failure of a subquery.
+int otherTables(_DB_StreamRecord* s, const _DB_StateSelect* sel, int32_t layer_entry,
+                std::u16string* out) {
+    const ZE_SQL_CONSTRUCTW* construct = s->queryinfo->construct;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        std::u16string name = construct->tables[i];
+        const size_t blank = name.find_first_of(u" \t");
+        if (blank != std::u16string::npos)
+            name.resize(blank);
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        if (DB_table_parse_name(s->conn, name.c_str(), nullptr, owner, table) != 0)
+            return ZE_INVALID_PARAM_VALUE;
+        const int32_t entry = db_state_select_entry_of(s->conn, sel, owner, table);
+        if (entry == layer_entry)
+            continue;
+        if (entry < 0) {
+            *out += u", " + std::u16string(owner) + u"." + table;
+            continue;
+        }
+        WCHAR* text = nullptr;
+        const int rc = S_make_version_table_source(s, sel, entry, false, nullptr, &text);
+        if (rc == 0 && text)
+            *out += u", " + std::u16string(text);
+        std::free(text);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
 // The search of a versioned layer table: the business columns, the
 // candidates' envelopes and the features of the rows the state selection's
 // subquery keeps. The standard filter carries the grid search into each of
@@ -381,7 +418,7 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     const _ZE_QueryInfo* q = s->queryinfo;
     const int type = st->query_type;
     if ((type != kPlanJSFA && type != kPlanPointsJSFA) || !q || !q->construct ||
-        q->construct->num_tables != 1)
+        q->construct->num_tables < 1)
         return DB_SEARCH_NOT_SUPPORTED;
     const bool points = type == kPlanPointsJSFA;
     const bool inner =
@@ -395,6 +432,14 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     rc = S_make_version_table_source(s, sel, entry, true, inner ? layer : nullptr, &source);
     const std::u16string from = source ? source : u"";
     std::free(source);
+    // The log file's rows the query's condition joins come first, as in
+    // the query's own from text.
+    const WCHAR* logElement = nullptr;
+    size_t logUnits = 0;
+    db_from_text_log_element(s->from_text, &logElement, &logUnits);
+    std::u16string others;
+    if (rc == 0)
+        rc = otherTables(s, sel, entry, &others);
     if (rc != 0)
         return rc;
     const WCHAR* alias = sel->tables[entry].alias;
@@ -433,7 +478,8 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
             rc = add(sql, " S_ , ");
     }
     if (rc == 0)
-        rc = line(sql, from + (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
+        rc = line(sql, std::u16string(logElement, logUnits) + from + others +
+                           (points ? std::u16string(u" ") : sqlf(", %U %U ", feature, col)));
     if (rc == 0)
         rc = line(sql, sqlf(" WHERE %U.sp_fid = %U.%U", candidates, alias, col));
     if (rc == 0 && !points)
@@ -673,7 +719,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     return 0;
 }
 
-int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
+int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
     db_clear_zel_error(s->conn);
     DB_stream_clear_xerr(s);
     DB_SearchState* st = s->search;
@@ -682,10 +728,34 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
     if (rc != 0)
         return rc;
     rc = S_build_spatial_query(s, sql);
+    // A versioned search names its states' lineages in its text (some
+    // literally, some by the state values bound): a cursor prepared for the
+    // very same text serves it again. One that joins other tables runs on
+    // the stream's own cursor.
+    const bool versioned = db_search_versioned_entry(s) >= 0;
+    const bool joined =
+        s->queryinfo && s->queryinfo->construct && s->queryinfo->construct->num_tables > 1;
+    if (versioned && joined)
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+    else if (versioned)
+        s->cache_flags &= ~DB_STREAM_OWN_STATEMENT;
     DB_SearchCursor* c = nullptr;
+    if (rc == 0 && versioned && !joined &&
+        db_cache_spatial_scan_by_text(s->conn, s, s->layer->layer_id, sql->text, &c) == 0) {
+        db_release_SQLstring(s->conn, sql);
+        rc = db_cache_spatial_set_cursor_params(s, c);
+        const bool business = c->query_type == kPlanJSFA || c->query_type == kPlanPointsJSFA;
+        if (rc == 0 && business && db_search_attr_define(s, c) != 0) {
+            db_stream_err(s, db_sda_oci_error(&c->sda));
+            rc = ZE_DBMS_ERROR;
+        }
+        return rc;
+    }
     int cached = 0;
     if (rc == 0)
         rc = db_cache_spatial_add_cursor(s, &c, &cached);
+    if (rc == 0 && versioned && cached && !(c->sql = ZES_wstrdup(sql->text)))
+        rc = ZE_OUT_OF_SVMEM;
     if (rc == 0) {
         st->cursor = c;
         st->cached = cached;
@@ -718,7 +788,6 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
     rc = S_set_grid_envps(s);
     if (rc != 0)
         return rc;
-    (void)layer;
     return db_spatial_bind_select_columns(s, c->business);
 }
 

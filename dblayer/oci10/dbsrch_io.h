@@ -93,6 +93,10 @@ struct DB_SearchCursor {
     int32_t column_count;
     WCHAR** columns;
     WCHAR* where; // the query's where and by clauses, one text
+    // A versioned search's whole statement (it names the lineages of its
+    // states, some of them literally): only a search of the same text runs
+    // it again.
+    WCHAR* sql;
     // Types 4 and 7: the business positions ahead of the search columns,
     // defined into the attribute arrays of the stream that runs the cursor.
     int32_t business;
@@ -267,6 +271,10 @@ void db_cache_spatial_initialize(_DB_ConnectionRecord* conn, _DB_StreamRecord* s
 // 0 and a free cursor of the layer made for the stream's query, or -1.
 int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                 int32_t layer_id, DB_SearchCursor** node);
+// 0 and a free cursor of the layer prepared for this very text (a
+// versioned search's), or -1.
+int db_cache_spatial_scan_by_text(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                  int32_t layer_id, const WCHAR* sql, DB_SearchCursor** node);
 // The cursor the stream prepares its text on: a new cache node, or the
 // stream's own when the cache cannot take one (then *cached is 0). 0 or -12.
 int db_cache_spatial_add_cursor(_DB_StreamRecord* stream, DB_SearchCursor** cursor, int* cached);

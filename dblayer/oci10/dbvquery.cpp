@@ -259,7 +259,6 @@ int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
     const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
     if (state == nullptr)
         return 0;
-    _DB_ConnectionRecord* conn = stream->conn;
     const int64_t values[6] = {state->source_state_id,        state->source_lineage_name,
                                state->diff_state_id,          state->diff_lineage_name,
                                state->source_common_ancestor, state->diff_common_ancestor};
@@ -273,18 +272,35 @@ int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
         rc = db_sda_bind_by_name(sda, kNames[i], stream->state_binds[i],
                                  static_cast<int32_t>(sizeof stream->state_binds[i]), kVarnum,
                                  nullptr, nullptr);
-    // The log file's data id a filter of the statement restricts its rows by.
-    if ((rc == 0 || rc == kNoSuchName) && conn != nullptr && conn->lf_data_bind_pending) {
-        stream->state_lf_data_id = conn->lf_data_id;
-        rc = db_sda_bind_by_name(sda, ":lf_data_id", &stream->state_lf_data_id,
-                                 static_cast<int32_t>(sizeof stream->state_lf_data_id), kInteger,
-                                 nullptr, nullptr);
-        conn->lf_data_bind_pending = 0;
-    }
     if (rc != 0 && rc != kNoSuchName) {
         db_stream_err(stream, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
     }
+    // The log file's data id a filter of the statement restricts its rows by.
+    rc = db_stream_bind_log_data_id(stream, sda);
+    if (rc != 0)
+        return rc;
     stream->state_binds_done = 1;
+    return 0;
+}
+
+int db_stream_bind_log_data_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+    if (stream == nullptr || sda == nullptr || sda->stmthp == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    if (conn != nullptr && conn->lf_data_bind_pending) {
+        stream->state_lf_data_id = conn->lf_data_id;
+        stream->lf_data_bind = 1;
+        conn->lf_data_bind_pending = 0;
+    }
+    if (!stream->lf_data_bind)
+        return 0;
+    const int rc = db_sda_bind_by_name(sda, ":lf_data_id", &stream->state_lf_data_id,
+                                       static_cast<int32_t>(sizeof stream->state_lf_data_id),
+                                       kInteger, nullptr, nullptr);
+    if (rc != 0 && rc != kNoSuchName) {
+        db_stream_err(stream, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
     return 0;
 }

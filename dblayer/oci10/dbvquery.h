@@ -62,6 +62,13 @@ int db_describe_versioned_as_business(_DB_StreamRecord* stream, int16_t count, Z
 // statement lacks is no error. 0, or -51 with the DBMS error on the stream.
 int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 
+// Binds the data id of the log file whose rows the query reads as
+// ":lf_data_id" (the id a from clause left pending on the connection is
+// taken over by the stream, whose every statement then binds it). Nothing
+// without one; a statement without the name is no error. 0, or -51 with
+// the DBMS error on the stream.
+int db_stream_bind_log_data_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
+
 // ---- The difference cursor cache ----------------------------------------------
 
 struct DB_DiffCursor {

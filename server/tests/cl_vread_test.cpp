@@ -545,3 +545,222 @@ TEST_F(ClVersionedLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
             EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
         }
 }
+
+namespace clvread {
+
+// The rows (id, val) of cl_vlyr (joined to the given tables) that a stream
+// in the state reads under the filter; *constraints: what setting the
+// filter answered (no rows are read after a failure).
+std::set<IdVal> filtered(ZE_CONNECTION c, int64_t state, std::vector<const char16_t*> tables,
+                         const char16_t* where, ZE_FILTER f, LONG* constraints) {
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* cols[] = {u"cl_vlyr.ID", u"cl_vlyr.VAL"};
+    std::vector<WCHAR*> names;
+    for (const char16_t* t : tables)
+        names.push_back(const_cast<WCHAR*>(t));
+    ZE_SQL_CONSTRUCTW construct{static_cast<LONG>(names.size()), names.data(),
+                                const_cast<WCHAR*>(where)};
+    std::set<IdVal> rows;
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+    *constraints = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
+    if (*constraints == 0) {
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return rows;
+}
+
+bool meets(const ZE_ENVELOPE& a, const ZE_ENVELOPE& b) {
+    return a.minx <= b.maxx && a.maxx >= b.minx && a.miny <= b.maxy && a.maxy >= b.miny;
+}
+
+} // namespace clvread
+
+// A spatial search of the versioned layer joined to a plain table reads,
+// in each state, the state's rows in the box that the join keeps, in two
+// rounds on fresh streams.
+TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    insttest::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
+    ASSERT_TRUE(insttest::raw("CREATE TABLE zel.cl_vkinds (id integer, kind integer)"));
+    ASSERT_TRUE(insttest::raw("GRANT SELECT ON zel.cl_vkinds TO PUBLIC"));
+    ASSERT_TRUE(
+        insttest::raw("INSERT INTO zel.cl_vkinds SELECT i, MOD(i, 2) FROM generate_series(1, " +
+                      std::to_string(clvread::kLayerRows) + ") i"));
+    const ZE_ENVELOPE box{-109.92, 45.9, -109.38, 46.1}; // rows 1 to 6
+    for (int round = 0; round < 2; ++round)
+        for (const vertest::TreeState& t : clvread::kLayerTree) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", state " + std::to_string(t.id));
+            std::set<IdVal> expected;
+            for (const auto& [row, v] : model_.seen.at(t.id))
+                if (row % 2 == 1 && clvread::meets(clvread::squareOf(row), box))
+                    expected.emplace(row, v.first);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+            ZE_FILTER f{};
+            std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
+            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+            f.filter_type = ZE_SHAPE_FILTER;
+            f.shape = shape;
+            f.method = SM_ENVP;
+            f.truth = TRUE;
+            LONG rc = 0;
+            EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkinds"},
+                                        u"cl_vlyr.ID = cl_vkinds.ID AND cl_vkinds.KIND = 1", f,
+                                        &rc),
+                      expected);
+            EXPECT_EQ(rc, 0);
+            EXPECT_FALSE(expected.empty());
+            ZE_shape_free(shape);
+        }
+    insttest::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
+}
+
+// An id filter naming a row of the versioned layer takes the row's shape
+// in the stream's state: a row the state deleted is not found (-22), a
+// row it added again has the shape that state gave it.
+TEST_F(ClVersionedLayer, AnIdFilterTakesItsRowsShapeInTheStreamsState) {
+    ASSERT_FALSE(HasFatalFailure());
+    // Row 2, added again in 9302, takes the square of row 6 there.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.a" + id_ + " SET shape = " + fid_[6] +
+                              " WHERE id = 2 AND zel_state_id = 9302"));
+    auto squareIn = [](int32_t row, int64_t state) {
+        return clvread::squareOf(row == 2 && state == 9302 ? 6 : row);
+    };
+    for (const vertest::TreeState& t : clvread::kLayerTree)
+        for (int32_t named = 1; named <= clvread::kLayerRows; ++named) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", row " + std::to_string(named));
+            const auto& seen = model_.seen.at(t.id);
+            std::set<IdVal> expected;
+            if (seen.count(named) != 0)
+                for (const auto& [row, v] : seen)
+                    if (clvread::meets(squareIn(row, t.id), squareIn(named, t.id)))
+                        expected.emplace(row, v.first);
+            ZE_FILTER f{};
+            std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
+            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+            std::char_traits<char16_t>::copy(f.id_table, u"cl_vlyr", 8);
+            f.filter_type = ZE_ID_FILTER;
+            f.id = named;
+            f.method = SM_ENVP;
+            f.truth = TRUE;
+            LONG rc = 0;
+            EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr"}, nullptr, f, &rc), expected);
+            EXPECT_EQ(rc, seen.count(named) != 0 ? 0 : -22);
+        }
+}
+
+namespace clvread {
+
+// The edits of cl_vkind2, a second multiversioned table (ID, KIND) whose
+// base kinds are ID * 100 and whose versions' kinds are ID * 100 + state.
+constexpr vertest::Edit kKindEdits[] = {{9301, vertest::kUpdate, 3}, {9301, vertest::kDelete, 4},
+                                        {9302, vertest::kUpdate, 1}, {9302, vertest::kInsert, 4},
+                                        {9303, vertest::kDelete, 6}, {9303, vertest::kUpdate, 2}};
+
+void dropKinds(ZE_CONNECTION c) {
+    ZE_REGINFO* reg = nullptr;
+    if (ZE_reginfo_create(&reg) != 0)
+        return;
+    if (ZE_registration_get_infoW(c, u"CL_VKIND2", reg) == 0 &&
+        ZE_reginfo_is_multiversion(reg) != 0 && ZE_reginfo_set_multiversion(reg, 0) == 0)
+        ZE_registration_alter(c, reg);
+    ZE_reginfo_free(reg);
+    ZE_table_deleteW(c, u"cl_vkind2");
+}
+
+} // namespace clvread
+
+// A spatial search of the versioned layer joined to a second versioned
+// table reads both tables in the stream's state: the rows in the box whose
+// kind, as the state sees it, the condition keeps.
+TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheState) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::dropKinds(c_);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"KIND", ZE_INT32_TYPE, 10, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_vkind2", 2, defs, nullptr), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_vkind2 SELECT i, i * 100 FROM "
+                              "generate_series(1, " +
+                              std::to_string(clvread::kLayerRows) + ") i"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VKIND2", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VKIND2", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_multiversion(reg, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ZE_reginfo_free(reg);
+    const std::string kinds =
+        clvread::one("SELECT registration_id FROM zel.table_registry WHERE table_name = "
+                     "'CL_VKIND2'");
+    ASSERT_FALSE(kinds.empty());
+    const vertest::ReplayModel kindModel{clvread::kLayerTree, clvread::kLayerRows,
+                                         clvread::kKindEdits};
+    for (const vertest::TreeState& t : clvread::kLayerTree) {
+        if (t.id != 0) {
+            ASSERT_TRUE(insttest::raw("INSERT INTO zel.mvtables_modified VALUES (" +
+                                      std::to_string(t.id) + ", " + kinds + ")"));
+        }
+    }
+    for (const vertest::Row& a : kindModel.adds)
+        ASSERT_TRUE(
+            insttest::raw("INSERT INTO zel.a" + kinds + " (id, kind, zel_state_id) VALUES (" +
+                          std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                          ", " + std::to_string(std::get<2>(a)) + ")"));
+    for (const auto& d : kindModel.deletes)
+        ASSERT_TRUE(insttest::raw("INSERT INTO zel.d" + kinds +
+                                  " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                                  std::to_string(std::get<0>(d)) + ", " +
+                                  std::to_string(std::get<1>(d)) + ", " +
+                                  std::to_string(std::get<2>(d)) + ")"));
+    const ZE_ENVELOPE box{-109.92, 45.9, -109.38, 46.1}; // rows 1 to 6
+    bool someKept = false, someDropped = false;
+    for (const vertest::TreeState& t : clvread::kLayerTree) {
+        SCOPED_TRACE("state " + std::to_string(t.id));
+        // A base kind (below 9000) keeps the row.
+        const auto& kindsSeen = kindModel.seen.at(t.id);
+        std::set<IdVal> expected;
+        for (const auto& [row, v] : model_.seen.at(t.id)) {
+            const auto k = kindsSeen.find(row);
+            if (!clvread::meets(clvread::squareOf(row), box) || k == kindsSeen.end())
+                continue;
+            if (k->second.first < 9000)
+                expected.emplace(row, v.first);
+            else
+                someDropped = true;
+        }
+        someKept = someKept || !expected.empty();
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+        ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        LONG rc = 0;
+        EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkind2"},
+                                    u"cl_vlyr.ID = cl_vkind2.ID AND cl_vkind2.KIND < 9000", f, &rc),
+                  expected);
+        EXPECT_EQ(rc, 0);
+        ZE_shape_free(shape);
+    }
+    EXPECT_TRUE(someKept);
+    EXPECT_TRUE(someDropped);
+    clvread::dropKinds(c_);
+}

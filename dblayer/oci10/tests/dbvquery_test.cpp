@@ -279,21 +279,23 @@ int lastSearchKind = 0;
 
 // Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
-std::multiset<Got> runQuery(_DB_StreamRecord* s, const _DB_StateSelect* sel,
-                            const std::u16string& where, int* rc_out,
-                            const srchtest::Filter* filter = nullptr, int method = 0,
-                            LONG query_type = 0, bool close = true) {
+std::multiset<Got> runQuery(
+    _DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& where, int* rc_out,
+    const srchtest::Filter* filter = nullptr, int method = 0, LONG query_type = 0,
+    bool close = true, const std::vector<std::u16string>& tables = {u"ZEL.ROADS"},
+    const std::vector<std::u16string>& columns = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"},
+    _ZE_LogFile* log = nullptr) {
     std::multiset<Got> rows;
     *rc_out = DB_stream_set_layer(s, u"ROADS", u"ZEL");
     if (*rc_out != 0)
         return rows;
-    Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID", u"SHAPE"}, where);
+    Query q(tables, columns, where);
     if (!q.ok) {
         *rc_out = -999;
         return rows;
     }
     q.info.query_type = query_type;
-    int rc = DB_stream_init_query_layer(s, &q.info, sel, nullptr, nullptr);
+    int rc = DB_stream_init_query_layer(s, &q.info, sel, log, nullptr);
     if (rc == 0 && query_type != 0) {
         EXPECT_EQ(s->query_plan, query_type);
     }
@@ -972,6 +974,24 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
             EXPECT_EQ(got, withShapes(v, rows));
             EXPECT_FALSE(rows.empty());
         }
+    // Spatial reads of every state restricted the same way, twice (the
+    // second round on the cached statements).
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (const TreeState& t : kTree) {
+            SCOPED_TRACE("in the box, round " + std::to_string(round) + ", state " +
+                         std::to_string(t.id));
+            Selection sel(3, t.id, 0);
+            sel.sel.log_file = &log;
+            std::set<vertest::Row> rows;
+            for (const vertest::Row& r : logged(v.model.rowsOf(t.id)))
+                if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                    rows.insert(r);
+            int rc = 0;
+            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        }
     // A difference read restricted the same way.
     Selection diff(13, 7, 5);
     ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
@@ -981,4 +1001,323 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
     EXPECT_EQ(got, withShapes(v, logged(differenceRows(13, Pair(7, 5), v.model))));
     insttest::startWithout({"TABLE zel.vq_lf_data"});
+}
+
+namespace {
+
+// ZEL.ROAD_KINDS, a plain table of kind (row % 3) for every row id.
+void makeRoadKinds(VersionedLayer& v) {
+    insttest::startWithout({"TABLE zel.road_kinds"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.ROAD_KINDS (road_no INTEGER, kind INTEGER)"),
+              0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.road_kinds SELECT i, MOD(i, 3) FROM "
+                              "generate_series(1, " +
+                              std::to_string(v.features) + ") i"));
+}
+
+} // namespace
+
+// The versioned layer's table joined to a plain one in a spatial read: the
+// rows of each state (and of differences of states) in the box that the
+// join keeps. A joined search runs on the stream's own cursor, twice over.
+TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBox) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    ASSERT_NO_FATAL_FAILURE(makeRoadKinds(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    c->cache.max_cursors = 200;
+    c->max_spatial_cursors_per_layer = 100;
+    Stream st(c);
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::vector<std::u16string> tables = {u"ZEL.ROADS", u"ZEL.ROAD_KINDS"};
+    const std::vector<std::u16string> columns = {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT",
+                                                 u"ROADS.ZEL_STATE_ID", u"ROADS.SHAPE"};
+    const char16_t* where = u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO AND ROAD_KINDS.KIND = 1";
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t hits = c->cache.spatial_hits, created = c->cache.spatial_created;
+        int32_t reads = 0;
+        for (int method : {SM_ENVP, SM_ENVP_BY_GRID}) {
+            const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, method, true, nullptr);
+            for (const TreeState& t : kTree)
+                for (int type : {2, 3, 4}) {
+                    SCOPED_TRACE("pass " + std::to_string(pass) + ", method " +
+                                 std::to_string(method) + ", state " + std::to_string(t.id) +
+                                 ", type " + std::to_string(type));
+                    Selection sel(type, t.id, 0);
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(t.id))
+                        if (std::get<0>(r) % 3 == 1 &&
+                            inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                            rows.insert(r);
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, withShapes(v, rows));
+                    EXPECT_FALSE(rows.empty());
+                    EXPECT_EQ(lastSearchKind, 4);
+                    ++reads;
+                }
+            // Differences of pairs of states, joined the same way.
+            for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
+                     {7, 4, 5}, {12, 7, 5}, {13, 4, 6}}) {
+                SCOPED_TRACE("pass " + std::to_string(pass) + ", method " + std::to_string(method) +
+                             ", type " + std::to_string(type) + ", source " + std::to_string(src) +
+                             ", difference " + std::to_string(dif));
+                Selection sel(type, src, dif);
+                ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+                std::set<vertest::Row> rows;
+                for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
+                    if (std::get<0>(r) % 3 == 1 &&
+                        inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                        rows.insert(r);
+                int rc = 0;
+                const std::multiset<Got> got =
+                    runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                EXPECT_EQ(got, withShapes(v, rows));
+                ++reads;
+            }
+        }
+        EXPECT_GT(reads, 0);
+        EXPECT_EQ(c->cache.spatial_hits, hits);
+        EXPECT_EQ(c->cache.spatial_created, created);
+    }
+    insttest::startWithout({"TABLE zel.road_kinds"});
+}
+
+// A versioned search runs a cached cursor only of its very text: the
+// standard filter binds its state's values (one text for every state of a
+// condition), each difference filter has texts of its own. Every
+// read returns its own state's rows; a second round creates no cursor, and
+// a cursor another stream still runs is not shared.
+TEST(VersionedQuery, AVersionedSearchRunsTheCachedCursorOfItsOwnTextOnly) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    c->cache.max_cursors = 200;
+    c->max_spatial_cursors_per_layer = 100;
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    auto boxed = [&](int64_t state) {
+        std::set<vertest::Row> rows;
+        for (const vertest::Row& r : v.model.rowsOf(state))
+            if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                rows.insert(r);
+        return rows;
+    };
+    Stream st(c);
+    int32_t reads = 0;
+    for (int round = 0; round < 2; ++round) {
+        const int32_t hits = c->cache.spatial_hits, created = c->cache.spatial_created;
+        for (const TreeState& t : kTree)
+            for (const char16_t* where : {u"", u"ROADS.AMOUNT >= 30000"}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", state " + std::to_string(t.id) +
+                             ", where " + oradrv::toUtf8(where));
+                Selection sel(3, t.id, 0);
+                std::set<vertest::Row> rows;
+                for (const vertest::Row& r : boxed(t.id))
+                    if (where[0] == 0 || std::get<1>(r) >= 30000)
+                        rows.insert(r);
+                int rc = 0;
+                EXPECT_EQ(runQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP), withShapes(v, rows));
+                ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                reads += round == 0 ? 1 : 0;
+            }
+        for (const auto& [type, src, dif] : std::vector<std::tuple<int, int64_t, int64_t>>{
+                 {12, 7, 5}, {12, 4, 6}, {13, 7, 5}, {13, 4, 6}, {7, 4, 5}}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
+                         ", source " + std::to_string(src) + ", difference " + std::to_string(dif));
+            Selection sel(type, src, dif);
+            ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
+            std::set<vertest::Row> rows;
+            for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
+                if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
+                    rows.insert(r);
+            int rc = 0;
+            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+            reads += round == 0 ? 1 : 0;
+        }
+        if (round == 0) {
+            // One cursor per text: shared by the states of a condition, at
+            // least one for each difference type.
+            EXPECT_GE(c->cache.spatial_created - created, 2 + 3);
+            EXPECT_LT(c->cache.spatial_created - created, reads);
+            EXPECT_EQ(c->cache.spatial_hits - hits + c->cache.spatial_created - created, reads);
+        } else {
+            EXPECT_EQ(c->cache.spatial_hits - hits, reads);
+            EXPECT_EQ(c->cache.spatial_created, created);
+        }
+    }
+    // The first stream keeps its cursor until it is closed.
+    Selection sel(3, 7, 0);
+    Stream other(c);
+    int rc = 0;
+    EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP, 0, false), withShapes(v, boxed(7)));
+    ASSERT_EQ(rc, 0);
+    const int32_t hits = c->cache.spatial_hits;
+    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(c->cache.spatial_hits, hits);
+    DB_stream_close(st.s, 1, 0);
+    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
+    EXPECT_EQ(c->cache.spatial_hits, hits + 1);
+}
+
+namespace {
+
+// A log file of ZEL.ROADS: its rows' ids (feature ids for a log file on
+// the layer, row ids on the table) in ZEL.VQ_LF_DATA under its data id, or
+// alone in ZEL.VQ_LF_ONLY for a log file with a data table of its own.
+struct RoadsLog {
+    _ZE_LogFile log{};
+    RoadsLog(bool on_layer, bool own_table, int32_t layer_id) {
+        ZES_loginfo_initialize(&log);
+        ZES_wstrcpy(log.logfile_name, u"ZEL.VQ_LOG");
+        ZES_wstrcpy(log.table_name, u"ZEL.ROADS");
+        log.flags =
+            0x40 | (own_table ? 0x10 : 0) | (on_layer ? ZE_LOG_TARGET_LAYER : ZE_LOG_TARGET_TABLE);
+        ZES_wstrcpy(log.logfile_data_table, own_table ? u"ZEL.VQ_LF_ONLY" : u"ZEL.VQ_LF_DATA");
+        log.registration_id = kRegistration;
+        log.logfile_data_id = 3;
+        log.layer_id = on_layer ? layer_id : 0;
+        if (on_layer)
+            ZES_wstrcpy(log.spatial_column, u"SHAPE");
+        ZES_wstrcpy(log.registration.rowid_column, u"ROAD_NO");
+    }
+};
+
+} // namespace
+
+// A log file given to the query's set-up keeps the rows whose ids it holds:
+// the base table's without a state, each state's through its selection,
+// with and without a spatial filter; the ids are a plain set, the rows the
+// model's (and the brute-force search's in the box).
+TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
+    ORA_NEED_PG();
+    VersionedLayer v;
+    Done done{v};
+    ASSERT_NO_FATAL_FAILURE(setUp(v));
+    _DB_ConnectionRecord* c = v.l.c.get();
+    insttest::startWithout({"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only"});
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_LF_DATA (logfile_data_id INTEGER NOT "
+                                  "NULL, zel_row_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(insttest::as(v.l.c, "CREATE TABLE ZEL.VQ_LF_ONLY (zel_row_id INTEGER NOT NULL)"), 0);
+    // Data id 3: every fifth id, twice (the log's ids are a set); data id 4
+    // others.
+    std::set<int32_t> ids;
+    for (int32_t i = 1; i <= v.features; i += 5)
+        ids.insert(i);
+    const std::string n = std::to_string(v.features);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_lf_data SELECT 3, i FROM generate_series(1, " +
+                              n + ", 5) i UNION ALL SELECT 3, i FROM generate_series(1, " + n +
+                              ", 5) i UNION ALL SELECT 4, i FROM generate_series(1, 90) i"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.vq_lf_only SELECT zel_row_id FROM zel.vq_lf_data "
+                              "WHERE logfile_data_id = 3"));
+    const srchtest::Filter f(v.l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
+    const std::set<int32_t> inBox = srchtest::bruteForce(v.l, f, SM_ENVP, true, nullptr);
+    const std::vector<std::u16string> plain = {u"ROAD_NO", u"AMOUNT", u"ROAD_NO", u"SHAPE"};
+    const std::vector<std::u16string> versioned = {u"ROAD_NO", u"AMOUNT", u"ZEL_STATE_ID",
+                                                   u"SHAPE"};
+    Stream st(c);
+    for (bool on_layer : {false, true})
+        for (bool own_table : {false, true})
+            for (bool spatial : {false, true}) {
+                RoadsLog log(on_layer, own_table, v.l.layer->layer_id);
+                // A version is kept by its row id, or on the layer by the
+                // feature its shape column names.
+                auto keeps = [&](const vertest::Row& r) {
+                    const int32_t fid = shapeOf(std::get<0>(r), std::get<2>(r), v.features);
+                    return ids.count(on_layer ? fid : std::get<0>(r)) != 0 &&
+                           (!spatial || inBox.count(fid) != 0);
+                };
+                const std::string trace = std::string(on_layer ? "layer" : "table") +
+                                          (own_table ? ", own data table" : "") +
+                                          (spatial ? ", in the box" : "");
+                const srchtest::Filter* filter = spatial ? &f : nullptr;
+                {
+                    SCOPED_TRACE(trace + ", base table");
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(0))
+                        if (keeps(r))
+                            rows.insert(r);
+                    std::multiset<Got> expected;
+                    for (const Got& g : withShapes(v, rows))
+                        expected.insert(Got{g.row, g.value, g.row, g.fid, g.envelope});
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, nullptr, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
+                                 plain, &log.log);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, expected);
+                    EXPECT_FALSE(expected.empty());
+                }
+                for (const TreeState& t : kTree) {
+                    SCOPED_TRACE(trace + ", state " + std::to_string(t.id));
+                    Selection sel(3, t.id, 0);
+                    std::set<vertest::Row> rows;
+                    for (const vertest::Row& r : v.model.rowsOf(t.id))
+                        if (keeps(r))
+                            rows.insert(r);
+                    int rc = 0;
+                    const std::multiset<Got> got =
+                        runQuery(st.s, &sel.sel, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
+                                 versioned, &log.log);
+                    ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+                    EXPECT_EQ(got, withShapes(v, rows));
+                    EXPECT_FALSE(rows.empty());
+                }
+            }
+    // A log file of a table the query does not read, and one of another
+    // layer.
+    RoadsLog other(false, false, 0);
+    ZES_wstrcpy(other.log.table_name, u"ZEL.ROAD_KINDS");
+    int rc = 0;
+    EXPECT_TRUE(
+        runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain, &other.log)
+            .empty());
+    EXPECT_EQ(rc, -24);
+    RoadsLog elsewhere(true, false, v.l.layer->layer_id + 1);
+    EXPECT_TRUE(runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain,
+                         &elsewhere.log)
+                    .empty());
+    EXPECT_EQ(rc, -133);
+    // "*" over two tables reads the columns of the tables, not those of the
+    // log file's rows: the columns of the query without the log file.
+    ASSERT_NO_FATAL_FAILURE(makeRoadKinds(v));
+    auto described = [&](const _DB_StateSelect* sel, _ZE_LogFile* lf) {
+        std::vector<std::u16string> names;
+        EXPECT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
+        Query q({u"ZEL.ROADS", u"ZEL.ROAD_KINDS"}, {u"*"},
+                u"ZEL.ROADS.ROAD_NO = ROAD_KINDS.ROAD_NO");
+        int init = DB_stream_init_query_layer(st.s, &q.info, sel, lf, nullptr);
+        EXPECT_EQ(init, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        if (init == 0) {
+            EXPECT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        }
+        for (SHORT i = 0; i < count; ++i)
+            names.push_back(S(defs[i].column_name));
+        ZES_free(defs);
+        DB_stream_close(st.s, 1, 0);
+        return names;
+    };
+    RoadsLog byRow(false, false, 0);
+    Selection sel(3, 7, 0);
+    const _DB_StateSelect* const selections[] = {nullptr, &sel.sel};
+    for (const _DB_StateSelect* s : selections) {
+        SCOPED_TRACE(s != nullptr ? "state 7" : "base table");
+        const std::vector<std::u16string> plainColumns = described(s, nullptr);
+        EXPECT_EQ(described(s, &byRow.log), plainColumns);
+        EXPECT_GT(plainColumns.size(), size_t(4));
+    }
+    insttest::startWithout(
+        {"TABLE zel.vq_lf_data", "TABLE zel.vq_lf_only", "TABLE zel.road_kinds"});
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ChanlTestPair.h"
 #include "SchemaTestConn.h"
+#include "XdrTestPair.h"
 #include "zelalloc.h"
 #include "zelrasterapi.h"
+#include "zelrecords_io.h"
 #include "zelshapeapi.h"
 
 namespace {
@@ -337,6 +340,12 @@ TEST(RasterBand, BandObjectsOfACallersOwnBand) {
          [&] { return ZES_rasbandinfo_set_stats_histogram(b, 0, 2, nullptr, table); },
          ZE_INVALID_PARAM_VALUE},
     });
+    // A histogram of another number of bins does not stay with a new count.
+    const LFLOAT two_bins[2] = {3, 4};
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_histogram(b, 1, 2, nullptr, two_bins), 0);
+    EXPECT_EQ(ZE_rasbandinfo_set_bin_function(b, 3, 8, nullptr), 0);
+    EXPECT_EQ(static_cast<ZE_RASBAND_STATS*>(b->stats)->histogram, nullptr);
+    EXPECT_EQ(ZE_rasbandinfo_set_bin_function(b, 5, 4, table), 0);
     // A pending change of the bin function hides the statistics.
     EXPECT_FALSE(ZE_rasbandinfo_has_stats(b));
     EXPECT_EQ(b->update_mask & ZE_RASBAND_UPDATE_STATS, ZE_RASBAND_UPDATE_STATS);
@@ -763,4 +772,68 @@ TEST(RasterAttr, InputRecordsTakeSetCallsOnly) {
     ZE_rasterattr_free(a);
     ZE_rasterattr_free(o);
     ZE_rasterattr_free(nullptr);
+}
+
+// An input record as the insert sends it: every field the set calls gave
+// reads back on the other side of the socket and of the XDR channel; what
+// lives in client memory only stays the reader's.
+TEST(RasterAttr, InputRecordsTravelWithTheirFields) {
+    SchemaTestConn conn;
+    ZE_RASTERATTR* a = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&a, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(a, 640, 480, 3), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(a, 128, 64), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(a, 64), 0);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(a, 2), 0);
+    LFLOAT slot = 0;
+    const LONG quality = 80;
+    std::memcpy(&slot, &quality, sizeof quality);
+    ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(a, u"quality", &slot), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pyramid_info(a, 4, 1, 2), 0);
+    ASSERT_EQ(ZE_rasterattr_set_interleave(a, 1, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(a, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_mask_mode(a, 1), 0);
+    ASSERT_EQ(ZES_rasterattr_set_import_mode(a, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_colormap(a, 1, 0, 2, "abcdef"), 0);
+    const ZE_ENVELOPE e{10, 20, 30, 40};
+    ASSERT_EQ(ZE_rasterattr_set_extent(a, &e), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_origin(a, 10.5, 40.25), 0);
+    auto same = [&](const ZE_RASTERATTR& b) {
+        EXPECT_EQ(b.input_mode, 1);
+        EXPECT_EQ(b.mosaic, 1);
+        EXPECT_EQ(b.import_mode, 1);
+        EXPECT_EQ(b.image_width * 1000 + b.image_height, 640480);
+        EXPECT_EQ(b.bands, 3);
+        EXPECT_EQ(b.tile_width * 1000 + b.tile_height, 128064);
+        EXPECT_EQ(b.pixel_type, 64);
+        EXPECT_EQ(b.compression, a->compression);
+        EXPECT_EQ(b.max_level, 4);
+        EXPECT_EQ(b.max_level_set, 1);
+        EXPECT_EQ(b.interpolation, 2);
+        EXPECT_EQ(b.flags, a->flags);
+        EXPECT_EQ(b.colormap_length, 22);
+        EXPECT_EQ(b.envelope.maxy, 40);
+        EXPECT_EQ(b.block_origin_x, 10.5);
+        EXPECT_EQ(b.block_origin_y, 40.25);
+        EXPECT_EQ(b.colormap, nullptr);
+        EXPECT_EQ(b.band_list, nullptr);
+    };
+    {
+        ChanlTestPair p(92011, 92011);
+        ASSERT_EQ(CH_write_rasterattr(p.client, a), 0);
+        CH_flush(p.client);
+        ZE_RASTERATTR back{};
+        ASSERT_EQ(CH_read_rasterattr(p.server, &back), 0);
+        same(back);
+        EXPECT_EQ(back.mask_mode, 1);
+    }
+    {
+        XdrTestPair p(92011, 92011);
+        ASSERT_EQ(CH_write_rasterattr(p.client, a), 0);
+        CH_flush(p.client);
+        ZE_RASTERATTR back{};
+        ASSERT_EQ(CH_read_rasterattr(p.server, &back), 0);
+        same(back);
+    }
+    ZE_rasterattr_free(a);
 }
