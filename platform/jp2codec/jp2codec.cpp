@@ -10,7 +10,9 @@
 
 namespace {
 
-void jp2Message(const char* text, void*) { std::fputs(text, stderr); }
+void jp2Message(const char* text, void*) {
+    std::fputs(text, stderr);
+}
 void jp2Quiet(const char*, void*) {}
 
 void jp2Handlers(opj_codec_t* c) {
@@ -89,7 +91,9 @@ struct Jp2Parts {
     }
 };
 
-bool pixelTypeOk(int t) { return t == 64 || t == 65 || t == 128 || t == 129; }
+bool pixelTypeOk(int t) {
+    return t == 64 || t == 65 || t == 128 || t == 129;
+}
 
 } // namespace
 

@@ -60,9 +60,7 @@ class JP2Encoder : public JP2Codec {
     // 16-bit samples.
     static void slopeThresholds(int quality, int bits, uint16_t out[kLayers]);
     int64_t getLayerSize(int i) const { return i >= 0 && i < kLayers ? m_layerSizes[i] : 0; }
-    uint16_t getLayerThreshold(int i) const {
-        return i >= 0 && i < kLayers ? m_thresholds[i] : 0;
-    }
+    uint16_t getLayerThreshold(int i) const { return i >= 0 && i < kLayers ? m_thresholds[i] : 0; }
     double getLayerBitRate(int i) const;
 
   private:
@@ -76,7 +74,6 @@ class JP2Decoder : public JP2Codec {
     // Writes width x height samples (1 or 2 bytes each, host order) into
     // out; fails when they do not fit capacity. The decoded sizes and pixel
     // type are kept.
-    bool decompress(kdu_memory_source& source, unsigned char* out, size_t capacity,
-                    size_t* length);
+    bool decompress(kdu_memory_source& source, unsigned char* out, size_t capacity, size_t* length);
     int pixelType() const { return m_pixelType; }
 };

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         codec.decode(out.data(), data + 2, length, n, 0, 0, word, area.data(), work);
     } catch (int) {
     }
-    _RasterBitMapRec* bm = ZES_raster_bitmap_decode(data + 2, static_cast<int>(size - 2), side,
-                                                    side);
+    _RasterBitMapRec* bm =
+        ZES_raster_bitmap_decode(data + 2, static_cast<int>(size - 2), side, side);
     ZES_raster_bitmap_destroy(bm, 1);
     return 0;
 }
