@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld clang-format
   libicu-dev icu-devtools
   libxerces-c-dev
-  zlib1g-dev libminizip-dev libdeflate-dev
+  zlib1g-dev libminizip-dev libdeflate-dev libopenjp2-7-dev
   libjpeg-dev libpng-dev libgif-dev libimagequant-dev
   libtirpc-dev
   libgeos-dev
