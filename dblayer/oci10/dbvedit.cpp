@@ -40,10 +40,12 @@
 #include "dbupdate.h"
 #include "dbutil.h"
 #include "dbvquery.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelschema.h"
 #include "zelwstr.h"
 
@@ -110,8 +112,17 @@ struct Context {
     int16_t raster = -1;
     std::u16string raster_column;
     int32_t raster_value = 0;
+    // Updated XML columns: their indexes among the caller's, the caller's
+    // column definitions (the row id last) that the document work reads
+    // from a stream of its own, and the document ids the adds update writes.
+    std::vector<int16_t> xml;
+    std::vector<ZE_COLUMN_DEFW> xml_defs;
+    _DB_StreamRecord* docs = nullptr;
+    DB_XmlStateUpdate doc_state{};
+    std::vector<int32_t> doc_ids;
     ~Context() {
-        for (_DB_StreamRecord* s : {sub, features})
+        db_xml_state_update_free(&doc_state);
+        for (_DB_StreamRecord* s : {sub, features, docs})
             if (s != nullptr) {
                 DB_stream_free(s);
                 std::free(s);
@@ -130,8 +141,6 @@ int checkRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
         return kBadPointer;
     if (reg->id <= 0 || (reg->flags & DB_REG_MULTIVERSION) == 0)
         return kBadValue;
-    if (reg->flags & DB_REG_HAS_XML)
-        return DB_VEDIT_NOT_SERVED; // the documents of a version are not kept here
     if ((reg->flags & 0x3) == 0 || reg->rowid_column[0] == 0)
         return -186;
     return db_edit_check_registration(conn, reg);
@@ -398,6 +407,52 @@ int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& 
     return streamError(stream, rc);
 }
 
+// The document ids (0: NULL) that the version of the row written in the
+// state holds in the named XML columns of A<n>.
+int addsDocumentIds(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int32_t row, int64_t state_id,
+                    const std::vector<std::u16string>& columns, std::vector<int32_t>* out) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    Names names(conn, reg);
+    out->assign(columns.size(), 0);
+    if (columns.empty())
+        return 0;
+    std::u16string sql = u"SELECT ";
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (db_column_check_name(conn, columns[k].c_str()) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        sql += (k == 0 ? u"" : u",") + columns[k];
+    }
+    sql += u" FROM " + std::u16string(names.adds) + u" WHERE " + reg->rowid_column +
+           u" = :row_id AND " + kStateColumn + u" = :state";
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = static_cast<int16_t>(columns.size());
+    st.sda.nbnd_cols = 2;
+    int rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    int32_t id = row;
+    uint8_t state[DB_VARNUM_SLOT] = {0};
+    db_int64_to_varnumber(state_id, state);
+    std::vector<int16_t> inds(columns.size(), 0);
+    bool bound =
+        db_sda_bind_by_name(&st.sda, ":row_id", &id, 4, INT, nullptr, nullptr) == 0 &&
+        db_sda_bind_by_name(&st.sda, ":state", state, DB_VARNUM_SLOT, VNU, nullptr, nullptr) == 0;
+    for (size_t k = 0; bound && k < columns.size(); ++k)
+        bound = db_sda_define_by_pos(&st.sda, static_cast<int>(k + 1), &(*out)[k], 4, INT, &inds[k],
+                                     nullptr, nullptr) == 0;
+    const int fetched = bound ? db_sda_execute_and_fetch(&st.sda, 1) : -1;
+    if (fetched == kNoData)
+        return kRowNotFound;
+    if (fetched != 0) {
+        db_stream_err(stream, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (inds[k] == -1 || (*out)[k] < 0)
+            (*out)[k] = 0;
+    return 0;
+}
+
 // ---- Update streams ------------------------------------------------------------------
 
 // The raster of the state's own version of a row: *raster 0 when it has
@@ -499,8 +554,8 @@ bool rowIdOf(LONG type, const void* value, int32_t* out) {
     }
 }
 
-// The update columns this road writes: no XML, one shape and one raster
-// at most (*shape and *raster their indexes, -1 none).
+// The update columns this road writes: one shape and one raster at most
+// (*shape and *raster their indexes, -1 none).
 int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int16_t* shape,
                  int16_t* raster) {
     *shape = -1;
@@ -509,8 +564,7 @@ int checkColumns(int16_t count, const ZE_COLUMN_DEFW* defs, bool rowid_last, int
         return kBadValue;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_XML_TYPE || (t == ZE_SHAPE_TYPE && *shape >= 0) ||
-            (t == ZE_RASTER_TYPE && *raster >= 0))
+        if ((t == ZE_SHAPE_TYPE && *shape >= 0) || (t == ZE_RASTER_TYPE && *raster >= 0))
             return DB_VEDIT_NOT_SERVED;
         if (t == ZE_SHAPE_TYPE)
             *shape = i;
@@ -664,6 +718,84 @@ int dropFeature(_DB_StreamRecord* stream, const Context* c, int32_t fid) {
     return 0;
 }
 
+// The updated XML columns: the adds row holds each one's document id.
+int takeXmlColumns(Context* c) {
+    c->xml_defs = c->defs;
+    for (size_t i = 0; i < c->defs.size(); ++i) {
+        if (c->defs[i].zel_type != ZE_XML_TYPE)
+            continue;
+        if ((c->reg.flags & DB_REG_HAS_XML) == 0)
+            return DB_XML_COLUMN_NOT_FOUND;
+        c->xml.push_back(static_cast<int16_t>(i));
+        c->defs[i].zel_type = ZE_INT32_TYPE;
+        c->defs[i].size = 10;
+    }
+    c->doc_ids.assign(c->xml.size(), 0);
+    return 0;
+}
+
+// The stream the document work reads the business table's XML columns
+// from, made at the first execute that needs it.
+int makeDocumentWork(_DB_StreamRecord* stream, Context* c) {
+    int rc = DB_stream_init(&c->docs, stream->conn, stream->user_name, stream->label, stream->spec);
+    if (rc != 0)
+        return rc;
+    std::vector<WCHAR*> names;
+    for (ZE_COLUMN_DEFW& d : c->xml_defs)
+        names.push_back(d.column_name);
+    const int16_t n = static_cast<int16_t>(c->xml_defs.size());
+    rc = DB_stream_init_set_row(c->docs, &c->reg, -1, n, names.data());
+    if (rc == 0)
+        rc = DB_stream_init_update_buffer(c->docs, n, c->xml_defs.data());
+    if (rc != 0) {
+        if (stream->xerr.zel_error == 0)
+            stream->xerr = c->docs->xerr;
+        DB_stream_free(c->docs);
+        std::free(c->docs);
+        c->docs = nullptr;
+    }
+    return rc;
+}
+
+// The documents of the new values of one version, before its adds row
+// takes them (c->inds and c->values hold the row): the version's own
+// document that no other version uses is changed in place (or, for NULL,
+// deleted once the row no longer names it: *in_place), any other value
+// gets a new document under a new id, which the adds row then names.
+int versionDocuments(_DB_StreamRecord* stream, Context* c, int32_t row, int64_t state_id,
+                     bool* in_place) {
+    *in_place = false;
+    int rc = 0;
+    if (c->docs == nullptr && (rc = makeDocumentWork(stream, c)) != 0)
+        return rc;
+    std::vector<std::u16string> columns;
+    for (int16_t i : c->xml)
+        columns.emplace_back(c->xml_defs[size_t(i)].column_name);
+    std::vector<int32_t> held;
+    if ((rc = addsDocumentIds(stream, &c->reg, row, state_id, columns, &held)) != 0)
+        return streamError(stream, rc);
+    std::vector<int32_t> previous(c->values.size(), 0);
+    for (size_t k = 0; k < c->xml.size(); ++k)
+        previous[size_t(c->xml[k])] = held[k];
+    int changed = 0;
+    rc = db_xml_update_state(c->docs, &c->reg, c->inds.data(), c->values.data(), previous.data(),
+                             &c->doc_state, &changed);
+    if (rc != 0) {
+        if (stream->xerr.zel_error == 0)
+            stream->xerr = c->docs->xerr;
+        return rc;
+    }
+    for (size_t k = 0; k < c->xml.size(); ++k) {
+        const size_t i = size_t(c->xml[k]);
+        if (c->inds[i] != 2)
+            continue;
+        c->doc_ids[k] = static_cast<const ZE_XMLDOC*>(c->values[i])->xml_id;
+        c->values[i] = &c->doc_ids[k];
+    }
+    *in_place = changed != 0;
+    return 0;
+}
+
 // The common set-up: a fresh context on the stream.
 int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
                 const ZE_COLUMN_DEFW* defs, Form form, Context** out) {
@@ -706,6 +838,8 @@ int beginUpdate(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
         return rc;
     c->raster = raster;
     if (raster >= 0 && (rc = rasterColumn(stream, c)) != 0)
+        return rc;
+    if ((rc = takeXmlColumns(c)) != 0)
         return rc;
     *out = c;
     return 0;
@@ -759,6 +893,9 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
         }
         c->values[c->raster] = &c->raster_value;
     }
+    bool docs_in_place = false;
+    if (!c->xml.empty() && (rc = versionDocuments(stream, c, v.row, state_id, &docs_in_place)) != 0)
+        return rc;
     rc = DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
                                       c->reg.rowid_column, 0);
     if (rc == DB_NO_ROWS_UPDATED)
@@ -771,6 +908,11 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
         rc = streamError(
             stream, db_rastercolumn_delete_raster_if_unused(
                         stream->conn, static_cast<const _ZE_Registration*>(&c->reg), old_raster));
+    if (rc == 0 && docs_in_place) {
+        rc = db_xml_finish_update_state(c->docs, &c->reg, &c->doc_state);
+        if (rc != 0 && stream->xerr.zel_error == 0)
+            stream->xerr = c->docs->xerr;
+    }
     return rc;
 }
 
@@ -920,6 +1062,39 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
 
 namespace {
 
+// The documents of an adds row that a delete removes: those no other
+// version uses are set aside before the row goes and deleted after it.
+struct OwnDocuments {
+    DB_XmlStateDelete ctx{};
+    std::vector<std::u16string> columns;
+    ~OwnDocuments() { db_xml_state_delete_free(&ctx); }
+    int init(_DB_StreamRecord* stream, const ZE_REGINFO* reg) {
+        int rc = db_xml_state_delete_init(stream, reg, &ctx);
+        for (int32_t k = 0; rc == 0 && k < ctx.count; ++k)
+            columns.emplace_back(ctx.columns[k].column);
+        return rc;
+    }
+    int setAside(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int32_t row, int64_t state) {
+        if (ctx.count == 0)
+            return 0;
+        std::vector<int32_t> ids;
+        int rc = addsDocumentIds(stream, reg, row, state, columns, &ids);
+        for (int32_t k = 0; rc == 0 && k < ctx.count; ++k) {
+            ctx.columns[k].doc_ids[0] = ids[size_t(k)];
+            ctx.columns[k].inds[0] = ids[size_t(k)] > 0 ? 0 : -1;
+        }
+        if (rc == 0)
+            rc = db_state_delete_xml(stream, reg, &ctx, 0);
+        return rc;
+    }
+    int remove(_DB_StreamRecord* stream) {
+        if (ctx.count == 0)
+            return 0;
+        ctx.rows = 1;
+        return db_state_delete_xmldocs(stream, &ctx);
+    }
+};
+
 // The versions removed in the edit state: a version the state wrote leaves
 // its adds row (with the shape and the raster no other version uses), any
 // other gets a delete mark.
@@ -975,6 +1150,9 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
                         : readVersions(view, clause, with_params, &rows);
     if (rc != 0)
         return rc;
+    OwnDocuments docs;
+    if ((reg->flags & DB_REG_HAS_XML) && (rc = docs.init(stream, reg)) != 0)
+        return streamError(stream, rc);
     for (const Version& v : rows) {
         if (v.state != state->state_id) {
             rc = DB_registered_table_insert_delete_row(conn, r, v.row, v.state, state->state_id);
@@ -982,13 +1160,18 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
                 return streamError(stream, rc);
             continue;
         }
+        // A version the state wrote goes with its documents and its raster
+        // when no other row or version refers to them.
+        if ((rc = docs.setAside(stream, reg, v.row, v.state)) != 0)
+            return streamError(stream, rc);
         int32_t raster = 0;
         if (!raster_column.empty() &&
             (rc = versionRaster(stream, reg, raster_column, v.row, v.state, &raster)) != 0)
             return rc;
         rc = DB_registered_table_delete_adds_row(conn, stream, r, layer_id, v.row, state->state_id,
                                                  v.shape, nullptr, 0);
-        // The raster goes when no other row or version refers to it.
+        if (rc == 0)
+            rc = docs.remove(stream);
         if (rc == 0 && raster > 0)
             rc = db_rastercolumn_delete_raster_if_unused(conn, r, raster);
         if (rc != 0)

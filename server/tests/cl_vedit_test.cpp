@@ -17,10 +17,12 @@
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
+#include "zel_schema.h"
 #include "zel_version.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelregistrationapi.h"
+#include "zelschema.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
 #include "zelstreamapi.h"
@@ -871,4 +873,147 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+}
+
+namespace {
+
+// The documents "id|text" ("id|-" without one) that a stream in the state
+// reads from cl_ved.
+std::set<std::string> documentsIn(ZE_CONNECTION c, ZE_INT64 state) {
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ZE_QUERYINFO qi = nullptr;
+    EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR t0[] = u"CL_VED", c0[] = u"ID", c1[] = u"DOC";
+    WCHAR* tables[] = {t0};
+    WCHAR* names[] = {c0, c1};
+    EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, names), 0);
+    EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    EXPECT_EQ(ZE_stream_query_with_info(s, qi), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    std::set<std::string> out;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_XMLDOCHANDLE h = nullptr;
+        EXPECT_EQ(ZE_xmldoc_create(&h), 0);
+        const int got = ZE_stream_get_xml(s, 2, &h->stored);
+        std::string text = "-";
+        if (got != -1004) {
+            EXPECT_EQ(got, 0) << id;
+            LONG length = 0;
+            EXPECT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+            text.assign(size_t(length), '\0');
+            EXPECT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+        }
+        ZE_xmldoc_free(h);
+        out.insert(std::to_string(id) + "|" + text);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
+    return out;
+}
+
+void dropXmlColumns() {
+    raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
+        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relkind IN ('r', "
+        "'S') AND (c.relname LIKE 'zel_xml_doc%' OR c.relname LIKE 'zel_xml_idx%' OR c.relname "
+        "LIKE 'xml_doc%_id_generator' OR c.relname LIKE 'xml_idx%_id_generator') LOOP EXECUTE "
+        "format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE "
+        "'TABLE' END, r.relname); END LOOP; END$$");
+    raw("DELETE FROM zel.zel_xml_columns");
+}
+
+} // namespace
+
+// Documents of an XML column edited in a state and its child: a row that
+// gets a document in a state gets a new one for its version, the state's
+// own version has its document changed in place, the child's change and
+// its NULL leave the parent's documents alone, and the child's delete of
+// its own version takes that version's document away; the base rows and
+// the sibling state keep theirs, and every stored document is some row's.
+TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
+    dropXmlColumns();
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, u"cl_ved", u"DOC", col), 0);
+    LONG column_id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
+    ZE_xmlcolumninfo_free(col);
+    const std::string docA = "<road><name>A</name></road>",
+                      docB = "<?xml version=\"1.0\"?><road lanes=\"2\"><name>B</name></road>",
+                      docC = "<road><name>C &amp; D</name></road>";
+    auto set = [](ZE_STREAM s, SHORT column, const std::string* text) {
+        if (text == nullptr)
+            return ZE_stream_set_xml(s, column, nullptr);
+        ZE_XMLDOCHANDLE h = nullptr;
+        int rc = ZE_xmldoc_create(&h);
+        if (rc == 0)
+            rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text->size()), text->data());
+        if (rc == 0)
+            rc = ZE_stream_set_xml(s, column, &h->stored);
+        ZE_xmldoc_free(h);
+        return rc;
+    };
+    const WCHAR* both[] = {u"VAL", u"DOC"};
+    const WCHAR* docOnly[] = {u"DOC"};
+    LONG v = 11;
+    // A state: rows 1 and 2 get a document each.
+    const ZE_INT64 parent = child();
+    ASSERT_GT(parent, 0);
+    ZE_STREAM s = inState(c_, parent);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 2, both, u"id IN (1, 2)"), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    ASSERT_EQ(set(s, 2, &docA), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // Row 2 is the state's own now: its document changes in place.
+    s = inState(c_, parent);
+    LONG fid = 2;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, docOnly), 0);
+    ASSERT_EQ(set(s, 1, &docC), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::string docs = "zel.zel_xml_doc" + std::to_string(column_id);
+    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "2");
+
+    // A child of the state: row 1 a new document, row 2 NULL, then its own
+    // row 1 deleted.
+    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
+    const ZE_INT64 kid = child(parent);
+    ASSERT_GT(kid, 0);
+    s = inState(c_, kid);
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", 1, 1, docOnly), 0);
+    ASSERT_EQ(set(s, 1, &docB), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, kid);
+    ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", 2, 1, docOnly), 0);
+    ASSERT_EQ(set(s, 1, nullptr), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::set<std::string> before = {"1|" + docB, "2|-", "3|-", "4|-"};
+    EXPECT_EQ(documentsIn(c_, kid), before);
+    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "3");
+    s = inState(c_, kid);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 1"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    EXPECT_EQ(documentsIn(c_, parent),
+              (std::set<std::string>{"1|" + docA, "2|" + docC, "3|-", "4|-"}));
+    EXPECT_EQ(documentsIn(c_, kid), (std::set<std::string>{"2|-", "3|-", "4|-"}));
+    const std::set<std::string> none = {"1|-", "2|-", "3|-", "4|-"};
+    EXPECT_EQ(documentsIn(c_, sibling_), none);
+    EXPECT_EQ(documentsIn(c_, 0), none);
+    // No document without a row, no row without its document.
+    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "2");
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT doc FROM zel.cl_ved UNION SELECT doc FROM zel.a" +
+                  reg_id_ + ") r JOIN " + docs + " d ON d.zel_xml_id = r.doc"),
+              "2");
+    dropXmlColumns();
 }

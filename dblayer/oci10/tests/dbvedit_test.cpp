@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -19,12 +21,16 @@
 #include "VersionedTableTestEnv.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
+#include "dbsetup_tables.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "dbvedit.h"
+#include "dbxml.h"
 #include "sql_string.h"
+#include "zelalloc.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 
 namespace {
 
@@ -335,11 +341,11 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads(), xml = roads(DB_REG_HAS_XML), plain = roads(),
-                           raster = roads(DB_REG_HAS_RASTER);
+    const _ZE_Registration reg = roads(), plain = roads(), raster = roads(DB_REG_HAS_RASTER);
     _ZE_Registration unversioned = plain;
     unversioned.flags &= ~DB_REG_MULTIVERSION;
-    const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE);
+    const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE),
+                         doc = column(u"VAL", ZE_XML_TYPE);
     const ZE_COLUMN_DEFW rowlast[] = {column(u"VAL"), column(u"VAL")};
     const ZE_COLUMN_DEFW rowid = column(u"OBJECTID");
     const ZE_COLUMN_DEFW ids2[] = {column(u"OBJECTID"), column(u"OBJECTID")};
@@ -350,7 +356,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
         int got;
         int rc;
     } cases[] = {
-        {"XML columns", DB_stream_update_state_init(k.stream, &xml, 1, &val, nullptr), -83},
+        {"an XML value for a table without XML columns",
+         DB_stream_update_state_init(k.stream, &reg, 1, &doc, nullptr), -343},
         {"a shape", DB_stream_update_state_init(k.stream, &reg, 1, &shape, nullptr), -83},
         {"not multiversion", DB_stream_set_row_state_init(k.stream, &unversioned, 1, &val, 1), -66},
         {"row id 0", DB_stream_set_row_state_init(k.stream, &reg, 1, &val, 0), -66},
@@ -362,7 +369,6 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
         {"the row id updated by row", DB_stream_update_row_state_init(k.stream, &reg, 2, ids2),
          -66},
         {"two conditions", DB_stream_update_state_init(k.stream, &reg, 1, &val, u"1=1; DROP"), -42},
-        {"delete with XML", DB_stream_delete_state_where(k.stream, &xml, nullptr, &s7.info), -83},
         {"delete no ids", DB_stream_delete_state_by_ids(k.stream, &reg, ids, 0, &s7.info), -66},
     };
     for (const auto& t : cases)
@@ -373,4 +379,288 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     EXPECT_TRUE(missing == -226 || missing == -51) << missing;
     db_transaction_commit(k.c.get());
     k.expectModel();
+}
+
+namespace {
+
+// The server's id ranges as the test stands them in.
+int32_t gNextDocId = 500;
+int nextDocIds(void*, LONG, const WCHAR*, LONG count) {
+    return count == 1 ? gNextDocId++ : -66;
+}
+
+std::string text(const WCHAR* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s)
+        out += static_cast<char>(*s);
+    return out;
+}
+
+ZE_XMLDOC docValue(const std::string& doc) { // doc outlives the value
+    ZE_XMLDOC v = {};
+    v.length = static_cast<LONG>(doc.size());
+    v.capacity = v.length;
+    v.data = reinterpret_cast<unsigned char*>(const_cast<char*>(doc.data()));
+    return v;
+}
+
+std::string baseDoc(int32_t row) {
+    return "<road id=\"" + std::to_string(row) + "\"><name>Road " + std::to_string(row) +
+           "</name></road>";
+}
+
+// VE_ROADS with an XML column DOC (no index): each base row's document is
+// 100 + its row id, shared by the adds rows of the same row id; rows that
+// only adds rows have get 200 + their id. docs: each version's document
+// (row, state of the version), as the edits leave it ("" for NULL).
+struct XmlRoads {
+    Cluster k;
+    _ZE_Registration reg = roads(DB_REG_HAS_XML);
+    std::map<std::pair<int32_t, int64_t>, std::string> docs;
+    int32_t column_id = 0; // the cache's entries last only to its next refresh
+    bool ready = false;
+    XmlRoads() {
+        if (k.ready)
+            setUp();
+    }
+    void setUp() {
+        dropXmlTables();
+        insttest::startWithout({"TABLE zel.dbtune", "TABLE zel.table_registry"});
+        _DB_ConnectionRecord* c = k.c.get();
+        ASSERT_EQ(insttest::as(k.c, "CREATE TABLE dbtune (keyword NVARCHAR2(32) NOT NULL, "
+                                    "parameter_name NVARCHAR2(32) NOT NULL, config_string NCLOB "
+                                    "NULL)"),
+                  0);
+        ASSERT_EQ(insttest::as(k.c, "INSERT INTO dbtune VALUES ('DEFAULTS', 'B_INDEX_USER', "
+                                    "'PCTFREE 0')"),
+                  0);
+        db_dbtune_config_free(c);
+        insttest::Storage st;
+        ASSERT_EQ(DB_instance_registry_table_create(c, st.p), 0);
+        ASSERT_EQ(DB_instance_xml_tables_create(c, st.p), 0);
+        db_transaction_commit(c);
+        ASSERT_EQ(insttest::as(k.c, "INSERT INTO TABLE_REGISTRY (registration_id, table_name, "
+                                    "owner, rowid_column, description, object_flags, "
+                                    "registration_date, config_keyword, minimum_id) VALUES (971, "
+                                    "'VE_ROADS', 'ZEL', 'OBJECTID', NULL, 11, 0, 'DEFAULTS', 1)"),
+                  0);
+        vertest::PgAdmin pg;
+        _ZE_XmlColumnInfo col;
+        ZES_initialize_xmlcolumn(&col);
+        ZES_wstrcpy(col.table, u"ZEL.VE_ROADS");
+        ZES_wstrcpy(col.column_name, u"DOC");
+        ZES_wstrcpy(col.config_keyword, u"DEFAULTS");
+        reg.minimum_id = 1;
+        ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
+        ASSERT_EQ(DB_xmlcolumn_create(c, &col, &reg), 0) << text(c->xerr.err_msg1);
+        db_transaction_commit(c);
+        ASSERT_TRUE(pg.exec("ALTER TABLE zel.a971 ADD COLUMN IF NOT EXISTS doc INTEGER"));
+        db_xml_cache_free(c);
+        const DB_XmlColumnEntry* column = db_xml_cache_find(c, u"ZEL", u"VE_ROADS", u"DOC");
+        ASSERT_NE(column, nullptr);
+        column_id = column->column_id;
+        std::set<int32_t> stored;
+        auto store = [&](int32_t id, const std::string& doc) {
+            if (!stored.insert(id).second)
+                return;
+            ASSERT_EQ(db_xml_store_document(c, column, id,
+                                            reinterpret_cast<const unsigned char*>(doc.data()),
+                                            static_cast<LONG>(doc.size())),
+                      0);
+        };
+        for (const auto& [row, v] : k.model.seen.at(0)) {
+            store(100 + row, baseDoc(row));
+            docs[{row, 0}] = baseDoc(row);
+        }
+        for (const Row& a : k.model.adds) {
+            const int32_t row = std::get<0>(a);
+            const bool base = k.model.seen.at(0).count(row) != 0;
+            const int32_t id = base ? 100 + row : 200 + row;
+            store(id, base ? baseDoc(row) : "<road id=\"" + std::to_string(row) + "\"/>");
+            docs[{row, std::get<2>(a)}] =
+                base ? baseDoc(row) : "<road id=\"" + std::to_string(row) + "\"/>";
+        }
+        db_transaction_commit(c);
+        ASSERT_TRUE(pg.exec("UPDATE zel.ve_roads SET doc = 100 + objectid; UPDATE zel.a971 SET "
+                            "doc = CASE WHEN objectid IN (SELECT objectid FROM zel.ve_roads) THEN "
+                            "100 + objectid ELSE 200 + objectid END"));
+        c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&nextDocIds);
+        gNextDocId = 500;
+        ready = true;
+    }
+    ~XmlRoads() {
+        db_xml_cache_free(k.c.get());
+        db_transaction_commit(k.c.get());
+        dropXmlTables();
+    }
+    static void dropXmlTables() {
+        insttest::raw(
+            "DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND "
+            "c.relkind IN ('r', 'S') AND (c.relname LIKE 'zel_xml%' OR c.relname LIKE 'xml_%') "
+            "LOOP EXECUTE format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' "
+            "THEN 'SEQUENCE' ELSE 'TABLE' END, r.relname); END LOOP; END$$");
+        // The row indexes of XML columns other tests left.
+        insttest::raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname FROM pg_class c "
+                      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND "
+                      "c.relkind = 'i' AND c.relname LIKE 'zel_xmlid_ix%' LOOP EXECUTE "
+                      "format('DROP INDEX zel.%I', r.relname); END LOOP; END$$");
+        insttest::startWithout({"TABLE zel.dbtune", "TABLE zel.table_registry"});
+    }
+    // The model's update of the rows in a leaf state: doc the new document
+    // (none: NULL; the column not updated: the version's own kept).
+    void update(int64_t state, const std::vector<int32_t>& rows, int32_t value,
+                const std::optional<std::string>& doc, bool doc_updated = true) {
+        for (int32_t r : rows) {
+            const auto& seen = k.model.seen.at(state);
+            auto it = seen.find(r);
+            if (it == seen.end())
+                continue;
+            const std::string old = docs.at({r, it->second.second});
+            docs[{r, state}] = doc_updated ? doc.value_or("") : old;
+        }
+        modelUpdate(k.model, state, rows, value);
+    }
+    void remove(int64_t state, const std::vector<int32_t>& rows) {
+        for (int32_t r : rows) {
+            const auto& seen = k.model.seen.at(state);
+            auto it = seen.find(r);
+            if (it != seen.end() && it->second.second == state)
+                docs.erase({r, state});
+        }
+        modelDelete(k.model, state, rows);
+    }
+    // Every state reads the documents of the versions it sees, byte for
+    // byte; the document table holds exactly the documents some row names.
+    void expectDocuments() {
+        k.expectModel();
+        vertest::PgAdmin pg;
+        for (const TreeState& t : kTree) {
+            SCOPED_TRACE("state " + std::to_string(t.id));
+            for (const auto& [row, v] : k.model.seen.at(t.id)) {
+                const std::string id =
+                    v.second == 0 ? pg.one("SELECT doc FROM zel.ve_roads WHERE objectid = " +
+                                           std::to_string(row))
+                                  : pg.one("SELECT doc FROM zel.a971 WHERE objectid = " +
+                                           std::to_string(row) +
+                                           " AND zel_state_id = " + std::to_string(v.second));
+                std::string got;
+                if (id != "NULL") {
+                    unsigned char* back = nullptr;
+                    LONG n = 0;
+                    const DB_XmlColumnEntry* column = db_xml_cache_find_by_id(k.c.get(), column_id);
+                    ASSERT_NE(column, nullptr);
+                    ASSERT_EQ(db_xml_read_document(k.c.get(), column, std::stol(id), &back, &n), 0)
+                        << "row " << row << " document " << id;
+                    got.assign(reinterpret_cast<char*>(back), size_t(n));
+                    ZES_free(back);
+                }
+                EXPECT_EQ(got, docs.at({row, v.second})) << "row " << row;
+            }
+        }
+        const std::string table = "zel.zel_xml_doc" + std::to_string(column_id);
+        const std::vector<std::string> stored =
+            pg.rows("SELECT zel_xml_id FROM " + table + " ORDER BY 1");
+        const std::vector<std::string> named =
+            pg.rows("SELECT doc FROM zel.ve_roads WHERE doc IS NOT NULL UNION SELECT doc FROM "
+                    "zel.a971 WHERE doc IS NOT NULL ORDER BY 1");
+        EXPECT_EQ(stored, named);
+    }
+};
+
+} // namespace
+
+// Updates and deletes of an XML column in the leaf states: a version the
+// state did not write gets its new document under a new id (the older
+// version keeps its own), the state's own version has its document changed
+// in place, NULL takes it from the state's version only, and a delete of
+// the state's version removes the document no other version names.
+TEST(VersionedEdit, XmlDocumentsFollowTheirVersions) {
+    ORA_NEED_PG();
+    XmlRoads x;
+    ASSERT_TRUE(x.ready);
+    Cluster& k = x.k;
+    const ZE_COLUMN_DEFW defs[] = {column(u"VAL"), column(u"DOC", ZE_XML_TYPE),
+                                   column(u"OBJECTID")};
+    const std::string docA = "<?xml version=\"1.0\"?><road><name>A &amp; B</name></road>",
+                      docB = "<road><name>B</name><lanes>2</lanes></road>",
+                      docC = "<road><name>C</name></road>", docD = "<road><name>D</name></road>";
+    int32_t value = 0, row = 0;
+    ZE_XMLDOC doc{};
+    int16_t inds[] = {2, 2, 2};
+    void* values[] = {&value, &doc, &row};
+    auto set = [&](int32_t v, const std::string* d) {
+        value = v;
+        inds[1] = d != nullptr ? 2 : 1;
+        if (d != nullptr)
+            doc = docValue(*d);
+    };
+    const vertest::StateRec s5 = stateOf(5), s6 = stateOf(6), s7 = stateOf(7);
+    // State 7: row 1 written in 2 (its document the base row's), 4 a base
+    // row, 12 its own.
+    ASSERT_EQ(DB_stream_update_state_init(k.stream, &x.reg, 2, defs, u"OBJECTID IN (1, 4, 12)"), 0);
+    set(71, &docA);
+    ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s7.info, inds, values, 0), 0)
+        << text(k.stream->xerr.err_msg1);
+    x.update(7, {1, 4, 12}, 71, docA);
+    // NULL in its own version.
+    ASSERT_EQ(DB_stream_set_row_state_init(k.stream, &x.reg, 2, defs, 12), 0);
+    set(72, nullptr);
+    ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s7.info, inds, values, 0), 0);
+    x.update(7, {12}, 72, std::nullopt);
+    db_transaction_commit(k.c.get());
+    // State 6 row by row: 6 its own (the base row's document), twice; 1 a
+    // base row.
+    ASSERT_EQ(DB_stream_update_row_state_init(k.stream, &x.reg, 3, defs), 0);
+    const struct {
+        int32_t row;
+        const std::string* doc;
+    } byRow[] = {{6, &docB}, {6, &docC}, {1, &docB}};
+    for (const auto& b : byRow) {
+        row = b.row;
+        set(60 + b.row, b.doc);
+        ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s6.info, inds, values, 0), 0)
+            << b.row;
+        x.update(6, {b.row}, 60 + b.row, *b.doc);
+    }
+    // State 5: NULL for a base row (the base keeps its document), then the
+    // ordered rows 3 (now its own, without a document) and 6 (a base row).
+    ASSERT_EQ(DB_stream_set_row_state_init(k.stream, &x.reg, 2, defs, 3), 0);
+    set(53, nullptr);
+    ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s5.info, inds, values, 0), 0);
+    x.update(5, {3}, 53, std::nullopt);
+    const int32_t ids[] = {6, 3};
+    ASSERT_EQ(DB_stream_update_ordered_state_init(k.stream, &x.reg, ids, 2, 3, defs), 0);
+    for (int32_t r : {3, 6}) {
+        row = r;
+        set(50 + r, &docD);
+        ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s5.info, inds, values, 0), 0)
+            << r;
+        x.update(5, {r}, 50 + r, docD);
+    }
+    // An update that leaves the documents alone: the new version shares its
+    // older version's.
+    const ZE_COLUMN_DEFW val = column(u"VAL");
+    ASSERT_EQ(DB_stream_set_row_state_init(k.stream, &x.reg, 1, &val, 2), 0);
+    value = 62;
+    int16_t one = 2;
+    void* only[] = {&value};
+    ASSERT_EQ(DB_stream_execute_update_state(k.stream, &x.reg, &s6.info, &one, only, 0), 0);
+    x.update(6, {2}, 62, std::nullopt, false);
+    db_transaction_commit(k.c.get());
+    x.expectDocuments();
+
+    // Deletes: state 7's own 4 (its document only its) and 12 (none); state
+    // 6's own 1 and 2 (2 shares the base row's); state 5's own 5 (the base
+    // row's document) and 6.
+    EXPECT_EQ(DB_stream_delete_state_where(k.stream, &x.reg, u"objectid IN (4, 12)", &s7.info), 0);
+    x.remove(7, {4, 12});
+    const int32_t six[] = {1, 2};
+    EXPECT_EQ(DB_stream_delete_state_by_ids(k.stream, &x.reg, six, 2, &s6.info), 0);
+    x.remove(6, {1, 2});
+    const int32_t five[] = {5, 6};
+    EXPECT_EQ(DB_stream_delete_state_by_ids(k.stream, &x.reg, five, 2, &s5.info), 0);
+    x.remove(5, {5, 6});
+    db_transaction_commit(k.c.get());
+    x.expectDocuments();
 }
