@@ -12,6 +12,7 @@
 #include "dberror.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbraster_io.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -438,6 +439,9 @@ int db_array_fetch_attrs(_DB_StreamRecord* stream) {
     // 8. A select with the spatial column orders its batch by feature id.
     if (rc == 0 && stream->selects_spatial_column)
         db_buildSortSpColList(stream);
+    // The bands of the batch's rasters.
+    if (rc == 0 && stream->raster_position >= 0)
+        rc = RasterBandQuery::getBands(stream);
     return rc;
 }
 

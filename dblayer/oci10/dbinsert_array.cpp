@@ -15,6 +15,7 @@
 #include "dbfeat.h"
 #include "dbinsert.h"
 #include "dbinsert_values.h"
+#include "dbraster_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbvalue.h"
@@ -90,7 +91,8 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
             return rc;
         }
         e->values_ready = 1;
-        return 0;
+        // The tiles of the stream's raster column go in beside its rows.
+        return db_raster_edit_setup(stream);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

@@ -20,6 +20,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbparams.h"
+#include "dbraster_io.h"
 #include "dbrowlock_io.h"
 #include "dbspat_io_search.h"
 #include "dbsrch_io.h"
@@ -426,6 +427,8 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelec
         rc = executeQuery(stream);
     if (rc == 0)
         stream->first_row = 1;
+    if (rc == 0)
+        rc = db_raster_query_setup(stream);
     return rc;
 }
 

@@ -456,6 +456,10 @@ struct _DB_StreamRecord {
     int32_t features_only;           // the query reads its layer's feature table alone
     int32_t lf_data_bind;            // its statements bind state_lf_data_id as ":lf_data_id"
     int32_t log_query;               // a log file given to the set-up restricts its rows
+
+    // ---- Raster tiles, pixel data, band lists and raster ids (dbraster_io;
+    //      freed at every close by its own hook) ----
+    struct DB_RasterStream* raster_state;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

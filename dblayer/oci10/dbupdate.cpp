@@ -16,6 +16,7 @@
 #include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbraster_io.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -415,7 +416,8 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
             return rc;
         e->single_row = 1;
         e->values_ready = 1;
-        return 0;
+        // The tiles of the stream's raster column go in beside its rows.
+        return db_raster_edit_setup(stream);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

@@ -1,0 +1,233 @@
+#pragma once
+
+// The tiles and bands of a stream's raster column kept in the engine's own
+// tables: the tile insert of insert and update streams (array inserts into
+// the block table, a commit every commit_threshold bytes outside a user
+// transaction), the tile query of a raster constraint and the pixel-data
+// query of one band and level, the band lists of a query's fetched batch
+// and the raster id of the row an update names.
+//
+// Everything that lives between calls is the stream's raster state
+// (DB_RasterStream, below), made on first use and freed by every
+// DB_stream_close with the buffers, lists and the raster constraint; the
+// statements live in the stream's raster_sda slots, which DB_stream_close
+// frees. The raster buffer of a stream has 4 x R bytes, R being the ninth
+// stream setting (reserved1) when positive, else DB_RASTER_BUFFER_WORDS.
+//
+// A raster column of the spatial type's raster storage (kind 2) is not kept
+// by this layer: its streams are refused with DB_RASTER_KIND_NOT_KEPT (-83).
+//
+// Results: 0 or a negative engine code; a DBMS failure is recorded as the
+// stream's extended error and written to the connection's error log with
+// the name of the call.
+
+#include <cstdint>
+
+#include "dbraster.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct ZE_REGINFO;
+struct _DB_StateSelect;
+struct ZE_RASCONSTRAINT;
+struct ZE_RASBANDINFO;
+struct STREAM_ROW;
+
+enum {
+    DB_RASTER_BUFFER_WORDS = 102400,  // R when the stream setting gives none
+    DB_RASTER_COMMIT_BYTES = 4194304, // tile bytes between the insert's own commits
+    DB_RASTER_KIND_NOT_KEPT = DB_RAS_STORAGE_UNSUPPORTED, // spatial-type raster storage
+    DB_RASTER_NO_COLUMN = -226,                           // the stream has no raster column
+    DB_RASTER_NOT_FOUND = -235,                           // no row holds the raster
+    DB_RASTER_BUFFER_TOO_SMALL = -294,   // the raster buffer holds no row of the array
+    DB_RASTER_SELECTION_NOT_UNIQUE = -83 // more than one row where one is expected
+};
+
+// One tile as the server hands it over and gets it back. Written: band id,
+// row, column, level, data (4 bytes of room, then length tile bytes) and
+// length. Read: the same and the band's pixel type and block pixel count;
+// data points into the stream's tile buffer until the next call.
+struct DB_RASTER_TILE {
+    int32_t band_id;
+    int32_t row;
+    int32_t column;
+    int32_t level;
+    int32_t band_types;
+    int32_t pixel_count;
+    char* data;
+    int32_t length;
+};
+
+// The array buffers of tile rows: one for the tile and pixel queries, one
+// for the array insert. All arrays are carved from one buffer.
+struct DB_TILE_ARRAY {
+    int32_t slot_size;
+    int32_t capacity;
+    int32_t fetched;
+    int32_t consumed;
+    int32_t end_status;
+    int32_t buffer_size; // 0: not allocated
+    char* buffer;
+    int32_t* band_ids;
+    int32_t* levels;
+    int32_t* rows;
+    int32_t* columns;
+    int32_t* band_types;
+    int32_t* pixel_counts;
+    char* data;
+    uint16_t* lengths;
+};
+
+// The array buffers of band rows (222 bytes a row).
+struct DB_BAND_ARRAY {
+    char* buffer;
+    int32_t buffer_size; // 0: not allocated
+    int32_t capacity;
+    int32_t fetched;
+    int32_t consumed;
+    int32_t end_status;
+    int32_t *rasterband_id, *sequence_nbr, *raster_id, *band_flags;
+    double *eminx, *eminy, *emaxx, *emaxy;
+    int32_t *cdate, *mdate, *band_width, *band_height, *block_width, *block_height;
+    double *block_origin_x, *block_origin_y;
+    int32_t* band_types;
+    WCHAR (*name)[64];
+    int16_t* name_indicators;
+};
+enum { DB_BAND_ROW_BYTES = 222 };
+
+// The band records of one batch row.
+struct DB_RasterBandList {
+    int32_t capacity;
+    int32_t count;
+    ZE_RASBANDINFO* bands;
+};
+
+// Statement slots of the stream's raster_sda.
+enum {
+    DB_RASTER_SDA_TILE = 0,
+    DB_RASTER_SDA_RASTER_ID = 1,
+    DB_RASTER_SDA_TILE_INSERT = 2,
+    DB_RASTER_SDA_TILE_ARRAY_INSERT = 3,
+    DB_RASTER_SDA_BAND = 4,
+    DB_RASTER_SDA_CONFLICT = 5
+};
+
+struct DB_RasterSortEntry {
+    int32_t raster_id;
+    int32_t batch_row;
+};
+struct DB_RasterBandNode;
+
+struct DB_RasterStream {
+    int32_t buffer_words; // R
+    WCHAR tile_table_name[260];
+    // The raster constraint (a copy; bands owned) and the tile offsets.
+    int32_t constraint_set;
+    int32_t level;
+    int32_t band_count;
+    int32_t* bands;
+    int32_t envelope_given;
+    int32_t min_column, min_row, max_column, max_row;
+    int32_t interleave;
+    int32_t column_offset;
+    int32_t row_offset;
+    WCHAR* tile_sql;
+    int32_t raster_id;
+    int32_t pixel_band, pixel_level, pixel_min_column, pixel_max_column, pixel_min_row,
+        pixel_max_row;
+    int64_t bytes_since_commit;
+    int64_t commit_threshold;
+    DB_TILE_ARRAY tile_array;
+    DB_TILE_ARRAY insert_tile_array;
+    int32_t insert_band_id, insert_row, insert_column, insert_level;
+    int32_t conflict_band_id, conflict_row, conflict_column, conflict_level;
+    // The band query of a query stream.
+    WCHAR* band_sql;
+    DB_BAND_ARRAY band_array;
+    DB_RasterSortEntry* sort_list;
+    DB_RasterBandList* band_lists;
+    int32_t band_list_rows;
+    DB_RasterBandNode* pending_bands;
+    DB_RasterBandNode* free_band_nodes;
+    void* raster_id_list; // number-table collection bound as ":numtab"
+    int16_t raster_id_list_ind;
+    int32_t bands_prepared;
+    WCHAR raster_column_name[32];
+    int32_t row_key_value;     // the raster id query's ":a<n>"
+    int32_t queried_raster_id; // and its output
+    int32_t lf_data_id;        // the versioned query's log-file data id
+    uint8_t source_state_varnum[24];
+    uint8_t source_lineage_varnum[24];
+};
+
+// The stream's raster state, made on first use (null when memory runs out).
+DB_RasterStream* db_raster_stream(_DB_StreamRecord* stream);
+
+// Raster column set-up of a stream: the storage kind from the raster
+// column's mask, the commit counter, the threshold, the raster column's
+// name. 0, DB_RASTER_NO_COLUMN, -12 or the read's failure.
+int db_raster_column_init(_DB_StreamRecord* stream);
+
+// Keeps a copy of the raster constraint, the tile offsets and the largest
+// tile size; a constraint that differs from the kept one in band count,
+// envelope flag or interleave drops the kept tile query text. 0, -65, -12.
+int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTRAINT* constraint,
+                                    LONG column_offset, LONG row_offset, LONG max_tile_bytes);
+
+// ---- Tile insert (dbraster_io.cpp) ----
+
+// Prepares the stream's tile inserts (once per stream).
+int db_init_insert_raster(_DB_StreamRecord* stream);
+// The raster set-up of an insert or update stream whose raster column id
+// is set: the raster column and the tile inserts. 0 without one.
+int db_raster_edit_setup(_DB_StreamRecord* stream);
+// One tile (buffer: 4 bytes of room, then length bytes; the room receives
+// the length, little-endian); length 0 writes the buffered tiles.
+int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,
+                           LONG column, LONG level, char* buffer, LONG length, LONG max_tile_bytes);
+// Sets the stored level-0 tile of the record's band, row and column aside
+// (its band id negated).
+int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);
+
+// ---- Tile and pixel queries (dbraster_io_query.cpp) ----
+
+int DB_stream_init_raster_query(_DB_StreamRecord* stream);
+// The next tile of the raster: 0, -4 at the end.
+int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile);
+int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG band, LONG level,
+                               const ENVELOPE* envelope, LONG column_offset, LONG row_offset,
+                               LONG max_tile_bytes, int georaster, int second_session);
+// The next tile of the pixel-data query: 0, -4 at the end.
+int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,
+                              LONG* length, int georaster, LONG georaster_tile_length);
+
+// ---- Band lists of a query's batch (dbraster_io_bands.cpp) ----
+
+class RasterBandQuery {
+  public:
+    // Prepares the band query of a query stream with a raster column.
+    static int initialize(_DB_StreamRecord* stream);
+    // The band lists of the rows of the batch just fetched.
+    static int getBands(_DB_StreamRecord* stream);
+};
+
+// The band query of a query stream whose raster column (the stream's
+// raster column id) is among its result columns, set up when its query is
+// executed: 0 when there is none.
+int db_raster_query_setup(_DB_StreamRecord* stream);
+
+// The bands of batch row `row` after getBands: 0 with the count and the
+// records (the stream's, valid until the next batch); count 0 for a row
+// without a raster. -65 for a null pointer, -66 for a row outside the batch.
+int db_raster_row_bands(_DB_StreamRecord* stream, int row, int* count,
+                        const ZE_RASBANDINFO** bands);
+// The same for the row the stream delivered last.
+int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count, const ZE_RASBANDINFO** bands);
+
+// ---- Raster id of an update's row (dbraster_io_id.cpp) ----
+
+int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                              const _DB_StateSelect* state, const WCHAR* column,
+                              const STREAM_ROW* row, int row_key, LONG* raster_id);

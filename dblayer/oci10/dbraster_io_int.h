@@ -1,0 +1,129 @@
+#pragma once
+
+// What the raster band, raster and tile code shares inside the layer: the
+// failure thrown by its statement steps, a statement text built from
+// pieces, and the statement steps that throw.
+//
+// Operations throw RasterOciError for a DBMS failure and a plain int (a
+// negative engine code) otherwise; the entry points catch both.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "dberror.h"
+#include "dboci.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+
+namespace dbraster {
+
+// A failed statement step: the Oracle error (number and text) and the
+// engine code it gives.
+struct RasterOciError {
+    DB_OCI_ERROR error;
+    int code;
+};
+
+// A statement text built from narrow and UTF-16 pieces; line() ends a line
+// with a line break only while ZELPRETTYSQL is set.
+class SqlText {
+  public:
+    SqlText() : pretty_(std::getenv("ZELPRETTYSQL") != nullptr) {}
+    SqlText& add(const char* piece) {
+        while (piece && *piece)
+            text_.push_back(char16_t(static_cast<unsigned char>(*piece++)));
+        return *this;
+    }
+    SqlText& add(const WCHAR* piece) {
+        if (piece)
+            text_ += reinterpret_cast<const char16_t*>(piece);
+        return *this;
+    }
+    SqlText& add(int value) { return add(std::to_string(value).c_str()); }
+    SqlText& line() {
+        if (pretty_)
+            text_.push_back(u'\n');
+        return *this;
+    }
+    const WCHAR* c_str() const { return reinterpret_cast<const WCHAR*>(text_.c_str()); }
+    // A malloc'ed copy (free()); throws -12 when memory runs out.
+    WCHAR* release() const;
+
+  private:
+    bool pretty_;
+    std::u16string text_;
+};
+
+// Throws the statement's failure: its Oracle error with -51 (or the negative
+// code the step gave when it is not a DBMS code).
+[[noreturn]] void throwStatement(DB_SDA_DEF* sda, int rc);
+// 0 and 1403 pass; any other result throws.
+inline int check(DB_SDA_DEF* sda, int rc) {
+    if (rc != 0 && rc != 1403)
+        throwStatement(sda, rc);
+    return rc;
+}
+
+// The slot on the stream's (or connection's) session: initialised when it
+// was never used.
+void openSlot(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda);
+// The slot holds a prepared statement.
+bool slotPrepared(const DB_SDA_DEF* sda);
+// Prepares the text on the slot with the numbers of binds and defines.
+void prepareSlot(DB_SDA_DEF* sda, int binds, int defines, const WCHAR* sql);
+void bindInt(DB_SDA_DEF* sda, const char* name, int32_t* value);
+void defineInt(DB_SDA_DEF* sda, int position, int32_t* value, int16_t* ind = nullptr);
+// Executes (iterations rows or, for a select, the first fetch of that many
+// rows) with or without commit: 0 or 1403.
+int executeSlot(DB_SDA_DEF* sda, uint32_t iterations, bool commit);
+int fetchSlot(DB_SDA_DEF* sda, uint32_t rows);
+void commitConnection(_DB_ConnectionRecord* conn);
+
+// The entry point's handling of a thrown DBMS failure: recorded as the
+// connection's (or the stream's) extended error and written to the error
+// log with the name; its engine code.
+int reportConnection(_DB_ConnectionRecord* conn, const char* name, const RasterOciError& e);
+int reportStream(_DB_StreamRecord* stream, const char* name, const RasterOciError& e);
+
+// A little-endian 32-bit unsigned value.
+inline void putLe32(char* p, uint32_t v) {
+    p[0] = char(v & 0xff);
+    p[1] = char((v >> 8) & 0xff);
+    p[2] = char((v >> 16) & 0xff);
+    p[3] = char((v >> 24) & 0xff);
+}
+inline uint32_t getLe32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
+}
+
+} // namespace dbraster
+
+struct DB_RasterStream;
+struct DB_BAND_ARRAY;
+struct ZE_RASBANDINFO;
+
+namespace dbraster {
+
+// The band array: counters reset; buffer for `rows` rows allocated once
+// (throws -12); column arrays carved.
+void initBandArray(DB_BAND_ARRAY& array, int32_t rows);
+void freeBandArray(DB_BAND_ARRAY& array);
+// Defines the 18 band columns into the array.
+void bindBandColumns(DB_SDA_DEF* sda, DB_BAND_ARRAY& array);
+// The next row of the array into the record; consumed moves on.
+void getNextRasterBand(DB_BAND_ARRAY& array, ZE_RASBANDINFO& band);
+// The first array fetch (execute) or the next one: the rows it brought.
+int32_t arrayFetchRows(DB_SDA_DEF* sda, int32_t capacity, int32_t& fetched, int32_t& consumed,
+                       int32_t& end_status);
+
+} // namespace dbraster
+
+// The mask of a raster column as RASTER_COLUMNS holds it: 0, -226 without
+// the column, -65, or the DBMS failure recorded on the connection.
+int db_raster_read_column_mask(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* mask);
+// Frees the band query's lists, nodes, array and collection of the state.
+void db_raster_band_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* state);
