@@ -184,32 +184,59 @@ struct ZE_RASBANDINFO {
     ULONG update_mask; // which band objects were changed; cleared by a reader
     void* transforms;  // cleared by a reader
     void* metadata;    // cleared by a reader
+    // Client memory only: the connection a band from the server came from.
+    struct _ZE_ClientRecord* connection;
 };
 struct ZE_RASTERATTR {
     char tag[4];
-    unsigned char carried4[4];
+    LONG input_mode; // 1 input mode (set calls), 0 output mode (get calls)
     LONG mosaic;
     LONG raster_id;
     LONG column_id;
     LONG mask_mode;
-    unsigned char carried32[4];
+    LONG import_mode;
     LONG tile_width;
     LONG tile_height;
     LONG image_width;
     LONG image_height;
     LONG bands;
     LONG pixel_type;
-    LONG compression;
+    LONG compression; // low 16 bits the type, high 16 bits the property; -1 unknown
     LONG max_level;
-    unsigned char flags[8];
-    LONG pyramid;
-    LONG colormap_kind;
+    ULONG flags; // ZE_RASTERATTR_FLAG_* (zelschema.h)
+    LONG set_null_data;
+    LONG max_level_set;
+    LONG colormap_length;
     LONG interpolation;
-    unsigned char carried92[12];
+    unsigned char carried92[12]; // the sender's connection, refreshed and raster words
     ZE_ENVELOPE envelope;
-    LFLOAT origin_x;
+    LFLOAT origin_x; // tile origin
     LFLOAT origin_y;
-    LFLOAT carried156[2];
+    LFLOAT block_origin_x;
+    LFLOAT block_origin_y;
+    // Client memory only: nothing of these travels, a reader leaves them.
+    void* callback;
+    void* callback_data;
+    unsigned char* colormap; // colormap_length bytes (its blob)
+    struct _ZE_ClientRecord* connection;
+    LONG refreshed;
+    struct ZE_RASTERINFO* raster_info;
+    struct ZE_RASBANDINFO** band_list; // bands records
+};
+
+// One tile of one band between a caller and the raster pipelines. It points
+// at pixel data that it does not own.
+struct ZE_RASTILEINFO {
+    char tag[4]; // "TiE"
+    LONG band_id;
+    ULONG types; // the band's pixel-type word
+    LONG row;
+    LONG column;
+    LONG level;
+    void* pixels;
+    LONG length;
+    LONG num_pixels;
+    LONG pixel_length; // a validity bit mask, when there is one, follows
 };
 
 // Records that carry coordinate references: the reader keeps its own

@@ -251,12 +251,12 @@ const ZrField kZrRasterBand[] = {
 };
 const ZrField kZrRasterAttr[] = {
     ZR_F(ZR_BYTES, ZE_RASTERATTR, tag, 4, 0, 0, -1, 0, 0),
-    ZR_F(ZR_BYTES, ZE_RASTERATTR, carried4, 4, 4, 4, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, input_mode, 0, 4, 4, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, mosaic, 0, 8, 8, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, raster_id, 0, 12, 12, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, column_id, 0, 16, 16, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, mask_mode, 0, 28, 28, -1, 0, 0),
-    ZR_F(ZR_BYTES, ZE_RASTERATTR, carried32, 4, 32, 32, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, import_mode, 0, 32, 32, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, tile_width, 0, 36, 36, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, tile_height, 0, 40, 40, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, image_width, 0, 44, 44, -1, 0, 0),
@@ -265,9 +265,10 @@ const ZrField kZrRasterAttr[] = {
     ZR_F(ZR_I32, ZE_RASTERATTR, pixel_type, 0, 56, 56, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, compression, 0, 60, 60, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, max_level, 0, 64, 64, -1, 0, 0),
-    ZR_F(ZR_BYTES, ZE_RASTERATTR, flags, 8, 68, 68, -1, 0, 0),
-    ZR_F(ZR_I32, ZE_RASTERATTR, pyramid, 0, 76, 76, -1, 0, 0),
-    ZR_F(ZR_I32, ZE_RASTERATTR, colormap_kind, 0, 80, 80, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, flags, 0, 68, 68, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, set_null_data, 0, 72, 72, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, max_level_set, 0, 76, 76, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASTERATTR, colormap_length, 0, 80, 80, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASTERATTR, interpolation, 0, 88, 88, -1, 0, 0),
     ZR_F(ZR_BYTES, ZE_RASTERATTR, carried92, 12, 92, 92, -1, 0, 0),
     ZR_F(ZR_F64, ZE_RASTERATTR, envelope.minx, 0, 108, 108, -1, 0, 0),
@@ -276,7 +277,8 @@ const ZrField kZrRasterAttr[] = {
     ZR_F(ZR_F64, ZE_RASTERATTR, envelope.maxy, 0, 132, 132, -1, 0, 0),
     ZR_F(ZR_F64, ZE_RASTERATTR, origin_x, 0, 140, 140, -1, 0, 0),
     ZR_F(ZR_F64, ZE_RASTERATTR, origin_y, 0, 148, 148, -1, 0, 0),
-    ZR_F(ZR_BYTES, ZE_RASTERATTR, carried156, 16, 156, -1, -1, 0, 0),
+    ZR_F(ZR_F64, ZE_RASTERATTR, block_origin_x, 0, 156, -1, -1, 0, 0),
+    ZR_F(ZR_F64, ZE_RASTERATTR, block_origin_y, 0, 164, -1, -1, 0, 0),
 };
 
 const ZrField kZrLayer[] = {

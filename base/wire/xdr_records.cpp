@@ -735,14 +735,14 @@ bool_t xdr_RASTER(XDR* xdrs, ZE_RASTERINFO* r) {
 
 bool_t xdr_RASTERATTR_82(XDR* xdrs, ZE_RASTERATTR* a) {
     static const ZxField f[] = {
-        ZX(ZX_LONG, ZE_RASTERATTR, carried4),        ZX(ZX_LONG, ZE_RASTERATTR, mosaic),
+        ZX(ZX_LONG, ZE_RASTERATTR, input_mode),      ZX(ZX_LONG, ZE_RASTERATTR, mosaic),
         ZX(ZX_LONG, ZE_RASTERATTR, raster_id),       ZX(ZX_LONG, ZE_RASTERATTR, tile_width),
         ZX(ZX_LONG, ZE_RASTERATTR, tile_height),     ZX(ZX_LONG, ZE_RASTERATTR, image_width),
         ZX(ZX_LONG, ZE_RASTERATTR, image_height),    ZX(ZX_LONG, ZE_RASTERATTR, bands),
         ZX(ZX_LONG, ZE_RASTERATTR, pixel_type),      ZX(ZX_LONG, ZE_RASTERATTR, compression),
-        ZX(ZX_LONG, ZE_RASTERATTR, max_level),       ZX(ZX_LONG, ZE_RASTERATTR, colormap_kind),
-        ZX(ZX_ZE_ENVELOPE, ZE_RASTERATTR, envelope), ZX(ZX_LONG, ZE_RASTERATTR, flags[0]),
-        ZX(ZX_LONG, ZE_RASTERATTR, pyramid),         ZX(ZX_LONG, ZE_RASTERATTR, flags[4]),
+        ZX(ZX_LONG, ZE_RASTERATTR, max_level),       ZX(ZX_LONG, ZE_RASTERATTR, colormap_length),
+        ZX(ZX_ZE_ENVELOPE, ZE_RASTERATTR, envelope), ZX(ZX_LONG, ZE_RASTERATTR, flags),
+        ZX(ZX_LONG, ZE_RASTERATTR, max_level_set),   ZX(ZX_LONG, ZE_RASTERATTR, set_null_data),
         ZX(ZX_LONG, ZE_RASTERATTR, interpolation),
     };
     return zxCodec(xdrs, a, f);
@@ -750,9 +750,9 @@ bool_t xdr_RASTERATTR_82(XDR* xdrs, ZE_RASTERATTR* a) {
 
 bool_t xdr_RASTERATTR(XDR* xdrs, ZE_RASTERATTR* a) {
     static const ZxField f[] = {
-        ZX(ZX_LONG, ZE_RASTERATTR, carried32),
-        ZX(ZX_DOUBLE, ZE_RASTERATTR, carried156[0]),
-        ZX(ZX_DOUBLE, ZE_RASTERATTR, carried156[1]),
+        ZX(ZX_LONG, ZE_RASTERATTR, import_mode),
+        ZX(ZX_DOUBLE, ZE_RASTERATTR, block_origin_x),
+        ZX(ZX_DOUBLE, ZE_RASTERATTR, block_origin_y),
     };
     return xdr_RASTERATTR_82(xdrs, a) && zxCodec(xdrs, a, f);
 }

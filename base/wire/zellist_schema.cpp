@@ -172,7 +172,7 @@ void ZE_list_rasterattr(FILE* f, const ZE_RASTERATTR* a, const char* prefix) {
                 std::string(ZES_get_pixel_type_str(a->pixel_type)) + " ");
     zlist::line(f, prefix, w, "Compression", zlist::format("%d", a->compression));
     zlist::line(f, prefix, w, "Max Level", zlist::format("%d", a->max_level));
-    zlist::line(f, prefix, w, "SkipLevelOne", (a->flags[0] & 1) != 0 ? "Yes" : "No");
+    zlist::line(f, prefix, w, "SkipLevelOne", (a->flags & 1) != 0 ? "Yes" : "No");
     zlist::line(f, prefix, w, "Interpolation", ZES_get_interpolation_type_str(a->interpolation));
     if (a->mosaic != 0)
         zlist::line(f, prefix, w, "Mosaic Mode",

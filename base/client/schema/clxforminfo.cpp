@@ -468,6 +468,15 @@ void ZES_transform_list_free(ZE_TRANSFORM_LIST* list) {
     ZES_free(list);
 }
 
+void ZES_transform_slots_free(ZE_TRANSFORMINFO* slots, LONG count) {
+    if (slots == nullptr)
+        return;
+    for (LONG i = 0; i < 2 * count; ++i)
+        if (slots[i] != nullptr)
+            xfReset(slots[i]);
+    ZES_free(slots);
+}
+
 ZE_TRANSFORM_LIST* ZES_transform_list_deserialize(const unsigned char* bytes, LONG length) {
     if (bytes == nullptr || length < 12)
         return nullptr;

@@ -40,6 +40,9 @@ int ZES_transform_list_serialize(const ZE_TRANSFORM_LIST* list, unsigned char** 
 ZE_TRANSFORM_LIST* ZES_transform_list_deserialize(const unsigned char* bytes, LONG length);
 // Frees a list that deserialize made, with what its records own.
 void ZES_transform_list_free(ZE_TRANSFORM_LIST* list);
+// Frees the 2 * count slots of a list's block (what its records own, then
+// the block); null does nothing.
+void ZES_transform_slots_free(ZE_TRANSFORMINFO* slots, LONG count);
 
 // The implementation of each entry and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY

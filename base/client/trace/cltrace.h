@@ -318,6 +318,19 @@ void ZES_apitrace_byte(const char* label, const unsigned char* value, int io);
 void ZES_apitrace_stateinfo(const char* label, const ZE_STATEINFO* value, int io);
 void ZES_apitrace_statecompress_info(const char* label, const ZE_STATECOMPRESSINFO* value, int io);
 void ZES_apitrace_version_info(const char* label, const ZE_VERSIONINFO* value, int io);
+// ---- Raster records (cltrace_print_raster.cpp) ----
+struct ZE_RASBANDINFO;
+struct ZE_RASCOLINFO;
+struct ZE_RASCONSTRAINT;
+struct ZE_RASTERINFO;
+struct ZE_RASTERATTR;
+struct ZE_RASTILEINFO;
+void ZES_apitrace_rasterband(const char* label, const ZE_RASBANDINFO* value, int io);
+void ZES_apitrace_rastercolumn(const char* label, const ZE_RASCOLINFO* value, int io);
+void ZES_apitrace_rasterconstraint(const char* label, const ZE_RASCONSTRAINT* value, int io);
+void ZES_apitrace_rasterinfo(const char* label, const ZE_RASTERINFO* value, int io);
+void ZES_apitrace_rasterattr(const char* label, const ZE_RASTERATTR* value, int io);
+void ZES_apitrace_rastertile(const char* label, const ZE_RASTILEINFO* value, int io);
 
 // ---- The frame ------------------------------------------------------------------
 

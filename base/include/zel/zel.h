@@ -14,6 +14,7 @@
 #include "zel_locate.h"
 #include "zel_log.h"
 #include "zel_objectlock.h"
+#include "zel_raster.h"
 #include "zel_registration.h"
 #include "zel_schema.h"
 #include "zel_shape.h"

@@ -300,16 +300,16 @@ TEST(ZelRecords, RasterBandsAndAttributesOfOlderPeers) {
         ChanlTestPair p(88999);
         ZE_RASTERATTR a = {};
         a.raster_id = 8;
-        a.carried156[0] = 1.5;
+        a.block_origin_x = 1.5;
         ASSERT_EQ(CH_write_rasterattr(p.client, &a), 0);
         CH_flush(p.client);
         mirrorServer(p.server, 88999);
         ZE_RASTERATTR back = {};
-        back.carried156[1] = 2.5;
+        back.block_origin_y = 2.5;
         ASSERT_EQ(CH_read_rasterattr(p.server, &back), 0);
         EXPECT_EQ(back.raster_id, 8);
-        EXPECT_EQ(back.carried156[0], 0); // the last 16 bytes stay as they were
-        EXPECT_EQ(back.carried156[1], 2.5);
+        EXPECT_EQ(back.block_origin_x, 0); // the last 16 bytes stay as they were
+        EXPECT_EQ(back.block_origin_y, 2.5);
     }
 }
 

@@ -399,7 +399,7 @@ TEST(ZelXdrRecords, EveryCodecRoundTripsAndRefusesTruncation) {
         XR_CASE(xdr_RASTER, ZE_RASTERINFO, none),
         XR_CASE(xdr_RASTERATTR_82, ZE_RASTERATTR, none),
         XR_CASE(xdr_RASTERATTR, ZE_RASTERATTR,
-                [](void* p) { static_cast<ZE_RASTERATTR*>(p)->carried156[1] = 3.25; }),
+                [](void* p) { static_cast<ZE_RASTERATTR*>(p)->block_origin_y = 3.25; }),
     };
 #undef XR_CASE
     for (ZES_XDR_TEXT* coder : {&c.now, &c.old}) {

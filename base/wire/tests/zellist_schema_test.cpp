@@ -184,7 +184,7 @@ TEST(ZelListSchema, RasterAttributes) {
     a.pixel_type = 257;
     a.compression = 2;
     a.max_level = 5;
-    a.flags[0] = 1;
+    a.flags = 1;
     a.interpolation = 2;
     a.mosaic = 2;
     a.envelope = {5, 6, 1, 2}; // empty

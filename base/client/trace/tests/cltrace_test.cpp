@@ -27,6 +27,7 @@
 #include "zeldata.h"
 #include "zeldataapi.h"
 #include "zellogapi.h"
+#include "zelrasterapi.h"
 #include "zelrecords.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
@@ -272,11 +273,121 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
 
+    ZE_RASBANDINFO band;
+    ZES_initialize_rasbandinfo(&band);
+    band.values[ZE_RASBAND_ID] = 7;
+    band.values[ZE_RASBAND_SEQUENCE] = 2;
+    band.values[ZE_RASBAND_TYPES] = 64 << 16;
+    band.raster_id = 3;
+    band.column_id = 4;
+    band.origin_x = 10.5;
+    band.origin_y = 20.25;
+    band.update_mask = 2;
+    band.envelope = ZE_ENVELOPE{1, 2, 3.5, 4.25};
+    ctWide(band.name, "red");
+    ZE_RASCOLINFO rascol;
+    ZES_initialize_rascolinfo(&rascol);
+    rascol.id = 4;
+    ctWide(rascol.owner, "ZEL");
+    ctWide(rascol.table, "PHOTOS");
+    ctWide(rascol.column, "IMAGE");
+    rascol.minimum_id = -1;
+    ZE_RASCONSTRAINT rascon;
+    ZES_initialize_rasconstraint(&rascon);
+    LONG band_numbers[] = {2, 4};
+    rascon.bands = band_numbers;
+    rascon.band_count = 2;
+    rascon.level = 1;
+    rascon.envelope_given = 1;
+    rascon.max_column = 9;
+    ZE_RASTERINFO raster;
+    ZES_initialize_rasterinfo(&raster);
+    raster.raster_id = 9;
+    raster.column_id = 4;
+    ctWide(raster.description, "aerial");
+    ZE_RASTERATTR attr{};
+    attr.raster_id = 9;
+    attr.bands = 3;
+    attr.compression = -1;
+    attr.flags = 1;
+    attr.input_mode = 1;
+    attr.origin_x = 1.5;
+    ZE_RASTILEINFO tile;
+    ZES_initialize_rastileinfo(&tile);
+    tile.band_id = 7;
+    tile.row = 2;
+    tile.column = 3;
+    tile.length = 4096;
+    auto rasterBandLines = [](const std::string& io, const std::string& name) {
+        return ztLine(io.c_str(), "ZE_RASBANDINFO " + name) +
+               ztField(9, 15, "rasterband id:", "7") + ztField(9, 17, "sequence number:", "2") +
+               ztField(9, 11, "Band Name:", "red") + ztField(9, 10, "rasterid:", "3") +
+               ztField(9, 17, "rastercolumn id:", "4") + ztField(9, 15, "Creation Date:", "0") +
+               ztField(9, 16, "Last Mod. Date:", "0") + ztField(9, 12, "Band Flags:", "0") +
+               ztField(9, 12, "Band Types:", "4194304") + ztField(9, 12, "Band Width:", "0") +
+               ztField(9, 13, "Band Height:", "0") + ztField(9, 12, "Tile Width:", "0") +
+               ztField(9, 13, "Tile Height:", "0") + ztField(9, 13, "Update Mask:", "2") +
+               ztField(9, 19, "X coord block Org:", "10.500000") +
+               ztField(9, 19, "Y coord block Org:", "20.250000") +
+               ztField(9, 13, "Update Mask:", "2") + ztField(9, 18, "envelope minx:", "1.00000") +
+               ztField(9, 18, "envelope miny:", "2.00000") +
+               ztField(9, 18, "envelope maxx:", "3.50000") +
+               ztField(9, 18, "envelope maxy:", "4.25000") + ztField(9, 12, "connection:", "0");
+    };
+
     struct Case {
         const char* what;
         std::function<void()> print;
         std::string lines;
     } cases[] = {
+        {"raster band", [&] { ZES_apitrace_rasterband("rasterband", &band, 32); },
+         rasterBandLines("Input Value:", "rasterband")},
+        {"raster band address", [&] { ZES_apitrace_rasterband("rasterband", &band, 256); },
+         ztLine("Output Address:", "ZE_RASBANDINFO rasterband ADDR")},
+        {"null raster band", [&] { ZES_apitrace_rasterband("rasterband", nullptr, 32); },
+         ztLine("Input Value:", "ZE_RASBANDINFO rasterband NULL")},
+        {"raster column", [&] { ZES_apitrace_rastercolumn("rastercolumn", &rascol, 64); },
+         ztLine("Output Value:", "ZE_RASCOLINFO rastercolumn") +
+             ztField(9, 17, "rastercolumn id:", "4") +
+             ztField(9, 22, "base rastercolumn id:", "0") +
+             ztField(9, 20, "Column Description:", "") +
+             ztField(9, 20, "Business Tab owner:", "ZEL") +
+             ztField(9, 12, "Table Name:", "PHOTOS") + ztField(9, 15, "Raster Column:", "IMAGE") +
+             ztField(9, 15, "Creation Date:", "0") + ztField(9, 12, "Privileges:", "0") +
+             ztField(9, 16, "Config keyword:", "") +
+             ztField(9, 18, "Minimum Image ID:", "4294967295") +
+             ztField(9, 13, "Column Mask:", "0")},
+        {"raster constraint", [&] { ZES_apitrace_rasterconstraint("handle", &rascon, 32); },
+         ztLine("Input Value:", "ZE_RASCONSTRAINT handle") +
+             ztField(9, 17, "number of bands:", "2") + ztField(9, 16, "scaling factor:", "1") +
+             ztField(9, 13, "band number:", "2") + ztField(9, 6, "minx:", "0") +
+             ztField(9, 6, "miny:", "0") + ztField(9, 6, "maxx:", "9") +
+             ztField(9, 6, "maxy:", "0") + ztField(9, 18, "has_envelope:", "TRUE")},
+        {"raster", [&] { ZES_apitrace_rasterinfo("raster", &raster, 64); },
+         ztLine("Output Value:", "ZE_RASTERINFO raster") + ztField(9, 15, "Raster Number:", "9") +
+             ztField(9, 22, "Raster Column Number:", "4") +
+             ztField(9, 20, "Raster Description:", "aerial")},
+        {"raster attribute", [&] { ZES_apitrace_rasterattr("handle", &attr, 32); },
+         ztLine("Input Value:", "ZE_RASTERATTR handle") + ztField(9, 11, "raster id:", "9") +
+             ztField(9, 18, "raster column id:", "0") + ztField(9, 12, "tile width:", "0") +
+             ztField(9, 13, "tile height:", "0") + ztField(9, 12, "band width:", "0") +
+             ztField(9, 13, "band height:", "0") + ztField(9, 11, "num bands:", "3") +
+             ztField(9, 12, "pixel type:", "0") + ztField(9, 13, "compression:", "-1") +
+             ztField(9, 11, "max level:", "0") + ztField(9, 7, "flags:", "1") +
+             ztField(9, 17, "colormap length:", "0") +
+             ztField(9, 15, "tile origin x:", "1.500000") +
+             ztField(9, 15, "tile origin y:", "0.000000") + ztField(9, 12, "input mode:", "TRUE") +
+             ztField(9, 13, "mosaic mode:", "FALSE") + ztField(9, 11, "mask mode:", "FALSE") +
+             ztField(9, 13, "import mode:", "FALSE") + ztField(9, 13, "skip level1:", "TRUE") +
+             ztField(9, 15, "set null data:", "FALSE") +
+             ztField(9, 18, "is_max_level_set:", "FALSE") + ztField(9, 11, "refreshed:", "FALSE")},
+        {"raster tile", [&] { ZES_apitrace_rastertile("tile", &tile, 64); },
+         ztLine("Output Value:", "ZE_RASTILEINFO tile") + ztField(9, 15, "rasterband id:", "7") +
+             ztField(9, 12, "band types:", "0") + ztField(9, 5, "row:", "2") +
+             ztField(9, 8, "column:", "3") + ztField(9, 14, "scale factor:", "0") +
+             ztField(9, 13, "data length:", "4096") + ztField(9, 18, "number of pixels:", "0")},
+        {"null raster tile", [&] { ZES_apitrace_rastertile("tile", nullptr, 128); },
+         ztLine("Input Address:", "ZE_RASTILEINFO tile NULL")},
         {"long", [&] { ZES_apitrace_long("mask", &five, 32); },
          ztLine("Input Value:", "LONG mask 5")},
         {"short", [&] { ZES_apitrace_short("s", &minus, 64); },
