@@ -24,6 +24,7 @@
 #include "svr_log.h"
 #include "svr_objlock.h"
 #include "svr_query.h"
+#include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
 #include "svr_registry_difference.h"
@@ -1265,6 +1266,25 @@ SV_HANDLES(StateTreeGetCompressInfo, SV_statetree_get_compress_info)
 // Versions within the client's transaction (svr_version.cpp).
 SV_HANDLES(VersionCreateInTrans, SV_version_create_in_trans)
 SV_HANDLES(VersionChangeStateInTrans, SV_version_change_state_in_trans)
+// Raster columns, bands and rasters (svr_raster.cpp).
+SV_HANDLES(RasterColumnAlter, SV_rastercolumn_alter)
+SV_HANDLES(RasterColumnCreate, SV_rastercolumn_create)
+SV_HANDLES(RasterColumnDelete, SV_rastercolumn_delete)
+SV_HANDLES(RasterColumnGetById, SV_rastercolumn_get_by_id)
+SV_HANDLES(RasterColumnGetByName, SV_rastercolumn_get_by_name)
+SV_HANDLES(RasterColumnGetList, SV_rastercolumn_get_list)
+SV_HANDLES(RasterColumnGrantAccess, SV_rastercolumn_grant_access)
+SV_HANDLES(RasterColumnRevokeAccess, SV_rastercolumn_revoke_access)
+SV_HANDLES(RasterBandAlter, SV_rasterband_alter)
+SV_HANDLES(RasterBandCreate, SV_rasterband_create)
+SV_HANDLES(RasterBandDelete, SV_rasterband_delete)
+SV_HANDLES(RasterBandGetById, SV_rasterband_get_by_id)
+SV_HANDLES(RasterBandGetList, SV_rasterband_get_list)
+SV_HANDLES(RasterCreate, SV_raster_create)
+SV_HANDLES(RasterDelete, SV_raster_delete)
+SV_HANDLES(RasterGetById, SV_raster_get_by_id)
+SV_HANDLES(RasterAddBand, SV_raster_add_band)
+SV_HANDLES(RasterDropBand, SV_raster_drop_band)
 #undef SV_HANDLES
 
 } // namespace
