@@ -32,30 +32,30 @@ using namespace svtable;
 namespace {
 
 enum : LONG {
-    kNoMoreColumns = -228,      // "Maximum raster column number exceeded"
-    kColumnNotFound = -226,     // "Raster column not found"
-    kOneRasterColumn = -247,    // "Only one raster column is supported in this operation"
-    kNotAllowed = -296,         // "This operation is not allowed"
-    kRowidColumn = -193,        // the registered row-id column has the column's name
-    kUserTransaction = -68,     // "User transaction in progress -- operation not allowed"
-    kNoMoreRasters = -237,      // "Maximum raster number exceeded"
-    kNoMoreBands = -236,        // "Maximum raster band number exceeded"
-    kNotImplemented = -83,      // "Function or option not implemented yet"
-    kEditRestriction = 1024,    // the registration's edit restriction bit
-    kSchemaRestriction = 512,   // the registration's schema restriction bit
-    kStorageMask = 0x30000,     // the column's storage kind
+    kNoMoreColumns = -228,    // "Maximum raster column number exceeded"
+    kColumnNotFound = -226,   // "Raster column not found"
+    kOneRasterColumn = -247,  // "Only one raster column is supported in this operation"
+    kNotAllowed = -296,       // "This operation is not allowed"
+    kRowidColumn = -193,      // the registered row-id column has the column's name
+    kUserTransaction = -68,   // "User transaction in progress -- operation not allowed"
+    kNoMoreRasters = -237,    // "Maximum raster number exceeded"
+    kNoMoreBands = -236,      // "Maximum raster band number exceeded"
+    kNotImplemented = -83,    // "Function or option not implemented yet"
+    kEditRestriction = 1024,  // the registration's edit restriction bit
+    kSchemaRestriction = 512, // the registration's schema restriction bit
+    kStorageMask = 0x30000,   // the column's storage kind
     kDbmsRasterStorage = 0x20000,
-    kViewColumn = 0x20000000,   // a raster column of a view
-    kBandStats = 0x8000,        // the band carries statistics
-    kBandColormap = 0x2000,     // the band has a colour map
-    kBandTransforms = 0x1000,   // the band has a transform list
-    kBandMetadata = 0x400,      // the band has data-model metadata
-    kAlterStatsRequest = 1,     // the alteration asks for statistics to be computed
+    kViewColumn = 0x20000000, // a raster column of a view
+    kBandStats = 0x8000,      // the band carries statistics
+    kBandColormap = 0x2000,   // the band has a colour map
+    kBandTransforms = 0x1000, // the band has a transform list
+    kBandMetadata = 0x400,    // the band has data-model metadata
+    kAlterStatsRequest = 1,   // the alteration asks for statistics to be computed
     kAlterColormap = 2,
     kAlterStats = 4,
     kAlterTransforms = 8,
     kAlterMetadata = 0x10,
-    kBinTable = 5,              // bin function with explicit bin limits
+    kBinTable = 5, // bin function with explicit bin limits
     kBlobLimit = 64 * 1024 * 1024,
 };
 
@@ -299,10 +299,9 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     SvRasCol stored;
     rc = stored.withReference();
     if (rc == 0)
-        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
-                                              column != nullptr && column[0] != 0 ? column
-                                                                                  : nullptr,
-                                              handle->userName, &stored.rec);
+        rc = DB_rastercolumn_get_info_by_name(
+            conn(handle), nullptr, table, column != nullptr && column[0] != 0 ? column : nullptr,
+            handle->userName, &stored.rec);
     if (rc != 0) {
         svTableXerr(handle, rc);
         return rc;
@@ -669,7 +668,7 @@ int SV_rastercolumn_grant_access(srvr_info* handle) {
         rc = readText(ch, column, 32);
     if (rc == 0)
         rc = CH_read_long(ch, &privileges) == 0 && CH_read_long(ch, &grant) == 0 ? 0
-                                                                                : ZE_NET_FAILURE;
+                                                                                 : ZE_NET_FAILURE;
     if (rc == 0)
         rc = readText(ch, user, 32);
     if (rc != 0)
@@ -763,9 +762,8 @@ int SV_rasterband_alter(srvr_info* handle) {
     if (rc == 0 && (mask & kAlterStatsRequest) != 0) {
         if ((flags & kBandStats) != 0) {
             LONG function = 0, bins = 0;
-            rc = CH_read_long(ch, &function) == 0 && CH_read_long(ch, &bins) == 0
-                     ? 0
-                     : ZE_NET_FAILURE;
+            rc = CH_read_long(ch, &function) == 0 && CH_read_long(ch, &bins) == 0 ? 0
+                                                                                  : ZE_NET_FAILURE;
             // The bin limits are read past; they only shape a computation.
             if (rc == 0 && function == kBinTable && bins > 1) {
                 if (static_cast<size_t>(bins) > CH_get_wire_limit(ch) / 8)

@@ -96,12 +96,11 @@ TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
     EXPECT_EQ(one("SELECT (object_flags::integer & 64) <> 0 FROM zel.table_registry WHERE "
                   "table_name = 'CL_RAS_T'"),
               "t");
-    EXPECT_EQ(rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'zel' "
-                   "AND table_name IN ('zel_ras_" +
-                   n + "', 'zel_bnd_" + n + "', 'zel_blk_" + n + "', 'zel_aux_" + n +
-                   "') ORDER BY 1"),
-              (std::vector<std::string>{"zel_aux_" + n, "zel_blk_" + n, "zel_bnd_" + n,
-                                        "zel_ras_" + n}));
+    EXPECT_EQ(
+        rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'zel' "
+             "AND table_name IN ('zel_ras_" +
+             n + "', 'zel_bnd_" + n + "', 'zel_blk_" + n + "', 'zel_aux_" + n + "') ORDER BY 1"),
+        (std::vector<std::string>{"zel_aux_" + n, "zel_blk_" + n, "zel_bnd_" + n, "zel_ras_" + n}));
     EXPECT_EQ(one("SELECT data_type FROM information_schema.columns WHERE table_schema = 'zel' "
                   "AND table_name = 'cl_ras_t' AND column_name = 'image'"),
               "numeric");
@@ -206,10 +205,9 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
         ZE_rasbandinfo_free(b);
     }
     EXPECT_EQ(rows("SELECT rasterband_id || ':' || raster_id FROM " + bnd + " ORDER BY 1"),
-              (std::vector<std::string>{std::to_string(band_ids[0]) + ":-" +
-                                            std::to_string(band_ids[0]),
-                                        std::to_string(band_ids[1]) + ":-" +
-                                            std::to_string(band_ids[1])}));
+              (std::vector<std::string>{
+                  std::to_string(band_ids[0]) + ":-" + std::to_string(band_ids[0]),
+                  std::to_string(band_ids[1]) + ":-" + std::to_string(band_ids[1])}));
     ZE_RASTERINFO* held = nullptr;
     ASSERT_EQ(ZE_rasterinfo_create(&held), 0);
     ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, held), 0);
@@ -220,9 +218,9 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
         ASSERT_EQ(ZE_raster_add_band(c, held, b), 0);
         ZE_rasbandinfo_free(b);
     }
-    EXPECT_EQ(one("SELECT count(*) FROM " + bnd + " WHERE raster_id = " +
-                  std::to_string(raster_id)),
-              "2");
+    EXPECT_EQ(
+        one("SELECT count(*) FROM " + bnd + " WHERE raster_id = " + std::to_string(raster_id)),
+        "2");
     ZE_RASBANDINFO** list = nullptr;
     LONG count = 0;
     ASSERT_EQ(ZE_raster_get_bands(c, held, &list, &count), 0);
@@ -235,14 +233,24 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
     ASSERT_EQ(ZE_rasbandinfo_set_band_nameW(b, u"green"), 0);
     ASSERT_EQ(ZE_rasterband_alter(c, b), 0);
-    EXPECT_EQ(one("SELECT name || ':' || raster_id FROM " + bnd + " WHERE rasterband_id = " +
-                  std::to_string(band_ids[1])),
+    EXPECT_EQ(one("SELECT name || ':' || raster_id FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "green:" + std::to_string(raster_id));
+
+    // Statistics asked of the band are not computed: the request's bin
+    // function is read past, the band is left as it was and the connection
+    // goes on.
+    ASSERT_EQ(ZE_rasbandinfo_set_bin_function(b, 1, 0, nullptr), 0);
+    EXPECT_EQ(ZE_rasterband_alter(c, b), -83);
+    EXPECT_EQ(one("SELECT name || ':' || (band_flags::integer & 32768) FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
+              "green:0");
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
 
     // Dropped from the raster it holds, then refused a second time.
     ASSERT_EQ(ZE_raster_drop_band(c, held, b), 0);
-    EXPECT_EQ(one("SELECT raster_id FROM " + bnd + " WHERE rasterband_id = " +
-                  std::to_string(band_ids[1])),
+    EXPECT_EQ(one("SELECT raster_id FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "-" + std::to_string(band_ids[1]));
     ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
     EXPECT_EQ(ZE_raster_drop_band(c, held, b), -229);
@@ -278,13 +286,10 @@ TEST_F(ClRaster, RefusalsReachTheClient) {
         {"column id out of range", ZE_rastercolumn_get_info_by_id(c, 0, got), -227},
         {"unknown column name", ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_t", u"other", got),
          -226},
-        {"delete of a missing column", ZE_rastercolumn_deleteW(c, u"cl_ras_none", u"image"),
-         -226},
+        {"delete of a missing column", ZE_rastercolumn_deleteW(c, u"cl_ras_none", u"image"), -226},
         {"raster in a missing column",
-         (ZE_rasterinfo_set_rascol_id(raster, id + 1000), ZE_raster_create(c, raster, &out)),
-         -226},
-        {"band of a missing column",
-         ZE_rasterband_get_info_by_id(c, id + 1000, 1, b), -226},
+         (ZE_rasterinfo_set_rascol_id(raster, id + 1000), ZE_raster_create(c, raster, &out)), -226},
+        {"band of a missing column", ZE_rasterband_get_info_by_id(c, id + 1000, 1, b), -226},
         {"band never made", ZE_rasterband_get_info_by_id(c, id, 4711, b), -233},
         {"no band record", ZE_rasterband_create(c, nullptr, &out), -243},
     };
