@@ -32,18 +32,21 @@ using namespace svtable;
 namespace {
 
 enum : LONG {
-    kNoMoreColumns = -228,    // "Maximum raster column number exceeded"
-    kColumnNotFound = -226,   // "Raster column not found"
-    kOneRasterColumn = -247,  // "Only one raster column is supported in this operation"
-    kNotAllowed = -296,       // "This operation is not allowed"
-    kRowidColumn = -193,      // the registered row-id column has the column's name
-    kUserTransaction = -68,   // "User transaction in progress -- operation not allowed"
-    kNoMoreRasters = -237,    // "Maximum raster number exceeded"
-    kNoMoreBands = -236,      // "Maximum raster band number exceeded"
-    kNotImplemented = -83,    // "Function or option not implemented yet"
-    kEditRestriction = 1024,  // the registration's edit restriction bit
-    kSchemaRestriction = 512, // the registration's schema restriction bit
-    kStorageMask = 0x30000,   // the column's storage kind
+    kNoMoreColumns = -228,     // "Maximum raster column number exceeded"
+    kColumnNotFound = -226,    // "Raster column not found"
+    kOneRasterColumn = -247,   // "Only one raster column is supported in this operation"
+    kNotAllowed = -296,        // "This operation is not allowed"
+    kRowidColumn = -193,       // the registered row-id column has the column's name
+    kUserTransaction = -68,    // "User transaction in progress -- operation not allowed"
+    kNoMoreRasters = -237,     // "Maximum raster number exceeded"
+    kNoMoreBands = -236,       // "Maximum raster band number exceeded"
+    kNotImplemented = -83,     // "Function or option not implemented yet"
+    kNoCoordref = -278,        // "No coordref defined"
+    kUnsupported = -210,       // "The operation requested is unsupported"
+    kForeignTables = 0x200000, // the column's tables are not the engine's to drop
+    kEditRestriction = 1024,   // the registration's edit restriction bit
+    kSchemaRestriction = 512,  // the registration's schema restriction bit
+    kStorageMask = 0x30000,    // the column's storage kind
     kDbmsRasterStorage = 0x20000,
     kViewColumn = 0x20000000, // a raster column of a view
     kBandStats = 0x8000,      // the band carries statistics
@@ -63,13 +66,18 @@ _DB_ConnectionRecord* conn(srvr_info* handle) {
     return handle->dbConnection;
 }
 
-// A raster column record whose coordinate reference goes with it.
+// A raster column record whose coordinate reference goes with it. A
+// reader that finds no reference for the column clears the record's
+// pointer; the reference made for it is still freed here.
 struct SvRasCol {
     ZE_RASCOLINFO rec;
+    SG_COORDREF made = nullptr;
     SvRasCol() { std::memset(&rec, 0, sizeof rec); }
     ~SvRasCol() {
-        if (rec.coordref != nullptr)
+        if (rec.coordref != nullptr && rec.coordref != made)
             SgCoordRefFree(rec.coordref);
+        if (made != nullptr)
+            SgCoordRefFree(made);
     }
     SvRasCol(const SvRasCol&) = delete;
     SvRasCol& operator=(const SvRasCol&) = delete;
@@ -77,9 +85,17 @@ struct SvRasCol {
     int withReference() {
         if (rec.coordref != nullptr)
             return 0;
-        const int rc = SgCoordRefCreate(&rec.coordref);
-        return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
+        const int rc = SgCoordRefCreate(&made);
+        if (rc != 0) {
+            made = nullptr;
+            return ZES_map_shape_error_to_zel(rc);
+        }
+        rec.coordref = made;
+        return 0;
     }
+    // The channel's reader frees a reference the sender did not send: the
+    // record owns whatever it holds afterwards.
+    void readerOwns() { made = nullptr; }
 };
 
 // Starts the update unit of a change (none inside the client's transaction).
@@ -110,6 +126,7 @@ int answer(srvr_info* handle, int rc) {
 // (-12, the rebuild's code).
 int readColumn(srvr_info* handle, SvRasCol& c) {
     int rc = c.withReference();
+    c.readerOwns();
     if (rc == 0)
         rc = CH_read_rastercolumn(handle->channel, &c.rec) == 0 ? 0 : ZE_NET_FAILURE;
     if (rc == 0 && c.rec.coordref != nullptr)
@@ -259,22 +276,70 @@ int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
     return 0;
 }
 
+// The raster columns of views that show the column, and those of views
+// that show them, in breadth-first order (free() the array).
+int viewColumnIds(srvr_info* handle, LONG base_id, LONG** out, LONG* count) {
+    *out = nullptr;
+    *count = 0;
+    int rc = DB_view_rastercolumn_get_ids(conn(handle), base_id, count, out);
+    for (LONG i = 0; rc == 0 && i < *count; ++i) {
+        LONG n = 0;
+        LONG* more = nullptr;
+        rc = DB_view_rastercolumn_get_ids(conn(handle), (*out)[i], &n, &more);
+        if (rc == 0 && n > 0) {
+            auto* grown = static_cast<LONG*>(
+                std::realloc(*out, static_cast<size_t>(*count + n) * sizeof(LONG)));
+            if (grown == nullptr) {
+                rc = ZE_OUT_OF_SVMEM;
+            } else {
+                std::memcpy(grown + *count, more, static_cast<size_t>(n) * sizeof(LONG));
+                *out = grown;
+                *count += n;
+            }
+        }
+        std::free(more);
+    }
+    return rc;
+}
+
+bool sameReference(SG_COORDREF a, SG_COORDREF b) {
+    char ta[1024] = {0}, tb[1024] = {0};
+    return SgCoordRefGetDescription(a, ta) == 0 && SgCoordRefGetDescription(b, tb) == 0 &&
+           std::strcmp(ta, tb) == 0;
+}
+
 int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
-    SvRasCol stored;
-    int rc = columnById(handle, c->id, stored);
-    if (rc != 0)
-        return rc;
     WCHAR table[200];
-    columnTable(stored.rec, table, 200);
-    rc = columnChecks(handle, table, nullptr);
+    columnTable(*c, table, 200);
+    int rc = columnChecks(handle, table, nullptr);
     if (rc != 0)
         return rc;
+    SvRasCol stored;
+    rc = stored.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
+                                              c->column[0] != 0 ? c->column : nullptr,
+                                              handle->userName, &stored.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    columnTable(stored.rec, table, 200);
     if (!svOwnerOrAdmin(handle, table))
         return SV_REG_NO_PERMISSIONS;
     _ZE_Registration reg;
     rc = columnRegistration(handle, stored.rec, kSchemaRestriction, &reg);
     if (rc != 0)
         return rc;
+    // The coordinate reference can be changed, not removed or added.
+    if (stored.rec.coordref != nullptr && c->coordref == nullptr)
+        return kNoCoordref;
+    if (stored.rec.coordref == nullptr && c->coordref != nullptr)
+        return kUnsupported;
+    const bool view = (stored.rec.mask & kViewColumn) != 0;
+    if (view && (c->minimum_id != stored.rec.minimum_id ||
+                 (c->coordref != nullptr && !sameReference(c->coordref, stored.rec.coordref))))
+        return SV_REG_VIEW;
     // What the column is and where it lies stay as they were made.
     ZE_RASCOLINFO next = stored.rec;
     std::memcpy(next.description, c->description, sizeof next.description);
@@ -282,9 +347,27 @@ int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
         std::memcpy(next.config_keyword, c->config_keyword, sizeof next.config_keyword);
     next.minimum_id = c->minimum_id;
     next.coordref = c->coordref;
+    LONG* views = nullptr;
+    LONG count = 0;
     rc = beginChange(handle);
     if (rc == 0)
         rc = DB_sp_rastercolumn_def_update(conn(handle), &next);
+    if (rc == 0 && !view)
+        rc = viewColumnIds(handle, stored.rec.id, &views, &count);
+    // The views' columns follow their base.
+    for (LONG i = 0; rc == 0 && i < count; ++i) {
+        SvRasCol shown;
+        rc = columnById(handle, views[i], shown);
+        if (rc == 0) {
+            ZE_RASCOLINFO v = shown.rec;
+            v.minimum_id = next.minimum_id;
+            v.coordref = next.coordref;
+            v.mask = next.mask | kViewColumn;
+            rc = DB_sp_rastercolumn_def_update(conn(handle), &v);
+            db_rastercolumn_cache_delete(conn(handle), nullptr, views[i]);
+        }
+    }
+    std::free(views);
     rc = endChange(handle, rc);
     db_rastercolumn_cache_delete(conn(handle), nullptr, stored.rec.id);
     if (rc == 0)
@@ -306,7 +389,9 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
         svTableXerr(handle, rc);
         return rc;
     }
-    if (!svOwnerOrAdmin(handle, table))
+    WCHAR owned[200];
+    columnTable(stored.rec, owned, 200);
+    if (!svOwnerOrAdmin(handle, owned))
         return SV_REG_NO_PERMISSIONS;
     _ZE_Registration reg;
     rc = columnRegistration(handle, stored.rec, kSchemaRestriction, &reg);
@@ -318,11 +403,15 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     if (rc == 0 && mode == 0) {
         rc = DB_rastercolumn_truncate_tables(conn(handle), &stored.rec, &reg);
     } else if (rc == 0) {
-        rc = DB_rastercolumn_set_null(conn(handle), &stored.rec, &reg);
-        if (rc == 0 || rc == ZE_TABLE_NOEXIST)
-            rc = DB_rastercolumn_drop_user_trigger(conn(handle), stored.rec.id);
-        if (rc == 0)
-            rc = DB_rastercolumn_drop_tables(conn(handle), &stored.rec);
+        if ((stored.rec.mask & kViewColumn) != 0) {
+            rc = DB_rastercolumn_drop_views(conn(handle), &stored.rec);
+        } else if ((stored.rec.mask & kForeignTables) == 0) {
+            rc = DB_rastercolumn_set_null(conn(handle), &stored.rec, &reg);
+            if (rc == 0 || rc == ZE_TABLE_NOEXIST)
+                rc = DB_rastercolumn_drop_user_trigger(conn(handle), stored.rec.id);
+            if (rc == 0)
+                rc = DB_rastercolumn_drop_tables(conn(handle), &stored.rec);
+        }
         if (rc == 0) {
             rc = DB_sp_rastercolumn_def_delete(conn(handle), stored.rec.id);
             // A definition already gone still frees the column's table.

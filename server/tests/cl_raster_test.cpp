@@ -5,6 +5,7 @@
 // the database holds are checked at each step, and the refusals the client
 // receives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -155,6 +156,37 @@ TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
     ASSERT_EQ(ZE_rastercolumn_alter(c, got), 0);
     EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " + n),
               "scanned maps");
+
+    // The coordinate reference is changed, not removed.
+    ZE_RASCOLINFO* bare = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&bare), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(bare, u"cl_ras_t", u"image"), 0);
+    EXPECT_EQ(ZE_rastercolumn_alter(c, bare), -278);
+    ZE_rascolinfo_free(bare);
+    EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " + n),
+              "scanned maps");
+
+    // Another user may neither alter nor delete it.
+    const std::string name = "cl_ras_u" + std::to_string(static_cast<long>(getpid()));
+    const std::string password = dbtest::randomPassword();
+    ASSERT_FALSE(password.empty());
+    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
+                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
+    ASSERT_EQ(ZE_rastercolumn_grant_accessW(c, u"cl_ras_t", u"image", 2, FALSE,
+                                            zelclient::wide(name).c_str()),
+              0);
+    zelclient::Connected o = zelclient::connectThrough(
+        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    if (o.rc == 0) {
+        EXPECT_EQ(ZE_rastercolumn_alter(o.c, got), -25);
+        EXPECT_EQ(ZE_rastercolumn_deleteW(o.c, u"zel.cl_ras_t", u"image"), -25);
+        ZE_connection_free(o.c);
+    }
+    EXPECT_EQ(o.rc, 0);
+    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
+        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE rastercolumn_id = " + n), "1");
 
     // Deleted with its tables; the table loses its raster flag.
     ASSERT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_t", u"image"), 0);
