@@ -14,7 +14,12 @@
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_raster.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
+#include "zelconn.h"
 #include "zelcoordref.h"
+#include "zelrecords_io.h"
+#include "zelschema.h"
 #include "zelschemaapi.h"
 
 namespace clraster {
@@ -86,6 +91,13 @@ class ClRaster : public ClStreamFixture {
 };
 
 TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
+    // None yet: the list is empty.
+    ZE_RASCOLINFO** none = nullptr;
+    LONG listed = -1;
+    ASSERT_EQ(ZE_rastercolumn_get_info_list(c, &none, &listed), 0);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(none, nullptr);
+
     ZE_RASCOLINFO* r = column();
     ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
     const LONG id = columnId();
@@ -323,11 +335,41 @@ TEST_F(ClRaster, RefusalsReachTheClient) {
          (ZE_rasterinfo_set_rascol_id(raster, id + 1000), ZE_raster_create(c, raster, &out)), -226},
         {"band of a missing column", ZE_rasterband_get_info_by_id(c, id + 1000, 1, b), -226},
         {"band never made", ZE_rasterband_get_info_by_id(c, id, 4711, b), -233},
+        {"band id out of range", ZE_rasterband_get_info_by_id(c, id, 0, b), -246},
         {"no band record", ZE_rasterband_create(c, nullptr, &out), -243},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.rc, k.expected) << k.what;
     EXPECT_EQ(one("SELECT count(*) FROM zel.zel_ras_" + std::to_string(id)), "0");
+
+    // Band requests whose sizes cannot be right: the status -10, nothing
+    // made, and the connection goes on.
+    ZES_CHANNEL* ch = c_->channel;
+    ZE_RASBANDINFO* sent = band(id, 1);
+    sent->values[ZE_RASBAND_FLAGS] |= ZE_RASBAND_FLAG_COLORMAP | ZE_RASBAND_FLAG_STATS;
+    const struct {
+        const char* what;
+        LONG opcode;
+        std::vector<LONG> after; // the longs after the band record
+    } bad[] = {
+        {"negative colour map size", ZEL_CMD_RasterBandCreate, {-5}},
+        {"colour map past the wire's limit", ZEL_CMD_RasterBandCreate, {0x7fffffff}},
+        {"bin limits past the wire's limit", ZEL_CMD_RasterBandAlter, {1, 5, 0x7fffffff}},
+        {"statistics past the wire's limit", ZEL_CMD_RasterBandAlter, {4, 0x7ffffff0}},
+    };
+    for (const auto& k : bad) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(ZES_srvr_command(ch, k.opcode), 0);
+        ASSERT_EQ(CH_write_rasterband(ch, sent), 0);
+        for (LONG v : k.after)
+            ASSERT_EQ(CH_write_long(ch, v), 0);
+        LONG status = 0;
+        ASSERT_EQ(CH_read_long(ch, &status), 0);
+        EXPECT_EQ(status, -10);
+        EXPECT_EQ(ZE_rastercolumn_get_info_by_id(c, id, got), 0);
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.zel_bnd_" + std::to_string(id)), "0");
+    ZE_rasbandinfo_free(sent);
     ZE_rascolinfo_free(r);
     ZE_rascolinfo_free(got);
     ZE_rasterinfo_free(raster);
