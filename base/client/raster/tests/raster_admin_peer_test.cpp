@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "SchemaPeerConn.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
@@ -437,4 +438,103 @@ TEST(RasterAdminPeer, ColumnsTravelWithTheirCoordinateReferences) {
         ZE_rascolinfo_free(column);
     }
     SgCoordRefFree(ref);
+}
+
+// Every allocation of a list read failing in turn: the call fails cleanly
+// with -13 (or -10 when the channel could not go on) and hands nothing out;
+// without a failure it succeeds. A band object fetched the same way.
+TEST(RasterAdminPeer, FailedAllocationsHandNothingOut) {
+    RaBand band;
+    std::vector<ZE_RASBANDINFO> bands(3, band.b);
+    const long band_allocations = zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 3);
+        CH_write_rasterband_list(p.pair.server, bands.data(), 3);
+        p.endReply();
+        ZE_RASBANDINFO** list = nullptr;
+        LONG n = 0;
+        ZelAllocRun run{};
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_rasterband_get_info_list(p.c, 4, &list, &n);
+            run.fired = fail.fired();
+        }
+        if (run.rc != 0) {
+            EXPECT_TRUE(run.rc == ZE_OUT_OF_CLMEM || run.rc == ZE_NET_FAILURE) << run.rc;
+            EXPECT_EQ(list, nullptr);
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_EQ(list[2]->values[ZE_RASBAND_ID], 6);
+        }
+        ZE_rasterband_free_info_list(n, list);
+        return run;
+    });
+    EXPECT_GE(band_allocations, 1);
+    const long column_allocations = zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        std::vector<ZE_RASCOLINFO> columns(2, raColumn());
+        ZE_COORDREF ref = nullptr;
+        EXPECT_EQ(SgCoordRefCreate(&ref), 0);
+        EXPECT_EQ(SgCoordRefSetXY(ref, 0, 0, 1000), 0);
+        columns[1].coordref = ref;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 2);
+        CH_write_rastercolumn_list(p.pair.server, columns.data(), 2);
+        p.endReply();
+        SgCoordRefFree(ref);
+        ZE_RASCOLINFO** list = nullptr;
+        LONG n = 0;
+        ZelAllocRun run{};
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_rastercolumn_get_info_list(p.c, &list, &n);
+            run.fired = fail.fired();
+        }
+        if (run.rc != 0) {
+            EXPECT_NE(run.rc, 0);
+        } else {
+            EXPECT_EQ(n, 2);
+            EXPECT_NE(list[1]->coordref, nullptr);
+            EXPECT_EQ(list[0]->coordref, nullptr);
+        }
+        ZE_rastercolumn_free_info_list(n, list);
+        return run;
+    });
+    EXPECT_GE(column_allocations, 1);
+    const std::vector<unsigned char> stats = [] {
+        LFLOAT histogram[2] = {1, 2};
+        ZE_RASBAND_STATS s{};
+        s.bin_function = 1;
+        s.num_bins = 2;
+        s.histogram = histogram;
+        unsigned char* blob = nullptr;
+        LONG length = 0;
+        EXPECT_EQ(ZES_rasterband_stats_serialize(&s, &blob, &length), 0);
+        std::vector<unsigned char> out(blob, blob + length);
+        ZES_free(blob);
+        return out;
+    }();
+    zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        RaBand server;
+        server.b.connection = p.c;
+        server.b.values[ZE_RASBAND_FLAGS] = ZE_RASBAND_FLAG_STATS;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, static_cast<LONG>(stats.size()));
+        CH_write_block(p.pair.server, stats.data(), static_cast<LONG>(stats.size()));
+        p.endReply();
+        LFLOAT v = -1;
+        ZelAllocRun run{};
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_rasbandinfo_get_stats_min(&server.b, &v);
+            run.fired = fail.fired();
+        }
+        if (run.rc != 0)
+            EXPECT_EQ(server.b.stats, nullptr);
+        else
+            EXPECT_EQ(v, 0);
+        return run;
+    });
 }
