@@ -16,6 +16,7 @@
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "shared.h"
+#include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
@@ -32,21 +33,23 @@ using namespace svtable;
 namespace {
 
 enum : LONG {
-    kNoMoreColumns = -228,     // "Maximum raster column number exceeded"
-    kColumnNotFound = -226,    // "Raster column not found"
-    kOneRasterColumn = -247,   // "Only one raster column is supported in this operation"
-    kNotAllowed = -296,        // "This operation is not allowed"
-    kRowidColumn = -193,       // the registered row-id column has the column's name
-    kUserTransaction = -68,    // "User transaction in progress -- operation not allowed"
-    kNoMoreRasters = -237,     // "Maximum raster number exceeded"
-    kNoMoreBands = -236,       // "Maximum raster band number exceeded"
-    kNotImplemented = -83,     // "Function or option not implemented yet"
-    kNoCoordref = -278,        // "No coordref defined"
-    kUnsupported = -210,       // "The operation requested is unsupported"
-    kForeignTables = 0x200000, // the column's tables are not the engine's to drop
-    kEditRestriction = 1024,   // the registration's edit restriction bit
-    kSchemaRestriction = 512,  // the registration's schema restriction bit
-    kStorageMask = 0x30000,    // the column's storage kind
+    kNoMoreColumns = -228,        // "Maximum raster column number exceeded"
+    kColumnNotFound = -226,       // "Raster column not found"
+    kOneRasterColumn = -247,      // "Only one raster column is supported in this operation"
+    kNotAllowed = -296,           // "This operation is not allowed"
+    kRowidColumn = -193,          // the registered row-id column has the column's name
+    kUserTransaction = -68,       // "User transaction in progress -- operation not allowed"
+    kNoMoreRasters = -237,        // "Maximum raster number exceeded"
+    kNoMoreBands = -236,          // "Maximum raster band number exceeded"
+    kNotImplemented = -83,        // "Function or option not implemented yet"
+    kEngineBlobStorage = 0x10000, // the engine's own tables, tiles in BLOBs
+    kStorageChosen = 0x100000,    // the storage kind was chosen
+    kNoCoordref = -278,           // "No coordref defined"
+    kUnsupported = -210,          // "The operation requested is unsupported"
+    kForeignTables = 0x200000,    // the column's tables are not the engine's to drop
+    kEditRestriction = 1024,      // the registration's edit restriction bit
+    kSchemaRestriction = 512,     // the registration's schema restriction bit
+    kStorageMask = 0x30000,       // the column's storage kind
     kDbmsRasterStorage = 0x20000,
     kViewColumn = 0x20000000, // a raster column of a view
     kBandStats = 0x8000,      // the band carries statistics
@@ -225,6 +228,57 @@ int columnChecks(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     return svRefuseReadOnly(handle);
 }
 
+// The column made on a registered table: its definition row, the
+// instance's access, its tables, the table's column and the
+// registration's flag, in one unit; its number given back on failure.
+int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
+    if ((reg->flags & SV_REG_RASTER) != 0)
+        return kOneRasterColumn;
+    if ((reg->flags & SV_REG_HAS_ROWID) != 0 && ZES_wstrcasecmp(reg->rowid_column, c->column) == 0)
+        return kRowidColumn;
+    const LONG id = Tovren_RasterColumn_Obtain_Number(handle);
+    if (id < 0)
+        return id;
+    if (id == 0)
+        return kNoMoreColumns;
+    c->id = id;
+    int rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_sp_rastercolumn_def_insert(conn(handle), c);
+    if (rc == 0)
+        rc = DB_rastercolumn_grant_zel_privileges(conn(handle), c, 1);
+    if (rc == 0)
+        rc = DB_rastercolumn_create_tables(conn(handle), c);
+    if (rc == 0)
+        rc = DB_rastercolumn_alter_user_table(conn(handle), c, reg);
+    if (rc == 0)
+        rc = setRasterFlag(handle, reg, true);
+    rc = endChange(handle, rc);
+    if (rc != 0) {
+        Tovren_RasterColumn_Release_Number(handle, id);
+        db_rastercolumn_cache_delete(conn(handle), nullptr, id);
+        return rc;
+    }
+    touchColumns(handle);
+    return 0;
+}
+
+// The owner-qualified name of an archiving table's history table.
+int historyOf(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registration* history,
+              WCHAR* name, size_t units) {
+    const int rc = archive_get_history_registration(handle, &reg, history);
+    if (rc != 0)
+        return rc;
+    ZE_RASCOLINFO names;
+    std::memset(&names, 0, sizeof names);
+    std::memcpy(names.owner, history->owner, sizeof names.owner);
+    std::memcpy(names.table, history->table, sizeof names.table);
+    names.owner[31] = 0;
+    names.table[159] = 0;
+    columnTable(names, name, units);
+    return 0;
+}
+
 int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
     int rc = columnChecks(handle, c->table, c->column);
     if (rc != 0)
@@ -243,37 +297,29 @@ int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
     }
     _ZE_Registration reg;
     rc = columnRegistration(handle, *c, kSchemaRestriction, &reg);
+    if (rc == 0)
+        rc = createOn(handle, c, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    // An archiving table's history keeps its rasters too, always in the
+    // engine's own tables. A failure there leaves the table's column.
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
     if (rc != 0)
         return rc;
-    if ((reg.flags & SV_REG_RASTER) != 0)
-        return kOneRasterColumn;
-    if ((reg.flags & SV_REG_HAS_ROWID) != 0 && ZES_wstrcasecmp(reg.rowid_column, c->column) == 0)
-        return kRowidColumn;
-    const LONG id = Tovren_RasterColumn_Obtain_Number(handle);
-    if (id < 0)
-        return id;
-    if (id == 0)
-        return kNoMoreColumns;
-    c->id = id;
-    rc = beginChange(handle);
-    if (rc == 0)
-        rc = DB_sp_rastercolumn_def_insert(conn(handle), c);
-    if (rc == 0)
-        rc = DB_rastercolumn_grant_zel_privileges(conn(handle), c, 1);
-    if (rc == 0)
-        rc = DB_rastercolumn_create_tables(conn(handle), c);
-    if (rc == 0)
-        rc = DB_rastercolumn_alter_user_table(conn(handle), c, &reg);
-    if (rc == 0)
-        rc = setRasterFlag(handle, &reg, true);
-    rc = endChange(handle, rc);
+    ZE_RASCOLINFO h = *c;
+    std::memcpy(h.owner, history.owner, sizeof h.owner);
+    std::memcpy(h.table, history.table, sizeof h.table);
+    h.owner[31] = 0;
+    h.table[159] = 0;
+    h.mask = (h.mask & ~kStorageMask) | kEngineBlobStorage | kStorageChosen;
+    rc = DB_rastercolumn_verify_table(conn(handle), &h);
     if (rc != 0) {
-        Tovren_RasterColumn_Release_Number(handle, id);
-        db_rastercolumn_cache_delete(conn(handle), nullptr, id);
+        svTableXerr(handle, rc);
         return rc;
     }
-    touchColumns(handle);
-    return 0;
+    return createOn(handle, &h, &history);
 }
 
 // The raster columns of views that show the column, and those of views
@@ -308,10 +354,10 @@ bool sameReference(SG_COORDREF a, SG_COORDREF b) {
            std::strcmp(ta, tb) == 0;
 }
 
-int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
+int alterOn(srvr_info* handle, ZE_RASCOLINFO* c, bool history, _ZE_Registration* reg) {
     WCHAR table[200];
     columnTable(*c, table, 200);
-    int rc = columnChecks(handle, table, nullptr);
+    int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
     if (rc != 0)
         return rc;
     SvRasCol stored;
@@ -327,8 +373,7 @@ int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
     columnTable(stored.rec, table, 200);
     if (!svOwnerOrAdmin(handle, table))
         return SV_REG_NO_PERMISSIONS;
-    _ZE_Registration reg;
-    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, &reg);
+    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, reg);
     if (rc != 0)
         return rc;
     // The coordinate reference can be changed, not removed or added.
@@ -375,8 +420,31 @@ int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
     return rc;
 }
 
-int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
-    int rc = columnChecks(handle, table, nullptr);
+int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = alterOn(handle, c, false, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
+    if (rc != 0)
+        return rc;
+    ZE_RASCOLINFO h = *c;
+    std::memcpy(h.owner, history.owner, sizeof h.owner);
+    std::memcpy(h.table, history.table, sizeof h.table);
+    h.owner[31] = 0;
+    h.table[159] = 0;
+    rc = alterOn(handle, &h, true, &history);
+    return rc == kColumnNotFound ? 0 : rc;
+}
+
+// history: the history table of an archiving table, whose column goes
+// with the table's.
+int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode, bool history,
+             _ZE_Registration* reg) {
+    int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
     if (rc != 0)
         return rc;
     SvRasCol stored;
@@ -393,20 +461,19 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     columnTable(stored.rec, owned, 200);
     if (!svOwnerOrAdmin(handle, owned))
         return SV_REG_NO_PERMISSIONS;
-    _ZE_Registration reg;
-    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, &reg);
+    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, reg);
     if (rc != 0)
         return rc;
     if (mode == 0 && (stored.rec.mask & kViewColumn) != 0)
         return SV_REG_VIEW;
     rc = beginChange(handle);
     if (rc == 0 && mode == 0) {
-        rc = DB_rastercolumn_truncate_tables(conn(handle), &stored.rec, &reg);
+        rc = DB_rastercolumn_truncate_tables(conn(handle), &stored.rec, reg);
     } else if (rc == 0) {
         if ((stored.rec.mask & kViewColumn) != 0) {
             rc = DB_rastercolumn_drop_views(conn(handle), &stored.rec);
         } else if ((stored.rec.mask & kForeignTables) == 0) {
-            rc = DB_rastercolumn_set_null(conn(handle), &stored.rec, &reg);
+            rc = DB_rastercolumn_set_null(conn(handle), &stored.rec, reg);
             if (rc == 0 || rc == ZE_TABLE_NOEXIST)
                 rc = DB_rastercolumn_drop_user_trigger(conn(handle), stored.rec.id);
             if (rc == 0)
@@ -419,7 +486,7 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
                 rc = 0;
         }
         if (rc == 0)
-            rc = setRasterFlag(handle, &reg, false);
+            rc = setRasterFlag(handle, reg, false);
     }
     rc = endChange(handle, rc);
     db_rastercolumn_cache_delete(conn(handle), nullptr, stored.rec.id);
@@ -428,6 +495,21 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
         touchColumns(handle);
     }
     return rc;
+}
+
+int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = removeOn(handle, table, column, mode, false, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
+    if (rc == 0)
+        rc = removeOn(handle, name, column, mode, true, &history);
+    // A history made before the column has none of its own.
+    return rc == kColumnNotFound ? 0 : rc;
 }
 
 // Sends one column record (its reference as text): 0 or -10.

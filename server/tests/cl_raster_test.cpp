@@ -8,17 +8,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_raster.h"
+#include "zelarchiveapi.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelconn.h"
 #include "zelcoordref.h"
 #include "zelrecords_io.h"
+#include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
 
@@ -374,6 +377,75 @@ TEST_F(ClRaster, RefusalsReachTheClient) {
     ZE_rascolinfo_free(got);
     ZE_rasterinfo_free(raster);
     ZE_rasbandinfo_free(b);
+}
+
+// An archiving table's history gets a raster column of its own beside the
+// table's, loses it with the table's, and refuses one made on it directly.
+TEST_F(ClRaster, AnArchivingTablesHistoryFollowsItsColumn) {
+    struct Clean {
+        ZE_CONNECTION c;
+        explicit Clean(ZE_CONNECTION cc) : c(cc) { run(); }
+        ~Clean() { run(); }
+        void run() {
+            ZE_rastercolumn_deleteW(c, u"cl_ras_a", u"image");
+            ZE_archive_deleteW(c, u"cl_ras_a");
+            ZE_REGINFO* reg = nullptr;
+            if (ZE_reginfo_create(&reg) == 0 &&
+                ZE_registration_get_infoW(c, u"cl_ras_a", reg) == 0 &&
+                ZE_reginfo_is_multiversion(reg) != 0 && ZE_reginfo_set_multiversion(reg, 0) == 0)
+                ZE_registration_alter(c, reg);
+            ZE_reginfo_free(reg);
+            ZE_table_deleteW(c, u"cl_ras_ah");
+            ZE_table_deleteW(c, u"cl_ras_a");
+            raw("DROP TABLE IF EXISTS zel.cl_ras_ah");
+        }
+    } clean(c);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_ras_a", 1, defs, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_ras_a", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_reginfo_set_multiversion(reg, 1), 0);
+    const int altered = ZE_registration_alter(c, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(altered, 0);
+    ZE_ARCHIVEINFO archive = nullptr;
+    ASSERT_EQ(ZE_archiveinfo_create(&archive), 0);
+    struct Free {
+        ZE_ARCHIVEINFO a;
+        ~Free() { ZE_archiveinfo_free(a); }
+    } freed{archive};
+    ASSERT_EQ(ZE_archiveinfo_set_archiving_tableW(archive, u"cl_ras_a"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive, u"cl_ras_ah"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_date_columnsW(archive, u"from_t", u"to_t"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_rowid_columnW(archive, u"h_row_id"), 0);
+    const time_t start = time(nullptr);
+    struct tm local = {};
+    ASSERT_NE(localtime_r(&start, &local), nullptr);
+    ASSERT_EQ(ZE_archiveinfo_set_start_time(archive, &local), 0);
+    ASSERT_EQ(ZE_archive_create(c, archive), 0);
+
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_ras_ah", u"image"), 0);
+    EXPECT_EQ(ZE_rastercolumn_create(c, r), -432);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_ras_a", u"image"), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    const auto columns = [] {
+        return rows("SELECT table_name || ':' || ((object_flags::integer & 64) <> 0) FROM "
+                    "zel.table_registry WHERE table_name IN ('CL_RAS_A', 'CL_RAS_AH') ORDER BY 1");
+    };
+    const auto defined = [] {
+        return rows("SELECT table_name FROM zel.raster_columns WHERE table_name LIKE 'CL_RAS_A%' "
+                    "ORDER BY 1");
+    };
+    EXPECT_EQ(defined(), (std::vector<std::string>{"CL_RAS_A", "CL_RAS_AH"}));
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_RAS_A:true", "CL_RAS_AH:true"}));
+    EXPECT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_ah", u"image"), -432);
+    ASSERT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_a", u"image"), 0);
+    EXPECT_EQ(defined(), std::vector<std::string>{});
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_RAS_A:false", "CL_RAS_AH:false"}));
+    ZE_rascolinfo_free(r);
 }
 
 } // namespace clraster
