@@ -7,6 +7,7 @@
 
 #include "dbarchive.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbmvmod.h"
 #include "dbname.h"
@@ -18,6 +19,7 @@
 #include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
+#include "svr_layer.h"
 #include "svr_registry.h"
 #include "svr_state.h"
 #include "svr_tovren.h"
@@ -27,6 +29,7 @@
 #include "zeldatawire.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zelshape.h"
 #include "zelutil.h"
 #include "zelwstr.h"
 
@@ -38,6 +41,7 @@ enum : LONG {
     kRestrictSchema = 512,
     kPrivUpdate = 0x4,
     kPrivInsert = 0x8,
+    kLayerIndexWarning = -1012,
 };
 
 // The layer's extended error into the connection's error record (the code
@@ -103,6 +107,43 @@ struct StateRecord {
     ~StateRecord() { std::free(state.lineage); }
 };
 
+// The layer of the archiving table (full name, owner) made again on the
+// history table, with the definition of the archiving table's layer: 0 or
+// the layer's code (its error in the connection's error record).
+int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, const WCHAR* history,
+                   WCHAR* spatial_column) {
+    _ZE_LayerRecord* found = nullptr;
+    int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, nullptr, owner,
+                                             &found);
+    if (rc == 0 && found == nullptr)
+        rc = ZE_LAYER_NOT_FOUND;
+    if (rc != 0) {
+        arXerr(handle, rc);
+        return rc;
+    }
+    // The definition with a coordinate reference of its own: the cache
+    // entry may be read again meanwhile.
+    _ZE_LayerRecord layer = *found;
+    SG_COORDREF ref = nullptr;
+    if (SgCoordRefCreate(&ref) != 0)
+        return ZE_OUT_OF_SVMEM;
+    SgCoordRefDuplicate(found->coordref, ref);
+    layer.coordref = ref;
+    layer.secondary_coordref = nullptr;
+    layer.eflags &= ~static_cast<ULONG>(ZE_LAYER_SERVER_BITS);
+    arCopy(spatial_column, ZE_LAYER_NAME_LEN, layer.spatial_column);
+    std::memset(layer.table, 0, sizeof layer.table);
+    ZES_wstrncpy(layer.table, history, ZE_LAYER_TABLE_LEN - 1);
+    rc = layer_create(handle, &layer, 0, 0);
+    SgCoordRefFree(ref);
+    // An index left to rebuild is a warning: the layer exists.
+    if (rc == kLayerIndexWarning)
+        rc = 0;
+    if (rc != 0 && handle->connectionError.zel_error == 0)
+        handle->connectionError.zel_error = rc;
+    return rc;
+}
+
 } // namespace
 
 // ---- Making an archive ---------------------------------------------------------------
@@ -147,6 +188,15 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
     // 6-7: the application restriction; no table of the history's name.
     if (operation_restricted(handle, &reg, kRestrictSchema))
         return SV_OPERATION_RESTRICTED;
+    // Raster and XML columns have no history in this instance: refused
+    // before anything is made.
+    if ((reg.flags & (SV_REG_RASTER | SV_REG_XML)) != 0) {
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        DB_table_make_name(conn, reg.owner, reg.table, name);
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Table %U has raster or XML columns, which cannot be archived.\n", name);
+        return DB_ARCHIVE_UNSUPPORTED;
+    }
     {
         int16_t n = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
@@ -171,6 +221,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
     ZE_COLUMN_DEFW* columns = nullptr;
     int64_t stateId = -1;
     bool stateLocked = false;
+    WCHAR historyColumn[ZE_LAYER_NAME_LEN] = {0}; // the history layer's, once made
     do {
         // 9: the date columns as the database keeps names.
         if (!DB_dbms_is_case_sensitive(conn)) {
@@ -238,10 +289,16 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
                 break;
         }
 
-        // 14-16: the database layer makes no history of a table with a
-        // layer, raster or XML columns (DB_archive_create_history refused
-        // it above), so none of them is carried over here. The columns of
-        // the archiving table fill the history.
+        // 14: the archiving table's layer, made again on the history table
+        // (raster and XML columns were refused before anything was made).
+        if ((reg.flags & SV_REG_LAYER) != 0) {
+            WCHAR column[ZE_LAYER_NAME_LEN] = {0};
+            if ((rc = arHistoryLayer(handle, full, reg.owner, archive->history_table, column)) != 0)
+                break;
+            arCopy(historyColumn, ZE_LAYER_NAME_LEN, column);
+            history.flags |= SV_REG_LAYER;
+        }
+        // 16: the columns of the archiving table fill the history.
         if ((rc = DB_table_describe(conn, full, &reg, &columnCount, &columns)) != 0)
             break;
 
@@ -277,6 +334,9 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
             kept.zel_error = rc;
         DB_trans_updt_rollback(conn);
         SM_table_lock_delete(handle->sharedState, reg.id);
+        // The history layer goes first: a table with a layer is not deleted.
+        if (historyColumn[0] != 0)
+            layer_remove(handle, archive->history_table, historyColumn, 1);
         table_delete(handle, archive->history_table, 1);
         DB_trans_def_commit(conn);
         handle->connectionError = kept;

@@ -11,6 +11,7 @@
 #include "dbtrans_io.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
+#include "svr_state_select.h"
 #include "svr_stream_stats.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -71,7 +72,8 @@ LONG longestText(const DB_STATS& stats) {
 // The computation over a construct and a log file (or none), the limit
 // applied, in the connection's default unit of work.
 int statsOver(srvr_info* handle, const WCHAR* column, LONG mask, const ZE_SQL_CONSTRUCTW* construct,
-              const _ZE_LogFile* log, LONG limit, LONG* length, DB_STATS* stats) {
+              const _ZE_LogFile* log, const _DB_StateSelect* state, LONG limit, LONG* length,
+              DB_STATS* stats) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     std::memset(stats, 0, sizeof *stats);
     *length = 0;
@@ -89,7 +91,7 @@ int statsOver(srvr_info* handle, const WCHAR* column, LONG mask, const ZE_SQL_CO
     LONG size = 0;
     rc =
         DB_table_calculate_stats_by_logfile(conn, column != nullptr ? column : u"", mask, construct,
-                                            nullptr, log, statsLimit(conn, limit), &size, stats);
+                                            state, log, statsLimit(conn, limit), &size, stats);
     if (rc != 0 && rc != kStatsTruncated) {
         keepXerr(handle, rc);
         DB_stats_free(stats);
@@ -185,7 +187,7 @@ struct OwnedStats {
 int table_calculate_stats(srvr_info* handle, const WCHAR* column, LONG mask,
                           const ZE_SQL_CONSTRUCTW* construct, LONG limit, LONG* length,
                           DB_STATS* stats) {
-    return statsOver(handle, column, mask, construct, nullptr, limit, length, stats);
+    return statsOver(handle, column, mask, construct, nullptr, nullptr, limit, length, stats);
 }
 
 int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, LONG mask,
@@ -194,23 +196,50 @@ int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, 
     std::memset(stats, 0, sizeof *stats);
     *length = 0;
     int rc = 0;
-    // Spatial filters of the stream are not applied to a summary yet:
-    // refused rather than answered for every row.
-    if (stream->dbStream != nullptr && stream->dbStream->filter_count > 0)
-        rc = ZE_IOMGR_NOT_AVAILABLE;
+    // With spatial filters whose results the client asked for, the rows
+    // they select go to a temporary log file, and the figures are of its
+    // rows (not with a log file of the description as well).
+    const bool filtered =
+        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);
-    const bool with_log = q->logfile != nullptr && q->logfile[0] != 0;
-    if (rc == 0 && with_log) {
+    bool with_log = q->logfile != nullptr && q->logfile[0] != 0;
+    if (filtered && with_log) {
+        rc = ZE_IOMGR_NOT_AVAILABLE;
+        keepCode(h, rc);
+    } else if (filtered) {
+        DB_trans_def_start(h->dbConnection);
+        rc = stream_autolog_rows(stream, q, &log);
+        if (rc != 0) {
+            h->connectionError = stream->streamError;
+            if (h->connectionError.zel_error == 0)
+                h->connectionError.zel_error = rc;
+        }
+        with_log = rc == 0;
+    } else if (with_log) {
         rc = DB_log_get_by_name(h->dbConnection, q->logfile, &log);
         if (rc != 0)
             keepXerr(h, rc);
-    } else if (rc != 0) {
-        keepCode(h, rc);
     }
+    // The state the description's multiversion tables are read in.
+    const ZE_SQL_CONSTRUCTW* c = q->construct;
+    if (rc == 0 && c != nullptr && c->num_tables > 0 && c->tables != nullptr &&
+        (rc = S_init_state_select(stream, c->num_tables, c->tables, q->columns,
+                                  static_cast<SHORT>(q->num_columns), with_log ? &log : nullptr)) !=
+            0)
+        keepCode(h, rc);
     if (rc == 0)
-        rc = statsOver(h, column, mask, q->construct, with_log ? &log : nullptr, limit, length,
-                       stats);
+        rc = statsOver(h, column, mask, q->construct, with_log ? &log : nullptr,
+                       state_select_of(stream), limit, length, stats);
+    state_select_free(stream);
+    stream_unlock_filter_state(stream);
+    if (filtered && with_log) {
+        const int deleted = DB_log_delete(h->dbConnection, log.logfile_name);
+        if ((rc == 0 || rc == kStatsTruncated) && deleted != 0) {
+            rc = deleted;
+            keepXerr(h, rc);
+        }
+    }
     if (rc != 0 && rc != kStatsTruncated) {
         stream->streamError = h->connectionError;
         if (stream->streamError.zel_error == 0)

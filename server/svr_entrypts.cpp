@@ -1249,6 +1249,8 @@ SV_HANDLES(ArchiveDelete, SV_archive_delete)
 SV_HANDLES(ArchiveGetByArchivingTable, SV_archive_get_info_by_archiving_table)
 SV_HANDLES(ArchiveGetByHistoryTable, SV_archive_get_info_by_history_table)
 SV_HANDLES(StateArchiveTables, SV_state_archive_tables)
+// Predefined queries of versioned and history tables (svr_stream_stats.cpp).
+SV_HANDLES(QueryUsingPredefined, SV_query_using_predefined)
 // State row copy and restore (svr_staterow.cpp).
 SV_HANDLES(StreamCopyStateRows, SV_stream_copy_state_rows)
 SV_HANDLES(StreamRestoreRows, SV_stream_restore_rows)

@@ -6,6 +6,7 @@
 #include "svr_log.h"
 #include "svr_registry.h"
 #include "svr_state_cache.h"
+#include "svr_xml.h"
 
 #include <unistd.h>
 
@@ -98,6 +99,7 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
     link.CB_registered_column_free_list = svSlot(&CB_registered_column_free_list);
     link.CB_rollback_cleanup = svSlot(&CB_rollback_cleanup);
     link.CB_archive_find = svSlot(&CB_archive_find);
+    link.table_get_xml_id_range = svSlot(&xml_table_get_id_range);
     link.client_locale = handle->clientLocale[0] != '\0' ? handle->clientLocale : nullptr;
     (void)startupDatabase;
 

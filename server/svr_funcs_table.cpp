@@ -18,6 +18,7 @@
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_funcs.h"
+#include "svr_layer.h"
 #include "svr_registry.h"
 #include "svr_rowlock.h"
 #include "svr_table_change.h"
@@ -468,6 +469,9 @@ int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
     const int registered = svRegistered(handle, table, &reg);
     if (registered <= 0)
         return 0;
+    const int rc = layer_touch_after_grants(handle, reg);
+    if (rc != 0)
+        return rc;
     return registration_touch(registry_of(handle), reg.id);
 }
 

@@ -218,7 +218,7 @@ int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream) 
 
 int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, int status,
                          bool with_registration) {
-    const SvEditStream* e = stream->edit;
+    const SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
     // A shape column is described by its layer: without one the answer could
     // not be completed and the client would wait for it, so it is refused.

@@ -28,6 +28,7 @@
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
+#include "dbxml.h"
 #include "svr_edit_state.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
@@ -136,6 +137,17 @@ int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows
     return rc;
 }
 
+// After rows of a table with XML columns are deleted: the documents no row
+// refers to any more go with them.
+int withDocuments(_SV_StreamRecord* stream, const _ZE_Registration& reg, int rc) {
+    if (rc != 0 || reg.id == 0 || (reg.flags & DB_REG_HAS_XML) == 0)
+        return rc;
+    rc = db_xml_delete_orphans(S_edit_connection(stream), &reg, 0, 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(S_edit_connection(stream), stream->dbStream);
+    return rc;
+}
+
 int finish(_SV_StreamRecord* stream, int rc) {
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (rc != 0) {
@@ -213,7 +225,7 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         sql += u")";
     }
     rc = runDelete(stream, sql, nullptr);
-    return finish(stream, rc);
+    return finish(stream, withDocuments(stream, reg, rc));
 }
 
 int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
@@ -268,7 +280,7 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         sql += u")";
         rc = runDelete(stream, sql, nullptr);
     }
-    return finish(stream, rc);
+    return finish(stream, withDocuments(stream, reg, rc));
 }
 
 int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {

@@ -359,6 +359,20 @@ int get_layer_locks(srvr_info* handle, const WCHAR* table, const WCHAR* column, 
 
 // ---- Grants -------------------------------------------------------------------------------
 
+namespace {
+
+// The layer's stamp moved after its rights changed, committed at once (inside
+// a client transaction with its commit): no other connection waits on it.
+void svTouchGranted(srvr_info* handle, const _ZE_LayerRecord* layer) {
+    if (handle->sharedState == nullptr)
+        return;
+    SM_layer_touch(handle->sharedState, layer->layer_id);
+    if (!handle->userTransactionOpen)
+        DB_trans_updt_commit(handle->dbConnection);
+}
+
+} // namespace
+
 // A layer's rights are its business table's, given and taken with its side
 // tables (the feature and spatial-index tables) alike: a grant of the
 // business table alone leaves the layer unreadable to the grantee, and a
@@ -374,6 +388,9 @@ int layer_grant_access(srvr_info* handle, const WCHAR* table, const WCHAR* colum
     if (rc == 0 && (rc = DB_layer_grant_access(handle->dbConnection, layer, privileges,
                                                grant_option, user)) != 0)
         keepXerr(handle, rc);
+    // The side tables' rights are part of the layer's: read again after them.
+    if (rc == 0)
+        svTouchGranted(handle, layer);
     return rc;
 }
 
@@ -392,7 +409,24 @@ int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     if (rc == 0 &&
         (rc = db_layer_revoke_access(handle->dbConnection, layer, privileges, user, held)) != 0)
         keepXerr(handle, rc);
+    if (rc == 0)
+        svTouchGranted(handle, layer);
     return rc;
+}
+
+int layer_touch_after_grants(srvr_info* handle, const _ZE_Registration& reg) {
+    if ((reg.flags & SV_REG_LAYER) == 0 || handle->sharedState == nullptr)
+        return 0;
+    WCHAR full[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, reg.owner, reg.table, full);
+    _ZE_LayerRecord* layer = nullptr;
+    const int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, full, nullptr,
+                                                   reg.owner, &layer);
+    if (rc != 0 || layer == nullptr) {
+        keepXerr(handle, rc != 0 ? rc : static_cast<int>(ZE_LAYER_NOT_FOUND));
+        return rc != 0 ? rc : static_cast<int>(ZE_LAYER_NOT_FOUND);
+    }
+    return SM_layer_touch(handle->sharedState, layer->layer_id);
 }
 
 // ---- Statistics ---------------------------------------------------------------------------

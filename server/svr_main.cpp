@@ -571,6 +571,17 @@ int svRun(ZES_TARNEX_ARGS* start) {
         if (rc != 0)
             return svFail(s, rc, SV_EXIT_LOG_SYSTEM);
     }
+    // The owner's package entries of an instance installed before them (or
+    // before a package gained a routine), made by the owner's own server;
+    // the start-up goes on without them (other users' calls then fail).
+    rc = DB_instance_package_entries_refresh(h->dbConnection);
+    if (rc != 0) {
+        ZES_print_zelerr(&h->errorLog, 0,
+                         "WARNING: Unable to make the package entries of the instance owner "
+                         "(%d).\n",
+                         rc);
+        DB_instance_clear_xerr(h->dbConnection);
+    }
     WCHAR realUser[64];
     if (DB_instance_get_real_user(h->dbConnection, realUser) == 0) {
         ZES_wstrncpy(h->userName, realUser, SV_USER_NAME_LEN - 1);

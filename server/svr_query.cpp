@@ -170,8 +170,8 @@ int readDescription(srvr_info* handle, _ZE_QueryInfo* q, bool every_release, int
 // that could leave their place in the statement, refused before any SQL
 // runs.
 int checkDescription(const _ZE_QueryInfo* q) {
-    if (q->num_xpath_exprs > 0 || q->num_doc_properties > 0)
-        return ZE_IOMGR_NOT_AVAILABLE;
+    // XPath and doc_property constraints reach the database layer, which
+    // splices none of their texts.
     // Bind parameters the layer could not bind are refused here.
     const int params =
         sql_check_parameters(q->param_types != nullptr ? q->num_parameters : 0, q->param_types);

@@ -543,10 +543,6 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     if ((flags & (SV_REG_MULTIVERSION | SV_REG_ROW_LOCKS)) != 0 &&
         (flags & SV_REG_ROWID_BY_ENGINE) == 0)
         return SV_REG_NO_ENGINE_ROWID;
-    // Load-only mode is not served here.
-    if ((flags & SV_REG_LOAD_MODE) != 0)
-        return SV_REG_NOT_IMPLEMENTED;
-
     _ZE_Registration reg = *record;
     std::memcpy(reg.tag, "ReG", 4);
     svCopy(reg.database, 32, name.database);

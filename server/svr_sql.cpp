@@ -335,7 +335,7 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
     if (rc != 0 && stream != nullptr)
         state_select_free(stream); // a failed definition keeps no state selection
     // The filter states are held again by the execution.
-    stream_unlock_filter_state(stream);
+    stream_release_filter_locks(stream);
     return rc;
 }
 
@@ -484,7 +484,7 @@ int sql_set_parameters(_SV_StreamRecord* stream, SHORT count, const ZE_INPUT_DES
 }
 
 namespace {
-int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text);
+int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text, SHORT first = 0, SHORT last = 0);
 }
 
 int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
@@ -494,8 +494,35 @@ int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
     return rc;
 }
 
+int prepare_sql_with_integer_columns(_SV_StreamRecord* stream, const WCHAR* sql_text, SHORT first,
+                                     SHORT last) {
+    int rc = prepareSql(stream, sql_text, first, last);
+    if (rc != 0 && stream != nullptr)
+        sql_stream_release(stream);
+    return rc;
+}
+
 namespace {
-int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
+// Result columns first to last (1-based) as 32-bit integers of 10 digits,
+// for the client and for the layer stream's fetch.
+void integerColumns(_SV_StreamRecord* stream, SHORT first, SHORT last) {
+    SvQueryState* q = stream->query;
+    _DB_StreamRecord* db = stream->dbStream;
+    for (SHORT i = first; first > 0 && i <= last && i <= q->row.num_columns; ++i) {
+        for (ZE_COLUMN_DEFW* d :
+             {&q->row.column_defs[i - 1], db->column_defs != nullptr && i <= db->column_def_count
+                                              ? &db->column_defs[i - 1]
+                                              : nullptr}) {
+            if (d == nullptr)
+                continue;
+            d->zel_type = ZE_INT32_TYPE;
+            d->size = 10;
+            d->decimal_digits = 0;
+        }
+    }
+}
+
+int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text, SHORT first, SHORT last) {
     if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
     if (sql_text == nullptr)
@@ -516,6 +543,7 @@ int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
     rc = describeAndLayOut(stream, true);
     if (rc != 0)
         return rc;
+    integerColumns(stream, first, last);
     SvQueryState* q = stream->query;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
         if (q->row.column_defs[i].zel_type == ZE_SHAPE_TYPE) {
@@ -581,7 +609,8 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         return executePlugin(channel, stream);
     // The parameters' values follow the command: read before anything can
     // answer. A request read only in part cannot be framed again.
-    if (q->params.num_parameters > 0 && ZES_read_parameter_data(channel, &q->params) != 0) {
+    if (q->params.num_parameters > 0 && q->serverParams == 0 &&
+        ZES_read_parameter_data(channel, &q->params) != 0) {
         if (!CH_is_broken(channel)) {
             reply(channel, ZE_NET_FAILURE);
             if (SO_SOCKET* so = CH_get_socket(channel))
@@ -625,7 +654,7 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         }
         rc =
             DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream), q->row.values);
-        stream_unlock_filter_state(stream);
+        stream_release_filter_locks(stream);
         if (rc == kOutsideGeodeticExtent) {
             SB_set_last_buffer(b);
             empty = true;

@@ -58,6 +58,8 @@ struct SvQueryState {
     // Their descriptions and the value records the layer binds at each
     // execution; the client sends the values with every execution.
     STREAM_ROW params; // num_parameters, parameter_descs, parameter_values
+    // 1: the server wrote the parameters' values; the client sends none.
+    LONG serverParams;
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------
@@ -100,6 +102,10 @@ int sql_set_parameters(_SV_StreamRecord* stream, SHORT count,
 // A free SQL select (UTF-16). A statement without select list is accepted
 // (it runs at execute_stream); a shape column refuses it with -307.
 int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text);
+// As prepare_sql, the result columns first to last (1-based; none when
+// first is 0) described and fetched as 32-bit integers of 10 digits.
+int prepare_sql_with_integer_columns(_SV_StreamRecord* stream, const WCHAR* sql_text, SHORT first,
+                                     SHORT last);
 
 // ---- Execution and row buffers ----------------------------------------------------------
 

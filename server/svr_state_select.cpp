@@ -14,6 +14,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_lineage.h"
 #include "svr_query.h"
@@ -353,6 +354,18 @@ void stream_unlock_filter_state(_SV_StreamRecord* stream) {
         return;
     for (SvStateFilter& slot : stream->states->filter)
         svUnlockSlot(stream->owner, slot);
+}
+
+void stream_release_filter_locks(_SV_StreamRecord* stream) {
+    if (stream == nullptr || stream->states == nullptr || stream->owner == nullptr)
+        return;
+    bool held = false;
+    for (const SvStateFilter& slot : stream->states->filter)
+        held = held || slot.locked != 0;
+    stream_unlock_filter_state(stream);
+    srvr_info* h = stream->owner;
+    if (held && h->userTransactionOpen == 0 && h->dbConnection != nullptr)
+        DB_trans_updt_commit(h->dbConnection);
 }
 
 // ---- Access ---------------------------------------------------------------------------

@@ -56,6 +56,12 @@ int S_edit_state_check(_SV_StreamRecord* stream, LONG registration_flags);
 // STATEAUTOLOCKING) locked, then given back.
 int stream_lock_filter_state(_SV_StreamRecord* stream);
 void stream_unlock_filter_state(_SV_StreamRecord* stream);
+// The same at the end of a query's set-up or execution, whose locks are all
+// it changed: when a lock was held, the lock table's rows are committed at
+// once (inside a client transaction they go with its commit), so that other
+// connections need not wait for this one's next commit to lock those
+// states. The query's rows stay with its statement.
+void stream_release_filter_locks(_SV_StreamRecord* stream);
 
 // The selection of a query over the `table_count` tables reading
 // `columns`; kept in the

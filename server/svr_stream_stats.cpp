@@ -1,21 +1,35 @@
 // Summaries of a layer's shapes instead of its rows: the envelope of the
 // features a log file holds, and the envelope and statistics of the
 // features a query description selects through a stream (its tables, where
-// clause and log file), after which the stream is closed.
+// clause and log file), after which the stream is closed. And the
+// predefined queries of a registered table: the rows of a versioned table
+// added or deleted in the states of a lineage span, the history rows of a
+// time span.
 #include "svr_stream_stats.h"
 
 #include <cstring>
 
+#include <vector>
+
+#include "dbarchive.h"
 #include "dbenvp_io.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io_stats.h"
 #include "dblog_io.h"
+#include "dbname.h"
+#include "dbspat_io_search.h"
+#include "dbspix_io.h"
+#include "dbsql_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
 #include "svr_query.h"
+#include "svr_registry.h"
+#include "svr_sql.h"
+#include "svr_state_cache.h"
 #include "svr_state_select.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -24,6 +38,8 @@
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
+#include "zelsock.h"
+#include "zelwstr.h"
 
 using namespace svlayer;
 
@@ -43,6 +59,14 @@ void svStreamCode(_SV_StreamRecord* stream, int code) {
 
 void svStreamXerr(_SV_StreamRecord* stream, int code) {
     stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
+    if (stream->streamError.zel_error == 0)
+        stream->streamError.zel_error = code;
+    stream->streamErrorFlag = 1;
+}
+
+void pdStreamXerr(_SV_StreamRecord* stream, int code) {
+    if (stream->dbStream != nullptr)
+        DB_stream_get_xerr(stream->dbStream, &stream->streamError);
     if (stream->streamError.zel_error == 0)
         stream->streamError.zel_error = code;
     stream->streamErrorFlag = 1;
@@ -79,11 +103,190 @@ int svLayerOfTables(_SV_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* tables, L
     return 0;
 }
 
-// The selection of a summary read in a state (none for tables read as they
-// stand, multiversioned ones without a state among them).
+// The selection of a summary (the layer reads tables of kinds 0 and 1 as
+// they stand).
 _DB_StateSelect* svInState(_SV_StreamRecord* stream) {
-    return state_select_kind(stream) >= SV_SELECT_SOURCE ? state_select_of(stream) : nullptr;
+    return state_select_of(stream);
 }
+
+} // namespace
+
+// ---- The autolog query ------------------------------------------------------------------
+
+namespace {
+
+enum : int {
+    kNoRowIdOrSpatialColumn = -186, // "Table has no integer row ID or spatial column"
+    kLogBatch = 1000,
+};
+
+// The query set up for the autolog is released with the layer stream's
+// statement on every way out.
+struct AutologQuery {
+    _SV_StreamRecord* stream;
+    ~AutologQuery() {
+        if (stream->dbStream != nullptr)
+            DB_stream_close(stream->dbStream, 0, 0);
+        sql_stream_release(stream);
+    }
+};
+
+// The rows of the description's tables and where clause that the stream's
+// spatial filters select, written by row id into a new log file of the
+// layer's table: 0 with the log file's record, or the failure with no log
+// file left. The table needs its registered row ids (-186 otherwise).
+int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                    const _ZE_LayerRecord* layer, _ZE_LogFile* out) {
+    srvr_info* h = stream->owner;
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn, layer->owner, layer->table, table);
+    SvRegistry* registry = registry_of(h);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = registration_get_by_name(registry, table, &reg);
+    if (rc == 0 && ((reg.flags & SV_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0))
+        rc = kNoRowIdOrSpatialColumn;
+    if (rc != 0) {
+        svStreamCode(stream, rc);
+        return rc;
+    }
+    // 1-2: the log file, of the table.
+    _ZE_LogFile record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(record.tag, "LoG", 4);
+    if ((rc = DB_log_make_name(conn, record.logfile_name)) != 0) {
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    ZES_wstrncpy(record.table_name, table, ZE_LOGFILE_NAME_UNITS - 1);
+    record.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+    LONG fd = 0;
+    if ((rc = DB_log_open(conn, &record, 1, &fd)) != 0) {
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    // 4: the query of the row ids, through the stream's filters (the
+    // spatial column named binds the layer they search).
+    WCHAR column[ZE_MAX_COLUMN_LEN] = {0}, spatial[ZE_MAX_COLUMN_LEN] = {0};
+    ZES_wstrncpy(column, reg.rowid_column, ZE_MAX_COLUMN_LEN - 1);
+    ZES_wstrncpy(spatial, layer->spatial_column, ZE_MAX_COLUMN_LEN - 1);
+    WCHAR* columns[] = {column, spatial};
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    info.num_columns = 2;
+    info.columns = columns;
+    info.construct = description->construct;
+    std::vector<LONG> ids;
+    {
+        AutologQuery query{stream};
+        rc = S_init_layer_or_logfile_query(stream, &info, nullptr,
+                                           const_cast<_ZE_LayerRecord*>(layer));
+        SvQueryState* q = stream->query;
+        if (rc == 0 && (q == nullptr || q->row.num_columns < 1 ||
+                        q->row.column_defs[0].zel_type != ZE_INT32_TYPE))
+            rc = kNoRowIdOrSpatialColumn;
+        // The filters the stream kept searched again: their search envelope
+        // (a close forgets it), or no rows for filters that cannot overlap.
+        if (rc == 0) {
+            _DB_StreamRecord* db = stream->dbStream;
+            ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+            LONG no_rows = 0;
+            int64_t sizes[3] = {0, 0, 0};
+            const ZE_INT64 grid = db_layer_grid_sizes(db->layer, sizes) == 0 ? sizes[0] : 0;
+            rc = ZES_analyze_filters(db->filter_count, db->filters, grid, &no_rows, envelope);
+            if (rc == ZE_INVALID_SPATIAL_FILTERS) {
+                envelope[0] = envelope[1] = 0;
+                envelope[2] = envelope[3] = INT64_MAX;
+                no_rows = 0;
+                rc = 0;
+            }
+            if (rc == 0)
+                rc = DB_stream_reset_search_envelope(db, envelope);
+            if (rc == 0 && no_rows != 0)
+                q->emptyResult = 1;
+        }
+        if (rc == 0)
+            rc = query_filter_masks(stream);
+        if (rc == 0 && q->emptyResult == 0) {
+            rc = S_state_select_for_execution(stream);
+            if (rc == 0) {
+                rc = DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream),
+                                             q->row.values);
+                stream_unlock_filter_state(stream);
+            }
+            while (rc == 0) {
+                rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
+                                         q->row.masks, &q->rowId);
+                if (rc != 0)
+                    break;
+                LONG id = 0;
+                std::memcpy(&id, q->row.values[0], sizeof id);
+                ids.push_back(id);
+                if (h->processInfo != nullptr)
+                    h->processInfo->rcount += 1;
+                if (ids.size() >= kLogBatch) {
+                    rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+                    ids.clear();
+                }
+            }
+            if (rc == ZE_FINISHED || rc == -3001 || rc == -3003)
+                rc = 0;
+            else if (rc != 0)
+                pdStreamXerr(stream, rc);
+        }
+        // The information in the info record is the caller's: nothing of it
+        // is freed here.
+        info.columns = nullptr;
+        info.construct = nullptr;
+        info.num_columns = 0;
+    }
+    if (rc == 0 && !ids.empty())
+        rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
+    // 5: closed; on any failure deleted.
+    const int closed = DB_log_close(conn, fd);
+    if (rc == 0 && closed != 0) {
+        rc = closed;
+        svStreamXerr(stream, rc);
+    }
+    if (rc == 0)
+        rc = DB_log_get_by_name(conn, record.logfile_name, out);
+    if (rc != 0) {
+        const ZE_ERRORW kept = stream->streamError;
+        DB_log_delete(conn, record.logfile_name);
+        stream->streamError = kept;
+        if (stream->streamError.zel_error == 0)
+            svStreamCode(stream, rc);
+        return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* out) {
+    if (stream == nullptr || stream->owner == nullptr || description == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    const ZE_SQL_CONSTRUCTW* tables = description->construct;
+    if (tables == nullptr || tables->num_tables < 1 || tables->tables == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    LONG layer_id = 0;
+    int rc = svLayerOfTables(stream, tables, &layer_id);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* layer = nullptr;
+    if ((rc = DB_layer_get_info(stream->owner->dbConnection, nullptr, layer_id, &layer)) != 0 ||
+        layer == nullptr) {
+        rc = rc != 0 ? rc : ZE_LAYER_NOT_FOUND;
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    return S_autolog_query(stream, description, layer, out);
+}
+
+namespace {
 
 // What the envelope and the statistics share: the description checked,
 // the layer found, a named log file read; then compute(layer, log or null).
@@ -97,10 +300,6 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
     int rc = checkConstruct(tables);
     if (rc != 0)
         return rc;
-    // Filters of the stream (spatial constraints) are not applied to a
-    // summary yet: refused rather than answered for every row.
-    if (stream->dbStream != nullptr && stream->dbStream->filter_count > 0)
-        return ZE_IOMGR_NOT_AVAILABLE;
     DB_trans_def_start(conn);
     LONG layer_id = 0;
     if ((rc = svLayerOfTables(stream, tables, &layer_id)) != 0)
@@ -118,12 +317,36 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
         svStreamXerr(stream, rc);
         return rc;
     }
+    // With spatial filters whose results the client asked for, the rows
+    // they select go to a temporary log file first, and the summary is of
+    // its rows.
+    _ZE_LogFile autolog;
+    std::memset(&autolog, 0, sizeof autolog);
+    const bool filtered =
+        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
+    if (filtered) {
+        if (with_log) {
+            // The autolog reads the rows as they stand; a log file of the
+            // description as well is not served.
+            svStreamCode(stream, ZE_IOMGR_NOT_AVAILABLE);
+            return ZE_IOMGR_NOT_AVAILABLE;
+        }
+        if ((rc = S_autolog_query(stream, q, layer, &autolog)) != 0)
+            return rc;
+    }
+    _ZE_LogFile* rows = filtered ? &autolog : with_log ? &log : nullptr;
     // The state the multiversion tables are read in, held for the summary.
     rc = S_init_state_select(stream, tables->num_tables, tables->tables, q->columns,
-                             static_cast<SHORT>(q->num_columns), with_log ? &log : nullptr);
+                             static_cast<SHORT>(q->num_columns), rows);
     if (rc == 0)
-        rc = compute(layer, with_log ? &log : nullptr);
+        rc = compute(layer, rows);
     state_select_free(stream);
+    stream_unlock_filter_state(stream);
+    if (filtered) {
+        const int deleted = DB_log_delete(conn, autolog.logfile_name);
+        if (rc == 0)
+            rc = deleted;
+    }
     if (rc != 0) {
         svStreamXerr(stream, rc);
         keepXerr(h, rc);
@@ -268,4 +491,182 @@ int SV_stream_calculate_layer_stats(srvr_info* handle) {
         [&](ZES_CHANNEL* ch, int rc) {
             return clntret(ch, rc) == 0 && (rc != 0 || CH_write_ze_layer_stats(ch, &stats) == 0);
         });
+}
+
+// ---- Predefined queries --------------------------------------------------------------
+
+namespace {
+
+enum : LONG {
+    kDifferencesForSummaries = 11, // the differences type the summaries read
+    kNotHistory = -448,            // "Table must be history table for this operation"
+    kDateParameterBytes = 44,
+    kMostTables = 1024, // table names a request may carry
+};
+
+// The last state both lineages hold at the same position: the source's
+// lineage beside the differences state's, whose own id stands at the first
+// position past its lineage (so that a differences state on the source's
+// own lineage is the ancestor).
+ZE_INT64 commonAncestor(const ZE_STATEINFO& source, const ZE_STATEINFO& differences) {
+    std::vector<ZE_INT64> mine, theirs;
+    if (!S_lineage_ids(source.lineage, &mine) || !S_lineage_ids(differences.lineage, &theirs))
+        return 0;
+    mine.push_back(source.state_id);
+    ZE_INT64 common = 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const ZE_INT64 other = i < theirs.size()    ? theirs[i]
+                               : i == theirs.size() ? differences.state_id
+                                                    : -1;
+        if (mine[i] != other)
+            break;
+        common = mine[i];
+    }
+    return common;
+}
+
+} // namespace
+
+int query_predefined(_SV_StreamRecord* stream, const WCHAR* table, LONG query_id) {
+    if (stream == nullptr || stream->owner == nullptr || stream->dbStream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (table == nullptr)
+        return ZE_INVALID_POINTER;
+    srvr_info* h = stream->owner;
+    _DB_ConnectionRecord* conn = h->dbConnection;
+    const bool summary =
+        query_id == DB_PREDEFINED_ADDS_SUMMARY || query_id == DB_PREDEFINED_DELETES_SUMMARY;
+    // 1: the summaries read a lineage span from the common ancestor of the
+    // stream's two states up to its source state.
+    ZE_INT64 values[3] = {0, 0, 0};
+    if (summary) {
+        SvStreamStates* states = S_stream_states(stream);
+        if (states == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        if (states->differenceType != kDifferencesForSummaries) {
+            svStreamCode(stream, SV_STATE_REQUIRED);
+            return SV_STATE_REQUIRED;
+        }
+        int rc = stream_lock_filter_state(stream);
+        if (rc != 0) {
+            svStreamCode(stream, rc);
+            return rc;
+        }
+        const ZE_STATEINFO& source = states->filter[SV_FILTER_SOURCE].state;
+        const ZE_STATEINFO& differences = states->filter[SV_FILTER_DIFFERENCES].state;
+        values[0] = source.lineage_name;
+        values[1] = commonAncestor(source, differences);
+        values[2] = source.state_id;
+        stream_unlock_filter_state(stream);
+    }
+    // 2-3: the table, of the kind the query needs.
+    int rc = DB_trans_defwr_start(conn);
+    if (rc != 0) {
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    SvRegistry* registry = registry_of(h);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if ((rc = registration_get_by_name(registry, table, &reg)) != 0) {
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    _ZE_ArchiveInfo archive;
+    std::memset(&archive, 0, sizeof archive);
+    if (summary && (reg.flags & SV_REG_MULTIVERSION) == 0) {
+        svStreamCode(stream, SV_REG_NOT_MULTIVERSION);
+        return SV_REG_NOT_MULTIVERSION;
+    }
+    if (query_id == DB_PREDEFINED_HISTORY_SPAN) {
+        if ((reg.flags & SV_REG_HISTORY) == 0) {
+            svStreamCode(stream, kNotHistory);
+            return kNotHistory;
+        }
+        WCHAR full[DB_NAME_OUT_UNITS] = {0};
+        DB_table_make_name(conn, reg.owner, reg.table, full);
+        if ((rc = SM_archive_find(h->sharedState, nullptr, full, &archive)) != 0) {
+            svStreamCode(stream, rc);
+            return rc;
+        }
+    }
+    // 4: the text the database layer keeps for the kind.
+    WCHAR* sql = nullptr;
+    rc = DB_registered_table_make_predefined_query(conn, stream->dbStream, &reg, &archive, query_id,
+                                                   &sql);
+    if (rc != 0) {
+        std::free(sql);
+        pdStreamXerr(stream, rc);
+        return rc;
+    }
+    // 6-7: prepared, described and laid out as a query stream.
+    rc = prepare_sql_with_integer_columns(stream, sql, summary ? 2 : 0, summary ? 4 : 0);
+    std::free(sql);
+    if (rc != 0)
+        return rc;
+    // 5: the parameters, in the order the text binds them.
+    if (summary) {
+        const ZE_INPUT_DESC descs[3] = {{ZE_INT64_TYPE, 8}, {ZE_INT64_TYPE, 8}, {ZE_INT64_TYPE, 8}};
+        rc = sql_set_parameters(stream, 3, descs);
+        if (rc == 0) {
+            STREAM_ROW& p = stream->query->params;
+            for (int i = 0; i < 3; ++i) {
+                std::memcpy(p.parameter_values[i].value, &values[i], sizeof values[i]);
+                *p.parameter_values[i].indicator = 2;
+            }
+            stream->query->serverParams = 1;
+        }
+    } else if (query_id == DB_PREDEFINED_HISTORY_SPAN) {
+        ZE_INPUT_DESC descs[4];
+        for (ZE_INPUT_DESC& d : descs)
+            d = {ZE_DATE_TYPE, kDateParameterBytes};
+        rc = sql_set_parameters(stream, 4, descs);
+    }
+    if (rc != 0) {
+        sql_stream_release(stream);
+        svStreamCode(stream, rc);
+    }
+    return rc;
+}
+
+int SV_query_using_predefined(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, count = 0, query_id = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &count) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // A count no request can carry: the names cannot be framed.
+    if (count < 0 || count > kMostTables) {
+        clntret(ch, ZE_NET_FAILURE);
+        if (SO_SOCKET* so = CH_get_socket(ch))
+            SO_fail(so);
+        return ZE_NET_FAILURE;
+    }
+    WCHAR table[kTableUnits] = {0};
+    for (LONG i = 0; i < count; ++i) {
+        WCHAR name[kTableUnits];
+        if (CH_read_string(ch, name, kTableUnits) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+        name[kTableUnits - 1] = 0;
+        if (i == 0)
+            std::memcpy(table, name, sizeof table);
+    }
+    if (CH_read_long(ch, &query_id) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = count < 1 || table[0] == 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE)
+                                        : query_predefined(stream, table, query_id);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    const SvQueryState* q = stream->query;
+    const SHORT columns = q != nullptr ? q->row.num_columns : 0;
+    const ZE_COLUMN_DEFW* defs = q != nullptr ? q->row.column_defs : nullptr;
+    if (CH_write_column_def(ch, defs != nullptr ? columns : 0, defs) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
 }

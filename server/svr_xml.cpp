@@ -11,6 +11,7 @@
 #include "dbutil.h"
 #include "dbxml.h"
 #include "shared.h"
+#include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelalloc.h"
@@ -784,4 +785,18 @@ int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* regi
         doc->xml_id = id;
     }
     return 0;
+}
+
+int xml_table_get_id_range(srvr_info* handle, LONG registration_id, const WCHAR* column_name,
+                           LONG count) {
+    if (handle == nullptr || column_name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (handle->sharedState == nullptr)
+        return -1;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = CB_registration_get_by_id(handle, registration_id, &reg);
+    if (rc != 0)
+        return rc < 0 ? rc : ZE_INVALID_PARAM_VALUE;
+    return SM_xml_get_id_range(handle->sharedState, &reg, column_name, count);
 }

@@ -54,3 +54,8 @@ int SV_xmlindex_update_text_index(srvr_info* handle);
 // present a new id (the value's xml_id): 0, or the failing id (0 or less).
 int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* registration,
                    STREAM_ROW* row);
+
+// The layer's way to a new document id of a registered table's XML column
+// (an update giving a row its first document): the id, or a negative code.
+int xml_table_get_id_range(srvr_info* handle, LONG registration_id, const WCHAR* column_name,
+                           LONG count);

@@ -99,7 +99,7 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
 // from-date and to-date columns (NOT NULL dates), with the table's grants,
 // indexes (not the row-id index; each non-unique, named by the "_h" rule)
 // and check constraints. -162 a registration of another database, -210 a
-// table with a layer, raster or XML columns or a LONG RAW column, -322 bad
+// table with raster or XML columns or a LONG RAW column, -322 bad
 // names; a failure after the table exists drops it again.
 int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                               const WCHAR* history_table, const WCHAR* from_column,
@@ -110,7 +110,8 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
 // database's time), the far future as its to date and a history row id
 // from R<m> (restarted at 1); then the indexes R<m>_ZEL_TODATE (unique: one
 // current version per row) and H<m>_ZEL_ROWID_IDX, and the archive
-// definition. -437 an untagged description, -210 as for the creation,
+// definition. A history registration with a layer gets the features of the
+// state's rows in its layer first. -437 an untagged description, -210 as for the creation,
 // -172 no such state, -51.
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
@@ -122,7 +123,22 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
 // version of every row that the states changed or deleted is closed at the
 // archiving time, and the rows' versions the states left are added, current
 // from then on. The list is three copies of the states' subquery (bind
-// suffixes '1', '2', '3') with their values. -210 as for the creation, the
-// look-ups' errors, -51.
+// suffixes '1', '2', '3') with their values; a history layer gets the
+// features of the new versions. -210 as for the creation, the look-ups'
+// errors, -51.
 int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                       LONG archive_time, const _DB_ListSubquery* list_subquery);
+
+// The history layer's features: the feature rows (and, unless the history
+// layer is in load-only mode, the grid-index rows) of the business layer
+// that the history's new rows refer to, copied into the history layer's
+// tables. Without a list, the first fill: rows is the state query text
+// (binding :source_lineage_name and :source_state_id with the values
+// given), and the history layer's index A<h>_IX1 is made as well; with the
+// list, an archiving: rows is the archiving query text (from " FROM "),
+// binding the values of the list's first two subqueries. -196 for a layer
+// of the database's spatial types, -20 for a missing layer, -51.
+int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                  const _ZE_Registration* history_reg, const WCHAR* rows,
+                                  const _DB_ListSubquery* list, int64_t lineage_name,
+                                  int64_t state_id);

@@ -2,9 +2,11 @@
 // description, and filled from one state of the business table with every
 // row's version current from the archiving time on.
 //
-// This build archives plain tables: a registration with a layer, a raster
-// column or XML columns, and a business table with a LONG RAW column (whose
-// values cannot travel through INSERT ... SELECT), are refused with -210.
+// A history table of a table with a layer has a layer of its own, whose
+// features are copied from the business layer's (dbarchive_layer.cpp). A
+// registration with a raster column or XML columns, and a business table
+// with a LONG RAW column (whose values cannot travel through INSERT ...
+// SELECT), are refused with -210.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "dbarchive.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dboci.h"
@@ -29,6 +32,7 @@
 #include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelsys.h"
 #include "zelwstr.h"
 
@@ -56,8 +60,9 @@ std::u16string wide(const char* s) {
     return out;
 }
 
+// Raster and XML columns have no history here; a layer has.
 bool plainRegistration(const _ZE_Registration* reg) {
-    return (reg->flags & (DB_REG_HAS_LAYER | DB_REG_HAS_RASTER | DB_REG_HAS_XML)) == 0;
+    return (reg->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML)) == 0;
 }
 
 // The registration's database must be the one of the connection.
@@ -96,6 +101,20 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
         return rc;
     if (rowidIndex[0] != 0)
         skip.push_back(rowidIndex);
+    // The layer's own indexes of the spatial column: the history layer
+    // makes its own.
+    if ((reg->flags & DB_REG_HAS_LAYER) != 0) {
+        _ZE_LayerRecord* layer = nullptr;
+        if (DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner,
+                                            &layer) == 0 &&
+            layer != nullptr) {
+            for (const char* form : {"A%u_IX1", "A%u_FK1"}) {
+                WCHAR name[ZE_INDEX_NAME_LEN];
+                ZES_wsprintf(name, form, static_cast<unsigned>(layer->layer_id));
+                skip.push_back(name);
+            }
+        }
+    }
     LONG count = 0;
     ZE_INDEX_DEFW* defs = nullptr;
     rc = DB_table_describe_indexes(conn, business, &count, &defs);
@@ -325,6 +344,11 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         std::free(state.lineage);
         state.lineage = nullptr;
         if (rc != 0)
+            return rc;
+        // The history layer's features of the state's rows.
+        if ((history_reg->flags & DB_REG_HAS_LAYER) != 0 &&
+            (rc = db_archive_copy_history_layer(conn, reg, history_reg, query.c_str(), nullptr,
+                                                state.lineage_name, state.state_id)) != 0)
             return rc;
 
         // The archiving time: the database's, or an earlier start time.
@@ -560,6 +584,12 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
             deletes + u" INNER JOIN (" + q2 +
             u") SL2     ON DELETED_AT = SL2.lineage_id ) d      WHERE a." + rowid +
             u" = d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID)";
+
+        // The history layer's features of the new versions.
+        if ((historyReg.flags & DB_REG_HAS_LAYER) != 0 &&
+            (rc = db_archive_copy_history_layer(conn, reg, &historyReg, archiving.c_str(),
+                                                list_subquery, 0, 0)) != 0)
+            return rc;
 
         LONG now = archive_time;
         struct tm t;

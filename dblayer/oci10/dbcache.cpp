@@ -74,6 +74,8 @@ const char* const kFixedNames[DB_CUR_COUNT] = {
     "get_instance_tlm",
     "ST_GEOM Auth SRID",
     "%U.version_util.flag_mvtable_modified Query",
+    "%U.STATE_LOCKS (State Mark) Query",
+    "%U.LINEAGES_MODIFIED Query",
 };
 
 void printVerbose(_DB_ConnectionRecord* conn, const char* format, ...) {

@@ -11,6 +11,7 @@
 #include "dblayer_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_imv.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -103,6 +104,29 @@ int cvAttributes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, LONG t
     return rc;
 }
 
+// The conversion of a table with a multiversion view: the view goes first,
+// since a column it selects cannot change its type under it, and is made
+// again over the converted columns, also when the conversion failed part-way
+// (the columns converted so far stay converted). The conversion's failure
+// comes first, then the view's; the drop's result is not used.
+template <typename Convert>
+int cvAroundView(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Convert convert) {
+    if ((reg->flags & DB_REG_IS_VIEW) == 0)
+        return convert();
+    DB_registered_table_delete_imv_view(conn, reg);
+    db_clear_zel_error(conn);
+    int rc = convert();
+    const ZE_ERRORW failure = conn->xerr;
+    int made = DB_registered_table_create_imv_view(conn, reg);
+    if (made == 0)
+        made = cvCommit(conn);
+    if (rc != 0) {
+        conn->xerr = failure;
+        return rc;
+    }
+    return made;
+}
+
 } // namespace
 
 int db_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
@@ -135,8 +159,14 @@ int DB_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR*, LONG direc
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);
     LONG converted = 0;
-    return cvAttributes(conn, registration, direction == DB_CONVERT_TO_LOB ? kLongRaw : kBlob,
-                        &converted);
+    try {
+        return cvAroundView(conn, registration, [&] {
+            return cvAttributes(conn, registration,
+                                direction == DB_CONVERT_TO_LOB ? kLongRaw : kBlob, &converted);
+        });
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }
 
 int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
@@ -150,21 +180,23 @@ int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
     const ULONG source = to_lob ? DB_LAYER_STORAGE_BINARY : DB_LAYER_STORAGE_BLOB;
     *new_storage = static_cast<LONG>(to_lob ? DB_LAYER_STORAGE_BLOB : DB_LAYER_STORAGE_BINARY);
     try {
-        int rc = cvAttributes(conn, registration, type, attributes);
+        const int rc = cvAroundView(conn, registration, [&] {
+            int done = cvAttributes(conn, registration, type, attributes);
+            if (done != 0 || (layer->eflags & source) == 0)
+                return done;
+            WCHAR f[DB_TABLE_UNITS * 2] = {0};
+            done = db_make_feature_table_name(conn, layer->layer_id, f, DB_TABLE_UNITS * 2);
+            if (done == 0)
+                done = cvStatement(
+                    conn, sqlf("ALTER TABLE %U MODIFY (points %s)", f, cvOtherTypeName(type)));
+            if (done == 0)
+                done = cvCommit(conn);
+            if (done == 0)
+                *features = 1;
+            return done;
+        });
         if (rc != 0)
             return rc;
-        if ((layer->eflags & source) != 0) {
-            WCHAR f[DB_TABLE_UNITS * 2] = {0};
-            rc = db_make_feature_table_name(conn, layer->layer_id, f, DB_TABLE_UNITS * 2);
-            if (rc == 0)
-                rc = cvStatement(
-                    conn, sqlf("ALTER TABLE %U MODIFY (points %s)", f, cvOtherTypeName(type)));
-            if (rc == 0)
-                rc = cvCommit(conn);
-            if (rc != 0)
-                return rc;
-            *features = 1;
-        }
         return *attributes == 0 && *features == 0 ? static_cast<int>(DB_CONVERT_NOTHING_FOUND) : 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

@@ -16,6 +16,7 @@
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
+#include "dbxml.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -86,9 +87,6 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
     try {
         _DB_ConnectionRecord* conn = stream->conn;
         DB_stream_clear_xerr(stream);
-        // XML documents hang on the row outside the table.
-        if (reginfo->flags & kRegXml)
-            return -66;
         int rc = db_edit_check_registration(conn, reginfo);
         if (rc != 0)
             return rc;
@@ -109,6 +107,15 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             return DB_ERR_NO_MEMORY;
         WCHAR name[DB_EDIT_TARGET_UNITS];
         DB_table_make_name(conn, owner, table, name);
+        // The row's documents go with it.
+        DB_XmlRowIds docs{};
+        struct FreeIds {
+            DB_XmlRowIds* ids;
+            ~FreeIds() { db_xml_ids_free(ids); }
+        } freeDocs{&docs};
+        if ((reginfo->flags & kRegXml) &&
+            (rc = db_xml_fetch_ids(stream, reginfo, column, row_id, &docs)) != 0)
+            return rc == DB_ERR_DBMS && stream->xerr.ext_error == 1403 ? DB_ROW_NOT_FOUND : rc;
         // The row id is an integer: written as a number.
         WCHAR sql[DB_EDIT_TARGET_UNITS + DB_EDIT_NAME_UNITS + 64];
         ZES_wsprintf(sql, "DELETE FROM %U WHERE %U = %d", name, column, int(row_id));
@@ -127,6 +134,9 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
         }
         if (db_sda_get_rpc(&d.sda) == 0)
             return DB_ROW_NOT_FOUND;
+        // The row's documents and the rasters it let go follow it.
+        if (docs.count > 0 && (rc = db_xml_delete_row_documents(stream, reginfo, &docs)) != 0)
+            return rc;
         return (reginfo->flags & kRegRaster) ? deleteOrphanRasters(stream, reginfo) : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
@@ -164,9 +174,6 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        // XML documents hang on the rows outside the table.
-        if (registration && registration->id != 0 && (registration->flags & kRegXml))
-            return -66;
         int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
         if (rc == 0 && db_stream_parameter_count(stream) > 0)
             rc = db_stream_set_parameter_values(stream, &e->sda);
@@ -186,6 +193,13 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         }
         if (db_sda_get_rpc(&e->sda) == 0)
             return DB_NO_ROWS_DELETED;
+        // The documents no row refers to any more go with the rows, and so do
+        // the rasters they let go.
+        if (registration && registration->id != 0 && (registration->flags & kRegXml) &&
+            (rc = db_xml_delete_orphans(stream->conn, registration, 0, 0)) != 0) {
+            db_copy_dberrno_to_stream(stream->conn, stream);
+            return rc;
+        }
         return registration && registration->id != 0 && (registration->flags & kRegRaster)
                    ? deleteOrphanRasters(stream, registration)
                    : 0;

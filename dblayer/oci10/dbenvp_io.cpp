@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
@@ -17,9 +19,13 @@
 #include "dbs_state_block.h"
 #include "dbspat_io.h"
 #include "dbspix_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "shapegeom.h"
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zelerror.h"
@@ -60,10 +66,20 @@ bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
 
 DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
                                       const ZE_SQL_CONSTRUCTW* construct) {
+    return db_layer_query_text(layer, construct, nullptr);
+}
+
+DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
+                                      const ZE_SQL_CONSTRUCTW* construct,
+                                      const DB_LayerStateSource* source) {
     DB_LayerQueryText q;
     const std::u16string f = sqlf("%U.F%d", layer->owner, static_cast<int>(layer->layer_id));
     const WCHAR* g = layer->spatial_column;
-    const std::u16string t = std::u16string(layer->owner) + u"." + layer->table;
+    const bool versioned = source != nullptr && !source->text.empty();
+    // The layer's table as the state reads it: its version source, through
+    // which alone the features of the state's rows count.
+    const std::u16string t =
+        versioned ? source->alias : std::u16string(layer->owner) + u"." + layer->table;
     const WCHAR* where =
         construct && construct->where && construct->where[0] ? construct->where : nullptr;
     while (where && *where == u' ')
@@ -87,8 +103,8 @@ DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
     }
     if (!alias)
         q.from += sqlf("%U %U, ", f.c_str(), g);
-    if (others || where || layer_named) {
-        q.from += t + u", ";
+    if (others || where || layer_named || versioned) {
+        q.from += (versioned ? source->text : t) + u", ";
         layer_named = true;
     }
     q.from.resize(q.from.size() - 2);
@@ -99,9 +115,125 @@ DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
     return q;
 }
 
+int db_layer_state_source(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                          const _DB_StateSelect* state, DB_LayerStateSource* out) {
+    out->text.clear();
+    out->alias.clear();
+    if (state == nullptr || state->select_type < DB_SELECT_STANDARD)
+        return 0;
+    const int32_t entry = db_state_select_entry_of(conn, state, layer->owner, layer->table);
+    if (entry < 0)
+        // Another table of the query read in the state is not served here.
+        return db_state_select_is_versioned(state) ? static_cast<int>(DB_ENVELOPE_UNSUPPORTED) : 0;
+    return db_table_state_source(conn, layer->owner, layer->table, state, out);
+}
+
+int db_table_state_source(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name,
+                          const _DB_StateSelect* state, DB_LayerStateSource* out) {
+    out->text.clear();
+    out->alias.clear();
+    if (state == nullptr || state->select_type < DB_SELECT_STANDARD)
+        return 0;
+    const int32_t entry = db_state_select_entry_of(conn, state, owner, name);
+    if (entry < 0)
+        return 0;
+    // The rows a difference selects are not served.
+    if (state->select_type != DB_SELECT_STANDARD)
+        return DB_ENVELOPE_UNSUPPORTED;
+    // The entry with every column of the table, so that the join and any
+    // clause find theirs.
+    const std::u16string table = std::u16string(owner) + u"." + name;
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_table_describe(conn, table.c_str(), nullptr, &count, &defs);
+    std::vector<std::u16string> names;
+    for (int16_t i = 0; rc == 0 && i < count; ++i)
+        names.push_back(defs[i].column_name);
+    ZES_free(defs);
+    if (rc != 0)
+        return rc;
+    std::vector<WCHAR*> columns;
+    for (std::u16string& n : names)
+        columns.push_back(&n[0]);
+    std::vector<_DB_StateSelectTable> tables(state->tables, state->tables + state->table_count);
+    tables[entry].columns = columns.data();
+    tables[entry].column_count = static_cast<int16_t>(columns.size());
+    _DB_StateSelect sel = *state;
+    sel.tables = tables.data();
+    _DB_StreamRecord stream{};
+    stream.conn = conn;
+    WCHAR* text = nullptr;
+    conn->lf_data_bind_pending = 0;
+    rc = S_make_version_table_source(&stream, &sel, entry, true, nullptr, &text);
+    if (rc == 0 && text != nullptr)
+        out->text = text;
+    std::free(text);
+    if (rc != 0)
+        return rc;
+    // A log file the filter reads is named by its data id.
+    if (conn->lf_data_bind_pending) {
+        const std::u16string bind = u":lf_data_id";
+        const std::u16string id = sqlf("%d", static_cast<int>(conn->lf_data_id));
+        for (size_t at = out->text.find(bind); at != std::u16string::npos;
+             at = out->text.find(bind, at + id.size()))
+            out->text.replace(at, bind.size(), id);
+        conn->lf_data_bind_pending = 0;
+    }
+    // The state's values written in: the summaries run their own
+    // statements, which bind nothing of the selection's.
+    for (const auto& [bind, value] :
+         {std::pair<std::u16string, int64_t>{u":source_state_id", state->source_state_id},
+          {u":source_lineage_name", state->source_lineage_name}}) {
+        const std::u16string number = sqlf("%s", std::to_string(value).c_str());
+        for (size_t at = out->text.find(bind); at != std::u16string::npos;
+             at = out->text.find(bind, at + number.size()))
+            out->text.replace(at, bind.size(), number);
+    }
+    out->alias = tables[entry].alias != nullptr ? tables[entry].alias : u"";
+    if (out->alias.empty())
+        return ZE_INVALID_PARAM_VALUE;
+    return 0;
+}
+
+int db_layer_query_text_in_state(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                                 DB_LayerQueryText* out) {
+    DB_LayerStateSource source;
+    int rc = db_layer_state_source(conn, layer, state, &source);
+    if (rc != 0)
+        return rc;
+    if (source.text.empty()) {
+        *out = db_layer_query_text(layer, construct);
+        return 0;
+    }
+    // The clause names the layer's table by the alias of its source.
+    WCHAR* where = nullptr;
+    if (construct != nullptr && construct->where != nullptr && construct->where[0] != 0) {
+        const size_t n = ZES_wstrlen(construct->where);
+        where = static_cast<WCHAR*>(std::malloc((n + 1) * sizeof(WCHAR)));
+        if (where == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        std::memcpy(where, construct->where, (n + 1) * sizeof(WCHAR));
+        rc = db_parse_user_clause(conn, &where, state, conn->session_user);
+    }
+    if (rc == 0) {
+        ZE_SQL_CONSTRUCTW c{};
+        if (construct != nullptr)
+            c = *construct;
+        c.where = where;
+        *out = db_layer_query_text(layer, &c, &source);
+    }
+    std::free(where);
+    return rc;
+}
+
 std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                                     const ZE_SQL_CONSTRUCTW* construct) {
-    const DB_LayerQueryText q = db_layer_query_text(layer, construct);
+    return S_make_envp_sql_stmt(conn, layer, db_layer_query_text(layer, construct));
+}
+
+std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const DB_LayerQueryText& q) {
     const WCHAR* g = layer->spatial_column;
     logf(conn, "ENVP_fromclause: %U\n", q.from.c_str());
     std::u16string sql = sqlf("SELECT MIN(%U.eminx), MIN(%U.eminy), MAX(%U.emaxx), MAX(%U.emaxy), "
@@ -473,11 +605,15 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
         start(envelope, zmin, zmax);
         if (const int rc = engineLayer(conn, layer))
             return rc;
-        if (state)
-            return DB_ENVELOPE_UNSUPPORTED; // versions are not served yet
-        if (use_index)
+        // A state reads the features of the rows it sees (the grid holds
+        // every version's).
+        DB_LayerQueryText q;
+        if (const int rc = db_layer_query_text_in_state(conn, layer, construct, state, &q))
+            return rc;
+        const bool versioned = state != nullptr && db_state_select_is_versioned(state);
+        if (use_index && !versioned)
             return db_get_envelope_by_spix(conn, envelope, zmin, zmax, layer);
-        return aggregate(conn, statement(conn, layer, construct), envelope, zmin, zmax);
+        return aggregate(conn, S_make_envp_sql_stmt(conn, layer, q), envelope, zmin, zmax);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

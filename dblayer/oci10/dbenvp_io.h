@@ -25,8 +25,10 @@ struct ZE_SQL_CONSTRUCTW;
 // files).
 enum { DB_ENVELOPE_UNSUPPORTED = -210 };
 
-// construct null: the whole layer. A state selection is not served yet
-// (-210). 0, -196 (spatial-type kinds), -51, -12, -139.
+// construct null: the whole layer; a state selection of the standard kind
+// reads the features of the rows its source state sees (the grid's quick
+// answer is then not taken), one of differences is not served (-210). 0,
+// -196 (spatial-type kinds), -51, -12, -139.
 int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                 const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                 int use_index, double envelope[4], double* zmin, double* zmax);
@@ -49,12 +51,36 @@ struct DB_LayerQueryText {
 };
 DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
                                       const ZE_SQL_CONSTRUCTW* construct);
+// The layer's table as a state selection of the standard kind reads it: the
+// version source of its entry over every column of the table (text) with
+// its alias; both empty when the selection reads the table as it stands
+// (none, kinds 0 and 1, a table it does not version). -210 for a selection
+// of differences or one that versions another table of the query.
+struct DB_LayerStateSource {
+    std::u16string text, alias;
+};
+int db_layer_state_source(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                          const _DB_StateSelect* state, DB_LayerStateSource* out);
+// The same for the table owner.name (empty when the selection does not
+// version it).
+int db_table_state_source(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name,
+                          const _DB_StateSelect* state, DB_LayerStateSource* out);
+// As db_layer_query_text, the layer's table read through its version
+// source (always joined) and the clause naming it by the source's alias.
+DB_LayerQueryText db_layer_query_text(const _ZE_LayerRecord* layer,
+                                      const ZE_SQL_CONSTRUCTW* construct,
+                                      const DB_LayerStateSource* source);
+int db_layer_query_text_in_state(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                                 DB_LayerQueryText* out);
 
 // The aggregate statement over the layer's envelope columns for the tables
 // and where clause of a construct (null: the whole layer); both texts go to
 // the connection's error log.
 std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                                     const ZE_SQL_CONSTRUCTW* construct);
+std::u16string S_make_envp_sql_stmt(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const DB_LayerQueryText& q);
 // The envelope of the rows a construct selects whose where clause names the
 // row id as ":a1", run through the stream's row cursor (prepared once for
 // each text while the stream's operation lasts); use_index: the grid's
@@ -69,8 +95,8 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
 int S_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
                                double* zmin, double* zmax);
 // The envelope of the features whose ids a log file holds, among those
-// the construct selects (null: the whole layer). A state selection is not
-// served yet (-210). 0, -65 without a log file, -66 for a log file of
+// the construct selects (null: the whole layer), in the state selection as
+// DB_layer_calculate_envelope reads it. 0, -65 without a log file, -66 for a log file of
 // another layer or table, -196, -51, -12.
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,

@@ -253,6 +253,9 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
             // feature writer gives the rows their shape.
             if (i == e->shape_column && !shape_null && db_feature_edit_active(stream))
                 continue;
+            // The documents' writer sets the ids of XML columns row by row.
+            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE)
+                continue;
             if (any)
                 sql.a(",").eol();
             any = true;

@@ -119,8 +119,7 @@ void finishRecord(ZE_LAYER_STATS* s, const Sums& sums) {
 
 // The statement over the feature table, the spatial column naming it, with
 // the construct's tables and where clause joined (null: every row).
-std::u16string statsStatement(const _ZE_LayerRecord* layer, const ZE_SQL_CONSTRUCTW* construct) {
-    const DB_LayerQueryText q = db_layer_query_text(layer, construct);
+std::u16string statsStatement(const _ZE_LayerRecord* layer, const DB_LayerQueryText& q) {
     const WCHAR* sc = layer->spatial_column;
     std::u16string sql =
         sqlf("SELECT %U.fid, %U.entity, %U.numofpts, %U.eminx, %U.eminy, %U.emaxx, %U.emaxy, "
@@ -148,8 +147,7 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
         if (rc != 0)
             return rc;
-        // Versions are not served yet.
-        if ((layer->eflags & kSpatialTypeFlags) || state)
+        if (layer->eflags & kSpatialTypeFlags)
             return DB_LAYER_UNSUPPORTED;
         DB_LogConstruct joined;
         ZE_SQL_CONSTRUCTW with_log;
@@ -159,7 +157,11 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             joined.fill(&with_log);
             construct = &with_log;
         }
-        const std::u16string sql = statsStatement(layer, construct);
+        // A state reads the features of the rows it sees.
+        DB_LayerQueryText q;
+        if ((rc = db_layer_query_text_in_state(conn, layer, construct, state, &q)) != 0)
+            return rc;
+        const std::u16string sql = statsStatement(layer, q);
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;
         Row row;

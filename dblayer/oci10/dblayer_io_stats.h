@@ -19,8 +19,9 @@ int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS
 // The statistics of the shapes a query selects: the construct's tables
 // joined to F<n> and the business table, its where clause (null: every
 // row), and of those the ones a log file holds (null: no log file; the ids
-// as db_layer_log_construct compares them). A state selection is not
-// served yet (-210).
+// as db_layer_log_construct compares them); a state selection of the
+// standard kind reads the rows its source state sees, one of differences
+// is not served (-210).
 int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
                                   const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                   _ZE_LogFile* log, ZE_LAYER_STATS* stats);

@@ -26,6 +26,7 @@
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -818,8 +819,8 @@ int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Regis
     int rc = layerOf(conn, reg, &layer);
     if (rc != 0)
         return rc;
-    // Raster and XML columns come with their storage code: their grants
-    // are those of the table itself.
+    // Raster columns come with their storage code: their grants are those
+    // of the table itself.
     if (layer != nullptr)
         rc = DB_layer_grant_access(conn, layer, privileges, with_grant_option, user);
     else
@@ -830,6 +831,9 @@ int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Regis
         if (rc == 0)
             rc = DB_rastercolumn_grant_access(conn, &rascol, privileges, with_grant_option, user);
     }
+    // The documents of XML columns are read and written with the table.
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_grant_access(conn, reg, privileges, with_grant_option, user);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {
@@ -874,6 +878,8 @@ int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const _ZE_Regi
         if (rc == 0)
             rc = db_rastercolumn_revoke_access(conn, &rascol, privileges, user, held);
     }
+    if (rc == 0 && (reg->flags & DB_REG_HAS_XML))
+        rc = db_xml_revoke_access(conn, reg, privileges, user, held);
     if (rc != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {

@@ -13,6 +13,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbversion_constraints.h"
+#include "dbxml.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -161,5 +162,6 @@ int DB_registered_tables_upgrade(_DB_ConnectionRecord* conn) {
         return ZE_OUT_OF_SVMEM;
     }
     DB_instance_clear_xerr(conn);
-    return 0;
+    // Then the XML columns' index tables.
+    return db_update_xml_index_tables(conn);
 }

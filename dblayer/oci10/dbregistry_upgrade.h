@@ -8,9 +8,9 @@
 struct _DB_ConnectionRecord;
 
 // 0, or the first failure: -51 for a failing owner query or ALTER (the DBMS
-// error recorded and written to the error log). The XML index tables of the
-// XML columns have no older form in this layer (XML columns are not part of
-// it yet): nothing is done for them.
+// error recorded and written to the error log). Then the XML columns' index
+// tables are brought up (db_update_xml_index_tables), whose result is the
+// result.
 int DB_registered_tables_upgrade(_DB_ConnectionRecord* conn);
 // 0 when the query can be prepared and described; -66 without a text; -51
 // (the DBMS error recorded) otherwise.

@@ -556,6 +556,26 @@ int DBS_object_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where,
                     });
 }
 
+namespace {
+
+// The kept state-mark read: the bound id and the fetched one.
+struct MarkRow {
+    int64_t bound;
+    int64_t fetched;
+};
+
+int defineMark(DB_SDA_DEF* sda, void* buffer, const void*) {
+    auto* b = static_cast<MarkRow*>(buffer);
+    int rc =
+        db_sda_define_by_pos(sda, 1, &b->fetched, 8, oradrv::ext::INT, nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc =
+            db_sda_bind_by_name(sda, ":state_id", &b->bound, 8, oradrv::ext::INT, nullptr, nullptr);
+    return rc;
+}
+
+} // namespace
+
 int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marked_out) {
     if (state_id == -1) {
         if (marked_out != nullptr)
@@ -566,31 +586,25 @@ int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marke
         return ZE_INVALID_POINTER;
     *marked_out = 0;
     try {
-        Stmt st(conn);
-        std::u16string sql = withOwner(
+        const std::u16string sql = withOwner(
             conn, "SELECT state_id FROM   %U.state_locks WHERE  lock_type = 'M' AND state_id = "
                   ":state_id");
-        int64_t bound = state_id, fetched = 0;
-        st.sda.nbnd_cols = 1;
-        st.sda.ndfn_cols = 1;
-        int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        void* memory = nullptr;
+        int rc = dbsstate::keptStatement(conn, DB_CUR_STATE_IS_MARKED, sql, sizeof(MarkRow), 1, 1,
+                                         defineMark, nullptr, &memory);
         if (rc != 0)
             return rc;
-        rc = db_sda_define_by_pos(&st.sda, 1, &fetched, 8, oradrv::ext::INT, nullptr, nullptr,
-                                  nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":state_id", &bound, 8, oradrv::ext::INT, nullptr,
-                                     nullptr);
-        if (rc == 0) {
-            rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc == 0 || rc == 1406) {
-                *marked_out = 1;
-                return 0;
-            }
-            if (rc == 1403)
-                return 0;
+        auto* b = static_cast<MarkRow*>(memory);
+        b->bound = state_id;
+        DB_SDA_DEF* sda = &conn->cache.fixed[DB_CUR_STATE_IS_MARKED].sda;
+        rc = db_sda_execute_and_fetch(sda, 1);
+        if (rc == 0 || rc == 1406 || rc == 1403) {
+            *marked_out = rc == 1403 ? 0 : 1;
+            dbsstate::keptStatementDone(conn, DB_CUR_STATE_IS_MARKED, false);
+            return 0;
         }
-        dberr(conn, db_sda_oci_error(&st.sda));
+        dberr(conn, db_sda_oci_error(sda));
+        dbsstate::keptStatementDone(conn, DB_CUR_STATE_IS_MARKED, true);
         return ZE_DBMS_ERROR;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
@@ -633,55 +647,73 @@ int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t linea
     }
 }
 
+namespace {
+
+enum { kStampRows = 2 };
+
+// The kept lineage-stamp read: the bound lineage and the fetched rows.
+struct LineageRows {
+    int64_t bound;
+    int64_t names[kStampRows];
+    uint8_t dates[kStampRows][7];
+    int16_t date_ind[kStampRows];
+};
+
+int defineLineageRows(DB_SDA_DEF* sda, void* buffer, const void*) {
+    auto* b = static_cast<LineageRows*>(buffer);
+    int rc = db_sda_define_array_by_pos(sda, 1, b->names, 8, oradrv::ext::INT, nullptr, nullptr, 8,
+                                        nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(sda, 2, b->dates, 7, oradrv::ext::DAT, b->date_ind, nullptr,
+                                        7, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(sda, ":lineage_name", &b->bound, 8, oradrv::ext::INT, nullptr,
+                                 nullptr);
+    return rc;
+}
+
+} // namespace
+
 int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage_id,
                                        int32_t* time_out, int32_t* default_time_out) {
     if (time_out == nullptr || default_time_out == nullptr)
         return ZE_INVALID_POINTER;
     *time_out = 0;
     *default_time_out = 0;
-    enum { kRows = 2 };
     try {
         DB_instance_clear_xerr(conn);
-        dbsstate::Stmt st(conn);
-        std::u16string sql = withOwner(
+        // One text for every lineage (the default lineage's row answers
+        // both when it is the one asked for), kept prepared.
+        const std::u16string sql = withOwner(
             conn, "SELECT lineage_name, time_last_modified FROM %U.LINEAGES_MODIFIED WHERE "
-                  "lineage_name = :lineage_name");
-        if (lineage_id != -1)
-            sql += u" OR lineage_name = -1";
-        int64_t bound = lineage_id;
-        int64_t names[kRows] = {0, 0};
-        uint8_t dates[kRows][7];
-        int16_t date_ind[kRows] = {0, 0};
-        std::memset(dates, 0, sizeof dates);
-        st.sda.nbnd_cols = 1;
-        st.sda.ndfn_cols = 2;
-        int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+                  "lineage_name = :lineage_name OR lineage_name = -1");
+        void* memory = nullptr;
+        int rc = dbsstate::keptStatement(conn, DB_CUR_GET_LINEAGE_TLM, sql, sizeof(LineageRows), 1,
+                                         2, defineLineageRows, nullptr, &memory);
         if (rc != 0)
             return rc;
-        rc = db_sda_define_array_by_pos(&st.sda, 1, names, 8, oradrv::ext::INT, nullptr, nullptr, 8,
-                                        nullptr);
-        if (rc == 0)
-            rc = db_sda_define_array_by_pos(&st.sda, 2, dates, 7, oradrv::ext::DAT, date_ind,
-                                            nullptr, 7, nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":lineage_name", &bound, 8, oradrv::ext::INT, nullptr,
-                                     nullptr);
-        if (rc == 0)
-            rc = db_sda_execute_and_fetch(&st.sda, kRows);
+        auto* b = static_cast<LineageRows*>(memory);
+        b->bound = lineage_id;
+        std::memset(b->names, 0, sizeof b->names);
+        std::memset(b->dates, 0, sizeof b->dates);
+        std::memset(b->date_ind, 0, sizeof b->date_ind);
+        DB_SDA_DEF* sda = &conn->cache.fixed[DB_CUR_GET_LINEAGE_TLM].sda;
+        rc = db_sda_execute_and_fetch(sda, kStampRows);
         if (rc != 0 && rc != 1403) {
-            dberr(conn, db_sda_oci_error(&st.sda));
+            dberr(conn, db_sda_oci_error(sda));
+            dbsstate::keptStatementDone(conn, DB_CUR_GET_LINEAGE_TLM, true);
             return ZE_DBMS_ERROR;
         }
-        const int rows = db_sda_get_rpc(&st.sda);
-        for (int r = 0; r < rows && r < kRows; ++r) {
-            if (date_ind[r] == -1)
+        const int rows = db_sda_get_rpc(sda);
+        for (int r = 0; r < rows && r < kStampRows; ++r) {
+            if (b->date_ind[r] == -1)
                 continue;
             struct tm t;
             std::memset(&t, 0, sizeof t);
-            db_dbms_to_zel_date(dates[r], &t);
+            db_dbms_to_zel_date(b->dates[r], &t);
             t.tm_isdst = -1;
             const int32_t seconds = static_cast<int32_t>(std::mktime(&t));
-            if (names[r] == lineage_id) {
+            if (b->names[r] == lineage_id) {
                 *time_out = seconds;
                 if (lineage_id == -1)
                     *default_time_out = seconds;
@@ -689,6 +721,7 @@ int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t linea
                 *default_time_out = seconds;
             }
         }
+        dbsstate::keptStatementDone(conn, DB_CUR_GET_LINEAGE_TLM, false);
         return 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

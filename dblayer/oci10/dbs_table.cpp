@@ -10,6 +10,7 @@
 #include "dbsetup_support.h"
 #include "dbsetup_tables.h"
 #include "dbtable_util.h"
+#include "dbxml.h"
 
 namespace {
 
@@ -566,8 +567,9 @@ int DB_instance_xml_tables_create(_DB_ConnectionRecord* conn,
             conn, dbsetup::sqlf("SELECT tag_name FROM %U", tags.c_str()), &size, &nullable);
         rc = probeRc == 0 ? 0 : dbsetup::engineCode(probeRc);
         // A tags table of the release before tag names (no tag_name column)
-        // would be migrated by the XML column code, which this layer does not
-        // serve yet: the creation reports it as a failure.
+        // is merged with the old tag table into the present layout.
+        if (rc == -38)
+            rc = db_migrate_xml_tags(conn, tagsFormat, tagsPk.c_str(), tagsTb.c_str());
     } else if (rc == 0) {
         rc = catXmlSequence(conn, "XML_TAG_ID_GENERATOR");
         if (rc != 0)

@@ -329,6 +329,33 @@ int DB_instance_package_entries_make(_DB_ConnectionRecord* conn) {
     return 0;
 }
 
+int DB_instance_package_entries_refresh(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    // Only the owner's own session makes the owner's entries.
+    if (ZES_wstrcasecmp(conn->session_user, conn->instance_owner) != 0)
+        return 0;
+    const dbsetup::Bind owner[] = {{":owner", 2, 0, dbsetup::owner(conn)}};
+    int64_t missing = 0;
+    const int rc = dbsetup::queryInt64Binds(
+        conn, u"SELECT oracompat.package_entries_missing(:owner) FROM DUAL", owner, 1, &missing);
+    if (rc != 0) {
+        dbsetup::logWithDbmsError(conn,
+                                  "ERROR in checking the package entries of the owner.\nError: "
+                                  "%d\nDBMS error code: %d\n%U\n%U\n",
+                                  -51);
+        return -51;
+    }
+    if (missing <= 0)
+        return 0;
+    dbsetup::logf(conn, "%d package entries of the owner missing: made again.\n",
+                  static_cast<int>(missing));
+    const int made = DB_instance_package_entries_make(conn);
+    if (made == 0)
+        db_transaction_commit(conn);
+    return made;
+}
+
 int S_package_list_state(const char* name, uint16_t* found_release, int* recompile) {
     std::lock_guard<std::mutex> lock(listMutex());
     for (PackageEntry* list : {static_cast<PackageEntry*>(Package_List),

@@ -158,5 +158,10 @@ int S_execute_sql_file(_DB_ConnectionRecord* conn, const char* path);
 // of the owner's own session; another user's session makes none. 0, or -51
 // with the DBMS error recorded.
 int DB_instance_package_entries_make(_DB_ConnectionRecord* conn);
+// The same for an instance that lacks some of them (installed before they
+// were made, or before a package gained a routine): the owner's session
+// makes them again when any is missing; another user's session does
+// nothing. 0, or -51 with the DBMS error recorded.
+int DB_instance_package_entries_refresh(_DB_ConnectionRecord* conn);
 // What the last check found of a package: 0, or -1 for an unknown name.
 int S_package_list_state(const char* name, uint16_t* found_release, int* recompile);

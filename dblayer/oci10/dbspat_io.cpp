@@ -20,6 +20,7 @@
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
+#include "dbxml.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -301,6 +302,10 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     // The number of bind parameters the where clause's markers stand for
     // (their descriptions and values come with DB_stream_set_parameter_info).
     stream->queryinfo->num_parameters = query->num_parameters > 0 ? query->num_parameters : 0;
+    // Constraints on XML columns become conditions of the where clause.
+    rc = db_xml_column_init(stream, query);
+    if (rc != 0)
+        return rc;
 
     // The registration of a single table (looked up by its name alone).
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;

@@ -97,6 +97,30 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     return 0;
 }
 
+int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t search_envelope[4]) {
+    if (!stream || !search_envelope)
+        return ZE_INVALID_POINTER;
+    DB_SearchState* st = db_stream_search(stream);
+    if (!st)
+        return ZE_OUT_OF_SVMEM;
+    const int64_t* e = search_envelope;
+    const bool valid = e[2] >= e[0] && e[3] >= e[1];
+    st->is_search = valid && stream->filter_count > 0 &&
+                            !(stream->layer && (stream->layer->eflags & 0x40000000))
+                        ? 1
+                        : 0;
+    if (valid) {
+        for (int i = 0; i < 4; ++i) {
+            stream->search_bounds[i] = e[i];
+            db_int64_to_varnumber(e[i], stream->search_bounds_varnum[i]);
+        }
+    } else {
+        stream->search_bounds[0] = stream->search_bounds[1] = INT64_MAX;
+        stream->search_bounds[2] = stream->search_bounds[3] = 0;
+    }
+    return 0;
+}
+
 int db_stream_is_search(const _DB_StreamRecord* stream) {
     return stream && stream->search && stream->search->is_search && stream->layer ? 1 : 0;
 }

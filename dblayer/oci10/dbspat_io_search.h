@@ -25,6 +25,11 @@ struct ZE_FILTER;
 int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_FILTER* filters,
                                       const int64_t search_envelope[4], LONG value);
 
+// The filters the stream keeps searched again within the envelope (as
+// DB_stream_set_spatial_constraints takes it): a close of the stream
+// forgets the search envelope of the filters it keeps. 0, -65.
+int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t search_envelope[4]);
+
 // 1 while the stream's execution takes the search road.
 int db_stream_is_search(const _DB_StreamRecord* stream);
 

@@ -249,8 +249,18 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     s->features_only = 0;
     s->state_select = nullptr;
     db_stream_start_statement(s);
-    // 2. A predefined query is kept in the connection's generic cache.
+    // 2. A predefined query is kept in the connection's generic cache. Its
+    // " ?" markers are the stream's parameters ":i1", ":i2", ...
+    WCHAR* renamed = nullptr;
+    struct FreeRenamed {
+        WCHAR** p;
+        ~FreeRenamed() { std::free(*p); }
+    } free_renamed{&renamed};
     if (s->predefined_query) {
+        if (db_stream_check_input_binds(s, sql_text, &renamed) != 0)
+            return DB_ERR_NO_MEMORY;
+        if (renamed != nullptr)
+            sql_text = renamed;
         int rc = db_stream_prepare_pdq_sql(s, s->predefined_query_reg_id, s->predefined_query_kind,
                                            sql_text);
         if (rc == 0)

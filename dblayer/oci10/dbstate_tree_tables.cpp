@@ -17,6 +17,7 @@
 #include "dbstate_tree_dups.h"
 #include "dbversion_constraints.h"
 #include "dbversion_read.h"
+#include "dbxml.h"
 #include "zel_data.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -182,10 +183,10 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
     if (rc != 0)
         return rc;
     if (orphans > 0) {
-        // The rasters and documents of raster and XML columns go with their
-        // rows through storage this layer does not have yet: such rows stay
-        // rather than orphan what they hold.
-        if (r->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML))
+        // The rasters of a raster column go with their rows through storage
+        // this layer does not have yet: such rows stay rather than orphan
+        // what they hold.
+        if (r->flags & DB_REG_HAS_RASTER)
             return ZE_NOT_IMPLEMENTED_YET;
         const std::u16string condition =
             sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", u"ZEL_STATE_ID", o, u"STATES");
@@ -203,6 +204,20 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 return rc;
             }
         }
+        // The documents of the rows' XML columns, one log file per column.
+        DB_XmlLogFiles xml{};
+        if (r->flags & DB_REG_HAS_XML) {
+            rc = db_xml_create_deleted_logfiles_by_sql(conn, r, n.adds, condition.c_str(),
+                                                       &xml.count, &xml.columns, &xml.logs);
+            if (rc != 0) {
+                if (layer) {
+                    const ZE_ERRORW saved = conn->xerr;
+                    DB_log_delete(conn, log.logfile_name);
+                    conn->xerr = saved;
+                }
+                return rc;
+            }
+        }
         rc = S_execute_sql(conn,
                            sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states)",
                                 n.adds, "ZEL_STATE_ID", o)
@@ -214,6 +229,7 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 DB_log_delete(conn, log.logfile_name);
                 conn->xerr = saved;
             }
+            db_xml_delete_logfiles(conn, &xml, nullptr);
             return rc;
         }
         if (layer)
@@ -221,6 +237,18 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
                 conn, r, &log, logged, false,
                 "S_registered_table_clean_mvdata(): Error removing orphan shapes, result = %d.\n",
                 "S_registered_table_clean_mvdata(): Error deleting shape logfile %s.\n");
+        if (xml.count > 0) {
+            rc = db_xml_delete_orphan_docs_by_log(conn, r, xml.count, xml.columns, xml.logs, 0);
+            if (rc != 0)
+                logf(conn,
+                     "S_states_adds_constraint_recovery(): Error removing orphan xml docs, "
+                     "result = %d.\n",
+                     rc);
+        }
+        db_xml_delete_logfiles(
+            conn, &xml, "S_states_adds_constraint_recovery(): Error deleting xml logfile %s.\n");
+        if (rc != 0)
+            return rc;
     }
     rc = S_execute_sql(conn,
                        sqlf("DELETE FROM %U WHERE %s NOT IN (SELECT state_id FROM %U.states) OR "

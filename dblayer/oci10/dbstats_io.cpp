@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbenvp_io.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
@@ -15,6 +16,8 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbstate_select.h"
+#include "dbvquery.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -92,8 +95,8 @@ bool sameName(const std::u16string& a, const WCHAR* b) {
 // " from ... [where ...]" of the statistics statement, the log file's row
 // ids joined to its table (order: "order by <column>" when asked).
 int statsFrom(_DB_ConnectionRecord* conn, const std::u16string& column,
-              const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, bool order,
-              std::u16string* out) {
+              const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log,
+              const _DB_StateSelect* state, bool order, std::u16string* out) {
     std::u16string sql = u" from ";
     if (log)
         sql += F("(SELECT DISTINCT zel_row_id FROM %U%U) LF_, ",
@@ -111,13 +114,47 @@ int statsFrom(_DB_ConnectionRecord* conn, const std::u16string& column,
         if (rc != 0 && rc != ZE_LAYER_NOT_FOUND)
             return rc;
         db_clear_zel_error(conn);
-        sql += (i ? u"," : u"") + std::u16string(table);
+        // A table the state selection versions is read as the state sees it.
+        DB_LayerStateSource source;
+        if (state != nullptr && db_state_select_is_versioned(state)) {
+            WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_NAME_OUT_UNITS] = {0},
+                  bare[DB_NAME_OUT_UNITS] = {0};
+            // A name that does not parse as a table (one with an alias)
+            // cannot be matched with the selection's tables: not served.
+            if (DB_table_parse_name(conn, table, database, owner, bare) != 0)
+                return DB_ENVELOPE_UNSUPPORTED;
+            if ((rc = db_table_state_source(conn, owner, bare, state, &source)) != 0)
+                return rc;
+        }
+        sql += (i ? u"," : u"") + (source.text.empty() ? std::u16string(table) : source.text);
     }
-    const std::u16string where = trimmedWhere(construct->where);
+    std::u16string where = trimmedWhere(construct->where);
+    std::u16string target =
+        log ? dblog::fixed(log->table_name, ZE_LOGFILE_NAME_UNITS) : std::u16string();
+    if (state != nullptr && db_state_select_is_versioned(state)) {
+        // The clause and the log file's target name the versioned tables by
+        // their aliases.
+        for (std::u16string* text : {&where, &target}) {
+            if (text->empty())
+                continue;
+            const std::u16string dotted = *text + (text == &target ? u"." : u"");
+            WCHAR* clause = static_cast<WCHAR*>(std::malloc((dotted.size() + 1) * sizeof(WCHAR)));
+            if (clause == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            std::memcpy(clause, dotted.c_str(), (dotted.size() + 1) * sizeof(WCHAR));
+            const int rc = db_parse_user_clause(conn, &clause, state, user);
+            if (rc == 0)
+                *text = clause;
+            std::free(clause);
+            if (rc != 0)
+                return rc;
+            if (text == &target && !text->empty() && text->back() == u'.')
+                text->pop_back();
+        }
+    }
     if (!where.empty())
         sql += F(" where %U", {where});
     if (log) {
-        const std::u16string target = dblog::fixed(log->table_name, ZE_LOGFILE_NAME_UNITS);
         const bool by_column = (log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) != 0;
         const std::u16string key = by_column
                                        ? dblog::fixed(log->spatial_column, ZE_LOGFILE_COLUMN_UNITS)
@@ -141,7 +178,8 @@ std::u16string logHint(_DB_ConnectionRecord* conn, const _ZE_LogFile* log) {
 }
 
 int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG mask,
-               const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, DB_STATS* stats) {
+               const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log,
+               const _DB_StateSelect* state, DB_STATS* stats) {
     static const struct {
         LONG bit;
         const char* function;
@@ -166,7 +204,7 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
         return 0;
     select.pop_back();
     std::u16string from;
-    int rc = statsFrom(conn, column, construct, log, false, &from);
+    int rc = statsFrom(conn, column, construct, log, state, false, &from);
     if (rc != 0)
         return rc;
     if (asked > 0) {
@@ -260,12 +298,13 @@ void toTm(const unsigned char* d, struct tm* out) {
 }
 
 int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
-                   const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
-                   LONG* size, DB_DISTINCT_LIST** out) {
+                   const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log,
+                   const _DB_StateSelect* state, LONG max_distinct, LONG* size,
+                   DB_DISTINCT_LIST** out) {
     if (column.empty())
         return ZE_COLUMN_NOEXIST;
     std::u16string from;
-    int rc = statsFrom(conn, column, construct, log, true, &from);
+    int rc = statsFrom(conn, column, construct, log, state, true, &from);
     if (rc != 0)
         return rc == ZE_NOT_NUMERIC ? ZE_NO_DISTINCT : rc;
     const std::u16string select =
@@ -377,8 +416,8 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
 }
 
 int calculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
-              const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
-              LONG* size, DB_STATS* stats) {
+              const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log,
+              const _DB_StateSelect* state, LONG max_distinct, LONG* size, DB_STATS* stats) {
     if (!conn || !stats || !construct)
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);
@@ -387,10 +426,11 @@ int calculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         return ZE_INVALID_PARAM_VALUE;
     try {
         const std::u16string col = column ? std::u16string(column) : std::u16string();
-        int rc = aggregates(conn, col, mask, construct, log, stats);
+        int rc = aggregates(conn, col, mask, construct, log, state, stats);
         if (rc != 0 || (mask & DB_STATS_DISTINCT) == 0)
             return rc;
-        return distinctValues(conn, col, construct, log, max_distinct, size, &stats->distinct);
+        return distinctValues(conn, col, construct, log, state, max_distinct, size,
+                              &stats->distinct);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -401,16 +441,15 @@ int calculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats) {
-    return calculate(conn, column, mask, construct, nullptr, max_distinct, size, stats);
+    return calculate(conn, column, mask, construct, nullptr, nullptr, max_distinct, size, stats);
 }
 
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,
                                         LONG max_distinct, LONG* size, DB_STATS* stats) {
-    if (state_selection != nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    return calculate(conn, column, mask, construct, log_file, max_distinct, size, stats);
+    const auto* state = static_cast<const _DB_StateSelect*>(state_selection);
+    return calculate(conn, column, mask, construct, log_file, state, max_distinct, size, stats);
 }
 
 void DB_stats_free(DB_STATS* stats) {

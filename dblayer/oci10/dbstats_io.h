@@ -57,8 +57,10 @@ struct DB_STATS {
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats);
-// The same over the rows whose row id is in the log file (null: all);
-// state selections are not served (-66 for one).
+// The same over the rows whose row id is in the log file (null: all); the
+// tables a state selection (a _DB_StateSelect, or null) of the standard
+// kind versions are read as its source state sees them, one of differences
+// is not served (-210).
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,

@@ -22,6 +22,7 @@
 #include "dbtable_io.h"
 #include "dbutil.h"
 #include "dbvalue.h"
+#include "dbxml.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-enum { kRegLayer = 0x4 };
+enum { kRegLayer = 0x4, kRegXml = 0x2000 };
 // "This ZEL server does not support this client or operation"
 enum { kNotServed = -88 };
 
@@ -131,6 +132,8 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
         const LONG type = e->defs[i].zel_type;
         if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE)
             continue; // bound with each execute
+        if (type == ZE_XML_TYPE)
+            continue; // the documents' writer sets the rows' ids
         if (i == e->shape_column && !(by_row && shape_null))
             continue; // not a placeholder of the text
         char name[16];
@@ -200,11 +203,43 @@ int S_update_with_feature(_DB_StreamRecord* stream, DB_EditStream* e, const int1
     return db_feature_rows_write(stream, feature, &w);
 }
 
-// An update row: the business row, and the shape's features when it has a
-// value. On a layer the statement's text follows the shape's NULL or value,
-// so it is prepared for each row.
+int S_update_columns(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                     void** values, int by_row);
+
+// The business side of an update whose XML columns the documents' writer
+// sets: 1 when no other column is set.
+struct XmlBusiness {
+    _DB_StreamRecord* stream;
+    DB_EditStream* e;
+    const int16_t* indicators;
+    void** values;
+    int by_row;
+    static int run(void* context) {
+        auto* b = static_cast<XmlBusiness*>(context);
+        const int last = b->by_row ? b->e->column_count - 1 : b->e->column_count;
+        bool any = false;
+        for (int i = 0; i < last && !any; ++i)
+            any = b->e->defs[i].zel_type != ZE_XML_TYPE;
+        if (!any)
+            return 1;
+        return S_update_columns(b->stream, b->e, b->indicators, b->values, b->by_row);
+    }
+};
+
+// An update row: its XML documents, then the rest.
 int S_update_row(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                  void** values, int by_row) {
+    if (!e->has_xml)
+        return S_update_columns(stream, e, indicators, values, by_row);
+    XmlBusiness b{stream, e, indicators, values, by_row};
+    return db_xml_execute_update(stream, indicators, values, by_row, &XmlBusiness::run, &b);
+}
+
+// The business row, and the shape's features when it has a value. On a
+// layer the statement's text follows the shape's NULL or value, so it is
+// prepared for each row.
+int S_update_columns(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                     void** values, int by_row) {
     if (e->shape_column < 0)
         return S_update_business_table(stream, e, indicators, values, by_row);
     e->update_prepared = 0;
@@ -333,6 +368,9 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
             rc = S_open_feature_edit(stream, e, reginfo, owner, name, column_count, column_names);
         if (rc != 0)
             return rc;
+        // The documents of XML columns are written row by row.
+        if (e->row_id_column[0] == 0 && reginfo && (reginfo->flags & kRegXml))
+            db_edit_row_id_column(reginfo, e->row_id_column);
         return db_edit_keep_where(stream, e, clause);
     } catch (...) {
         return DB_ERR_NO_MEMORY;

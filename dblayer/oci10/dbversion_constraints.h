@@ -104,8 +104,8 @@ int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
                                          const _ZE_Registration* registration);
-// The adds rows of missing states go with the shapes of a layer that only
-// they held; -83 for a raster or XML table, whose rasters and documents
+// The adds rows of missing states go with the shapes of a layer and the XML
+// documents that only they held; -83 for a raster table, whose rasters
 // cannot be removed with its rows here.
 int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
                                       const _ZE_Registration* registration);

@@ -17,6 +17,7 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbversion_constraints.h"
+#include "dbxml.h"
 #include "zel_data.h"
 #include "zeldata.h"
 #include "zeldbtune.h"
@@ -479,10 +480,10 @@ int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registra
 }
 
 int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
-    // The rasters and documents of raster and XML columns must be logged and
-    // removed with their rows; that storage is not part of this layer yet,
-    // so such rows are left alone rather than orphaning what they hold.
-    if (r->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML))
+    // The rasters of a raster column must be logged and removed with their
+    // rows; that storage is not part of this layer yet, so such rows are left
+    // alone rather than orphaning what they hold.
+    if (r->flags & DB_REG_HAS_RASTER)
         return ZE_NOT_IMPLEMENTED_YET;
     _DB_ConnectionRecord* conn = c->conn;
     const WCHAR* o = conn->instance_owner;
@@ -499,11 +500,37 @@ int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Regist
         if (rc != 0)
             return rc;
     }
-    const int rc =
-        removeDeadRows(conn, r->owner, a,
-                       sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)", r->owner,
-                            a, kZelStateId, kStateId, o, kStates),
-                       "S_states_adds_constraint_recovery", true);
+    // The documents of the rows' XML columns, one log file per column.
+    DB_XmlLogFiles xml{};
+    if (r->flags & DB_REG_HAS_XML) {
+        const std::u16string condition =
+            sqlf("%U NOT IN (SELECT state_id FROM %U.%U)", kZelStateId, o, kStates);
+        const int x = db_xml_create_deleted_logfiles_by_sql(
+            conn, r, sqlf("%U.%U", r->owner, a).c_str(), condition.c_str(), &xml.count,
+            &xml.columns, &xml.logs);
+        if (x != 0) {
+            if (layer) {
+                const ZE_ERRORW saved = conn->xerr;
+                DB_log_delete(conn, log.logfile_name);
+                conn->xerr = saved;
+            }
+            return x;
+        }
+    }
+    int rc = removeDeadRows(conn, r->owner, a,
+                            sqlf("DELETE FROM %U.%U WHERE  %U NOT IN (SELECT %U FROM   %U.%U)",
+                                 r->owner, a, kZelStateId, kStateId, o, kStates),
+                            "S_states_adds_constraint_recovery", true);
+    if (rc == 0 && xml.count > 0) {
+        rc = db_xml_delete_orphan_docs_by_log(conn, r, xml.count, xml.columns, xml.logs, 1);
+        if (rc != 0)
+            logf(conn,
+                 "S_states_adds_constraint_recovery(): Error removing orphan xml docs, result = "
+                 "%d.\n",
+                 rc);
+    }
+    db_xml_delete_logfiles(conn, &xml,
+                           "S_states_adds_constraint_recovery(): Error deleting xml logfile %s.\n");
     if (!layer)
         return rc;
     if (rc != 0) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "dbname.h"
+#include "dboci.h"
 #include "zelschema.h"
 #include "zeltypes.h"
 
@@ -16,6 +18,8 @@ struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _ZE_Registration;
 struct ZE_COLUMN_DEFW;
+struct ZE_REGINFO;
+struct _ZE_LogFile;
 
 enum {
     // Bits of a column's xflags.
@@ -196,6 +200,10 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
 // (after an index was given to a column that holds documents) and brings
 // each document's doc_property in line: 0 or the first failure's code.
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
+// Replaces stored document doc_id of the column by another (its index rows
+// extracted again): results as db_xml_store_document's.
+int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
+                            LONG doc_id, const unsigned char* document, LONG length);
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);
@@ -209,6 +217,212 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry*
 // the stream).
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void* const* values);
 
+// A new document id of the table's XML column from the server's id ranges:
+// the id, a negative code, or -1 when the server gave no way to get one.
+int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
+                              const WCHAR* column_name, LONG count);
+
+// An update of the stream's rows (by its where clause, or the update-row
+// form's row when by_row is 1) whose XML columns are set: the rows the
+// update selects are read first, business(context) updates their other
+// columns (1: it had nothing to set), then every row's document is replaced
+// in place (the row keeps its id), a row without one gets a new document
+// under a new id, and a NULL takes the row's document away. A document
+// that is not well formed changes nothing (-340). 0; -1005 when no row was
+// selected; -332 is no failure (the documents stored and marked, the
+// conflict on the stream); -186 without a row-id column when a row is to
+// get its first document (or in the update-row form); -343; -51.
+int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          int by_row, int (*business)(void* context), void* context);
+
+// Replaces (indicator 2: every one of the ids gets the document of the
+// value of stream column `column`) or deletes (indicator 1) documents of
+// that XML column, with their index rows: 0; -332 is no failure (the
+// documents stored and marked, the conflict on the stream); -343, -340,
+// -51.
+int db_execute_update_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          int column, int count, const int32_t* ids);
+
+// The document ids of one row, one per XML column of its table (-1 for
+// NULL; ZES_free'd by db_xml_ids_free).
+struct DB_XmlRowIds {
+    int32_t count;
+    int32_t* column_ids;
+    int32_t* doc_ids;
+};
+// Reads them before the row is deleted: 0 (count 0 for a table without XML
+// columns), -51 (the row missing included), -12.
+int db_xml_fetch_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                     const WCHAR* row_id_column, int32_t row_id, DB_XmlRowIds* ids);
+void db_xml_ids_free(DB_XmlRowIds* ids);
+// After the row is gone: deletes each of its documents that no row of the
+// table refers to any more. 0 or -51.
+int db_xml_delete_row_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                const DB_XmlRowIds* ids);
+// Deletes every document of the table's XML columns that no row of the
+// table (with adds 1 also of its adds table) refers to, committing on
+// success: 0 or the DBMS failure's code. db_xml_delete_orphans: the same
+// within the caller's transaction when commit is 0.
+int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds);
+int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
+                          int commit);
+
+// The release upgrade of the index tables: every index table of an XML
+// column with an index that lacks string_tag gets it with its index
+// xmlix<n>_st. 0 (also for an instance without XML columns); -53 or -26
+// for a string_tag of another type or NOT NULL; -87 for a keyword DBTUNE
+// does not hold; -51 (the DBMS error recorded); a failed index creation
+// does not stop it, the last one's failure is the result.
+int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+// Instance set-up's merge of the tag table of the release before tag names
+// (zel_xml_index_tags with index_id, tag_id and is_excluded beside
+// zel_xml_tags with the tags' names, types, aliases and descriptions) into
+// zel_xml_index_tags of the present layout: the new table is made from
+// create_format (its %U: the table, the key's index clause, the indexes
+// table, the table clause; none given: built-in clauses), filled, and takes
+// the old one's name. A table left by a migration that stopped is emptied
+// and filled again. 0, or -51 with the DBMS error recorded.
+int db_migrate_xml_tags(_DB_ConnectionRecord* conn, const char* create_format,
+                        const WCHAR* index_clause, const WCHAR* table_clause);
+
+// ---- Versioned tables ---------------------------------------------------------------------
+
+// One XML column of a table whose documents a versioning operation logs.
+struct DB_XmlLoggedColumn {
+    int32_t column_id;
+    WCHAR column[33];
+};
+// Log files (delete mode, of table T) of the documents of rows about to be
+// removed, one per XML column of the registration's table: of the rows of
+// T in `state` that the row log lists, of the rows of T in the listed
+// states, of the base rows deleted in the deleted states and the adds rows
+// (T the adds table) of the added states, or of the rows of T where the
+// clause holds. *count 0 (nothing made) for a table without XML columns;
+// the caller deletes the log files and ZES_frees both arrays. A failure
+// removes every log file the call made and keeps the failing step's error.
+int db_xml_create_deleted_logfiles(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                   const WCHAR* table, const _ZE_LogFile* row_log, int64_t state,
+                                   LONG* count, DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_state(_DB_ConnectionRecord* conn,
+                                            const ZE_REGINFO* registration, const WCHAR* table,
+                                            const WCHAR* states, LONG* count,
+                                            DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_query(_DB_ConnectionRecord* conn,
+                                            const ZE_REGINFO* registration, const WCHAR* adds,
+                                            const WCHAR* deletes, const WCHAR* deleted_states,
+                                            const WCHAR* added_states, LONG* count,
+                                            DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_sql(_DB_ConnectionRecord* conn,
+                                          const ZE_REGINFO* registration, const WCHAR* table,
+                                          const WCHAR* where, LONG* count,
+                                          DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+// The log files one of those calls made; db_xml_delete_logfiles deletes
+// them (a failure written to the error log with failure_text, "%s" the log
+// file's name, and no failure: the connection's error stays) and frees the
+// arrays.
+struct DB_XmlLogFiles {
+    LONG count;
+    DB_XmlLoggedColumn* columns;
+    _ZE_LogFile* logs;
+};
+void db_xml_delete_logfiles(_DB_ConnectionRecord* conn, DB_XmlLogFiles* files,
+                            const char* failure_text);
+// Deletes the logged documents that no row of the base or adds table
+// refers to any more (committed when commit is set): 0 or -51.
+int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                     LONG count, const DB_XmlLoggedColumn* columns,
+                                     const _ZE_LogFile* logs, int commit);
+
+// The statement that tells whether a document is used by two or more rows
+// of the base and adds tables, prepared once and run for every document.
+struct DB_XmlUseQuery {
+    DB_SDA_DEF sda;
+    int32_t prepared;
+    int32_t doc_id;
+    int32_t row_id;
+    double state_id;
+};
+void db_xml_use_query_free(DB_XmlUseQuery* slot);
+// *flag 1 when two or more rows refer to doc_id (prepare 1, or a slot not
+// prepared yet, prepares the slot's statement): 0 or -51.
+int db_is_xml_multiply_used(_DB_StreamRecord* stream, const WCHAR* base, const WCHAR* adds,
+                            const WCHAR* row_id_column, const WCHAR* xml_column, int32_t doc_id,
+                            int prepare, DB_XmlUseQuery* slot, int* flag);
+
+// The XML side of a state delete, which deletes rows in fetch batches of at
+// most DB_XML_STATE_DELETE_BATCH rows: the caller fills each column's
+// doc_ids and inds of the batch, calls db_state_delete_xml for every row
+// (the documents no other row uses are set aside), sets rows to the batch's
+// row count and calls db_state_delete_xmldocs after the batch.
+enum { DB_XML_STATE_DELETE_BATCH = 250 };
+struct DB_XmlStateDeleteColumn {
+    int32_t column_id;
+    WCHAR column[33];
+    int32_t doc_ids[DB_XML_STATE_DELETE_BATCH];
+    int16_t inds[DB_XML_STATE_DELETE_BATCH];
+    DB_XmlUseQuery use;
+    int32_t pending[DB_XML_STATE_DELETE_BATCH];
+    int32_t pending_count;
+    DB_SDA_DEF del;
+    int32_t del_prepared_for;
+    int32_t del_ids[DB_XML_STATE_DELETE_BATCH];
+    int16_t del_inds[DB_XML_STATE_DELETE_BATCH];
+};
+struct DB_XmlStateDelete {
+    int32_t count;
+    DB_XmlStateDeleteColumn* columns;
+    int32_t rows;
+    WCHAR base[DB_NAME_OUT_UNITS];
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    WCHAR row_id_column[33];
+    WCHAR owner[33];
+};
+// The context of the registration's table (count 0 without XML columns):
+// 0, -12 or the cache's failure. db_xml_state_delete_free frees what it
+// holds.
+int db_xml_state_delete_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                             DB_XmlStateDelete* context);
+void db_xml_state_delete_free(DB_XmlStateDelete* context);
+int db_state_delete_xml(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                        DB_XmlStateDelete* context, int row);
+// One DELETE per XML column with a placeholder per row of the batch (the
+// set-aside ids, NULL for the rest); the lists emptied. 0 or -51.
+int db_state_delete_xmldocs(_DB_StreamRecord* stream, DB_XmlStateDelete* context);
+
+// The document side of one row update of a multiversioned table, for
+// each XML column the row sets (indicators 1 NULL, 2 a document), before
+// the row's new version is written: previous_ids[i] is the previous
+// version's document id of stream column i (0 for NULL). A new document
+// goes under a new id (the value's xml_id set) when the previous version
+// had none or shares its document with another row version; otherwise the
+// previous document is changed in place (the value keeps its id) or, for
+// NULL, deleted: work that db_xml_finish_update_state does after the row
+// version is written (*in_place 1 when there is some). A NULL where the
+// document is shared, or where there was none, changes nothing. 0, the id
+// range's failure, the parse's, -51.
+struct DB_XmlStateUpdate {
+    int32_t count;            // stream columns
+    int32_t* pending_ids;     // per column: the document to change or delete, 0 none
+    const ZE_XMLDOC** values; // per column: its new document, null to delete
+    DB_XmlUseQuery* use;      // per column: the shared-document check
+};
+int db_xml_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                        const int16_t* indicators, void** values, const int32_t* previous_ids,
+                        DB_XmlStateUpdate* context, int* in_place);
+int db_xml_finish_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                               DB_XmlStateUpdate* context);
+void db_xml_state_update_free(DB_XmlStateUpdate* context);
+
+// Grants on the registration's table and on the document and index tables
+// of its XML columns (SELECT with any change; UPDATE brings INSERT and
+// DELETE on the document tables): 0 or the first failure.
+int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                        int with_grant, const WCHAR* user);
+// Revokes the same way; held: the privileges the user holds now. -441
+// when nothing is left to revoke because SELECT is still needed.
+int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                         const WCHAR* user, int held);
+
 // Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
 // document doc_id (0: NULL, no document) of the XML column of that name in
 // the query's tables: the document whole, after the 8-byte prefix whose
@@ -217,6 +431,14 @@ int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, v
 int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
 
 // ---- XPath constraints -------------------------------------------------------------------
+
+// While a query stream is set up: its XPath and doc_property constraints on
+// XML columns (the query description's) become conditions of the stream's
+// where clause (the XPath expressions' documents selected now). 0; -343
+// for a column that is not an XML column; -344 for one whose table is not
+// among the query's tables; the XPath search's failure (-345, -346, -370,
+// -51); the error on the stream.
+int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query);
 
 // A tag path of an index: 0, or -345 with the failing position in the
 // connection's extended error.

@@ -245,8 +245,12 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& colum
 
 } // namespace dbxml
 
-int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
-                          const unsigned char* document, LONG length) {
+namespace {
+
+// The document row of doc_id (a new one, or the one there replaced, its old
+// index rows deleted first) and the index rows of the document.
+int storeDocument(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                  const unsigned char* document, LONG length, bool replace) {
     if (conn == nullptr || column == nullptr || (document == nullptr && length > 0) || length < 0)
         return ZE_INVALID_POINTER;
     if (doc_id <= 0)
@@ -287,10 +291,25 @@ int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* c
         } freeStored{stored};
 
         const std::u16string doc = docTable(column->column_id, W(column->owner));
+        if (replace && indexed) {
+            Stmt del(conn, 1, 0);
+            rc = del.prepare(sqlf("DELETE FROM %U WHERE %U IN ( :xml_id1)",
+                                  idxTable(column->column_id, W(column->owner)).c_str(),
+                                  u"ZEL_XML_ID"));
+            if (rc != 0)
+                return rc;
+            DbBinds d(del.sda);
+            d.i32(":xml_id1", doc_id);
+            if (d.rc != 0 || db_sda_execute_stmt(&del.sda, 1, DB_EXEC_DEFAULT) != 0)
+                return del.failed();
+        }
         Stmt st(conn, 4, 0);
-        rc = st.prepare(sqlf("INSERT INTO %U (%U, doc_property, xml_doc, xml_doc_val) VALUES "
-                             "(:xml_id, :doc_prop, :xml_doc,:xml_doc_val)",
-                             doc.c_str(), u"ZEL_XML_ID"));
+        rc = st.prepare(replace ? sqlf("UPDATE %U SET xml_doc = :xml_doc, doc_property = :doc_prop "
+                                       ",xml_doc_val = :xml_doc_val WHERE %U IN ( :xml_id)",
+                                       doc.c_str(), u"ZEL_XML_ID")
+                                : sqlf("INSERT INTO %U (%U, doc_property, xml_doc, xml_doc_val) "
+                                       "VALUES (:xml_id, :doc_prop, :xml_doc,:xml_doc_val)",
+                                       doc.c_str(), u"ZEL_XML_ID"));
         if (rc != 0)
             return rc;
         DbBinds b(st.sda);
@@ -329,6 +348,18 @@ int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* c
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
     }
+}
+
+} // namespace
+
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length) {
+    return storeDocument(conn, column, doc_id, document, length, false);
+}
+
+int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
+                            LONG doc_id, const unsigned char* document, LONG length) {
+    return storeDocument(conn, column, doc_id, document, length, true);
 }
 
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
@@ -114,5 +115,18 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& colum
 // doc_property of a document (0 stores NULL): 0 or -51.
 int setDocProperty(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
                    int value);
+
+// The cached XML columns of owner.table (names compared without case; an
+// empty owner matches any); *rc the refresh's failure.
+std::vector<const DB_XmlColumnEntry*> tableColumns(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                                                   const WCHAR* table, int* rc);
+// owner.table of a registration, and its adds table.
+std::u16string tableName(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
+std::u16string addsName(const ZE_REGINFO* reg);
+// Deletes the documents of doc (with only: just document only_id) that no
+// row of business (nor of adds when given) refers to by column: 0 or -51.
+int deleteOrphans(_DB_ConnectionRecord* conn, const std::u16string& doc,
+                  const std::u16string& column, const std::u16string& business,
+                  const std::u16string& adds, const char* only, int32_t only_id);
 
 } // namespace dbxml

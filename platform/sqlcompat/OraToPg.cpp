@@ -1645,6 +1645,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         // {COMPUTE | ESTIMATE} STATISTICS [...]: ANALYZE t (an index's
         // statistics are its table's).
         if (e.word(0, "ALTER") && e.word(1, "INDEX")) {
+            // ALTER INDEX i RENAME TO j: the same in PostgreSQL.
+            if (e.size() == 6 && e.word(3, "RENAME") && e.word(4, "TO"))
+                return translateTail(e, out);
             size_t r = 2;
             while (r < e.size() && !e.word(r, "REBUILD"))
                 ++r;

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -24,9 +25,16 @@
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
 #include "ZelTraceOn.h"
+#include "shapegeom.h"
+#include "zel_schema.h"
+#include "zel_storage.h"
 #include "zelarchiveapi.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
+#include "zelshapeapi.h"
+#include "zelstreamapi.h"
 
 namespace clarchive {
 
@@ -110,6 +118,7 @@ class ClArchive : public ClStreamFixture {
     }
     void clean() {
         ZE_archive_deleteW(c_, u"cl_arch");
+        ZE_layer_deleteW(c_, u"cl_arch_h", u"shape");
         for (const char* s : {"9103", "9102", "9101"}) {
             raw(std::string("DELETE FROM zel.mvtables_modified WHERE state_id = ") + s);
             raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + s);
@@ -118,6 +127,7 @@ class ClArchive : public ClStreamFixture {
         if (registration(u"CL_ARCH") == 0 && ZE_reginfo_is_multiversion(reg_) != 0)
             multiversion(0);
         ZE_table_deleteW(c_, u"cl_arch_h");
+        ZE_layer_deleteW(c_, u"cl_arch", u"shape");
         ZE_table_deleteW(c_, u"cl_arch");
         ZE_table_deleteW(c_, u"cl_arch_pad");
         raw("DROP TABLE IF EXISTS zel.cl_arch_h");
@@ -524,6 +534,699 @@ TEST_F(ClArchive, CallsAreTracedUnderTheirNames) {
                   std::string::npos)
             << calls[i].lines;
     EXPECT_EQ(calls[4].lines.find("Return:"), std::string::npos) << calls[4].lines;
+}
+
+// ---- Archives of a table with a layer ---------------------------------------------------
+
+// The square of a row's version written by a state: row r at x = -110 +
+// r / 10, the base version at y = 46 and each state's 0.2 higher.
+SG_ENVELOPE squareOf(int64_t row, int64_t state) {
+    const double x = -110.0 + static_cast<double>(row) / 10.0;
+    const double y = 46.0 + (state == 0 ? 0.0 : 0.2 * static_cast<double>(state - 9100));
+    return SG_ENVELOPE{x, y, x + 0.05, y + 0.05};
+}
+
+// The state that wrote a version, from its value (row * 100 + state).
+int64_t writerOf(int64_t row, int64_t value) {
+    return value == row * 100 ? 0 : value - row * 100;
+}
+
+std::string dateText(time_t when) {
+    struct tm local = {};
+    localtime_r(&when, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return "TO_DATE('" + std::string(text) + "','YYYY-MM-DD HH24:MI:SS')";
+}
+
+class ClArchiveLayer : public ClArchive {
+  protected:
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClArchive::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_arch", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        const int made = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(made, 0);
+        // The base rows again with their squares, and one spare row for
+        // each version the states write, whose feature that version takes:
+        // the spare rows go, their features stay.
+        ASSERT_TRUE(raw("DELETE FROM zel.cl_arch"));
+        ZE_STREAM st = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &st), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(st, u"cl_arch", 3, cols), 0);
+        std::vector<std::tuple<int32_t, int32_t, int64_t>> rows;
+        for (int32_t r = 1; r <= kBaseRows; ++r)
+            rows.emplace_back(r, r * 100, 0);
+        for (size_t i = 0; i < model_.adds.size(); ++i)
+            rows.emplace_back(1000 + static_cast<int32_t>(i), 0, std::get<2>(model_.adds[i]));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int64_t row = i < size_t(kBaseRows) ? std::get<0>(rows[i])
+                                                      : std::get<0>(model_.adds[i - kBaseRows]);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const SG_ENVELOPE sq = squareOf(row, std::get<2>(rows[i]));
+            const ZE_ENVELOPE e{sq.minx, sq.miny, sq.maxx, sq.maxy};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG id = std::get<0>(rows[i]), val = std::get<1>(rows[i]);
+            ASSERT_EQ(ZE_stream_set_integer(st, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_integer(st, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(st, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(st), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(st), 0);
+        for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_arch")) {
+            const size_t bar = r.find('|');
+            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+        }
+        ASSERT_EQ(fid_.size(), rows.size());
+        ASSERT_TRUE(raw("ALTER TABLE zel.cl_arch DISABLE TRIGGER USER; DELETE FROM zel.cl_arch "
+                        "WHERE id >= 1000; ALTER TABLE zel.cl_arch ENABLE TRIGGER USER"));
+        // Engine row ids first, then multiversioned.
+        ASSERT_EQ(registration(u"CL_ARCH"), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg_, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+        ASSERT_EQ(registration(u"CL_ARCH"), 0);
+        ASSERT_EQ(ZE_reginfo_set_multiversion(reg_, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    }
+    void TearDown() override {
+        // Freed while the client library is started.
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClArchive::TearDown();
+    }
+    // The states and their edits as in writeStates, each version with the
+    // feature of its spare row.
+    void writeLayerStates() {
+        for (const vertest::TreeState& t : kTree) {
+            if (t.id == 0)
+                continue;
+            const std::string id = std::to_string(t.id), name = std::to_string(t.lineage_name);
+            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
+                            std::to_string(t.parent) + ", " + name + ")"));
+            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
+            if (t.id != 9103) {
+                ASSERT_TRUE(
+                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
+            }
+        }
+        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+        for (size_t i = 0; i < model_.adds.size(); ++i) {
+            const vertest::Row& a = model_.adds[i];
+            ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, shape, zel_state_id) VALUES (" +
+                            std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                            ", " + fid_.at(1000 + static_cast<int32_t>(i)) + ", " +
+                            std::to_string(std::get<2>(a)) + ")"));
+        }
+        for (const auto& d : model_.deletes)
+            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
+                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
+                            ", " + std::to_string(std::get<2>(d)) + ")"));
+    }
+    // The history rows (id, val) a search of the history layer reads in the
+    // box under the condition.
+    std::set<std::pair<int64_t, int64_t>> search(const ZE_ENVELOPE& box, const std::string& where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_arch_h", 10);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_AI;
+        f.truth = TRUE;
+        const std::u16string condition(where.begin(), where.end());
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_arch_h")};
+        ZE_SQL_CONSTRUCTW construct{
+            1, tables, where.empty() ? nullptr : const_cast<WCHAR*>(condition.c_str())};
+        std::set<std::pair<int64_t, int64_t>> rows;
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            EXPECT_TRUE(rows.emplace(id, val).second) << "version " << id << "/" << val;
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+        return rows;
+    }
+    // The shape library's answer over the versions of the history current
+    // at `when` (every version when 0) whose squares meet the box.
+    std::set<std::pair<int64_t, int64_t>> bruteForce(const std::multiset<HistoryRow>& history,
+                                                     const ZE_ENVELOPE& box, time_t when) {
+        std::set<std::pair<int64_t, int64_t>> out;
+        SG_COORDREF ref = nullptr;
+        EXPECT_EQ(SgCoordRefCreate(&ref), 0);
+        EXPECT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000000), 0);
+        SG_SHAPE filter = nullptr, version = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref, &filter), 0);
+        EXPECT_EQ(SgShapeCreate(ref, &version), 0);
+        const SG_ENVELOPE b{box.minx, box.miny, box.maxx, box.maxy};
+        EXPECT_EQ(SgShapeGenerateRectangle(&b, filter), 0);
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(filter, SM_AI, &search), 0);
+        for (const HistoryRow& h : history) {
+            const auto [row, value, from, to] = h;
+            if (when != 0 && !(from <= when && (to == kFarFuture || when < to)))
+                continue;
+            const SG_ENVELOPE sq = squareOf(row, writerOf(row, value));
+            EXPECT_EQ(SgShapeGenerateRectangle(&sq, version), 0);
+            int32_t mask = 0, matrix[9] = {};
+            if (SgsSrchComp(search, version, SM_AI, &mask, matrix, 0) == SG_SUCCESS)
+                out.emplace(row, value);
+        }
+        SgSearchFree(search);
+        SgShapeFree(version);
+        SgShapeFree(filter);
+        SgCoordRefFree(ref);
+        return out;
+    }
+    std::string layersOf(const char* table) {
+        return joinedRows(std::string("SELECT count(*) FROM zel.layers WHERE table_name = '") +
+                          table + "'");
+    }
+
+    const vertest::ReplayModel model_{kTree, kBaseRows, kEdits};
+    std::map<int32_t, std::string> fid_;
+    ZE_COORDREF ref_ = nullptr;
+};
+
+// A table with a layer is archived with a layer on its history table: the
+// history layer's features are the shapes of the history's versions, found
+// by box in every date span as the shape library finds them over the
+// archived squares.
+TEST_F(ClArchiveLayer, TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans) {
+    ASSERT_FALSE(HasFatalFailure());
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
+    EXPECT_EQ(flagsOf("CL_ARCH"), "262144");
+    EXPECT_EQ(flagsOf("CL_ARCH_H"), "1048576");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+    EXPECT_EQ(joinedRows("SELECT object_flags::integer & 4 FROM zel.table_registry WHERE "
+                         "table_name = 'CL_ARCH_H'"),
+              "4");
+
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model_.seen.at(0))
+        expected.emplace(row, v.first, start, kFarFuture);
+    EXPECT_EQ(history(), expected);
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<time_t> spans = {start};
+    int64_t from = 0;
+    for (int64_t to : {int64_t{9101}, int64_t{9102}}) {
+        while (std::time(nullptr) <= spans.back())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        struct tm when = {};
+        ASSERT_EQ(ZE_state_archive_tables64(c_, from, to, &when), 0);
+        const time_t at = mktime(&when);
+        archiveReference(&expected, model_, from, to, at);
+        spans.push_back(at);
+        from = to;
+    }
+    ASSERT_EQ(history(), expected);
+
+    // Rows 1 and 2 in the base and the first state; rows 3 to 5 in the
+    // second; everything; nothing.
+    const ZE_ENVELOPE boxes[] = {{-109.95, 45.9, -109.75, 46.3},
+                                 {-109.75, 46.35, -109.45, 46.5},
+                                 {-111.0, 45.0, -109.0, 47.0},
+                                 {-100.0, 40.0, -99.0, 41.0}};
+    for (const ZE_ENVELOPE& box : boxes) {
+        SCOPED_TRACE("box at " + std::to_string(box.minx) + ", " + std::to_string(box.miny));
+        EXPECT_EQ(search(box, ""), bruteForce(expected, box, 0));
+        for (time_t when : spans) {
+            SCOPED_TRACE("current at " + std::to_string(when));
+            const std::string at = dateText(when);
+            EXPECT_EQ(search(box, "FROM_T <= " + at + " AND TO_T > " + at),
+                      bruteForce(expected, box, when));
+        }
+    }
+    // Every version of the history has its feature.
+    EXPECT_EQ(search(boxes[2], "").size(), expected.size());
+}
+
+// When the history table's layer cannot be made (here the tables it would
+// take exist already), the history table goes with its registration and no
+// layer stays on it; the client's error record holds the layer's failure.
+TEST_F(ClArchiveLayer, AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int layer =
+        std::stoi(joinedRows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ARCH'"));
+    std::vector<std::string> blockers;
+    for (int n = layer + 1; n <= layer + 8; ++n) {
+        blockers.push_back("zel.f" + std::to_string(n));
+        blockers.push_back("zel.s" + std::to_string(n));
+    }
+    for (const std::string& t : blockers)
+        ASSERT_TRUE(raw("CREATE TABLE " + t + " (x integer)"));
+    describe(1600000000);
+    const int rc = ZE_archive_create(c_, archive_);
+    ZE_ERRORW error = {};
+    EXPECT_EQ(ZE_connection_get_ext_errorW(c_, &error), 0);
+    for (const std::string& t : blockers)
+        raw("DROP TABLE IF EXISTS " + t);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(error.zel_error, rc);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_ARCH_H'"),
+              "0");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    // With the way clear the archive is made.
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+}
+
+// A failure once the history layer exists (the DEFAULT version's state
+// held by another connection) takes the layer away with the history table:
+// its definition and its feature and grid tables.
+TEST_F(ClArchiveLayer, AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int layer =
+        std::stoi(joinedRows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ARCH'"));
+    describe(1600000000);
+    const std::string state =
+        joinedRows("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
+                    "(987654, " +
+                    state + ", 'N', 'X')"));
+    const int rc = ZE_archive_create(c_, archive_);
+    raw("DELETE FROM zel.state_locks WHERE zel_id = 987654");
+    EXPECT_EQ(rc, -191);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename "
+                         "~ '^[fs][0-9]+$' AND substring(tablename, 2)::integer > " +
+                         std::to_string(layer)),
+              "0");
+    // The business layer keeps its features.
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.f" + std::to_string(layer)),
+              std::to_string(fid_.size()));
+    EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
+    EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
+}
+
+// A table with an XML column has no history: refused before anything is
+// made.
+TEST_F(ClArchive, ATableWithAnXmlColumnIsRefused) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_arch", u"doc"), 0);
+    const int made = ZE_xmlcolumn_create(c_, col);
+    ZE_xmlcolumninfo_free(col);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(multiversion(1), 0);
+    describe(1600000000);
+    EXPECT_EQ(ZE_archive_create(c_, archive_), -210);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
+                         "'cl_arch_h'"),
+              "0");
+    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
+    ASSERT_EQ(multiversion(0), 0);
+    EXPECT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_arch", u"DOC"), 0);
+}
+
+// ---- Predefined queries -------------------------------------------------------------------
+
+std::string streamError(ZE_STREAM s) {
+    ZE_ERRORW e = {};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string out = std::to_string(e.zel_error) + "/" + std::to_string(e.ext_error) + ": ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    out += " | ";
+    for (const WCHAR* p = e.err_msg2; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    return out;
+}
+
+// The rows of a predefined query's stream, each as its columns read as
+// 32-bit integers (dates as seconds since 1970, the far future as -1).
+std::vector<std::vector<int64_t>> predefinedRows(ZE_STREAM s, const std::vector<LONG>& types) {
+    std::vector<std::vector<int64_t>> out;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        std::vector<int64_t> row;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const SHORT column = static_cast<SHORT>(i + 1);
+            if (types[i] == ZE_DATE_TYPE) {
+                struct tm t = {};
+                EXPECT_EQ(ZE_stream_get_date(s, column, &t), 0);
+                row.push_back(t.tm_year + 1900 >= 9999 ? kFarFuture
+                                                       : static_cast<int64_t>(mktime(&t)));
+            } else {
+                LONG v = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, column, &v), 0);
+                row.push_back(v);
+            }
+        }
+        out.push_back(row);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    return out;
+}
+
+// The summaries of the rows added and deleted in the states after the
+// common ancestor of the stream's two states up to its source state, per
+// row id (count, lowest and highest state), as the edits replayed give
+// them; the server binds the span itself.
+TEST_F(ClArchive, PredefinedSummariesCountTheEditsOfALineageSpan) {
+    ASSERT_EQ(multiversion(1), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    const WCHAR* tables[] = {u"cl_arch"};
+    const std::vector<LONG> ints(4, ZE_INT32_TYPE);
+    struct Case {
+        int64_t source, differences, after; // the span: (after, source]
+    };
+    for (const Case& c :
+         {Case{9102, 0, 0}, Case{9102, 9101, 9101}, Case{9101, 0, 0}, Case{9101, 9102, 9101}}) {
+        for (LONG kind : {1, 2}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", states " + std::to_string(c.source) +
+                         " and " + std::to_string(c.differences));
+            std::map<int64_t, std::vector<int64_t>> ref;
+            auto note = [&](int64_t row, int64_t state) {
+                if (state <= c.after || state > c.source)
+                    return;
+                auto [it, fresh] = ref.try_emplace(row, std::vector<int64_t>{row, 0, state, state});
+                ++it->second[1];
+                it->second[2] = std::min(it->second[2], state);
+                it->second[3] = std::max(it->second[3], state);
+            };
+            if (kind == 1)
+                for (const vertest::Row& a : model.adds)
+                    note(std::get<0>(a), std::get<2>(a));
+            else
+                for (const auto& d : model.deletes)
+                    note(std::get<1>(d), std::get<2>(d));
+            std::vector<std::vector<int64_t>> expected;
+            for (const auto& [row, r] : ref)
+                expected.push_back(r);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, c.source, c.differences, 11), 0);
+            ASSERT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, kind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+            EXPECT_EQ(predefinedRows(s, ints), expected);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+    }
+    // A stream without the differences type of the summaries, a table that
+    // is not multiversioned, a kind that does not exist.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 0, 1), 0);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 1), -187);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 0, 11), 0);
+    const WCHAR* plain[] = {u"cl_arch_pad"};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, plain, 2), -178);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 4), -210);
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 3), -448);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// The time span of the history's rows that have a version beginning or
+// ending within two dates the client binds: per row its first from-date
+// and last to-date.
+TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
+    ASSERT_EQ(multiversion(1), 0);
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0);
+    const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model.seen.at(0))
+        expected.emplace(row, v.first, start, kFarFuture);
+    writeStates(model);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<time_t> at = {start};
+    int64_t from = 0;
+    for (int64_t to : {int64_t{9101}, int64_t{9102}}) {
+        while (std::time(nullptr) <= at.back())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        struct tm when = {};
+        ASSERT_EQ(ZE_state_archive_tables64(c_, from, to, &when), 0);
+        at.push_back(mktime(&when));
+        archiveReference(&expected, model, from, to, at.back());
+        from = to;
+    }
+    ASSERT_EQ(history(), expected);
+    const WCHAR* tables[] = {u"cl_arch_h"};
+    const std::vector<LONG> types = {ZE_INT32_TYPE, ZE_DATE_TYPE, ZE_DATE_TYPE};
+    // Around each archiving, and a window before all of them.
+    for (const std::pair<time_t, time_t>& window : {std::pair<time_t, time_t>{at[0] - 10, at[0]},
+                                                    {at[0], at[1]},
+                                                    {at[1], at[2]},
+                                                    {at[0] + 1, at[1] - 1},
+                                                    {at[0] - 100, at[0] - 50}}) {
+        SCOPED_TRACE("window " + std::to_string(window.first) + " to " +
+                     std::to_string(window.second));
+        auto in = [&](int64_t t) {
+            return t != kFarFuture && t > window.first && t <= window.second;
+        };
+        std::map<int64_t, std::vector<int64_t>> ref;
+        for (const HistoryRow& h : expected)
+            if (in(std::get<2>(h)) || in(std::get<3>(h)))
+                ref[std::get<0>(h)] = {std::get<0>(h), 0, 0};
+        for (const HistoryRow& h : expected) {
+            auto it = ref.find(std::get<0>(h));
+            if (it == ref.end())
+                continue;
+            std::vector<int64_t>& r = it->second;
+            if (r[1] == 0 || std::get<2>(h) < r[1])
+                r[1] = std::get<2>(h);
+            if (r[2] != kFarFuture && (std::get<3>(h) == kFarFuture || std::get<3>(h) > r[2]))
+                r[2] = std::get<3>(h);
+        }
+        std::vector<std::vector<int64_t>> want;
+        for (const auto& [row, r] : ref)
+            want.push_back(r);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        struct tm low = {}, high = {};
+        localtime_r(&window.first, &low);
+        localtime_r(&window.second, &high);
+        SHORT present[2] = {2, 2};
+        ASSERT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 3), 0);
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_DATE_TYPE, 0, &low, &present[0]), 0);
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_DATE_TYPE, 0, &high, &present[1]), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(predefinedRows(s, types), want);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    // The archiving table is no history table.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* business[] = {u"cl_arch"};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(s, 1, business, 3), -448);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// ---- Summaries of a versioned layer in a state -------------------------------------------
+
+// The extent and statistics of the versioned layer through a stream set to
+// each state are those of the squares of the rows the state sees (as the
+// edits replayed give them), also under a condition; a stream reading
+// differences is not served.
+TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
+    ASSERT_FALSE(HasFatalFailure());
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    WCHAR t0[] = u"cl_arch";
+    WCHAR* tables[] = {t0};
+    for (const vertest::TreeState& t : kTree) {
+        for (const char16_t* where : {static_cast<const char16_t*>(nullptr), u"VAL >= 400"}) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + (where != nullptr ? " with VAL" : ""));
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            LONG rows = 0;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                if (where != nullptr && v.first < 400)
+                    continue;
+                const SG_ENVELOPE sq = squareOf(row, v.second);
+                want = {std::min(want.minx, sq.minx), std::min(want.miny, sq.miny),
+                        std::max(want.maxx, sq.maxx), std::max(want.maxy, sq.maxy)};
+                ++rows;
+            }
+            ASSERT_GT(rows, 0);
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            if (where != nullptr) {
+                ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+            }
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
+            EXPECT_NEAR(e.minx, want.minx, 1e-6);
+            EXPECT_NEAR(e.miny, want.miny, 1e-6);
+            EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+            EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
+            EXPECT_EQ(stats.counts[10], rows);
+            EXPECT_NEAR(stats.envelope.minx, want.minx, 1e-6);
+            EXPECT_NEAR(stats.envelope.maxy, want.maxy, 1e-6);
+            // The values of a column of the rows the state sees.
+            LONG low = INT32_MAX, high = INT32_MIN;
+            for (const auto& [row, v] : model_.seen.at(t.id))
+                if (where == nullptr || v.first >= 400) {
+                    low = std::min<LONG>(low, v.first);
+                    high = std::max<LONG>(high, v.first);
+                }
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, t.id, 0, 0), 0);
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x15, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, rows);
+            EXPECT_EQ(st->min, low);
+            EXPECT_EQ(st->max, high);
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_queryinfo_free(qi);
+        }
+    }
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 9101, 1), 0);
+    ZE_ENVELOPE e{};
+    LFLOAT minz = 0, maxz = 0;
+    EXPECT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), -210);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(qi);
+}
+
+// Summaries through a stream whose spatial filter asks for its results:
+// the rows the filter selects (the squares the shape library finds meeting
+// the box among the rows the table holds) are summed up, in the base state
+// and in a state.
+TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
+    ASSERT_FALSE(HasFatalFailure());
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    WCHAR t0[] = u"cl_arch";
+    WCHAR* tables[] = {t0};
+    // Rows 1 and 2 in the base and the first state; rows 3 to 5 in the
+    // second; nothing.
+    const ZE_ENVELOPE boxes[] = {{-109.95, 45.9, -109.75, 46.3},
+                                 {-109.75, 46.35, -109.45, 46.5},
+                                 {-100.0, 40.0, -99.0, 41.0}};
+    for (int64_t state : {int64_t{0}, int64_t{9102}}) {
+        for (const ZE_ENVELOPE& box : boxes) {
+            SCOPED_TRACE("state " + std::to_string(state) + ", box at " + std::to_string(box.minx) +
+                         ", " + std::to_string(box.miny));
+            // The reference: the state's rows whose squares the library
+            // finds meeting the box.
+            std::multiset<HistoryRow> versions;
+            for (const auto& [row, v] : model_.seen.at(state))
+                versions.emplace(row, v.first, 0, kFarFuture);
+            const std::set<std::pair<int64_t, int64_t>> met = bruteForce(versions, box, 0);
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            for (const auto& [row, value] : met) {
+                const SG_ENVELOPE sq = squareOf(row, writerOf(row, value));
+                want = {std::min(want.minx, sq.minx), std::min(want.miny, sq.miny),
+                        std::max(want.maxx, sq.maxx), std::max(want.maxy, sq.maxy)};
+            }
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+            ZE_FILTER f{};
+            std::char_traits<char16_t>::copy(f.table, u"cl_arch", 8);
+            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+            f.filter_type = ZE_SHAPE_FILTER;
+            f.shape = shape;
+            f.method = SM_AI;
+            f.truth = TRUE;
+            // The filters go with a query of the layer's table; the stream
+            // closed, they stay for the summary.
+            auto filtered = [&]() {
+                ZE_STREAM s = nullptr;
+                EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+                EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                const WCHAR* cols[] = {u"ID"};
+                ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+                EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+                EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, TRUE, 1, &f), 0)
+                    << streamError(s);
+                EXPECT_EQ(ZE_stream_close(s, FALSE), 0);
+                return s;
+            };
+            ZE_STREAM s = filtered();
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0) << streamError(s);
+            EXPECT_EQ(stats.counts[10], static_cast<LONG>(met.size()));
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            s = filtered();
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
+            if (!met.empty()) {
+                EXPECT_NEAR(e.minx, want.minx, 1e-6);
+                EXPECT_NEAR(e.miny, want.miny, 1e-6);
+                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            } else {
+                EXPECT_GT(e.minx, e.maxx);
+            }
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            // A column's figures over the same rows.
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            s = filtered();
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x10, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, static_cast<LONG>(met.size()));
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_shape_free(shape);
+            ZE_queryinfo_free(qi);
+            // No temporary log file stays.
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_logfiles"), "0");
+        }
+    }
 }
 
 } // namespace clarchive

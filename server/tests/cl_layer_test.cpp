@@ -391,6 +391,57 @@ TEST_F(ClLayer, ALockedLayerRefusesAnotherConnection) {
     EXPECT_EQ(ZE_layer_grant_accessW(c, u"cl_nolayer", kColumn, 2, 0, u"alice"), -20);
 }
 
+// Another user's connection holds the rights the owner granted it on the
+// layer as they stand now: a grant or a revoke made after that connection
+// first used the layer counts at its next call.
+TEST_F(ClLayer, AnotherUsersConnectionHoldsTheLayerRightsAsTheyStandNow) {
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_grant_accessW(c, kTable, kColumn, 2, 0, u"alice"), 0);
+    // alice's server reads the stamps of the definitions at each call.
+    const std::string interval =
+        one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'");
+    ASSERT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 0)"));
+    Connected a = connectThrough(*listener_, Road::Tcp, u"alice", passwordOf("alice"));
+    EXPECT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty() && interval[0] != '<') {
+        EXPECT_TRUE(
+            raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " + interval + ")"));
+    }
+    ASSERT_EQ(a.rc, 0);
+    const char16_t* const table = u"zel.cl_lroads";
+    // The locks alice may take: "r" shared, "w" exclusive.
+    auto locks = [&] {
+        std::string out;
+        for (const auto& [mode, name] :
+             {std::pair<LONG, const char*>{ZE_READ_LOCK, "r"}, {ZE_WRITE_LOCK, "w"}}) {
+            const int rc = ZE_layer_lockW(a.c, table, kColumn, mode);
+            if (rc == 0) {
+                out += name;
+                EXPECT_EQ(ZE_layer_free_lockW(a.c, table, kColumn), 0);
+            } else {
+                EXPECT_EQ(rc, -25) << name;
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(locks(), "r");
+    ASSERT_EQ(ZE_layer_grant_accessW(c, kTable, kColumn, 4 | 8 | 16, 0, u"alice"), 0);
+    EXPECT_EQ(locks(), "rw");
+    // The business table's rights alone, as the table calls give them (the
+    // layer's rights are those its tables share).
+    ASSERT_EQ(ZE_table_revoke_accessW(c, kTable, 4 | 8 | 16, u"alice"), 0);
+    EXPECT_EQ(locks(), "r");
+    ASSERT_EQ(ZE_table_grant_accessW(c, kTable, 4, 0, u"alice"), 0);
+    EXPECT_EQ(locks(), "rw");
+    ASSERT_EQ(ZE_layer_revoke_accessW(c, kTable, kColumn, 4 | 8 | 16, u"alice"), 0);
+    EXPECT_EQ(locks(), "r");
+    ZE_connection_free(a.c);
+}
+
 // The envelope and the statistics of the features the layer's feature table
 // holds: the envelope request answers their extent (and refuses a where
 // clause that cannot enter a statement), the statistics count them.

@@ -234,6 +234,56 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
     EXPECT_EQ(state(), normal);
 }
 
+// A table registered in load-only mode carries the mode from the start: it
+// is read back so, and its rows cannot be fetched until an alteration puts
+// it back into normal mode.
+TEST_F(ClTableIndex, ARegistrationMadeInLoadOnlyModeRefusesRowsUntilItIsNormal) {
+    ASSERT_TRUE(raw("CREATE TABLE zel.cl_idx_plain (id integer NOT NULL, name nvarchar2(20))"));
+    ASSERT_TRUE(raw("ALTER TABLE zel.cl_idx_plain OWNER TO zel"));
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_idx_plain VALUES (1, 'Ash'), (2, 'Elm')"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_table_nameW(reg, u"CL_IDX_PLAIN"), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_USER), 0);
+    ASSERT_EQ(ZE_reginfo_set_load_mode(reg, 1), 0);
+    EXPECT_EQ(ZE_registration_create(c, reg), 0);
+    ZE_reginfo_free(reg);
+    auto fetch = [&] {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"NAME"};
+        const int rc = ZE_stream_fetch_rowW(s, u"CL_IDX_PLAIN", 2, 1, cols);
+        WCHAR name[21] = {0};
+        std::string got = std::to_string(rc);
+        if (rc == 0 && ZE_stream_get_nstring(s, 1, name) == 0)
+            got += " " + narrow(name);
+        ZE_stream_free(s);
+        return got;
+    };
+    auto mode = [&] {
+        ZE_REGINFO* r = nullptr;
+        EXPECT_EQ(ZE_reginfo_create(&r), 0);
+        EXPECT_EQ(ZE_registration_get_infoW(c, u"CL_IDX_PLAIN", r), 0);
+        const int loading = ZE_reginfo_is_in_load_mode(r) != 0 ? 1 : 0;
+        ZE_reginfo_free(r);
+        return loading;
+    };
+    EXPECT_EQ(mode(), 1);
+    EXPECT_EQ(rows("SELECT (object_flags::bigint & 524288) <> 0 FROM zel.table_registry WHERE "
+                   "table_name = 'CL_IDX_PLAIN'"),
+              std::vector<std::string>{"t"});
+    EXPECT_EQ(fetch(), "-427");
+    ZE_REGINFO* back = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&back), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"CL_IDX_PLAIN", back), 0);
+    ASSERT_EQ(ZE_reginfo_set_load_mode(back, 0), 0);
+    EXPECT_EQ(ZE_registration_alter(c, back), 0);
+    ZE_reginfo_free(back);
+    EXPECT_EQ(mode(), 0);
+    EXPECT_EQ(fetch(), "0 Elm");
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_plain"), 0);
+}
+
 // Statistics gathered for the table are the cluster's: its columns get
 // their statistics rows.
 TEST_F(ClTableIndex, StatisticsAreGatheredForTheTable) {

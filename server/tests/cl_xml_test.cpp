@@ -406,4 +406,172 @@ TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Rows with documents updated and deleted through the server: an update by
+// a where clause gives every row it selects the new document (a row that had
+// one keeps its id, one without gets a new id), an update to NULL takes the
+// document away, deletes take the rows' documents along, and no document
+// or index row is left without its row.
+TEST_F(ClXml, RowsWithDocumentsAreUpdatedAndDeleted) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG column_id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
+    const std::string n = std::to_string(column_id);
+    const std::string docTable = "zel.zel_xml_doc" + n, idxTable = "zel.zel_xml_idx" + n;
+    // Rows are named by ID.
+    ASSERT_TRUE(raw("UPDATE zel.table_registry SET rowid_column = 'ID', object_flags = "
+                    "(object_flags::integer | 1) WHERE table_name = 'CL_XML_T'"));
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    for (LONG id = 1; id <= 4; ++id) {
+        const std::string text = "<book><title>Old " + std::to_string(id) + "</title><price>" +
+                                 std::to_string(id) + "</price></book>";
+        ZE_XMLDOCHANDLE h = doc(text);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, id == 3 ? nullptr : &h->stored), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::vector<std::string> before =
+        rows("SELECT id || ':' || coalesce(doc::text, '-') FROM zel.cl_xml_t ORDER BY id");
+    ASSERT_EQ(before.size(), 4u);
+
+    // Rows 1 to 3 get the new document.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* docColumn[] = {u"DOC"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_xml_t", 1, docColumn, u"ID <= 3"), 0);
+    const std::string fresh = "<book><title>New Shore</title><price>7.5</price></book>";
+    ZE_XMLDOCHANDLE h = doc(fresh);
+    ASSERT_EQ(ZE_stream_set_xml(s, 1, &h->stored), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_xmldoc_free(h);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::vector<std::string> after =
+        rows("SELECT id || ':' || coalesce(doc::text, '-') FROM zel.cl_xml_t ORDER BY id");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], "3:-");
+    EXPECT_EQ(after[3], before[3]);
+    EXPECT_EQ(rows("SELECT t.id || '=' || coalesce(i.double_tag::text, i.text_tag) FROM "
+                   "zel.cl_xml_t t JOIN " +
+                   idxTable + " i ON i.zel_xml_id = t.doc ORDER BY 1"),
+              (std::vector<std::string>{"1=7.5", "1=New Shore", "2=7.5", "2=New Shore", "3=7.5",
+                                        "3=New Shore", "4=4", "4=Old 4"}));
+
+    // Row 4's document replaced through the update-row form, in place.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    LONG fid = 4;
+    ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_xml_t", &fid, 1, docColumn), 0);
+    h = doc("<book><title>Far Coast</title><price>2.25</price></book>");
+    ASSERT_EQ(ZE_stream_set_xml(s, 1, &h->stored), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_xmldoc_free(h);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT id || ':' || coalesce(doc::text, '-') FROM zel.cl_xml_t WHERE id = 4"),
+              std::vector<std::string>{after[3]});
+    EXPECT_EQ(rows("SELECT coalesce(i.double_tag::text, i.text_tag) FROM zel.cl_xml_t t JOIN " +
+                   idxTable + " i ON i.zel_xml_id = t.doc WHERE t.id = 4 ORDER BY 1"),
+              (std::vector<std::string>{"2.25", "Far Coast"}));
+
+    // Row 2 loses its document; rows 4 and 1 are deleted.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_xml_t", 1, docColumn, u"ID = 2"), 0);
+    ASSERT_EQ(ZE_stream_set_xml(s, 1, nullptr), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(s, u"cl_xml_t", 4), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_xml_t", u"ID = 1"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT id || ':' || (doc IS NOT NULL) FROM zel.cl_xml_t ORDER BY id"),
+              (std::vector<std::string>{"2:false", "3:true"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + docTable), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT count(*) FROM " + docTable +
+                   " d WHERE NOT EXISTS (SELECT 1 FROM "
+                   "zel.cl_xml_t t WHERE t.doc = d.zel_xml_id)"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM " + idxTable + " i WHERE NOT EXISTS (SELECT 1 FROM " +
+                   docTable + " d WHERE d.zel_xml_id = i.zel_xml_id)"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
+// A query constrained by an XPath expression on the XML column returns the
+// rows whose documents the expression selects; an expression the server
+// cannot take is refused with its code.
+TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    const double prices[] = {4, 12, 30, 7};
+    for (LONG id = 1; id <= 4; ++id) {
+        const std::string text = "<book><title>" + std::string(id % 2 ? "Sea" : "Hill") +
+                                 " Tales</title><price>" + std::to_string(prices[id - 1]) +
+                                 "</price></book>";
+        ZE_XMLDOCHANDLE h = doc(text);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    auto query = [&](const char16_t* xpath, int* rc) {
+        std::vector<LONG> ids;
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_T", u"DOC", xpath), 0);
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &q), 0);
+        *rc = ZE_stream_query_with_info(q, qi);
+        if (*rc == 0)
+            *rc = ZE_stream_execute(q);
+        while (*rc == 0 && ZE_stream_fetch(q) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    int rc = 0;
+    EXPECT_EQ(query(u"/book[price > 5 AND price < 20]", &rc), (std::vector<LONG>{2, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(query(u"/book[CONTAINS(title, 'sea')] OR /book[price = 7]", &rc),
+              (std::vector<LONG>{1, 3, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(query(u"/book//a//b[c = 1]", &rc).empty());
+    EXPECT_EQ(rc, -345);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 } // namespace clxml

@@ -252,6 +252,61 @@ TEST(SvMain, DirectConnectRefusesAnInstanceOfAnotherRelease) {
     db_oci_set_session_factory(nullptr);
 }
 
+// An instance that lacks the owner's package entries (installed before
+// they were made, or left without them): the owner's server makes them at
+// its start-up, every one the packages have, and the start-up goes on.
+TEST(SvMain, TheOwnersServerMakesThePackageEntriesTheInstanceLacks) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    svtest::installOnce();
+    struct Remake {
+        ~Remake() { raw("SET ROLE zel; SELECT oracompat.make_package_entries(); RESET ROLE"); }
+    } remake;
+    const char* const kEntries = "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                 "p.pronamespace WHERE n.nspname = 'zel' AND p.proname LIKE '%.%'";
+    const std::string made = one(kEntries);
+    ASSERT_NE(made, "0");
+    ASSERT_EQ(one("SELECT oracompat.package_entries_missing('zel')"), "0");
+    // Half of them gone, then all.
+    for (const char* keep : {"p.oid::bigint % 2 = 0", "false"}) {
+        SCOPED_TRACE(keep);
+        ASSERT_TRUE(raw(std::string("DO $$ DECLARE r record; BEGIN FOR r IN SELECT "
+                                    "p.oid::regprocedure AS sig, p.prokind FROM pg_proc p JOIN "
+                                    "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
+                                    "'zel' AND p.proname LIKE '%.%' AND NOT (") +
+                        keep +
+                        ") LOOP EXECUTE format('DROP %s %s', CASE r.prokind WHEN 'p' THEN "
+                        "'PROCEDURE' ELSE 'FUNCTION' END, r.sig); END LOOP; END $$"));
+        ASSERT_NE(one("SELECT oracompat.package_entries_missing('zel')"), "0");
+        DirectStart start("zel");
+        start.run(passwordOf("zel"));
+        ASSERT_EQ(start.status(), 0);
+        EXPECT_EQ(one(kEntries), made);
+        EXPECT_EQ(one("SELECT oracompat.package_entries_missing('zel')"), "0");
+        // Their owner's rights: each runs as the owner on his schema.
+        EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                      "p.pronamespace WHERE n.nspname = 'zel' AND p.proname LIKE '%.%' AND NOT "
+                      "p.prosecdef"),
+                  "0");
+        ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &start.pair[0], nullptr);
+        ASSERT_NE(ch, nullptr);
+        LONG skip = 0;
+        WCHAR user[64] = {0};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(LO_read_long(start.rd, &skip), 0);
+        ASSERT_EQ(LO_read_nstring(start.rd, user, 64), 0);
+        ZE_RELEASEW rel{};
+        ASSERT_EQ(CH_read_release_83(ch, &rel), 0);
+        ASSERT_EQ(CH_read_long(ch, &skip), 0);
+        ASSERT_EQ(CH_read_long(ch, &skip), 0);
+        ASSERT_EQ(CH_write_command(ch, ZEL_CMD_Shutdown), 0);
+        ASSERT_EQ(CH_flush(ch), 0);
+        EXPECT_EQ(start.ended.get(), SV_EXIT_SHUTDOWN);
+        CH_destroy(ch);
+    }
+    db_oci_set_session_factory(nullptr);
+}
+
 } // namespace
 
 namespace {

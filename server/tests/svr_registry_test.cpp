@@ -246,7 +246,6 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
         {"a missing table", record(u"sv_reg_none", 0), -37},
         {"a hostile table name", record(u"sv_reg_b; drop table zel.layers", 0), -322},
         {"a hostile row-id column", record(u"sv_reg_b", 0x1, u"ID) OR (1=1"), -322},
-        {"load-only mode", record(u"sv_reg_b", 0x80000 | 0x1, u"ID"), -83},
     };
     for (const Case& k : refused)
         EXPECT_EQ(c.send(ZEL_CMD_RegistrationCreate, k.reg), k.status) << k.what;

@@ -636,3 +636,104 @@ TEST(SvStateMaint, AStateAnotherConnectionHoldsSurvivesCompress) {
     EXPECT_EQ(other.shutdown(), SV_EXIT_SHUTDOWN);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+// A table of another user, registered in the instance: the engine owner
+// holds only the rights that user granted him. A merge needs INSERT and
+// DELETE on every table the branch changed, a trim and a save to base
+// UPDATE, INSERT and DELETE; without them each is refused with -25 before
+// anything changes (the merge's new state is deleted again), and the error
+// log names the table.
+TEST(SvStateMaint, MaintenanceWithoutTheRightsOnAnotherUsersTableIsRefused) {
+    SVT_NEED_ROLES();
+    svtest::installOnce();
+    Versioned v;
+    ASSERT_TRUE(v.ready);
+    struct Moved {
+        ~Moved() { insttest::raw("DROP TABLE IF EXISTS alice.sv_mnt"); }
+    } moved;
+    ASSERT_TRUE(insttest::raw("CREATE SCHEMA IF NOT EXISTS alice AUTHORIZATION alice"));
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS alice.sv_mnt"));
+    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.sv_mnt SET SCHEMA alice"));
+    ASSERT_TRUE(insttest::raw("ALTER TABLE alice.sv_mnt OWNER TO alice"));
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET owner = 'ALICE' WHERE "
+                              "registration_id = " +
+                              v.reg));
+    auto state = [&] {
+        std::vector<std::string> out;
+        for (const std::string& q : std::vector<std::string>{
+                 std::string("SELECT id, val FROM alice.sv_mnt ORDER BY 1, 2"),
+                 "SELECT id, val, zel_state_id FROM zel.a" + v.reg + " ORDER BY 1, 2, 3",
+                 "SELECT zel_deletes_row_id, zel_state_id, deleted_at FROM zel.d" + v.reg +
+                     " ORDER BY 1, 2, 3",
+                 std::string("SELECT state_id, parent_state_id, lineage_name FROM zel.states "
+                             "ORDER BY 1"),
+                 std::string("SELECT lineage_name, lineage_id FROM zel.state_lineages ORDER BY "
+                             "1, 2"),
+                 std::string("SELECT state_id, registration_id FROM zel.mvtables_modified "
+                             "ORDER BY 1, 2")})
+            for (const std::string& r : zelclient::rows(q))
+                out.push_back(q.substr(0, 24) + ": " + r);
+        return out;
+    };
+    const std::vector<std::string> before = state();
+    ASSERT_GT(before.size(), 10u);
+    const struct {
+        const char* grants; // what alice granted the engine owner
+        const char* op;     // m merge, t trim, s save to base
+    } cases[] = {
+        {"SELECT", "m"},
+        {"SELECT, UPDATE, INSERT", "m"},
+        {"SELECT, UPDATE, DELETE", "m"},
+        {"SELECT, INSERT, DELETE", "t"},
+        {"SELECT, UPDATE, INSERT", "t"},
+        {"SELECT, INSERT, DELETE", "s"},
+        {"SELECT, UPDATE, DELETE", "s"},
+    };
+    const char* const messages[] = {"lacks sufficent rights to merge on table ALICE.SV_MNT",
+                                    "lacks sufficent rights to trim on table ALICE.SV_MNT",
+                                    "lacks sufficent rights to save to base state on table "
+                                    "ALICE.SV_MNT"};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.grants) + " / " + k.op);
+        ASSERT_TRUE(insttest::raw("REVOKE ALL ON alice.sv_mnt FROM zel"));
+        ASSERT_TRUE(insttest::raw(std::string("GRANT ") + k.grants + " ON alice.sv_mnt TO zel"));
+        TableServer s;
+        ASSERT_TRUE(s.opened);
+        Ops op{s};
+        // The connection's error log, read back after the call.
+        FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        FILE* const kept = s.h->errorLog.file;
+        s.h->errorLog.file = log;
+        LONG rc = 0;
+        int which = 0;
+        switch (k.op[0]) {
+        case 'm': {
+            ZE_STATEINFO made;
+            rc = op.merge(m(7), m(5), &made);
+            if (rc == 0)
+                std::free(made.lineage);
+            break;
+        }
+        case 't':
+            rc = op.two(ZEL_CMD_StateTrimTree, m(2), m(7));
+            which = 1;
+            break;
+        default:
+            rc = op.save(m(7), 1);
+            which = 2;
+            break;
+        }
+        s.h->errorLog.file = kept;
+        std::rewind(log);
+        std::string text;
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, log)) > 0;)
+            text.append(buf, n);
+        std::fclose(log);
+        EXPECT_EQ(rc, -25);
+        EXPECT_EQ(state(), before);
+        EXPECT_NE(text.find(messages[which]), std::string::npos) << text;
+        EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+    }
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,8 @@ struct Description {
 };
 
 // The rows of a QueryLayer and its execution as "id|name", sorted.
-std::vector<std::string> queryRows(svtest::LoopOver& s, LONG id, const Description& d) {
+std::vector<std::string> queryRows(svtest::LoopOver& s, LONG id, const Description& d,
+                                   const std::function<void()>& executed = {}) {
     s.op(ZEL_CMD_QueryLayer);
     s.lng(id);
     EXPECT_EQ(CH_write_query_info(s.client, &d.info), 0);
@@ -373,6 +375,8 @@ std::vector<std::string> queryRows(svtest::LoopOver& s, LONG id, const Descripti
     s.op(ZEL_CMD_ExecuteSpatialQuery);
     s.lng(id);
     EXPECT_EQ(s.status(), 0);
+    if (executed)
+        executed();
     std::vector<LONG> flags(defs.size(), 0);
     STREAM_ROW row = {};
     row.num_columns = SHORT(defs.size());
@@ -439,6 +443,51 @@ TEST(SvStateSelect, AMultiversionTableIsReadInTheBaseState) {
     ASSERT_EQ(s.status(), 0);
     EXPECT_EQ(state_select_of(sr), nullptr);
     EXPECT_EQ(sr->states, nullptr);
+    mv.finish();
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+// With STATEAUTOLOCKING a query locks its filter state while it is set up
+// and executed; the lock rows it changed are committed by the time the
+// client has its answer, so another connection may lock that state at once
+// (while this one still fetches), and the query's rows all come.
+TEST(SvStateSelect, AQueryLeavesItsFilterStateFreeForOthersWhileItsRowsAreFetched) {
+    SVT_NEED_ROLES();
+    svtest::ReleaseLoopServer s(2048);
+    ASSERT_TRUE(s.opened);
+    Made made;
+    States st{s};
+    MvTable mv{s, u"sv_sts_free", {}};
+    ASSERT_NO_FATAL_FAILURE(mv.make());
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.sv_sts_free (id, name) SELECT i, 'tree ' || i "
+                              "FROM generate_series(1, 400) i"));
+    ZE_STATEINFO b;
+    ASSERT_EQ(st.create(0, &b), 0);
+    made.ids.push_back(b.state_id);
+    s.h->stateAutoLocking = 1;
+    const LONG id = s.createStream();
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(setState(s, id, b.state_id, -1, 0), 0);
+    // Another connection's lock on the state: its guard is free when no
+    // connection has uncommitted lock rows of the state.
+    const std::string guard = "SELECT pg_try_advisory_xact_lock(1514930002, " +
+                              std::to_string(b.state_id % 2147483647) + ")";
+    std::vector<std::string> free;
+    Description d(u"sv_sts_free", {u"ID", u"NAME"});
+    const std::vector<std::string> rows =
+        queryRows(s, id, d, [&] { free.push_back(insttest::one(guard.c_str())); });
+    EXPECT_EQ(free, (std::vector<std::string>{"t"}));
+    std::vector<std::string> want;
+    for (int i = 1; i <= 400; ++i)
+        want.push_back(std::to_string(i) + "|tree " + std::to_string(i));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(localLocks(s.h, b.state_id), "");
+    EXPECT_EQ(insttest::one(guard.c_str()), "t");
+    s.op(ZEL_CMD_CloseStream);
+    s.lng(id);
+    s.lng(1);
+    ASSERT_EQ(s.status(), 0);
     mv.finish();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }

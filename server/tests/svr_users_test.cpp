@@ -269,8 +269,8 @@ TEST_P(SvUsers, AnIdFilterOnTheOwnersLayerNeedsItsSelectGrant) {
     EXPECT_EQ(constrain(), -25);
     ASSERT_EQ(
         ZE_layer_grant_accessW(owner, u"nu_zones", u"SHAPE", kSelect, 0, user().user().c_str()), 0);
-    // The grant reaches the layer's side tables; a connection keeps the
-    // layer's rights it read, the user's next one has the grant.
+    // The grant reaches the layer's side tables; the user's next connection
+    // has the grant.
     const std::string sides = "SELECT has_table_privilege('" + user().name +
                               "', c.oid, 'SELECT') FROM pg_class c JOIN pg_namespace n ON n.oid "
                               "= c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ";

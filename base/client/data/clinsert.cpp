@@ -604,10 +604,11 @@ int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, 
     if (position > row.num_parameters) {
         // Only a stream not yet executed takes new positions; a defined
         // query's count went to the server with its definition, which reads
-        // that many values with each execution.
+        // that many values with each execution. A predefined query's
+        // parameters are the server's own (its dates are bound after the
+        // definition and sent twice).
         const bool defined_query =
-            st == STREAM_INITIALIZE &&
-            edKindOf(s, {STREAM_LAYER_QUERY, STREAM_LOG_QUERY, STREAM_PREDEFINED_QUERY});
+            st == STREAM_INITIALIZE && edKindOf(s, {STREAM_LAYER_QUERY, STREAM_LOG_QUERY});
         if ((st != STREAM_INACTIVE && st != STREAM_INITIALIZE) || defined_query)
             return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
         const size_t n = static_cast<size_t>(position);

@@ -12,6 +12,7 @@
 #include "dbenvp_io.h"
 #include "dblayer_io.h"
 #include "dblog_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "zeldata.h"
 #include "zelerror.h"
@@ -223,9 +224,22 @@ TEST(LayerEnvelope, EveryFormEqualsTheSqlAggregateOverItsRows) {
     EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, nullptr, nullptr, nullptr, none.e,
                                          &none.zmin, &none.zmax),
               ZE_INVALID_POINTER);
-    _DB_StateSelect* someState = reinterpret_cast<_DB_StateSelect*>(&log);
-    EXPECT_EQ(DB_layer_calculate_envelope(c.get(), layer, nullptr, someState, 0, none.e, &none.zmin,
-                                          &none.zmax),
+    // A selection of the layer's table that reads differences is not
+    // served.
+    std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+    std::u16string rowid = u"OBJECTID", alias = u"V__7";
+    _DB_StateSelectTable entry{};
+    entry.table_name = &table[0];
+    entry.registration_id = 7;
+    entry.row_id_column = &rowid[0];
+    entry.alias = &alias[0];
+    _DB_StateSelect differences{};
+    differences.select_type = DB_SELECT_DIFF_NONE;
+    differences.tables = &entry;
+    differences.table_count = 1;
+    differences.layer_table_index = -1;
+    EXPECT_EQ(DB_layer_calculate_envelope(c.get(), layer, nullptr, &differences, 0, none.e,
+                                          &none.zmin, &none.zmax),
               -210);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }

@@ -11,6 +11,7 @@
 #include "LayerTestEnv.h"
 #include "dblayer_io_stats.h"
 #include "dblog_io.h"
+#include "dbstate_select.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
@@ -183,7 +184,19 @@ TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
     log.layer_id = 1001;
     EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, nullptr, &log, &s),
               ZE_INVALID_PARAM_VALUE);
-    EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr,
-                                            reinterpret_cast<_DB_StateSelect*>(&log), nullptr, &s),
+    // A selection of the layer's table that reads differences is not
+    // served.
+    WCHAR table[] = u"ZEL.ROADS", rowid[] = u"OBJECTID", alias[] = u"V__7";
+    _DB_StateSelectTable entry{};
+    entry.table_name = table;
+    entry.registration_id = 7;
+    entry.row_id_column = rowid;
+    entry.alias = alias;
+    _DB_StateSelect differences{};
+    differences.select_type = DB_SELECT_DIFF_NONE;
+    differences.tables = &entry;
+    differences.table_count = 1;
+    differences.layer_table_index = -1;
+    EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, &differences, nullptr, &s),
               DB_LAYER_UNSUPPORTED);
 }

@@ -137,14 +137,9 @@ TEST(DbParamsPg, ADeleteStreamDeletesTheRowsOfEachExecutionsValues) {
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(ids(db), "1:1 4:4 5:5 6:6 ");
 
-    // Without a clause every row goes; a registration with XML columns is
-    // refused and keeps its rows.
+    // Without a clause every row goes.
     ASSERT_EQ(DB_stream_set_parameter_info(env.stream, 0, nullptr, nullptr), 0);
     ASSERT_EQ(DB_stream_init_delete_table(env.stream, u"POSTGRES.EDIT_PAR", nullptr), 0);
-    ZE_REGINFO xml = {};
-    xml.id = 9;
-    xml.flags = 0x2000;
-    EXPECT_EQ(DB_stream_execute_delete_table(env.stream, &xml), -66);
     ASSERT_EQ(DB_stream_execute_delete_table(env.stream, &unregistered), 0);
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(ids(db), "");

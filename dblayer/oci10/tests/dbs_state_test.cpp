@@ -319,6 +319,16 @@ TEST(DbsState, LockRowsReadBackByScan) {
     ASSERT_EQ(DBS_state_is_marked(c.get(), 10, &marked), 0);
     EXPECT_EQ(marked, 0);
     EXPECT_EQ(DBS_state_is_marked(c.get(), -1, &marked), 0);
+    // The question stays prepared in the connection and binds each id anew:
+    // a mark set since is seen, a state without one is not.
+    ASSERT_EQ(DBS_state_lock_add(c.get(), 6, 10, 0, 6), 0);
+    c.get()->cache.max_cursors = 240;
+    for (const auto& [state, want] : {std::pair<int64_t, int>{10, 1}, {11, 0}, {9, 1}}) {
+        ASSERT_EQ(DBS_state_is_marked(c.get(), state, &marked), 0);
+        EXPECT_EQ(marked, want) << "state " << state;
+    }
+    EXPECT_EQ(c.get()->cache.fixed[DB_CUR_STATE_IS_MARKED].in_use, 1);
+    EXPECT_EQ(c.get()->cache.fixed[DB_CUR_STATE_IS_MARKED].hits, 3);
 
     // Ending early frees the scan.
     ASSERT_EQ(DBS_state_lock_scan(c.get(), 1, nullptr, 0, &st, &scan), 0);

@@ -13,7 +13,9 @@
 #include "dbconn.h"
 #include "dblog_io.h"
 #include "dbs_state_tables.h"
+#include "dbsetup_tables.h"
 #include "dbstate_tree_tables.h"
+#include "dbxml.h"
 #include "zeladm.h"
 
 namespace {
@@ -173,5 +175,61 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
               0);
     EXPECT_EQ(rows("a8"), "(1,1)");
     resetSchema();
+    db_oci_set_session_factory(nullptr);
+}
+
+// The repair of BOOKS (registration 11, multiversioned, with the XML column
+// DOC of column id 1): its adds rows of the missing state 94 go, and with
+// them the documents only they referred to (102); the document the base
+// row refers to too (101) stays, and no log file is left.
+TEST(StateTreeTables, OrphanAddsRowsTakeTheDocumentsOnlyTheyHeld) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptySchema();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "bob"));
+    ZES_wstrcpy(c->session_user, u"BOB");
+    c->zel_id = 4711;
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    makeInstance(c);
+    insttest::Storage st;
+    ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
+    ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0);
+    db_transaction_commit(c.get());
+    const char* sql[] = {
+        "INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, rowid_column, "
+        "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (11, "
+        "'BOOKS', 'BOB', 'OBJECTID', NULL, 8203, 0, 'DEFAULTS', 1)",
+        "INSERT INTO ZEL_XML_COLUMNS (column_id, registration_id, column_name, index_id, "
+        "minimum_id, config_keyword, xflags) VALUES (1, 11, 'DOC', NULL, 1, 'DEFAULTS', 2)",
+        "CREATE TABLE ZEL_XML_DOC1 (zel_xml_id INTEGER NOT NULL, doc_property INTEGER, xml_doc "
+        "BLOB, xml_doc_val CLOB)",
+        "INSERT INTO ZEL_XML_DOC1 (zel_xml_id) VALUES (101)",
+        "INSERT INTO ZEL_XML_DOC1 (zel_xml_id) VALUES (102)",
+        "INSERT INTO ZEL_XML_DOC1 (zel_xml_id) VALUES (104)",
+        "CREATE TABLE BOOKS (objectid INTEGER NOT NULL, doc INTEGER)",
+        "INSERT INTO BOOKS VALUES (1, 101)",
+        "CREATE TABLE A11 (objectid INTEGER NOT NULL, doc INTEGER, zel_state_id INTEGER NOT "
+        "NULL)",
+        "CREATE TABLE D11 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+        "deleted_at INTEGER NOT NULL)",
+        "INSERT INTO A11 VALUES (2, 102, 94)",
+        "INSERT INTO A11 VALUES (3, 101, 94)",
+        "INSERT INTO A11 VALUES (5, NULL, 94)",
+        "INSERT INTO A11 VALUES (4, 104, 1)",
+    };
+    for (const char* s : sql)
+        ASSERT_EQ(insttest::as(c, s), 0) << s;
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"BOB.BOOKS", nullptr), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rows("a11"), "(4,104,1)");
+    EXPECT_EQ(one("SELECT string_agg(zel_xml_id::text, ',' ORDER BY zel_xml_id) FROM "
+                  "bob.zel_xml_doc1"),
+              "101,104");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
+    DB_log_end(c.get());
+    db_xml_cache_free(c.get());
+    release(c);
     db_oci_set_session_factory(nullptr);
 }

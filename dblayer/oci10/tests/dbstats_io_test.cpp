@@ -18,6 +18,7 @@
 #include "dbs_registry.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
+#include "dbstate_select.h"
 #include "dbstats_io.h"
 #include "zeldata.h"
 #include "zellayer.h"
@@ -246,9 +247,21 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     EXPECT_EQ(got.count, want.count);
     EXPECT_NEAR(got.avg, want.avg, 1e-9);
     EXPECT_NEAR(got.stddev, want.stddev, 1e-9);
-    EXPECT_EQ(
-        DB_table_calculate_stats_by_logfile(c.get(), u"N38", 0x1f, &some.c, &r, &r, 0, &size, &got),
-        -66);
+    // A selection of differences that versions the table is not served.
+    WCHAR table[] = u"ZEL.ST_ROWS", rowid[] = u"ID", alias[] = u"V__7";
+    _DB_StateSelectTable entry{};
+    entry.table_name = table;
+    entry.registration_id = 7;
+    entry.row_id_column = rowid;
+    entry.alias = alias;
+    _DB_StateSelect differences{};
+    differences.select_type = DB_SELECT_DIFF_NONE;
+    differences.tables = &entry;
+    differences.table_count = 1;
+    differences.layer_table_index = -1;
+    EXPECT_EQ(DB_table_calculate_stats_by_logfile(c.get(), u"N38", 0x1f, &some.c, &differences, &r,
+                                                  0, &size, &got),
+              -210);
     ASSERT_EQ(DB_log_delete(c.get(), u"ST_SOME"), 0);
 }
 

@@ -287,9 +287,8 @@ TEST(DbDeletePg, DeleteRowRemovesTheNamedRowOnly) {
     EXPECT_EQ(DB_stream_delete_row(env.stream, &reg, 999), -22);
     ZE_REGINFO none = registration(0);
     EXPECT_EQ(DB_stream_delete_row(env.stream, &none, 5), -186);
-    // Rows whose rasters or documents would be left behind are not deleted.
-    ZE_REGINFO xml = registration(0x1 | 0x2000);
-    EXPECT_EQ(DB_stream_delete_row(env.stream, &xml, 5), -66);
+    // XML documents and rasters go with their rows: dbxml_test.cpp and
+    // dbrascol_test.cpp.
     db_transaction_commit(env.conn.get());
     EXPECT_EQ(table(db), "1:n1:1 2:n2:2 3:n3:3 5:n5:5 6:n6:6 7:n7:7 8:n8:8 9:n9:9 10:n10:10 ");
 }

@@ -17,12 +17,16 @@
 
 #include "LayerTestEnv.h"
 #include "dbarray.h"
+#include "dbdelete.h"
 #include "dbinsert.h"
+#include "dblog_io.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
+#include "dbupdate.h"
 #include "dbxml.h"
 #include "sql_string.h"
 #include "zelalloc.h"
@@ -1135,4 +1139,880 @@ TEST(DbXmlStreamOnPg, InsertStreamStoresTheRowsDocuments) {
                                                  {5, "24:" + rows[4].doc},
                                                  {6, "25:" + rows[5].doc}};
     EXPECT_EQ(got, want);
+}
+
+// ---- Updated and deleted rows ------------------------------------------------------------
+
+namespace {
+
+// The server's id ranges as a test stands them in: ids from 500 on.
+int32_t gNextXmlId = 500;
+int testXmlIdRange(void*, LONG, const WCHAR*, LONG count) {
+    return count == 1 ? gNextXmlId++ : -66;
+}
+
+// A stream of the test's connection, freed with the object.
+struct EditStream {
+    _DB_StreamRecord* s = nullptr;
+    _DB_ConnectionRecord* conn;
+    explicit EditStream(_DB_ConnectionRecord* c) : conn(c) {
+        DB_STREAM_LABEL label = {};
+        std::snprintf(label.text, sizeof label.text, "1_1");
+        DB_STREAM_SPEC spec = {};
+        spec.max_array_size = 10;
+        std::u16string user = u"ZEL";
+        EXPECT_EQ(DB_stream_init(&s, conn, user.data(), label, spec), 0);
+    }
+    ~EditStream() {
+        DB_stream_free(s);
+        std::free(s);
+        db_free_SQLstring_pool(conn);
+    }
+};
+
+ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type) {
+    ZE_COLUMN_DEFW d = {};
+    ZES_wstrcpy(d.column_name, name);
+    d.zel_type = type;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+ZE_XMLDOC xmlValue(const std::string& doc) { // doc outlives the value
+    ZE_XMLDOC v = {};
+    v.length = static_cast<LONG>(doc.size());
+    v.capacity = v.length;
+    v.data = reinterpret_cast<unsigned char*>(const_cast<char*>(doc.data()));
+    return v;
+}
+
+// The rows of ZEL.DOCS as "objectid:name:doc id" and the documents stored.
+std::string docRows() {
+    return pg("SELECT string_agg(objectid || ':' || coalesce(name, '-') || ':' || "
+              "coalesce(doc::text, 'NULL'), ',' ORDER BY objectid) FROM zel.docs");
+}
+std::string storedIds(const DocColumn& col) {
+    return pg("SELECT coalesce(string_agg(zel_xml_id::text, ',' ORDER BY zel_xml_id), '-') FROM " +
+              col.doc());
+}
+std::string documentOf(XmlLayer& c, const DocColumn& col, int id) {
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    unsigned char* back = nullptr;
+    LONG n = 0;
+    if (e == nullptr || db_xml_read_document(c.get(), e, id, &back, &n) != 0)
+        return "<none>";
+    std::string out(reinterpret_cast<char*>(back), size_t(n));
+    ZES_free(back);
+    return out;
+}
+
+const std::string kOldDoc[] = {
+    "<book isbn='a-1'><title>Old Mill</title><price>3</price><author>Ames</author></book>",
+    "<book isbn='a-2'><title>Old Bridge</title><price>4</price></book>",
+    "<book isbn='a-4'><title>Old Town</title><author>Dee</author></book>",
+};
+const std::string kNewDoc =
+    "<?xml version=\"1.0\"?><book isbn=\"n-9\"><title>New River Tales</title>"
+    "<price>12.5</price><author>Nash</author></book>";
+
+// ZEL.DOCS with rows 1 (document 31), 2 (32), 3 (NULL) and 4 (34).
+void documentRows(XmlLayer& c, const DocColumn& col) {
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const int ids[] = {31, 32, 34};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, ids[k],
+                                        reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
+                                        static_cast<LONG>(kOldDoc[k].size())),
+                  0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (1, 'a', 31)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (2, 'a', 32)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (3, 'a', NULL)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (4, 'z', 34)"), 0);
+    ASSERT_EQ(indexRows(col, 31), referenceRows(kOldDoc[0], col.tags));
+}
+
+// No document without a row that refers to it, no index row without its
+// document.
+std::string orphans(const DocColumn& col) {
+    return pg("SELECT (SELECT count(*) FROM " + col.doc() +
+              " d WHERE NOT EXISTS (SELECT 1 FROM zel.docs b WHERE b.doc = d.zel_xml_id)) || '/' "
+              "|| (SELECT count(*) FROM " +
+              col.idx() + " i WHERE NOT EXISTS (SELECT 1 FROM " + col.doc() +
+              " d WHERE d.zel_xml_id = i.zel_xml_id))");
+}
+
+} // namespace
+
+// An update stream of ZEL.DOCS by a where clause gives every row it selects
+// the new document: a row with a document keeps its id (the document and its
+// index rows replaced), a row without one gets a new id; a document that is
+// not well formed changes nothing.
+TEST(DbXmlStreamOnPg, UpdateStreamReplacesTheRowsDocuments) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&testXmlIdRange);
+    gNextXmlId = 500;
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"NAME", ZE_NSTRING_TYPE), columnDef(u"DOC", ZE_XML_TYPE)};
+    std::u16string n1 = u"NAME", n2 = u"DOC";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    {
+        EditStream up(c.get());
+        ASSERT_EQ(DB_stream_init_update_table(up.s, &reg, u"ZEL.DOCS", 2, names,
+                                              ZES_wstrdup(u"OBJECTID <= 3")),
+                  0);
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, defs), 0);
+        std::u16string name = u"b";
+        const std::string brokenText = "<book><title>Broken</book>";
+        ZE_XMLDOC broken = xmlValue(brokenText);
+        int16_t inds[2] = {2, 2};
+        void* values[2] = {name.data(), &broken};
+        EXPECT_EQ(DB_stream_execute_update_table(up.s, inds, values, 0), DB_XML_PARSE_ERROR);
+        db_transaction_rollback(c.get());
+        EXPECT_EQ(docRows(), "1:a:31,2:a:32,3:a:NULL,4:z:34");
+
+        ZE_XMLDOC doc = xmlValue(kNewDoc);
+        values[1] = &doc;
+        ASSERT_EQ(DB_stream_execute_update_table(up.s, inds, values, 0), 0)
+            << narrow(up.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "1:b:31,2:b:32,3:b:500,4:z:34");
+    EXPECT_EQ(storedIds(col), "31,32,34,500");
+    for (int id : {31, 32, 500}) {
+        EXPECT_EQ(documentOf(c, col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(col, id), referenceRows(kNewDoc, col.tags)) << id;
+    }
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[2]);
+    EXPECT_EQ(indexRows(col, 34), referenceRows(kOldDoc[2], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
+
+    // The update-row form with only the XML column: NULL takes row 2's
+    // document away, a document replaces row 4's.
+    {
+        EditStream up(c.get());
+        std::u16string id = u"OBJECTID";
+        WCHAR* rowNames[2] = {n2.data(), id.data()};
+        ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 2, rowNames), 0);
+        ZE_COLUMN_DEFW rowDefs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                                     columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+        ASSERT_EQ(DB_stream_init_update_buffer(up.s, 2, rowDefs), 0);
+        const struct {
+            int32_t row;
+            int16_t ind;
+            const std::string* doc;
+            int rc;
+        } rows[] = {{2, 1, nullptr, 0}, {4, 2, &kOldDoc[0], 0}, {9, 2, &kNewDoc, -1005}};
+        for (const auto& r : rows) {
+            int32_t object = r.row;
+            const std::string text = r.doc != nullptr ? *r.doc : "";
+            ZE_XMLDOC doc = xmlValue(text);
+            int16_t inds[2] = {r.ind, 2};
+            void* values[2] = {&doc, &object};
+            EXPECT_EQ(DB_stream_execute_update_row(up.s, inds, values, 1, u"OBJECTID", 0), r.rc)
+                << r.row << " " << narrow(up.s->xerr.err_msg1);
+            db_transaction_commit(c.get());
+        }
+    }
+    EXPECT_EQ(docRows(), "1:b:31,2:b:NULL,3:b:500,4:z:34");
+    EXPECT_EQ(storedIds(col), "31,34,500");
+    EXPECT_EQ(indexRows(col, 32), "-");
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[0]);
+    EXPECT_EQ(indexRows(col, 34), referenceRows(kOldDoc[0], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
+    EXPECT_EQ(gNextXmlId, 501);
+}
+
+// A deleted row takes its documents along, by its row id or by a where
+// clause; documents other rows refer to stay.
+TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    {
+        EditStream del(c.get());
+        // The row's ids: one per XML column, -1 for NULL.
+        DB_XmlRowIds ids{};
+        ASSERT_EQ(db_xml_fetch_ids(del.s, &reg, u"OBJECTID", 3, &ids), 0);
+        ASSERT_EQ(ids.count, 1);
+        EXPECT_EQ(ids.column_ids[0], col.id());
+        EXPECT_EQ(ids.doc_ids[0], -1);
+        db_xml_ids_free(&ids);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 1), 0) << narrow(del.s->xerr.err_msg1);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 3), 0);
+        EXPECT_EQ(DB_stream_delete_row(del.s, &reg, 7), DB_ROW_NOT_FOUND);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "2:a:32,4:z:34");
+    EXPECT_EQ(storedIds(col), "32,34");
+    EXPECT_EQ(indexRows(col, 31), "-");
+    {
+        EditStream del(c.get());
+        ASSERT_EQ(DB_stream_init_delete_table(del.s, u"ZEL.DOCS", u"NAME = 'z'"), 0);
+        EXPECT_EQ(DB_stream_execute_delete_table(del.s, &reg), 0) << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "2:a:32");
+    EXPECT_EQ(storedIds(col), "32");
+    EXPECT_EQ(indexRows(col, 32), referenceRows(kOldDoc[1], col.tags));
+    EXPECT_EQ(orphans(col), "0/0");
+}
+
+// The release upgrade of an index table of the older form (no string_tag,
+// no index on it): the column and its index are added, documents stored
+// afterwards get their varchar values indexed, and a second run changes
+// nothing; a string_tag that is NOT NULL stops the upgrade with -26.
+TEST(DbXmlUpgradeOnPg, AnOldIndexTableGetsItsVarcharColumn) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const std::string n = std::to_string(col.id());
+    raw("ALTER TABLE " + col.idx() + " DROP COLUMN string_tag");
+    auto shape = [&] {
+        return pg("SELECT (SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                  "'zel' AND table_name = 'zel_xml_idx" +
+                  n +
+                  "' AND column_name = 'string_tag' AND is_nullable = 'YES') || '/' || "
+                  "(SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = "
+                  "'xmlix" +
+                  n + "_st')");
+    };
+    ASSERT_EQ(shape(), "0/0");
+    ASSERT_EQ(db_update_xml_index_tables(c.get()), 0) << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(shape(), "1/1");
+    ASSERT_EQ(db_update_xml_index_tables(c.get()), 0);
+    EXPECT_EQ(shape(), "1/1");
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(db_xml_store_document(c.get(), e, 41,
+                                    reinterpret_cast<const unsigned char*>(kOldDoc[0].data()),
+                                    static_cast<LONG>(kOldDoc[0].size())),
+              0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(indexRows(col, 41), referenceRows(kOldDoc[0], col.tags));
+
+    raw("DELETE FROM " + col.idx());
+    raw("ALTER TABLE " + col.idx() + " ALTER COLUMN string_tag SET NOT NULL");
+    EXPECT_EQ(db_update_xml_index_tables(c.get()), -26);
+}
+
+namespace {
+
+// The OBJECTIDs a query of ZEL.DOCS (or of the table given) returns with
+// one XPath constraint or one doc_property constraint on ZEL.DOCS.DOC; the
+// set-up's code in *rc.
+std::vector<int32_t> constrainedRows(XmlLayer& c, const char16_t* xpath, LONG doc_property, int* rc,
+                                     const char16_t* table = u"ZEL.DOCS",
+                                     const char16_t* column = u"DOC",
+                                     std::string* where = nullptr) {
+    std::vector<int32_t> got;
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], table);
+    info.construct->where = ZES_wstrdup(u"OBJECTID > 0");
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 1;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    std::u16string x = xpath != nullptr ? xpath : u"", t = u"ZEL.DOCS", col = column;
+    WCHAR* exprs[1] = {x.data()};
+    WCHAR* tables[1] = {t.data()};
+    WCHAR* columns[1] = {col.data()};
+    LONG property[1] = {doc_property};
+    if (xpath != nullptr) {
+        info.num_xpath_exprs = 1;
+        info.xpath_exprs = exprs;
+        info.xpath_tables = tables;
+        info.xpath_columns = columns;
+    } else {
+        info.num_doc_properties = 1;
+        info.doc_property = property;
+        info.doc_tables = tables;
+        info.doc_columns = columns;
+    }
+    DB_STREAM_LABEL label = {};
+    std::snprintf(label.text, sizeof label.text, "1_1");
+    DB_STREAM_SPEC fetching = {};
+    fetching.min_size = 16384;
+    fetching.max_size = 32768;
+    fetching.min_objects = 200;
+    fetching.max_array_size = 4;
+    fetching.attribute_bytes = 50000;
+    fetching.shape_point_bytes = 400000;
+    std::u16string user = u"ZEL";
+    _DB_StreamRecord* q = nullptr;
+    EXPECT_EQ(DB_stream_init(&q, c.get(), user.data(), label, fetching), 0);
+    *rc = DB_stream_init_query_layer(q, &info, nullptr, nullptr, nullptr);
+    if (where != nullptr)
+        *where = q->where != nullptr ? narrow(q->where) : "";
+    if (*rc == 0) {
+        _ZE_Registration reg = docsReg();
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* described = nullptr;
+        EXPECT_EQ(DB_stream_describe_sql(q, &reg, &count, &described, nullptr), 0);
+        std::free(described);
+        int32_t object = 0;
+        void* values[1] = {&object};
+        SHORT inds[1] = {0};
+        EXPECT_EQ(DB_stream_execute_query(q, 0, 0, nullptr, values), 0) << narrow(q->xerr.err_msg1);
+        int f;
+        while ((f = DB_stream_fetch_row(q, 0, values, inds, nullptr, nullptr)) == 0)
+            got.push_back(object);
+        EXPECT_EQ(f, -4);
+    }
+    DB_stream_free(q);
+    std::free(q);
+    db_free_SQLstring_pool(c.get());
+    info.num_xpath_exprs = info.num_doc_properties = 0;
+    info.xpath_exprs = info.xpath_tables = info.xpath_columns = nullptr;
+    info.doc_tables = info.doc_columns = nullptr;
+    info.doc_property = nullptr;
+    ZES_queryinfo_clear(&info);
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
+} // namespace
+
+// A query constrained by an XPath expression on an XML column returns
+// exactly the rows whose documents a scan of them selects; one constrained
+// by doc_property the rows whose documents conflict with the index.
+TEST(DbXmlQueryOnPg, XpathConstraintsReturnTheRowsAScanSelects) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{c.get()};
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<book isbn='0-12'><title>The Long Road</title><price>12.5</price><author>Berg</author>"
+        "</book>",
+        "<book isbn='0-13'><title>Short Stories</title><price>3</price></book>",
+        "<book isbn='7-77'><title>River Road Home</title><price>8</price><author>berg</author>"
+        "</book>",
+        "<book><title>No Price</title><price>dear</price><author>Dunn</author></book>",
+    };
+    // Row k + 1 refers to document 60 + k; row 9 has none.
+    std::vector<DocValues> values;
+    for (size_t k = 0; k < docs.size(); ++k) {
+        const int rc = db_xml_store_document(c.get(), e, static_cast<LONG>(60 + k),
+                                             reinterpret_cast<const unsigned char*>(docs[k].data()),
+                                             static_cast<LONG>(docs[k].size()));
+        ASSERT_TRUE(rc == 0 || rc == DB_XML_TAG_CONFLICT) << k;
+        db_transaction_commit(c.get());
+        const std::string row = "INSERT INTO docs (objectid, doc) VALUES (" +
+                                std::to_string(k + 1) + ", " + std::to_string(60 + k) + ")";
+        ASSERT_EQ(as(c, row.c_str()), 0);
+        values.push_back(scan(docs[k]));
+    }
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, doc) VALUES (9, NULL)"), 0);
+    using Ref = bool (*)(const DocValues&);
+    const struct {
+        const char16_t* xpath;
+        Ref reference;
+    } cases[] = {
+        {u"/book[price > 5]",
+         [](const DocValues& d) {
+             return d.number("/book/price", [](double v) { return v > 5; });
+         }},
+        {u"/book[author = 'BERG' AND price < 10]",
+         [](const DocValues& d) {
+             return d.text("/book/author", [](const std::string& v) {
+                 return lower(v) == "berg";
+             }) && d.number("/book/price", [](double v) { return v < 10; });
+         }},
+        {u"/book[CONTAINS(title, 'road')] OR /book[@isbn = '0-13']",
+         [](const DocValues& d) {
+             return d.text("/book/title", [](const std::string& v) {
+                 return hasWord(v, "road");
+             }) || d.text("/book/@isbn", [](const std::string& v) { return v == "0-13"; });
+         }},
+        {u"/book[price > 100]", [](const DocValues&) { return false; }},
+    };
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        int rc = 0;
+        EXPECT_EQ(constrainedRows(c, k.xpath, 0, &rc), want) << narrow(k.xpath);
+        EXPECT_EQ(rc, 0) << narrow(k.xpath);
+    }
+    int rc = 0;
+    EXPECT_EQ(constrainedRows(c, nullptr, 1, &rc), std::vector<int32_t>{4});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(constrainedRows(c, nullptr, 0, &rc), (std::vector<int32_t>{1, 2, 3}));
+    // Through a log file of the ids, deleted with the stream.
+    startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    ASSERT_EQ(DB_log_init(c.get()), 0);
+    struct LogEnd {
+        _DB_ConnectionRecord* conn;
+        ~LogEnd() {
+            unsetenv("USEXPATHLOGFILE");
+            DB_log_end(conn);
+        }
+    } logEnd{c.get()};
+    setenv("USEXPATHLOGFILE", "1", 1);
+    for (const auto& k : cases) {
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (k.reference(values[i]))
+                want.push_back(static_cast<int32_t>(i + 1));
+        std::string where;
+        EXPECT_EQ(constrainedRows(c, k.xpath, 0, &rc, u"ZEL.DOCS", u"DOC", &where), want)
+            << narrow(k.xpath);
+        EXPECT_EQ(rc, 0) << narrow(k.xpath) << " " << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(where.find("zel_row_id") != std::string::npos, !want.empty()) << where;
+    }
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    unsetenv("USEXPATHLOGFILE");
+    // Constraints the query cannot take.
+    EXPECT_TRUE(constrainedRows(c, u"/book[price = 1", 0, &rc).empty());
+    EXPECT_EQ(rc, -345);
+    EXPECT_TRUE(constrainedRows(c, u"/book[price > 1]", 0, &rc, u"ZEL.DOCS", u"NAME").empty());
+    EXPECT_EQ(rc, DB_XML_COLUMN_NOT_FOUND);
+    EXPECT_TRUE(constrainedRows(c, u"/book[price > 1]", 0, &rc, u"ZEL.TABLE_REGISTRY").empty());
+    EXPECT_EQ(rc, DB_XML_TABLE_NOT_IN_QUERY);
+}
+
+namespace {
+
+// ZEL.DOCS made multiversion by hand: rows 1 (document 31), 2 (32), 3
+// (NULL) and 4 (34) in the base table; adds rows in state 5 of object 1
+// (31, shared with the base row), 2 (32, the base row's too) and 6 (36,
+// only there); deletes of rows 1 and 2 at state 7.
+struct VersionedDocs {
+    XmlLayer c;
+    std::unique_ptr<DocColumn> col;
+    _ZE_Registration reg = docsReg();
+    bool ok = false;
+    VersionedDocs() {
+        if (!connectZel(c))
+            return;
+        xmlInstance(c);
+        startWithout({"TABLE zel.d9", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                      "SEQUENCE zel.zel_logfile_lid_gen"});
+        col = std::make_unique<DocColumn>(c, bookTags());
+        if (col->rc != 0)
+            return;
+        documentRows(c, *col);
+        const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col->id());
+        const std::string extra = "<book><title>Only Added</title><price>6</price></book>";
+        if (e == nullptr ||
+            db_xml_store_document(c.get(), e, 36,
+                                  reinterpret_cast<const unsigned char*>(extra.data()),
+                                  static_cast<LONG>(extra.size())) != 0)
+            return;
+        db_transaction_commit(c.get());
+        raw("CREATE TABLE zel.a9 (objectid INTEGER NOT NULL, name VARCHAR(20), doc INTEGER, "
+            "zel_state_id INTEGER NOT NULL)");
+        raw("INSERT INTO zel.a9 VALUES (1, 'a', 31, 5), (2, 'a', 32, 5), (6, 'a', 36, 5)");
+        raw("CREATE TABLE zel.d9 (zel_deletes_row_id INTEGER NOT NULL, deleted_at INTEGER NOT "
+            "NULL)");
+        raw("INSERT INTO zel.d9 VALUES (1, 7), (2, 7)");
+        raw("GRANT ALL ON zel.a9, zel.d9 TO zel");
+        reg.flags |= 0x8 | 0x2000;
+        ZES_wstrcpy(c->session_user, c->instance_owner);
+        ok = DB_log_init(c.get()) == 0;
+    }
+    ~VersionedDocs() {
+        DB_log_end(c.get());
+        db_xml_cache_free(c.get());
+    }
+    // The distinct ids of a log file, sorted.
+    std::string logIds(const _ZE_LogFile& log) {
+        LONG fd = 0;
+        _ZE_LogFile r = log;
+        r.table_name[0] = 0; // as stored
+        const int opened = DB_log_open(c.get(), &r, 0, &fd);
+        if (opened != 0)
+            return "<open " + std::to_string(opened) + ">";
+        std::vector<LONG> all;
+        LONG ids[64];
+        LONG n = 0;
+        int rc;
+        do {
+            n = 0;
+            rc = DB_log_get_id_list(c.get(), fd, 64, ids, &n);
+            all.insert(all.end(), ids, ids + n);
+        } while (rc == 0);
+        DB_log_close(c.get(), fd);
+        std::sort(all.begin(), all.end());
+        std::string out;
+        for (LONG id : all)
+            out += (out.empty() ? "" : ",") + std::to_string(id);
+        return out.empty() ? "-" : out;
+    }
+};
+
+} // namespace
+
+// Log files of the documents of rows a versioning operation removes, by
+// state, by clause, by a row log and by the deletes and adds of states; the
+// logged documents that no row refers to any more deleted afterwards.
+TEST(DbXmlVersionedOnPg, DeletedDocumentLogFilesAndTheirOrphans) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    LONG count = 0;
+    DB_XmlLoggedColumn* cols = nullptr;
+    _ZE_LogFile* logs = nullptr;
+    auto done = [&] {
+        for (LONG k = 0; k < count; ++k)
+            EXPECT_EQ(DB_log_delete(v.c.get(), logs[k].logfile_name), 0);
+        ZES_free(cols);
+        ZES_free(logs);
+        cols = nullptr;
+        logs = nullptr;
+        count = 0;
+    };
+    // By state.
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_state(v.c.get(), &v.reg, u"ZEL.A9", u"5", &count,
+                                                      &cols, &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(cols[0].column_id, v.col->id());
+    EXPECT_EQ(v.logIds(logs[0]), "31,32,36");
+    // The state's adds rows go; of their documents only those no other row
+    // refers to go with them.
+    raw("DELETE FROM zel.a9 WHERE zel_state_id = 5");
+    ASSERT_EQ(db_xml_delete_orphan_docs_by_log(v.c.get(), &v.reg, count, cols, logs, 1), 0)
+        << narrow(v.c->xerr.err_msg1);
+    EXPECT_EQ(storedIds(*v.col), "31,32,34");
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+    done();
+    // By clause.
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &v.reg, u"ZEL.DOCS",
+                                                    u"OBJECTID IN (1, 3, 4)", &count, &cols, &logs),
+              0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "31,34");
+    done();
+    // By the deletes of state 7 and the adds of state 5.
+    raw("INSERT INTO zel.a9 VALUES (6, 'b', 34, 5)");
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_query(v.c.get(), &v.reg, u"ZEL.A9", u"ZEL.D9", u"7",
+                                                      u"5", &count, &cols, &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "31,32,34");
+    done();
+    // By a log of row ids in state 5.
+    _ZE_LogFile rows;
+    ZES_loginfo_initialize(&rows);
+    ASSERT_EQ(DB_log_make_name(v.c.get(), rows.logfile_name), 0);
+    ZES_wstrcpy(rows.table_name, u"ZEL.A9");
+    rows.flags = 0x02 | 0x08;
+    rows.registration_id = v.reg.id;
+    rows.registration = v.reg;
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(v.c.get(), &rows, 1, &fd), 0);
+    const LONG rowIds[] = {6, 2};
+    ASSERT_EQ(DB_log_add_id_list(v.c.get(), fd, rowIds, 1), 0);
+    ASSERT_EQ(DB_log_close(v.c.get(), fd), 0);
+    ASSERT_EQ(DB_log_get_by_name(v.c.get(), rows.logfile_name, &rows), 0);
+    ASSERT_EQ(db_xml_create_deleted_logfiles(v.c.get(), &v.reg, u"ZEL.A9", &rows, 5, &count, &cols,
+                                             &logs),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(v.logIds(logs[0]), "34");
+    done();
+    EXPECT_EQ(DB_log_delete(v.c.get(), rows.logfile_name), 0);
+    // A failing step leaves no log file behind and keeps its error.
+    LONG before = 0;
+    _ZE_LogFile* list = nullptr;
+    ASSERT_EQ(DB_log_get_by_owner(v.c.get(), u"", &list, &before), 0);
+    DB_log_free_list(list);
+    EXPECT_NE(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &v.reg, u"ZEL.NO_SUCH_TABLE",
+                                                    u"OBJECTID > 0", &count, &cols, &logs),
+              0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(logs, nullptr);
+    LONG after = 0;
+    ASSERT_EQ(DB_log_get_by_owner(v.c.get(), u"", &list, &after), 0);
+    DB_log_free_list(list);
+    EXPECT_EQ(after, before);
+    // A table without XML columns makes none.
+    _ZE_Registration plain = v.reg;
+    ZES_wstrcpy(plain.table, u"TABLE_REGISTRY");
+    EXPECT_EQ(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &plain, u"ZEL.TABLE_REGISTRY",
+                                                    u"1 = 1", &count, &cols, &logs),
+              0);
+    EXPECT_EQ(count, 0);
+}
+
+// A state delete of three adds rows where only the second one's document
+// is used by no other row: only that document goes.
+TEST(DbXmlVersionedOnPg, StateDeleteTakesOnlyUnsharedDocuments) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    EditStream s(v.c.get());
+    DB_XmlStateDelete ctx;
+    ASSERT_EQ(db_xml_state_delete_init(s.s, &v.reg, &ctx), 0);
+    struct Free {
+        DB_XmlStateDelete* c;
+        ~Free() { db_xml_state_delete_free(c); }
+    } freeCtx{&ctx};
+    ASSERT_EQ(ctx.count, 1);
+    // Rows of the batch: object 1 (31, also the base row's), object 6 (36)
+    // and a row without a document.
+    DB_XmlStateDeleteColumn& col = ctx.columns[0];
+    col.doc_ids[0] = 31;
+    col.doc_ids[1] = 36;
+    col.inds[2] = -1;
+    int shared = -1;
+    ASSERT_EQ(db_is_xml_multiply_used(s.s, ctx.base, ctx.adds, ctx.row_id_column, col.column, 31, 1,
+                                      &col.use, &shared),
+              0)
+        << narrow(v.c->xerr.err_msg1);
+    EXPECT_EQ(shared, 1);
+    ASSERT_EQ(db_is_xml_multiply_used(s.s, ctx.base, ctx.adds, ctx.row_id_column, col.column, 36, 0,
+                                      &col.use, &shared),
+              0);
+    EXPECT_EQ(shared, 0);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_EQ(db_state_delete_xml(s.s, &v.reg, &ctx, row), 0) << row;
+    ASSERT_EQ(col.pending_count, 1);
+    EXPECT_EQ(col.pending[0], 36);
+    raw("DELETE FROM zel.a9 WHERE objectid IN (1, 6)");
+    ctx.rows = 3;
+    ASSERT_EQ(db_state_delete_xmldocs(s.s, &ctx), 0) << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(col.pending_count, 0);
+    EXPECT_EQ(storedIds(*v.col), "31,32,34");
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+}
+
+// Grants on a table with an XML column reach its document and index
+// tables; UPDATE brings INSERT and DELETE there; revoking SELECT from a
+// user who keeps UPDATE is refused.
+TEST(DbXmlVersionedOnPg, GrantsReachTheDocumentAndIndexTables) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok);
+    raw("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'xml_reader') THEN "
+        "CREATE ROLE xml_reader; END IF; END$$");
+    raw("REVOKE ALL ON zel.docs, zel.zel_xml_doc" + std::to_string(v.col->id()) +
+        ", zel.zel_xml_idx" + std::to_string(v.col->id()) + " FROM xml_reader");
+    auto rights = [&](const std::string& table) {
+        return pg("SELECT coalesce(string_agg(privilege_type, ',' ORDER BY privilege_type), '-') "
+                  "FROM information_schema.role_table_grants WHERE grantee = 'xml_reader' AND "
+                  "table_schema = 'zel' AND table_name = '" +
+                  table + "'");
+    };
+    const std::string doc = "zel_xml_doc" + std::to_string(v.col->id());
+    const std::string idx = "zel_xml_idx" + std::to_string(v.col->id());
+    ASSERT_EQ(db_xml_grant_access(v.c.get(), &v.reg, 4, 0, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "SELECT,UPDATE");
+    EXPECT_EQ(rights(doc), "DELETE,INSERT,SELECT,UPDATE");
+    EXPECT_EQ(rights(idx), "DELETE,INSERT,SELECT,UPDATE");
+    EXPECT_EQ(db_xml_revoke_access(v.c.get(), &v.reg, 2, u"XML_READER", 2 | 4), -441);
+    ASSERT_EQ(db_xml_revoke_access(v.c.get(), &v.reg, 4, u"XML_READER", 2 | 4), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "SELECT");
+    EXPECT_EQ(rights(doc), "SELECT");
+    EXPECT_EQ(rights(idx), "SELECT");
+    // The registered table's grant and revoke take the documents along.
+    ASSERT_EQ(DB_registered_table_grant_access(v.c.get(), &v.reg, 16, 0, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "DELETE,SELECT");
+    EXPECT_EQ(rights(doc), "DELETE,SELECT");
+    EXPECT_EQ(rights(idx), "DELETE,SELECT");
+    ASSERT_EQ(DB_registered_table_revoke_access(v.c.get(), &v.reg, 2 | 16, u"XML_READER"), 0)
+        << narrow(v.c->xerr.err_msg1);
+    db_transaction_commit(v.c.get());
+    EXPECT_EQ(rights("docs"), "-");
+    EXPECT_EQ(rights(doc), "-");
+    EXPECT_EQ(rights(idx), "-");
+}
+
+// Instance set-up on the tag table of the release before tag names: the
+// old tables are merged into zel_xml_index_tags of the present layout and
+// an index definition reads back with its tags as before; a temporary table
+// left by a migration that stopped half way is emptied and filled again.
+TEST(DbXmlUpgradeOnPg, TheOldTagTablesAreMergedIntoThePresentOne) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    for (bool leftover : {false, true}) {
+        xmlInstance(c);
+        raw("DROP TABLE IF EXISTS zel.zel_xml_index_tags_temp");
+        raw("DROP TABLE zel.zel_xml_index_tags");
+        raw("CREATE TABLE zel.zel_xml_index_tags (index_id INTEGER NOT NULL, tag_id INTEGER NOT "
+            "NULL, is_excluded INTEGER NOT NULL, CONSTRAINT xml_indextags_pk PRIMARY KEY "
+            "(index_id, tag_id), CONSTRAINT xml_indextags_fk1 FOREIGN KEY (index_id) REFERENCES "
+            "zel.zel_xml_indexes (index_id))");
+        raw("CREATE TABLE zel.zel_xml_tags (tag_id INTEGER NOT NULL, tag_name VARCHAR(1024) NOT "
+            "NULL, data_type INTEGER NOT NULL, tag_alias INTEGER, description VARCHAR(64))");
+        raw("INSERT INTO zel.zel_xml_indexes VALUES (5, 'OLDIX', 'ZEL', 1, 'old')");
+        raw("INSERT INTO zel.zel_xml_tags VALUES (11, '/book/title', 1, NULL, 'the title'), (12, "
+            "'/book/price', 2, 4, NULL), (13, '/other', 3, NULL, NULL)");
+        raw("INSERT INTO zel.zel_xml_index_tags VALUES (5, 11, 0), (5, 12, 1)");
+        raw("ALTER TABLE zel.zel_xml_index_tags OWNER TO zel");
+        raw("ALTER TABLE zel.zel_xml_tags OWNER TO zel");
+        if (leftover)
+            raw("CREATE TABLE zel.zel_xml_index_tags_temp (index_id INTEGER NOT NULL, tag_id "
+                "INTEGER NOT NULL, tag_name VARCHAR(1024) NOT NULL, data_type INTEGER NOT NULL, "
+                "tag_alias INTEGER, description VARCHAR(64), is_excluded INTEGER NOT NULL); "
+                "INSERT INTO zel.zel_xml_index_tags_temp VALUES (9, 9, 'junk', 1, NULL, NULL, 0); "
+                "ALTER TABLE zel.zel_xml_index_tags_temp OWNER TO zel");
+        Storage st;
+        ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0)
+            << leftover << " " << narrow(c->xerr.err_msg1);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(pg("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ('zel_xml_tags', "
+                     "'zel_xml_index_tags_temp')"),
+                  "0")
+            << leftover;
+        EXPECT_EQ(pg("SELECT string_agg(index_id || ':' || tag_id || ':' || tag_name || ':' || "
+                     "is_excluded, ',' ORDER BY tag_id) FROM zel.zel_xml_index_tags"),
+                  "5:11:/book/title:0,5:12:/book/price:1")
+            << leftover;
+        _ZE_XmlIndexInfo read;
+        ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"oldix", &read), 0) << leftover;
+        ASSERT_EQ(read.num_tags, 2);
+        EXPECT_EQ(narrow(read.tags[0].name), "/book/title");
+        EXPECT_EQ(narrow(read.tags[0].description), "the title");
+        EXPECT_EQ(read.tags[1].data_type, DB_XML_TAG_DOUBLE);
+        EXPECT_EQ(read.tags[1].alias, 4);
+        EXPECT_EQ(read.tags[1].excluded, 1);
+        DB_xmlindex_free_tags(&read);
+        // Set-up again finds the present layout and leaves it.
+        ASSERT_EQ(DB_instance_xml_tables_create(c.get(), st.p), 0);
+    }
+}
+
+// Row updates of the multiversioned ZEL.DOCS: a document no other version
+// uses is changed in place (the row keeps its id) or deleted for NULL; a
+// shared one stays and the new version gets a new document under a new id,
+// as does a row that had none.
+TEST(DbXmlVersionedOnPg, RowUpdatesChangeUnsharedDocumentsInPlace) {
+    VersionedDocs v;
+    ASSERT_TRUE(v.ok) << narrow(v.c->xerr.err_msg1);
+    v.c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&testXmlIdRange);
+    gNextXmlId = 500;
+    EditStream s(v.c.get());
+    std::u16string n1 = u"DOC", n2 = u"OBJECTID";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    ASSERT_EQ(DB_stream_init_set_row(s.s, &v.reg, -1, 2, names), 0);
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                              columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+    ASSERT_EQ(DB_stream_init_update_buffer(s.s, 2, defs), 0);
+    DB_XmlStateUpdate ctx{};
+    struct Free {
+        DB_XmlStateUpdate* c;
+        ~Free() { db_xml_state_update_free(c); }
+    } freeCtx{&ctx};
+    const struct {
+        int32_t object;
+        int32_t previous;
+        int16_t ind;
+        int32_t want_id; // the new version's document id (0: NULL)
+        int in_place;
+        const char* version_table; // where the test writes the new version
+    } cases[] = {
+        {4, 34, 2, 34, 1, "docs"}, // only the base row: in place
+        {1, 31, 2, 500, 0, "a9"},  // shared with the adds row: a new document
+        {3, 0, 2, 501, 0, "docs"}, // none before: a new document
+        {6, 36, 1, 0, 1, "a9"},    // only the adds row, NULL: deleted
+        {2, 32, 1, 0, 0, "a9"},    // shared, NULL: kept
+    };
+    for (const auto& k : cases) {
+        ZE_XMLDOC doc = xmlValue(kNewDoc);
+        int32_t object = k.object;
+        int16_t inds[2] = {k.ind, 2};
+        void* values[2] = {&doc, &object};
+        const int32_t previous[2] = {k.previous, 0};
+        int inPlace = -1;
+        ASSERT_EQ(db_xml_update_state(s.s, &v.reg, inds, values, previous, &ctx, &inPlace), 0)
+            << k.object << " " << narrow(v.c->xerr.err_msg1);
+        EXPECT_EQ(inPlace, k.in_place) << k.object;
+        if (k.ind == 2) {
+            EXPECT_EQ(doc.xml_id, k.want_id) << k.object;
+        }
+        // The new version, as the versioned update writes it.
+        raw("UPDATE zel." + std::string(k.version_table) +
+            " SET doc = " + (k.want_id > 0 ? std::to_string(k.want_id) : std::string("NULL")) +
+            " WHERE objectid = " + std::to_string(k.object));
+        ASSERT_EQ(db_xml_finish_update_state(s.s, &v.reg, &ctx), 0) << k.object;
+        db_transaction_commit(v.c.get());
+    }
+    EXPECT_EQ(storedIds(*v.col), "31,32,34,500,501");
+    for (int id : {34, 500, 501}) {
+        EXPECT_EQ(documentOf(v.c, *v.col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(*v.col, id), referenceRows(kNewDoc, v.col->tags)) << id;
+    }
+    EXPECT_EQ(documentOf(v.c, *v.col, 31), kOldDoc[0]);
+    EXPECT_EQ(indexRows(*v.col, 36), "-");
+}
+
+// Documents replaced or deleted by their ids, as a versioned update does
+// for the documents it changes in place.
+TEST(DbXmlStreamOnPg, DocumentsReplacedOrDeletedByTheirIds) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    _ZE_Registration reg = docsReg();
+    reg.flags |= 0x2000;
+    EditStream s(c.get());
+    std::u16string n1 = u"DOC", n2 = u"OBJECTID";
+    WCHAR* names[2] = {n1.data(), n2.data()};
+    ASSERT_EQ(DB_stream_init_set_row(s.s, &reg, -1, 2, names), 0);
+    ZE_COLUMN_DEFW defs[2] = {columnDef(u"DOC", ZE_XML_TYPE),
+                              columnDef(u"OBJECTID", ZE_INT32_TYPE)};
+    ASSERT_EQ(DB_stream_init_update_buffer(s.s, 2, defs), 0);
+    ZE_XMLDOC doc = xmlValue(kNewDoc);
+    int32_t object = 0;
+    void* values[2] = {&doc, &object};
+    int16_t replace[2] = {2, 2};
+    const int32_t ids[2] = {31, 32};
+    ASSERT_EQ(db_execute_update_xml(s.s, replace, values, 0, 2, ids), 0)
+        << narrow(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    for (int id : {31, 32}) {
+        EXPECT_EQ(documentOf(c, col, id), kNewDoc) << id;
+        EXPECT_EQ(indexRows(col, id), referenceRows(kNewDoc, col.tags)) << id;
+    }
+    EXPECT_EQ(documentOf(c, col, 34), kOldDoc[2]);
+    // A document still referred to is not deleted; one no row refers to is.
+    int16_t remove[2] = {1, 2};
+    const int32_t doomed[1] = {34};
+    EXPECT_EQ(db_execute_update_xml(s.s, remove, values, 0, 1, doomed), DB_ERR_DBMS);
+    db_transaction_rollback(c.get());
+    raw("UPDATE zel.docs SET doc = NULL WHERE objectid = 4");
+    ASSERT_EQ(db_execute_update_xml(s.s, remove, values, 0, 1, doomed), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(storedIds(col), "31,32");
+    EXPECT_EQ(indexRows(col, 34), "-");
+    EXPECT_EQ(db_execute_update_xml(s.s, replace, values, 1, 1, ids), ZE_INVALID_PARAM_VALUE);
 }

@@ -874,6 +874,18 @@ TEST(SharedState, LineageTimesAreStampedAndReadWithTheDefaultLineage) {
     EXPECT_EQ(lineage, 1700000100);
     EXPECT_LE(std::abs(deflt - static_cast<int32_t>(time(nullptr))), 120);
     EXPECT_EQ(a.h->default_state_stamp, deflt);
+    // The same read kept prepared: the default lineage asked for itself, and
+    // a lineage without a row.
+    int32_t again = 0, default_again = 0;
+    setup.get()->cache.max_cursors = 240;
+    ASSERT_EQ(DBS_lineage_time_last_modified_get(setup.get(), -1, &again, &default_again), 0);
+    EXPECT_EQ(again, deflt);
+    EXPECT_EQ(default_again, deflt);
+    ASSERT_EQ(DBS_lineage_time_last_modified_get(setup.get(), 99, &again, &default_again), 0);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(default_again, deflt);
+    EXPECT_EQ(setup.get()->cache.fixed[DB_CUR_GET_LINEAGE_TLM].in_use, 1);
+    EXPECT_EQ(setup.get()->cache.fixed[DB_CUR_GET_LINEAGE_TLM].hits, 2);
     db_transaction_commit(setup.get());
 
     // Another server: asked again only in a later second.

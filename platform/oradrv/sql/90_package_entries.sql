@@ -129,3 +129,26 @@ GRANT EXECUTE ON FUNCTION oracompat.make_package_entries(text, boolean) TO PUBLI
 
 -- The entries with the caller's rights.
 SELECT oracompat.make_package_entries('package_entries', false);
+
+-- How many routines of the engine packages have no entry in the schema
+-- "target" (by default the calling user's own): a routine of the same name
+-- and the same arguments. An instance installed before the entries were
+-- made, or before a package gained a routine, lacks some; its owner makes
+-- them with make_package_entries.
+CREATE FUNCTION oracompat.package_entries_missing(target text DEFAULT NULL)
+RETURNS integer
+LANGUAGE sql STABLE
+SET search_path = pg_catalog
+AS $$
+  SELECT count(*)::integer
+    FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+   WHERE n.nspname = ANY (oracompat.engine_packages())
+     AND p.prokind IN ('f', 'p')
+     AND NOT EXISTS (
+       SELECT 1 FROM pg_proc e JOIN pg_namespace s ON s.oid = e.pronamespace
+        WHERE s.nspname = coalesce(lower(target), current_user::text)
+          AND e.proname = n.nspname || '.' || p.proname
+          AND pg_get_function_identity_arguments(e.oid) =
+              pg_get_function_identity_arguments(p.oid))
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.package_entries_missing(text) TO PUBLIC;

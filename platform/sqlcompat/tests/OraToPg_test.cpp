@@ -183,6 +183,7 @@ TEST(OraToPg, TranslatesByRule) {
         {"SELECT ROWNUM,owner,table_name FROM zel.layers WHERE ROWNUM <= 10",
          "SELECT row_number() over (),owner,table_name FROM zel.layers LIMIT 10"},
         {"ALTER INDEX zel.x_ix REBUILD COMPUTE STATISTICS NOLOGGING", "REINDEX INDEX zel.x_ix"},
+        {"ALTER INDEX x_pk RENAME TO x_pk2", "ALTER INDEX x_pk RENAME TO x_pk2"},
         {"ANALYZE TABLE zel.t ESTIMATE STATISTICS SAMPLE 20 PERCENT", "ANALYZE zel.t"},
         {"CREATE BITMAP INDEX b_ix ON t (a) NOLOGGING ONLINE", "CREATE INDEX b_ix ON t (a)"},
         {"CREATE UNIQUE INDEX ZEL.F3_UK1 ON ZEL.F3 (FID) PCTFREE 0 INITRANS 4 NOLOGGING",
