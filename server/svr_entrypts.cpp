@@ -25,6 +25,7 @@
 #include "svr_metadata.h"
 #include "svr_objlock.h"
 #include "svr_query.h"
+#include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
 #include "svr_registry_difference.h"
@@ -1279,6 +1280,26 @@ SV_HANDLES(MetadataGetList, SV_metadata_get_list)
 SV_HANDLES(ConnectionInstanceMetadataAdd, SV_connection_instance_metadata_add)
 SV_HANDLES(ConnectionInstanceMetadataAlter, SV_connection_instance_metadata_alter)
 SV_HANDLES(ConnectionInstanceMetadataDelete, SV_connection_instance_metadata_delete)
+
+// Raster columns, bands and rasters (svr_raster.cpp).
+SV_HANDLES(RasterColumnAlter, SV_rastercolumn_alter)
+SV_HANDLES(RasterColumnCreate, SV_rastercolumn_create)
+SV_HANDLES(RasterColumnDelete, SV_rastercolumn_delete)
+SV_HANDLES(RasterColumnGetById, SV_rastercolumn_get_by_id)
+SV_HANDLES(RasterColumnGetByName, SV_rastercolumn_get_by_name)
+SV_HANDLES(RasterColumnGetList, SV_rastercolumn_get_list)
+SV_HANDLES(RasterColumnGrantAccess, SV_rastercolumn_grant_access)
+SV_HANDLES(RasterColumnRevokeAccess, SV_rastercolumn_revoke_access)
+SV_HANDLES(RasterBandAlter, SV_rasterband_alter)
+SV_HANDLES(RasterBandCreate, SV_rasterband_create)
+SV_HANDLES(RasterBandDelete, SV_rasterband_delete)
+SV_HANDLES(RasterBandGetById, SV_rasterband_get_by_id)
+SV_HANDLES(RasterBandGetList, SV_rasterband_get_list)
+SV_HANDLES(RasterCreate, SV_raster_create)
+SV_HANDLES(RasterDelete, SV_raster_delete)
+SV_HANDLES(RasterGetById, SV_raster_get_by_id)
+SV_HANDLES(RasterAddBand, SV_raster_add_band)
+SV_HANDLES(RasterDropBand, SV_raster_drop_band)
 #undef SV_HANDLES
 
 } // namespace

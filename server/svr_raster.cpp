@@ -1,0 +1,1088 @@
+// Raster columns, bands and rasters on the server. See svr_raster.h.
+//
+// Every change runs in one update unit of its own (none while the client
+// holds a transaction open): committed when it went through, rolled back
+// with the failure's extended error kept otherwise.
+#include "svr_raster.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbinstance_io.h"
+#include "dbmisc_io.h"
+#include "dbrasbnd_io.h"
+#include "dbrascol.h"
+#include "dbtrans_io.h"
+#include "dbutil.h"
+#include "shapegeom.h"
+#include "shared.h"
+#include "svr_archive.h"
+#include "svr_funcs.h"
+#include "svr_registry.h"
+#include "svr_table_change.h"
+#include "svr_tovren.h"
+#include "zelchanl.h"
+#include "zelcheck.h"
+#include "zelerror.h"
+#include "zelrecdefs.h"
+#include "zelrecords_io.h"
+#include "zelwstr.h"
+
+using namespace svtable;
+
+namespace {
+
+enum : LONG {
+    kNoMoreColumns = -228,        // "Maximum raster column number exceeded"
+    kColumnNotFound = -226,       // "Raster column not found"
+    kOneRasterColumn = -247,      // "Only one raster column is supported in this operation"
+    kNotAllowed = -296,           // "This operation is not allowed"
+    kRowidColumn = -193,          // the registered row-id column has the column's name
+    kUserTransaction = -68,       // "User transaction in progress -- operation not allowed"
+    kNoMoreRasters = -237,        // "Maximum raster number exceeded"
+    kNoMoreBands = -236,          // "Maximum raster band number exceeded"
+    kNotImplemented = -83,        // "Function or option not implemented yet"
+    kEngineBlobStorage = 0x10000, // the engine's own tables, tiles in BLOBs
+    kStorageChosen = 0x100000,    // the storage kind was chosen
+    kNoCoordref = -278,           // "No coordref defined"
+    kUnsupported = -210,          // "The operation requested is unsupported"
+    kForeignTables = 0x200000,    // the column's tables are not the engine's to drop
+    kEditRestriction = 1024,      // the registration's edit restriction bit
+    kSchemaRestriction = 512,     // the registration's schema restriction bit
+    kStorageMask = 0x30000,       // the column's storage kind
+    kDbmsRasterStorage = 0x20000,
+    kViewColumn = 0x20000000, // a raster column of a view
+    kBandStats = 0x8000,      // the band carries statistics
+    kBandColormap = 0x2000,   // the band has a colour map
+    kBandTransforms = 0x1000, // the band has a transform list
+    kBandMetadata = 0x400,    // the band has data-model metadata
+    kAlterStatsRequest = 1,   // the alteration asks for statistics to be computed
+    kAlterColormap = 2,
+    kAlterStats = 4,
+    kAlterTransforms = 8,
+    kAlterMetadata = 0x10,
+    kBinTable = 5, // bin function with explicit bin limits
+    kBlobLimit = 64 * 1024 * 1024,
+};
+
+_DB_ConnectionRecord* conn(srvr_info* handle) {
+    return handle->dbConnection;
+}
+
+// A raster column record whose coordinate reference goes with it. A
+// reader that finds no reference for the column clears the record's
+// pointer; the reference made for it is still freed here.
+struct SvRasCol {
+    ZE_RASCOLINFO rec;
+    SG_COORDREF made = nullptr;
+    SvRasCol() { std::memset(&rec, 0, sizeof rec); }
+    ~SvRasCol() {
+        if (rec.coordref != nullptr && rec.coordref != made)
+            SgCoordRefFree(rec.coordref);
+        if (made != nullptr)
+            SgCoordRefFree(made);
+    }
+    SvRasCol(const SvRasCol&) = delete;
+    SvRasCol& operator=(const SvRasCol&) = delete;
+    // An empty reference for a reader that fills one it is given.
+    int withReference() {
+        if (rec.coordref != nullptr)
+            return 0;
+        const int rc = SgCoordRefCreate(&made);
+        if (rc != 0) {
+            made = nullptr;
+            return ZES_map_shape_error_to_zel(rc);
+        }
+        rec.coordref = made;
+        return 0;
+    }
+    // The channel's reader frees a reference the sender did not send: the
+    // record owns whatever it holds afterwards.
+    void readerOwns() { made = nullptr; }
+};
+
+// Starts the update unit of a change (none inside the client's transaction).
+int beginChange(srvr_info* handle) {
+    if (handle->userTransactionOpen)
+        return 0;
+    const int rc = DB_trans_updt_start(conn(handle));
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
+// Ends it: committed, or rolled back with the failure's error kept.
+int endChange(srvr_info* handle, int rc) {
+    if (rc != 0 && rc != kNotImplemented)
+        svTableXerr(handle, rc);
+    if (handle->userTransactionOpen)
+        return rc;
+    return svEndTableChange(handle, rc);
+}
+
+// The status answered: 0, or -10 when the channel broke.
+int answer(srvr_info* handle, int rc) {
+    return clntret(handle->channel, rc) == 0 ? rc : ZE_NET_FAILURE;
+}
+
+// A column record from the client with its reference rebuilt: 0 or -10
+// (-12, the rebuild's code).
+int readColumn(srvr_info* handle, SvRasCol& c) {
+    int rc = c.withReference();
+    c.readerOwns();
+    if (rc == 0)
+        rc = CH_read_rastercolumn(handle->channel, &c.rec) == 0 ? 0 : ZE_NET_FAILURE;
+    if (rc == 0 && c.rec.coordref != nullptr)
+        rc = ZES_rebuild_transmitted_coordsys(c.rec.coordref);
+    c.rec.description[63] = 0;
+    c.rec.database[31] = 0;
+    c.rec.owner[31] = 0;
+    c.rec.table[159] = 0;
+    c.rec.column[31] = 0;
+    c.rec.config_keyword[31] = 0;
+    return rc;
+}
+
+// A string of at most units - 1 units: 0 or -10.
+int readText(ZES_CHANNEL* ch, WCHAR* out, size_t units) {
+    std::memset(out, 0, units * sizeof(WCHAR));
+    if (CH_read_string(ch, out, units) != 0)
+        return ZE_NET_FAILURE;
+    out[units - 1] = 0;
+    return 0;
+}
+
+// The definition of a column by id (-226 when there is none).
+int columnById(srvr_info* handle, LONG id, SvRasCol& c) {
+    int rc = c.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_id(conn(handle), nullptr, id, &c.rec);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
+// The business table of a column record, owner-qualified.
+void columnTable(const ZE_RASCOLINFO& c, WCHAR* out, size_t units) {
+    out[0] = 0;
+    if (c.owner[0] != 0) {
+        ZES_wstrncpy(out, c.owner, static_cast<int>(units));
+        const size_t n = ZES_wstrlen(out);
+        if (n + 1 < units) {
+            out[n] = u'.';
+            out[n + 1] = 0;
+        }
+    }
+    const size_t n = ZES_wstrlen(out);
+    if (n < units)
+        ZES_wstrncpy(out + n, c.table, static_cast<int>(units - n));
+    out[units - 1] = 0;
+}
+
+// The registration of a column's table; -289 when the table is reserved to
+// its application for the restriction bit.
+int columnRegistration(srvr_info* handle, const ZE_RASCOLINFO& c, LONG restriction,
+                       _ZE_Registration* reg) {
+    WCHAR table[200];
+    columnTable(c, table, 200);
+    const int found = svRegistered(handle, table, reg);
+    if (found < 0)
+        return found;
+    if (found == 0)
+        return SV_REG_NOT_REGISTERED;
+    if (restriction != 0 && operation_restricted(handle, reg, restriction))
+        return SV_OPERATION_RESTRICTED;
+    return 0;
+}
+
+bool dbmsStorage(const ZE_RASCOLINFO& c) {
+    return (c.mask & kStorageMask) == kDbmsRasterStorage;
+}
+
+int setRasterFlag(srvr_info* handle, _ZE_Registration* reg, bool on) {
+    reg->flags = on ? (reg->flags | SV_REG_RASTER) : (reg->flags & ~SV_REG_RASTER);
+    return registration_alter(registry_of(handle), reg);
+}
+
+void touchColumns(srvr_info* handle) {
+    if (handle->sharedState != nullptr)
+        SM_rastercolumn_touch(handle->sharedState);
+}
+
+// ---- Raster columns -------------------------------------------------------------------
+
+// The checks every column change shares: the table and column names, the
+// history table refusal and the read-only refusal.
+int columnChecks(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
+    if (column != nullptr && column[0] != 0) {
+        const int rc = DB_check_identifier(conn(handle), column);
+        if (rc != 0)
+            return rc;
+    }
+    _ZE_Registration reg;
+    const int found = svRegistered(handle, table, &reg);
+    if (found < 0)
+        return found;
+    if (found == 1 && (reg.flags & SV_REG_HISTORY) != 0)
+        return SV_REG_HISTORY_TABLE;
+    return svRefuseReadOnly(handle);
+}
+
+// The column made on a registered table: its definition row, the
+// instance's access, its tables, the table's column and the
+// registration's flag, in one unit; its number given back on failure.
+int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
+    if ((reg->flags & SV_REG_RASTER) != 0)
+        return kOneRasterColumn;
+    if ((reg->flags & SV_REG_HAS_ROWID) != 0 && ZES_wstrcasecmp(reg->rowid_column, c->column) == 0)
+        return kRowidColumn;
+    const LONG id = Tovren_RasterColumn_Obtain_Number(handle);
+    if (id < 0)
+        return id;
+    if (id == 0)
+        return kNoMoreColumns;
+    c->id = id;
+    int rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_sp_rastercolumn_def_insert(conn(handle), c);
+    if (rc == 0)
+        rc = DB_rastercolumn_grant_zel_privileges(conn(handle), c, 1);
+    if (rc == 0)
+        rc = DB_rastercolumn_create_tables(conn(handle), c);
+    if (rc == 0)
+        rc = DB_rastercolumn_alter_user_table(conn(handle), c, reg);
+    if (rc == 0)
+        rc = setRasterFlag(handle, reg, true);
+    rc = endChange(handle, rc);
+    if (rc != 0) {
+        Tovren_RasterColumn_Release_Number(handle, id);
+        db_rastercolumn_cache_delete(conn(handle), nullptr, id);
+        return rc;
+    }
+    touchColumns(handle);
+    return 0;
+}
+
+// The owner-qualified name of an archiving table's history table.
+int historyOf(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registration* history,
+              WCHAR* name, size_t units) {
+    const int rc = archive_get_history_registration(handle, &reg, history);
+    if (rc != 0)
+        return rc;
+    ZE_RASCOLINFO names;
+    std::memset(&names, 0, sizeof names);
+    std::memcpy(names.owner, history->owner, sizeof names.owner);
+    std::memcpy(names.table, history->table, sizeof names.table);
+    names.owner[31] = 0;
+    names.table[159] = 0;
+    columnTable(names, name, units);
+    return 0;
+}
+
+int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
+    int rc = columnChecks(handle, c->table, c->column);
+    if (rc != 0)
+        return rc;
+    if (c->config_keyword[0] == 0)
+        ZES_wstrcpy(c->config_keyword, u"DEFAULTS");
+    if (c->database[0] == 0 && DB_database_get_current(conn(handle), c->database) != 0)
+        c->database[0] = 0;
+    if (c->owner[0] == 0)
+        ZES_wstrncpy(c->owner, handle->userName, 32);
+    c->owner[31] = 0;
+    rc = DB_rastercolumn_verify_table(conn(handle), c);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = columnRegistration(handle, *c, kSchemaRestriction, &reg);
+    if (rc == 0)
+        rc = createOn(handle, c, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    // An archiving table's history keeps its rasters too, always in the
+    // engine's own tables. A failure there leaves the table's column.
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
+    if (rc != 0)
+        return rc;
+    ZE_RASCOLINFO h = *c;
+    std::memcpy(h.owner, history.owner, sizeof h.owner);
+    std::memcpy(h.table, history.table, sizeof h.table);
+    h.owner[31] = 0;
+    h.table[159] = 0;
+    h.mask = (h.mask & ~kStorageMask) | kEngineBlobStorage | kStorageChosen;
+    rc = DB_rastercolumn_verify_table(conn(handle), &h);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    return createOn(handle, &h, &history);
+}
+
+// The raster columns of views that show the column, and those of views
+// that show them, in breadth-first order (free() the array).
+int viewColumnIds(srvr_info* handle, LONG base_id, LONG** out, LONG* count) {
+    *out = nullptr;
+    *count = 0;
+    int rc = DB_view_rastercolumn_get_ids(conn(handle), base_id, count, out);
+    for (LONG i = 0; rc == 0 && i < *count; ++i) {
+        LONG n = 0;
+        LONG* more = nullptr;
+        rc = DB_view_rastercolumn_get_ids(conn(handle), (*out)[i], &n, &more);
+        if (rc == 0 && n > 0) {
+            auto* grown = static_cast<LONG*>(
+                std::realloc(*out, static_cast<size_t>(*count + n) * sizeof(LONG)));
+            if (grown == nullptr) {
+                rc = ZE_OUT_OF_SVMEM;
+            } else {
+                std::memcpy(grown + *count, more, static_cast<size_t>(n) * sizeof(LONG));
+                *out = grown;
+                *count += n;
+            }
+        }
+        std::free(more);
+    }
+    return rc;
+}
+
+bool sameReference(SG_COORDREF a, SG_COORDREF b) {
+    char ta[1024] = {0}, tb[1024] = {0};
+    return SgCoordRefGetDescription(a, ta) == 0 && SgCoordRefGetDescription(b, tb) == 0 &&
+           std::strcmp(ta, tb) == 0;
+}
+
+int alterOn(srvr_info* handle, ZE_RASCOLINFO* c, bool history, _ZE_Registration* reg) {
+    WCHAR table[200];
+    columnTable(*c, table, 200);
+    int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
+    if (rc != 0)
+        return rc;
+    SvRasCol stored;
+    rc = stored.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
+                                              c->column[0] != 0 ? c->column : nullptr,
+                                              handle->userName, &stored.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    columnTable(stored.rec, table, 200);
+    if (!svOwnerOrAdmin(handle, table))
+        return SV_REG_NO_PERMISSIONS;
+    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, reg);
+    if (rc != 0)
+        return rc;
+    // The coordinate reference can be changed, not removed or added.
+    if (stored.rec.coordref != nullptr && c->coordref == nullptr)
+        return kNoCoordref;
+    if (stored.rec.coordref == nullptr && c->coordref != nullptr)
+        return kUnsupported;
+    const bool view = (stored.rec.mask & kViewColumn) != 0;
+    if (view && (c->minimum_id != stored.rec.minimum_id ||
+                 (c->coordref != nullptr && !sameReference(c->coordref, stored.rec.coordref))))
+        return SV_REG_VIEW;
+    // What the column is and where it lies stay as they were made.
+    ZE_RASCOLINFO next = stored.rec;
+    std::memcpy(next.description, c->description, sizeof next.description);
+    if (c->config_keyword[0] != 0)
+        std::memcpy(next.config_keyword, c->config_keyword, sizeof next.config_keyword);
+    next.minimum_id = c->minimum_id;
+    next.coordref = c->coordref;
+    LONG* views = nullptr;
+    LONG count = 0;
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_sp_rastercolumn_def_update(conn(handle), &next);
+    if (rc == 0 && !view)
+        rc = viewColumnIds(handle, stored.rec.id, &views, &count);
+    // The views' columns follow their base.
+    for (LONG i = 0; rc == 0 && i < count; ++i) {
+        SvRasCol shown;
+        rc = columnById(handle, views[i], shown);
+        if (rc == 0) {
+            ZE_RASCOLINFO v = shown.rec;
+            v.minimum_id = next.minimum_id;
+            v.coordref = next.coordref;
+            v.mask = next.mask | kViewColumn;
+            rc = DB_sp_rastercolumn_def_update(conn(handle), &v);
+            db_rastercolumn_cache_delete(conn(handle), nullptr, views[i]);
+        }
+    }
+    std::free(views);
+    rc = endChange(handle, rc);
+    db_rastercolumn_cache_delete(conn(handle), nullptr, stored.rec.id);
+    if (rc == 0)
+        touchColumns(handle);
+    return rc;
+}
+
+int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = alterOn(handle, c, false, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
+    if (rc != 0)
+        return rc;
+    ZE_RASCOLINFO h = *c;
+    std::memcpy(h.owner, history.owner, sizeof h.owner);
+    std::memcpy(h.table, history.table, sizeof h.table);
+    h.owner[31] = 0;
+    h.table[159] = 0;
+    rc = alterOn(handle, &h, true, &history);
+    return rc == kColumnNotFound ? 0 : rc;
+}
+
+// history: the history table of an archiving table, whose column goes
+// with the table's.
+int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode, bool history,
+             _ZE_Registration* reg) {
+    int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
+    if (rc != 0)
+        return rc;
+    SvRasCol stored;
+    rc = stored.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(
+            conn(handle), nullptr, table, column != nullptr && column[0] != 0 ? column : nullptr,
+            handle->userName, &stored.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    WCHAR owned[200];
+    columnTable(stored.rec, owned, 200);
+    if (!svOwnerOrAdmin(handle, owned))
+        return SV_REG_NO_PERMISSIONS;
+    rc = columnRegistration(handle, stored.rec, kSchemaRestriction, reg);
+    if (rc != 0)
+        return rc;
+    if (mode == 0 && (stored.rec.mask & kViewColumn) != 0)
+        return SV_REG_VIEW;
+    rc = beginChange(handle);
+    if (rc == 0 && mode == 0) {
+        rc = DB_rastercolumn_truncate_tables(conn(handle), &stored.rec, reg);
+    } else if (rc == 0) {
+        if ((stored.rec.mask & kViewColumn) != 0) {
+            rc = DB_rastercolumn_drop_views(conn(handle), &stored.rec);
+        } else if ((stored.rec.mask & kForeignTables) == 0) {
+            rc = DB_rastercolumn_set_null(conn(handle), &stored.rec, reg);
+            if (rc == 0 || rc == ZE_TABLE_NOEXIST)
+                rc = DB_rastercolumn_drop_user_trigger(conn(handle), stored.rec.id);
+            if (rc == 0)
+                rc = DB_rastercolumn_drop_tables(conn(handle), &stored.rec);
+        }
+        if (rc == 0) {
+            rc = DB_sp_rastercolumn_def_delete(conn(handle), stored.rec.id);
+            // A definition already gone still frees the column's table.
+            if (rc == kColumnNotFound)
+                rc = 0;
+        }
+        if (rc == 0)
+            rc = setRasterFlag(handle, reg, false);
+    }
+    rc = endChange(handle, rc);
+    db_rastercolumn_cache_delete(conn(handle), nullptr, stored.rec.id);
+    if (rc == 0 && mode != 0) {
+        Tovren_RasterColumn_Release_Number(handle, stored.rec.id);
+        touchColumns(handle);
+    }
+    return rc;
+}
+
+int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = removeOn(handle, table, column, mode, false, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    WCHAR name[200];
+    rc = historyOf(handle, reg, &history, name, 200);
+    if (rc == 0)
+        rc = removeOn(handle, name, column, mode, true, &history);
+    // A history made before the column has none of its own.
+    return rc == kColumnNotFound ? 0 : rc;
+}
+
+// Sends one column record (its reference as text): 0 or -10.
+int sendColumn(srvr_info* handle, ZE_RASCOLINFO* c) {
+    int rc = c->coordref != nullptr ? ZES_prepare_coordsys_for_transmission(c->coordref) : 0;
+    if (rc != 0)
+        return clntret(handle->channel, rc) == 0 ? rc : ZE_NET_FAILURE;
+    if (clntret(handle->channel, 0) != 0 || CH_write_rastercolumn(handle->channel, c) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+// ---- Bands and rasters -----------------------------------------------------------------
+
+// A blob the client sends after a LONG size: freed with the request.
+struct SvBlob {
+    char* bytes = nullptr;
+    LONG length = -1;
+    SvBlob() = default;
+    SvBlob(const SvBlob&) = delete;
+    SvBlob& operator=(const SvBlob&) = delete;
+    ~SvBlob() { std::free(bytes); }
+    // 0, -10 for a broken or impossible size, -12.
+    int read(ZES_CHANNEL* ch) {
+        if (CH_read_long(ch, &length) != 0 || length < 0 || length > kBlobLimit ||
+            static_cast<size_t>(length) > CH_get_wire_limit(ch))
+            return ZE_NET_FAILURE;
+        bytes = static_cast<char*>(std::malloc(length > 0 ? length : 1));
+        if (bytes == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        return length == 0 || CH_read_block(ch, bytes, length) == 0 ? 0 : ZE_NET_FAILURE;
+    }
+};
+
+ULONG bandFlags(const ZE_RASBANDINFO& b) {
+    return static_cast<ULONG>(b.values[4]);
+}
+
+// A band record from the client, its object pointers cleared.
+int readBand(ZES_CHANNEL* ch, ZE_RASBANDINFO* b) {
+    std::memset(b, 0, sizeof *b);
+    const int rc = CH_read_rasterband(ch, b) == 0 ? 0 : ZE_NET_FAILURE;
+    b->stats = b->colormap = b->transforms = b->metadata = nullptr;
+    b->connection = nullptr;
+    b->name[63] = 0;
+    return rc;
+}
+
+int readLongs(ZES_CHANNEL* ch, LONG* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (CH_read_long(ch, &v[i]) != 0)
+            return ZE_NET_FAILURE;
+    return 0;
+}
+
+int rasterband_create(srvr_info* handle, ZE_RASBANDINFO* b, const SvBlob& colormap) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvRasCol c;
+    rc = columnById(handle, b->column_id, c);
+    if (rc != 0)
+        return rc;
+    if (dbmsStorage(c.rec))
+        return 0;
+    // The band's objects have no store in the column's tables yet: a band
+    // that brings a colour map is refused rather than made without it.
+    if (colormap.length > 0)
+        return kNotImplemented;
+    LONG max = 0;
+    rc = DB_rasterband_get_max_id(conn(handle), c.rec.id, &max);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    if (max < 0 || max >= 0x7fffffff)
+        return kNoMoreBands;
+    b->values[0] = max + 1;
+    b->raster_id = -b->values[0];
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_rasterband_def_insert(conn(handle), b);
+    return endChange(handle, rc);
+}
+
+int rasterband_alter(srvr_info* handle, ZE_RASBANDINFO* b, bool stats_request, const SvBlob& stats,
+                     const SvBlob& others) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvRasCol c;
+    rc = columnById(handle, b->column_id, c);
+    if (rc != 0)
+        return rc;
+    ZE_RASBANDINFO stored;
+    std::memset(&stored, 0, sizeof stored);
+    rc = DB_rasterband_get_info_by_id(conn(handle), nullptr, c.rec.id, b->values[0], &stored);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    if (dbmsStorage(c.rec))
+        return kNotAllowed;
+    // Statistics computed from the band's tiles and the band's stored
+    // objects are not served yet; nothing is changed then.
+    if (stats_request || stats.length > 0 || others.length > 0)
+        return kNotImplemented;
+    // The band keeps its place and its raster.
+    b->raster_id = stored.raster_id;
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_rasterband_def_update(conn(handle), b);
+    return endChange(handle, rc);
+}
+
+int rasterband_delete(srvr_info* handle, LONG column_id, LONG band_id) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvRasCol c;
+    rc = columnById(handle, column_id, c);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
+    if (rc != 0)
+        return rc;
+    ZE_RASBANDINFO band;
+    std::memset(&band, 0, sizeof band);
+    rc = DB_rasterband_get_info_by_id(conn(handle), nullptr, column_id, band_id, &band);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_rasterband_def_delete(conn(handle), &band);
+    return endChange(handle, rc);
+}
+
+int raster_create(srvr_info* handle, ZE_RASTERINFO* raster) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvRasCol c;
+    rc = columnById(handle, raster->column_id, c);
+    if (rc != 0)
+        return rc;
+    LONG max = 0;
+    rc = DB_raster_get_max_id(conn(handle), c.rec.id, &max);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    if (max < 0 || max >= 0x7fffffff)
+        return kNoMoreRasters;
+    raster->raster_id = max + 1;
+    if (dbmsStorage(c.rec))
+        return 0;
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_raster_def_insert(conn(handle), raster);
+    return endChange(handle, rc);
+}
+
+int raster_delete(srvr_info* handle, LONG column_id, LONG raster_id) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    if (handle->userTransactionOpen)
+        return kUserTransaction;
+    SvRasCol c;
+    rc = columnById(handle, column_id, c);
+    if (rc != 0)
+        return rc;
+    ZE_RASTERINFO raster;
+    std::memset(&raster, 0, sizeof raster);
+    rc = DB_raster_get_info_by_id(conn(handle), nullptr, column_id, raster_id, &raster);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
+    if (rc != 0)
+        return rc;
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_raster_def_delete(conn(handle), column_id, raster_id, 0);
+    return endChange(handle, rc);
+}
+
+// Adds the band to the raster (drop false) or takes it out of it.
+int raster_move_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id, bool drop) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    SvRasCol c;
+    rc = columnById(handle, column_id, c);
+    if (rc != 0)
+        return rc;
+    if (dbmsStorage(c.rec))
+        return 0;
+    ZE_RASBANDINFO band;
+    std::memset(&band, 0, sizeof band);
+    ZE_RASTERINFO raster;
+    std::memset(&raster, 0, sizeof raster);
+    rc = DB_rasterband_get_info_by_id(conn(handle), nullptr, column_id, band_id, &band);
+    if (rc == 0)
+        rc = DB_raster_get_info_by_id(conn(handle), nullptr, column_id, raster_id, &raster);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    _ZE_Registration reg;
+    rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
+    if (rc != 0)
+        return rc;
+    if (drop && band.raster_id != raster_id)
+        return ZE_RASTER_OUT_OF_RANGE;
+    band.raster_id = drop ? -band.values[0] : raster_id;
+    rc = beginChange(handle);
+    if (rc == 0)
+        rc = DB_rasterband_def_update(conn(handle), &band);
+    return endChange(handle, rc);
+}
+
+} // namespace
+
+// ---- Handlers ---------------------------------------------------------------------------
+
+int SV_rastercolumn_create(srvr_info* handle) {
+    clear_connection_error(handle);
+    SvRasCol c;
+    int rc = readColumn(handle, c);
+    if (rc == 0)
+        rc = rastercolumn_create(handle, &c.rec);
+    return answer(handle, rc);
+}
+
+int SV_rastercolumn_alter(srvr_info* handle) {
+    clear_connection_error(handle);
+    SvRasCol c;
+    int rc = readColumn(handle, c);
+    if (rc == 0)
+        rc = rastercolumn_alter(handle, &c.rec);
+    return answer(handle, rc);
+}
+
+int SV_rastercolumn_delete(srvr_info* handle) {
+    clear_connection_error(handle);
+    WCHAR table[226], column[32];
+    LONG mode = 0;
+    int rc = readText(handle->channel, table, 226);
+    if (rc == 0)
+        rc = readText(handle->channel, column, 32);
+    if (rc == 0)
+        rc = CH_read_long(handle->channel, &mode) == 0 ? 0 : ZE_NET_FAILURE;
+    if (rc == 0)
+        rc = rastercolumn_remove(handle, table, column, mode);
+    return answer(handle, rc);
+}
+
+int SV_rastercolumn_get_by_id(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG id = 0;
+    if (CH_read_long(handle->channel, &id) != 0)
+        return answer(handle, ZE_NET_FAILURE);
+    SvRasCol c;
+    const int rc = columnById(handle, id, c);
+    return rc != 0 ? answer(handle, rc) : sendColumn(handle, &c.rec);
+}
+
+int SV_rastercolumn_get_by_name(srvr_info* handle) {
+    clear_connection_error(handle);
+    WCHAR table[226], column[32];
+    int rc = readText(handle->channel, table, 226);
+    if (rc == 0)
+        rc = readText(handle->channel, column, 32);
+    if (rc != 0)
+        return answer(handle, rc);
+    SvRasCol c;
+    rc = c.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
+                                              column[0] != 0 ? column : nullptr, handle->userName,
+                                              &c.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return answer(handle, rc);
+    }
+    return sendColumn(handle, &c.rec);
+}
+
+int SV_rastercolumn_get_list(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZE_RASCOLINFO* list = nullptr;
+    LONG count = 0;
+    int rc = DB_rastercolumn_get_info_list(conn(handle), &list, &count);
+    struct Free {
+        ZE_RASCOLINFO** v;
+        LONG* n;
+        ~Free() { DB_rastercolumn_info_list_free(*v, *n); }
+    } guard{&list, &count};
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    for (LONG i = 0; rc == 0 && i < count; ++i)
+        if (list[i].coordref != nullptr)
+            rc = ZES_prepare_coordsys_for_transmission(list[i].coordref);
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc != 0)
+        return rc;
+    if (CH_write_long(handle->channel, count) != 0 ||
+        (count > 0 && CH_write_rastercolumn_list(handle->channel, list, count) != 0))
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+int SV_rastercolumn_grant_access(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[226], column[32], user[32];
+    LONG privileges = 0, grant = 0;
+    int rc = readText(ch, table, 226);
+    if (rc == 0)
+        rc = readText(ch, column, 32);
+    if (rc == 0)
+        rc = CH_read_long(ch, &privileges) == 0 && CH_read_long(ch, &grant) == 0 ? 0
+                                                                                 : ZE_NET_FAILURE;
+    if (rc == 0)
+        rc = readText(ch, user, 32);
+    if (rc != 0)
+        return answer(handle, rc);
+    SvRasCol c;
+    rc = c.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
+                                              column[0] != 0 ? column : nullptr, handle->userName,
+                                              &c.rec);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    // The table's grants, then the column's own tables follow them.
+    if (rc == 0)
+        rc = table_grant_access(handle, table, privileges, grant, user);
+    if (rc == 0) {
+        rc = DB_rastercolumn_grant_access(conn(handle), &c.rec, privileges, grant, user);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        if (rc == 0 && !handle->userTransactionOpen)
+            rc = svEndTableChange(handle, 0);
+    }
+    return answer(handle, rc);
+}
+
+int SV_rastercolumn_revoke_access(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[226], column[32], user[32];
+    LONG privileges = 0;
+    int rc = readText(ch, table, 226);
+    if (rc == 0)
+        rc = readText(ch, column, 32);
+    if (rc == 0)
+        rc = CH_read_long(ch, &privileges) == 0 ? 0 : ZE_NET_FAILURE;
+    if (rc == 0)
+        rc = readText(ch, user, 32);
+    if (rc != 0)
+        return answer(handle, rc);
+    SvRasCol c;
+    rc = c.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table,
+                                              column[0] != 0 ? column : nullptr, handle->userName,
+                                              &c.rec);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    // The column's own tables first: they follow what the grantee still
+    // holds on the table.
+    if (rc == 0) {
+        rc = DB_rastercolumn_revoke_access(conn(handle), &c.rec, privileges, user);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    if (rc == 0)
+        rc = table_revoke_access(handle, table, privileges, user);
+    if (!handle->userTransactionOpen)
+        rc = svEndTableChange(handle, rc);
+    return answer(handle, rc);
+}
+
+int SV_rasterband_create(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZE_RASBANDINFO b;
+    SvBlob colormap;
+    int rc = readBand(handle->channel, &b);
+    if (rc == 0 && (bandFlags(b) & kBandColormap) != 0)
+        rc = colormap.read(handle->channel);
+    if (rc == 0)
+        rc = rasterband_create(handle, &b, colormap);
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc == 0 && CH_write_long(handle->channel, b.values[0]) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
+}
+
+int SV_rasterband_alter(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZES_CHANNEL* ch = handle->channel;
+    ZE_RASBANDINFO b;
+    LONG mask = 0;
+    SvBlob colormap, stats, transforms, metadata;
+    bool request = false;
+    int rc = readBand(ch, &b);
+    if (rc == 0)
+        rc = CH_read_long(ch, &mask) == 0 ? 0 : ZE_NET_FAILURE;
+    const ULONG flags = bandFlags(b);
+    if (rc == 0 && (mask & kAlterColormap) != 0 && (flags & kBandColormap) != 0)
+        rc = colormap.read(ch);
+    if (rc == 0 && (mask & kAlterStatsRequest) != 0) {
+        if ((flags & kBandStats) != 0) {
+            LONG function = 0, bins = 0;
+            rc = CH_read_long(ch, &function) == 0 && CH_read_long(ch, &bins) == 0 ? 0
+                                                                                  : ZE_NET_FAILURE;
+            // The bin limits are read past; they only shape a computation.
+            if (rc == 0 && function == kBinTable && bins > 1) {
+                if (static_cast<size_t>(bins) > CH_get_wire_limit(ch) / 8)
+                    rc = ZE_NET_FAILURE;
+                for (LONG i = 0; rc == 0 && i < bins - 1; ++i) {
+                    LFLOAT limit = 0;
+                    rc = CH_read_lfloat(ch, &limit) == 0 ? 0 : ZE_NET_FAILURE;
+                }
+            }
+            request = true;
+        }
+    } else if (rc == 0 && (mask & kAlterStats) != 0 && (flags & kBandStats) != 0) {
+        rc = stats.read(ch);
+    }
+    if (rc == 0 && (mask & kAlterTransforms) != 0 && (flags & kBandTransforms) != 0)
+        rc = transforms.read(ch);
+    if (rc == 0 && (mask & kAlterMetadata) != 0 && (flags & kBandMetadata) != 0)
+        rc = metadata.read(ch);
+    if (rc == 0) {
+        SvBlob none;
+        const SvBlob& others = colormap.length > 0     ? colormap
+                               : transforms.length > 0 ? transforms
+                               : metadata.length > 0   ? metadata
+                                                       : none;
+        rc = rasterband_alter(handle, &b, request, stats, others);
+    }
+    return answer(handle, rc);
+}
+
+int SV_rasterband_delete(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[2] = {0, 0};
+    int rc = readLongs(handle->channel, v, 2);
+    if (rc == 0)
+        rc = rasterband_delete(handle, v[0], v[1]);
+    return answer(handle, rc);
+}
+
+int SV_rasterband_get_by_id(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[2] = {0, 0};
+    if (readLongs(handle->channel, v, 2) != 0)
+        return answer(handle, ZE_NET_FAILURE);
+    SvRasCol c;
+    ZE_RASBANDINFO band;
+    std::memset(&band, 0, sizeof band);
+    int rc = columnById(handle, v[0], c);
+    if (rc == 0) {
+        rc = DB_rasterband_get_info_by_id(conn(handle), nullptr, v[0], v[1], &band);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc == 0 && CH_write_rasterband(handle->channel, &band) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
+}
+
+int SV_rasterband_get_list(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[2] = {0, 0};
+    if (readLongs(handle->channel, v, 2) != 0)
+        return answer(handle, ZE_NET_FAILURE);
+    SvRasCol c;
+    ZE_RASBANDINFO* list = nullptr;
+    LONG count = 0;
+    int rc = columnById(handle, v[0], c);
+    if (rc == 0 && !dbmsStorage(c.rec)) {
+        rc = DB_rasterband_get_info_list(conn(handle), v[0], v[1], &list, &count);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    struct Free {
+        ZE_RASBANDINFO** v;
+        ~Free() { std::free(*v); }
+    } guard{&list};
+    if (rc != 0)
+        count = 0;
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc != 0)
+        return rc;
+    if (CH_write_long(handle->channel, count) != 0 ||
+        (count > 0 && CH_write_rasterband_list(handle->channel, list, count) != 0))
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+int SV_raster_create(srvr_info* handle) {
+    clear_connection_error(handle);
+    ZE_RASTERINFO raster;
+    std::memset(&raster, 0, sizeof raster);
+    int rc = CH_read_raster(handle->channel, &raster) == 0 ? 0 : ZE_NET_FAILURE;
+    raster.description[63] = 0;
+    if (rc == 0)
+        rc = raster_create(handle, &raster);
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc == 0 && CH_write_long(handle->channel, raster.raster_id) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
+}
+
+int SV_raster_delete(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[2] = {0, 0};
+    int rc = readLongs(handle->channel, v, 2);
+    if (rc == 0)
+        rc = raster_delete(handle, v[0], v[1]);
+    return answer(handle, rc);
+}
+
+int SV_raster_get_by_id(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[2] = {0, 0};
+    if (readLongs(handle->channel, v, 2) != 0)
+        return answer(handle, ZE_NET_FAILURE);
+    SvRasCol c;
+    ZE_RASTERINFO raster;
+    std::memset(&raster, 0, sizeof raster);
+    int rc = columnById(handle, v[0], c);
+    if (rc == 0) {
+        rc = DB_raster_get_info_by_id(conn(handle), nullptr, v[0], v[1], &raster);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+    }
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc == 0 && CH_write_raster(handle->channel, &raster) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
+}
+
+int SV_raster_add_band(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[3] = {0, 0, 0};
+    int rc = readLongs(handle->channel, v, 3);
+    if (rc == 0)
+        rc = raster_move_band(handle, v[0], v[1], v[2], false);
+    return answer(handle, rc);
+}
+
+int SV_raster_drop_band(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[3] = {0, 0, 0};
+    int rc = readLongs(handle->channel, v, 3);
+    if (rc == 0)
+        rc = raster_move_band(handle, v[0], v[1], v[2], true);
+    return answer(handle, rc);
+}

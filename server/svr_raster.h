@@ -1,0 +1,31 @@
+// Raster columns, raster bands and rasters on the server: the handlers of
+// the raster administration commands and the operations behind them. Each
+// handler reads its request, runs the operation and answers the status
+// (then its results) through clntret.
+#pragma once
+
+#include "svr_info.h"
+
+// Raster columns.
+int SV_rastercolumn_create(srvr_info* handle);
+int SV_rastercolumn_alter(srvr_info* handle);
+int SV_rastercolumn_delete(srvr_info* handle);
+int SV_rastercolumn_get_by_id(srvr_info* handle);
+int SV_rastercolumn_get_by_name(srvr_info* handle);
+int SV_rastercolumn_get_list(srvr_info* handle);
+int SV_rastercolumn_grant_access(srvr_info* handle);
+int SV_rastercolumn_revoke_access(srvr_info* handle);
+
+// Raster bands.
+int SV_rasterband_create(srvr_info* handle);
+int SV_rasterband_alter(srvr_info* handle);
+int SV_rasterband_delete(srvr_info* handle);
+int SV_rasterband_get_by_id(srvr_info* handle);
+int SV_rasterband_get_list(srvr_info* handle);
+
+// Rasters.
+int SV_raster_create(srvr_info* handle);
+int SV_raster_delete(srvr_info* handle);
+int SV_raster_get_by_id(srvr_info* handle);
+int SV_raster_add_band(srvr_info* handle);
+int SV_raster_drop_band(srvr_info* handle);

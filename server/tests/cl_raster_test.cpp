@@ -1,0 +1,451 @@
+// Raster columns, bands and rasters from the client through the listener
+// and the server: a raster column made on a registered table, described by
+// id and name, listed, granted and revoked, altered, its rasters and bands
+// made, moved and removed, and the column deleted with its tables; the rows
+// the database holds are checked at each step, and the refusals the client
+// receives.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_raster.h"
+#include "zelarchiveapi.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
+#include "zelconn.h"
+#include "zelcoordref.h"
+#include "zelrecords_io.h"
+#include "zelregistrationapi.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
+
+namespace clraster {
+
+using insttest::raw;
+using zelclient::rows;
+
+std::string text(const WCHAR* w) {
+    std::string out;
+    for (; w != nullptr && *w != 0; ++w)
+        out += static_cast<char>(*w);
+    return out;
+}
+
+std::string one(const std::string& sql) {
+    const std::vector<std::string> r = rows(sql);
+    return r.empty() ? std::string("<none>") : r[0];
+}
+
+class ClRaster : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_ras_t", 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref, 0, 0, 1000), 0);
+    }
+    void TearDown() override {
+        if (c != nullptr)
+            clean();
+        if (ref != nullptr)
+            ZE_coordref_free(ref);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_rastercolumn_deleteW(c, u"cl_ras_t", u"image");
+        ZE_table_deleteW(c, u"cl_ras_t");
+    }
+    // A column record for cl_ras_t.image.
+    ZE_RASCOLINFO* column() {
+        ZE_RASCOLINFO* r = nullptr;
+        EXPECT_EQ(ZE_rascolinfo_create(&r), 0);
+        EXPECT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_ras_t", u"image"), 0);
+        EXPECT_EQ(ZE_rascolinfo_set_descriptionW(r, u"aerial photos"), 0);
+        EXPECT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+        return r;
+    }
+    ZE_RASBANDINFO* band(LONG column_id, LONG number) {
+        ZE_RASBANDINFO* b = nullptr;
+        EXPECT_EQ(ZE_rasbandinfo_create(&b), 0);
+        EXPECT_EQ(ZE_rasbandinfo_set_rascol_id(b, column_id), 0);
+        EXPECT_EQ(ZE_rasbandinfo_set_band_number(b, number), 0);
+        EXPECT_EQ(ZE_rasbandinfo_set_band_size(b, 256, 128), 0);
+        EXPECT_EQ(ZE_rasbandinfo_set_tile_size(b, 128, 128), 0);
+        EXPECT_EQ(ZE_rasbandinfo_set_band_nameW(b, u"red"), 0);
+        return b;
+    }
+    LONG columnId() {
+        return std::stoi(one("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = "
+                             "'CL_RAS_T'"));
+    }
+    ZE_CONNECTION c = nullptr;
+    ZE_COORDREF ref = nullptr;
+};
+
+TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
+    // None yet: the list is empty.
+    ZE_RASCOLINFO** none = nullptr;
+    LONG listed = -1;
+    ASSERT_EQ(ZE_rastercolumn_get_info_list(c, &none, &listed), 0);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(none, nullptr);
+
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    const LONG id = columnId();
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(one("SELECT owner || '.' || table_name || '.' || raster_column || '/' || "
+                  "description FROM zel.raster_columns WHERE rastercolumn_id = " +
+                  n),
+              "ZEL.CL_RAS_T.IMAGE/aerial photos");
+    EXPECT_EQ(one("SELECT (object_flags::integer & 64) <> 0 FROM zel.table_registry WHERE "
+                  "table_name = 'CL_RAS_T'"),
+              "t");
+    EXPECT_EQ(
+        rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'zel' "
+             "AND table_name IN ('zel_ras_" +
+             n + "', 'zel_bnd_" + n + "', 'zel_blk_" + n + "', 'zel_aux_" + n + "') ORDER BY 1"),
+        (std::vector<std::string>{"zel_aux_" + n, "zel_blk_" + n, "zel_bnd_" + n, "zel_ras_" + n}));
+    EXPECT_EQ(one("SELECT data_type FROM information_schema.columns WHERE table_schema = 'zel' "
+                  "AND table_name = 'cl_ras_t' AND column_name = 'image'"),
+              "numeric");
+    // A second raster column on the table is refused and leaves nothing.
+    EXPECT_EQ(ZE_rastercolumn_create(c, r), -247);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE table_name = 'CL_RAS_T'"), "1");
+
+    // Described by id and by name, and listed.
+    ZE_RASCOLINFO* got = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
+    ASSERT_EQ(ZE_rastercolumn_get_info_by_id(c, id, got), 0);
+    WCHAR table[226] = {0}, col[32] = {0}, desc[64] = {0};
+    ASSERT_EQ(ZE_rascolinfo_get_raster_columnW(got, table, col), 0);
+    ASSERT_EQ(ZE_rascolinfo_get_descriptionW(got, desc), 0);
+    EXPECT_EQ(text(table) + "." + text(col) + "/" + text(desc), "ZEL.CL_RAS_T.IMAGE/aerial photos");
+    ZE_RASCOLINFO* named = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&named), 0);
+    ASSERT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_t", u"image", named), 0);
+    LONG named_id = 0;
+    ASSERT_EQ(ZE_rascolinfo_get_id(named, &named_id), 0);
+    EXPECT_EQ(named_id, id);
+    ZE_RASCOLINFO** list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_rastercolumn_get_info_list(c, &list, &count), 0);
+    std::vector<LONG> ids;
+    for (LONG i = 0; i < count; ++i) {
+        LONG k = 0;
+        ZE_rascolinfo_get_id(list[i], &k);
+        ids.push_back(k);
+    }
+    EXPECT_EQ(ids, std::vector<LONG>{id});
+    ZE_rastercolumn_free_info_list(count, list);
+
+    // Granted to and revoked from another user: the table and the column's
+    // own tables follow.
+    auto held = [&](const std::string& t) {
+        return one("SELECT coalesce(string_agg(privilege_type, ',' ORDER BY privilege_type), "
+                   "'none') FROM "
+                   "information_schema.role_table_grants WHERE grantee = 'alice' AND "
+                   "table_schema = 'zel' AND table_name = '" +
+                   t + "'");
+    };
+    ASSERT_EQ(ZE_rastercolumn_grant_accessW(c, u"cl_ras_t", u"image", 2, FALSE, u"alice"), 0);
+    EXPECT_EQ(held("cl_ras_t"), "SELECT");
+    EXPECT_EQ(held("zel_blk_" + n), "SELECT");
+    ASSERT_EQ(ZE_rastercolumn_revoke_accessW(c, u"cl_ras_t", u"image", 2, u"alice"), 0);
+    EXPECT_EQ(held("cl_ras_t"), "none");
+    EXPECT_EQ(held("zel_blk_" + n), "none");
+
+    // Altered: the description is rewritten.
+    ASSERT_EQ(ZE_rascolinfo_set_descriptionW(got, u"scanned maps"), 0);
+    ASSERT_EQ(ZE_rastercolumn_alter(c, got), 0);
+    EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " + n),
+              "scanned maps");
+
+    // The coordinate reference is changed, not removed.
+    ZE_RASCOLINFO* bare = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&bare), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(bare, u"cl_ras_t", u"image"), 0);
+    EXPECT_EQ(ZE_rastercolumn_alter(c, bare), -278);
+    ZE_rascolinfo_free(bare);
+    EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " + n),
+              "scanned maps");
+
+    // Another user may neither alter nor delete it.
+    const std::string name = "cl_ras_u" + std::to_string(static_cast<long>(getpid()));
+    const std::string password = dbtest::randomPassword();
+    ASSERT_FALSE(password.empty());
+    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
+                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
+    ASSERT_EQ(ZE_rastercolumn_grant_accessW(c, u"cl_ras_t", u"image", 2, FALSE,
+                                            zelclient::wide(name).c_str()),
+              0);
+    zelclient::Connected o = zelclient::connectThrough(
+        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    if (o.rc == 0) {
+        EXPECT_EQ(ZE_rastercolumn_alter(o.c, got), -25);
+        EXPECT_EQ(ZE_rastercolumn_deleteW(o.c, u"zel.cl_ras_t", u"image"), -25);
+        ZE_connection_free(o.c);
+    }
+    EXPECT_EQ(o.rc, 0);
+    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
+        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE rastercolumn_id = " + n), "1");
+
+    // Deleted with its tables; the table loses its raster flag.
+    ASSERT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_t", u"image"), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE table_name = 'CL_RAS_T'"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'zel' AND "
+                  "table_name LIKE 'zel\\_%\\_" +
+                  n + "'"),
+              "0");
+    EXPECT_EQ(one("SELECT (object_flags::integer & 64) <> 0 FROM zel.table_registry WHERE "
+                  "table_name = 'CL_RAS_T'"),
+              "f");
+    EXPECT_EQ(ZE_rastercolumn_get_info_by_id(c, id, got), -226);
+    for (ZE_RASCOLINFO* x : {r, got, named})
+        ZE_rascolinfo_free(x);
+}
+
+TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string bnd = "zel.zel_bnd_" + std::to_string(id);
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+
+    ZE_RASTERINFO* raster = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+    ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+    ASSERT_EQ(ZE_rasterinfo_set_descriptionW(raster, u"tile one"), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+    EXPECT_GT(raster_id, 0);
+    EXPECT_EQ(one("SELECT raster_id || '/' || description FROM " + ras),
+              std::to_string(raster_id) + "/tile one");
+    ZE_RASTERINFO* read = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&read), 0);
+    ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, read), 0);
+    WCHAR desc[64] = {0};
+    ASSERT_EQ(ZE_rasterinfo_get_descriptionW(read, desc), 0);
+    EXPECT_EQ(text(desc), "tile one");
+
+    // Two bands outside any raster, then added to it.
+    std::vector<LONG> band_ids;
+    for (LONG number : {1, 2}) {
+        ZE_RASBANDINFO* b = band(id, number);
+        LONG band_id = 0;
+        ASSERT_EQ(ZE_rasterband_create(c, b, &band_id), 0);
+        band_ids.push_back(band_id);
+        ZE_rasbandinfo_free(b);
+    }
+    EXPECT_EQ(rows("SELECT rasterband_id || ':' || raster_id FROM " + bnd + " ORDER BY 1"),
+              (std::vector<std::string>{
+                  std::to_string(band_ids[0]) + ":-" + std::to_string(band_ids[0]),
+                  std::to_string(band_ids[1]) + ":-" + std::to_string(band_ids[1])}));
+    ZE_RASTERINFO* held = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&held), 0);
+    ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, held), 0);
+    for (LONG band_id : band_ids) {
+        ZE_RASBANDINFO* b = nullptr;
+        ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+        ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+        ASSERT_EQ(ZE_raster_add_band(c, held, b), 0);
+        ZE_rasbandinfo_free(b);
+    }
+    EXPECT_EQ(
+        one("SELECT count(*) FROM " + bnd + " WHERE raster_id = " + std::to_string(raster_id)),
+        "2");
+    ZE_RASBANDINFO** list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_raster_get_bands(c, held, &list, &count), 0);
+    EXPECT_EQ(count, 2);
+    ZE_rasterband_free_info_list(count, list);
+
+    // Altered: the band's name is rewritten.
+    ZE_RASBANDINFO* b = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
+    ASSERT_EQ(ZE_rasbandinfo_set_band_nameW(b, u"green"), 0);
+    ASSERT_EQ(ZE_rasterband_alter(c, b), 0);
+    EXPECT_EQ(one("SELECT name || ':' || raster_id FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
+              "green:" + std::to_string(raster_id));
+
+    // Statistics asked of the band are not computed: the request's bin
+    // function is read past, the band is left as it was and the connection
+    // goes on.
+    ASSERT_EQ(ZE_rasbandinfo_set_bin_function(b, 1, 0, nullptr), 0);
+    EXPECT_EQ(ZE_rasterband_alter(c, b), -83);
+    EXPECT_EQ(one("SELECT name || ':' || (band_flags::integer & 32768) FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
+              "green:0");
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
+
+    // Dropped from the raster it holds, then refused a second time.
+    ASSERT_EQ(ZE_raster_drop_band(c, held, b), 0);
+    EXPECT_EQ(one("SELECT raster_id FROM " + bnd +
+                  " WHERE rasterband_id = " + std::to_string(band_ids[1])),
+              "-" + std::to_string(band_ids[1]));
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_ids[1], b), 0);
+    EXPECT_EQ(ZE_raster_drop_band(c, held, b), -229);
+    ASSERT_EQ(ZE_rasterband_delete(c, b), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM " + bnd), "1");
+    ZE_rasbandinfo_free(b);
+
+    // The raster goes with its bands.
+    ASSERT_EQ(ZE_raster_delete(c, held), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM " + ras), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM " + bnd), "0");
+    for (ZE_RASTERINFO* x : {raster, read, held})
+        ZE_rasterinfo_free(x);
+}
+
+TEST_F(ClRaster, RefusalsReachTheClient) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    const LONG id = columnId();
+    ZE_RASCOLINFO* got = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
+    ZE_RASTERINFO* raster = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+    ZE_RASBANDINFO* b = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+    LONG out = 0;
+    const struct {
+        const char* what;
+        int rc;
+        int expected;
+    } cases[] = {
+        {"unknown column id", ZE_rastercolumn_get_info_by_id(c, id + 1000, got), -226},
+        {"column id out of range", ZE_rastercolumn_get_info_by_id(c, 0, got), -227},
+        {"unknown column name", ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_t", u"other", got),
+         -226},
+        {"delete of a missing column", ZE_rastercolumn_deleteW(c, u"cl_ras_none", u"image"), -226},
+        {"raster in a missing column",
+         (ZE_rasterinfo_set_rascol_id(raster, id + 1000), ZE_raster_create(c, raster, &out)), -226},
+        {"band of a missing column", ZE_rasterband_get_info_by_id(c, id + 1000, 1, b), -226},
+        {"band never made", ZE_rasterband_get_info_by_id(c, id, 4711, b), -233},
+        {"band id out of range", ZE_rasterband_get_info_by_id(c, id, 0, b), -246},
+        {"no band record", ZE_rasterband_create(c, nullptr, &out), -243},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.rc, k.expected) << k.what;
+    EXPECT_EQ(one("SELECT count(*) FROM zel.zel_ras_" + std::to_string(id)), "0");
+
+    // Band requests whose sizes cannot be right: the status -10, nothing
+    // made, and the connection goes on.
+    ZES_CHANNEL* ch = c_->channel;
+    ZE_RASBANDINFO* sent = band(id, 1);
+    sent->values[ZE_RASBAND_FLAGS] |= ZE_RASBAND_FLAG_COLORMAP | ZE_RASBAND_FLAG_STATS;
+    const struct {
+        const char* what;
+        LONG opcode;
+        std::vector<LONG> after; // the longs after the band record
+    } bad[] = {
+        {"negative colour map size", ZEL_CMD_RasterBandCreate, {-5}},
+        {"colour map past the wire's limit", ZEL_CMD_RasterBandCreate, {0x7fffffff}},
+        {"bin limits past the wire's limit", ZEL_CMD_RasterBandAlter, {1, 5, 0x7fffffff}},
+        {"statistics past the wire's limit", ZEL_CMD_RasterBandAlter, {4, 0x7ffffff0}},
+    };
+    for (const auto& k : bad) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(ZES_srvr_command(ch, k.opcode), 0);
+        ASSERT_EQ(CH_write_rasterband(ch, sent), 0);
+        for (LONG v : k.after)
+            ASSERT_EQ(CH_write_long(ch, v), 0);
+        LONG status = 0;
+        ASSERT_EQ(CH_read_long(ch, &status), 0);
+        EXPECT_EQ(status, -10);
+        EXPECT_EQ(ZE_rastercolumn_get_info_by_id(c, id, got), 0);
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.zel_bnd_" + std::to_string(id)), "0");
+    ZE_rasbandinfo_free(sent);
+    ZE_rascolinfo_free(r);
+    ZE_rascolinfo_free(got);
+    ZE_rasterinfo_free(raster);
+    ZE_rasbandinfo_free(b);
+}
+
+// An archiving table's history gets a raster column of its own beside the
+// table's, loses it with the table's, and refuses one made on it directly.
+TEST_F(ClRaster, AnArchivingTablesHistoryFollowsItsColumn) {
+    struct Clean {
+        ZE_CONNECTION c;
+        explicit Clean(ZE_CONNECTION cc) : c(cc) { run(); }
+        ~Clean() { run(); }
+        void run() {
+            ZE_rastercolumn_deleteW(c, u"cl_ras_a", u"image");
+            ZE_archive_deleteW(c, u"cl_ras_a");
+            ZE_REGINFO* reg = nullptr;
+            if (ZE_reginfo_create(&reg) == 0 &&
+                ZE_registration_get_infoW(c, u"cl_ras_a", reg) == 0 &&
+                ZE_reginfo_is_multiversion(reg) != 0 && ZE_reginfo_set_multiversion(reg, 0) == 0)
+                ZE_registration_alter(c, reg);
+            ZE_reginfo_free(reg);
+            ZE_table_deleteW(c, u"cl_ras_ah");
+            ZE_table_deleteW(c, u"cl_ras_a");
+            raw("DROP TABLE IF EXISTS zel.cl_ras_ah");
+        }
+    } clean(c);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_ras_a", 1, defs, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_ras_a", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_reginfo_set_multiversion(reg, 1), 0);
+    const int altered = ZE_registration_alter(c, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(altered, 0);
+    ZE_ARCHIVEINFO archive = nullptr;
+    ASSERT_EQ(ZE_archiveinfo_create(&archive), 0);
+    struct Free {
+        ZE_ARCHIVEINFO a;
+        ~Free() { ZE_archiveinfo_free(a); }
+    } freed{archive};
+    ASSERT_EQ(ZE_archiveinfo_set_archiving_tableW(archive, u"cl_ras_a"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_history_tableW(archive, u"cl_ras_ah"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_date_columnsW(archive, u"from_t", u"to_t"), 0);
+    ASSERT_EQ(ZE_archiveinfo_set_rowid_columnW(archive, u"h_row_id"), 0);
+    const time_t start = time(nullptr);
+    struct tm local = {};
+    ASSERT_NE(localtime_r(&start, &local), nullptr);
+    ASSERT_EQ(ZE_archiveinfo_set_start_time(archive, &local), 0);
+    ASSERT_EQ(ZE_archive_create(c, archive), 0);
+
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_ras_ah", u"image"), 0);
+    EXPECT_EQ(ZE_rastercolumn_create(c, r), -432);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_ras_a", u"image"), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    const auto columns = [] {
+        return rows("SELECT table_name || ':' || ((object_flags::integer & 64) <> 0) FROM "
+                    "zel.table_registry WHERE table_name IN ('CL_RAS_A', 'CL_RAS_AH') ORDER BY 1");
+    };
+    const auto defined = [] {
+        return rows("SELECT table_name FROM zel.raster_columns WHERE table_name LIKE 'CL_RAS_A%' "
+                    "ORDER BY 1");
+    };
+    EXPECT_EQ(defined(), (std::vector<std::string>{"CL_RAS_A", "CL_RAS_AH"}));
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_RAS_A:true", "CL_RAS_AH:true"}));
+    EXPECT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_ah", u"image"), -432);
+    ASSERT_EQ(ZE_rastercolumn_deleteW(c, u"cl_ras_a", u"image"), 0);
+    EXPECT_EQ(defined(), std::vector<std::string>{});
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_RAS_A:false", "CL_RAS_AH:false"}));
+    ZE_rascolinfo_free(r);
+}
+
+} // namespace clraster
