@@ -571,6 +571,21 @@ int RasterColumnOperation::dropTrigger(LONG id) {
                 {kNoTrigger});
 }
 
+namespace {
+
+// An entry point on one raster column: the column is required, and a failed
+// statement is reported under the entry point's name.
+template <class Work>
+int onColumn(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, const char* name, Work work,
+             bool map942 = false) {
+    if (conn == nullptr || rascol == nullptr)
+        return ZE_INVALID_POINTER;
+    RasterColumnOperation op(conn, rascol);
+    return finish(conn, op, name, work(op), map942);
+}
+
+} // namespace
+
 // ---- Entry points
 // --------------------------------------------------------------------------------
 
@@ -583,40 +598,30 @@ int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rasc
 
 int DB_rastercolumn_grant_zel_privileges(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                          int grant) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_grant_zel_privileges", op.setPrivileges(grant != 0),
-                  true);
+    return onColumn(
+        conn, rascol, "DB_rastercolumn_grant_zel_privileges",
+        [&](RasterColumnOperation& op) { return op.setPrivileges(grant != 0); }, true);
 }
 
 int DB_rastercolumn_create_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_tables", op.createMetadataTables());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_tables",
+                    [&](RasterColumnOperation& op) { return op.createMetadataTables(); });
 }
 
 int DB_rastercolumn_drop_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_drop_tables", op.dropMetadataTables());
+    return onColumn(conn, rascol, "DB_rastercolumn_drop_tables",
+                    [&](RasterColumnOperation& op) { return op.dropMetadataTables(); });
 }
 
 int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                      const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_alter_user_table", op.alterTable(registration));
+    return onColumn(conn, rascol, "DB_rastercolumn_alter_user_table",
+                    [&](RasterColumnOperation& op) { return op.alterTable(registration); });
 }
 
 int DB_rastercolumn_create_user_trigger(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_user_trigger", op.createTrigger());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_user_trigger",
+                    [&](RasterColumnOperation& op) { return op.createTrigger(); });
 }
 
 int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
@@ -628,30 +633,23 @@ int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercol
 
 int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                              const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_set_null", op.setNull(registration), true);
+    return onColumn(
+        conn, rascol, "DB_rastercolumn_set_null",
+        [&](RasterColumnOperation& op) { return op.setNull(registration); }, true);
 }
 
 int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                     const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_truncate_tables", op.truncate(registration));
+    return onColumn(conn, rascol, "DB_rastercolumn_truncate_tables",
+                    [&](RasterColumnOperation& op) { return op.truncate(registration); });
 }
 
 int DB_rastercolumn_create_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_views", op.createViews());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_views",
+                    [&](RasterColumnOperation& op) { return op.createViews(); });
 }
 
 int DB_rastercolumn_drop_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_drop_views", op.dropViews());
+    return onColumn(conn, rascol, "DB_rastercolumn_drop_views",
+                    [&](RasterColumnOperation& op) { return op.dropViews(); });
 }

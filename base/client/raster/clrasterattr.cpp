@@ -111,38 +111,34 @@ ULONG raTypesOf(const ZE_RASBANDINFO& b) {
     return static_cast<ULONG>(b.values[ZE_RASBAND_TYPES]);
 }
 
-int raImageSize(ZE_RASTERATTR* a) {
-    if (a->image_width != 0 && a->image_height != 0)
+// A width and height every band agrees on, taken into the attribute's pair
+// of fields unless both are already set.
+int raAgreedSize(ZE_RASTERATTR* a, LONG ZE_RASTERATTR::*width, LONG ZE_RASTERATTR::*height,
+                 int width_value, int height_value) {
+    if (a->*width != 0 && a->*height != 0)
         return 0;
     RaPair size{};
     const int rc = raAgree(
         a,
-        [](const ZE_RASBANDINFO& b) {
-            return RaPair{b.values[ZE_RASBAND_WIDTH], b.values[ZE_RASBAND_HEIGHT]};
+        [=](const ZE_RASBANDINFO& b) {
+            return RaPair{b.values[width_value], b.values[height_value]};
         },
         &size);
     if (rc == 0) {
-        a->image_width = size.a;
-        a->image_height = size.b;
+        a->*width = size.a;
+        a->*height = size.b;
     }
     return rc;
 }
 
+int raImageSize(ZE_RASTERATTR* a) {
+    return raAgreedSize(a, &ZE_RASTERATTR::image_width, &ZE_RASTERATTR::image_height,
+                        ZE_RASBAND_WIDTH, ZE_RASBAND_HEIGHT);
+}
+
 int raTileSize(ZE_RASTERATTR* a) {
-    if (a->tile_width != 0 && a->tile_height != 0)
-        return 0;
-    RaPair size{};
-    const int rc = raAgree(
-        a,
-        [](const ZE_RASBANDINFO& b) {
-            return RaPair{b.values[ZE_RASBAND_BLOCK_WIDTH], b.values[ZE_RASBAND_BLOCK_HEIGHT]};
-        },
-        &size);
-    if (rc == 0) {
-        a->tile_width = size.a;
-        a->tile_height = size.b;
-    }
-    return rc;
+    return raAgreedSize(a, &ZE_RASTERATTR::tile_width, &ZE_RASTERATTR::tile_height,
+                        ZE_RASBAND_BLOCK_WIDTH, ZE_RASBAND_BLOCK_HEIGHT);
 }
 
 int raPyramid(ZE_RASTERATTR* a) {
