@@ -380,16 +380,7 @@ class ClVersionedLayer : public ClStreamFixture {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
-        ZE_LAYERINFO l = nullptr;
-        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
-        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vlyr", u"shape"), 0);
-        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
-        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
-        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
-        ZE_layerinfo_free(l);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_));
         // The squares through an insert stream.
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
@@ -481,16 +472,9 @@ class ClVersionedLayer : public ClStreamFixture {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-        ZE_SHAPE shape = nullptr;
-        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
-        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
+        boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
+        ZE_SHAPE shape = f.shape;
         const WCHAR* cols[] = {u"ID", u"VAL"};
         WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
         ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
@@ -605,16 +589,9 @@ TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
             for (const auto& [row, v] : model_.seen.at(t.id))
                 if (row % 2 == 1 && clvread::meets(clvread::squareOf(row), box))
                     expected.emplace(row, v.first);
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
             ZE_FILTER f{};
-            std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-            f.filter_type = ZE_SHAPE_FILTER;
-            f.shape = shape;
-            f.method = SM_ENVP;
-            f.truth = TRUE;
+            ASSERT_NO_FATAL_FAILURE(boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f));
+            ZE_SHAPE shape = f.shape;
             LONG rc = 0;
             EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkinds"},
                                         u"cl_vlyr.ID = cl_vkinds.ID AND cl_vkinds.KIND = 1", f,
@@ -743,16 +720,9 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
                 someDropped = true;
         }
         someKept = someKept || !expected.empty();
-        ZE_SHAPE shape = nullptr;
-        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-        ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
+        ASSERT_NO_FATAL_FAILURE(boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f));
+        ZE_SHAPE shape = f.shape;
         LONG rc = 0;
         EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkind2"},
                                     u"cl_vlyr.ID = cl_vkind2.ID AND cl_vkind2.KIND < 9000", f, &rc),
