@@ -162,6 +162,30 @@ class ClStreamFixture : public ::testing::Test {
         f->truth = TRUE;
     }
 
+    // Rows 1 .. n of the table (ID r, VAL r * 100), each with the square of
+    // side 0.05 at -110 + r / 10, 46 in the coordinate reference given,
+    // through an insert stream.
+    void insertSquares(const char16_t* table, ZE_COORDREF ref, LONG n) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, 3, cols), 0);
+        for (LONG r = 1; r <= n; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+
     std::unique_ptr<zelclient::ListenerRun> listener_;
     ZE_CONNECTION c_ = nullptr;
 };

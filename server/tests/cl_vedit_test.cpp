@@ -660,20 +660,7 @@ class ClVeditLayer : public ClStreamFixture {
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vedl", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vedl", ref_));
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
-        for (LONG r = 1; r <= 3; ++r) {
-            LONG val = r * 100;
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
-            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
-            ZE_SHAPE shape = square(-110.0 + r / 10.0);
-            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0);
-            ZE_shape_free(shape);
-        }
-        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vedl", ref_, 3));
         ASSERT_EQ(multiversion(1), 0);
         reg_id_ =
             one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VEDL'");

@@ -381,24 +381,7 @@ class ClVersionedLayer : public ClStreamFixture {
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_));
-        // The squares through an insert stream.
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vlyr", 3, cols), 0);
-        for (int32_t r = 1; r <= kLayerRows; ++r) {
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            const ZE_ENVELOPE e = squareOf(r);
-            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
-            LONG id = r, val = r * 100;
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
-            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
-            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0);
-            ZE_shape_free(shape);
-        }
-        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vlyr", ref_, kLayerRows));
         ASSERT_EQ(multiversion(1), 0);
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
         ASSERT_FALSE(id_.empty());
