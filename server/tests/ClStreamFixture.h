@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
@@ -36,6 +37,31 @@ inline std::set<LONG> idsUnderFilter(ZE_STREAM s, const char16_t* table, const Z
     EXPECT_EQ(rc, ZE_FINISHED);
     EXPECT_EQ(ZE_stream_free(s), 0);
     return ids;
+}
+
+// The rows (ID, VAL) of the table a query stream reads under the spatial
+// filter and the condition (none when null), each row once; the stream is
+// freed.
+template <class Value>
+std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* table,
+                                                  const char16_t* where, const ZE_FILTER& f) {
+    const WCHAR* cols[] = {u"ID", u"VAL"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+    std::set<std::pair<Value, Value>> rows;
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << "/" << val << " read twice";
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return rows;
 }
 
 class ClStreamFixture : public ::testing::Test {

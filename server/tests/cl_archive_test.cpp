@@ -651,23 +651,8 @@ class ClArchiveLayer : public ClArchive {
         boxFilter(u"cl_arch_h", box, ref_, SM_AI, &f);
         ZE_SHAPE shape = f.shape;
         const std::u16string condition(where.begin(), where.end());
-        const WCHAR* cols[] = {u"ID", u"VAL"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_arch_h")};
-        ZE_SQL_CONSTRUCTW construct{
-            1, tables, where.empty() ? nullptr : const_cast<WCHAR*>(condition.c_str())};
-        std::set<std::pair<int64_t, int64_t>> rows;
-        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "version " << id << "/" << val;
-        }
-        EXPECT_EQ(rc, ZE_FINISHED);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+        const std::set<std::pair<int64_t, int64_t>> rows = rowsUnderFilter<int64_t>(
+            s, u"cl_arch_h", where.empty() ? nullptr : condition.c_str(), f);
         ZE_shape_free(shape);
         return rows;
     }

@@ -458,22 +458,7 @@ class ClVersionedLayer : public ClStreamFixture {
         ZE_FILTER f{};
         boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
         ZE_SHAPE shape = f.shape;
-        const WCHAR* cols[] = {u"ID", u"VAL"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
-        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
-        std::set<IdVal> rows;
-        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-        }
-        EXPECT_EQ(rc, ZE_FINISHED);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+        const std::set<IdVal> rows = rowsUnderFilter<int32_t>(s, u"cl_vlyr", where, f);
         ZE_shape_free(shape);
         return rows;
     }
