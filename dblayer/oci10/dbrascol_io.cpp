@@ -378,26 +378,37 @@ int RasterColumnOperation::createMetadataTables() {
     return 0;
 }
 
-int RasterColumnOperation::dropMetadataTables() {
-    if (rascol_ == nullptr)
-        return ZE_INVALID_POINTER;
-    if (existingGeoraster(rascol_))
-        return 0;
-    const std::vector<std::u16string> tables = dropOrder(rascol_);
+namespace {
+
+// Locks the tables together (busy when another session holds one), then
+// runs the statement head + table + tail on each in turn.
+int onLockedTables(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
+                   const std::vector<std::u16string>& tables, const char16_t* head,
+                   const char16_t* tail) {
     std::u16string lock = u"LOCK TABLE ";
     for (size_t i = 0; i < tables.size(); ++i)
         lock += (i ? u", " : u"") + tables[i];
     lock += u" IN EXCLUSIVE MODE NOWAIT";
     int number = 0;
-    int rc = exec(*this, conn_, lock, {kNoTable, kNoData}, &number);
+    int rc = exec(op, conn, lock, {kNoTable, kNoData}, &number);
     if (rc != 0)
         return number == kBusy ? DB_RAS_TABLES_BUSY : rc;
     for (const std::u16string& t : tables) {
-        rc = exec(*this, conn_, u"DROP TABLE " + t, {kNoTable});
+        rc = exec(op, conn, head + t + tail, {kNoTable});
         if (rc != 0)
             return rc;
     }
     return 0;
+}
+
+} // namespace
+
+int RasterColumnOperation::dropMetadataTables() {
+    if (rascol_ == nullptr)
+        return ZE_INVALID_POINTER;
+    if (existingGeoraster(rascol_))
+        return 0;
+    return onLockedTables(*this, conn_, dropOrder(rascol_), u"DROP TABLE ", u"");
 }
 
 int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
@@ -406,20 +417,10 @@ int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
     if (existingGeoraster(rascol_))
         return 0;
     if (kindOf(rascol_) != DB_RASTER_GEORASTER) {
-        const std::vector<std::u16string> tables = dropOrder(rascol_);
-        std::u16string lock = u"LOCK TABLE ";
-        for (size_t i = 0; i < tables.size(); ++i)
-            lock += (i ? u", " : u"") + tables[i];
-        lock += u" IN EXCLUSIVE MODE NOWAIT";
-        int number = 0;
-        int rc = exec(*this, conn_, lock, {kNoTable, kNoData}, &number);
+        const int rc =
+            onLockedTables(*this, conn_, dropOrder(rascol_), u"TRUNCATE TABLE ", u" DROP STORAGE");
         if (rc != 0)
-            return number == kBusy ? DB_RAS_TABLES_BUSY : rc;
-        for (const std::u16string& t : tables) {
-            rc = exec(*this, conn_, u"TRUNCATE TABLE " + t + u" DROP STORAGE", {kNoTable});
-            if (rc != 0)
-                return rc;
-        }
+            return rc;
     }
     return setNull(registration);
 }
