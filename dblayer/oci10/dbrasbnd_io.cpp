@@ -228,53 +228,48 @@ void RasterBandOperation::bindInputColumns(DB_SDA_DEF* sda, int32_t* dates, bool
                                    nullptr, nullptr));
 }
 
-void RasterBandOperation::insertDef() {
+// Writes the band's definition row: "head" names the statement up to its
+// table, "rest" follows the table; true when a row was written.
+bool RasterBandOperation::writeDef(const char* head, const char* rest, int slots, bool insert) {
     if (band_ == nullptr)
         throw int(ZE_INVALID_POINTER);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(conn_, stream_, band_->column_id, table);
     SqlText sql;
-    sql.add("INSERT INTO ").add(table).add(" ");
-    sql.add("(rasterband_id,sequence_nbr,raster_id,band_flags,eminx,eminy,emaxx,emaxy,cdate,mdate,"
-            "name,band_width,band_height,band_types,block_width,block_height,block_origin_x,"
-            "block_origin_y) VALUES (:rasterband_id,:sequence_nbr,:raster_id,:band_flags,:eminx,"
-            ":eminy,:emaxx,:emaxy,:cdate,:mdate,:name,:band_width,:band_height,:band_types,"
-            ":block_width,:block_height,:block_origin_x,:block_origin_y)");
+    sql.add(head).add(table).add(" ");
+    sql.add(rest);
     TempStatement st(conn_);
     const auto now = int32_t(std::time(nullptr));
     int32_t dates[2] = {now, now};
     TextBind name{};
     name.set(band_->name);
-    prepareSlot(&st.sda, 18, 0, sql.c_str());
-    bindInputColumns(&st.sda, dates, true);
+    prepareSlot(&st.sda, slots, 0, sql.c_str());
+    bindInputColumns(&st.sda, dates, insert);
     name.bind(conn_, &st.sda, ":name");
     executeSlot(&st.sda, 1, commitEach_);
+    return st.sda.rpc != 0;
+}
+
+void RasterBandOperation::insertDef() {
+    writeDef("INSERT INTO ",
+             "(rasterband_id,sequence_nbr,raster_id,band_flags,eminx,eminy,emaxx,emaxy,cdate,mdate,"
+             "name,band_width,band_height,band_types,block_width,block_height,block_origin_x,"
+             "block_origin_y) VALUES (:rasterband_id,:sequence_nbr,:raster_id,:band_flags,:eminx,"
+             ":eminy,:emaxx,:emaxy,:cdate,:mdate,:name,:band_width,:band_height,:band_types,"
+             ":block_width,:block_height,:block_origin_x,:block_origin_y)",
+             18, true);
 }
 
 void RasterBandOperation::updateDef() {
-    if (band_ == nullptr)
-        throw int(ZE_INVALID_POINTER);
-    WCHAR table[DB_NAME_OUT_UNITS] = {0};
-    db_make_band_table_name(conn_, stream_, band_->column_id, table);
-    SqlText sql;
-    sql.add("UPDATE ").add(table).add(" ");
-    sql.add("SET sequence_nbr = :sequence_nbr, raster_id = :raster_id, band_flags = :band_flags, "
-            "eminx = :eminx, eminy = :eminy, emaxx = :emaxx, emaxy = :emaxy, mdate = :mdate, "
-            "name = :name, band_width = :band_width, band_height = :band_height, band_types = "
-            ":band_types, block_width = :block_width, block_height = :block_height, "
-            "block_origin_x = :block_origin_x, block_origin_y = :block_origin_y WHERE "
-            "rasterband_id = :rasterband_id");
-    TempStatement st(conn_);
-    const auto now = int32_t(std::time(nullptr));
-    int32_t dates[2] = {now, now};
-    TextBind name{};
-    name.set(band_->name);
-    prepareSlot(&st.sda, 17, 0, sql.c_str());
-    bindInputColumns(&st.sda, dates, false);
-    name.bind(conn_, &st.sda, ":name");
-    executeSlot(&st.sda, 1, commitEach_);
     // An update that finds no band row changed nothing: it is no success.
-    if (st.sda.rpc == 0)
+    if (!writeDef("UPDATE ",
+                  "SET sequence_nbr = :sequence_nbr, raster_id = :raster_id, band_flags = "
+                  ":band_flags, eminx = :eminx, eminy = :eminy, emaxx = :emaxx, emaxy = :emaxy, "
+                  "mdate = :mdate, name = :name, band_width = :band_width, band_height = "
+                  ":band_height, band_types = :band_types, block_width = :block_width, "
+                  "block_height = :block_height, block_origin_x = :block_origin_x, "
+                  "block_origin_y = :block_origin_y WHERE rasterband_id = :rasterband_id",
+                  17, false))
         throw int(DB_RASTER_DEF_NOT_FOUND);
 }
 

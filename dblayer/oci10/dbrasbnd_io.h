@@ -87,6 +87,7 @@ class RasterBandOperation {
     void execute(int first, int last, ENVELOPE extent, bool current, const WCHAR* sql);
     void updatePyramid(int first, int last, const ENVELOPE& extent, bool current);
     void bindInputColumns(DB_SDA_DEF* sda, int32_t* dates, bool with_cdate);
+    bool writeDef(const char* head, const char* rest, int slots, bool insert);
     void blockTable(WCHAR* out);
 
     _DB_ConnectionRecord* conn_;

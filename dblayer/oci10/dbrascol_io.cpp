@@ -378,26 +378,37 @@ int RasterColumnOperation::createMetadataTables() {
     return 0;
 }
 
-int RasterColumnOperation::dropMetadataTables() {
-    if (rascol_ == nullptr)
-        return ZE_INVALID_POINTER;
-    if (existingGeoraster(rascol_))
-        return 0;
-    const std::vector<std::u16string> tables = dropOrder(rascol_);
+namespace {
+
+// Locks the tables together (busy when another session holds one), then
+// runs the statement head + table + tail on each in turn.
+int onLockedTables(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
+                   const std::vector<std::u16string>& tables, const char16_t* head,
+                   const char16_t* tail) {
     std::u16string lock = u"LOCK TABLE ";
     for (size_t i = 0; i < tables.size(); ++i)
         lock += (i ? u", " : u"") + tables[i];
     lock += u" IN EXCLUSIVE MODE NOWAIT";
     int number = 0;
-    int rc = exec(*this, conn_, lock, {kNoTable, kNoData}, &number);
+    int rc = exec(op, conn, lock, {kNoTable, kNoData}, &number);
     if (rc != 0)
         return number == kBusy ? DB_RAS_TABLES_BUSY : rc;
     for (const std::u16string& t : tables) {
-        rc = exec(*this, conn_, u"DROP TABLE " + t, {kNoTable});
+        rc = exec(op, conn, head + t + tail, {kNoTable});
         if (rc != 0)
             return rc;
     }
     return 0;
+}
+
+} // namespace
+
+int RasterColumnOperation::dropMetadataTables() {
+    if (rascol_ == nullptr)
+        return ZE_INVALID_POINTER;
+    if (existingGeoraster(rascol_))
+        return 0;
+    return onLockedTables(*this, conn_, dropOrder(rascol_), u"DROP TABLE ", u"");
 }
 
 int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
@@ -406,20 +417,10 @@ int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
     if (existingGeoraster(rascol_))
         return 0;
     if (kindOf(rascol_) != DB_RASTER_GEORASTER) {
-        const std::vector<std::u16string> tables = dropOrder(rascol_);
-        std::u16string lock = u"LOCK TABLE ";
-        for (size_t i = 0; i < tables.size(); ++i)
-            lock += (i ? u", " : u"") + tables[i];
-        lock += u" IN EXCLUSIVE MODE NOWAIT";
-        int number = 0;
-        int rc = exec(*this, conn_, lock, {kNoTable, kNoData}, &number);
+        const int rc =
+            onLockedTables(*this, conn_, dropOrder(rascol_), u"TRUNCATE TABLE ", u" DROP STORAGE");
         if (rc != 0)
-            return number == kBusy ? DB_RAS_TABLES_BUSY : rc;
-        for (const std::u16string& t : tables) {
-            rc = exec(*this, conn_, u"TRUNCATE TABLE " + t + u" DROP STORAGE", {kNoTable});
-            if (rc != 0)
-                return rc;
-        }
+            return rc;
     }
     return setNull(registration);
 }
@@ -571,6 +572,21 @@ int RasterColumnOperation::dropTrigger(LONG id) {
                 {kNoTrigger});
 }
 
+namespace {
+
+// An entry point on one raster column: the column is required, and a failed
+// statement is reported under the entry point's name.
+template <class Work>
+int onColumn(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, const char* name, Work work,
+             bool map942 = false) {
+    if (conn == nullptr || rascol == nullptr)
+        return ZE_INVALID_POINTER;
+    RasterColumnOperation op(conn, rascol);
+    return finish(conn, op, name, work(op), map942);
+}
+
+} // namespace
+
 // ---- Entry points
 // --------------------------------------------------------------------------------
 
@@ -583,40 +599,30 @@ int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rasc
 
 int DB_rastercolumn_grant_zel_privileges(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                          int grant) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_grant_zel_privileges", op.setPrivileges(grant != 0),
-                  true);
+    return onColumn(
+        conn, rascol, "DB_rastercolumn_grant_zel_privileges",
+        [&](RasterColumnOperation& op) { return op.setPrivileges(grant != 0); }, true);
 }
 
 int DB_rastercolumn_create_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_tables", op.createMetadataTables());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_tables",
+                    [&](RasterColumnOperation& op) { return op.createMetadataTables(); });
 }
 
 int DB_rastercolumn_drop_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_drop_tables", op.dropMetadataTables());
+    return onColumn(conn, rascol, "DB_rastercolumn_drop_tables",
+                    [&](RasterColumnOperation& op) { return op.dropMetadataTables(); });
 }
 
 int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                      const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_alter_user_table", op.alterTable(registration));
+    return onColumn(conn, rascol, "DB_rastercolumn_alter_user_table",
+                    [&](RasterColumnOperation& op) { return op.alterTable(registration); });
 }
 
 int DB_rastercolumn_create_user_trigger(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_user_trigger", op.createTrigger());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_user_trigger",
+                    [&](RasterColumnOperation& op) { return op.createTrigger(); });
 }
 
 int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
@@ -628,30 +634,23 @@ int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercol
 
 int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                              const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_set_null", op.setNull(registration), true);
+    return onColumn(
+        conn, rascol, "DB_rastercolumn_set_null",
+        [&](RasterColumnOperation& op) { return op.setNull(registration); }, true);
 }
 
 int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                     const _ZE_Registration* registration) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_truncate_tables", op.truncate(registration));
+    return onColumn(conn, rascol, "DB_rastercolumn_truncate_tables",
+                    [&](RasterColumnOperation& op) { return op.truncate(registration); });
 }
 
 int DB_rastercolumn_create_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_create_views", op.createViews());
+    return onColumn(conn, rascol, "DB_rastercolumn_create_views",
+                    [&](RasterColumnOperation& op) { return op.createViews(); });
 }
 
 int DB_rastercolumn_drop_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol) {
-    if (conn == nullptr || rascol == nullptr)
-        return ZE_INVALID_POINTER;
-    RasterColumnOperation op(conn, rascol);
-    return finish(conn, op, "DB_rastercolumn_drop_views", op.dropViews());
+    return onColumn(conn, rascol, "DB_rastercolumn_drop_views",
+                    [&](RasterColumnOperation& op) { return op.dropViews(); });
 }

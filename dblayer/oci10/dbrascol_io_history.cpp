@@ -105,43 +105,67 @@ int historyResult(_DB_ConnectionRecord* conn, RasterColumnOperation& op, const c
 
 } // namespace
 
-int RasterColumnOperation::createHistory(const _ZE_Registration* source,
-                                         const _ZE_Registration* history, const WCHAR* selection,
-                                         const _DB_StateSelect* state_select) {
-    if (source == nullptr || history == nullptr || selection == nullptr || state_select == nullptr)
-        return ZE_INVALID_POINTER;
+namespace {
+
+// Copies the rasters of the source rows "from" selects (the text after the
+// raster column in a select of it) with their bands, auxiliary objects and
+// blocks into the history raster tables. With only_new a raster the history
+// already holds is left as it is; its bands then go last, since the other
+// copies tell the new rasters by the history's band table.
+int copyRasters(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
+                const _ZE_Registration* source, const _ZE_Registration* history,
+                const std::u16string& from, bool only_new,
+                const std::vector<std::pair<const char*, int64_t>>& binds, const char* name) {
     Columns cols;
-    int rc = readColumns(conn_, source, history, &cols);
+    int rc = readColumns(conn, source, history, &cols);
     if (rc != 0)
         return rc;
     const std::u16string so = W(cols.source.owner), ho = W(cols.history.owner);
     const LONG s = cols.source.id, h = cols.history.id;
     const char* auxList = nullptr;
     const char* blkList = nullptr;
-    rc = selectLists(*this, conn_, tableName(so, kBlock, s), &auxList, &blkList);
-    const std::u16string c = W(cols.source.column), sel = W(selection);
-    const std::u16string rows = u"(SELECT " + c + u" FROM " + sel + u")";
-    const std::vector<std::pair<const char*, int64_t>> binds = {
-        {":source_state_id", state_select->source_state_id},
-        {":source_lineage_name", state_select->source_lineage_name}};
-    const std::u16string ras = u"INSERT INTO " + tableName(ho, kRaster, h) + u" SELECT * FROM " +
-                               tableName(so, kRaster, s) + u" WHERE raster_id IN " + rows;
-    const std::u16string bnd = u"INSERT INTO " + tableName(ho, kBand, h) + u" SELECT * FROM " +
-                               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows;
+    rc = selectLists(op, conn, tableName(so, kBlock, s), &auxList, &blkList);
+    const std::u16string rows = u"(SELECT " + W(cols.source.column) + u" " + from + u")";
+    const std::u16string hras = tableName(ho, kRaster, h), hbnd = tableName(ho, kBand, h);
+    auto newIn = [&](const std::u16string& table) {
+        return only_new ? u" AND raster_id NOT IN (SELECT raster_id FROM " + table + u")"
+                        : std::u16string();
+    };
+    const std::u16string ras = u"INSERT INTO " + hras + u" SELECT * FROM " +
+                               tableName(so, kRaster, s) + u" WHERE raster_id IN " + rows +
+                               newIn(hras);
+    const std::u16string bnd = u"INSERT INTO " + hbnd + u" SELECT * FROM " +
+                               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows +
+                               newIn(hbnd);
     auto ofBands = [&](TableKind kind, const char* list) {
         return u"INSERT INTO " + tableName(ho, kind, h) + u" SELECT " + W(list) + u" FROM " +
                tableName(so, kind, s) + u" WHERE rasterband_id IN (SELECT rasterband_id FROM " +
-               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows + u")";
+               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows + newIn(hbnd) + u")";
     };
     if (rc == 0)
-        rc = copy(*this, conn_, ras, binds);
+        rc = copy(op, conn, ras, binds);
+    if (rc == 0 && !only_new)
+        rc = copy(op, conn, bnd, binds);
     if (rc == 0)
-        rc = copy(*this, conn_, bnd, binds);
+        rc = copy(op, conn, ofBands(kAux, auxList), binds);
     if (rc == 0)
-        rc = copy(*this, conn_, ofBands(kAux, auxList), binds);
-    if (rc == 0)
-        rc = copy(*this, conn_, ofBands(kBlock, blkList), binds);
-    return historyResult(conn_, *this, "RasterColumnOperation::createHistory()", rc);
+        rc = copy(op, conn, ofBands(kBlock, blkList), binds);
+    if (rc == 0 && only_new)
+        rc = copy(op, conn, bnd, binds);
+    return historyResult(conn, op, name, rc);
+}
+
+} // namespace
+
+int RasterColumnOperation::createHistory(const _ZE_Registration* source,
+                                         const _ZE_Registration* history, const WCHAR* selection,
+                                         const _DB_StateSelect* state_select) {
+    if (source == nullptr || history == nullptr || selection == nullptr || state_select == nullptr)
+        return ZE_INVALID_POINTER;
+    return copyRasters(*this, conn_, source, history, u"FROM " + W(selection), false,
+                       {{":source_state_id", state_select->source_state_id},
+                        {":source_lineage_name", state_select->source_lineage_name}},
+                       "RasterColumnOperation::createHistory()");
 }
 
 int RasterColumnOperation::updateHistory(const _ZE_Registration* source,
@@ -149,41 +173,12 @@ int RasterColumnOperation::updateHistory(const _ZE_Registration* source,
                                          const _DB_ListSubquery* list) {
     if (source == nullptr || history == nullptr || subquery == nullptr || list == nullptr)
         return ZE_INVALID_POINTER;
-    Columns cols;
-    int rc = readColumns(conn_, source, history, &cols);
-    if (rc != 0)
-        return rc;
-    const std::u16string so = W(cols.source.owner), ho = W(cols.history.owner);
-    const LONG s = cols.source.id, h = cols.history.id;
-    const char* auxList = nullptr;
-    const char* blkList = nullptr;
-    rc = selectLists(*this, conn_, tableName(so, kBlock, s), &auxList, &blkList);
-    const std::u16string c = W(cols.source.column);
-    const std::u16string rows = u"(SELECT " + c + u" " + W(subquery) + u")";
-    const std::vector<std::pair<const char*, int64_t>> binds = {
-        {":start_id1", list->start_id},         {":state_id1", list->state_id},
-        {":lineage_name1", list->lineage_name}, {":start_id2", list->start_id},
-        {":state_id2", list->state_id},         {":lineage_name2", list->lineage_name}};
-    const std::u16string hras = tableName(ho, kRaster, h), hbnd = tableName(ho, kBand, h);
-    const std::u16string ras = u"INSERT INTO " + hras + u" SELECT * FROM " +
-                               tableName(so, kRaster, s) + u" WHERE raster_id IN " + rows +
-                               u" AND raster_id NOT IN (SELECT raster_id FROM " + hras + u")";
-    auto ofBands = [&](TableKind kind, const char* list) {
-        return u"INSERT INTO " + tableName(ho, kind, h) + u" SELECT " + W(list) + u" FROM " +
-               tableName(so, kind, s) + u" WHERE rasterband_id IN (SELECT rasterband_id FROM " +
-               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows +
-               u" AND raster_id NOT IN (SELECT raster_id FROM " + hbnd + u"))";
-    };
-    const std::u16string bnd = u"INSERT INTO " + hbnd + u" SELECT * FROM " +
-                               tableName(so, kBand, s) + u" WHERE raster_id IN " + rows +
-                               u" AND raster_id NOT IN (SELECT raster_id FROM " + hbnd + u")";
-    if (rc == 0)
-        rc = copy(*this, conn_, ras, binds);
-    if (rc == 0)
-        rc = copy(*this, conn_, ofBands(kAux, auxList), binds);
-    if (rc == 0)
-        rc = copy(*this, conn_, ofBands(kBlock, blkList), binds);
-    if (rc == 0)
-        rc = copy(*this, conn_, bnd, binds);
-    return historyResult(conn_, *this, "RasterColumnOperation::updateHistory()", rc);
+    return copyRasters(*this, conn_, source, history, W(subquery), true,
+                       {{":start_id1", list->start_id},
+                        {":state_id1", list->state_id},
+                        {":lineage_name1", list->lineage_name},
+                        {":start_id2", list->start_id},
+                        {":state_id2", list->state_id},
+                        {":lineage_name2", list->lineage_name}},
+                       "RasterColumnOperation::updateHistory()");
 }

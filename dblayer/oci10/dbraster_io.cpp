@@ -419,14 +419,7 @@ int db_init_insert_raster(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (stream->raster_storage == kGeoRasterKind)
         return DB_RASTER_KIND_NOT_KEPT;
-    try {
-        tileInsertPrepare(stream);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "db_init_insert_raster()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return onStream(stream, "db_init_insert_raster()", [&] { tileInsertPrepare(stream); });
 }
 
 int db_raster_edit_setup(_DB_StreamRecord* stream) {
@@ -451,28 +444,18 @@ int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG, LONG band_id, LONG ro
     tile.level = level;
     tile.data = buffer;
     tile.length = length;
-    try {
+    return onStream(stream, "DB_execute_insert_tile()", [&] {
         if (!slotPrepared(&stream->raster_sda[DB_RASTER_SDA_TILE_INSERT]))
             tileInsertPrepare(stream);
         tileInsertExecute(stream, tile, max_tile_bytes);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "DB_execute_insert_tile()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    });
 }
 
 int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile) {
     if (stream == nullptr || stream->conn == nullptr || tile == nullptr)
         return ZE_INVALID_POINTER;
-    try {
+    return onStream(stream, "DB_stream_save_conflict_tile()", [&] {
         RasterBandOperation op(stream, nullptr);
         op.saveTile(*tile);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "DB_stream_save_conflict_tile()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    });
 }

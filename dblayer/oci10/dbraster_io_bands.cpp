@@ -317,15 +317,26 @@ void collectBands(_DB_StreamRecord* s, DB_RasterStream& r) {
     a.fetched = a.consumed = a.end_status = 0;
 }
 
+// Whether the stream has a raster column whose bands this query reads; when
+// not, *rc is the answer to give.
+bool bandsKept(const _DB_StreamRecord* stream, int* rc) {
+    if (stream == nullptr || stream->conn == nullptr)
+        *rc = ZE_INVALID_POINTER;
+    else if (stream->raster_position < 0)
+        *rc = 0;
+    else if (stream->raster_storage == kGeoRasterKind)
+        *rc = DB_RASTER_KIND_NOT_KEPT;
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
 int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
-    if (stream == nullptr || stream->conn == nullptr)
-        return ZE_INVALID_POINTER;
-    if (stream->raster_position < 0)
-        return 0;
-    if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
+    int rc = 0;
+    if (!bandsKept(stream, &rc))
+        return rc;
     try {
         DB_RasterStream* r = db_raster_stream(stream);
         if (r == nullptr)
@@ -340,28 +351,15 @@ int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
 }
 
 int RasterBandQuery::getBands(_DB_StreamRecord* stream) {
-    if (stream == nullptr || stream->conn == nullptr)
-        return ZE_INVALID_POINTER;
-    if (stream->raster_position < 0)
-        return 0;
-    if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
+    int rc = 0;
+    if (!bandsKept(stream, &rc))
+        return rc;
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
-    if (!r->bands_prepared) {
-        const int rc = initialize(stream);
-        if (rc != 0)
-            return rc;
-    }
-    try {
-        collectBands(stream, *r);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "RasterBandQuery::getBands()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    if (!r->bands_prepared && (rc = initialize(stream)) != 0)
+        return rc;
+    return onStream(stream, "RasterBandQuery::getBands()", [&] { collectBands(stream, *r); });
 }
 
 int db_raster_row_bands(_DB_StreamRecord* stream, int row, int* count,

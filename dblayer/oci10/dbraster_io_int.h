@@ -88,6 +88,19 @@ void commitConnection(_DB_ConnectionRecord* conn);
 int reportConnection(_DB_ConnectionRecord* conn, const char* name, const RasterOciError& e);
 int reportStream(_DB_StreamRecord* stream, const char* name, const RasterOciError& e);
 
+// Runs a stream entry point's work: 0 when it went through, a thrown DBMS
+// failure reported as reportStream does, a thrown engine code as it is.
+template <class Work> int onStream(_DB_StreamRecord* stream, const char* name, Work work) {
+    try {
+        work();
+    } catch (const RasterOciError& e) {
+        return reportStream(stream, name, e);
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
 // A little-endian 32-bit unsigned value.
 inline void putLe32(char* p, uint32_t v) {
     p[0] = char(v & 0xff);

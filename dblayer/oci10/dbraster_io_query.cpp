@@ -157,16 +157,11 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
         return DB_ERR_NO_MEMORY;
     if (!r->constraint_set)
         return ZE_INVALID_POINTER;
-    try {
+    return onStream(stream, "RasterTileQuery::initialize()", [&] {
         bool fresh = false;
         generateTileQuery(stream, *r, fresh);
         prepareTileQuery(stream, *r, fresh);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "RasterTileQuery::initialize()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    });
 }
 
 int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile) {
@@ -283,14 +278,8 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
         r->pixel_max_row += row_offset;
     }
     r->pixel_band = band;
-    try {
-        pixelRun(stream, *r, max_tile_bytes);
-    } catch (const RasterOciError& e) {
-        return reportStream(stream, "DB_stream_query_pixel_data()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+    return onStream(stream, "DB_stream_query_pixel_data()",
+                    [&] { pixelRun(stream, *r, max_tile_bytes); });
 }
 
 int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,

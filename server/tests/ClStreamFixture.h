@@ -6,13 +6,63 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zelshapeapi.h"
 #include "zelstreamapi.h"
+
+// The ids of the table's rows a query stream reads under the spatial
+// filter; the stream is freed.
+inline std::set<LONG> idsUnderFilter(ZE_STREAM s, const char16_t* table, const ZE_FILTER& f) {
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    std::set<LONG> ids;
+    EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ids.insert(id);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return ids;
+}
+
+// The rows (ID, VAL) of the table a query stream reads under the spatial
+// filter and the condition (none when null), each row once; the stream is
+// freed.
+template <class Value>
+std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* table,
+                                                  const char16_t* where, const ZE_FILTER& f) {
+    const WCHAR* cols[] = {u"ID", u"VAL"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+    std::set<std::pair<Value, Value>> rows;
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << "/" << val << " read twice";
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return rows;
+}
 
 class ClStreamFixture : public ::testing::Test {
   protected:
@@ -102,6 +152,64 @@ class ClStreamFixture : public ::testing::Test {
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
         ZE_coordref_free(ref);
+    }
+
+    // A layer of points, lines, polygons and their multipart forms on the
+    // table's "shape" column, kept in the binary form on a grid of 0.05 over
+    // -111,45 .. -109,47, in the coordinate reference given.
+    void createSquaresLayer(const char16_t* table, ZE_COORDREF ref) {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        const int made = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(made, 0);
+    }
+
+    // A filter on the table's "shape" column by the rectangle, its shape made
+    // in the coordinate reference given (the caller frees f->shape).
+    void boxFilter(const char16_t* table, const ZE_ENVELOPE& box, ZE_COORDREF ref,
+                   decltype(ZE_FILTER::method) method, ZE_FILTER* f) {
+        *f = ZE_FILTER{};
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        f->shape = shape;
+        ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
+        std::char_traits<char16_t>::copy(f->table, table,
+                                         std::char_traits<char16_t>::length(table) + 1);
+        std::char_traits<char16_t>::copy(f->column, u"shape", 6);
+        f->filter_type = ZE_SHAPE_FILTER;
+        f->method = method;
+        f->truth = TRUE;
+    }
+
+    // Rows 1 .. n of the table (ID r, VAL r * 100), each with the square of
+    // side 0.05 at -110 + r / 10, 46 in the coordinate reference given,
+    // through an insert stream.
+    void insertSquares(const char16_t* table, ZE_COORDREF ref, LONG n) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, 3, cols), 0);
+        for (LONG r = 1; r <= n; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
     }
 
     std::unique_ptr<zelclient::ListenerRun> listener_;

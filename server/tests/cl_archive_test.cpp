@@ -159,10 +159,10 @@ class ClArchive : public ClStreamFixture {
         ASSERT_NE(localtime_r(&start, &local), nullptr);
         ASSERT_EQ(ZE_archiveinfo_set_start_time(archive_, &local), 0);
     }
-    // The states of the tree and their edits written as the server keeps
-    // them: STATES and STATE_LINEAGES rows, the adds and deletes rows, the
-    // table marked modified in each state.
-    void writeStates(const vertest::ReplayModel& model) {
+    // The states of the tree as the server keeps them: STATES and
+    // STATE_LINEAGES rows, the table marked modified in each state that
+    // edits it.
+    void writeTree() {
         for (const vertest::TreeState& s : kTree) {
             if (s.id == 0)
                 continue;
@@ -176,6 +176,12 @@ class ClArchive : public ClStreamFixture {
             }
         }
         ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+    }
+    // The states of the tree and their edits written as the server keeps
+    // them: STATES and STATE_LINEAGES rows, the adds and deletes rows, the
+    // table marked modified in each state.
+    void writeStates(const vertest::ReplayModel& model) {
+        ASSERT_NO_FATAL_FAILURE(writeTree());
         for (const vertest::Row& a : model.adds)
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
                             std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
@@ -568,17 +574,7 @@ class ClArchiveLayer : public ClArchive {
             return;
         ASSERT_EQ(ZE_coordref_create(&ref_), 0);
         ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
-        ZE_LAYERINFO l = nullptr;
-        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
-        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_arch", u"shape"), 0);
-        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
-        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
-        const int made = ZE_layer_create(c_, l, 0, 0);
-        ZE_layerinfo_free(l);
-        ASSERT_EQ(made, 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_arch", ref_));
         // The base rows again with their squares, and one spare row for
         // each version the states write, whose feature that version takes:
         // the spare rows go, their features stay.
@@ -632,19 +628,7 @@ class ClArchiveLayer : public ClArchive {
     // The states and their edits as in writeStates, each version with the
     // feature of its spare row.
     void writeLayerStates() {
-        for (const vertest::TreeState& t : kTree) {
-            if (t.id == 0)
-                continue;
-            const std::string id = std::to_string(t.id), name = std::to_string(t.lineage_name);
-            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
-                            std::to_string(t.parent) + ", " + name + ")"));
-            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
-            if (t.id != 9103) {
-                ASSERT_TRUE(
-                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
-            }
-        }
-        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+        ASSERT_NO_FATAL_FAILURE(writeTree());
         for (size_t i = 0; i < model_.adds.size(); ++i) {
             const vertest::Row& a = model_.adds[i];
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, shape, zel_state_id) VALUES (" +
@@ -663,34 +647,12 @@ class ClArchiveLayer : public ClArchive {
     std::set<std::pair<int64_t, int64_t>> search(const ZE_ENVELOPE& box, const std::string& where) {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
-        ZE_SHAPE shape = nullptr;
-        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
-        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_arch_h", 10);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_AI;
-        f.truth = TRUE;
+        boxFilter(u"cl_arch_h", box, ref_, SM_AI, &f);
+        ZE_SHAPE shape = f.shape;
         const std::u16string condition(where.begin(), where.end());
-        const WCHAR* cols[] = {u"ID", u"VAL"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_arch_h")};
-        ZE_SQL_CONSTRUCTW construct{
-            1, tables, where.empty() ? nullptr : const_cast<WCHAR*>(condition.c_str())};
-        std::set<std::pair<int64_t, int64_t>> rows;
-        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "version " << id << "/" << val;
-        }
-        EXPECT_EQ(rc, ZE_FINISHED);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+        const std::set<std::pair<int64_t, int64_t>> rows = rowsUnderFilter<int64_t>(
+            s, u"cl_arch_h", where.empty() ? nullptr : condition.c_str(), f);
         ZE_shape_free(shape);
         return rows;
     }
@@ -1169,16 +1131,9 @@ TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
             ZE_QUERYINFO qi = nullptr;
             ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
             ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
             ZE_FILTER f{};
-            std::char_traits<char16_t>::copy(f.table, u"cl_arch", 8);
-            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-            f.filter_type = ZE_SHAPE_FILTER;
-            f.shape = shape;
-            f.method = SM_AI;
-            f.truth = TRUE;
+            ASSERT_NO_FATAL_FAILURE(boxFilter(u"cl_arch", box, ref_, SM_AI, &f));
+            ZE_SHAPE shape = f.shape;
             // The filters go with a query of the layer's table; the stream
             // closed, they stay for the summary.
             auto filtered = [&]() {

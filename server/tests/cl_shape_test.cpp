@@ -387,7 +387,6 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
 // search through a query stream finds them.
 std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
                         const char16_t* column, const ZE_ENVELOPE& box) {
-    std::set<LONG> found;
     ZE_SHAPE rect = nullptr;
     EXPECT_EQ(ZE_shape_create(ref, &rect), 0);
     EXPECT_EQ(ZE_shape_generate_rectangle(&box, rect), 0);
@@ -401,20 +400,7 @@ std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
     f.truth = TRUE;
     ZE_STREAM q = nullptr;
     EXPECT_EQ(ZE_stream_create(c, &q), 0);
-    const WCHAR* cols[] = {u"ID"};
-    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
-    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-    EXPECT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
-    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
-    EXPECT_EQ(ZE_stream_execute(q), 0);
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(q)) == 0) {
-        LONG id = 0;
-        EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
-        found.insert(id);
-    }
-    EXPECT_EQ(rc, ZE_FINISHED);
-    EXPECT_EQ(ZE_stream_free(q), 0);
+    const std::set<LONG> found = idsUnderFilter(q, table, f);
     ZE_shape_free(rect);
     return found;
 }

@@ -150,6 +150,19 @@ class ClVedit : public ClStreamFixture {
         }
         return rc;
     }
+    // A closed child of the base that added rows of the values 80 and 90
+    // (their ids in *added), and an open child of it.
+    void parentAndChild(ZE_INT64* parent, ZE_INT64* kid, std::vector<LONG>* added) {
+        *parent = child();
+        ASSERT_GT(*parent, 0);
+        ZE_STREAM s = inState(c_, *parent);
+        ASSERT_EQ(insert(s, {80, 90}, added), 0);
+        ASSERT_EQ(added->size(), 2u);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(ZE_state_close64(c_, *parent), 0);
+        *kid = child(*parent);
+        ASSERT_GT(*kid, 0);
+    }
     // The rows "id|val" a stream in the state reads.
     std::set<std::string> read(ZE_INT64 state) {
         ZE_STREAM s = inState(c_, state);
@@ -482,17 +495,10 @@ TEST_F(ClVedit, UpdatesAndWhereDeletesTheStateRefusesWriteNothing) {
 // get delete marks, a row the child changed leaves its adds row; the parent
 // still sees its rows.
 TEST_F(ClVedit, AWhereDeleteInAStateHidesOlderVersionsAndRemovesItsOwn) {
-    const ZE_INT64 parent = child();
-    ASSERT_GT(parent, 0);
-    ZE_STREAM s = inState(c_, parent);
+    ZE_INT64 parent = 0, kid = 0;
     std::vector<LONG> added;
-    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
-    const ZE_INT64 kid = child(parent);
-    ASSERT_GT(kid, 0);
-    s = inState(c_, kid);
+    ASSERT_NO_FATAL_FAILURE(parentAndChild(&parent, &kid, &added));
+    ZE_STREAM s = inState(c_, kid);
     const WCHAR* cols[] = {u"VAL"};
     ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", added[1], 1, cols), 0);
     LONG v = 91;
@@ -570,17 +576,10 @@ TEST_F(ClVedit, DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues) {
 // A row an ancestor state added, deleted in its child, gets a delete mark
 // for the ancestor's version; the ancestor still sees it.
 TEST_F(ClVedit, ADeleteOfAnAncestorsRowMarksTheAncestorsVersion) {
-    const ZE_INT64 parent = child();
-    ASSERT_GT(parent, 0);
-    ZE_STREAM s = inState(c_, parent);
+    ZE_INT64 parent = 0, kid = 0;
     std::vector<LONG> added;
-    ASSERT_EQ(insert(s, {80, 90}, &added), 0);
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    ASSERT_EQ(ZE_state_close64(c_, parent), 0);
-    const ZE_INT64 kid = child(parent);
-    ASSERT_GT(kid, 0);
-    s = inState(c_, kid);
+    ASSERT_NO_FATAL_FAILURE(parentAndChild(&parent, &kid, &added));
+    ZE_STREAM s = inState(c_, kid);
     const LONG ids[] = {added[0], 1};
     EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", ids, 2), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
@@ -662,30 +661,8 @@ class ClVeditLayer : public ClStreamFixture {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vedl", 2, defs, nullptr), 0);
-        ZE_LAYERINFO l = nullptr;
-        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
-        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vedl", u"shape"), 0);
-        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
-        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
-        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
-        ZE_layerinfo_free(l);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
-        for (LONG r = 1; r <= 3; ++r) {
-            LONG val = r * 100;
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
-            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
-            ZE_SHAPE shape = square(-110.0 + r / 10.0);
-            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0);
-            ZE_shape_free(shape);
-        }
-        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vedl", ref_));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vedl", ref_, 3));
         ASSERT_EQ(multiversion(1), 0);
         reg_id_ =
             one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VEDL'");
@@ -763,21 +740,7 @@ class ClVeditLayer : public ClStreamFixture {
         f.shape = box;
         f.method = SM_ENVP;
         f.truth = TRUE;
-        const WCHAR* cols[] = {u"ID"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vedl")};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-        std::set<LONG> ids;
-        EXPECT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            ids.insert(id);
-        }
-        EXPECT_EQ(rc, ZE_FINISHED);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+        const std::set<LONG> ids = idsUnderFilter(s, u"cl_vedl", f);
         ZE_shape_free(box);
         return ids;
     }

@@ -380,34 +380,8 @@ class ClVersionedLayer : public ClStreamFixture {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
-        ZE_LAYERINFO l = nullptr;
-        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
-        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_vlyr", u"shape"), 0);
-        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
-        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
-        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
-        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
-        ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
-        ZE_layerinfo_free(l);
-        // The squares through an insert stream.
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vlyr", 3, cols), 0);
-        for (int32_t r = 1; r <= kLayerRows; ++r) {
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            const ZE_ENVELOPE e = squareOf(r);
-            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
-            LONG id = r, val = r * 100;
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
-            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
-            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0);
-            ZE_shape_free(shape);
-        }
-        ASSERT_EQ(ZE_stream_free(s), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vlyr", ref_, kLayerRows));
         ASSERT_EQ(multiversion(1), 0);
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
         ASSERT_FALSE(id_.empty());
@@ -481,32 +455,10 @@ class ClVersionedLayer : public ClStreamFixture {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-        ZE_SHAPE shape = nullptr;
-        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
-        EXPECT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
-        const WCHAR* cols[] = {u"ID", u"VAL"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
-        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
-        std::set<IdVal> rows;
-        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-        }
-        EXPECT_EQ(rc, ZE_FINISHED);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+        boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
+        ZE_SHAPE shape = f.shape;
+        const std::set<IdVal> rows = rowsUnderFilter<int32_t>(s, u"cl_vlyr", where, f);
         ZE_shape_free(shape);
         return rows;
     }
@@ -605,16 +557,9 @@ TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
             for (const auto& [row, v] : model_.seen.at(t.id))
                 if (row % 2 == 1 && clvread::meets(clvread::squareOf(row), box))
                     expected.emplace(row, v.first);
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
             ZE_FILTER f{};
-            std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-            std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-            f.filter_type = ZE_SHAPE_FILTER;
-            f.shape = shape;
-            f.method = SM_ENVP;
-            f.truth = TRUE;
+            ASSERT_NO_FATAL_FAILURE(boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f));
+            ZE_SHAPE shape = f.shape;
             LONG rc = 0;
             EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkinds"},
                                         u"cl_vlyr.ID = cl_vkinds.ID AND cl_vkinds.KIND = 1", f,
@@ -743,16 +688,9 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
                 someDropped = true;
         }
         someKept = someKept || !expected.empty();
-        ZE_SHAPE shape = nullptr;
-        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-        ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vlyr", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
+        ASSERT_NO_FATAL_FAILURE(boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f));
+        ZE_SHAPE shape = f.shape;
         LONG rc = 0;
         EXPECT_EQ(clvread::filtered(c_, t.id, {u"cl_vlyr", u"cl_vkind2"},
                                     u"cl_vlyr.ID = cl_vkind2.ID AND cl_vkind2.KIND < 9000", f, &rc),

@@ -4,6 +4,7 @@
 // from the server on first use and then kept.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "clnarrow_record.h"
@@ -51,6 +52,15 @@ int raGetCheck(const ZE_RASTERATTR* a) {
         rc = ZES_rasterattr_ok(a);
     if (rc == 0 && (a->input_mode != 0 || a->connection == nullptr))
         rc = ZE_RASTER_NOT_ALLOWED;
+    return rc;
+}
+
+// The same with the places a getter writes to, each required.
+int raGetCheck(const ZE_RASTERATTR* a, std::initializer_list<const void*> outs) {
+    int rc = raGetCheck(a);
+    for (const void* out : outs)
+        if (rc == 0 && out == nullptr)
+            rc = ZE_INVALID_POINTER;
     return rc;
 }
 
@@ -111,38 +121,34 @@ ULONG raTypesOf(const ZE_RASBANDINFO& b) {
     return static_cast<ULONG>(b.values[ZE_RASBAND_TYPES]);
 }
 
-int raImageSize(ZE_RASTERATTR* a) {
-    if (a->image_width != 0 && a->image_height != 0)
+// A width and height every band agrees on, taken into the attribute's pair
+// of fields unless both are already set.
+int raAgreedSize(ZE_RASTERATTR* a, LONG ZE_RASTERATTR::*width, LONG ZE_RASTERATTR::*height,
+                 int width_value, int height_value) {
+    if (a->*width != 0 && a->*height != 0)
         return 0;
     RaPair size{};
     const int rc = raAgree(
         a,
-        [](const ZE_RASBANDINFO& b) {
-            return RaPair{b.values[ZE_RASBAND_WIDTH], b.values[ZE_RASBAND_HEIGHT]};
+        [=](const ZE_RASBANDINFO& b) {
+            return RaPair{b.values[width_value], b.values[height_value]};
         },
         &size);
     if (rc == 0) {
-        a->image_width = size.a;
-        a->image_height = size.b;
+        a->*width = size.a;
+        a->*height = size.b;
     }
     return rc;
 }
 
+int raImageSize(ZE_RASTERATTR* a) {
+    return raAgreedSize(a, &ZE_RASTERATTR::image_width, &ZE_RASTERATTR::image_height,
+                        ZE_RASBAND_WIDTH, ZE_RASBAND_HEIGHT);
+}
+
 int raTileSize(ZE_RASTERATTR* a) {
-    if (a->tile_width != 0 && a->tile_height != 0)
-        return 0;
-    RaPair size{};
-    const int rc = raAgree(
-        a,
-        [](const ZE_RASBANDINFO& b) {
-            return RaPair{b.values[ZE_RASBAND_BLOCK_WIDTH], b.values[ZE_RASBAND_BLOCK_HEIGHT]};
-        },
-        &size);
-    if (rc == 0) {
-        a->tile_width = size.a;
-        a->tile_height = size.b;
-    }
-    return rc;
+    return raAgreedSize(a, &ZE_RASTERATTR::tile_width, &ZE_RASTERATTR::tile_height,
+                        ZE_RASBAND_BLOCK_WIDTH, ZE_RASBAND_BLOCK_HEIGHT);
 }
 
 int raPyramid(ZE_RASTERATTR* a) {
@@ -525,27 +531,21 @@ int ZES_rasterattr_is_origin_set(const ZE_RASTERATTR* a) {
 // ---- Get calls ---------------------------------------------------------------------------
 
 int ZE_rasterattr_get_raster_id_API(ZE_RASTERATTR* a, LONG* id) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && id == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {id});
     if (rc == 0)
         *id = a->raster_id;
     return rc;
 }
 
 int ZE_rasterattr_get_rascol_id_API(ZE_RASTERATTR* a, LONG* id) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && id == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {id});
     if (rc == 0)
         *id = a->column_id;
     return rc;
 }
 
 int ZE_rasterattr_get_raster_info_API(ZE_RASTERATTR* a, ZE_RASTERINFO** out) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && out == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {out});
     if (rc == 0 && a->refreshed == 0) {
         rc = ZE_raster_get_info_by_id(a->connection, a->column_id, a->raster_id, a->raster_info);
         if (rc == 0)
@@ -557,9 +557,7 @@ int ZE_rasterattr_get_raster_info_API(ZE_RASTERATTR* a, ZE_RASTERINFO** out) {
 }
 
 int ZE_rasterattr_get_num_bands_API(ZE_RASTERATTR* a, LONG* n) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && n == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {n});
     if (rc == 0)
         rc = raBands(a);
     if (rc == 0)
@@ -568,9 +566,7 @@ int ZE_rasterattr_get_num_bands_API(ZE_RASTERATTR* a, LONG* n) {
 }
 
 int ZE_rasterattr_get_rasterband_info_API(ZE_RASTERATTR* a, ZE_RASBANDINFO** out, LONG position) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && out == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {out});
     if (rc == 0)
         rc = raBands(a);
     if (rc == 0 && (position < 1 || position > a->bands))
@@ -582,9 +578,7 @@ int ZE_rasterattr_get_rasterband_info_API(ZE_RASTERATTR* a, ZE_RASBANDINFO** out
 
 int ZE_rasterattr_get_rasterband_info_list_API(ZE_RASTERATTR* a, ZE_RASBANDINFO*** list,
                                                LONG* count) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (list == nullptr || count == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {list, count});
     if (rc == 0)
         rc = raBands(a);
     if (rc == 0) {
@@ -595,9 +589,7 @@ int ZE_rasterattr_get_rasterband_info_list_API(ZE_RASTERATTR* a, ZE_RASBANDINFO*
 }
 
 int ZE_rasterattr_get_image_size_API(ZE_RASTERATTR* a, LONG* w, LONG* h, LONG* n) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (w == nullptr || h == nullptr || n == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {w, h, n});
     if (rc == 0)
         rc = raBands(a);
     if (rc == 0)
@@ -611,9 +603,7 @@ int ZE_rasterattr_get_image_size_API(ZE_RASTERATTR* a, LONG* w, LONG* h, LONG* n
 }
 
 int ZE_rasterattr_get_tile_size_API(ZE_RASTERATTR* a, LONG* w, LONG* h) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (w == nullptr || h == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {w, h});
     if (rc == 0)
         rc = raTileSize(a);
     if (rc == 0) {
@@ -624,9 +614,7 @@ int ZE_rasterattr_get_tile_size_API(ZE_RASTERATTR* a, LONG* w, LONG* h) {
 }
 
 int ZE_rasterattr_get_pixel_type_API(ZE_RASTERATTR* a, LONG* type) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && type == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {type});
     if (rc == 0 && a->pixel_type == 0) {
         LONG t = 0;
         rc = raAgree(
@@ -640,9 +628,7 @@ int ZE_rasterattr_get_pixel_type_API(ZE_RASTERATTR* a, LONG* type) {
 }
 
 int ZE_rasterattr_get_compression_type_API(ZE_RASTERATTR* a, LONG* type) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && type == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {type});
     if (rc == 0 && a->compression == -1) {
         ULONG code = 0;
         rc = raAgree(
@@ -659,9 +645,7 @@ int ZE_rasterattr_get_compression_type_API(ZE_RASTERATTR* a, LONG* type) {
 }
 
 int ZE_rasterattr_get_interleave_API(ZE_RASTERATTR* a, LONG* interleave) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && interleave == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {interleave});
     ULONG value = 0;
     if (rc == 0)
         rc = raAgree(
@@ -673,9 +657,7 @@ int ZE_rasterattr_get_interleave_API(ZE_RASTERATTR* a, LONG* interleave) {
 }
 
 int ZE_rasterattr_get_extent_API(ZE_RASTERATTR* a, ZE_ENVELOPE* out) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && out == nullptr)
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {out});
     if (rc != 0)
         return rc;
     if (!raEmpty(a->envelope)) {
@@ -703,9 +685,7 @@ int ZE_rasterattr_get_extent_API(ZE_RASTERATTR* a, ZE_ENVELOPE* out) {
 }
 
 int ZE_rasterattr_get_tile_origin_API(ZE_RASTERATTR* a, LFLOAT* x, LFLOAT* y) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (x == nullptr || y == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {x, y});
     if (rc == 0 && a->origin_x == 0 && a->origin_y == 0) {
         if ((rc = raBands(a)) != 0)
             return rc;
@@ -761,9 +741,7 @@ int ZES_rasterattr_get_block_origin(ZE_RASTERATTR* a, LFLOAT* x, LFLOAT* y) {
 
 int ZE_rasterattr_get_pyramid_info_API(ZE_RASTERATTR* a, LONG* level, BOOL* skip,
                                        LONG* interpolation) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (level == nullptr || skip == nullptr || interpolation == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {level, skip, interpolation});
     if (rc == 0)
         rc = raPyramid(a);
     if (rc == 0) {
@@ -780,9 +758,7 @@ int ZE_rasterattr_get_max_level_API(ZE_RASTERATTR* a, LONG* level, BOOL* skip) {
 }
 
 int ZE_rasterattr_get_pyramid_propertyW_API(ZE_RASTERATTR* a, const WCHAR* name, LONG* value) {
-    int rc = raGetCheck(a);
-    if (rc == 0 && (name == nullptr || value == nullptr))
-        rc = ZE_INVALID_POINTER;
+    int rc = raGetCheck(a, {name, value});
     if (rc == 0)
         rc = raPyramid(a);
     if (rc != 0)

@@ -173,13 +173,31 @@ int ccWiden(ZE_CONNECTION r, const CHAR* text, size_t max, int units, std::vecto
     return clnarrow::widen(r, text, units, out);
 }
 
+// Sends the column with the command once the checks pass and its coordinate
+// reference is prepared (as text always, or when the server's release takes
+// it); the preparation's warning is the answer of a call that went through.
+template <class Check>
+int ccSendColumn(ZE_CONNECTION r, LONG opcode, Check check, ZE_RASCOLINFO* sent, bool text_always) {
+    int warning = 0;
+    const int rc = ZES_connection_call(
+        r, opcode,
+        [&] {
+            const int rc = check();
+            if (rc != 0)
+                return rc;
+            const bool text = text_always || r->server_release.release > kCcTextReferenceAfter;
+            return ccPrepare(r, sent->coordref, text, &warning);
+        },
+        [&](ZES_CHANNEL* ch) { return CH_write_rastercolumn(ch, sent) == 0; }, ccStatus);
+    return rc == 0 && warning != 0 ? warning : rc;
+}
+
 } // namespace
 
 int ZE_rastercolumn_create_API(ZE_CONNECTION r, ZE_RASCOLINFO* c) {
     ZE_RASCOLINFO copy;
     ZES_initialize_rascolinfo(&copy);
-    int warning = 0;
-    const int rc = ZES_connection_call(
+    const int rc = ccSendColumn(
         r, ZEL_CMD_RasterColumnCreate,
         [&] {
             int rc = ZES_rastercolumn_info_ok(c);
@@ -187,28 +205,22 @@ int ZE_rastercolumn_create_API(ZE_CONNECTION r, ZE_RASCOLINFO* c) {
                 rc = ZES_rascolinfo_duplicate(c, &copy);
             if (rc == 0)
                 rc = ZES_verify_rastercolumn(&copy);
-            return rc != 0 ? rc : ccPrepare(r, copy.coordref, true, &warning);
+            return rc;
         },
-        [&](ZES_CHANNEL* ch) { return CH_write_rastercolumn(ch, &copy) == 0; }, ccStatus);
+        &copy, true);
     if (copy.coordref != nullptr)
         SgCoordRefFree(copy.coordref);
-    return rc == 0 && warning != 0 ? warning : rc;
+    return rc;
 }
 
 int ZE_rastercolumn_alter_API(ZE_CONNECTION r, ZE_RASCOLINFO* c) {
-    int warning = 0;
-    const int rc = ZES_connection_call(
+    return ccSendColumn(
         r, ZEL_CMD_RasterColumnAlter,
         [&] {
-            int rc = ZES_rastercolumn_info_ok(c);
-            if (rc == 0)
-                rc = ZES_verify_rastercolumn(c);
-            return rc != 0 ? rc
-                           : ccPrepare(r, c->coordref,
-                                       r->server_release.release > kCcTextReferenceAfter, &warning);
+            const int rc = ZES_rastercolumn_info_ok(c);
+            return rc != 0 ? rc : ZES_verify_rastercolumn(c);
         },
-        [&](ZES_CHANNEL* ch) { return CH_write_rastercolumn(ch, c) == 0; }, ccStatus);
-    return rc == 0 && warning != 0 ? warning : rc;
+        c, false);
 }
 
 int ZE_rastercolumn_deleteW_API(ZE_CONNECTION r, const WCHAR* table, const WCHAR* column) {

@@ -830,11 +830,13 @@ std::string idsOf(_DB_ConnectionRecord* c, _ZE_LogFile log) {
     return out;
 }
 
-// ZEL.IMAGES registered as multiversioned (registration 7) with its adds
+// Connected as ZEL: ZEL.IMAGES registered as multiversioned (registration 7) with its adds
 // table A7 and deletes table D7, a raster column PHOTO with rasters 1 .. 6:
 // base rows 1 and 2 (rasters 1, 2), adds rows of state 3 (raster 3), state
 // 4 (rasters 4 and 1) and state 5 (raster 5); raster 6 unused.
 void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, _ZE_Registration* reg) {
+    ASSERT_TRUE(connectUser(c, "zel"));
+    c->zel_id = 0;
     rasterInstance(c);
     startWithout({"TABLE zel.d7", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
                   "SEQUENCE zel.zel_logfile_lid_gen"});
@@ -876,8 +878,6 @@ void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, _ZE_Registration* reg)
 TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1182,8 +1182,6 @@ namespace {
 TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1266,8 +1264,6 @@ struct Literal {
 TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1298,8 +1294,6 @@ namespace {
 TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);

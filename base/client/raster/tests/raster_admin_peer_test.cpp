@@ -228,6 +228,8 @@ TEST(RasterAdminPeer, RefusalsSendNothing) {
          ZE_INVALID_PARAM_VALUE},
         {"column without table",
          [&](PeerConn& p) { return ZE_rastercolumn_create(p.c, &nameless); }, ZE_TABLE_NOEXIST},
+        {"altered column without table",
+         [&](PeerConn& p) { return ZE_rastercolumn_alter(p.c, &nameless); }, ZE_TABLE_NOEXIST},
         {"column of id 0",
          [&](PeerConn& p) { return ZE_rastercolumn_get_info_by_id(p.c, 0, &column); },
          ZE_RASTERCOLUMN_OUT_OF_RANGE},
@@ -435,6 +437,18 @@ TEST(RasterAdminPeer, ColumnsTravelWithTheirCoordinateReferences) {
         SgCoordRefFree(out);
         SgCoordRefFree(sent.coordref);
         ZE_rascolinfo_free(back);
+        // An altered column travels with its reference the same way.
+        CH_write_long(p.pair.server, 0);
+        CH_flush(p.pair.server);
+        EXPECT_EQ(ZE_rastercolumn_alter(p.c, column), c.code);
+        EXPECT_EQ(p.command(), ZEL_CMD_RasterColumnAlter);
+        ZE_RASCOLINFO altered;
+        ZES_initialize_rascolinfo(&altered);
+        ASSERT_EQ(CH_read_rastercolumn(p.pair.server, &altered), 0);
+        ASSERT_NE(altered.coordref, nullptr);
+        EXPECT_EQ(SgCoordRefGetXY(altered.coordref, &fx, &fy, &units), 0);
+        EXPECT_EQ(units, 1000000);
+        SgCoordRefFree(altered.coordref);
         ZE_rascolinfo_free(column);
     }
     SgCoordRefFree(ref);
