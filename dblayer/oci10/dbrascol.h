@@ -56,9 +56,9 @@ int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecor
 int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
                                  ZE_RASCOLINFO* rascol);
 // Every definition whose business table the user may select, by id: one
-// block (free() it once) of *count records, each with its own coordinate
-// reference when it has one (free those with DB_rastercolumn_info_list_free
-// before the block). Null and 0 when none.
+// block of *count records, each with its own coordinate reference when it
+// has one; DB_rastercolumn_info_list_free frees the references and the block
+// together. Null and 0 when none.
 int DB_rastercolumn_get_info_list(_DB_ConnectionRecord* conn, ZE_RASCOLINFO** list, LONG* count);
 void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count);
 // The ids of the raster columns of views whose base is base_id: a new
