@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -274,12 +275,9 @@ inline int procInfo(void*, void* record) {
 }
 
 inline void forget(_DB_ConnectionRecord* c) {
+    // Every entry: a connection opened twice on one layer is listed twice.
     auto& v = open_layers();
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i] == c) {
-            v.erase(v.begin() + static_cast<long>(i));
-            break;
-        }
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
 }
 
 } // namespace insttest

@@ -1320,8 +1320,6 @@ namespace {
 TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1377,8 +1375,6 @@ struct LineageTables {
 TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1417,8 +1413,6 @@ namespace {
 TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1462,8 +1456,6 @@ namespace {
 TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVersionUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1524,8 +1516,6 @@ namespace {
 TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingStatesHeld) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
@@ -1574,8 +1564,6 @@ namespace {
 TEST(DbRasterColumnOnPg, CopyingRowsBetweenStatesDeletesTheRastersOnlyTheReplacedVersionsUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    c->zel_id = 0;
     ZE_RASCOLINFO r{};
     _ZE_Registration reg{};
     versionedImages(c, &r, &reg);
