@@ -456,6 +456,24 @@ int svReadClause(ZES_CHANNEL* ch, WCHAR** text) {
                                  : static_cast<int>(ZE_NET_FAILURE);
 }
 
+// A table's records (add, alter) or the instance's (table null): the
+// request read, the operation run on them, its status answered.
+typedef int (*TableRecordsOp)(srvr_info*, const WCHAR*, LONG, ZE_METADATAINFO*);
+typedef int (*InstanceRecordsOp)(srvr_info*, LONG, ZE_METADATAINFO*);
+int svRecordsRequest(srvr_info* handle, TableRecordsOp table_op, InstanceRecordsOp instance_op) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[kTableText];
+    if (table_op != nullptr && svReadTable(ch, table) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    std::vector<ZE_METADATAINFO> records;
+    LONG count = 0;
+    int rc = svReadRecords(ch, &records, &count);
+    if (rc == 0)
+        rc = table_op != nullptr ? table_op(handle, table, count, records.data())
+                                 : instance_op(handle, count, records.data());
+    return clntret(ch, rc);
+}
+
 // Answers the status and, on 0, the count and the records.
 int svAnswerList(ZES_CHANNEL* ch, int rc, ZE_METADATAINFO* list, LONG count) {
     if (clntret(ch, rc) == 0 && rc == 0 &&
@@ -471,29 +489,16 @@ int svAnswerList(ZES_CHANNEL* ch, int rc, ZE_METADATAINFO* list, LONG count) {
 } // namespace
 
 int SV_table_metadata_add(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
-    if (svReadTable(ch, table) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    std::vector<ZE_METADATAINFO> records;
-    LONG count = 0;
-    int rc = svReadRecords(ch, &records, &count);
-    if (rc == 0)
-        rc = table_metadata_add(handle, table, count, records.data());
-    return clntret(ch, rc);
+    return svRecordsRequest(handle, table_metadata_add, nullptr);
 }
 
 int SV_table_metadata_alter(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
-    if (svReadTable(ch, table) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    std::vector<ZE_METADATAINFO> records;
-    LONG count = 0;
-    int rc = svReadRecords(ch, &records, &count);
-    if (rc == 0)
-        rc = table_metadata_alter(handle, table, count, records.data());
-    return clntret(ch, rc);
+    return svRecordsRequest(
+        handle,
+        [](srvr_info* h, const WCHAR* table, LONG count, ZE_METADATAINFO* records) {
+            return table_metadata_alter(h, table, count, records);
+        },
+        nullptr);
 }
 
 int SV_table_metadata_delete(srvr_info* handle) {
@@ -563,23 +568,14 @@ int SV_metadata_get_list(srvr_info* handle) {
 }
 
 int SV_connection_instance_metadata_add(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    std::vector<ZE_METADATAINFO> records;
-    LONG count = 0;
-    int rc = svReadRecords(ch, &records, &count);
-    if (rc == 0)
-        rc = connection_instance_metadata_add(handle, count, records.data());
-    return clntret(ch, rc);
+    return svRecordsRequest(handle, nullptr, connection_instance_metadata_add);
 }
 
 int SV_connection_instance_metadata_alter(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    std::vector<ZE_METADATAINFO> records;
-    LONG count = 0;
-    int rc = svReadRecords(ch, &records, &count);
-    if (rc == 0)
-        rc = connection_instance_metadata_alter(handle, count, records.data());
-    return clntret(ch, rc);
+    return svRecordsRequest(handle, nullptr,
+                            [](srvr_info* h, LONG count, ZE_METADATAINFO* records) {
+                                return connection_instance_metadata_alter(h, count, records);
+                            });
 }
 
 int SV_connection_instance_metadata_delete(srvr_info* handle) {
