@@ -153,6 +153,8 @@ SET log_statement = 'none';
 CREATE ROLE zel LOGIN PASSWORD '$zel_pw';
 CREATE ROLE alice LOGIN PASSWORD '$alice_pw';
 CREATE ROLE bob LOGIN PASSWORD '$bob_pw';
+-- A role without a login that grants are given to and taken from.
+CREATE ROLE xml_reader;
 CREATE SCHEMA zel AUTHORIZATION zel;
 CREATE SCHEMA alice AUTHORIZATION alice;
 CREATE SCHEMA bob AUTHORIZATION bob;
