@@ -102,27 +102,29 @@ class PgRows final : public RowSource {
     PgRows& operator=(const PgRows&) = delete;
 
     size_t size() const override { return total_; }
-    bool integer(size_t r, size_t c, int64_t& out) const override {
+    // The result holding row r and the row's index in it.
+    PGresult* locate(size_t r, int* row) const {
         size_t k = 0;
         if (results_.size() > 1)
             k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
                                     starts_.begin()) -
                 1;
-        PGresult* res = results_[k];
-        const int row = static_cast<int>(r - starts_[k]), col = static_cast<int>(c);
+        *row = static_cast<int>(r - starts_[k]);
+        return results_[k];
+    }
+    bool integer(size_t r, size_t c, int64_t& out) const override {
+        int row = 0;
+        PGresult* res = locate(r, &row);
+        const int col = static_cast<int>(c);
         if (PQfformat(res, col) != 1 || PQgetisnull(res, row, col))
             return false;
         return binaryInteger(PQftype(res, col), PQgetvalue(res, row, col),
                              static_cast<size_t>(PQgetlength(res, row, col)), out);
     }
     void cell(size_t r, size_t c, Cell& out) const override {
-        size_t k = 0;
-        if (results_.size() > 1)
-            k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
-                                    starts_.begin()) -
-                1;
-        PGresult* res = results_[k];
-        const int row = static_cast<int>(r - starts_[k]), col = static_cast<int>(c);
+        int row = 0;
+        PGresult* res = locate(r, &row);
+        const int col = static_cast<int>(c);
         out.data.clear();
         out.null = PQgetisnull(res, row, col) != 0;
         if (out.null)
