@@ -58,7 +58,9 @@ bool wideValue(const void* src, long pixelType, double& v) {
 
 } // namespace
 
-long getPixelSizeBits(long pixelType) { return pixelType / 8; }
+long getPixelSizeBits(long pixelType) {
+    return pixelType / 8;
+}
 
 long mapPixelDepth(long pixelType) {
     switch (pixelType) {
@@ -177,8 +179,8 @@ int getIdx(const void* src, long index, double min, double max, long pixelType) 
     if (!wideValue(src, pixelType, v))
         return 0;
     const double g = 256.0 / (max - min);
-    return static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint16_t>(cut16((v - min) * g)) &
-                                                    0xFF));
+    return static_cast<int8_t>(
+        static_cast<uint8_t>(static_cast<uint16_t>(cut16((v - min) * g)) & 0xFF));
 }
 
 double getPixelAsDouble(const void* src, long index, double, double, long pixelType) {
