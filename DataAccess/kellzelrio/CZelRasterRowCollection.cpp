@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ZelRasterRowImpl.h"
 #include "OruAlloc.h"
+#include "ZelRasterRowImpl.h"
 #include "kellutil.h"
 
 namespace {
@@ -35,9 +35,10 @@ void CZelRasterRowCollection::add(ZelRasterRowImpl* row) {
         return;
     if (m_count == m_capacity) {
         const unsigned grown = m_capacity == 0 ? 16 : m_capacity * 2;
-        auto** rows = grown > m_capacity ? static_cast<ZelRasterRowImpl**>(
-                                               oruMalloc(grown * sizeof(ZelRasterRowImpl*)))
-                                         : nullptr;
+        auto** rows =
+            grown > m_capacity
+                ? static_cast<ZelRasterRowImpl**>(oruMalloc(grown * sizeof(ZelRasterRowImpl*)))
+                : nullptr;
         if (!rows) {
             printMsg(1, COruUString("fatal: not enough memory to allocate raster row array"));
             return;

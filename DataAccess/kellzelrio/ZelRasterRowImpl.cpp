@@ -11,7 +11,9 @@
 namespace {
 
 // Cells between the first and the last cell centre of `count` cells.
-double spanCells(long count) { return count > 1 ? double(count - 1) : 1.0; }
+double spanCells(long count) {
+    return count > 1 ? double(count - 1) : 1.0;
+}
 
 } // namespace
 
@@ -231,7 +233,9 @@ void ZelRasterRowImpl::build(const ZelRasterRowDesc& desc) {
     m_extent = new COruEnvelopeImpl(first.minX, first.minY, first.maxX, first.maxY);
 }
 
-IOruEnvelope* ZelRasterRowImpl::getExtent() { return oruWithRef<IOruEnvelope>(m_extent); }
+IOruEnvelope* ZelRasterRowImpl::getExtent() {
+    return oruWithRef<IOruEnvelope>(m_extent);
+}
 
 void ZelRasterRowImpl::getMinMax(double* min, double* max) const {
     if (!m_hasStats || !min || !max)

@@ -17,7 +17,7 @@ namespace {
 
 // 100 by 50 cells of one map unit whose centres run from (1000.5, 2000.5)
 // to (1099.5, 2049.5), tiles from the upper-left cell.
-ZelRasterRowDesc plain(long id = 7) {
+ZelRasterRowDesc rowDesc(long id = 7) {
     ZelRasterRowDesc d;
     d.rasterId = id;
     d.tileWidth = d.tileHeight = 32;
@@ -34,11 +34,11 @@ ZelRasterRowDesc plain(long id = 7) {
     return d;
 }
 
-struct Box {
+struct RowBox {
     double minX, minY, maxX, maxY;
 };
 
-Box extentOf(ZelRasterRowImpl& row) {
+RowBox rowExtent(ZelRasterRowImpl& row) {
     TOruRef<IOruEnvelope> e(row.getExtent());
     return {e->getMinX(), e->getMinY(), e->getMinX() + e->getWidth(),
             e->getMinY() + e->getHeight()};
@@ -47,10 +47,10 @@ Box extentOf(ZelRasterRowImpl& row) {
 } // namespace
 
 TEST(ZelRasterRowImpl, ARasterWithoutPyramidsHasOneLevelOfCellEdges) {
-    TOruRef<ZelRasterRowImpl> row(new ZelRasterRowImpl(COruUString("T.IMAGE"), plain()));
+    TOruRef<ZelRasterRowImpl> row(new ZelRasterRowImpl(COruUString("T.IMAGE"), rowDesc()));
     EXPECT_EQ(COruUString("T.IMAGE.7").isEqualTo(row->getName()), 1);
     EXPECT_EQ(row->getRasterID(), 7);
-    const Box b = extentOf(*row.get());
+    const RowBox b = rowExtent(*row.get());
     EXPECT_NEAR(b.minX, 1000, 1e-9);
     EXPECT_NEAR(b.minY, 2000, 1e-9);
     EXPECT_NEAR(b.maxX, 1100, 1e-9);
@@ -85,8 +85,8 @@ TEST(ZelRasterRowImpl, ARasterWithoutPyramidsHasOneLevelOfCellEdges) {
 }
 
 TEST(ZelRasterRowImpl, ATileOriginBeforeTheImageWidensTheLevel) {
-    ZelRasterRowDesc d = plain();
-    d.tileOriginX = 990.5; // ten cells to the left
+    ZelRasterRowDesc d = rowDesc();
+    d.tileOriginX = 990.5;  // ten cells to the left
     d.tileOriginY = 2054.5; // five cells above
     TOruRef<ZelRasterRowImpl> row(new ZelRasterRowImpl(COruUString("T.IMAGE"), d));
     const pyrInfo* level = row->getPyrInfoForLevel(0);
@@ -104,7 +104,7 @@ TEST(ZelRasterRowImpl, SkippedLevelOneLeavesLevelsZeroTwoAndThree) {
     EXPECT_EQ(rasterLevelNumbers(3, false), (std::vector<long>{0, 1, 2, 3}));
     EXPECT_TRUE(rasterLevelNumbers(0, true).empty());
 
-    ZelRasterRowDesc d = plain();
+    ZelRasterRowDesc d = rowDesc();
     d.maxLevel = 3;
     d.skipLevel1 = true;
     for (long n : rasterLevelNumbers(3, true)) {
@@ -130,13 +130,13 @@ TEST(ZelRasterRowImpl, SkippedLevelOneLeavesLevelsZeroTwoAndThree) {
     EXPECT_NEAR(l3->cellWidth, 8, 1e-9);
     EXPECT_NEAR(l3->minX, 1000, 1e-9);
     EXPECT_NEAR(l3->maxX, 1000 + 12 * 8, 1e-9);
-    const Box b = extentOf(*row.get());
+    const RowBox b = rowExtent(*row.get());
     EXPECT_NEAR(b.minX, 1000, 1e-9);
     EXPECT_NEAR(b.maxY, 2050, 1e-9);
 }
 
 TEST(ZelRasterRowImpl, ARasterWithoutMapCoordinatesIsLaidOutInPixels) {
-    ZelRasterRowDesc d = plain();
+    ZelRasterRowDesc d = rowDesc();
     d.minX = 5;
     d.maxX = -5; // no extent
     d.tileOriginX = d.tileOriginY = 0;
@@ -147,7 +147,7 @@ TEST(ZelRasterRowImpl, ARasterWithoutMapCoordinatesIsLaidOutInPixels) {
     EXPECT_NEAR(level->cellHeight, 50.0 / 49, 1e-9);
     EXPECT_EQ(level->width, 100);
     EXPECT_EQ(level->height, 50);
-    const Box b = extentOf(*row.get());
+    const RowBox b = rowExtent(*row.get());
     EXPECT_NEAR(b.minX, -50.0 / 99, 1e-9);
     EXPECT_NEAR(b.maxX, 100 + 50.0 / 99, 1e-9);
     EXPECT_NEAR(b.minY, -25.0 / 49, 1e-9);
@@ -161,7 +161,7 @@ TEST(ZelRasterRowImpl, StatisticsCountFromEightBitsOn) {
     } cases[] = {{8, false}, {32, false}, {64, true}, {128, true}, {512, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        ZelRasterRowDesc d = plain();
+        ZelRasterRowDesc d = rowDesc();
         d.pixelType = c.type;
         d.bandCount = 2;
         d.bandStats = true;
@@ -181,7 +181,7 @@ TEST(ZelRasterRowImpl, StatisticsCountFromEightBitsOn) {
 }
 
 TEST(ZelRasterRowImpl, TheColourMapIsHandedOutAsACopy) {
-    ZelRasterRowDesc d = plain();
+    ZelRasterRowDesc d = rowDesc();
     TOruRef<ZelRasterRowImpl> none(new ZelRasterRowImpl(COruUString("T.IMAGE"), d));
     EXPECT_FALSE(none->useColorMap());
     ZelColorMapCopy out;
@@ -217,7 +217,7 @@ TEST(CZelRasterRowCollection, RowsComeInRasterIdOrder) {
     for (long i = 0; i < 40; ++i)
         ids.push_back((i * 17) % 40 + 100);
     for (long id : ids) {
-        TOruRef<ZelRasterRowImpl> row(new ZelRasterRowImpl(COruUString("T.R"), plain(id)));
+        TOruRef<ZelRasterRowImpl> row(new ZelRasterRowImpl(COruUString("T.R"), rowDesc(id)));
         rows.add(row.get());
     }
     rows.add(nullptr);

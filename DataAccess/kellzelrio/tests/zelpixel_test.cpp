@@ -13,14 +13,14 @@
 namespace {
 
 // A tile of `n` values of type T in host order.
-template <class T> std::vector<unsigned char> tileOf(const std::vector<T>& values) {
+template <class T> std::vector<unsigned char> pixelTile(const std::vector<T>& values) {
     std::vector<unsigned char> bytes(values.size() * sizeof(T));
     std::memcpy(bytes.data(), values.data(), bytes.size());
     return bytes;
 }
 
 // The byte of a tile that holds pixel `index`.
-const unsigned char* at(const std::vector<unsigned char>& tile, long index, long type) {
+const unsigned char* pixelAt(const std::vector<unsigned char>& tile, long index, long type) {
     return tile.data() + getPixelByteOffset(index, type);
 }
 
@@ -48,7 +48,7 @@ TEST(ZelPixel, SubBytePixelsReadFromTheTopBit) {
     for (long i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         const int expected = (bits[i / 8] >> (7 - i % 8)) & 1;
-        const unsigned char* p = at(bits, i, 8);
+        const unsigned char* p = pixelAt(bits, i, 8);
         EXPECT_EQ(getIdx(p, i, 0, 1, 8), expected);
         EXPECT_EQ(getPixelAsDouble(p, i, 0, 1, 8), expected);
         char c = 7;
@@ -59,14 +59,14 @@ TEST(ZelPixel, SubBytePixelsReadFromTheTopBit) {
         EXPECT_EQ(d, expected);
     }
     // The pixel with index 9 is bit 0x40 of the second byte.
-    EXPECT_EQ(getIdx(at(bits, 9, 8), 9, 0, 1, 8), 1);
+    EXPECT_EQ(getIdx(pixelAt(bits, 9, 8), 9, 0, 1, 8), 1);
 
     const std::vector<unsigned char> nibbles = {0x3C, 0x7F};
     for (long i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const unsigned char b = nibbles[i / 2];
         const int expected = (i % 2) ? (b & 0x0F) : (b >> 4);
-        const unsigned char* p = at(nibbles, i, 32);
+        const unsigned char* p = pixelAt(nibbles, i, 32);
         EXPECT_EQ(getIdx(p, i, 0, 15, 32), expected);
         EXPECT_EQ(getPixelAsDouble(p, i, 0, 15, 32), expected);
         char c = 0;
@@ -106,10 +106,10 @@ TEST(ZelPixel, SixteenBitValuesScaleIntoADisplayByte) {
     const std::vector<uint16_t> u = {0, 1, 1000, 32767, 40000, 65535};
     const std::vector<int16_t> s = {-32768, -5, 0, 7, 32767};
     const double min = 0, max = 65535;
-    const std::vector<unsigned char> ut = tileOf(u), st = tileOf(s);
+    const std::vector<unsigned char> ut = pixelTile(u), st = pixelTile(s);
     for (long i = 0; i < long(u.size()); ++i) {
         SCOPED_TRACE(u[i]);
-        const unsigned char* p = at(ut, i, 128);
+        const unsigned char* p = pixelAt(ut, i, 128);
         char c = 0;
         toChar(&c, p, i, min, max, 128);
         EXPECT_EQ(static_cast<unsigned char>(c),
@@ -122,7 +122,7 @@ TEST(ZelPixel, SixteenBitValuesScaleIntoADisplayByte) {
     }
     for (long i = 0; i < long(s.size()); ++i) {
         SCOPED_TRACE(s[i]);
-        const unsigned char* p = at(st, i, 129);
+        const unsigned char* p = pixelAt(st, i, 129);
         char c = 0;
         toChar(&c, p, i, -32768, 32767, 129);
         EXPECT_EQ(static_cast<unsigned char>(c),
