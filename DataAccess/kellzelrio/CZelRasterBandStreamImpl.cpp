@@ -17,7 +17,6 @@
 #include "zelrastiles.h"
 #include "zelstreamscope.h"
 
-
 CZelRasterBandStreamImpl::CZelRasterBandStreamImpl(CZelRasterDatasetImpl* dataset,
                                                    CZelRasterConstraintHolder* holder, long band)
     : m_holder(oruWithRef(holder)), m_band(band), m_dataset(dataset) {
@@ -36,7 +35,9 @@ int CZelRasterBandStreamImpl::hasMore() {
     return m_holder && m_current < m_holder->getCount() ? 1 : 0;
 }
 
-void CZelRasterBandStreamImpl::end() { m_current = m_holder ? m_holder->getCount() : 0; }
+void CZelRasterBandStreamImpl::end() {
+    m_current = m_holder ? m_holder->getCount() : 0;
+}
 
 IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
     if (!hasMore() || !m_dataset)
@@ -63,9 +64,8 @@ IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
     row->getClipExtent(x, y, w, h);
     row->getTileExtent(tw, th);
     const char* failed = nullptr;
-    const int rc =
-        zelSelectRasterTiles(stream.get(), *m_dataset, *row, m_holder->getConstraint(m_current),
-                             failed);
+    const int rc = zelSelectRasterTiles(stream.get(), *m_dataset, *row,
+                                        m_holder->getConstraint(m_current), failed);
     if (rc != 0) {
         if (rc == ZE_NET_FAILURE && workspace)
             workspace->setBrokenFlag();
@@ -95,8 +95,8 @@ IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
                 break;
             auto known = numbers.find(bandId);
             if (known == numbers.end()) {
-                if (ZE_rasterband_get_info_by_id(connection, m_dataset->getRasterColumnId(),
-                                                 bandId, band) != 0 ||
+                if (ZE_rasterband_get_info_by_id(connection, m_dataset->getRasterColumnId(), bandId,
+                                                 band) != 0 ||
                     ZE_rasbandinfo_get_band_number(band, &number) != 0)
                     break;
                 known = numbers.emplace(bandId, number).first;
@@ -146,10 +146,9 @@ IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
         char id[24];
         std::snprintf(id, sizeof id, "%ld", row->getRasterID());
         block->setRasterID(COruUString(id));
-        block->setGeoReference(level->cellWidth, 0.0,
-                               level->cellWidth / 2 + level->minX - level->mapXOffset, 0.0,
-                               -level->cellHeight,
-                               -level->cellHeight / 2 + level->maxY - level->mapYOffset);
+        block->setGeoReference(
+            level->cellWidth, 0.0, level->cellWidth / 2 + level->minX - level->mapXOffset, 0.0,
+            -level->cellHeight, -level->cellHeight / 2 + level->maxY - level->mapYOffset);
     }
     ++m_current;
     return block;

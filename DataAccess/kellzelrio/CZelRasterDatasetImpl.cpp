@@ -95,7 +95,9 @@ void CZelRasterDatasetImpl::markBroken(int code) {
         m_workspace->setBrokenFlag();
 }
 
-IOruCoordSys* CZelRasterDatasetImpl::getCoordSys() { return oruWithRef(m_coordSys); }
+IOruCoordSys* CZelRasterDatasetImpl::getCoordSys() {
+    return oruWithRef(m_coordSys);
+}
 
 unsigned CZelRasterDatasetImpl::getCachedRowCount() const {
     return m_rows ? m_rows->getCount() : 0;
@@ -334,8 +336,7 @@ void CZelRasterDatasetImpl::updateExtent() {
     if (!m_extent)
         m_extent = new COruEnvelopeImpl();
     if (m_extent && extent)
-        m_extent->set(extent->getMinX(), extent->getMinY(),
-                      extent->getMinX() + extent->getWidth(),
+        m_extent->set(extent->getMinX(), extent->getMinY(), extent->getMinX() + extent->getWidth(),
                       extent->getMinY() + extent->getHeight());
     first->getGeoReference(m_geo[0], m_geo[1], m_geo[2], m_geo[3], m_geo[4], m_geo[5]);
     if (!usesFootprintSearch() || !m_extent)

@@ -5,8 +5,7 @@
 #include "IOruRasterInputStreamCollection.h"
 
 CZelRasterImpl::CZelRasterImpl(CZelRasterDatasetImpl* dataset,
-                               IOruRasterInputStreamCollection* streams,
-                               IOruRasterInputStream* rgb)
+                               IOruRasterInputStreamCollection* streams, IOruRasterInputStream* rgb)
     : m_dataset(dataset), m_streams(streams), m_rgb(rgb) {
     if (m_dataset)
         m_dataset->internalAddRef();
@@ -31,6 +30,10 @@ void CZelRasterImpl::internalRelease() {
         delete this;
 }
 
-IOruRasterInputStreamCollection* CZelRasterImpl::getStreams() { return oruWithRef(m_streams); }
+IOruRasterInputStreamCollection* CZelRasterImpl::getStreams() {
+    return oruWithRef(m_streams);
+}
 
-IOruRasterInputStream* CZelRasterImpl::getRGBStream() { return oruWithRef(m_rgb); }
+IOruRasterInputStream* CZelRasterImpl::getRGBStream() {
+    return oruWithRef(m_rgb);
+}

@@ -19,7 +19,6 @@
 #include "zelpixel.h"
 #include "zelrastiles.h"
 
-
 bool rowDataHolder::init(ZelRasterRowImpl* r) {
     if (!r)
         return false;
@@ -144,7 +143,8 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::getData() {
     }
     const long tileRow = m_row.currentTileRow;
     IOruRasterDataBlock* block = makeTileRowBlock();
-    if (m_initialised && (tileRow >= m_row.lastTileRow || m_row.currentTileRow > m_row.lastTileRow)) {
+    if (m_initialised &&
+        (tileRow >= m_row.lastTileRow || m_row.currentTileRow > m_row.lastTileRow)) {
         ++m_current;
         closeStream(false);
         m_row.reset();
@@ -213,8 +213,7 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::makeTileRowBlock() {
             ZE_rastileinfo_get_pixel_data(tile, &data, &length);
             ZE_rastileinfo_get_rowcol(tile, &tileRowNo, &tileColumn);
             const auto* pixels = static_cast<const unsigned char*>(data);
-            const unsigned char* mask =
-                pixels && length > pixelPart ? pixels + pixelPart : nullptr;
+            const unsigned char* mask = pixels && length > pixelPart ? pixels + pixelPart : nullptr;
             const long long maskBytes = mask ? length - pixelPart : 0;
             const long long tx = static_cast<long long>(tileColumn) * r.tileWidth;
             const long long ty = static_cast<long long>(tileRowNo) * r.tileHeight;

@@ -43,9 +43,8 @@ struct rowDataHolder {
 // block per tile row of each raster's window (interface ids 24 and 104).
 // One engine stream is open from a raster's first block to its last. It
 // holds its dataset internally.
-class CZelRasterRGBStreamImpl
-    : public TOruObject<IOruRasterInputStream, ORU_IID_RASTERINPUTSTREAM>,
-      public COruAllocated {
+class CZelRasterRGBStreamImpl : public TOruObject<IOruRasterInputStream, ORU_IID_RASTERINPUTSTREAM>,
+                                public COruAllocated {
   public:
     CZelRasterRGBStreamImpl(CZelRasterDatasetImpl* dataset, CZelRasterConstraintHolder* holder);
     ~CZelRasterRGBStreamImpl() override;

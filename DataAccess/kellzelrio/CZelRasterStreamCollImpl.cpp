@@ -23,8 +23,7 @@ int CZelRasterStreamCollImpl::checkIndex(long band) const {
 int CZelRasterStreamCollImpl::addStream(long band, CZelRasterConstraintHolder* holder) {
     if (!checkIndex(band))
         return 0;
-    TOruRef<CZelRasterBandStreamImpl> stream(
-        new CZelRasterBandStreamImpl(m_dataset, holder, band));
+    TOruRef<CZelRasterBandStreamImpl> stream(new CZelRasterBandStreamImpl(m_dataset, holder, band));
     if (!stream || !add(stream.get()))
         return 0;
     m_bands.push_back(band);

@@ -60,8 +60,7 @@ bool readIndex(ZE_STREAM stream, long& index) {
 
 } // namespace
 
-void zelLabelColorMap(CZelColorMapImpl& map, const COruUString& table,
-                      ZE_CONNECTION connection) {
+void zelLabelColorMap(CZelColorMapImpl& map, const COruUString& table, ZE_CONNECTION connection) {
     if (map.getLookupCount() == 0 || !connection)
         return;
     const long lowest = static_cast<long>(std::trunc(map.getMinIndex()));

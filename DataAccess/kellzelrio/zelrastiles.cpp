@@ -9,7 +9,9 @@
 #include "zel_raster.h"
 #include "zelstreamscope.h"
 
-void zelFreeBlockBuffer(void* buffer) { std::free(buffer); }
+void zelFreeBlockBuffer(void* buffer) {
+    std::free(buffer);
+}
 
 int zelSelectRasterTiles(ZE_STREAM stream, CZelRasterDatasetImpl& dataset,
                          const ZelRasterRowImpl& row, ZE_RASCONSTRAINT* constraint,
