@@ -16,6 +16,7 @@
 #include "zelpixel.h"
 #include "zelrastiles.h"
 #include "zelstreamscope.h"
+#include "zeltilepixels.h"
 
 CZelRasterBandStreamImpl::CZelRasterBandStreamImpl(CZelRasterDatasetImpl* dataset,
                                                    CZelRasterConstraintHolder* holder, long band)
@@ -84,7 +85,6 @@ IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
         end();
         return nullptr;
     }
-    const long bits = getPixelSizeBits(type);
     ZE_RASTILEINFO* tile = nullptr;
     ZE_RASBANDINFO* band = nullptr;
     std::map<LONG, LONG> numbers; // band id -> band number
@@ -108,25 +108,16 @@ IOruRasterDataBlock* CZelRasterBandStreamImpl::getData() {
             ZE_rastileinfo_get_pixel_data(tile, &data, &length);
             if (ZE_rastileinfo_get_rowcol(tile, &tileRow, &tileColumn) != 0)
                 break;
-            const long long tx = static_cast<long long>(tileColumn) * tw;
-            const long long ty = static_cast<long long>(tileRow) * th;
-            const auto* pixels = static_cast<const unsigned char*>(data);
-            for (long j = 0; j < th; ++j) {
-                const long long py = ty + j - y;
-                if (py < 0 || py >= h)
-                    continue;
-                for (long i = 0; i < tw; ++i) {
-                    const long long px = tx + i - x;
-                    if (px < 0 || px >= w)
-                        continue;
-                    const long index = i + j * tw;
-                    const long offset = getPixelByteOffset(index, type);
-                    // A tile shorter than its pixels gives 0 for the rest.
-                    const bool empty = !pixels || offset + (bits + 7) / 8 > length;
-                    toData(buffer, static_cast<long>(py * w + px),
-                           empty ? nullptr : pixels + offset, index, type, empty ? 1 : 0);
-                }
-            }
+            ZelTilePlace place;
+            place.tileWidth = tw;
+            place.tileHeight = th;
+            place.tileX = static_cast<long long>(tileColumn) * tw;
+            place.tileY = static_cast<long long>(tileRow) * th;
+            place.x = x;
+            place.y = y;
+            place.width = w;
+            place.height = h;
+            zelCopyBandTile(place, static_cast<const unsigned char*>(data), length, type, buffer);
         }
     }
     if (band)

@@ -18,6 +18,7 @@
 #include "zelerrors.h"
 #include "zelpixel.h"
 #include "zelrastiles.h"
+#include "zeltilepixels.h"
 
 bool rowDataHolder::init(ZelRasterRowImpl* r) {
     if (!r)
@@ -181,15 +182,9 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::makeTileRowBlock() {
     std::memset(buffer, 255, static_cast<size_t>(bytes));
 
     const long n = std::min(r.bandCount, 3L);
-    const long bits = getPixelSizeBits(r.pixelType);
-    const long pixelBytes = (bits + 7) / 8;
-    const int components = r.colorMap.type == 2 ? 4 : 3;
-    const int componentBytes = r.colorMap.dataType == 1 ? 2 : 1;
     CZelColorMapImpl* edited = m_dataset->getZelColorMap();
     if (edited && !edited->isChanged())
         edited = nullptr;
-    const long long tilePixels = static_cast<long long>(r.tileWidth) * r.tileHeight;
-    const long long pixelPart = (tilePixels * bits + 7) / 8;
     const long tiles = (r.lastTileColumn - r.firstTileColumn + 1) * std::max(n, 0L);
 
     ZE_RASTILEINFO* tile = nullptr;
@@ -212,65 +207,25 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::makeTileRowBlock() {
             LONG length = 0, tileRowNo = 0, tileColumn = 0;
             ZE_rastileinfo_get_pixel_data(tile, &data, &length);
             ZE_rastileinfo_get_rowcol(tile, &tileRowNo, &tileColumn);
-            const auto* pixels = static_cast<const unsigned char*>(data);
-            const unsigned char* mask = pixels && length > pixelPart ? pixels + pixelPart : nullptr;
-            const long long maskBytes = mask ? length - pixelPart : 0;
-            const long long tx = static_cast<long long>(tileColumn) * r.tileWidth;
-            const long long ty = static_cast<long long>(tileRowNo) * r.tileHeight;
-            const long long i0 = std::max<long long>(r.x - tx, 0);
-            const long long i1 = std::min<long long>(r.tileWidth, r.x + w - tx);
-            const long long j0 = std::max<long long>(r.y - ty, 0);
-            const long long j1 = std::min<long long>(r.tileHeight, r.y + r.height - ty);
-            const double mn = r.minimum[static_cast<size_t>(bandIndex)];
-            const double mx = r.maximum[static_cast<size_t>(bandIndex)];
-            for (long long j = j0; j < j1 && j - j0 < h; ++j) {
-                for (long long i = i0; i < i1; ++i) {
-                    unsigned char* p = buffer + ((j - j0) * w + (tx + i - r.x)) * 4;
-                    const long k = static_cast<long>(i + j * r.tileWidth);
-                    if (!pixels) {
-                        std::memset(p, 0, 4);
-                        continue;
-                    }
-                    const long offset = getPixelByteOffset(k, r.pixelType);
-                    if (offset + pixelBytes > length)
-                        continue;
-                    const unsigned char* src = pixels + offset;
-                    const bool masked = mask && k / 8 < maskBytes && !isMaskBitSet(mask, k);
-                    if (edited) {
-                        if (masked) {
-                            std::memset(p, 0, 4);
-                            continue;
-                        }
-                        const double v = getPixelAsDouble(src, k, mn, mx, r.pixelType);
-                        edited->getColor(v, p[0], p[1], p[2], p[3]);
-                        continue;
-                    }
-                    if (r.useColorMap) {
-                        const int idx = getIdx(src, k, mn, mx, r.pixelType);
-                        if (idx >= 0 && idx < r.colorMap.count &&
-                            size_t(idx + 1) * r.colorMap.entrySize() <= r.colorMap.data.size()) {
-                            const unsigned char* e =
-                                r.colorMap.data.data() + size_t(idx) * r.colorMap.entrySize();
-                            // Of a two-byte component the higher-address byte.
-                            const int pick = componentBytes == 2 ? 1 : 0;
-                            for (int c = 0; c < 3; ++c)
-                                p[c] = e[c * componentBytes + pick];
-                            p[3] = components == 4 ? e[3 * componentBytes + pick] : 255;
-                        }
-                    } else {
-                        char v = 0;
-                        toChar(&v, src, k, mn, mx, r.pixelType);
-                        if (n == 1) {
-                            p[0] = p[1] = p[2] = static_cast<unsigned char>(v);
-                            p[3] = 255;
-                        } else {
-                            p[bandIndex] = static_cast<unsigned char>(v);
-                        }
-                    }
-                    if (masked)
-                        p[3] = 0;
-                }
-            }
+            ZelTilePlace place;
+            place.tileWidth = r.tileWidth;
+            place.tileHeight = r.tileHeight;
+            place.tileX = static_cast<long long>(tileColumn) * r.tileWidth;
+            place.tileY = static_cast<long long>(tileRowNo) * r.tileHeight;
+            place.x = r.x;
+            place.y = r.y;
+            place.width = w;
+            place.height = r.height;
+            ZelRGBTileRule rule;
+            rule.pixelType = r.pixelType;
+            rule.bands = n;
+            rule.bandIndex = bandIndex;
+            rule.minimum = r.minimum[static_cast<size_t>(bandIndex)];
+            rule.maximum = r.maximum[static_cast<size_t>(bandIndex)];
+            rule.colorMap = r.useColorMap ? &r.colorMap : nullptr;
+            rule.edited = edited;
+            zelDrawRGBTile(place, rule, static_cast<const unsigned char*>(data), length, y0, h,
+                           buffer);
         }
     }
     if (tile)

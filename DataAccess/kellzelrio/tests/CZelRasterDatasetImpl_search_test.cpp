@@ -58,9 +58,10 @@ ZelRasterRowDesc pyramidRaster(long id, double dx = 0, bool skip = false) {
 }
 
 // A query of the rectangle, drawn at `width` by `height` pixels.
-std::unique_ptr<COruRQueryImpl, void (*)(COruRQueryImpl*)>
-areaQuery(double minX, double minY, double maxX, double maxY, long width, long height,
-          int relation = 1) {
+std::unique_ptr<COruRQueryImpl, void (*)(COruRQueryImpl*)> areaQuery(double minX, double minY,
+                                                                     double maxX, double maxY,
+                                                                     long width, long height,
+                                                                     int relation = 1) {
     auto* q = new COruRQueryImpl(COruUString(), COruUString(), COruUString());
     TOruRef<COruEnvelopeImpl> box(new COruEnvelopeImpl(minX, minY, maxX, maxY));
     TOruRef<IOruFeatureGeometry> polygon(box->toGeometry());
@@ -128,8 +129,8 @@ TEST_F(RasterSearch, NothingIsDrawnOutsideTheRasterOrWithoutAnOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto q = kzrsearch::areaQuery(c.minX, c.minY, c.maxX, c.maxY, c.width, c.height,
-                                      c.relation);
+        auto q =
+            kzrsearch::areaQuery(c.minX, c.minY, c.maxX, c.maxY, c.width, c.height, c.relation);
         int status = 7;
         TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
         EXPECT_FALSE(raster);
@@ -151,8 +152,8 @@ TEST_F(RasterSearch, TheOutputScaleChoosesThePyramidLevelAndWindow) {
     // 64 by 64 map units from (64, 128).
     struct Case {
         long outWidth;
-        long level;    // record index
-        long cell;     // map units per cell of that level
+        long level; // record index
+        long cell;  // map units per cell of that level
     } cases[] = {
         {128, 0, 1}, // 0.5 units a pixel: the finest level
         {64, 0, 1},  // 1 unit a pixel: level 1 cells (2) are not finer

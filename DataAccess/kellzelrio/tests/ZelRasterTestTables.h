@@ -95,7 +95,8 @@ class RasterTables : public ::testing::Test {
             GTEST_SKIP() << i.why();
         }
         ASSERT_TRUE(made_);
-        engine_ = new CZelWorkspaceImpl(u"engine", u"localhost", uz(i.instanceName()), COruUString());
+        engine_ =
+            new CZelWorkspaceImpl(u"engine", u"localhost", uz(i.instanceName()), COruUString());
         ASSERT_TRUE(engine_->connect(uz("zel"), uz(i.password())));
         ws_ = createZELRWorkspace(engine_);
         ASSERT_NE(ws_, nullptr);
@@ -120,6 +121,4 @@ class RasterTables : public ::testing::Test {
     CZelRasterWorkspaceImpl* ws_ = nullptr;
 };
 
-
 } // namespace kzrws
-
