@@ -52,8 +52,7 @@ TEST(ZelTilePixels, OneEightBitBandIsGreyAndItsMaskClearsAlpha) {
     rule.minimum = 0;
     rule.maximum = 256;
     auto block = kzrtiles::whiteBlock(8);
-    zelDrawRGBTile(kzrtiles::wholeTile(), rule, tile.data(), long(tile.size()), 0, 2,
-                   block.data());
+    zelDrawRGBTile(kzrtiles::wholeTile(), rule, tile.data(), long(tile.size()), 0, 2, block.data());
     for (long k = 0; k < 8; ++k) {
         const unsigned char v = tile[static_cast<size_t>(k)];
         const unsigned char a = (k == 2 || k == 5) ? 0 : 255;
@@ -152,8 +151,7 @@ TEST(ZelTilePixels, AnEditedColourMapColoursTheRawValues) {
     rule.bands = 1;
     rule.edited = &map;
     auto block = kzrtiles::whiteBlock(8);
-    zelDrawRGBTile(kzrtiles::wholeTile(), rule, tile.data(), long(tile.size()), 0, 2,
-                   block.data());
+    zelDrawRGBTile(kzrtiles::wholeTile(), rule, tile.data(), long(tile.size()), 0, 2, block.data());
     for (long k = 0; k < 8; ++k) {
         Rgba want = px[static_cast<size_t>(k)] >= 0 && px[static_cast<size_t>(k)] <= 100
                         ? Rgba{200, 10, 10, 255}
@@ -188,8 +186,7 @@ TEST(ZelTilePixels, OnlyPixelsInsideTheWindowAndBlockAreDrawn) {
             const bool inTile = gx >= 4 && gx < 8 && gy >= 4 && gy < 8;
             const unsigned char v =
                 inTile ? static_cast<unsigned char>((gx - 4) + (gy - 4) * 4 + 1) : 255;
-            EXPECT_EQ(kzrtiles::pixelOf(block, 6, x, y), (Rgba{v, v, v, 255}))
-                << x << "," << y;
+            EXPECT_EQ(kzrtiles::pixelOf(block, 6, x, y), (Rgba{v, v, v, 255})) << x << "," << y;
         }
 }
 
