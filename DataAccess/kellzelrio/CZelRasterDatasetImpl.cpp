@@ -161,7 +161,6 @@ bool CZelRasterDatasetImpl::check9xRasterDatasetFlag(bool& isRasterDataset) {
     return true;
 }
 
-#ifdef KELLZELRIO_RASTER_FETCH
 namespace {
 
 // Reads the raster of the fetched row into a new output attribute (owned by
@@ -183,7 +182,6 @@ struct FetchedRaster {
 };
 
 } // namespace
-#endif
 
 void CZelRasterDatasetImpl::initRowCache(const COruUString& table, const COruUString& column) {
     if (m_rows && m_rows->getCount() > 0)
@@ -229,7 +227,6 @@ void CZelRasterDatasetImpl::initRowCache(const COruUString& table, const COruUSt
     if (!twoColumns && ZE_stream_queryW(stream.get(), 1, columns, query.get()) != 0)
         return;
     rc = ZE_stream_execute(stream.get());
-#ifdef KELLZELRIO_RASTER_FETCH
     unsigned fetched = 0;
     while (rc == 0 && (rc = ZE_stream_fetch(stream.get())) == 0) {
         FetchedRaster raster(stream.get(), 1);
@@ -238,10 +235,11 @@ void CZelRasterDatasetImpl::initRowCache(const COruUString& table, const COruUSt
             break;
         }
         if (!kindKnown) {
-            WCHAR name[512] = {0};
-            if (twoColumns && ZE_stream_get_stringW(stream.get(), 2, name) == 0 &&
+            WCHAR* name = nullptr;
+            if (twoColumns && ZE_stream_get_dynamic_string(stream.get(), 2, &name) == 0 && name &&
                 COruUString(name) == COruUString("OVIN_ZELRASTERDATASET"))
                 m_catalogue = 0;
+            ZE_stream_free_dynamic_string(name);
             kindKnown = true;
         }
         long index = -1;
@@ -253,10 +251,6 @@ void CZelRasterDatasetImpl::initRowCache(const COruUString& table, const COruUSt
                              m_workspace->getPreloadCache() == 0))
             break;
     }
-#else
-    // Without the client's fetch of raster values no row can be read.
-    (void)twoColumns;
-#endif
     if (isZELErrorFatal(rc)) {
         markBroken(rc);
         stream.drop();

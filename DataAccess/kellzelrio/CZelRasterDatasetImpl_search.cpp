@@ -362,7 +362,6 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
             status = -2;
             return nullptr;
         }
-#ifdef KELLZELRIO_RASTER_FETCH
         while ((rc = ZE_stream_fetch(stream.get())) == 0) {
             LONG rasterId = 0;
             int got = ZE_stream_get_raster(stream.get(), 1, attribute.attribute);
@@ -383,9 +382,6 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
                     picked.add(row.get(), c);
             }
         }
-#else
-        rc = ZE_FINISHED;
-#endif
         if (isZELErrorFatal(rc)) {
             markBroken(rc);
             m_workspace->setBrokenFlag();

@@ -41,23 +41,11 @@ int zelSelectRasterTiles(ZE_STREAM stream, CZelRasterDatasetImpl& dataset,
     }
     if (rc == 0) {
         failedCall = "ZE_stream_query_raster_tile";
-#ifdef KELLZELRIO_TILE_QUERY
         rc = ZE_stream_query_raster_tile(stream, constraint);
-#else
-        // A client without the raster query pipeline reads no tiles.
-        (void)constraint;
-        rc = ZE_FAILURE;
-#endif
     }
     return rc;
 }
 
 int zelNextRasterTile(ZE_STREAM stream, ZE_RASTILEINFO* tile) {
-#ifdef KELLZELRIO_TILE_QUERY
     return ZE_stream_get_raster_tile(stream, tile);
-#else
-    (void)stream;
-    (void)tile;
-    return ZE_FAILURE;
-#endif
 }
