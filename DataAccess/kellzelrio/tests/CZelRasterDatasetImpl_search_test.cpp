@@ -3,6 +3,7 @@
 // streams a search picks, against the cells worked out by hand.
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +265,75 @@ TEST_F(RasterSearch, TheRasterHoldsOneStreamPerBandAndOutlivesItsDataset) {
     }
     raster.reset();
     EXPECT_EQ(band->hasMore(), 1);
+}
+
+namespace kzrsearch {
+
+// A raster catalogue: ID, NAME, the footprint layer FOOTPRINT and the
+// raster column IMAGE; no raster stored yet. The name of the call that
+// failed, or empty.
+std::string makeCatalogue(ZE_CONNECTION c) {
+    ZE_rastercolumn_deleteW(c, u"KZR_CATALOG", u"IMAGE");
+    ZE_layer_deleteW(c, u"KZR_CATALOG", u"FOOTPRINT");
+    ZE_table_deleteW(c, u"KZR_CATALOG");
+    const ZE_COLUMN_DEFW defs[] = {kzrws::columnDef(u"ID", ZE_INT32_TYPE, 10),
+                                   kzrws::columnDef(u"NAME", ZE_STRING_TYPE, 64)};
+    ZE_COORDREF ref = nullptr;
+    ZE_LAYERINFO layer = nullptr;
+    ZE_RASCOLINFO* column = nullptr;
+    const ZE_ENVELOPE all{kX, kY, kX + 1000, kY + 1000};
+    std::string failed;
+    auto step = [&](const char* name, int rc) {
+        if (failed.empty() && rc != 0)
+            failed = std::string(name) + " " + std::to_string(rc);
+        return failed.empty();
+    };
+    step("table", ZE_table_createW(c, u"KZR_CATALOG", 2, defs, nullptr)) &&
+        step("coordref", ZE_coordref_create(&ref)) &&
+        step("xy", ZE_coordref_set_xy(ref, 0, 0, 1000)) &&
+        step("layerinfo", ZE_layerinfo_create(ref, &layer)) &&
+        step("column", ZE_layerinfo_set_spatial_columnW(layer, u"KZR_CATALOG", u"FOOTPRINT")) &&
+        step("types", ZE_layerinfo_set_shape_types(layer, 0x8 | 0x40000)) &&
+        step("storage", ZE_layerinfo_set_storage_type(layer, 0x1000000)) &&
+        step("grid", ZE_layerinfo_set_grid_sizes(layer, 100, 0, 0)) &&
+        step("envelope", ZE_layerinfo_set_envelope(layer, &all)) &&
+        step("layer", ZE_layer_create(c, layer, 0, 0)) &&
+        step("rascolinfo", ZE_rascolinfo_create(&column)) &&
+        step("raster column", ZE_rascolinfo_set_raster_columnW(column, u"KZR_CATALOG", u"IMAGE")) &&
+        step("raster coordref", ZE_rascolinfo_set_coordref(column, ref)) &&
+        step("raster create", ZE_rastercolumn_create(c, column));
+    if (column)
+        ZE_rascolinfo_free(column);
+    if (layer)
+        ZE_layerinfo_free(layer);
+    if (ref)
+        ZE_coordref_free(ref);
+    return failed;
+}
+
+} // namespace kzrsearch
+
+TEST_F(RasterSearch, AnEmptyCatalogueIsSearchedByItsFootprints) {
+    ASSERT_EQ(kzrsearch::makeCatalogue(c_), "");
+    TOruRef<IOruDataset> found(ws_->getDataset(uz("KZR_CATALOG.IMAGE")));
+    auto* catalogue = dynamic_cast<CZelRasterDatasetImpl*>(found.get());
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_TRUE(catalogue->isCatalogue());
+    EXPECT_EQ(catalogue->getFootprintColumn().isEqualTo(uz("FOOTPRINT")), 1);
+    EXPECT_TRUE(catalogue->usesFootprintSearch());
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    auto q = kzrsearch::areaQuery(x + 100, y + 100, x + 200, y + 200, 50, 50);
+    int status = 7;
+    TOruRef<IOruRaster> raster(catalogue->search(q.get(), status));
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(raster);
+    // No raster lies in the area: the streams give no block.
+    TOruRef<IOruRasterInputStream> rgb(raster->getRGBStream());
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(rgb->hasMore(), 0);
+    EXPECT_EQ(rgb->getData(), nullptr);
+    TOruRef<IOruRasterInputStreamCollection> streams(raster->getStreams());
+    ASSERT_TRUE(streams);
+    EXPECT_EQ(streams->getCount(), 0);
+    EXPECT_FALSE(catalogue->isBroken());
 }
