@@ -337,3 +337,28 @@ TEST_F(RasterSearch, AnEmptyCatalogueIsSearchedByItsFootprints) {
     EXPECT_EQ(streams->getCount(), 0);
     EXPECT_FALSE(catalogue->isBroken());
 }
+
+// A connection lost under the dataset fails the search that meets it
+// (status -2); the next search tests the connection first, finds it made
+// anew and draws again.
+TEST_F(RasterSearch, ALostConnectionFailsOneSearchAndTheNextTestsItFirst) {
+    TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
+    ASSERT_TRUE(row);
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    // An attribute condition sends the search to the engine.
+    auto q = kzrsearch::areaQuery(x, y, x + 100, y + 100, 100, 100);
+    q->setWhereClause(uz("ID > 0"));
+    int status = 7;
+    TOruRef<IOruRaster> first(dataset_->search(q.get(), status));
+    EXPECT_TRUE(first);
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(zeltest::Instance::get().killServers(), 0);
+    TOruRef<IOruRaster> lost(dataset_->search(q.get(), status));
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(status, -2);
+    EXPECT_TRUE(dataset_->isBroken());
+    TOruRef<IOruRaster> again(dataset_->search(q.get(), status));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(dataset_->isBroken());
+}

@@ -28,7 +28,9 @@ namespace kzrstreams {
 
 const long kWidth = 100, kHeight = 60;
 
-unsigned char valueAt(long x, long y) { return static_cast<unsigned char>((x * 3 + y * 7) & 0xFF); }
+unsigned char valueAt(long x, long y) {
+    return static_cast<unsigned char>((x * 3 + y * 7) & 0xFF);
+}
 
 // The image in one delivery, then the end.
 struct Image {
