@@ -20,7 +20,7 @@ class MetadataHost : public ::testing::Test {
   protected:
     void SetUp() override {
         ZEL_NEED_INSTANCE();
-        mdtest::dropCatalogue("MdtHost");
+        mdtest::dropCatalogue("MdtCat");
         for (const char* d : {"install", "install/bin", "output"})
             mkdir(dir.file(d).c_str(), 0750);
         dir.write("host.xml",
@@ -36,7 +36,7 @@ class MetadataHost : public ::testing::Test {
         if (up)
             host.stop();
         if (zeltest::Instance::get().ok())
-            mdtest::dropCatalogue("MdtHost");
+            mdtest::dropCatalogue("MdtCat");
     }
     Answer admin(const std::string& body) {
         return host.post("/admin?Component=MetadataServer", body, {}, host.adminPort());
@@ -58,14 +58,14 @@ class MetadataHost : public ::testing::Test {
 TEST_F(MetadataHost, ServesItsConfigurationAndTheRoadsErrors) {
     const std::string add = mdtest::addService(
         "meta", "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />", "",
-        true, "MdtHost");
+        true, "MdtCat");
     Answer added = admin(add);
     EXPECT_EQ(added.body, "<OK/>");
-    EXPECT_EQ(mdtest::rows("SELECT count(*) FROM zel.mdthost WHERE folder = 2"),
+    EXPECT_EQ(mdtest::rows("SELECT count(*) FROM zel.mdtcat WHERE folder = 2"),
               std::vector<std::string>{"1"});
     EXPECT_EQ(mdtest::rows("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                           "c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ('mdthostu', "
-                           "'mdthostr', 'mdthostd', 'mdthostdr')"),
+                           "c.relnamespace WHERE n.nspname = 'zel' AND c.relname IN ('mdtcatu', "
+                           "'mdtcatr', 'mdtcatd', 'mdtcatdr')"),
               std::vector<std::string>{"4"});
 
     const struct {
