@@ -25,9 +25,8 @@ COruUString attribute(DOMElement* element, const char16_t* name) {
 
 DOMElement* child(const DOMNode* node, const char16_t* name) {
     DOMNode* found = GetChildByName(node, name);
-    return found && found->getNodeType() == DOMNode::ELEMENT_NODE
-               ? static_cast<DOMElement*>(found)
-               : nullptr;
+    return found && found->getNodeType() == DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(found)
+                                                                  : nullptr;
 }
 
 bool same(const COruUString& text, const char16_t* word) {
@@ -239,7 +238,8 @@ int MetadataServer::handleWorkspaces(DOMElement* element, IOruServerOutputStream
         text.append(u"/");
         text.append(attribute(workspace, u"database"));
         text.append(u";NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208");
-        workspace->setAttribute(u"instance", reinterpret_cast<const XMLCh*>(text.getTerminatedBuffer()));
+        workspace->setAttribute(u"instance",
+                                reinterpret_cast<const XMLCh*>(text.getTerminatedBuffer()));
     }
     IOruWorkspace* made =
         m_controller ? m_controller->createWorkspace(COruUString(u"ZELWORKSPACE"), workspace)

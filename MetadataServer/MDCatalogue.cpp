@@ -308,10 +308,10 @@ long MetadataServer::ZECreateView() {
         return 0;
     }
     static const char* const names[19] = {
-        "DOCUUID",    "COLLECTIONUUID", "DATASETNAME", "OWNER",     "UPDATEDATE",
-        "ONLINK",     "SERVER",         "SERVICE",     "SERVICETYPE", "NUMCHILDREN",
-        "NUMSIBLINGS", "RELEVANCE",     "PRIVATE",     "FOLDER",    "REFCOUNT",
-        "INDEXSTATUS", "THUMBNAIL",     "FOOTPRINT",   "FOOTPRINTAREA"};
+        "DOCUUID",     "COLLECTIONUUID", "DATASETNAME", "OWNER",        "UPDATEDATE",
+        "ONLINK",      "SERVER",         "SERVICE",     "SERVICETYPE",  "NUMCHILDREN",
+        "NUMSIBLINGS", "RELEVANCE",      "PRIVATE",     "FOLDER",       "REFCOUNT",
+        "INDEXSTATUS", "THUMBNAIL",      "FOOTPRINT",   "FOOTPRINTAREA"};
     std::vector<std::string> texts(names, names + 19);
     std::vector<CHAR*> columns;
     for (std::string& t : texts)

@@ -92,8 +92,7 @@ std::string ask(MetadataServer& server, const std::string& request, const std::s
 std::string workspace(const std::string& extra) {
     const zeltest::Instance& i = zeltest::Instance::get();
     return "<ZELWORKSPACE name=\"catalogue\" server=\"localhost\" instance=\"" + i.instanceName() +
-           "\" user=\"zel\" password=\"" + zeltest::xmlEscape(i.password()) + "\" " + extra +
-           " />";
+           "\" user=\"zel\" password=\"" + zeltest::xmlEscape(i.password()) + "\" " + extra + " />";
 }
 
 std::string indexFile() {
@@ -115,8 +114,7 @@ std::string addService(const std::string& service, const std::string& head,
                        const std::string& config, bool withWorkspace, const std::string& prefix) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><ADMIN>"
            "<ADDSERVICE name=\"" +
-           service + "\">" + head +
-           "<CONFIG><METADATA_CONFIG><TABLE_NAME prefix=\"" + prefix +
+           service + "\">" + head + "<CONFIG><METADATA_CONFIG><TABLE_NAME prefix=\"" + prefix +
            "\" /><INDEX_DEFINITION index_file=\"" + indexFile() + "\" />" + config +
            (withWorkspace ? "<WORKSPACES>" + workspace() + "</WORKSPACES>" : "") +
            "</METADATA_CONFIG></CONFIG></ADDSERVICE></ADMIN></VELXML>";

@@ -71,8 +71,8 @@ TEST(MetadataRoad, RefusedRequestsGetTheirErrors) {
         }
     }
     // A removal of an unknown service changes nothing and is answered OK.
-    EXPECT_EQ(ask(*server.get(), kVel + "<VELXML><ADMIN><REMOVESERVICE name=\"none\"/></ADMIN></VELXML>",
-                  "none"),
+    EXPECT_EQ(ask(*server.get(),
+                  kVel + "<VELXML><ADMIN><REMOVESERVICE name=\"none\"/></ADMIN></VELXML>", "none"),
               "<OK/>");
 }
 
@@ -174,8 +174,8 @@ class MetadataCatalogue : public ::testing::Test {
         if (zeltest::Instance::get().ok())
             dropCatalogue(kPrefix);
     }
-    std::string add(const std::string& config = "", const std::string& head =
-                                                         "<IMAGE url=\"http://h/o\" path=\"/tmp\" />") {
+    std::string add(const std::string& config = "",
+                    const std::string& head = "<IMAGE url=\"http://h/o\" path=\"/tmp\" />") {
         ScopedLineLog lines;
         const std::string answer =
             ask(*server.get(), addService("books", head, config, true, kPrefix), "books");
@@ -199,8 +199,8 @@ class MetadataCatalogue : public ::testing::Test {
 TEST_F(MetadataCatalogue, AddServiceSetsUpTheCatalogueOnce) {
     ScopedFakeHandler log;
     EXPECT_EQ(add(), "<OK/>");
-    EXPECT_EQ(tables(), (std::vector<std::string>{"mdtcat", "mdtcatd", "mdtcatdr", "mdtcatr",
-                                                  "mdtcatu"}));
+    EXPECT_EQ(tables(),
+              (std::vector<std::string>{"mdtcat", "mdtcatd", "mdtcatdr", "mdtcatr", "mdtcatu"}));
     const auto root = rows("SELECT length(docuuid), length(collectionuuid), datasetname FROM "
                            "zel.mdtcat WHERE folder = 2");
     EXPECT_EQ(root, std::vector<std::string>{"38|38|Root"});
@@ -263,8 +263,8 @@ TEST_F(MetadataCatalogue, UsersAreAddedAndFound) {
     ASSERT_EQ(add(), "<OK/>");
     const std::string request = kVel + "<VELXML><REQUEST><UNKNOWN/></REQUEST></VELXML>";
     const std::string quoted = "o'brien";
-    EXPECT_TRUE(has(ask(*server.get(), request, "books", quoted, "metadata_publisher"),
-                    "</ERROR>"));
+    EXPECT_TRUE(
+        has(ask(*server.get(), request, "books", quoted, "metadata_publisher"), "</ERROR>"));
     const long id = server->getUserId();
     EXPECT_GT(id, 0);
     EXPECT_EQ(rows("SELECT username FROM zel.mdtcatu"), std::vector<std::string>{quoted});
@@ -293,8 +293,11 @@ TEST_F(MetadataCatalogue, DocumentLookupsFollowTheRole) {
     const struct {
         const char* role;
         long expected;
-    } roles[] = {{"", 0}, {"metadata_browser_all", 1}, {"metadata_publisher", 0},
-                 {"metadata_service_author", 0}, {"metadata_administrator", 1}};
+    } roles[] = {{"", 0},
+                 {"metadata_browser_all", 1},
+                 {"metadata_publisher", 0},
+                 {"metadata_service_author", 0},
+                 {"metadata_administrator", 1}};
     for (const auto& r : roles) {
         ask(*server.get(), request, "books", "reader", r.role);
         COruUString uuid(u"{11111111-1111-1111-1111-111111111111}");

@@ -47,11 +47,10 @@ bool newUuid(std::string& out) {
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     char text[39];
-    std::snprintf(text, sizeof text,
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
-                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14],
-                  bytes[15]);
+    std::snprintf(
+        text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+        bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     out = text;
     return true;
 }
@@ -174,24 +173,15 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
         return ZE_INVALID_POINTER;
     const std::string main = slot(catalogue, ORU_MD_SLOT_MAIN);
     const ZE_COLUMN_DEF mainDefs[] = {
-        column("DocID", ZE_INT32_TYPE, 10, 0),
-        column("DocUUID", ZE_UUID_TYPE, 38, 0),
-        column("CollectionUUID", ZE_UUID_TYPE, 38),
-        column("DatasetName", ZE_STRING_TYPE, 255),
-        column("Owner", ZE_INT32_TYPE, 10),
-        column("UpdateDate", ZE_INT32_TYPE, 10),
-        column("Onlink", ZE_STRING_TYPE, 255),
-        column("Server", ZE_STRING_TYPE, 255),
-        column("Service", ZE_STRING_TYPE, 255),
-        column("ServiceType", ZE_STRING_TYPE, 1),
-        column("NumChildren", ZE_INT32_TYPE, 10),
-        column("NumSiblings", ZE_INT32_TYPE, 10),
-        column("Relevance", ZE_INT32_TYPE, 10),
-        column("Private", ZE_INT32_TYPE, 10),
-        column("Folder", ZE_INT32_TYPE, 10),
-        column("RefCount", ZE_INT32_TYPE, 10),
-        column("IndexStatus", ZE_INT32_TYPE, 10),
-        column("Thumbnail", ZE_BLOB_TYPE, 0),
+        column("DocID", ZE_INT32_TYPE, 10, 0),        column("DocUUID", ZE_UUID_TYPE, 38, 0),
+        column("CollectionUUID", ZE_UUID_TYPE, 38),   column("DatasetName", ZE_STRING_TYPE, 255),
+        column("Owner", ZE_INT32_TYPE, 10),           column("UpdateDate", ZE_INT32_TYPE, 10),
+        column("Onlink", ZE_STRING_TYPE, 255),        column("Server", ZE_STRING_TYPE, 255),
+        column("Service", ZE_STRING_TYPE, 255),       column("ServiceType", ZE_STRING_TYPE, 1),
+        column("NumChildren", ZE_INT32_TYPE, 10),     column("NumSiblings", ZE_INT32_TYPE, 10),
+        column("Relevance", ZE_INT32_TYPE, 10),       column("Private", ZE_INT32_TYPE, 10),
+        column("Folder", ZE_INT32_TYPE, 10),          column("RefCount", ZE_INT32_TYPE, 10),
+        column("IndexStatus", ZE_INT32_TYPE, 10),     column("Thumbnail", ZE_BLOB_TYPE, 0),
         column("FootprintArea", ZE_FLOAT64_TYPE, 38),
     };
     // The layer and the XML column register the table; its row-id column
@@ -224,15 +214,13 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
         column("UserID", ZE_INT32_TYPE, 10, 0),
         column("UserName", ZE_STRING_TYPE, ORU_MD_USER_NAME_LEN),
     };
-    rc = createTable(connection, slot(catalogue, ORU_MD_SLOT_USERS), userDefs, 2, "UserID",
-                     keyword);
+    rc =
+        createTable(connection, slot(catalogue, ORU_MD_SLOT_USERS), userDefs, 2, "UserID", keyword);
     if (rc != 0)
         return rc;
     const ZE_COLUMN_DEF delDefs[] = {
-        column("DocUUID", ZE_UUID_TYPE, 38),
-        column("CollectionUUID", ZE_UUID_TYPE, 38),
-        column("UpdateDate", ZE_INT32_TYPE, 10),
-        column("Private", ZE_INT32_TYPE, 10),
+        column("DocUUID", ZE_UUID_TYPE, 38),     column("CollectionUUID", ZE_UUID_TYPE, 38),
+        column("UpdateDate", ZE_INT32_TYPE, 10), column("Private", ZE_INT32_TYPE, 10),
         column("DID", ZE_INT32_TYPE, 10, 0),
     };
     rc = createTable(connection, slot(catalogue, ORU_MD_SLOT_DELETED), delDefs, 5, "DID", keyword);
