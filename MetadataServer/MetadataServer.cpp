@@ -369,10 +369,3 @@ int MetadataServer::ProcessGetRequest(const DOMNode*, IOruServerOutputStream* ou
     // No search command is known to this service yet.
     return 0;
 }
-
-int MetadataServer::ProcessPublishRequest(const DOMNode*, IOruServerOutputStream* output) {
-    if (m_roleLevel < 3)
-        return sendError(output, "msgNOPERMISSION");
-    // No publish command is known to this service yet.
-    return 0;
-}

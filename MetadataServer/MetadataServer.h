@@ -112,6 +112,17 @@ class MetadataServer : public IOruServerComponent {
     // request as failed.
     int DoAdmin(XERCES_CPP_NAMESPACE::DOMNode* admin, IOruServerOutputStream* out);
 
+    // ---- publish commands ------------------------------------------------------
+    int DoRename(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoChangeAccess(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoChangeOwner(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoReset(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoGetMetadataID(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoGetUUID(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    bool ZEUpdateMetadataDataset(COruUString& docUUID, long userId, COruUString& newName);
+    bool ZEUpdateMetadataAccess(COruUString& docUUID, long userId, long flag);
+    bool ZEChangeMetadataOwner(COruUString& docUUID, COruUString& name, long& ownerId);
+
     // ---- settings, connection and look-ups --------------------------------
     void SelectServiceInfo(COruUString& name);
     void SetTableNames(const char* prefix);
@@ -152,6 +163,10 @@ class MetadataServer : public IOruServerComponent {
 
   private:
     int processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* out);
+    // One column of the main table's rows of a document set to a value;
+    // with `ownerId` >= 0 only the rows of that owner.
+    bool updateDocument(COruUString& docUUID, long ownerId, const char* column, const char* text,
+                        const long* number, const char* label);
     int handleWorkspaces(XERCES_CPP_NAMESPACE::DOMElement* element, IOruServerOutputStream* out,
                          bool& connected, bool& answered, int& result);
     void removeService(const COruUString& name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ class MetadataCatalogue : public ::testing::Test {
         dropCatalogue(kPrefix);
         server.reset(new MetadataServer());
         server->initialize(controller.get(), nullptr);
+        // The engine client's home, where its UUID generator keeps its state.
+        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
     }
     void TearDown() override {
         server.reset();
@@ -349,4 +352,154 @@ TEST_F(MetadataCatalogue, TheAdminTableGetsTheRootRow) {
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtadmin WHERE docid = '{x''y}'"),
               std::vector<std::string>{"1"});
     instance.run("DROP TABLE IF EXISTS zel.mdtadmin");
+}
+
+// ---- publish commands ----------------------------------------------------------------
+
+class MetadataPublish : public MetadataCatalogue {
+  protected:
+    void SetUp() override {
+        MetadataCatalogue::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(add(), "<OK/>");
+        // Ann and Bob become users; each owns one document, Bob's private.
+        publish("<GET_UUID count=\"0\"/>", "ann");
+        ann = server->getUserId();
+        publish("<GET_UUID count=\"0\"/>", "bob");
+        bob = server->getUserId();
+        ASSERT_GT(ann, 0);
+        ASSERT_GT(bob, ann);
+        zeltest::Instance::get().run(
+            "INSERT INTO zel.mdtcat (docid, docuuid, datasetname, owner, private, folder) "
+            "VALUES (900, '" +
+            kAnns + "', 'Rivers', " + std::to_string(ann) + ", 0, 0), (901, '" + kBobs +
+            "', 'Lakes', " + std::to_string(bob) + ", 1, 0)");
+    }
+    std::string publish(const std::string& command, const std::string& user,
+                        const std::string& role = "metadata_publisher") {
+        ScopedLineLog lines;
+        const std::string answer = ask(*server.get(),
+                                       kVel + "<VELXML><REQUEST><PUBLISH_METADATA>" + command +
+                                           "</PUBLISH_METADATA></REQUEST></VELXML>",
+                                       "books", user, role);
+        if (has(lines.log.lines, "msgZELERROR"))
+            std::cerr << lines.log.lines;
+        return answer;
+    }
+    static std::string action(const std::string& answer) {
+        return between(answer, "<METADATA_ACTION>\r\n", "\r\n</METADATA_ACTION>");
+    }
+    std::string column(const std::string& column, const std::string& docid) {
+        const auto r =
+            rows("SELECT " + column + " FROM zel.mdtcat WHERE docuuid = '" + docid + "'");
+        return r.empty() ? "(none)" : r[0];
+    }
+    const std::string kAnns = "{AAAAAAAA-0000-0000-0000-000000000001}";
+    const std::string kBobs = "{BBBBBBBB-0000-0000-0000-000000000002}";
+    long ann = 0, bob = 0;
+};
+
+TEST_F(MetadataPublish, RolesAndDispatch) {
+    for (const char* role : {"", "metadata_browser_all"})
+        EXPECT_EQ(action(publish("<RESET tables=\"true\"/>", "ann", role)), "msgNOPERMISSION");
+    EXPECT_EQ(action(publish("<CHANGE_OWNER docid=\"" + kAnns + "\" newowner=\"bob\"/>", "ann",
+                             "metadata_service_author")),
+              "msgNOPERMISSION");
+    EXPECT_EQ(action(publish("<PUT_USER/>", "ann")), "msgINVVELXML");
+    // Lower-case names are dispatched; only the first command runs.
+    EXPECT_EQ(action(publish("<!--x--><rename_metadata docid=\"" + kAnns +
+                                 "\" newname=\"Streams\"/><RENAME_METADATA docid=\"" + kAnns +
+                                 "\" newname=\"Other\"/>",
+                             "ann")),
+              "OK");
+    EXPECT_EQ(column("datasetname", kAnns), "Streams");
+    // A first element that is no command is not known.
+    EXPECT_EQ(errorOf(publish("<NOTHING/><RENAME_METADATA docid=\"" + kAnns + "\" newname=\"x\"/>",
+                              "ann")),
+              "msgINVTAG");
+    EXPECT_EQ(column("datasetname", kAnns), "Streams");
+    EXPECT_EQ(action(publish("<RENAME_METADATA newname=\"x\"/>", "ann")), "msgNOUSERID");
+    EXPECT_EQ(action(publish("<RENAME_METADATA docid=\"" + kAnns + "\"/>", "ann")), "msgNONEWNAME");
+}
+
+// Renames and privacy changes touch the requester's own documents (an
+// administrator renames any); owner changes need a known user.
+TEST_F(MetadataPublish, EditsFollowOwnership) {
+    EXPECT_EQ(action(publish("<RENAME_METADATA docid=\"" + kBobs + "\" newname=\"Mine\"/>", "ann")),
+              "OK");
+    EXPECT_EQ(column("datasetname", kBobs), "Lakes");
+    const std::string longName(300, 'w');
+    EXPECT_EQ(
+        action(publish("<RENAME_METADATA docid=\"" + kBobs + "\" newname=\"" + longName + "\"/>",
+                       "ann", "metadata_administrator")),
+        "OK");
+    EXPECT_EQ(column("datasetname", kBobs), std::string(255, 'w'));
+    EXPECT_EQ(action(publish("<CHANGE_METADATA_ACCESS docid=\"" + kAnns + "\" private=\"TRUE\"/>",
+                             "ann")),
+              "OK");
+    EXPECT_EQ(column("private", kAnns), "1");
+    EXPECT_EQ(
+        action(publish("<CHANGE_METADATA_ACCESS docid=\"" + kAnns + "\" private=\"yes\"/>", "ann")),
+        "OK");
+    EXPECT_EQ(column("private", kAnns), "0");
+    EXPECT_EQ(action(publish("<CHANGE_METADATA_ACCESS docid=\"" + kBobs + "\" private=\"false\"/>",
+                             "ann", "metadata_administrator")),
+              "OK");
+    EXPECT_EQ(column("private", kBobs), "1");
+    EXPECT_EQ(action(publish("<CHANGE_METADATA_ACCESS docid=\"" + kAnns + "\"/>", "ann")),
+              "msgNOPRIVATE");
+    EXPECT_EQ(action(publish("<CHANGE_OWNER docid=\"" + kAnns + "\" newowner=\"nobody\"/>", "ann",
+                             "metadata_administrator")),
+              "msgUSERNOTFOUND");
+    EXPECT_EQ(column("owner", kAnns), std::to_string(ann));
+    EXPECT_EQ(action(publish("<CHANGE_OWNER docid=\"" + kAnns + "\" newowner=\"bob\"/>", "ann",
+                             "metadata_administrator")),
+              "OK");
+    EXPECT_EQ(column("owner", kAnns), std::to_string(bob));
+    // A quote in the identifier matches nothing else.
+    EXPECT_EQ(action(publish("<RENAME_METADATA docid=\"x' OR '1'='1\" newname=\"All\"/>", "ann",
+                             "metadata_administrator")),
+              "OK");
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcat WHERE datasetname = 'All'"),
+              std::vector<std::string>{"0"});
+}
+
+TEST_F(MetadataPublish, RowIdsAndUuids) {
+    std::string answer = publish("<GET_METADATA_ID docid=\"" + kAnns + "\"/>", "ann");
+    EXPECT_TRUE(has(answer, "<METADATA><DATASET_ID docid=\"900\" />\r\n</METADATA>")) << answer;
+    answer = publish("<GET_METADATA_ID docid=\"" + kBobs + "\"/>", "ann");
+    EXPECT_EQ(answer, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                      "version=\"1.1\"><RESPONSE><METADATA>\r\n</METADATA></RESPONSE></VELXML>");
+    answer = publish("<GET_METADATA_ID docid=\"" + kBobs + "\"/>", "ann", "metadata_browser_all");
+    EXPECT_EQ(action(answer), "msgNOPERMISSION");
+    const struct {
+        const char* attributes;
+        size_t count;
+    } cases[] = {{"", 1}, {" count=\"3\"", 3}, {" count=\"0\"", 0}};
+    for (const auto& c : cases) {
+        answer = publish(std::string("<GET_UUID") + c.attributes + "/>", "ann");
+        std::set<std::string> uuids;
+        for (size_t at = answer.find("<UUID>"); at != std::string::npos;
+             at = answer.find("<UUID>", at + 1)) {
+            const std::string uuid = answer.substr(at + 6, 38);
+            EXPECT_EQ(uuid.front(), '{');
+            EXPECT_EQ(uuid.back(), '}');
+            EXPECT_EQ(uuid.find_first_of("abcdef"), std::string::npos) << uuid;
+            uuids.insert(uuid);
+        }
+        EXPECT_EQ(uuids.size(), c.count) << answer;
+    }
+}
+
+TEST_F(MetadataPublish, ResetMakesAFreshCatalogue) {
+    const auto root = rows("SELECT docuuid FROM zel.mdtcat WHERE folder = 2");
+    EXPECT_EQ(action(publish("<RESET/>", "ann", "metadata_administrator")), "OK");
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcat"), std::vector<std::string>{"3"});
+    EXPECT_EQ(action(publish("<RESET tables=\"True\"/>", "ann", "metadata_administrator")), "OK");
+    const auto fresh = rows("SELECT docuuid FROM zel.mdtcat WHERE folder = 2");
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_NE(fresh, root);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcat"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"0"});
 }
