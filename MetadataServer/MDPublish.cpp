@@ -211,8 +211,7 @@ bool MetadataServer::ZEUpdateMetadataAccess(COruUString& docUUID, long userId, l
                           "ZE_stream_set_integer (ZEUpdateMetadataAccess, private)");
 }
 
-bool MetadataServer::ZEChangeMetadataOwner(COruUString& docUUID, COruUString& name,
-                                           long& ownerId) {
+bool MetadataServer::ZEChangeMetadataOwner(COruUString& docUUID, COruUString& name, long& ownerId) {
     if (!ZESelectMetadataUsersUserID(name, &ownerId) || ownerId == 0)
         return false;
     return updateDocument(docUUID, -1, "Owner", nullptr, &ownerId,

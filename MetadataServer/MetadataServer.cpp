@@ -318,8 +318,13 @@ int MetadataServer::processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* ou
     }
     _InstanceData* service = m_current;
     // Connection check.
+    // The administrator's name may be known to the client without asking
+    // the server; the database product is asked of the server, so that a
+    // connection the server side has dropped is found here.
     char dba[ZE_NAME_LEN * 4] = {0};
-    if (!service->connection || ZE_connection_get_zeldba_name(service->connection, dba) != 0) {
+    LONG id = 0, properties = 0;
+    if (!service->connection || ZE_connection_get_zeldba_name(service->connection, dba) != 0 ||
+        ZE_connection_get_dbms_info(service->connection, &id, &properties) != 0) {
         IOruObject* engine =
             service->workspace ? service->workspace->queryInterface(kMdZelWorkspaceId) : nullptr;
         if (!engine) {
@@ -332,7 +337,6 @@ int MetadataServer::processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* ou
             return sendError(out, "msgCONNECTERR");
     }
     // Database product.
-    LONG id = 0, properties = 0;
     if (ZE_connection_get_dbms_info(service->connection, &id, &properties) != 0)
         return sendError(out, "msgCONNECTERR");
     service->dbmsId = id;

@@ -72,6 +72,7 @@ IOruWorkspace* EngineController::createWorkspace(const COruUString& tagName, DOM
         node->getNodeType() != DOMNode::ELEMENT_NODE)
         return nullptr;
     auto* e = static_cast<DOMElement*>(node);
+    lastInstance = attr(e, u"instance");
     auto* w = new CZelWorkspaceImpl(u(attr(e, u"name")), u(attr(e, u"server")),
                                     u(attr(e, u"instance")), u(attr(e, u"database")));
     if (!w->connect(u(attr(e, u"user")), u(attr(e, u"password")))) {

@@ -46,6 +46,7 @@ class EngineController : public TOruObject<IOruServerController>, public COruAll
                                    XERCES_CPP_NAMESPACE::DOMNode* element) override;
     void getInstallPath(COruUString& path) override { path.remove(); }
     int made = 0;
+    std::string lastInstance; // the instance attribute of the last element
 };
 
 // The component's answer to a request.

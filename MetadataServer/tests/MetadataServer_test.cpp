@@ -259,6 +259,26 @@ TEST_F(MetadataCatalogue, ConfigurationErrorsAreAnswered) {
     EXPECT_EQ(s->outputUrl, COruUString(u"http://h/o"));
 }
 
+// The workspace's localcodepage setting: absent, the service's texts are in
+// the process's code page; "false" (any case) keeps UTF-8 and rewrites the
+// instance text for a UTF-8 connection.
+TEST_F(MetadataCatalogue, TheCodePageFollowsTheWorkspace) {
+    EXPECT_EQ(add(), "<OK/>");
+    EXPECT_EQ(server->getCurrentService()->codePage, nullptr);
+    EXPECT_EQ(controller->lastInstance, zeltest::Instance::get().instanceName());
+    const std::string request =
+        kVel + "<VELXML><ADMIN><ADDSERVICE name=\"utf\"><IMAGE url=\"u\" path=\"/tmp\" /><CONFIG>"
+               "<METADATA_CONFIG><WORKSPACES><ZELWORKSPACE name=\"w\" server=\"dbhost\" "
+               "instance=\"port:5151\" database=\"cat\" user=\"zel\" password=\"x\" "
+               "localcodepage=\"False\" /></WORKSPACES></METADATA_CONFIG></CONFIG></ADDSERVICE>"
+               "</ADMIN></VELXML>";
+    EXPECT_EQ(errorOf(ask(*server.get(), request, "utf")), "msgCONNECTERR");
+    EXPECT_EQ(controller->lastInstance,
+              "zel:dbhost:5151/cat;NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208");
+    ASSERT_NE(server->getCurrentService()->codePage, nullptr);
+    EXPECT_STREQ(server->getCurrentService()->codePage, "UTF8");
+}
+
 // Users are added on their first request (the name with its quote intact,
 // cut to 64 characters) and found again later; anonymous requests touch no
 // users row.
@@ -278,9 +298,30 @@ TEST_F(MetadataCatalogue, UsersAreAddedAndFound) {
     EXPECT_GT(server->getUserId(), id);
     EXPECT_EQ(rows("SELECT length(username) FROM zel.mdtcatu WHERE username LIKE 'nnn%'"),
               std::vector<std::string>{"64"});
+    // A name of 70 letters of two bytes each is cut to 64 letters too.
+    std::string wide;
+    for (int i = 0; i < 70; ++i)
+        wide += "\xC3\xA9";
+    ask(*server.get(), request, "books", wide);
+    EXPECT_GT(server->getUserId(), 0);
+    EXPECT_EQ(rows("SELECT char_length(username) FROM zel.mdtcatu WHERE username LIKE '\xC3\xA9%'"),
+              std::vector<std::string>{"64"});
     ask(*server.get(), request, "books");
     EXPECT_EQ(server->getUserId(), 0);
-    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"2"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"3"});
+}
+
+// A connection the database side has dropped is marked broken and made
+// again within the request, which then goes on as usual.
+TEST_F(MetadataCatalogue, ALostConnectionIsMadeAgain) {
+    ASSERT_EQ(add(), "<OK/>");
+    const std::string request = kVel + "<VELXML><REQUEST><UNKNOWN/></REQUEST></VELXML>";
+    EXPECT_EQ(errorOf(ask(*server.get(), request, "books", "ann")), "msgINVTAG");
+    const long id = server->getUserId();
+    ASSERT_GT(zeltest::Instance::get().killServers(), 0);
+    ScopedLineLog lines;
+    EXPECT_EQ(errorOf(ask(*server.get(), request, "books", "ann")), "msgINVTAG") << lines.log.lines;
+    EXPECT_EQ(server->getUserId(), id);
 }
 
 // Documents are found by identifier under the user's visibility: another

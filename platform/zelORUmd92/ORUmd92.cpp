@@ -9,6 +9,9 @@
 
 namespace {
 
+// The bytes of the longest user name in UTF-8.
+const size_t kUserNameBytes = 4 * ORU_MD_USER_NAME_LEN;
+
 // The engine's own binary shape storage.
 const LONG kBinaryStorage = 0x1000000;
 
@@ -212,7 +215,7 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
         return rc;
     const ZE_COLUMN_DEF userDefs[] = {
         column("UserID", ZE_INT32_TYPE, 10, 0),
-        column("UserName", ZE_STRING_TYPE, ORU_MD_USER_NAME_LEN),
+        column("UserName", ZE_STRING_TYPE, kUserNameBytes),
     };
     rc =
         createTable(connection, slot(catalogue, ORU_MD_SLOT_USERS), userDefs, 2, "UserID", keyword);
@@ -269,7 +272,7 @@ int ORU_metadata_add_user(ZE_CONNECTION connection, const char* catalogue, long 
         return ZE_INVALID_POINTER;
     if (id > 0)
         return 0;
-    if (std::strlen(name) > ORU_MD_USER_NAME_LEN)
+    if (std::strlen(name) > kUserNameBytes)
         return ZE_INVALID_PARAM_VALUE;
     const std::string users = slot(catalogue, ORU_MD_SLOT_USERS);
     ZE_STREAM s = nullptr;

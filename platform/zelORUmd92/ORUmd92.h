@@ -35,7 +35,8 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
 // Deletes every table of the catalogue; tables that do not exist are
 // passed over. -37 when none of them existed.
 int ORU_metadatacat_delete(ZE_CONNECTION connection, const char* catalogue);
-// Makes sure the users table has a row for `name` (at most 64 bytes): a
+// Makes sure the users table has a row for `name` (at most 64 characters,
+// 256 bytes): a
 // user with a known id (above 0) is there already; otherwise a row is added
 // unless one of that name exists.
 int ORU_metadata_add_user(ZE_CONNECTION connection, const char* catalogue, long id,
