@@ -8,8 +8,10 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 
 #include "CFormatter.h"
+#include "CVxlParser.h"
 #include "CZelWorkspaceImpl.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
@@ -141,8 +143,8 @@ void _InstanceData::freeHandles() {
 
 MetadataServer::MetadataServer() {
     m_errorHandler = new MDParseErrorHandler();
-    m_parser = new XercesDOMParser();
-    m_parser->setErrorHandler(m_errorHandler);
+    m_security = new SecurityManager();
+    newParser();
     m_formatter = new CFormatter();
     m_responseHead = COruUString(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                  u"<VELXML version=\"1.1\"><RESPONSE><METADATA>");
@@ -156,6 +158,17 @@ MetadataServer::~MetadataServer() {
     oruRelease(m_formatter);
     delete m_parser;
     delete m_errorHandler;
+    delete m_security;
+}
+
+void MetadataServer::newParser() {
+    delete m_parser;
+    m_parser = new XercesDOMParser();
+    // Requests are read from their own text alone: no outside DTD or
+    // entity is fetched, and entity expansions are bounded.
+    CVxlParser::setUpDomParser(*m_parser, *m_security);
+    m_parser->setValidationScheme(XercesDOMParser::Val_Never);
+    m_parser->setErrorHandler(m_errorHandler);
 }
 
 void MetadataServer::release() {
@@ -254,9 +267,7 @@ int MetadataServer::process(IOruCoreProxy* proxy) {
         m_logRecord.append(logged);
         m_logRecord.append(u"</LOGREQUEST><LOGRESPONSE>");
         // Parse.
-        delete m_parser;
-        m_parser = new XercesDOMParser();
-        m_parser->setErrorHandler(m_errorHandler);
+        newParser();
         // Each parse is judged by its own problems.
         m_errorHandler->resetErrors();
         bool parsed = true;

@@ -21,6 +21,7 @@ class MDParseErrorHandler;
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
 class DOMNode;
+class SecurityManager;
 class XercesDOMParser;
 XERCES_CPP_NAMESPACE_END
 
@@ -170,12 +171,15 @@ class MetadataServer : public IOruServerComponent {
     int handleWorkspaces(XERCES_CPP_NAMESPACE::DOMElement* element, IOruServerOutputStream* out,
                          bool& connected, bool& answered, int& result);
     void removeService(const COruUString& name);
+    // Replaces the parser (and the document it holds) with a new one.
+    void newParser();
 
     long m_count = 1;
     IOruServerController* m_controller = nullptr;
     IOruComponentStatus* m_status = nullptr;
     XERCES_CPP_NAMESPACE::XercesDOMParser* m_parser = nullptr;
     MDParseErrorHandler* m_errorHandler = nullptr;
+    XERCES_CPP_NAMESPACE::SecurityManager* m_security = nullptr;
     COruUString m_responseHead;
     COruUString m_responseTail;
     std::vector<_InstanceData> m_services;

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -75,6 +79,35 @@ TEST(MetadataRoad, RefusedRequestsGetTheirErrors) {
     EXPECT_EQ(ask(*server.get(),
                   kVel + "<VELXML><ADMIN><REMOVESERVICE name=\"none\"/></ADMIN></VELXML>", "none"),
               "<OK/>");
+}
+
+// A request's entities are never fetched from outside: the text of a file
+// named by an external entity does not become part of the request (here it
+// would make it an administration request), and the request is refused.
+TEST(MetadataRoad, OutsideEntitiesAreNotRead) {
+    const std::string file = "/tmp/kellmd_tests_entity_" + std::to_string(getpid());
+    {
+        std::ofstream out(file);
+        out << "<ADMIN/>";
+    }
+    TOruRef<MetadataServer> server(new MetadataServer());
+    ScopedLineLog lines;
+    const std::string answer = ask(*server.get(),
+                                   kVel + "<!DOCTYPE VELXML [<!ENTITY x SYSTEM \"file://" + file +
+                                       "\">]><VELXML>&x;</VELXML>",
+                                   "books");
+    std::remove(file.c_str());
+    EXPECT_EQ(errorOf(answer), "msgINVVELXML") << answer;
+    // Entities of the request's own text are bounded too.
+    std::string chained = "<!DOCTYPE VELXML [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'h'; ++c) {
+        std::string refs;
+        for (int i = 0; i < 10; ++i)
+            refs += std::string("&") + static_cast<char>(c - 1) + ";";
+        chained += std::string("<!ENTITY ") + c + " \"" + refs + "\">";
+    }
+    chained += "]><VELXML><ADMIN><REMOVESERVICE name=\"&h;\"/></ADMIN></VELXML>";
+    EXPECT_EQ(errorOf(ask(*server.get(), kVel + chained, "books")), "msgINVVELXML");
 }
 
 // The log record holds the service, user and role, the request and the
@@ -211,9 +244,18 @@ TEST_F(MetadataCatalogue, AddServiceSetsUpTheCatalogueOnce) {
                            "zel.zel_xml_indexes i ON i.index_id = t.index_id WHERE i.index_name "
                            "LIKE 'ORU_XML%' ORDER BY 1");
     EXPECT_EQ(tags.size(), 2u);
+    // The current schema: a unique constraint on the identifiers of the
+    // main and the deleted-documents tables, made once however often the
+    // catalogue is checked.
+    const std::string constraints =
+        "SELECT t.relname FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid JOIN "
+        "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = 'zel' AND c.contype = 'u' "
+        "AND c.conname LIKE 'uni_%' AND t.relname LIKE 'mdtcat%' ORDER BY 1";
+    EXPECT_EQ(rows(constraints), (std::vector<std::string>{"mdtcat", "mdtcatd"}));
     const auto before = rows("SELECT docuuid FROM zel.mdtcat");
     EXPECT_EQ(add(), "<OK/>");
     EXPECT_EQ(rows("SELECT docuuid FROM zel.mdtcat"), before);
+    EXPECT_EQ(rows(constraints), (std::vector<std::string>{"mdtcat", "mdtcatd"}));
     EXPECT_EQ(controller->made, 2);
 }
 
