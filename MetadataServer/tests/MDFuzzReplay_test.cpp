@@ -10,6 +10,7 @@
 
 TEST(MDFuzzReplay, EveryCorpusCaseAnswersWellFormed) {
     mdFuzzSetUp();
-    const std::string corpus = std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/fuzz/corpus";
+    const std::string corpus =
+        std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/fuzz/corpus";
     hostfuzz::walkCorpus(corpus, mdFuzzOne);
 }

@@ -259,6 +259,40 @@ TEST_F(MetadataCatalogue, AddServiceSetsUpTheCatalogueOnce) {
     EXPECT_EQ(controller->made, 2);
 }
 
+// An existing catalogue is checked at every ADDSERVICE: exactly one root
+// document with well-formed identifiers; a users table of an earlier
+// release loses its XML column.
+TEST_F(MetadataCatalogue, AnExistingCatalogueIsChecked) {
+    ASSERT_EQ(add(), "<OK/>");
+    const zeltest::Instance& instance = zeltest::Instance::get();
+    instance.run("ALTER TABLE zel.mdtcatu ADD COLUMN xml integer");
+    EXPECT_EQ(add(), "<OK/>");
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                   "AND table_name = 'mdtcatu' AND column_name = 'xml'"),
+              std::vector<std::string>{"0"});
+    const auto root = rows("SELECT docuuid FROM zel.mdtcat WHERE folder = 2");
+    ASSERT_EQ(root.size(), 1u);
+    const struct {
+        std::string change, undo;
+        const char* error;
+    } cases[] = {
+        {"INSERT INTO zel.mdtcat (docid, docuuid, folder) VALUES (950, "
+         "'{CCCCCCCC-0000-0000-0000-000000000003}', 2)",
+         "DELETE FROM zel.mdtcat WHERE docid = 950", "msgNOROOT"},
+        {"UPDATE zel.mdtcat SET folder = 0 WHERE folder = 2",
+         "UPDATE zel.mdtcat SET folder = 2 WHERE docuuid = '" + root[0] + "'", "msgNOROOT"},
+        {"UPDATE zel.mdtcat SET docuuid = 'CCCCCCCC-0000-0000-0000-000000000003' WHERE folder = 2",
+         "UPDATE zel.mdtcat SET docuuid = '" + root[0] + "' WHERE folder = 2", "msgINVUUID"},
+    };
+    for (const auto& c : cases) {
+        instance.run(c.change);
+        const std::string answer = add();
+        EXPECT_TRUE(has(answer, std::string(c.error) + "</ERROR>")) << c.change << "\n" << answer;
+        instance.run(c.undo);
+    }
+    EXPECT_EQ(add(), "<OK/>");
+}
+
 TEST_F(MetadataCatalogue, ConfigurationErrorsAreAnswered) {
     const struct {
         std::string config;
