@@ -76,6 +76,10 @@ bool hostResponseIsOk(const std::string& response) {
     if (!doc.parse(response, error))
         return false;
     DOMElement* root = doc.root();
+    // The metadata service answers its administration commands with a bare
+    // OK element.
+    if (hostxml::isNamed(root, "OK"))
+        return true;
     for (DOMElement* r = hostxml::firstElement(root); r; r = hostxml::nextElement(r)) {
         if (!hostxml::isNamed(r, "RESPONSE"))
             continue;

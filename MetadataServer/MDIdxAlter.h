@@ -1,0 +1,28 @@
+#pragma once
+
+#include "zel.h"
+
+struct _InstanceData;
+
+// Alters (or creates) the index of an engine XML column from an
+// index-definition file. The service runs it when it sets up a catalogue;
+// the index-alteration program from its command line. Problems are printed
+// on standard output.
+class MDIdxAlter {
+  public:
+    explicit MDIdxAlter(_InstanceData* service) : m_service(service) {}
+    // mode 1 creates the column, any other mode alters it; 0 or an engine
+    // code (-1 when the file cannot be read). `verify` asks on standard
+    // input before altering.
+    long AlterIndex(ZE_CONNECTION connection, int mode, const char* table, const char* column,
+                    const char* indexFile, const char* indexName, int indexType, long minimumId,
+                    const char* keyword, int verify);
+
+  private:
+    _InstanceData* m_service; // not owned, not used
+};
+
+// Reads an index-definition file into `index`: 0, or -1 after a printed
+// error.
+int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
+                               ZE_XMLINDEXINFO index);

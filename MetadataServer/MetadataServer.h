@@ -1,0 +1,221 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include "COruUString.h"
+#include "COruUStringArray.h"
+#include "IOruServerComponent.h"
+#include "ORUmd92.h"
+#include "OruMutex.h"
+#include "zel.h"
+
+class CFormatter;
+class IOruComponentStatus;
+class IOruServerOutputStream;
+class IOruWorkspace;
+class MDParseErrorHandler;
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+class DOMNode;
+class SecurityManager;
+class XercesDOMParser;
+XERCES_CPP_NAMESPACE_END
+
+// The shape-geometry library's rectangle; the engine's envelope has the same
+// layout.
+struct SgShapeEnvelope {
+    double minx, miny, maxx, maxy;
+};
+
+// One metadata service's settings and engine connection. A record owns its
+// coordinate reference and work shapes and holds one reference to its
+// workspace; records move (never copy) when the services table grows or a
+// record is removed, and what they own moves with them.
+struct _InstanceData {
+    explicit _InstanceData(const COruUString& name);
+    ~_InstanceData();
+    _InstanceData(const _InstanceData&) = delete;
+    _InstanceData& operator=(const _InstanceData&) = delete;
+    _InstanceData(_InstanceData&& other) noexcept;
+    _InstanceData& operator=(_InstanceData&& other) noexcept;
+
+    // Frees the coordinate reference and the work shapes.
+    void freeHandles();
+    // The name in slot `index` of the catalogue record.
+    const char* table(int index) const { return catalogue[index]; }
+
+    COruUString serviceName;
+    IOruWorkspace* workspace = nullptr;
+    ZE_CONNECTION connection = nullptr;
+    ZE_COORDREF coordRef = nullptr;
+    ZE_SHAPE workShapes[3] = {nullptr, nullptr, nullptr};
+    long dbmsId = 0;
+    long dbmsProperties = 0;
+    COruUString outputPath;
+    COruUString outputUrl;
+    bool validate = false;
+    bool indexWords = true;
+    bool indexNumbers = false;
+    long minWordLength = 3;
+    COruUString adminTable;
+    COruUString adminIdColumn;
+    COruUString adminInsert;
+    COruUString adminFilter;
+    COruUStringArray responseColumns;
+    char catalogue[ORU_MD_CATALOGUE_SLOTS][ORU_MD_SLOT_SIZE];
+    long privateDefault = -1;
+    char keyword[32];
+    bool compress = true;
+    char indexFile[512];
+    const char* codePage = "UTF8";
+};
+
+// The metadata service component: keeps a catalogue of XML metadata
+// documents in tables of an engine instance, one settings record per
+// catalogue service, and answers ADMIN, GET_METADATA and PUBLISH_METADATA
+// requests that it parses itself.
+// Thread rule: one component object handles one request at a time (its
+// per-request state lives in its members); several objects may serve at
+// once, each with its own services, connections and parser. The
+// administration and catalogue-write mutexes of the library serialise
+// catalogue set-up and catalogue writes across all objects of the process.
+//
+// Virtual operations after those of IOruServerComponent, in slot order:
+// RegisterMyself, GetDllName, ProcessGetRequest, ProcessPublishRequest.
+class MetadataServer : public IOruServerComponent {
+  public:
+    MetadataServer();
+    ~MetadataServer() override;
+    MetadataServer(const MetadataServer&) = delete;
+    MetadataServer& operator=(const MetadataServer&) = delete;
+
+    void addRef() override { ++m_count; }
+    void release() override;
+    IOruObject* queryInterface(long) override { return nullptr; }
+    IOruObject* clone() const override { return nullptr; }
+    int initialize(IOruServerController* controller,
+                   IOruServerComponentParameters* parameters) override;
+    int process(IOruCoreProxy* proxy) override;
+    void start(IOruComponentStatus* status) override;
+    void stop() override {}
+    virtual int RegisterMyself(COruUString& serviceName);
+    virtual void GetDllName(COruUString& name);
+    virtual int ProcessGetRequest(const XERCES_CPP_NAMESPACE::DOMNode* element,
+                                  IOruServerOutputStream* output);
+    virtual int ProcessPublishRequest(const XERCES_CPP_NAMESPACE::DOMNode* element,
+                                      IOruServerOutputStream* output);
+
+    // ADMIN: ADDSERVICE and REMOVESERVICE. 0 when the host is to see the
+    // request as failed.
+    int DoAdmin(XERCES_CPP_NAMESPACE::DOMNode* admin, IOruServerOutputStream* out);
+
+    // ---- publish commands ------------------------------------------------------
+    int DoRename(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoChangeAccess(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoChangeOwner(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoReset(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoGetMetadataID(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoGetUUID(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    bool ZEUpdateMetadataDataset(COruUString& docUUID, long userId, COruUString& newName);
+    bool ZEUpdateMetadataAccess(COruUString& docUUID, long userId, long flag);
+    bool ZEChangeMetadataOwner(COruUString& docUUID, COruUString& name, long& ownerId);
+
+    // ---- settings, connection and look-ups --------------------------------
+    void SelectServiceInfo(COruUString& name);
+    void SetTableNames(const char* prefix);
+    bool ResetConnection();
+    bool ZESelectRoot(COruUString& docUUID, COruUString& collectionUUID, long* docID, long* count);
+    bool ZESelectMetadataDocID(COruUString& docUUID, long* docID, long* count, int useAdminTable);
+    bool GetDocument(XERCES_CPP_NAMESPACE::DOMElement* element, long* docID);
+    bool ZESelectMetadataUsersUserID(COruUString& userName, long* userId);
+    bool ZEInsertMetadataUsers(COruUString& userName);
+    bool ZETableExists(const char* table);
+
+    // ---- responses and errors ------------------------------------------------
+    int sendString(IOruServerOutputStream* output, const COruUString& text);
+    int sendStringAppend(IOruServerOutputStream* output, COruUString& closing, COruUString& head);
+    int sendDone(IOruServerOutputStream* output, const COruUString& tail);
+    int sendError(IOruServerOutputStream* output, const char* key);
+    int sendAction(IOruServerOutputStream* output, const char* key);
+    bool printError(long code, const char* name, ZE_STREAM stream);
+    long SelectCountFrom(const char* table, const char* where, long& count);
+
+    // ---- catalogue tables ------------------------------------------------------
+    long ZECreateTables();
+    bool ZEDeleteTables();
+    long ZECreateView();
+    long ZEGetInstallDir(char* dir, size_t size);
+    bool ZEInsertAdminTable(COruUString& docUUID);
+    bool ZEDeleteAdminTable(COruUString& docUUID);
+    // The check of an existing catalogue after ZECreateTables: 0 on success,
+    // else the key (or text) of the error to answer.
+    const char* CheckCatalogue();
+
+    // For the request road and tests.
+    _InstanceData* getCurrentService() { return m_current; }
+    size_t getServiceCount() const { return m_services.size(); }
+    long getRoleLevel() const { return m_roleLevel; }
+    long getUserId() const { return m_userId; }
+    const COruUString& getLogRecord() const { return m_logRecord; }
+
+  private:
+    int processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* out);
+    // One column of the main table's rows of a document set to a value;
+    // with `ownerId` >= 0 only the rows of that owner.
+    bool updateDocument(COruUString& docUUID, long ownerId, const char* column, const char* text,
+                        const long* number, const char* label);
+    int handleWorkspaces(XERCES_CPP_NAMESPACE::DOMElement* element, IOruServerOutputStream* out,
+                         bool& connected, bool& answered, int& result);
+    void removeService(const COruUString& name);
+    // Replaces the parser (and the document it holds) with a new one.
+    void newParser();
+
+    long m_count = 1;
+    IOruServerController* m_controller = nullptr;
+    IOruComponentStatus* m_status = nullptr;
+    XERCES_CPP_NAMESPACE::XercesDOMParser* m_parser = nullptr;
+    MDParseErrorHandler* m_errorHandler = nullptr;
+    XERCES_CPP_NAMESPACE::SecurityManager* m_security = nullptr;
+    COruUString m_responseHead;
+    COruUString m_responseTail;
+    std::vector<_InstanceData> m_services;
+    _InstanceData* m_current = nullptr;
+    COruUString m_userName;
+    COruUString m_password;
+    long m_roleLevel = 0;
+    COruUString m_requestText;
+    long m_userId = 0;
+    COruUString m_logRecord;
+    COruUString m_pendingResponse;
+    CFormatter* m_formatter = nullptr;
+    long m_extentMode = 0;
+    SgShapeEnvelope m_extent = {0, 0, 0, 0};
+};
+
+// The process-wide mutexes of the library: administration (connecting a
+// service and checking or creating its catalogue) and catalogue writes.
+extern OruMutex admin_Mutex;
+extern OruMutex meta_Mutex;
+
+// The text answered when an exception ends a request.
+inline constexpr const char* kMdUnrecoverable = "Unrecoverable error on server.";
+// The interface id of an engine workspace.
+inline constexpr long kMdZelWorkspaceId = 45;
+
+// Free helpers.
+XERCES_CPP_NAMESPACE::DOMNode* GetChildByName(const XERCES_CPP_NAMESPACE::DOMNode* node,
+                                              const XMLCh* name);
+void SetXmlEncoding(COruUString& xml);
+void ORU2ANSIString(char* dst, size_t size, const COruUString& text, const char* codePage);
+COruUString DOM2ORUString(const XMLCh* text);
+// The text with every single quote doubled, for an SQL string literal.
+COruUString mdQuoted(const COruUString& text);
+// The text in `codePage` (null: the process's default code page, where
+// characters it cannot map become "*").
+std::string mdNarrow(const COruUString& text, const char* codePage);
+
+extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();

@@ -1,0 +1,6 @@
+#include "MetadataServer.h"
+
+// The one entry the plug-in exports.
+IOruServerComponent* createORUServerComponent() {
+    return new MetadataServer();
+}
