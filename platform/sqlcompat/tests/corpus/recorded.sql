@@ -15536,3 +15536,24 @@ UPDATE ZEL.A5 SET IMAGE = NULL
 #k UPDATE ZEL.CL_RAS_AH SET IMAGE = NULL
 UPDATE ZEL.CL_RAS_AH SET IMAGE = NULL
 /
+#k SELECT RASTERBAND_ID FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND TYPE = :TYPE
+SELECT rasterband_id FROM ZEL.ZEL_AUX_9 WHERE rasterband_id = :rasterband_id AND type = :type
+/
+#k INSERT INTO ZEL.ZEL_AUX_0(RASTERBAND_ID, TYPE, OBJECT) VALUES(:RASTERBAND_ID, :TYPE, :OBJECT)
+INSERT INTO ZEL.ZEL_AUX_9 (rasterband_id, type, object) VALUES (:rasterband_id, :type, :object)
+/
+#k SELECT OBJECT FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND TYPE = :TYPE
+SELECT object FROM ZEL.ZEL_AUX_9 WHERE rasterband_id = :rasterband_id AND type = :type
+/
+#k SELECT COUNT(*) FROM ZEL.ZEL_AUX_0
+SELECT count(*) FROM zel.zel_aux_9
+/
+#k SELECT RASTERBAND_ID || '?' || TYPE || '?' || LENGTH(OBJECT) || '?' || ENCODE(SUBSTR(OBJECT, 0, 0), '?') || '?' || ENCODE(SUBSTR(OBJECT, LENGTH(OBJECT) - 0), '?') FROM ZEL.ZEL_AUX_0 ORDER BY RASTERBAND_ID, TYPE OFFSET 0 LIMIT 0
+SELECT rasterband_id || ':' || type || ':' || length(object) || ':' || encode(substr(object, 1, 16), 'hex') || ':' || encode(substr(object, length(object) - 15), 'hex') FROM zel.zel_aux_9 ORDER BY rasterband_id, type OFFSET 0 LIMIT 1
+/
+#k UPDATE ZEL.ZEL_AUX_0 SET OBJECT = :OBJECT WHERE RASTERBAND_ID = :RASTERBAND_ID AND TYPE = :TYPE
+UPDATE ZEL.ZEL_AUX_9 SET object = :object WHERE rasterband_id = :rasterband_id AND type = :type
+/
+#k DELETE FROM ZEL.ZEL_AUX_0 WHERE RASTERBAND_ID = :RASTERBAND_ID AND TYPE = :TYPE
+DELETE FROM ZEL.ZEL_AUX_9 WHERE rasterband_id = :rasterband_id AND type = :type
+/
