@@ -132,7 +132,8 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     }
     bool present = false;
     {
-        const SqlText sql = auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
+        const SqlText sql =
+            auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
         ObjStatement st(conn);
         int32_t found = 0;
         int16_t ind = 0;

@@ -14,8 +14,8 @@
 #include "InstanceTestEnv.h"
 #include "LayerTestEnv.h"
 #include "dbconn.h"
-#include "dbrascol.h"
 #include "dbrasbnd_obj.h"
+#include "dbrascol.h"
 #include "dbraster_io.h"
 #include "dbs_registry.h"
 #include "dbsetup_tables.h"
@@ -79,7 +79,8 @@ std::string object(uint32_t length, int seed, uint32_t header = 0) {
 std::string read(_DB_ConnectionRecord* conn, LONG band, LONG type) {
     void* data = nullptr;
     LONG length = -1;
-    const int rc = DB_rasterband_get_serialized_object(conn, kColumn, 0, band, type, &data, &length);
+    const int rc =
+        DB_rasterband_get_serialized_object(conn, kColumn, 0, band, type, &data, &length);
     EXPECT_EQ(rc, 0);
     if (rc != 0)
         return "<failed>";
@@ -137,8 +138,8 @@ TEST(DbRasterBandObject, ObjectsAreStoredReplacedReadBackAndRemoved) {
         LONG band, type;
         std::string bytes;
     } stored[] = {
-        {5, 2, object(300, 1)},    {5, 3, object(9000, 2)},  {5, 4, object(27320, 3)},
-        {5, 5, object(100000, 4)}, {5, 6, object(8, 5)},     {6, 3, object(20, 6)},
+        {5, 2, object(300, 1)},    {5, 3, object(9000, 2)}, {5, 4, object(27320, 3)},
+        {5, 5, object(100000, 4)}, {5, 6, object(8, 5)},    {6, 3, object(20, 6)},
     };
     for (const auto& s : stored)
         ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kColumn, 0, s.band, s.type,
@@ -204,16 +205,16 @@ TEST(DbRasterBandObject, RefusalsComeBeforeAnyStatement) {
     } cases[] = {
         {"kind 1", DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 1, bytes, 8, 0),
          -66},
-        {"kind 7", DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 7, &data, &length),
-         -66},
-        {"no bytes", DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, nullptr, 8, 0),
-         -65},
+        {"kind 7",
+         DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 7, &data, &length), -66},
+        {"no bytes",
+         DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, nullptr, 8, 0), -65},
         {"length 0", DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, bytes, 0, 0),
          -66},
         {"no outputs",
          DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 2, nullptr, &length), -65},
-        {"no connection", DB_rasterband_set_serialized_object(nullptr, kColumn, 0, 1, 2, bytes, 8, 0),
-         -65},
+        {"no connection",
+         DB_rasterband_set_serialized_object(nullptr, kColumn, 0, 1, 2, bytes, 8, 0), -65},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.rc, k.expected) << k.what;
