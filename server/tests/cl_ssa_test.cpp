@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "SvDirectTree.h"
 #include "ZelClientEnv.h"
 #include "zelconninfo.h"
+#include "zelcoordref.h"
+#include "zelshapeapi.h"
 #include "zelstreamapi.h"
 #include "zelwire.h"
 
@@ -382,6 +385,55 @@ TEST_F(ClSsa, ClientRefusesBadInputs) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"1|n1"}));
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// Shapes go to a plug-in as inputs: it reads them on the server with the
+// engine's shape calls, in the coordinates they were made in.
+TEST_F(ClSsa, PluginReadsTheShapesItIsGiven) {
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -1000, -1000, 100), 0);
+    const ZE_POINT square[] = {{10, 20}, {110, 20}, {110, 70}, {10, 70}, {10, 20}};
+    const ZE_POINT line[] = {{-5.5, 3.25}, {7.75, -2}};
+    const struct {
+        const char* what;
+        std::function<int(ZE_SHAPE)> make;
+        std::string row;
+    } cases[] = {
+        {"rectangle",
+         [&](ZE_SHAPE s) {
+             return ZE_shape_generate_polygon(5, 1, nullptr, square, nullptr, nullptr, s);
+         },
+         "5|10 20;10 70;110 70;110 20;10 20|5000.000000"},
+        {"line",
+         [&](ZE_SHAPE s) {
+             return ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, s);
+         },
+         "2|-5.5 3.25;7.75 -2|0.000000"},
+        {"nil shape", [](ZE_SHAPE) { return 0; }, "0||0.000000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        ASSERT_EQ(k.make(shape), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = 5;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0}, {ZE_SHAPE_TYPE, 0}};
+        void* data[2] = {&function, shape};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+        EXPECT_EQ(fetchAll(s), std::vector<std::string>{k.row});
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+    }
+    ZE_coordref_free(ref);
 }
 
 } // namespace clssa

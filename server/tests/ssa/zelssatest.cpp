@@ -5,6 +5,9 @@
 //   INT32 2, STRING path: takes the rows inserted into the stream (ID, NAME)
 //     and writes each as a line "id|name" to the file at path;
 //   INT32 3: fails its initialisation;
+//   INT32 5, SHAPE shape: one row: ID the shape's point count, NAME its
+//     points "x y;x y;..." and HALF its area, read with the engine's public
+//     shape calls;
 //   INT32 4, STRING table: counts the rows of the table through the engine
 //     connection it is given, with the engine's public calls, when the
 //     stream executes: one row (ID the count, NAME the file name of the
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "svr_ssa_plugin.h"
 #include "zel.h"
@@ -48,6 +52,11 @@ struct Plugin {
     std::u16string library;
     LONG libzelMapped = 0;
     bool counted = false;
+    // The shape's row.
+    LONG points = 0;
+    std::u16string pointText;
+    LFLOAT area = 0;
+    bool shapeDue = false;
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -229,6 +238,30 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
             p->table += static_cast<char16_t>(*w);
         if (!plainName(p->table))
             return fail(kRefused, "the table name is not a plain name");
+    } else if (p->function == 5) {
+        if (num_inputs != 2 || input_desc[1].zel_type != ZE_SHAPE_TYPE)
+            return fail(kRefused, "the shape row takes a shape");
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(inputs[1]);
+        if (ZE_shape_get_num_points(shape, 0, 0, &p->points) != 0 || p->points < 0 ||
+            p->points > 1000)
+            return fail(kRefused, "the shape's points cannot be read");
+        std::string text;
+        if (p->points > 0) {
+            std::vector<ZE_POINT> pts(static_cast<size_t>(p->points));
+            if (ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, nullptr, nullptr, pts.data(),
+                                        nullptr, nullptr) != 0)
+                return fail(kRefused, "the shape's points cannot be read");
+            char one[64];
+            for (const ZE_POINT& pt : pts) {
+                std::snprintf(one, sizeof one, "%s%g %g", text.empty() ? "" : ";", pt.x, pt.y);
+                text += one;
+            }
+        }
+        if (text.size() > 40)
+            return fail(kRefused, "the shape's points do not fit the NAME column");
+        p->pointText.assign(text.begin(), text.end());
+        if (ZE_shape_get_area(shape, 0, &p->area) != 0)
+            return fail(kRefused, "the shape's area cannot be read");
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -239,7 +272,7 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
 ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
-    const SHORT n = p->function == 1 || p->function == 4 ? 3 : 2;
+    const SHORT n = p->function == 1 || p->function == 4 || p->function == 5 ? 3 : 2;
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -261,6 +294,10 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
     }
     if (p->function == 1) {
         p->next = 1; // every execution starts over
+        return 0;
+    }
+    if (p->function == 5) {
+        p->shapeDue = true;
         return 0;
     }
     if (p->function == 2) {
@@ -313,6 +350,18 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
     }
     if (p->function == 2)
         return kFinished;
+    if (p->function == 5) {
+        if (!p->shapeDue)
+            return kFinished;
+        p->shapeDue = false;
+        *static_cast<LONG*>(values[0]) = p->points;
+        indicators[0] = 2;
+        std::memcpy(values[1], p->pointText.c_str(), (p->pointText.size() + 1) * sizeof(char16_t));
+        indicators[1] = 2;
+        *static_cast<LFLOAT*>(values[2]) = p->area;
+        indicators[2] = 2;
+        return 0;
+    }
     if (p->function == 4) {
         if (!p->counted)
             return kFinished;
