@@ -9,16 +9,16 @@
 // as the stream's error; the caller rolls its unit back.
 #pragma once
 
-#include "svr_info.h"
 #include "dbs_registry.h"
+#include "svr_info.h"
 
 // Whether the registration's rows are locked one by one.
 bool S_rowlock_applies(const _ZE_Registration& registration);
 
 // -49 when another user holds a lock on one of the rows: the listed ids, or
 // the rows the client's condition selects (null or empty: every row).
-int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                         LONG count, const LONG* ids);
+int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration, LONG count,
+                         const LONG* ids);
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
                            const WCHAR* where);
 
