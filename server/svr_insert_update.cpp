@@ -5,8 +5,8 @@
 // state set on the stream. A multiversion table edited in a state takes the
 // versioned road (svr_vedit.h) in the stream's edit state. On a table whose
 // rows are locked one by one, an update that reaches a row another user
-// locked is refused (svr_edit_rowlock.h); such a table edited in a state is
-// refused (-83) until its bookkeeping is served here; raster and
+// locked is refused (svr_edit_rowlock.h), in a state the rows the state
+// sees; raster and
 // XML columns are refused by the database layer's set-up; shapes are
 // rebuilt from their compressed form for the layer's feature writer.
 
@@ -79,12 +79,8 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
     }
     if ((reg.flags & kRegRestrictEdits) && stream->owner->applicationIdCount <= 0)
         return SV_OPERATION_RESTRICTED;
-    if (reg.flags & kRegMultiversion) {
-        rc = S_vedit_update_checks(stream, e, by_condition);
-        if (rc == 0 && e->editState.state_id != 0 && (reg.flags & kRegRowLocks))
-            rc = kNotImplemented;
-        return rc;
-    }
+    if (reg.flags & kRegMultiversion)
+        return S_vedit_update_checks(stream, e, by_condition);
     return 0;
 }
 
@@ -127,6 +123,7 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
     int rc = beginSetUp(stream, table, count, names, false, &e);
     if (rc != 0)
         return rc;
+    e->lockRowId = row_id;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     const LONG rowid_last = row_id == -1 ? 1 : 0;
     if (rowid_last) {
@@ -163,7 +160,6 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
         return rc;
     }
     e->editKind = SV_EDIT_UPDATE_ROW;
-    e->lockRowId = row_id;
     stream->streamKind = SV_EDIT_UPDATE_ROW;
     stream->activeTable = e->registration.id;
     DB_stream_set_operation_mode(stream->dbStream, 2);
@@ -176,21 +172,21 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
         return kInvalidParam;
     const _ZE_Registration& reg = e->registration;
     int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
-    if (e->editState.state_id != 0)
-        return S_vedit_execute_update(stream, e);
-    int rc = S_shapes_of_row(&e->row);
-    if (rc != 0)
-        return rc;
     if (S_rowlock_applies(reg)) {
         // The row: its last value.
         const SHORT last = e->row.num_columns - 1;
         LONG row_id = 0;
         if (last >= 0 && e->row.values != nullptr && e->row.values[last] != nullptr)
             row_id = *static_cast<const LONG*>(e->row.values[last]);
-        rc = S_rowlock_refuse_ids(stream, reg, 1, &row_id);
+        const int rc = S_rowlock_refuse_ids(stream, reg, 1, &row_id);
         if (rc != 0)
             return rc;
     }
+    if (e->editState.state_id != 0)
+        return S_vedit_execute_update(stream, e);
+    const int rc = S_shapes_of_row(&e->row);
+    if (rc != 0)
+        return rc;
     return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
                                         by_row_id, reg.rowid_column, stream->autoLog);
 }
@@ -220,7 +216,8 @@ int lockedRows(_SV_StreamRecord* stream, SvEditStream* e) {
         return S_rowlock_refuse_ids(stream, e->registration, 1, &e->lockRowId);
     if (S_edit_has_parameters(e))
         return kNotImplemented;
-    return S_rowlock_refuse_where(stream, e->registration, e->lockWhere);
+    return S_rowlock_refuse_where(stream, e->registration, e->lockWhere,
+                                  e->editState.state_id != 0 ? &e->editState : nullptr);
 }
 
 bool isUpdateTableStream(const SvEditStream* e) {
@@ -242,6 +239,9 @@ int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     int rc = beginSetUp(stream, table, count, column_names, true, &e);
     if (rc != 0)
         return rc;
+    if (S_rowlock_applies(e->registration) && where != nullptr && where[0] != 0 &&
+        (e->lockWhere = ZES_wstrdup(where)) == nullptr)
+        return kNoMemory;
     if (e->editState.state_id != 0)
         return S_vedit_init_update(stream, e, table, SV_VEDIT_BY_CLAUSE, count, column_names, where,
                                    0, nullptr, 0);
@@ -265,9 +265,6 @@ int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     rc = layOutRow(stream, e, table, count, column_names, 0);
     if (rc != 0)
         return rc;
-    if (S_rowlock_applies(e->registration) && where != nullptr && where[0] != 0 &&
-        (e->lockWhere = ZES_wstrdup(where)) == nullptr)
-        return kNoMemory;
     e->editKind = SV_EDIT_UPDATE_TABLE;
     stream->streamKind = SV_EDIT_UPDATE_TABLE;
     stream->activeTable = e->registration.id;
@@ -412,11 +409,11 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         return rc;
     if (has_raster)
         rc = kNotServed; // rasters are not written on this road
-    else if (e->editState.state_id != 0)
-        rc = S_vedit_execute_update(stream, e);
-    else if ((rc = S_shapes_of_row(&e->row)) == 0 && S_rowlock_applies(e->registration))
+    else if (S_rowlock_applies(e->registration))
         rc = lockedRows(stream, e);
-    if (rc == 0 && !has_raster && e->editState.state_id == 0)
+    if (rc == 0 && !has_raster && e->editState.state_id != 0)
+        rc = S_vedit_execute_update(stream, e);
+    else if (rc == 0 && !has_raster && (rc = S_shapes_of_row(&e->row)) == 0)
         rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
                                             stream->autoLog);
     if (has_long || has_xml)
