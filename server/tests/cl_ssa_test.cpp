@@ -495,3 +495,79 @@ TEST_F(ClSsa, PluginRowsCarryLargeValues) {
 }
 
 } // namespace clssa
+
+namespace clssa {
+
+// The rows inserted into an inserting plug-in's stream may hold large
+// values, longer than a segment too; they reach the plug-in whole, one at
+// a time or in row buffers.
+TEST_F(ClSsa, InsertingPluginTakesLargeValues) {
+    std::string big;
+    for (int i = 0; i < 70000; ++i)
+        big += static_cast<char>((i * 13) & 0xff);
+    const std::u16string longNote(40000, u'y');
+    const struct {
+        LONG id;
+        const std::string* data;
+        const std::u16string* note;
+    } rows[] = {{1, nullptr, nullptr}, {2, &big, &longNote}, {3, nullptr, nullptr}};
+    const std::string small("\x01\x02\x03\xfe", 4);
+    const std::u16string shortNote = u"first";
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "one at a time");
+        char tmpl[] = "/tmp/clssa.XXXXXX";
+        const int fd = mkstemp(tmpl);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const std::u16string path = zelclient::wide(tmpl);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = 7;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
+                                 {ZE_STRING_TYPE, static_cast<LONG>(path.size())}};
+        void* data[2] = {&function, const_cast<char16_t*>(path.c_str())};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, FALSE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        std::string expected;
+        for (const auto& r : rows) {
+            LONG id = r.id;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            // Row 1 the short values, row 2 the long ones, row 3 NULL.
+            const std::string* bytes = r.id == 1 ? &small : r.data;
+            const std::u16string* note = r.id == 1 ? &shortNote : r.note;
+            std::string line = std::to_string(id);
+            if (bytes != nullptr) {
+                ZE_BLOB_INFO b{static_cast<LONG>(bytes->size()), const_cast<char*>(bytes->data())};
+                ASSERT_EQ(ZE_stream_set_blob(s, 2, &b), 0);
+                ZE_CLOB_INFO c{static_cast<LONG>(note->size() * 2),
+                               const_cast<char16_t*>(note->data())};
+                ASSERT_EQ(ZE_stream_set_clobW(s, 3, &c), 0);
+                unsigned long sum = 0;
+                for (char ch : *bytes)
+                    sum += static_cast<unsigned char>(ch);
+                line += "|" + std::to_string(bytes->size()) + ":" + std::to_string(sum) + "|" +
+                        std::string(note->begin(), note->end());
+            } else {
+                ASSERT_EQ(ZE_stream_set_blob(s, 2, nullptr), 0);
+                ASSERT_EQ(ZE_stream_set_clobW(s, 3, nullptr), 0);
+                line += "|-|-";
+            }
+            ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+            expected += line + "\n";
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0) << streamError(s);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::ifstream in(tmpl);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_TRUE(got.str() == expected) << got.str().substr(0, 200);
+        unlink(tmpl);
+    }
+}
+
+} // namespace clssa

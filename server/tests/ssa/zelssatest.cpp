@@ -11,6 +11,9 @@
 //   INT32 6, BLOB bytes: three rows of large values (ID, DATA a BLOB, NOTE
 //     a CLOB): the bytes reversed with "reversed n bytes"; NULL values;
 //     and one whole segment of each (60000 bytes);
+//   INT32 7, STRING path: as 2 for rows of large values (ID, DATA a BLOB,
+//     NOTE a CLOB), each written as "id|bytes:sum|note" (the byte count and
+//     the sum of the bytes of DATA, NOTE narrowed; "-" for NULL);
 //   INT32 4, STRING table: counts the rows of the table through the engine
 //     connection it is given, with the engine's public calls, when the
 //     stream executes: one row (ID the count, NAME the file name of the
@@ -228,7 +231,7 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
             return fail(kRefused, "produce takes a count and a prefix");
         p->count = *static_cast<const LONG*>(inputs[1]);
         p->prefix = static_cast<const char16_t*>(inputs[2]);
-    } else if (p->function == 2) {
+    } else if (p->function == 2 || p->function == 7) {
         if (num_inputs != 2 || input_desc[1].zel_type != ZE_STRING_TYPE)
             return fail(kRefused, "take needs a file");
         std::string path;
@@ -285,8 +288,7 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
 ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
-    const SHORT n =
-        p->function == 1 || p->function == 4 || p->function == 5 || p->function == 6 ? 3 : 2;
+    const SHORT n = p->function == 1 || p->function >= 4 ? 3 : 2;
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -294,7 +296,7 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
     column(&d[1], u"NAME", ZE_STRING_TYPE, 40);
     if (n == 3)
         column(&d[2], u"HALF", ZE_FLOAT64_TYPE, 15);
-    if (p->function == 6) {
+    if (p->function == 6 || p->function == 7) {
         column(&d[1], u"DATA", ZE_BLOB_TYPE, 0);
         column(&d[2], u"NOTE", ZE_CLOB_TYPE, 0);
     }
@@ -321,6 +323,33 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
     if (p->function == 6) {
         p->lobRow = 0;
         return 0;
+    }
+    if (p->function == 7) {
+        if (flag == 1)
+            return kFinished;
+        std::string line =
+            indicators[0] == 2 ? std::to_string(*static_cast<LONG*>(values[0])) : std::string("-");
+        const auto* data = static_cast<const ZE_BLOB_INFO*>(values[1]);
+        if (indicators[1] == 2) {
+            unsigned long sum = 0;
+            for (LONG i = 0; i < data->blob_length; ++i)
+                sum += static_cast<unsigned char>(data->blob_buffer[i]);
+            line += "|" + std::to_string(data->blob_length) + ":" + std::to_string(sum);
+        } else {
+            line += "|-";
+        }
+        const auto* note = static_cast<const ZE_BLOB_INFO*>(values[2]);
+        line += "|";
+        if (indicators[2] == 2) {
+            const auto* w = reinterpret_cast<const char16_t*>(note->blob_buffer);
+            for (LONG i = 0; i < note->blob_length / 2; ++i)
+                line += static_cast<char>(w[i]);
+        } else {
+            line += "-";
+        }
+        std::fprintf(p->out, "%s\n", line.c_str());
+        std::fflush(p->out);
+        return kFinished;
     }
     if (p->function == 2) {
         if (flag == 1)
@@ -370,7 +399,7 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
         indicators[2] = 2;
         return 0;
     }
-    if (p->function == 2)
+    if (p->function == 2 || p->function == 7)
         return kFinished;
     if (p->function == 6) {
         auto* data = static_cast<ZE_BLOB_INFO*>(values[1]);
