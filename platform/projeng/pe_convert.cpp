@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pe_internal.h"
+#include "pe_webmerc.h"
 
 using namespace projeng;
 
@@ -35,6 +36,23 @@ int runInPlace(PJ* op, PJ_DIRECTION dir, int count, double (*points)[2], double*
             y = nan;
             if (heights)
                 heights[i] = nan;
+        }
+    }
+    return converted;
+}
+
+// Points into web Mercator (op converts degrees into it): computed here, the
+// few the formula leaves to the engine converted by it one by one.
+int webMercatorInPlace(PJ* op, int count, double (*points)[2]) {
+    int converted = 0;
+    for (int i = 0; i < count; ++i) {
+        double x, y;
+        if (webMercatorForward(points[i][0], points[i][1], x, y)) {
+            points[i][0] = x;
+            points[i][1] = y;
+            ++converted;
+        } else {
+            converted += runInPlace(op, PJ_FWD, 1, points + i, nullptr);
         }
     }
     return converted;
@@ -246,6 +264,8 @@ int projected(PE_PROJCS pcs, PJ_DIRECTION dir, int count, double (*points)[2]) {
             return -1;
         if (dir == PJ_INV && !t.conversionInverts)
             return inverseByIteration(t.conversion, pcs, count, points);
+        if (dir == PJ_FWD && t.conversionWebMercator)
+            return webMercatorInPlace(t.conversion, count, points);
         return runInPlace(t.conversion, dir, count, points, nullptr);
     } catch (...) {
         return -1;
