@@ -38,7 +38,7 @@ std::string homeOf(const std::atomic<PE_HOME_FUNC>& f) {
 struct CacheEntry {
     PJ* object = nullptr;
     PJ* conversion = nullptr;
-    bool conversionInverts = false; // whether the conversion has an inverse
+    bool conversionInverts = false;     // whether the conversion has an inverse
     bool conversionWebMercator = false; // web Mercator from degrees
 };
 

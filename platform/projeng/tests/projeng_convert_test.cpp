@@ -361,7 +361,7 @@ TEST(Convert, WebMercatorIsBitForBitProjs) {
         pts.push_back({ulon(rng), ulat(rng)});
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double edges[] = {0.0,  -0.0,   1e-300, -1e-300, 89.5, -89.5, 89.5000001, 89.99999999,
+    const double edges[] = {0.0,  -0.0,   1e-300, -1e-300, 89.5, -89.5, 89.5000001,  89.99999999,
                             90.0, -90.0,  90.5,   -91.0,   180,  -180,  180.0000001, -180.0000001,
                             181,  -359.5, 540,    inf,     -inf, nan};
     for (double a : edges)
