@@ -401,3 +401,59 @@ TEST(Convert, WebMercatorIsBitForBitProjs) {
     proj_destroy(op);
     proj_context_destroy(ctx);
 }
+
+// The way back from Wagner VII lands where the forward conversion itself
+// takes it back onto the point to 1e-13 of its coordinates (where Newton's
+// method stops), over the whole image and under several central meridians
+// and false origins; asked alternately of two systems, each gives what it
+// gives alone.
+TEST(Convert, WagnerWayBackLandsOnThePointWhateverSystemCameBefore) {
+    auto wagner = [](double cm, double fe) {
+        char wkt[1024];
+        std::snprintf(wkt, sizeof wkt,
+                      "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                      "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                      "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Wagner_VII\"],"
+                      "PARAMETER[\"False_Easting\",%g],PARAMETER[\"False_Northing\",%g],"
+                      "PARAMETER[\"Central_Meridian\",%g],UNIT[\"Meter\",1.0]]",
+                      fe, -fe / 2, cm);
+        return CsConvert(pe_coordsys_from_string(wkt));
+    };
+    CsConvert systems[3] = {wagner(0, 0), wagner(10, 0), wagner(-150, 500000)};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> ulon(-180, 180), ulat(-89.99, 89.99);
+    std::vector<double> geo;
+    for (int i = 0; i < 3000; ++i) {
+        geo.push_back(ulon(rng));
+        geo.push_back(ulat(rng));
+    }
+    const int n = int(geo.size() / 2);
+    auto as2 = [](std::vector<double>& v) { return reinterpret_cast<double(*)[2]>(v.data()); };
+    std::vector<double> projected[3], back[3];
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(systems[k], nullptr) << k;
+        projected[k] = geo;
+        for (int i = 0; i < n; ++i)
+            projected[k][2 * i] += k == 1 ? 10 : k == 2 ? -150 : 0;
+        ASSERT_EQ(pe_geog_to_proj(systems[k].get(), n, as2(projected[k])), n) << k;
+        back[k] = projected[k];
+        ASSERT_EQ(pe_proj_to_geog(systems[k].get(), n, as2(back[k])), n) << k;
+        std::vector<double> again = back[k];
+        ASSERT_EQ(pe_geog_to_proj(systems[k].get(), n, as2(again)), n) << k;
+        for (int i = 0; i < n; ++i) {
+            const double tx = projected[k][2 * i], ty = projected[k][2 * i + 1];
+            const double close = 1e-13 * std::max(1.0, std::max(std::fabs(tx), std::fabs(ty)));
+            ASSERT_LE(std::hypot(again[2 * i] - tx, again[2 * i + 1] - ty), close)
+                << "system " << k << " point " << i;
+        }
+    }
+    // Alternately, a few points at a time.
+    for (int round = 0; round < 20; ++round)
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> few(projected[k].begin() + 10 * round,
+                                    projected[k].begin() + 10 * round + 10);
+            ASSERT_EQ(pe_proj_to_geog(systems[k].get(), 5, as2(few)), 5);
+            for (int j = 0; j < 10; ++j)
+                ASSERT_TRUE(sameBits(few[j], back[k][10 * round + j])) << k << " " << round;
+        }
+}
