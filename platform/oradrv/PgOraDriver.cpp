@@ -613,13 +613,14 @@ class PgStmt final : public StmtCore {
     bool locksRows_ = false;
 };
 
-// The settings every session starts with (the environment's own options
-// first: the connection's options replace them otherwise).
+// The settings every session starts with, then the environment's own
+// options (the connection's options would replace them otherwise), which
+// win where both set the same.
 std::string sessionOptions() {
-    std::string o;
+    std::string o = "-c random_page_cost=1.1";
     if (const char* env = std::getenv("PGOPTIONS"))
-        o = std::string(env) + " ";
-    return o + "-c random_page_cost=1.1";
+        o += std::string(" ") + env;
+    return o;
 }
 
 class PgSession final : public OraSession {
@@ -652,8 +653,8 @@ class PgSession final : public OraSession {
         // cluster's cache, so an index probe costs little more than a
         // page read in order: with the default cost a short id list was
         // joined by hashing every row of the table instead of looking its
-        // ids up. Sent with the connection, after any options of the
-        // environment.
+        // ids up. Sent with the connection, before any options of the
+        // environment, which may set it otherwise.
         std::string options = sessionOptions();
         add("options", options);
         keys.push_back(nullptr);
