@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -612,6 +613,16 @@ class PgStmt final : public StmtCore {
     bool locksRows_ = false;
 };
 
+// The settings every session starts with, then the environment's own
+// options (the connection's options would replace them otherwise), which
+// win where both set the same.
+std::string sessionOptions() {
+    std::string o = "-c random_page_cost=1.1";
+    if (const char* env = std::getenv("PGOPTIONS"))
+        o += std::string(" ") + env;
+    return o;
+}
+
 class PgSession final : public OraSession {
   public:
     explicit PgSession(const PgOptions& o) : opt_(o), stmts_(o.statementCache) {}
@@ -638,6 +649,14 @@ class PgSession final : public OraSession {
         std::string enc = "UTF8", app = "oradrv";
         add("client_encoding", enc);
         add("application_name", app);
+        // The engine's tables are read again and again and stay in the
+        // cluster's cache, so an index probe costs little more than a
+        // page read in order: with the default cost a short id list was
+        // joined by hashing every row of the table instead of looking its
+        // ids up. Sent with the connection, before any options of the
+        // environment, which may set it otherwise.
+        std::string options = sessionOptions();
+        add("options", options);
         keys.push_back(nullptr);
         vals.push_back(nullptr);
         conn_ = PQconnectdbParams(keys.data(), vals.data(), 0);

@@ -2102,3 +2102,29 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     EXPECT_FALSE(binaryReadable(701));
     PQfinish(c);
 }
+
+// A session prices an index probe near a page read in order, and keeps the
+// options of its environment, which win where both set the same.
+TEST(PgOraDriver, SessionsKeepTheEnvironmentsOptions) {
+    ORA_NEED_PG();
+    const char* had = std::getenv("PGOPTIONS");
+    const std::string saved = had ? had : "";
+    const char* cost =
+        "SELECT ROUND(CAST(current_setting('random_page_cost') AS FLOAT) * 10) FROM dual";
+    const char* mem = "SELECT pg_size_bytes(current_setting('work_mem')) FROM dual";
+    ::unsetenv("PGOPTIONS");
+    {
+        auto s = openPg();
+        EXPECT_EQ(scalar(*s, cost), 11);
+    }
+    ::setenv("PGOPTIONS", "-c work_mem=5MB -c random_page_cost=2", 1);
+    {
+        auto s = openPg();
+        EXPECT_EQ(scalar(*s, cost), 20);
+        EXPECT_EQ(scalar(*s, mem), 5 * 1024 * 1024);
+    }
+    if (had)
+        ::setenv("PGOPTIONS", saved.c_str(), 1);
+    else
+        ::unsetenv("PGOPTIONS");
+}
