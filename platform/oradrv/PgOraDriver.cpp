@@ -617,7 +617,10 @@ class PgStmt final : public StmtCore {
 // options (the connection's options would replace them otherwise), which
 // win where both set the same.
 std::string sessionOptions() {
-    std::string o = "-c random_page_cost=1.1";
+    // A table scan starts at the table's first row even while another
+    // session scans it, so a query without an order gives its rows in the
+    // order they are stored, whoever else reads the table.
+    std::string o = "-c random_page_cost=1.1 -c synchronize_seqscans=off";
     if (const char* env = std::getenv("PGOPTIONS"))
         o += std::string(" ") + env;
     return o;

@@ -2103,8 +2103,9 @@ TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     PQfinish(c);
 }
 
-// A session prices an index probe near a page read in order, and keeps the
-// options of its environment, which win where both set the same.
+// A session prices an index probe near a page read in order, scans a table
+// from its first row whoever else scans it, and keeps the options of its
+// environment, which win where both set the same.
 TEST(PgOraDriver, SessionsKeepTheEnvironmentsOptions) {
     ORA_NEED_PG();
     const char* had = std::getenv("PGOPTIONS");
@@ -2112,10 +2113,13 @@ TEST(PgOraDriver, SessionsKeepTheEnvironmentsOptions) {
     const char* cost =
         "SELECT ROUND(CAST(current_setting('random_page_cost') AS FLOAT) * 10) FROM dual";
     const char* mem = "SELECT pg_size_bytes(current_setting('work_mem')) FROM dual";
+    const char* synced =
+        "SELECT CASE current_setting('synchronize_seqscans') WHEN 'on' THEN 1 ELSE 0 END FROM dual";
     ::unsetenv("PGOPTIONS");
     {
         auto s = openPg();
         EXPECT_EQ(scalar(*s, cost), 11);
+        EXPECT_EQ(scalar(*s, synced), 0);
     }
     ::setenv("PGOPTIONS", "-c work_mem=5MB -c random_page_cost=2", 1);
     {
