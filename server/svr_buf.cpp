@@ -17,6 +17,7 @@
 #include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
+#include "dbrowlock_io.h"
 #include "dbs_pinfo.h"
 #include "dbstream.h"
 #include "shared.h"
@@ -360,6 +361,11 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         stream->autoLogOnly = 0;
         // The state filters as a new stream has them.
         S_stream_states_free(stream);
+        // And its row-lock actions: none.
+        if (stream->dbStream != nullptr) {
+            db_row_lock_free(stream->dbStream);
+            stream->dbStream->rowlock_mask = 0;
+        }
         stream->stateId = S_default_state(handle);
         stream->stateSet[0] = stream->stateSet[1] = stream->stateId != 0 ? 1 : 0;
     }

@@ -109,6 +109,61 @@ int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& reg
     return recorded(stream, rc);
 }
 
+namespace {
+
+// The stream's update actions: lock (1), unlock (-1) or neither (0).
+int updateAction(_SV_StreamRecord* stream) {
+    int32_t mask = 0;
+    DB_stream_get_rowlocking(stream->dbStream, &mask);
+    if (mask & DB_RL_LOCK_ON_UPDATE)
+        return 1;
+    return (mask & DB_RL_UNLOCK_ON_UPDATE) != 0 ? -1 : 0;
+}
+
+} // namespace
+
+int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG row_id,
+                         const ZE_STATEINFO* state) {
+    const int action = updateAction(stream);
+    if (action == 0)
+        return 0;
+    int rc = ready(stream, reg);
+    View view;
+    if (rc == 0)
+        rc = view.of(stream, reg, state);
+    if (rc != 0)
+        return rc;
+    int32_t id = row_id, failed = 0;
+    rc = action > 0 ? DB_row_lock_add(stream->dbStream, 1, &id, view.stateId, view.lineage, &failed)
+                    : DB_row_lock_remove_by_ids(stream->dbStream, 1, &id, view.stateId,
+                                                view.lineage, &failed);
+    return recorded(stream, rc);
+}
+
+int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
+                           const WCHAR* where, const ZE_STATEINFO* state) {
+    const int action = updateAction(stream);
+    if (action < 0)
+        return S_rowlock_release_where(stream, reg, where, state);
+    if (action == 0)
+        return 0;
+    int rc = ready(stream, reg);
+    View view;
+    if (rc == 0)
+        rc = view.of(stream, reg, state);
+    if (rc != 0)
+        return rc;
+    // The rows as the state sees them: its view set on the stream's locks
+    // by asking for conflicts first.
+    int32_t failed = 0;
+    rc = withoutQueryCondition(stream, [&](_DB_StreamRecord* s) {
+        int r = DB_row_lock_conflict_by_query(s, view.stateId, view.lineage, nullptr, nullptr,
+                                              orNull(where), &failed);
+        return r != 0 ? r : db_row_lock_add_by_query(s, 0, nullptr, orNull(where));
+    });
+    return recorded(stream, rc);
+}
+
 int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count,
                           const LONG* ids, const ZE_STATEINFO* state) {
     int rc = ready(stream, reg);

@@ -24,6 +24,14 @@ int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& regis
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
                            const WCHAR* where, const ZE_STATEINFO* state = nullptr);
 
+// The locks an update takes or gives back when the stream's row-lock
+// actions say so (lock or unlock on update): of the one row updated (after
+// the update), or of the rows the clause selects (before it).
+int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+                         LONG row_id, const ZE_STATEINFO* state = nullptr);
+int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+                           const WCHAR* where, const ZE_STATEINFO* state = nullptr);
+
 // Removes this user's locks of the listed rows, or of the rows the
 // condition selects (null or empty: every row), before they are deleted.
 int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration,

@@ -166,6 +166,17 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
     return 0;
 }
 
+// The update of the row in the stream's row: in the edit state, or plain.
+int plainOrVersionedRow(_SV_StreamRecord* stream, SvEditStream* e, int by_row_id) {
+    if (e->editState.state_id != 0)
+        return S_vedit_execute_update(stream, e);
+    const int rc = S_shapes_of_row(&e->row);
+    if (rc != 0)
+        return rc;
+    return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
+                                        by_row_id, e->registration.rowid_column, stream->autoLog);
+}
+
 // One row of an update-row stream, its values in the stream's row.
 int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
     if (!e->rowIdLast)
@@ -178,17 +189,14 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
         LONG row_id = 0;
         if (last >= 0 && e->row.values != nullptr && e->row.values[last] != nullptr)
             row_id = *static_cast<const LONG*>(e->row.values[last]);
-        const int rc = S_rowlock_refuse_ids(stream, reg, 1, &row_id);
-        if (rc != 0)
-            return rc;
+        int rc = S_rowlock_refuse_ids(stream, reg, 1, &row_id);
+        if (rc == 0)
+            rc = plainOrVersionedRow(stream, e, by_row_id);
+        return rc != 0 ? rc
+                       : S_rowlock_update_row(stream, reg, row_id,
+                                              e->editState.state_id != 0 ? &e->editState : nullptr);
     }
-    if (e->editState.state_id != 0)
-        return S_vedit_execute_update(stream, e);
-    const int rc = S_shapes_of_row(&e->row);
-    if (rc != 0)
-        return rc;
-    return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
-                                        by_row_id, reg.rowid_column, stream->autoLog);
+    return plainOrVersionedRow(stream, e, by_row_id);
 }
 
 // A failed row: its error on the stream, the open unit rolled back.
@@ -216,8 +224,9 @@ int lockedRows(_SV_StreamRecord* stream, SvEditStream* e) {
         return S_rowlock_refuse_ids(stream, e->registration, 1, &e->lockRowId);
     if (S_edit_has_parameters(e))
         return kNotImplemented;
-    return S_rowlock_refuse_where(stream, e->registration, e->lockWhere,
-                                  e->editState.state_id != 0 ? &e->editState : nullptr);
+    const ZE_STATEINFO* state = e->editState.state_id != 0 ? &e->editState : nullptr;
+    const int rc = S_rowlock_refuse_where(stream, e->registration, e->lockWhere, state);
+    return rc != 0 ? rc : S_rowlock_update_where(stream, e->registration, e->lockWhere, state);
 }
 
 bool isUpdateTableStream(const SvEditStream* e) {
@@ -416,6 +425,10 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     else if (rc == 0 && !has_raster && (rc = S_shapes_of_row(&e->row)) == 0)
         rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
                                             stream->autoLog);
+    // A set-row's row takes or gives back its lock once it is updated.
+    if (rc == 0 && S_rowlock_applies(e->registration) && e->editKind == SV_EDIT_UPDATE_ROW)
+        rc = S_rowlock_update_row(stream, e->registration, e->lockRowId,
+                                  e->editState.state_id != 0 ? &e->editState : nullptr);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, &e->row);
     // Only an execution that ran ends the parameter descriptions: until

@@ -424,3 +424,66 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
     EXPECT_EQ(locks, (std::set<LONG>{11, 12}));
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
+
+// An update stream whose row-lock actions lock (or unlock) on update takes
+// (or gives back) this user's locks of the rows it updates.
+TEST_F(ClRowLock, UpdatesLockOrUnlockTheRowsTheyChange) {
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                              " (row_id, user_name) VALUES (11, 'CL_OTHER')"));
+    const char16_t* name[] = {u"name"};
+    const auto run = [&](LONG actions, std::function<int(ZE_STREAM)> setUp) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        int rc = actions != 0 ? ZE_stream_set_rowlocking(s, actions) : 0;
+        if (rc == 0)
+            rc = setUp(s);
+        if (rc == 0)
+            rc = ZE_stream_set_stringW(s, 1, u"changed");
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    };
+    const auto setRow = [&](LONG row) {
+        return
+            [&, row](ZE_STREAM s) { return ZE_stream_set_rowW(s, u"CL_LOCK_ROWS", row, 1, name); };
+    };
+    const auto byClause = [&](const char16_t* where) {
+        return [&, where](ZE_STREAM s) {
+            return ZE_stream_update_tableW(s, u"CL_LOCK_ROWS", 1, name, where);
+        };
+    };
+    LONG fid = 0;
+    const auto updateRow = [&](LONG row) {
+        return [&, row](ZE_STREAM s) {
+            fid = row;
+            return ZE_stream_update_rowW(s, u"CL_LOCK_ROWS", &fid, 1, name);
+        };
+    };
+    const struct {
+        const char* what;
+        LONG actions;
+        std::function<int(ZE_STREAM)> setUp;
+        int rc;
+        std::set<LONG> locks;
+    } steps[] = {
+        {"set-row locks", 0x4, setRow(50), 0, {11, 50}},
+        {"update-row locks", 0x4, updateRow(51), 0, {11, 50, 51}},
+        {"clause locks", 0x4, byClause(u"id IN (52, 53)"), 0, {11, 50, 51, 52, 53}},
+        {"clause reaching another's lock",
+         0x4,
+         byClause(u"id BETWEEN 10 AND 12"),
+         -49,
+         {11, 50, 51, 52, 53}},
+        {"set-row unlocks", 0x10, setRow(50), 0, {11, 51, 52, 53}},
+        {"update-row unlocks", 0x10, updateRow(51), 0, {11, 52, 53}},
+        {"clause unlocks", 0x10, byClause(u"id >= 52 AND id < 53"), 0, {11, 53}},
+        {"no actions", 0, setRow(53), 0, {11, 53}},
+    };
+    for (const auto& k : steps) {
+        EXPECT_EQ(run(k.actions, k.setUp), k.rc) << k.what;
+        EXPECT_EQ(locksInCluster(), k.locks) << k.what;
+    }
+    EXPECT_EQ(zelclient::rows("SELECT id FROM zel.cl_lock_rows WHERE name = 'changed' ORDER BY id"),
+              (std::vector<std::string>{"50", "51", "52", "53"}));
+}
