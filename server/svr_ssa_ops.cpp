@@ -170,9 +170,13 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
     }
 }
 
-// Column types a plug-in's rows may hold on this road.
+// Column types a plug-in's rows may hold on this road (large values in the
+// rows a plug-in makes of at most one segment).
 bool servedColumn(LONG type) {
     switch (type) {
+    case ZE_BLOB_TYPE:
+    case ZE_CLOB_TYPE:
+    case ZE_NCLOB_TYPE:
     case ZE_INT16_TYPE:
     case ZE_INT32_TYPE:
     case ZE_INT64_TYPE:

@@ -15,6 +15,9 @@
 #include "CVxlQuery.h"
 #include "CVxlWorkspace.h"
 #include "CVxlWorkspaces.h"
+#include "CZelRasterDatasetImpl.h"
+#include "CZelRasterWorkspaceImpl.h"
+#include "CZelWorkspaceImpl.h"
 #include "CoonsPatch.h"
 #include "CoordSysParser.h"
 #include "CoordinateConversionImpl.h"
@@ -233,6 +236,10 @@ int GeoImageLayer::subparse(Display& display, COruObjectDictionary* workspaces,
         TOruRef<IOruRasterDataset> raster =
             oruQuery<IOruRasterDataset>(found.get(), ORU_IID_RASTERDATASET);
         oruReplace(m_rasterDataset, raster.get());
+        // An engine raster's colours are labelled from the description table.
+        auto* engineDataset = dynamic_cast<CZelRasterDatasetImpl*>(m_rasterDataset);
+        if (m_engineRaster && engineDataset && !m_colorMapDescription.isEmpty())
+            engineDataset->addColorMapDescription(m_colorMapDescription);
     }
     if (m_combinedDataset) {
         // Drawn with the colours of its images.
@@ -275,6 +282,22 @@ int GeoImageLayer::subparse(Display& display, COruObjectDictionary* workspaces,
     return result;
 }
 
+IOruWorkspace* GeoImageLayer::engineRasterWorkspace(COruObjectDictionary* workspaces) {
+    const COruUString key = m_workspaceName + ".IMAGE_TEMP_DUP163";
+    TOruRef<IOruObject> stored(workspaces ? workspaces->search(key) : nullptr);
+    TOruRef<IOruWorkspace> raster = oruQuery<IOruWorkspace>(stored.get(), ORU_IID_WORKSPACE);
+    if (raster)
+        return raster.take();
+    TOruRef<IOruObject> engine(m_workspace->queryInterface(ORU_IID_ZELWORKSPACE));
+    auto* zel = dynamic_cast<CZelWorkspaceImpl*>(engine.get());
+    TOruRef<CZelRasterWorkspaceImpl> made(zel ? new CZelRasterWorkspaceImpl(zel) : nullptr);
+    if (!made)
+        return nullptr;
+    if (workspaces)
+        workspaces->insert(key, made.get());
+    return made.take();
+}
+
 int GeoImageLayer::parseDataset(IVxlDataset* dataset, COruObjectDictionary* workspaces,
                                 ResourceDispenser& resources) {
     if (dataset->getName()->isSet())
@@ -310,10 +333,16 @@ int GeoImageLayer::parseDataset(IVxlDataset* dataset, COruObjectDictionary* work
     m_engineRaster = 0;
     if (oruAnswers(m_workspace, ORU_IID_ZELWORKSPACE)) {
         // Rasters stored in the engine are read through the engine raster
-        // source, which comes with the engine; until then such a layer
-        // cannot be made.
-        printMsg(2, "kellms", "msgMS_W_ZELRASTERWSPACEERROR", &w);
-        return 1;
+        // workspace over the engine workspace, one for all the layers of
+        // that workspace.
+        TOruRef<IOruWorkspace> raster(engineRasterWorkspace(workspaces));
+        if (!raster) {
+            printMsg(2, "kellms", "msgMS_W_ZELRASTERWSPACEERROR", &w);
+            return 1;
+        }
+        oruReplace(m_workspace, raster.get());
+        m_engineRaster = 1;
+        return 0;
     }
     if (oruAnswers(m_workspace, ORU_IID_RASTERWORKSPACE))
         return 0;

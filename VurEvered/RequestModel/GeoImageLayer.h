@@ -50,6 +50,10 @@ class GeoImageLayer : public BaseMapLayer {
     // 0 bound, 1 wrong workspace kind, 2 no connection.
     int parseDataset(IVxlDataset* dataset, COruObjectDictionary* workspaces,
                      ResourceDispenser& resources);
+    // The engine raster workspace over the layer's engine workspace, kept in
+    // `workspaces` under the workspace name and ".IMAGE_TEMP_DUP163" for the
+    // other layers of that workspace (reference added), or null.
+    IOruWorkspace* engineRasterWorkspace(COruObjectDictionary* workspaces);
     // A spatial filter of the extent's rectangle, area intersection on.
     static IOruSpatialFilter* createFilter(Extent* extent);
     // Appends the layer's LAYERINFO element.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pe_internal.h"
+#include "pe_webmerc.h"
 
 namespace projeng {
 namespace {
@@ -37,7 +38,8 @@ std::string homeOf(const std::atomic<PE_HOME_FUNC>& f) {
 struct CacheEntry {
     PJ* object = nullptr;
     PJ* conversion = nullptr;
-    bool conversionInverts = false; // whether the conversion has an inverse
+    bool conversionInverts = false;     // whether the conversion has an inverse
+    bool conversionWebMercator = false; // web Mercator from degrees
 };
 
 class ThreadState {
@@ -87,6 +89,7 @@ class ThreadState {
         e.object = object;
         e.conversion = nullptr;
         e.conversionInverts = false;
+        e.conversionWebMercator = false;
         return e;
     }
 
@@ -193,7 +196,11 @@ ThreadObjects threadObjects(const pe_object* o) {
         e->conversion = makeConversion(ctx, e->object);
         // Asked once: the engine's description of an operation is made anew
         // each time it is asked for.
-        e->conversionInverts = e->conversion && proj_pj_info(e->conversion).has_inverse;
+        if (e->conversion) {
+            const PJ_PROJ_INFO info = proj_pj_info(e->conversion);
+            e->conversionInverts = info.has_inverse;
+            e->conversionWebMercator = info.definition && isWebMercatorFromDegrees(info.definition);
+        }
     }
     if (o->kind == Kind::GeogTran && !e->conversion) {
         e->conversion = proj_normalize_for_visualization(ctx, e->object);
@@ -201,6 +208,7 @@ ThreadObjects threadObjects(const pe_object* o) {
     out.object = e->object;
     out.conversion = e->conversion;
     out.conversionInverts = e->conversionInverts;
+    out.conversionWebMercator = e->conversionWebMercator;
     return out;
 }
 

@@ -1,9 +1,12 @@
 // Point conversions in place and equality.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "pe_internal.h"
+#include "pe_webmerc.h"
 
 using namespace projeng;
 
@@ -35,6 +38,23 @@ int runInPlace(PJ* op, PJ_DIRECTION dir, int count, double (*points)[2], double*
             y = nan;
             if (heights)
                 heights[i] = nan;
+        }
+    }
+    return converted;
+}
+
+// Points into web Mercator (op converts degrees into it): computed here, the
+// few the formula leaves to the engine converted by it one by one.
+int webMercatorInPlace(PJ* op, int count, double (*points)[2]) {
+    int converted = 0;
+    for (int i = 0; i < count; ++i) {
+        double x, y;
+        if (webMercatorForward(points[i][0], points[i][1], x, y)) {
+            points[i][0] = x;
+            points[i][1] = y;
+            ++converted;
+        } else {
+            converted += runInPlace(op, PJ_FWD, 1, points + i, nullptr);
         }
     }
     return converted;
@@ -142,6 +162,21 @@ class Wagner7Start {
         m_ok = true;
     }
 
+    // Whether (lon, lat), found by inverse for (x, y), comes back onto it
+    // through the fitted forward formula within a tenth of the distance at
+    // which Newton's method stops (1e-13 of the coordinates): the engine's
+    // own forward conversion, which agrees with the formula to within about
+    // 1e-15, would then find nothing to improve either.
+    bool fits(double x, double y, double lon, double lat) const {
+        if (!m_ok)
+            return false;
+        double ux, uy;
+        unitForward((lon - m_lon0) * m_unit, lat * m_unit, ux, uy);
+        const double dx = m_x0 + m_sx * ux - x, dy = m_y0 + m_sy * uy - y;
+        const double close = 1e-14 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
+        return dx * dx + dy * dy <= close * close;
+    }
+
     // The longitude and latitude (geographic unit) of a projected point;
     // false outside the projection's image or when the fit failed.
     bool inverse(double x, double y, double& lon, double& lat) const {
@@ -196,7 +231,22 @@ int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)
     const double half = M_PI / unit; // 180 degrees in the geographic unit
     const double h = 1e-6 * (M_PI / 180.0) / unit;
     const double lon0 = pcs->method.lon0 * (M_PI / 180.0) / unit;
-    const Wagner7Start closed(op, lon0, unit);
+    // The fit is made once per system and thread (five forward conversions).
+    struct KeptStart {
+        uint64_t serial = 0;
+        double lon0 = 0, unit = 0;
+        std::unique_ptr<Wagner7Start> start;
+    };
+    thread_local KeptStart kept;
+    if (!kept.start || pcs->serial == 0 || kept.serial != pcs->serial || kept.lon0 != lon0 ||
+        kept.unit != unit) {
+        kept.start.reset();
+        kept.start = std::make_unique<Wagner7Start>(op, lon0, unit);
+        kept.serial = pcs->serial;
+        kept.lon0 = lon0;
+        kept.unit = unit;
+    }
+    const Wagner7Start& closed = *kept.start;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     proj_errno_reset(op);
     int converted = 0;
@@ -211,7 +261,8 @@ int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)
             continue;
         double lon = prevLon, lat = prevLat;
         bool solved =
-            closed.inverse(tx, ty, lon, lat) && solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+            closed.inverse(tx, ty, lon, lat) &&
+            (closed.fits(tx, ty, lon, lat) || solveInverse(op, tx, ty, lon0, half, h, lon, lat));
         if (!solved) {
             lon = prevLon;
             lat = prevLat;
@@ -246,6 +297,8 @@ int projected(PE_PROJCS pcs, PJ_DIRECTION dir, int count, double (*points)[2]) {
             return -1;
         if (dir == PJ_INV && !t.conversionInverts)
             return inverseByIteration(t.conversion, pcs, count, points);
+        if (dir == PJ_FWD && t.conversionWebMercator)
+            return webMercatorInPlace(t.conversion, count, points);
         return runInPlace(t.conversion, dir, count, points, nullptr);
     } catch (...) {
         return -1;

@@ -106,6 +106,9 @@ struct ThreadObjects {
     PJ* conversion = nullptr;
     // For a projected system, whether its conversion has an inverse.
     bool conversionInverts = false;
+    // For a projected system, whether its conversion is web Mercator from
+    // degrees (computed in place without the engine, see pe_webmerc.h).
+    bool conversionWebMercator = false;
 };
 ThreadObjects threadObjects(const pe_object* o);
 // Drops the calling thread's engine objects of a handle being deleted (other

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -980,3 +981,87 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
               "2");
     dropXmlColumns();
 }
+
+namespace clvedit {
+
+// Row locks of a multiversion table hold in a state: an update or delete in
+// the state that reaches a row another user locked is refused and changes
+// nothing the state sees; a delete of rows nobody else locked takes this
+// user's locks with it.
+TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    const std::string locks = "zel.l" + reg_id_;
+    ASSERT_TRUE(raw("INSERT INTO " + locks +
+                    " (row_id, user_name) VALUES (2, 'CL_OTHER'), (3, 'ZEL'), (4, 'ZEL')"));
+    const WCHAR* cols[] = {u"VAL"};
+    const auto update = [&](const WCHAR* where) {
+        ZE_STREAM s = inState(c_, edit_);
+        int rc = ZE_stream_update_tableW(s, u"cl_ved", 1, cols, where);
+        LONG v = 99;
+        if (rc == 0)
+            rc = ZE_stream_set_integer(s, 1, &v);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    };
+    const auto updateRow = [&](LONG row) {
+        ZE_STREAM s = inState(c_, edit_);
+        LONG fid = row, v = 98;
+        int rc = ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols);
+        if (rc == 0)
+            rc = ZE_stream_set_integer(s, 1, &v);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    };
+    const auto del = [&](std::function<int(ZE_STREAM)> call) {
+        ZE_STREAM s = inState(c_, edit_);
+        const int rc = call(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    };
+    const LONG two[] = {1, 2};
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+    } refused[] = {
+        {"delete of a row",
+         [&] { return del([](ZE_STREAM s) { return ZE_stream_delete_rowW(s, u"cl_ved", 2); }); }},
+        {"delete by ids",
+         [&] {
+             return del(
+                 [&](ZE_STREAM s) { return ZE_stream_delete_by_id_listW(s, u"cl_ved", two, 2); });
+         }},
+        {"delete by clause",
+         [&] {
+             return del([](ZE_STREAM s) {
+                 return ZE_stream_delete_from_tableW(s, u"cl_ved", u"val < 25");
+             });
+         }},
+        {"update by clause", [&] { return update(u"val = 20"); }},
+        {"update-row", [&] { return updateRow(2); }},
+    };
+    for (const auto& k : refused) {
+        EXPECT_EQ(k.edit(), -49) << k.what;
+        EXPECT_EQ(seen(edit_), kBase) << k.what;
+    }
+    EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2", "3", "4"}));
+
+    // Rows nobody else locked.
+    EXPECT_EQ(del([](ZE_STREAM s) { return ZE_stream_delete_rowW(s, u"cl_ved", 3); }), 0);
+    EXPECT_EQ(update(u"id = 1"), 0);
+    EXPECT_EQ(updateRow(4), 0);
+    EXPECT_EQ(
+        del([](ZE_STREAM s) { return ZE_stream_delete_from_tableW(s, u"cl_ved", u"val = 98"); }),
+        0);
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"1|99", "2|20"}));
+    EXPECT_EQ(seen(edit_), (std::set<std::string>{"1|99", "2|20"}));
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2"}));
+}
+
+} // namespace clvedit

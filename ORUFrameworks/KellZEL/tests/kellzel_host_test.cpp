@@ -25,6 +25,7 @@
 #include "HostTestKit.h"
 #include "XmlAnswer.h"
 #include "ZelTestInstance.h"
+#include "zel_raster.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelschemaapi.h"
@@ -709,10 +710,11 @@ TEST_F(ZelHost, PasswordsStayAndWorkspacesAreTheServicesOwn) {
         EXPECT_FALSE(has(b, password)) << b;
 }
 
-// Rasters are not served from engine instances: an image layer over the
-// engine workspace is refused by the workspace's name in the log, and the
-// service draws its other layers as a service without it.
-TEST_F(ZelHost, AnImageLayerOverTheEngineIsRefusedByName) {
+// Rasters of engine instances are read through the engine raster source,
+// whose datasets are named "table.column": an image layer over a name that
+// is no raster column of the instance is left out by name in the log, and
+// the service draws its other layers as a service without it.
+TEST_F(ZelHost, AnImageLayerOverNoEngineRasterColumnIsLeftOutByName) {
     const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
                               "\" url=\"http://127.0.0.1/output\" />";
     const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
@@ -736,7 +738,8 @@ TEST_F(ZelHost, AnImageLayerOverTheEngineIsRefusedByName) {
     host.stop();
     up = false;
     const std::string log = dir.read("kellhost.log");
-    EXPECT_TRUE(has(log, "The engine workspace engine cannot serve rasters here.")) << log;
+    EXPECT_TRUE(has(log, "finds no dataset KZ_RELIEF")) << log;
+    EXPECT_FALSE(has(log, "cannot serve rasters")) << log;
 }
 
 // The service information of an engine layer names its fields with their
@@ -794,4 +797,57 @@ TEST_F(ZelHost, ServiceInformationNamesTheEngineTablesFields) {
             << body;
         EXPECT_FALSE(has(body, zeltest::Instance::get().password())) << body;
     }
+}
+
+// An image layer over a raster column of the engine instance is made
+// through the engine raster source (one raster workspace for the layers of
+// an engine workspace); while the column holds no raster the layer draws
+// nothing, and the service draws its streets as a service without it.
+TEST_F(ZelHost, AnImageLayerOverAnEngineRasterColumnIsMade) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_NE(c, nullptr);
+    ZE_rastercolumn_deleteW(c, u"KZH_PHOTOS", u"IMAGE");
+    ZE_table_deleteW(c, u"KZH_PHOTOS");
+    ZE_COLUMN_DEFW id{};
+    const std::u16string name = u"ID";
+    std::copy(name.begin(), name.end(), id.column_name);
+    id.zel_type = ZE_INT32_TYPE;
+    id.size = 10;
+    id.nulls_allowed = 1;
+    id.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    ASSERT_EQ(ZE_table_createW(c, u"KZH_PHOTOS", 1, &id, nullptr), 0);
+    ZE_RASCOLINFO* r = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+    EXPECT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"KZH_PHOTOS", u"IMAGE"), 0);
+    EXPECT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    ZE_connection_free(c);
+
+    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                              "\" url=\"http://127.0.0.1/output\" />";
+    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
+    auto photos = [](const char* id) {
+        return std::string("<LAYER type=\"image\" name=\"Photos\" id=\"") + id +
+               "\"><DATASET name=\"KZH_PHOTOS.IMAGE\" workspace=\"engine\" /></LAYER>";
+    };
+    Answer added =
+        addService("ImageServer", "photos", image, photos("p1") + photos("p2") + streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    added = addService("ImageServer", "plain", image, streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    std::vector<std::vector<unsigned char>> images;
+    for (const char* service : {"photos", "plain"}) {
+        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
+                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
+        images.push_back(pngPixels(a.body, dir));
+        ASSERT_FALSE(images.back().empty()) << a.body;
+    }
+    expectSameDrawing(images[0], images[1]);
+    host.stop();
+    up = false;
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_FALSE(has(log, "cannot serve rasters")) << log;
+    EXPECT_FALSE(has(log, "finds no dataset")) << log;
+    EXPECT_FALSE(has(log, "cannot be made")) << log;
 }

@@ -116,6 +116,10 @@ class CZelColorMapImpl : public TOruRefCounted<IOruRasterColorMap>, public COruA
     double getMaxIndex() { return m_table.getMaxIndex(); }
     // Whether the map was edited after it was made.
     bool isChanged() const { return m_bChanged; }
+    // Entry `index` in value order (null outside 0 .. count - 1) and a new
+    // label for it; the label leaves the changed flag as it was.
+    const OruRasterColorEntry* getEntry(long index) { return m_table.getEntry(index); }
+    bool setLabel(long index, const COruUString& label) { return m_table.setLabel(index, label); }
 
   private:
     OruRasterColorTable m_table;

@@ -153,6 +153,15 @@ class OruRasterColorTable {
         sort();
         return m_ppEntries[index];
     }
+    // Gives entry `index` in value order a new label; false outside
+    // 0 .. count - 1.
+    bool setLabel(long index, const COruUString& label) {
+        if (index < 0 || index >= m_nCount)
+            return false;
+        sort();
+        m_ppEntries[index]->label = label;
+        return true;
+    }
 
     // The colour of `value`; the result is its alpha. On an empty table: the
     // other colour.

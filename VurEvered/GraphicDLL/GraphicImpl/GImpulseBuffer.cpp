@@ -499,6 +499,14 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     const int lo = std::max(x0, std::max(0, view.x0)),
               hi = std::min(x1, std::min(m_width, view.x1));
     uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+    // Shapes come row after row, the next row's runs mostly beside this
+    // one's: its pixels are asked for now, so that they are in the cache
+    // when blended (strokes touch a few pixels a row, each row new).
+    if (m_depth == 32 && lo < hi && y + 1 < m_height) {
+        const uint8_t* next = row + m_bytesPerRow;
+        __builtin_prefetch(next + 4 * size_t(lo), 1);
+        __builtin_prefetch(next + 4 * size_t(hi - 1), 1);
+    }
     if (m_depth == 32 && color.alpha == 255) {
         // Opaque colour: fully covered pixels simply take it.
         const uint8_t px[4] = {color.red, color.green, color.blue, 255};

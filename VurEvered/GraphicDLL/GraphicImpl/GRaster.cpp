@@ -238,8 +238,11 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
         ++yEnd;
     yEnd = std::min(m_h, yEnd);
     const double dxdy = (x1 - x0) / (y1 - y0);
-    for (int y = yFirst; y < yEnd; ++y) {
-        const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
+    // The row's top held as a double beside its index (whole numbers are
+    // exact): no conversion a row.
+    double top = yFirst;
+    for (int y = yFirst; y < yEnd; ++y, top += 1) {
+        const double dy = std::min(top + 1, y1) - std::max(top, y0);
         const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
         span(y, x, xnext, dy * dir);
         x = xnext;

@@ -1,10 +1,17 @@
 // Point conversions: known projected coordinates, round trips, failed points.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
+
+#include <proj.h>
 
 #include "projeng.h"
 
@@ -306,4 +313,147 @@ TEST(Convert, ForwardOnlyProjectionInvertsUnderOffsetsAndUnits) {
             EXPECT_NEAR(pts[2 * i + 1], orig[2 * i + 1], 1e-9);
         }
     }
+}
+
+namespace {
+
+// PROJ's own answer for a point into web Mercator: (NaN, NaN) where it
+// rejects the point, as the engine's calls report it.
+void projWebMercator(PJ* op, double lon, double lat, double& x, double& y) {
+    PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lon, lat, 0, 0));
+    x = c.xy.x;
+    y = c.xy.y;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) == HUGE_VAL) {
+        x = std::numeric_limits<double>::quiet_NaN();
+        y = x;
+    }
+    proj_errno_reset(op);
+}
+
+bool sameBits(double a, double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    uint64_t ua, ub;
+    std::memcpy(&ua, &a, sizeof a);
+    std::memcpy(&ub, &b, sizeof b);
+    return ua == ub;
+}
+
+} // namespace
+
+// Points into web Mercator are bit for bit PROJ's own conversion: over the
+// whole globe, at random and at the edges (the antimeridian, the poles and
+// past them, signed zeros, NaN and infinities).
+TEST(Convert, WebMercatorIsBitForBitProjs) {
+    PJ_CONTEXT* ctx = proj_context_create();
+    ASSERT_NE(ctx, nullptr);
+    proj_log_level(ctx, PJ_LOG_NONE);
+    PJ* op = proj_create(ctx, "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+                              "+step +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84");
+    ASSERT_NE(op, nullptr);
+    std::vector<std::array<double, 2>> pts;
+    for (double lon = -180; lon <= 180; lon += 0.731)
+        for (double lat = -89.9; lat <= 89.9; lat += 0.277)
+            pts.push_back({lon, lat});
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> ulon(-180, 180), ulat(-90, 90);
+    for (int i = 0; i < 20000; ++i)
+        pts.push_back({ulon(rng), ulat(rng)});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double edges[] = {0.0,  -0.0,   1e-300, -1e-300, 89.5, -89.5, 89.5000001,  89.99999999,
+                            90.0, -90.0,  90.5,   -91.0,   180,  -180,  180.0000001, -180.0000001,
+                            181,  -359.5, 540,    inf,     -inf, nan};
+    for (double a : edges)
+        for (double b : edges)
+            pts.push_back({a, b});
+    for (const char* code : {"3857", "102100"}) {
+        CsConvert cs = projcs(std::atoi(code));
+        ASSERT_TRUE(cs) << code;
+        std::vector<double> ours(2 * pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) {
+            ours[2 * i] = pts[i][0];
+            ours[2 * i + 1] = pts[i][1];
+        }
+        const int n = int(pts.size());
+        int expected = 0;
+        for (const auto& p : pts) {
+            double x, y;
+            projWebMercator(op, p[0], p[1], x, y);
+            expected += std::isnan(x) ? 0 : 1;
+        }
+        EXPECT_EQ(pe_geog_to_proj(cs.get(), n, reinterpret_cast<double(*)[2]>(ours.data())),
+                  expected)
+            << code;
+        int differ = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            double x, y;
+            projWebMercator(op, pts[i][0], pts[i][1], x, y);
+            if (!sameBits(ours[2 * i], x) || !sameBits(ours[2 * i + 1], y)) {
+                if (++differ <= 5)
+                    ADD_FAILURE() << code << ": (" << pts[i][0] << ", " << pts[i][1] << ") gives ("
+                                  << ours[2 * i] << ", " << ours[2 * i + 1] << "), PROJ (" << x
+                                  << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(differ, 0) << code;
+    }
+    proj_destroy(op);
+    proj_context_destroy(ctx);
+}
+
+// The way back from Wagner VII lands where the forward conversion itself
+// takes it back onto the point to 1e-13 of its coordinates (where Newton's
+// method stops), over the whole image and under several central meridians
+// and false origins; asked alternately of two systems, each gives what it
+// gives alone.
+TEST(Convert, WagnerWayBackLandsOnThePointWhateverSystemCameBefore) {
+    auto wagner = [](double cm, double fe) {
+        char wkt[1024];
+        std::snprintf(wkt, sizeof wkt,
+                      "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                      "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                      "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Wagner_VII\"],"
+                      "PARAMETER[\"False_Easting\",%g],PARAMETER[\"False_Northing\",%g],"
+                      "PARAMETER[\"Central_Meridian\",%g],UNIT[\"Meter\",1.0]]",
+                      fe, -fe / 2, cm);
+        return CsConvert(pe_coordsys_from_string(wkt));
+    };
+    CsConvert systems[3] = {wagner(0, 0), wagner(10, 0), wagner(-150, 500000)};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> ulon(-180, 180), ulat(-89.99, 89.99);
+    std::vector<double> geo;
+    for (int i = 0; i < 3000; ++i) {
+        geo.push_back(ulon(rng));
+        geo.push_back(ulat(rng));
+    }
+    const int n = int(geo.size() / 2);
+    auto as2 = [](std::vector<double>& v) { return reinterpret_cast<double(*)[2]>(v.data()); };
+    std::vector<double> projected[3], back[3];
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(systems[k], nullptr) << k;
+        projected[k] = geo;
+        for (int i = 0; i < n; ++i)
+            projected[k][2 * i] += k == 1 ? 10 : k == 2 ? -150 : 0;
+        ASSERT_EQ(pe_geog_to_proj(systems[k].get(), n, as2(projected[k])), n) << k;
+        back[k] = projected[k];
+        ASSERT_EQ(pe_proj_to_geog(systems[k].get(), n, as2(back[k])), n) << k;
+        std::vector<double> again = back[k];
+        ASSERT_EQ(pe_geog_to_proj(systems[k].get(), n, as2(again)), n) << k;
+        for (int i = 0; i < n; ++i) {
+            const double tx = projected[k][2 * i], ty = projected[k][2 * i + 1];
+            const double close = 1e-13 * std::max(1.0, std::max(std::fabs(tx), std::fabs(ty)));
+            ASSERT_LE(std::hypot(again[2 * i] - tx, again[2 * i + 1] - ty), close)
+                << "system " << k << " point " << i;
+        }
+    }
+    // Alternately, a few points at a time.
+    for (int round = 0; round < 20; ++round)
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> few(projected[k].begin() + 10 * round,
+                                    projected[k].begin() + 10 * round + 10);
+            ASSERT_EQ(pe_proj_to_geog(systems[k].get(), 5, as2(few)), 5);
+            for (int j = 0; j < 10; ++j)
+                ASSERT_TRUE(sameBits(few[j], back[k][10 * round + j])) << k << " " << round;
+        }
 }
