@@ -125,8 +125,10 @@ void ZelRasterQuery::run() {
         c.interleave = 0;
     m_requestedInterleave = c.interleave;
     if (m_peerRelease <= 91999)
-        c.interleave = c.interleave == 0 ? 2 : c.interleave == 1 ? 0 : c.interleave == 2 ? 1
-                                                                                       : c.interleave;
+        c.interleave = c.interleave == 0   ? 2
+                       : c.interleave == 1 ? 0
+                       : c.interleave == 2 ? 1
+                                           : c.interleave;
     if (m_stream->status != STREAM_FETCH)
         throw static_cast<int>(ZE_OUT_OF_SEQUENCE);
     if (m_peerRelease <= 89999) {
@@ -263,7 +265,8 @@ void ZelRasterQuery::metadataInit(ZE_RASCONSTRAINT& c) {
     } else {
         LFLOAT x0 = 0, y0 = 0;
         ZES_rasbandinfo_get_tile_origin(&b, &x0, &y0);
-        ZES_get_block_extent(&b.envelope, x0, y0, qCell(b.envelope.minx, b.envelope.maxx, m_imageWidth),
+        ZES_get_block_extent(&b.envelope, x0, y0,
+                             qCell(b.envelope.minx, b.envelope.maxx, m_imageWidth),
                              qCell(b.envelope.miny, b.envelope.maxy, m_imageHeight), m_tileWidth,
                              m_tileHeight, &c0, &r0, &c1, &r1);
         if (!origin) {
@@ -659,7 +662,8 @@ void ZelRasterQuery::decoderLoop(RasterCodecThreaded* worker) {
 }
 
 void ZelRasterQuery::startDecoders() {
-    const int area = RasterCodec::safeZipBufSize(m_tileBytes);
+    // A coded tile may be larger than its pixels (JPEG tables and frames).
+    const int area = RasterCodec::safeZipBufSize(m_tileBytes) + 4096;
     if (!m_decodersMade) {
         m_decoders = std::vector<RasterCodecThreaded>(static_cast<size_t>(m_decoderCount));
         m_decoderArgs.assign(static_cast<size_t>(m_decoderCount), DecoderArg{this, nullptr});
