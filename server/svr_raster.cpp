@@ -1086,3 +1086,26 @@ int SV_raster_drop_band(srvr_info* handle) {
         rc = raster_move_band(handle, v[0], v[1], v[2], true);
     return answer(handle, rc);
 }
+
+// ---- The rows of the streams' raster operations ------------------------------------------
+
+int SV_raster_row_create(srvr_info* handle, ZE_RASTERINFO* raster) {
+    return raster_create(handle, raster);
+}
+
+int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsigned char* colormap,
+                             LONG length) {
+    SvBlob blob;
+    if (colormap != nullptr && length > 0) {
+        blob.bytes = static_cast<char*>(std::malloc(static_cast<size_t>(length)));
+        if (blob.bytes == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        std::memcpy(blob.bytes, colormap, static_cast<size_t>(length));
+        blob.length = length;
+    }
+    return rasterband_create(handle, band, blob);
+}
+
+int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, false);
+}
