@@ -153,6 +153,7 @@ class RasterOperation {
     const ZE_RASTERATTR& attribute() const { return m_attr; }
     bool geoRaster() const { return m_geoRaster; }
     int32_t pyramidStartLevel() const { return m_pyramidStartLevel; }
+    int32_t rasterColumnIndex() const { return m_rasterColumnIndex; }
 
   protected:
     bool columnHasCoordref() const { return m_hasCoordref; }
