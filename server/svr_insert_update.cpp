@@ -407,8 +407,8 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         if (e->editState.state_id != 0)
             rc = S_vedit_execute_update(stream, e);
         else if ((rc = S_shapes_of_row(&e->row)) == 0)
-            rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators,
-                                                e->row.values, stream->autoLog);
+            rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
+                                                stream->autoLog);
     }
     slot.give_back(&e->row);
     if (rc == 0)

@@ -23,11 +23,11 @@
 namespace {
 
 enum : int32_t {
-    kNoRowsUpdated = -1005,   // "No rows were updated"
-    kNoSuchRaster = -235,     // "The specified raster does not exist"
-    kNoSuchBand = -233,       // "The specified raster band does not exist"
-    kMosaicRefused = -303,    // "Image mosaicking is not allowed"
-    kNotImplemented = -83,    // "Function or option not implemented yet"
+    kNoRowsUpdated = -1005, // "No rows were updated"
+    kNoSuchRaster = -235,   // "The specified raster does not exist"
+    kNoSuchBand = -233,     // "The specified raster band does not exist"
+    kMosaicRefused = -303,  // "Image mosaicking is not allowed"
+    kNotImplemented = -83,  // "Function or option not implemented yet"
     kMosaicDelete = 2,
     kAttrSkipLevelOne = 0x1,
     kAttrStoredInterleaveShift = 5,
@@ -116,8 +116,8 @@ void RasterUpdate::run() {
     m_rasterId = raster_id;
     ZE_RASBANDINFO* list = nullptr;
     LONG count = 0;
-    rc = DB_rasterband_get_info_list(ownerOf(m_stream)->dbConnection, m_column.id, raster_id,
-                                     &list, &count);
+    rc = DB_rasterband_get_info_list(ownerOf(m_stream)->dbConnection, m_column.id, raster_id, &list,
+                                     &count);
     if (rc == 0 && count > 0) {
         std::free(m_oldBands);
         m_oldBands = list;
@@ -502,17 +502,16 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
             if (has_stored && masked) {
                 long stored_decoded = stored_length;
                 _RasterBitMapRec* stored_mask = nullptr;
-                const unsigned char* sp = stored.decode(stored_copy.data(), stored_decoded,
-                                                        &stored_mask);
+                const unsigned char* sp =
+                    stored.decode(stored_copy.data(), stored_decoded, &stored_mask);
                 long merged = decoded;
                 incoming.merge(sp, stored_mask, merged);
                 if (merged == 0)
                     continue; // the hidden tile goes at commit
-                const long n = incoming.encode(incoming.pixels(), merged, m_quality,
-                                               room + 4);
+                const long n = incoming.encode(incoming.pixels(), merged, m_quality, room + 4);
                 ::check(DB_execute_insert_tile(db, raster_id, t.band_id, t.row, t.column, 0,
-                                               reinterpret_cast<char*>(room),
-                                               static_cast<LONG>(n), static_cast<LONG>(zip)));
+                                               reinterpret_cast<char*>(room), static_cast<LONG>(n),
+                                               static_cast<LONG>(zip)));
                 continue;
             }
             store(t, coded.data(), t.length);
@@ -545,7 +544,8 @@ void RasterUpdate::mosaicOperationCommit() {
                                                  m_savedLastLevel, 0));
         }
         if (m_savedPartialFirstLevel != 0 && m_savedPartialLastLevel != 0) {
-            const ENVELOPE part = *view.getBlockExtentByLevel(m_attr.envelope, m_savedPartialFirstLevel);
+            const ENVELOPE part =
+                *view.getBlockExtentByLevel(m_attr.envelope, m_savedPartialFirstLevel);
             ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &part,
                                                  m_savedPartialFirstLevel, m_savedPartialLastLevel,
                                                  0));
@@ -603,9 +603,8 @@ void RasterUpdate::mosaicOperationRollback() {
             ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &part,
                                                  m_savedPartialFirstLevel, m_savedPartialLastLevel,
                                                  1));
-            ::check(DB_rasterband_restore_pyramid(h->dbConnection, &old, &part,
-                                                  m_savedPartialFirstLevel,
-                                                  m_savedPartialLastLevel));
+            ::check(DB_rasterband_restore_pyramid(
+                h->dbConnection, &old, &part, m_savedPartialFirstLevel, m_savedPartialLastLevel));
         }
         ::check(SV_rasterband_row_alter(h, &old));
     }

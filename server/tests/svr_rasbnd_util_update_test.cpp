@@ -17,10 +17,10 @@
 #include "SvLoopServer.h"
 #include "ZelClientEnv.h"
 #include "dbconn.h"
+#include "dboci.h"
 #include "dbrasbnd_io.h"
 #include "dbraster_io.h"
 #include "dbstream.h"
-#include "dboci.h"
 #include "dbtable_io.h"
 #include "svr_buf.h"
 #include "svr_insert.h"
@@ -28,11 +28,11 @@
 #include "svr_rasbnd_util_update.h"
 #include "svr_raster.h"
 #include "svr_registry.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelrasbuf.h"
 #include "zelrasterapi.h"
 #include "zelrecords_io.h"
-#include "zelalloc.h"
 #include "zelrow.h"
 #include "zelschema.h"
 #include "zelwstr.h"
@@ -293,10 +293,8 @@ TEST_F(SvRasterUpdate, AReplacedRasterKeepsItsOldBandUntilCommitOrRollback) {
         // Both bands are stored; only the new one belongs to the raster.
         EXPECT_EQ(one("SELECT raster_id FROM " + table("bnd") + " WHERE rasterband_id = " + n), r);
         EXPECT_NE(one("SELECT raster_id FROM " + table("bnd") + " WHERE rasterband_id = " + o), r);
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + o),
-                  "4");
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + n),
-                  "4");
+        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + o), "4");
+        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + n), "4");
 
         if (commit)
             RasterUpdate_commit(op);
