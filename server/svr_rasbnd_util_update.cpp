@@ -495,6 +495,8 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
             key.level = 0;
             if (deleting && !(has_stored && (t.length == 0 || masked)))
                 continue; // a complete incoming tile keeps every stored pixel
+            if (!deleting && t.length == 0)
+                continue; // no incoming pixel: the stored tile stays as it is
             if (has_stored)
                 ::check(DB_stream_save_conflict_tile(db, &key));
             if (deleting && t.length == 0)

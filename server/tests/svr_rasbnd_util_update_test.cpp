@@ -22,6 +22,8 @@
 #include "dbraster_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "rascodec.h"
+#include "shapegeom.h"
 #include "svr_buf.h"
 #include "svr_insert.h"
 #include "svr_rasbnd_util.h"
@@ -74,7 +76,7 @@ struct UpdateServer : svtest::OpenedServer {
     }
     _DB_ConnectionRecord* conn() { return h->dbConnection; }
 
-    void makeTable() {
+    void makeTable(bool coordref = false) {
         db_execute_ddlsql(conn(), u"DROP TABLE sv_rasu", 0, DB_EXEC_COMMIT);
         if (h->registry == nullptr) {
             ASSERT_EQ(registry_create(h, &h->registry), 0);
@@ -95,7 +97,14 @@ struct UpdateServer : svtest::OpenedServer {
         ZES_initialize_rascolinfo(&c);
         ZES_wstrcpy(c.table, u"sv_rasu");
         ZES_wstrcpy(c.column, u"image");
-        ASSERT_EQ(CH_write_rastercolumn(pair.client, &c), 0);
+        if (coordref) {
+            ASSERT_EQ(SgCoordRefCreate(&c.coordref), 0);
+            SgCoordRefSetXY(c.coordref, -100, -100, 1000);
+        }
+        const int written = CH_write_rastercolumn(pair.client, &c);
+        if (c.coordref != nullptr)
+            SgCoordRefFree(c.coordref);
+        ASSERT_EQ(written, 0);
         CH_flush(pair.client);
         auto server = std::async(std::launch::async, [this] { return SV_rastercolumn_create(h); });
         ASSERT_EQ(server.get(), 0);
@@ -341,4 +350,219 @@ TEST_F(SvRasterUpdate, ARowWithoutRasterGetsANewOneThatTheRollbackDeletes) {
     EXPECT_EQ(one("SELECT count(*) FROM " + table("ras") + " WHERE raster_id = " + r), "0");
     EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "0");
     EXPECT_EQ(bandRows(), "");
+}
+
+namespace {
+
+// The pixel of the stored raster and of the incoming image at (x, y).
+unsigned char oldPixel(int x, int y) {
+    return static_cast<unsigned char>(10 + x + 8 * y);
+}
+unsigned char newPixel(int x, int y) {
+    return static_cast<unsigned char>(200 + x + 3 * y);
+}
+
+// An 8 x 8 band of 4 x 4 tiles over cells of one unit, (0, 0) to (7, 7).
+ZE_RASBANDINFO gridBand(LONG id, LONG raster, LONG column) {
+    ZE_RASBANDINFO b{};
+    std::memcpy(b.tag, "BnD", 4);
+    b.values[ZE_RASBAND_ID] = id;
+    b.values[ZE_RASBAND_SEQUENCE] = 1;
+    b.values[ZE_RASBAND_TYPES] = 64 << 16;
+    b.values[ZE_RASBAND_WIDTH] = kImage;
+    b.values[ZE_RASBAND_HEIGHT] = kImage;
+    b.values[ZE_RASBAND_BLOCK_WIDTH] = kTile;
+    b.values[ZE_RASBAND_BLOCK_HEIGHT] = kTile;
+    b.origin_x = 0;
+    b.origin_y = 7;
+    b.raster_id = raster;
+    b.column_id = column;
+    b.envelope = ZE_ENVELOPE{0, 0, 7, 7};
+    return b;
+}
+
+std::vector<unsigned char> unhex(const std::string& h) {
+    std::vector<unsigned char> out;
+    for (size_t i = 0; i + 1 < h.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+} // namespace
+
+// A mosaic over the stored raster in regular mode: a complete incoming tile
+// replaces its stored one, a masked one takes the stored pixels where its
+// mask is clear, an empty one and a missing one leave theirs alone. The
+// replaced tiles stay hidden until the commit deletes them; the rollback
+// brings them back. Every stored pixel is checked against the plain rule.
+TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd) {
+    s->makeTable(true);
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        const LONG row = commit ? 1 : 2, raster = row, band_id = 100 * row;
+        // The stored raster, complete tiles of oldPixel.
+        ZE_RASTERINFO r{};
+        std::memcpy(r.tag, "RaS", 4);
+        r.raster_id = raster;
+        r.column_id = s->columnId;
+        ASSERT_EQ(DB_raster_def_insert(s->conn(), &r), 0);
+        ZE_RASBANDINFO band = gridBand(band_id, raster, s->columnId);
+        ASSERT_EQ(DB_rasterband_def_insert(s->conn(), &band), 0);
+        ZelRasterBand view(&band);
+        tarnex::ZelRasterTile coder(view, nullptr);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(s->stream->dbStream, s->columnId), 0);
+        ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
+        auto tileOf = [&](int tc, int tr, unsigned char (*px)(int, int), const bool* valid) {
+            std::vector<unsigned char> t(size_t(coder.tileBytes()), 0);
+            for (int y = 0; y < kTile; ++y)
+                for (int x = 0; x < kTile; ++x) {
+                    const int i = y * kTile + x;
+                    t[size_t(i)] = px(tc * kTile + x, tr * kTile + y);
+                    if (valid == nullptr || valid[i])
+                        t[size_t(coder.dataBytes() + i / 8)] |= uint8_t(0x80 >> (i % 8));
+                }
+            const long n = coder.encode(
+                t.data(), valid == nullptr ? coder.dataBytes() : coder.tileBytes(), 75);
+            return std::vector<unsigned char>(coder.encoded() + 4, coder.encoded() + 4 + n);
+        };
+        for (int k = 0; k < 4; ++k) {
+            std::vector<unsigned char> coded = tileOf(k % 2, k / 2, oldPixel, nullptr);
+            std::vector<char> buffer(coded.size() + 4);
+            std::memcpy(buffer.data() + 4, coded.data(), coded.size());
+            ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, raster, band_id, k / 2, k % 2, 0,
+                                             buffer.data(), LONG(coded.size()), 1000),
+                      0);
+        }
+        ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+        ASSERT_EQ(db_transaction_commit(s->conn()), 0);
+        ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) + ", " +
+                      std::to_string(raster) + ") RETURNING id"),
+                  std::to_string(row));
+
+        // The incoming image: tile (0, 0) complete, tile (1, 0) valid in
+        // its even columns, tile (0, 1) empty, tile (1, 1) not sent.
+        bool even[kTile * kTile];
+        for (int i = 0; i < kTile * kTile; ++i)
+            even[i] = (i % kTile) % 2 == 0;
+        const std::vector<unsigned char> full = tileOf(0, 0, newPixel, nullptr);
+        const std::vector<unsigned char> half = tileOf(1, 0, newPixel, even);
+        RasterUpdate* op = nullptr;
+        std::vector<ZE_RASBANDINFO> bands;
+        auto client = [&] {
+            ZE_RASTERATTR a;
+            std::memset(&a, 0, sizeof a);
+            std::memcpy(a.tag, "RaT", 4);
+            a.input_mode = 1;
+            a.mosaic = 1;
+            a.tile_width = a.tile_height = kTile;
+            a.image_width = a.image_height = kImage;
+            a.bands = 1;
+            a.pixel_type = ZE_PIXEL_8BIT_U;
+            a.max_level_set = 1;
+            a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
+            ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+            ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+            CH_flush(s->pair.client);
+            LONG count = 0;
+            ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
+            ASSERT_EQ(count, 1);
+            bands.resize(1);
+            LONG got = 0;
+            ASSERT_EQ(CH_read_rasterband_list(s->pair.client, bands.data(), 1, &got), 0);
+            ZelRasterBuffer* buf = nullptr;
+            ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+            RB_reset(buf);
+            struct Sent {
+                int c, r;
+                const std::vector<unsigned char>* bytes;
+            } sent[] = {{0, 0, &full}, {1, 0, &half}, {0, 1, nullptr}};
+            for (const Sent& k : sent) {
+                ZE_RASTILEINFO t;
+                std::memset(&t, 0, sizeof t);
+                t.band_id = band_id;
+                t.types = static_cast<ULONG>(band.values[ZE_RASBAND_TYPES]);
+                t.row = k.r;
+                t.column = k.c;
+                t.pixels =
+                    k.bytes != nullptr ? const_cast<unsigned char*>(k.bytes->data()) : nullptr;
+                t.length = k.bytes != nullptr ? LONG(k.bytes->size()) : 0;
+                t.num_pixels = kTile * kTile;
+                ASSERT_EQ(RB_put_tile(buf, &t, kTile, kTile, 0, 0, 0), 0);
+            }
+            RB_set_last(buf);
+            ASSERT_EQ(RB_send_buffer(buf), 0);
+            CH_flush(s->pair.client);
+            RB_free(&buf);
+        };
+        const int rc = s->updateRow(row, &op, client);
+        if (rc != 0)
+            RasterUpdate_rollback(op);
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0].values[ZE_RASBAND_ID], band_id);
+
+        const std::string blk = table("blk"), b = std::to_string(band_id);
+        // The two replaced tiles are hidden under the negated band id.
+        EXPECT_EQ(zelclient::joinedRows("SELECT row_nbr || ',' || col_nbr FROM " + blk +
+                                        " WHERE rasterband_id = -" + b + " ORDER BY 1"),
+                  "0,0;0,1");
+        if (commit)
+            RasterUpdate_commit(op);
+        else
+            RasterUpdate_rollback(op);
+        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = -" + b), "0");
+
+        // Every pixel of the band as stored now, against the plain rule.
+        std::vector<int> got(kImage * kImage, -1), expected(kImage * kImage, -1);
+        for (const std::string& line :
+             zelclient::rows("SELECT row_nbr, col_nbr, encode(substring(block_data from 5), "
+                             "'hex') FROM " +
+                             blk + " WHERE rasterband_id = " + b + " AND rrd_factor = 0")) {
+            const size_t p1 = line.find('|'), p2 = line.find('|', p1 + 1);
+            const int tr = std::stoi(line.substr(0, p1)), tc = std::stoi(line.substr(p1 + 1, p2));
+            std::vector<unsigned char> bytes = unhex(line.substr(p2 + 1));
+            std::vector<unsigned char> px(size_t(coder.tileBytes()));
+            const long n = coder.decode(bytes.data(), long(bytes.size()), px.data());
+            for (int i = 0; i < kTile * kTile; ++i) {
+                const bool valid = n == coder.dataBytes() ||
+                                   (px[size_t(coder.dataBytes() + i / 8)] & (0x80 >> (i % 8))) != 0;
+                got[size_t((tr * kTile + i / kTile) * kImage + tc * kTile + i % kTile)] =
+                    valid ? px[size_t(i)] : -2;
+            }
+        }
+        for (int y = 0; y < kImage; ++y)
+            for (int x = 0; x < kImage; ++x) {
+                const bool in_full = x < kTile && y < kTile;
+                const bool in_half = x >= kTile && y < kTile && (x - kTile) % 2 == 0;
+                expected[size_t(y * kImage + x)] =
+                    commit && (in_full || in_half) ? newPixel(x, y) : oldPixel(x, y);
+            }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// A mosaic that cannot be merged is refused before any band changes.
+TEST_F(SvRasterUpdate, AMosaicWithoutSpatialReferenceIsRefused) {
+    s->insertRow(1, 1, 100);
+    RasterUpdate* op = nullptr;
+    auto client = [&] {
+        ZE_RASTERATTR a;
+        std::memset(&a, 0, sizeof a);
+        std::memcpy(a.tag, "RaT", 4);
+        a.input_mode = 1;
+        a.mosaic = 1;
+        a.tile_width = a.tile_height = kTile;
+        a.image_width = a.image_height = kImage;
+        a.bands = 1;
+        a.pixel_type = ZE_PIXEL_8BIT_U;
+        a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
+        ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+        ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+        CH_flush(s->pair.client);
+    };
+    EXPECT_EQ(s->updateRow(1, &op, client), -303);
+    // The text the client reads with the stream's extended error.
+    EXPECT_EQ(s->stream->streamError.zel_error, -303);
+    RasterUpdate_rollback(op);
+    EXPECT_EQ(bandRows(), "100/1");
 }
