@@ -22,7 +22,6 @@
 
 #include "dbraster_io.h"
 #include "svr_rasbnd_util_opbase.h"
-#include "zelthread.h"
 
 struct _SV_StreamRecord;
 struct srvr_info;

@@ -10,7 +10,6 @@
 #include "dbrasbnd_io.h"
 #include "dbraster_io.h"
 #include "dbstream.h"
-#include "rasbitmap.h"
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_raster.h"
