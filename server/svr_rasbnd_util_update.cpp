@@ -207,22 +207,26 @@ void RasterUpdate::pyramidOperationImp() {
 }
 
 void RasterUpdate::pyramidOperationRollback() {
-    if (m_savedFirstLevel == 0 || m_savedLastLevel == 0)
-        return;
+    // The levels the build wrote go, the hidden ones come back, and the old
+    // definitions return, whether or not levels were hidden: levels built
+    // above the old maximum have no hidden twin to tell them apart.
+    const bool hidden = m_savedFirstLevel != 0 && m_savedLastLevel != 0;
     srvr_info* h = ownerOf(m_stream);
     ZelRasterBand view;
     for (int32_t i = 0; i < m_bandCount && i < m_oldBandCount; ++i) {
-        if (m_pyramidStartLevel >= 0) {
+        const long first = m_pyramidStartLevel + 1;
+        if (m_pyramidStartLevel >= 0 && first <= maxLevelOf(m_newBands[i])) {
             view.setHandle(&m_newBands[i]);
-            const long first = m_pyramidStartLevel + 1;
             const ENVELOPE blocks = *view.getBlockExtentByLevel(first);
             ::check(DB_rasterband_delete_pyramid(h->dbConnection, &m_newBands[i], &blocks, first,
                                                  maxLevelOf(m_newBands[i]), 1));
         }
-        view.setHandle(&m_oldBands[i]);
-        const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
-        ::check(DB_rasterband_restore_pyramid(h->dbConnection, &m_oldBands[i], &saved,
-                                              m_savedFirstLevel, m_savedLastLevel));
+        if (hidden) {
+            view.setHandle(&m_oldBands[i]);
+            const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
+            ::check(DB_rasterband_restore_pyramid(h->dbConnection, &m_oldBands[i], &saved,
+                                                  m_savedFirstLevel, m_savedLastLevel));
+        }
         ::check(SV_rasterband_row_alter(h, &m_oldBands[i]));
     }
 }

@@ -157,7 +157,8 @@ struct UpdateServer : svtest::OpenedServer {
 
     // The raster update of row `id` (its raster value present): the entry's
     // status, the operation in *op.
-    int updateRow(LONG id, RasterUpdate** op, const std::function<void()>& client) {
+    int updateRow(LONG id, RasterUpdate** op, const std::function<void()>& client,
+                  int pyramid_expected = 0) {
         std::u16string b = u"IMAGE";
         WCHAR* names[1] = {&b[0]};
         const std::u16string where = u"ID = " + dbtest::W(std::to_string(id).c_str());
@@ -183,7 +184,7 @@ struct UpdateServer : svtest::OpenedServer {
         ZES_free(value.bands);
         value.bands = nullptr;
         if (rc == 0) {
-            EXPECT_EQ(pyramid_only, 0);
+            EXPECT_EQ(pyramid_only, pyramid_expected);
         }
         return rc;
     }
@@ -565,4 +566,86 @@ TEST_F(SvRasterUpdate, AMosaicWithoutSpatialReferenceIsRefused) {
     EXPECT_EQ(s->stream->streamError.zel_error, -303);
     RasterUpdate_rollback(op);
     EXPECT_EQ(bandRows(), "100/1");
+}
+
+// A pyramid-only update gives a band without pyramid its level 1, the
+// nearest reduction of level 0; the commit keeps it, the rollback deletes
+// it and gives the band its old definition back.
+TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        const LONG row = commit ? 1 : 2, raster = row, band_id = 100 * row;
+        ZE_RASTERINFO r{};
+        std::memcpy(r.tag, "RaS", 4);
+        r.raster_id = raster;
+        r.column_id = s->columnId;
+        ASSERT_EQ(DB_raster_def_insert(s->conn(), &r), 0);
+        ZE_RASBANDINFO band = gridBand(band_id, raster, s->columnId);
+        band.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+        ASSERT_EQ(DB_rasterband_def_insert(s->conn(), &band), 0);
+        ZelRasterBand view(&band);
+        tarnex::ZelRasterTile coder(view, nullptr);
+        ASSERT_EQ(DB_stream_set_rastercolumn_id(s->stream->dbStream, s->columnId), 0);
+        ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
+        for (int k = 0; k < 4; ++k) {
+            std::vector<unsigned char> px(size_t(coder.dataBytes()));
+            for (int i = 0; i < kTile * kTile; ++i)
+                px[size_t(i)] = oldPixel((k % 2) * kTile + i % kTile, (k / 2) * kTile + i / kTile);
+            const long n = coder.encode(px.data(), coder.dataBytes(), 75);
+            std::vector<char> buffer(size_t(n) + 4);
+            std::memcpy(buffer.data() + 4, coder.encoded() + 4, size_t(n));
+            ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, raster, band_id, k / 2, k % 2, 0,
+                                             buffer.data(), LONG(n), 1000),
+                      0);
+        }
+        ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+        ASSERT_EQ(db_transaction_commit(s->conn()), 0);
+        ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) + ", " +
+                      std::to_string(raster) + ") RETURNING id"),
+                  std::to_string(row));
+
+        RasterUpdate* op = nullptr;
+        auto client = [&] {
+            ZE_RASTERATTR a;
+            std::memset(&a, 0, sizeof a);
+            std::memcpy(a.tag, "RaT", 4);
+            a.input_mode = 1;
+            a.max_level = 1;
+            a.max_level_set = 1;
+            a.interpolation = 1;
+            a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+            ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+            ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+            CH_flush(s->pair.client);
+        };
+        const int rc = s->updateRow(row, &op, client, 1);
+        if (rc != 0)
+            RasterUpdate_rollback(op);
+        ASSERT_EQ(rc, 0);
+        const std::string blk = table("blk"), b = std::to_string(band_id);
+        const std::string level_of_band = "SELECT (band_flags::bigint >> 16) FROM " + table("bnd") +
+                                          " WHERE rasterband_id = " + b;
+        EXPECT_EQ(one(level_of_band), "1");
+        const std::vector<std::string> level1 =
+            zelclient::rows("SELECT encode(substring(block_data from 5), 'hex') FROM " + blk +
+                            " WHERE rasterband_id = " + b + " AND rrd_factor = 1");
+        ASSERT_EQ(level1.size(), 1u);
+        std::vector<unsigned char> bytes = unhex(level1[0]);
+        std::vector<unsigned char> px(size_t(coder.tileBytes()));
+        ASSERT_EQ(coder.decode(bytes.data(), long(bytes.size()), px.data()), coder.dataBytes());
+        for (int i = 0; i < kTile * kTile; ++i)
+            EXPECT_EQ(px[size_t(i)], oldPixel(2 * (i % kTile) + 1, 2 * (i / kTile) + 1)) << i;
+
+        if (commit)
+            RasterUpdate_commit(op);
+        else
+            RasterUpdate_rollback(op);
+        EXPECT_EQ(one(level_of_band), commit ? "1" : "0");
+        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = " + b +
+                      " AND rrd_factor = 1"),
+                  commit ? "1" : "0");
+        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = " + b +
+                      " AND rrd_factor = 0"),
+                  "4");
+    }
 }
