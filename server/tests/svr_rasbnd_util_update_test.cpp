@@ -391,155 +391,174 @@ std::vector<unsigned char> unhex(const std::string& h) {
 
 } // namespace
 
-// A mosaic over the stored raster in regular mode: a complete incoming tile
+// A mosaic over the stored raster. Regular mode: a complete incoming tile
 // replaces its stored one, a masked one takes the stored pixels where its
-// mask is clear, an empty one and a missing one leave theirs alone. The
-// replaced tiles stay hidden until the commit deletes them; the rollback
-// brings them back. Every stored pixel is checked against the plain rule.
+// mask is clear, an empty one and a missing one leave theirs alone. Delete
+// mode: a complete incoming tile keeps its stored one, a masked one keeps
+// the stored pixels under its mask only, an empty one removes its stored
+// tile. The replaced tiles stay hidden until the commit deletes them; the
+// rollback brings them back. Every stored pixel is checked against the
+// plain rule.
 TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd) {
     s->makeTable(true);
-    for (bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "commit" : "rollback");
-        const LONG row = commit ? 1 : 2, raster = row, band_id = 100 * row;
-        // The stored raster, complete tiles of oldPixel.
-        ZE_RASTERINFO r{};
-        std::memcpy(r.tag, "RaS", 4);
-        r.raster_id = raster;
-        r.column_id = s->columnId;
-        ASSERT_EQ(DB_raster_def_insert(s->conn(), &r), 0);
-        ZE_RASBANDINFO band = gridBand(band_id, raster, s->columnId);
-        ASSERT_EQ(DB_rasterband_def_insert(s->conn(), &band), 0);
-        ZelRasterBand view(&band);
-        tarnex::ZelRasterTile coder(view, nullptr);
-        ASSERT_EQ(DB_stream_set_rastercolumn_id(s->stream->dbStream, s->columnId), 0);
-        ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
-        auto tileOf = [&](int tc, int tr, unsigned char (*px)(int, int), const bool* valid) {
-            std::vector<unsigned char> t(size_t(coder.tileBytes()), 0);
-            for (int y = 0; y < kTile; ++y)
-                for (int x = 0; x < kTile; ++x) {
-                    const int i = y * kTile + x;
-                    t[size_t(i)] = px(tc * kTile + x, tr * kTile + y);
-                    if (valid == nullptr || valid[i])
-                        t[size_t(coder.dataBytes() + i / 8)] |= uint8_t(0x80 >> (i % 8));
+    LONG row = 0;
+    for (LONG mode : {1, 2})
+        for (bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(mode == 2 ? "delete mode, " : "regular mode, ") +
+                         (commit ? "commit" : "rollback"));
+            ++row;
+            const LONG raster = row, band_id = 100 * row;
+            // The stored raster, complete tiles of oldPixel.
+            ZE_RASTERINFO r{};
+            std::memcpy(r.tag, "RaS", 4);
+            r.raster_id = raster;
+            r.column_id = s->columnId;
+            ASSERT_EQ(DB_raster_def_insert(s->conn(), &r), 0);
+            ZE_RASBANDINFO band = gridBand(band_id, raster, s->columnId);
+            ASSERT_EQ(DB_rasterband_def_insert(s->conn(), &band), 0);
+            ZelRasterBand view(&band);
+            tarnex::ZelRasterTile coder(view, nullptr);
+            ASSERT_EQ(DB_stream_set_rastercolumn_id(s->stream->dbStream, s->columnId), 0);
+            ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
+            auto tileOf = [&](int tc, int tr, unsigned char (*px)(int, int), const bool* valid) {
+                std::vector<unsigned char> t(size_t(coder.tileBytes()), 0);
+                for (int y = 0; y < kTile; ++y)
+                    for (int x = 0; x < kTile; ++x) {
+                        const int i = y * kTile + x;
+                        t[size_t(i)] = px(tc * kTile + x, tr * kTile + y);
+                        if (valid == nullptr || valid[i])
+                            t[size_t(coder.dataBytes() + i / 8)] |= uint8_t(0x80 >> (i % 8));
+                    }
+                const long n = coder.encode(
+                    t.data(), valid == nullptr ? coder.dataBytes() : coder.tileBytes(), 75);
+                return std::vector<unsigned char>(coder.encoded() + 4, coder.encoded() + 4 + n);
+            };
+            for (int k = 0; k < 4; ++k) {
+                std::vector<unsigned char> coded = tileOf(k % 2, k / 2, oldPixel, nullptr);
+                std::vector<char> buffer(coded.size() + 4);
+                std::memcpy(buffer.data() + 4, coded.data(), coded.size());
+                ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, raster, band_id, k / 2, k % 2,
+                                                 0, buffer.data(), LONG(coded.size()), 1000),
+                          0);
+            }
+            ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+            ASSERT_EQ(db_transaction_commit(s->conn()), 0);
+            ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) +
+                          ", " + std::to_string(raster) + ") RETURNING id"),
+                      std::to_string(row));
+
+            // The incoming image: tile (0, 0) complete, tile (1, 0) valid in
+            // its even columns, tile (0, 1) empty, tile (1, 1) not sent.
+            bool even[kTile * kTile];
+            for (int i = 0; i < kTile * kTile; ++i)
+                even[i] = (i % kTile) % 2 == 0;
+            const std::vector<unsigned char> full = tileOf(0, 0, newPixel, nullptr);
+            const std::vector<unsigned char> half = tileOf(1, 0, newPixel, even);
+            RasterUpdate* op = nullptr;
+            std::vector<ZE_RASBANDINFO> bands;
+            auto client = [&] {
+                ZE_RASTERATTR a;
+                std::memset(&a, 0, sizeof a);
+                std::memcpy(a.tag, "RaT", 4);
+                a.input_mode = 1;
+                a.mosaic = mode;
+                a.tile_width = a.tile_height = kTile;
+                a.image_width = a.image_height = kImage;
+                a.bands = 1;
+                a.pixel_type = ZE_PIXEL_8BIT_U;
+                a.max_level_set = 1;
+                a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
+                ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+                ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+                CH_flush(s->pair.client);
+                LONG count = 0;
+                ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
+                ASSERT_EQ(count, 1);
+                bands.resize(1);
+                LONG got = 0;
+                ASSERT_EQ(CH_read_rasterband_list(s->pair.client, bands.data(), 1, &got), 0);
+                ZelRasterBuffer* buf = nullptr;
+                ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+                RB_reset(buf);
+                struct Sent {
+                    int c, r;
+                    const std::vector<unsigned char>* bytes;
+                } sent[] = {{0, 0, &full}, {1, 0, &half}, {0, 1, nullptr}};
+                for (const Sent& k : sent) {
+                    ZE_RASTILEINFO t;
+                    std::memset(&t, 0, sizeof t);
+                    t.band_id = band_id;
+                    t.types = static_cast<ULONG>(band.values[ZE_RASBAND_TYPES]);
+                    t.row = k.r;
+                    t.column = k.c;
+                    t.pixels =
+                        k.bytes != nullptr ? const_cast<unsigned char*>(k.bytes->data()) : nullptr;
+                    t.length = k.bytes != nullptr ? LONG(k.bytes->size()) : 0;
+                    t.num_pixels = kTile * kTile;
+                    ASSERT_EQ(RB_put_tile(buf, &t, kTile, kTile, 0, 0, 0), 0);
                 }
-            const long n = coder.encode(
-                t.data(), valid == nullptr ? coder.dataBytes() : coder.tileBytes(), 75);
-            return std::vector<unsigned char>(coder.encoded() + 4, coder.encoded() + 4 + n);
-        };
-        for (int k = 0; k < 4; ++k) {
-            std::vector<unsigned char> coded = tileOf(k % 2, k / 2, oldPixel, nullptr);
-            std::vector<char> buffer(coded.size() + 4);
-            std::memcpy(buffer.data() + 4, coded.data(), coded.size());
-            ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, raster, band_id, k / 2, k % 2, 0,
-                                             buffer.data(), LONG(coded.size()), 1000),
-                      0);
+                RB_set_last(buf);
+                ASSERT_EQ(RB_send_buffer(buf), 0);
+                CH_flush(s->pair.client);
+                RB_free(&buf);
+            };
+            const int rc = s->updateRow(row, &op, client);
+            if (rc != 0)
+                RasterUpdate_rollback(op);
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(bands.size(), 1u);
+            EXPECT_EQ(bands[0].values[ZE_RASBAND_ID], band_id);
+
+            const std::string blk = table("blk"), b = std::to_string(band_id);
+            // The replaced tiles (row, column) are hidden under the negated band id.
+            EXPECT_EQ(zelclient::joinedRows("SELECT row_nbr || ',' || col_nbr FROM " + blk +
+                                            " WHERE rasterband_id = -" + b + " ORDER BY 1"),
+                      mode == 2 ? "0,1;1,0" : "0,0;0,1");
+            if (commit)
+                RasterUpdate_commit(op);
+            else
+                RasterUpdate_rollback(op);
+            EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = -" + b), "0");
+
+            // Every pixel of the band as stored now, against the plain rule.
+            std::vector<int> got(kImage * kImage, -1), expected(kImage * kImage, -1);
+            for (const std::string& line :
+                 zelclient::rows("SELECT row_nbr, col_nbr, encode(substring(block_data from 5), "
+                                 "'hex') FROM " +
+                                 blk + " WHERE rasterband_id = " + b + " AND rrd_factor = 0")) {
+                const size_t p1 = line.find('|'), p2 = line.find('|', p1 + 1);
+                const int tr = std::stoi(line.substr(0, p1)),
+                          tc = std::stoi(line.substr(p1 + 1, p2));
+                std::vector<unsigned char> bytes = unhex(line.substr(p2 + 1));
+                std::vector<unsigned char> px(size_t(coder.tileBytes()));
+                const long n = coder.decode(bytes.data(), long(bytes.size()), px.data());
+                for (int i = 0; i < kTile * kTile; ++i) {
+                    const bool valid =
+                        n == coder.dataBytes() ||
+                        (px[size_t(coder.dataBytes() + i / 8)] & (0x80 >> (i % 8))) != 0;
+                    got[size_t((tr * kTile + i / kTile) * kImage + tc * kTile + i % kTile)] =
+                        valid ? px[size_t(i)] : -2;
+                }
+            }
+            for (int y = 0; y < kImage; ++y)
+                for (int x = 0; x < kImage; ++x) {
+                    const bool in_full = x < kTile && y < kTile;
+                    const bool in_half = x >= kTile && y < kTile;
+                    const bool half_valid = (x - kTile) % 2 == 0;
+                    const bool in_empty = x < kTile && y >= kTile;
+                    int& e = expected[size_t(y * kImage + x)];
+                    e = oldPixel(x, y);
+                    if (!commit)
+                        continue;
+                    if (mode != 2 && (in_full || (in_half && half_valid)))
+                        e = newPixel(x, y);
+                    if (mode == 2 && in_half && !half_valid)
+                        e = -2; // cleared: no longer valid
+                    if (mode == 2 && in_empty)
+                        e = -1; // the tile is gone
+                }
+            EXPECT_EQ(got, expected);
         }
-        ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
-        ASSERT_EQ(db_transaction_commit(s->conn()), 0);
-        ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) + ", " +
-                      std::to_string(raster) + ") RETURNING id"),
-                  std::to_string(row));
-
-        // The incoming image: tile (0, 0) complete, tile (1, 0) valid in
-        // its even columns, tile (0, 1) empty, tile (1, 1) not sent.
-        bool even[kTile * kTile];
-        for (int i = 0; i < kTile * kTile; ++i)
-            even[i] = (i % kTile) % 2 == 0;
-        const std::vector<unsigned char> full = tileOf(0, 0, newPixel, nullptr);
-        const std::vector<unsigned char> half = tileOf(1, 0, newPixel, even);
-        RasterUpdate* op = nullptr;
-        std::vector<ZE_RASBANDINFO> bands;
-        auto client = [&] {
-            ZE_RASTERATTR a;
-            std::memset(&a, 0, sizeof a);
-            std::memcpy(a.tag, "RaT", 4);
-            a.input_mode = 1;
-            a.mosaic = 1;
-            a.tile_width = a.tile_height = kTile;
-            a.image_width = a.image_height = kImage;
-            a.bands = 1;
-            a.pixel_type = ZE_PIXEL_8BIT_U;
-            a.max_level_set = 1;
-            a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
-            ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
-            ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
-            CH_flush(s->pair.client);
-            LONG count = 0;
-            ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
-            ASSERT_EQ(count, 1);
-            bands.resize(1);
-            LONG got = 0;
-            ASSERT_EQ(CH_read_rasterband_list(s->pair.client, bands.data(), 1, &got), 0);
-            ZelRasterBuffer* buf = nullptr;
-            ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
-            RB_reset(buf);
-            struct Sent {
-                int c, r;
-                const std::vector<unsigned char>* bytes;
-            } sent[] = {{0, 0, &full}, {1, 0, &half}, {0, 1, nullptr}};
-            for (const Sent& k : sent) {
-                ZE_RASTILEINFO t;
-                std::memset(&t, 0, sizeof t);
-                t.band_id = band_id;
-                t.types = static_cast<ULONG>(band.values[ZE_RASBAND_TYPES]);
-                t.row = k.r;
-                t.column = k.c;
-                t.pixels =
-                    k.bytes != nullptr ? const_cast<unsigned char*>(k.bytes->data()) : nullptr;
-                t.length = k.bytes != nullptr ? LONG(k.bytes->size()) : 0;
-                t.num_pixels = kTile * kTile;
-                ASSERT_EQ(RB_put_tile(buf, &t, kTile, kTile, 0, 0, 0), 0);
-            }
-            RB_set_last(buf);
-            ASSERT_EQ(RB_send_buffer(buf), 0);
-            CH_flush(s->pair.client);
-            RB_free(&buf);
-        };
-        const int rc = s->updateRow(row, &op, client);
-        if (rc != 0)
-            RasterUpdate_rollback(op);
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(bands.size(), 1u);
-        EXPECT_EQ(bands[0].values[ZE_RASBAND_ID], band_id);
-
-        const std::string blk = table("blk"), b = std::to_string(band_id);
-        // The two replaced tiles are hidden under the negated band id.
-        EXPECT_EQ(zelclient::joinedRows("SELECT row_nbr || ',' || col_nbr FROM " + blk +
-                                        " WHERE rasterband_id = -" + b + " ORDER BY 1"),
-                  "0,0;0,1");
-        if (commit)
-            RasterUpdate_commit(op);
-        else
-            RasterUpdate_rollback(op);
-        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = -" + b), "0");
-
-        // Every pixel of the band as stored now, against the plain rule.
-        std::vector<int> got(kImage * kImage, -1), expected(kImage * kImage, -1);
-        for (const std::string& line :
-             zelclient::rows("SELECT row_nbr, col_nbr, encode(substring(block_data from 5), "
-                             "'hex') FROM " +
-                             blk + " WHERE rasterband_id = " + b + " AND rrd_factor = 0")) {
-            const size_t p1 = line.find('|'), p2 = line.find('|', p1 + 1);
-            const int tr = std::stoi(line.substr(0, p1)), tc = std::stoi(line.substr(p1 + 1, p2));
-            std::vector<unsigned char> bytes = unhex(line.substr(p2 + 1));
-            std::vector<unsigned char> px(size_t(coder.tileBytes()));
-            const long n = coder.decode(bytes.data(), long(bytes.size()), px.data());
-            for (int i = 0; i < kTile * kTile; ++i) {
-                const bool valid = n == coder.dataBytes() ||
-                                   (px[size_t(coder.dataBytes() + i / 8)] & (0x80 >> (i % 8))) != 0;
-                got[size_t((tr * kTile + i / kTile) * kImage + tc * kTile + i % kTile)] =
-                    valid ? px[size_t(i)] : -2;
-            }
-        }
-        for (int y = 0; y < kImage; ++y)
-            for (int x = 0; x < kImage; ++x) {
-                const bool in_full = x < kTile && y < kTile;
-                const bool in_half = x >= kTile && y < kTile && (x - kTile) % 2 == 0;
-                expected[size_t(y * kImage + x)] =
-                    commit && (in_full || in_half) ? newPixel(x, y) : oldPixel(x, y);
-            }
-        EXPECT_EQ(got, expected);
-    }
 }
 
 // A mosaic that cannot be merged is refused before any band changes.
