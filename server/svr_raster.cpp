@@ -260,6 +260,19 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
         return rc;
     }
     touchColumns(handle);
+    // The table's registered columns take the new column as a raster, so
+    // that the streams describe it so.
+    ZE_COLUMN_DEFW def;
+    std::memset(&def, 0, sizeof def);
+    ZES_wstrncpy(def.column_name, c->column, ZE_MAX_COLUMN_LEN);
+    def.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    def.zel_type = ZE_RASTER_TYPE;
+    def.nulls_allowed = 1;
+    WCHAR table[200];
+    columnTable(*c, table, 200);
+    rc = register_columns_updated(registry_of(handle), table, &def);
+    if (rc != 0)
+        svTableXerr(handle, rc);
     return 0;
 }
 

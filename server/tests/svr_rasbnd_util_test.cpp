@@ -24,7 +24,8 @@ ZE_RASBANDINFO bandRecord(int pixel_type, int tw, int th, int w, int h, uint32_t
     std::memcpy(b.tag, "BnD", 4);
     b.values[ZE_RASBAND_ID] = 7;
     b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>(flags);
-    b.values[ZE_RASBAND_TYPES] = static_cast<LONG>(raspix::word(pixel_type, compression, interleave));
+    b.values[ZE_RASBAND_TYPES] =
+        static_cast<LONG>(raspix::word(pixel_type, compression, interleave));
     b.values[ZE_RASBAND_WIDTH] = w;
     b.values[ZE_RASBAND_HEIGHT] = h;
     b.values[ZE_RASBAND_BLOCK_WIDTH] = tw;
@@ -48,8 +49,8 @@ TEST(SvRasterBand, BlocksOfAnEmptyExtentCountFromZero) {
 TEST(SvRasterBand, LevelsCountFromTheOriginBlockUnlessTheOriginIsFixed) {
     // Cells of 1 unit, tiles of 10 cells, the band's first block is (5, 7).
     for (bool fixed : {false, true}) {
-        ZE_RASBANDINFO b =
-            bandRecord(ZEL_PIXEL_UINT8, 10, 10, 21, 21, fixed ? uint32_t(ZEL_BAND_FIXED_ORIGIN) : 0u);
+        ZE_RASBANDINFO b = bandRecord(ZEL_PIXEL_UINT8, 10, 10, 21, 21,
+                                      fixed ? uint32_t(ZEL_BAND_FIXED_ORIGIN) : 0u);
         b.origin_x = 0;
         b.origin_y = 0;
         b.envelope = ZE_ENVELOPE{50, -90, 70, -70};
@@ -206,9 +207,9 @@ TEST(SvEnvelope, LevelsSquaresAndRelations) {
 }
 
 TEST(SvRasterOperation, PyramidLevelsOfImageSizes) {
-    const std::pair<long, long> levels[] = {{64, 1},     {65, 0},     {91, 1},    {1024, 4},
-                                            {1025, 3},   {10240, 6},  {10241, 5}, {102400, 9},
-                                            {102401, 8}};
+    const std::pair<long, long> levels[] = {{64, 1},    {65, 0},     {91, 1},
+                                            {1024, 4},  {1025, 3},   {10240, 6},
+                                            {10241, 5}, {102400, 9}, {102401, 8}};
     for (const auto& l : levels)
         EXPECT_EQ(RasterOperation::getLevel(l.first), l.second) << l.first;
     EXPECT_EQ(RasterOperation::getMaxLevel(100, 100, false), 1);
@@ -420,8 +421,8 @@ TEST(SvResample, BilinearOnOneBitPixels) {
     tarnex::ZelRasterTile t(band, nullptr);
     Group g(t);
     // Target (0, 0): two of four set; target (1, 0): one of four.
-    g.bytes[0][0] = 0xA0;   // row 0: pixels 0 and 2 set
-    g.bytes[0][2] = 0x80;   // row 1: pixel 0 set
+    g.bytes[0][0] = 0xA0; // row 0: pixels 0 and 2 set
+    g.bytes[0][2] = 0x80; // row 1: pixel 0 set
     t.interpolate(g.slots, g.target);
     EXPECT_EQ(g.out[0] & 0xC0, 0x80);
 }
