@@ -6,6 +6,7 @@
 // for byte and the pyramid tiles equal to a plain reduction. A client that
 // gives up with an error buffer ends the insert cleanly, and refusals reach
 // the client in step.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -29,6 +30,7 @@
 #include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_rasbnd_util.h"
+#include "svr_rasbnd_util_stats.h"
 #include "svr_raster.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
@@ -155,7 +157,8 @@ struct RasterServer {
 };
 
 // The attribute of an 8 x 8 unsigned 8-bit image in 4 x 4 tiles.
-ZE_RASTERATTR attribute(LONG max_level, LONG interpolation, LONG compression = 0) {
+ZE_RASTERATTR attribute(LONG max_level, LONG interpolation, LONG compression = 0,
+                        LONG pixel_type = ZE_PIXEL_8BIT_U) {
     ZE_RASTERATTR a;
     std::memset(&a, 0, sizeof a);
     std::memcpy(a.tag, "RaT", 4);
@@ -163,7 +166,7 @@ ZE_RASTERATTR attribute(LONG max_level, LONG interpolation, LONG compression = 0
     a.tile_width = a.tile_height = kTile;
     a.image_width = a.image_height = kImage;
     a.bands = 1;
-    a.pixel_type = ZE_PIXEL_8BIT_U;
+    a.pixel_type = pixel_type;
     a.compression = compression;
     a.max_level = max_level;
     a.max_level_set = 1;
@@ -202,17 +205,29 @@ struct Client {
         ASSERT_EQ(CH_read_rasterband_list(pair.client, bands.data(), bandCount, &got), 0);
         ASSERT_EQ(got, bandCount);
     }
-    void codeTiles() {
+    // The tiles of the image whose pixel (x, y) is value(x, y), written
+    // with the band type's pixel function; a mask (valid(x, y)) when given.
+    void codeTiles(double (*value)(int, int) = nullptr, bool (*valid)(int, int) = nullptr) {
         ZE_RASBANDINFO b = bands[0];
         ZelRasterBand band(&b);
         tarnex::ZelRasterTile t(band, nullptr);
+        ZelPixelWriteFn write = band.getWritePixelFunc();
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) {
-                std::vector<unsigned char> px(size_t(t.dataBytes()));
+                std::vector<unsigned char> px(size_t(t.tileBytes()), 0);
                 for (int y = 0; y < kTile; ++y)
-                    for (int x = 0; x < kTile; ++x)
-                        px[size_t(y * kTile + x)] = pixel(c * kTile + x, r * kTile + y);
-                const long n = t.encode(px.data(), t.dataBytes(), 75);
+                    for (int x = 0; x < kTile; ++x) {
+                        const int X = c * kTile + x, Y = r * kTile + y, i = y * kTile + x;
+                        if (value == nullptr)
+                            px[size_t(i)] = pixel(X, Y);
+                        else
+                            write(px.data(), i, value(X, Y));
+                        if (valid == nullptr || valid(X, Y))
+                            px[size_t(t.dataBytes() + i / 8)] |=
+                                static_cast<unsigned char>(128u >> (i % 8));
+                    }
+                const long n =
+                    t.encode(px.data(), valid == nullptr ? t.dataBytes() : t.tileBytes(), 75);
                 coded.emplace_back(t.encoded() + 4, t.encoded() + 4 + n);
             }
     }
@@ -478,4 +493,117 @@ TEST_F(SvRasterInsert, RefusalsAnswerTheAttribute) {
     }
     edittest::PgReader db;
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.sv_ras_t")[0][0], "0");
+}
+
+// ---- Statistics of the stored tiles --------------------------------------------------------
+
+namespace {
+
+double wide16(int x, int y) {
+    return 100 + (x * 7 + y * 3) % 61;
+}
+bool oneValid(int x, int y) {
+    return x == 5 && y == 2;
+}
+
+// A plain computation of the statistics of values over the valid pixels.
+struct Plain {
+    long count = 0;
+    double sum = 0, sq = 0, mn = 1e300, mx = -1e300;
+    void add(double v) {
+        ++count;
+        sum += v;
+        sq += v * v;
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+    }
+};
+
+} // namespace
+
+TEST_F(SvRasterInsert, StatisticsOfTheStoredPixels) {
+    struct Case {
+        const char* what;
+        LONG pixel_type;
+        double (*value)(int, int);
+        bool (*valid)(int, int);
+        int bin_function, bins;
+    } cases[] = {
+        {"8-bit", ZE_PIXEL_8BIT_U, nullptr, nullptr, 2, 256},
+        {"16-bit from 100 to 160", ZE_PIXEL_16BIT_U, wide16, nullptr, 2, 61},
+        {"one valid pixel", ZE_PIXEL_16BIT_U, wide16, oneValid, 2, 1},
+    };
+    LONG id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->prepareRow(++id, true);
+        auto server = s->insert();
+        Client client(s->pair);
+        client.sendAttribute(s->columnId, attribute(0, 0, 0, c.pixel_type));
+        client.readBands();
+        ASSERT_EQ(client.bandCount, 1);
+        client.codeTiles(c.value, c.valid);
+        client.sendTiles(4);
+        ASSERT_EQ(server.get(), 0);
+        ZE_RASBANDINFO band = client.bands[0];
+        RasterBandUtil util(s->h, &band, 0);
+        ZelStatistics* stats = nullptr;
+        long count = 0;
+        util.calculateStats(&stats, count);
+        ASSERT_EQ(count, 1);
+        Plain p;
+        std::vector<double> hist(size_t(c.bins), 0);
+        for (int y = 0; y < kImage; ++y)
+            for (int x = 0; x < kImage; ++x) {
+                if (c.valid != nullptr && !c.valid(x, y))
+                    continue;
+                p.add(c.value != nullptr ? c.value(x, y) : pixel(x, y));
+            }
+        for (int y = 0; y < kImage; ++y)
+            for (int x = 0; x < kImage; ++x)
+                if (c.valid == nullptr || c.valid(x, y)) {
+                    const double v = c.value != nullptr ? c.value(x, y) : pixel(x, y);
+                    hist[size_t(c.bins == 256 ? v : v - p.mn)] += 1;
+                }
+        EXPECT_EQ(stats->count, uint64_t(p.count));
+        EXPECT_EQ(stats->minimum, p.mn);
+        EXPECT_EQ(stats->maximum, p.mx);
+        EXPECT_DOUBLE_EQ(stats->getMean(), p.sum / p.count);
+        const double sd =
+            p.count < 2 ? 0 : std::sqrt((p.sq - p.sum * p.sum / p.count) / (p.count - 1));
+        EXPECT_NEAR(stats->getStdDev(), sd, 1e-9);
+        EXPECT_EQ(stats->binFunction, c.bin_function);
+        ASSERT_EQ(stats->binCount, c.bins);
+        EXPECT_EQ(std::vector<double>(stats->histogram, stats->histogram + c.bins), hist);
+        // The blob the band would keep: the client's statistics form.
+        unsigned char* blob = nullptr;
+        long length = 0;
+        stats->getSerializedObject(&blob, &length);
+        ZE_RASBAND_STATS* back = ZES_rasterband_stats_deserialize(blob, length);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->num_bins, c.bins);
+        EXPECT_EQ(back->min, p.mn);
+        ZES_rasterband_stats_free(back);
+    }
+}
+
+TEST_F(SvRasterInsert, StatisticsOfABandWithoutTilesAreRefused) {
+    s->prepareRow(1, true);
+    auto server = s->insert();
+    Client client(s->pair);
+    client.sendAttribute(s->columnId, attribute(0, 0));
+    client.readBands();
+    ASSERT_EQ(client.bandCount, 1);
+    client.sendEmpty(true);
+    ASSERT_EQ(server.get(), 0);
+    ZE_RASBANDINFO band = client.bands[0];
+    RasterBandUtil util(s->h, &band, 0);
+    ZelStatistics* stats = nullptr;
+    long count = 0;
+    try {
+        util.calculateStats(&stats, count);
+        ADD_FAILURE() << "no statistics expected";
+    } catch (int code) {
+        EXPECT_EQ(code, -311);
+    }
 }
