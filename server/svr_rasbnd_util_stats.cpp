@@ -108,8 +108,9 @@ void RasterBandUtil::calculateStats(ZelStatistics** out, long& count) {
         for (;;) {
             LONG length = 0;
             char* data = nullptr;
-            const int rc = DB_stream_next_pixel_data(db, nullptr, nullptr, &data, &length,
-                                                     m_geoRaster, m_geoRaster ? tile.dataBytes() : 0);
+            const int rc =
+                DB_stream_next_pixel_data(db, nullptr, nullptr, &data, &length, m_geoRaster,
+                                          m_geoRaster ? tile.dataBytes() : 0);
             if (rc == ZEL_RAS_NO_TILE)
                 return;
             if (rc != 0) {
@@ -202,7 +203,7 @@ void RasterBandUtil::saveStats(ZelStatistics* statistics, long count) {
         unsigned char* blob = nullptr;
         long length = 0;
         statistics[i].getSerializedObject(&blob, &length);
-        const LONG band_id = count == 1           ? m_band->values[ZE_RASBAND_ID]
+        const LONG band_id = count == 1          ? m_band->values[ZE_RASBAND_ID]
                              : m_list != nullptr ? m_list[i].values[ZE_RASBAND_ID]
                                                  : static_cast<LONG>(i + 1);
         const int rc = svRasterBandObjectStore(m_handle->dbConnection, m_band->column_id, band_id,
