@@ -22,6 +22,7 @@
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
+#include "dbrasbnd_obj.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "rasbitmap.h"
@@ -606,4 +607,53 @@ TEST_F(SvRasterInsert, StatisticsOfABandWithoutTilesAreRefused) {
     } catch (int code) {
         EXPECT_EQ(code, -311);
     }
+}
+
+TEST_F(SvRasterInsert, AStatisticsRequestStoresTheStatisticsOfTheTiles) {
+    s->prepareRow(1, true);
+    auto server = s->insert();
+    Client client(s->pair);
+    client.sendAttribute(s->columnId, attribute(1, 1));
+    client.readBands();
+    ASSERT_EQ(client.bandCount, 1);
+    client.codeTiles();
+    client.sendTiles(4);
+    ASSERT_EQ(server.get(), 0);
+    ZE_RASBANDINFO band = client.bands[0];
+    band.values[ZE_RASBAND_FLAGS] |= ZE_RASBAND_FLAG_STATS;
+    ASSERT_EQ(CH_write_rasterband(s->pair.client, &band), 0);
+    ASSERT_EQ(CH_write_long(s->pair.client, 1), 0); // a statistics request
+    ASSERT_EQ(CH_write_long(s->pair.client, 1), 0); // bin function 1
+    ASSERT_EQ(CH_write_long(s->pair.client, 0), 0);
+    CH_flush(s->pair.client);
+    auto alter = std::async(std::launch::async, [this] { return SV_rasterband_alter(s->h); });
+    ASSERT_EQ(alter.get(), 0);
+    CH_flush(s->pair.server);
+    LONG status = -1;
+    ASSERT_EQ(CH_read_long(s->pair.client, &status), 0);
+    ASSERT_EQ(status, 0);
+    void* data = nullptr;
+    LONG length = 0;
+    ASSERT_EQ(DB_rasterband_get_serialized_object(s->conn(), s->columnId, band.raster_id,
+                                                  band.values[ZE_RASBAND_ID], 2, &data, &length),
+              0);
+    ASSERT_NE(data, nullptr);
+    ZE_RASBAND_STATS* got =
+        ZES_rasterband_stats_deserialize(static_cast<unsigned char*>(data), length);
+    std::free(data);
+    ASSERT_NE(got, nullptr);
+    Plain p;
+    std::vector<double> hist(256, 0);
+    for (int y = 0; y < kImage; ++y)
+        for (int x = 0; x < kImage; ++x) {
+            p.add(pixel(x, y));
+            hist[pixel(x, y)] += 1;
+        }
+    EXPECT_EQ(got->min, p.mn);
+    EXPECT_EQ(got->max, p.mx);
+    EXPECT_DOUBLE_EQ(got->mean, p.sum / p.count);
+    EXPECT_EQ(got->bin_function, 2);
+    ASSERT_EQ(got->num_bins, 256);
+    EXPECT_EQ(std::vector<double>(got->histogram, got->histogram + 256), hist);
+    ZES_rasterband_stats_free(got);
 }
