@@ -1301,6 +1301,7 @@ SV_HANDLES(RasterDelete, SV_raster_delete)
 SV_HANDLES(RasterGetById, SV_raster_get_by_id)
 SV_HANDLES(RasterAddBand, SV_raster_add_band)
 SV_HANDLES(RasterDropBand, SV_raster_drop_band)
+SV_HANDLES(RasterBandGetObject, SV_rasterband_get_object)
 
 // Raster queries of the streams (svr_rasbnd_util_query.cpp).
 SV_HANDLES(StreamNextRasterBuffer, SV_stream_next_raster_buffer)

@@ -265,6 +265,7 @@ void S_edit_free(_SV_StreamRecord* stream) {
     S_edit_clear_row(stream->edit);
     S_free_parameter_info(stream->edit);
     std::free(stream->edit->table);
+    ZES_free(stream->edit->lockWhere);
     std::free(stream->edit);
     stream->edit = nullptr;
 }

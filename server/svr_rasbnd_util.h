@@ -55,8 +55,7 @@ class ZelEnvelope {
     bool contains(long col, long row) const;
     ENVELOPE wide() const { return ENVELOPE{minCol, minRow, maxCol, maxRow}; }
     bool operator==(const ZelEnvelope& o) const {
-        return minCol == o.minCol && minRow == o.minRow && maxCol == o.maxCol &&
-               maxRow == o.maxRow;
+        return minCol == o.minCol && minRow == o.minRow && maxCol == o.maxCol && maxRow == o.maxRow;
     }
 
     int32_t minCol = 0;

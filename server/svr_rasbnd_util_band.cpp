@@ -103,7 +103,8 @@ void ZelRasterBand::blocksOf(const ZE_ENVELOPE& e, ENVELOPE& out) const {
     if (!(ch > 0))
         ch = 1.0;
     ZE_INT64 c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    const int32_t bw = b->values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? b->values[ZE_RASBAND_BLOCK_WIDTH] : 1;
+    const int32_t bw =
+        b->values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? b->values[ZE_RASBAND_BLOCK_WIDTH] : 1;
     const int32_t bh =
         b->values[ZE_RASBAND_BLOCK_HEIGHT] > 0 ? b->values[ZE_RASBAND_BLOCK_HEIGHT] : 1;
     ZES_get_block_extent(&e, b->origin_x, b->origin_y, cw, ch, bw, bh, &c0, &r0, &c1, &r1);
@@ -116,7 +117,8 @@ const ENVELOPE* ZelRasterBand::getBlockExtent() {
     const ZE_RASBANDINFO* b = m_record;
     const ZE_ENVELOPE& e = b->envelope;
     const int32_t w = b->values[ZE_RASBAND_WIDTH], h = b->values[ZE_RASBAND_HEIGHT];
-    const int32_t bw = b->values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? b->values[ZE_RASBAND_BLOCK_WIDTH] : 1;
+    const int32_t bw =
+        b->values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? b->values[ZE_RASBAND_BLOCK_WIDTH] : 1;
     const int32_t bh =
         b->values[ZE_RASBAND_BLOCK_HEIGHT] > 0 ? b->values[ZE_RASBAND_BLOCK_HEIGHT] : 1;
     if (e.minx > e.maxx || e.miny > e.maxy) {
@@ -144,9 +146,8 @@ long ZelRasterBand::getMaxLevel() const {
 
 const ENVELOPE* ZelRasterBand::getBlockExtentByLevel(long level) {
     getBlockExtent();
-    m_levelBlocks =
-        ENVELOPE{m_bandBlocks.minx - m_originColumn, m_bandBlocks.miny - m_originRow,
-                 m_bandBlocks.maxx - m_originColumn, m_bandBlocks.maxy - m_originRow};
+    m_levelBlocks = ENVELOPE{m_bandBlocks.minx - m_originColumn, m_bandBlocks.miny - m_originRow,
+                             m_bandBlocks.maxx - m_originColumn, m_bandBlocks.maxy - m_originRow};
     shiftLevels(m_levelBlocks, level);
     return &m_levelBlocks;
 }

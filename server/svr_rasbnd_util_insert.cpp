@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "dbraster_io.h"
 #include "dbrasbnd_io.h"
+#include "dbraster_io.h"
 #include "rascodec.h"
 #include "rascodec_threaded.h"
 #include "svr_info.h"
-#include "svr_raster.h"
 #include "svr_rasbnd_util_pyramid.h"
+#include "svr_raster.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelrecdefs.h"
@@ -106,8 +106,9 @@ void RasterInsert::createRaster() {
 }
 
 long RasterInsert::getInterleave() const {
-    return m_bandCount > 0 ? raspix::interleave(static_cast<ULONG>(m_newBands[0].values[ZE_RASBAND_TYPES]))
-                           : 0;
+    return m_bandCount > 0
+               ? raspix::interleave(static_cast<ULONG>(m_newBands[0].values[ZE_RASBAND_TYPES]))
+               : 0;
 }
 
 unsigned char* RasterInsert::tileDataInit(ZE_RASTILEINFO* record, int size) {
@@ -165,8 +166,8 @@ void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
             if (!ownBand(t.band_id))
                 throw int(ZEL_RAS_INVALID_DATA);
             rc = DB_execute_insert_tile(m_stream->dbStream, band->raster_id, t.band_id, t.row,
-                                        t.column, t.level, reinterpret_cast<char*>(start),
-                                        t.length, tile.zipSize());
+                                        t.column, t.level, reinterpret_cast<char*>(start), t.length,
+                                        tile.zipSize());
             if (rc != 0)
                 throw rc;
         }
@@ -365,9 +366,8 @@ void RasterInsert::writeTilesThreaded() {
 void RasterInsert::insertTile(ZelTileData* slot, ZelRasterBand* band, long row, long column,
                               long level, long band_id) {
     const ZE_RASBANDINFO* r = band->handle();
-    if (slot->length == 0 ||
-        (level == 1 &&
-         (static_cast<uint32_t>(r->values[ZE_RASBAND_FLAGS]) & ZEL_BAND_SKIP_LEVEL_ONE) != 0))
+    if (slot->length == 0 || (level == 1 && (static_cast<uint32_t>(r->values[ZE_RASBAND_FLAGS]) &
+                                             ZEL_BAND_SKIP_LEVEL_ONE) != 0))
         return;
     ZE_RASTILEINFO t;
     std::memset(&t, 0, sizeof t);
@@ -396,10 +396,10 @@ void RasterInsert::fetchTileArrayThreaded(ZelRasterBand* band, tarnex::ZelRaster
                                           ZelTileData* group) {
     const ZE_RASBANDINFO* r = band->handle();
     const ENVELOPE e = blocks.wide();
-    int rc = DB_stream_query_pixel_data(m_stream->dbStream, r->raster_id, r->values[ZE_RASBAND_ID],
-                                        level, &e, static_cast<LONG>(band->originColumn()),
-                                        static_cast<LONG>(band->originRow()), tile->zipSize(), 0,
-                                        1);
+    int rc =
+        DB_stream_query_pixel_data(m_stream->dbStream, r->raster_id, r->values[ZE_RASBAND_ID],
+                                   level, &e, static_cast<LONG>(band->originColumn()),
+                                   static_cast<LONG>(band->originRow()), tile->zipSize(), 0, 1);
     if (rc != 0)
         throw rc;
     for (int k = 0; k < 4; ++k)

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <new>
 
+#include "dberror.h"
 #include "dbrasbnd_io.h"
 #include "dbrascol.h"
 #include "dbraster_io.h"
-#include "dberror.h"
 #include "dbstream.h"
 #include "rascodec.h"
 #include "shapegeom.h"
 #include "svr_buf.h"
 #include "svr_info.h"
 #include "svr_insert.h"
-#include "svr_raster.h"
 #include "svr_rasbnd_util_opbase.h"
+#include "svr_raster.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
@@ -276,8 +276,8 @@ void RasterOperation::createBands(long raster_id) {
     std::memcpy(t.tag, "BnD", 4);
     const long ctype = m_attr.compression == -1 ? 0 : (m_attr.compression & 0xFFFF);
     const ULONG interleave = (m_attr.flags >> kAttrStoredInterleaveShift) & 0x3u;
-    t.values[ZE_RASBAND_TYPES] = static_cast<LONG>((static_cast<ULONG>(m_attr.pixel_type) << 16) |
-                                                   (interleave << 8));
+    t.values[ZE_RASBAND_TYPES] =
+        static_cast<LONG>((static_cast<ULONG>(m_attr.pixel_type) << 16) | (interleave << 8));
     setCompression(t, ctype);
     const bool skip = (m_attr.flags & kAttrSkipLevelOne) != 0;
     ULONG f = static_cast<ULONG>(m_attr.interpolation) & ZEL_BAND_METHOD_MASK;
@@ -463,8 +463,8 @@ void RasterOperation::savePyramid(ZE_RASBANDINFO& old_band, const ZE_RASBANDINFO
     m_savedLastLevel = static_cast<int32_t>(b);
     ZelRasterBand view(&old_band);
     const ENVELOPE extent = *view.getBlockExtentByLevel(a);
-    const int rc = DB_rasterband_save_pyramid(ownerOf(m_stream)->dbConnection, &old_band, &extent,
-                                              a, b);
+    const int rc =
+        DB_rasterband_save_pyramid(ownerOf(m_stream)->dbConnection, &old_band, &extent, a, b);
     if (rc != 0)
         throw rc;
 }
@@ -514,10 +514,10 @@ int RasterOperation::fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
     _DB_StreamRecord* db = m_stream->dbStream;
     const ZE_RASBANDINFO* r = band->handle();
     const ENVELOPE e = blocks.wide();
-    int rc = DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
-                                        static_cast<LONG>(band->originColumn()),
-                                        static_cast<LONG>(band->originRow()), tile->zipSize(), 0,
-                                        0);
+    int rc =
+        DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
+                                   static_cast<LONG>(band->originColumn()),
+                                   static_cast<LONG>(band->originRow()), tile->zipSize(), 0, 0);
     if (rc != 0)
         throw rc;
     LONG row = 0, col = 0, length = 0;
@@ -537,10 +537,10 @@ int RasterOperation::fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
     _DB_StreamRecord* db = m_stream->dbStream;
     const ZE_RASBANDINFO* r = band->handle();
     const ENVELOPE e = blocks.wide();
-    int rc = DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
-                                        static_cast<LONG>(band->originColumn()),
-                                        static_cast<LONG>(band->originRow()), tile->zipSize(), 0,
-                                        1);
+    int rc =
+        DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
+                                   static_cast<LONG>(band->originColumn()),
+                                   static_cast<LONG>(band->originRow()), tile->zipSize(), 0, 1);
     if (rc != 0)
         return rc;
     LONG length = 0;

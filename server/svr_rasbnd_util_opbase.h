@@ -35,15 +35,15 @@ struct ZES_CHANNEL;
 struct ZES_ROW_BANDLIST;
 
 enum : int32_t {
-    ZEL_RAS_NO_TILE = -4,          // "Stream finished": no more tiles
-    ZEL_RAS_NET_FAILURE = -10,     // "Network I/O error"
-    ZEL_RAS_NO_MEMORY = -12,       // "Out of server memory"
-    ZEL_RAS_BAD_VALUE = -66,       // "Invalid parameter value passed to function"
-    ZEL_RAS_UNSUPPORTED = -210,    // "The operation requested is unsupported"
-    ZEL_RAS_INVALID_DATA = -295,   // "Invalid raster data"
+    ZEL_RAS_NO_TILE = -4,           // "Stream finished": no more tiles
+    ZEL_RAS_NET_FAILURE = -10,      // "Network I/O error"
+    ZEL_RAS_NO_MEMORY = -12,        // "Out of server memory"
+    ZEL_RAS_BAD_VALUE = -66,        // "Invalid parameter value passed to function"
+    ZEL_RAS_UNSUPPORTED = -210,     // "The operation requested is unsupported"
+    ZEL_RAS_INVALID_DATA = -295,    // "Invalid raster data"
     ZEL_RAS_BAD_COMPRESSION = -316, // "Invalid compression type"
-    ZEL_RAS_ORIGIN_REFUSED = -401, // "Not allowed to set image origin"
-    ZEL_RAS_BAD_ORIGIN = -402,     // "Not a valid image origin"
+    ZEL_RAS_ORIGIN_REFUSED = -401,  // "Not allowed to set image origin"
+    ZEL_RAS_BAD_ORIGIN = -402,      // "Not a valid image origin"
 };
 
 struct _DB_ConnectionRecord;

@@ -71,6 +71,5 @@ void RasterTileBuffer::waitToAddData() {
 }
 
 void RasterTileBuffer::waitToRemoveData() {
-    waitWhile(m_removeDataCond,
-              [this] { return m_first == nullptr && !m_end && m_error == 0; });
+    waitWhile(m_removeDataCond, [this] { return m_first == nullptr && !m_end && m_error == 0; });
 }

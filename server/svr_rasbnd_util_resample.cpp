@@ -109,10 +109,8 @@ long ZelRasterTile::interpolateNearestImpl(ZelTileData* sources, ZelTileData& ta
     bool all_valid = allPresent(sources);
     for (long y = 0; y < m_height; ++y)
         for (long x = 0; x < m_width; ++x) {
-            const long cand[4][2] = {{2 * x + 1, 2 * y + 1},
-                                     {2 * x, 2 * y + 1},
-                                     {2 * x + 1, 2 * y},
-                                     {2 * x, 2 * y}};
+            const long cand[4][2] = {
+                {2 * x + 1, 2 * y + 1}, {2 * x, 2 * y + 1}, {2 * x + 1, 2 * y}, {2 * x, 2 * y}};
             const long t = y * m_width + x;
             bool done = false;
             for (int k = 0; k < 4 && !done; ++k) {
@@ -257,8 +255,8 @@ bool cubicDouble(double s[4], const bool ok[4], double& out) {
             if (!ok[k])
                 s[k] = s[mirror[k]];
     }
-    const long double r = static_cast<long double>(s[0] + s[3]) * kA +
-                          static_cast<long double>(s[1] + s[2]) * kB;
+    const long double r =
+        static_cast<long double>(s[0] + s[3]) * kA + static_cast<long double>(s[1] + s[2]) * kB;
     out = static_cast<double>(r);
     return true;
 }

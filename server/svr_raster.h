@@ -22,6 +22,7 @@ int SV_rasterband_alter(srvr_info* handle);
 int SV_rasterband_delete(srvr_info* handle);
 int SV_rasterband_get_by_id(srvr_info* handle);
 int SV_rasterband_get_list(srvr_info* handle);
+int SV_rasterband_get_object(srvr_info* handle);
 
 // Rasters.
 int SV_raster_create(srvr_info* handle);

@@ -7,11 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "ChanlTestPair.h"
 #include "ZelStatistics.h"
 #include "rasbitmap.h"
 #include "rascodec.h"
+#include "svr_info.h"
 #include "svr_rasbnd_util.h"
 #include "svr_rasbnd_util_opbase.h"
+#include "svr_rasbnd_util_pyramid.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
 
@@ -24,7 +27,8 @@ ZE_RASBANDINFO bandRecord(int pixel_type, int tw, int th, int w, int h, uint32_t
     std::memcpy(b.tag, "BnD", 4);
     b.values[ZE_RASBAND_ID] = 7;
     b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>(flags);
-    b.values[ZE_RASBAND_TYPES] = static_cast<LONG>(raspix::word(pixel_type, compression, interleave));
+    b.values[ZE_RASBAND_TYPES] =
+        static_cast<LONG>(raspix::word(pixel_type, compression, interleave));
     b.values[ZE_RASBAND_WIDTH] = w;
     b.values[ZE_RASBAND_HEIGHT] = h;
     b.values[ZE_RASBAND_BLOCK_WIDTH] = tw;
@@ -48,8 +52,8 @@ TEST(SvRasterBand, BlocksOfAnEmptyExtentCountFromZero) {
 TEST(SvRasterBand, LevelsCountFromTheOriginBlockUnlessTheOriginIsFixed) {
     // Cells of 1 unit, tiles of 10 cells, the band's first block is (5, 7).
     for (bool fixed : {false, true}) {
-        ZE_RASBANDINFO b =
-            bandRecord(ZEL_PIXEL_UINT8, 10, 10, 21, 21, fixed ? uint32_t(ZEL_BAND_FIXED_ORIGIN) : 0u);
+        ZE_RASBANDINFO b = bandRecord(ZEL_PIXEL_UINT8, 10, 10, 21, 21,
+                                      fixed ? uint32_t(ZEL_BAND_FIXED_ORIGIN) : 0u);
         b.origin_x = 0;
         b.origin_y = 0;
         b.envelope = ZE_ENVELOPE{50, -90, 70, -70};
@@ -206,9 +210,9 @@ TEST(SvEnvelope, LevelsSquaresAndRelations) {
 }
 
 TEST(SvRasterOperation, PyramidLevelsOfImageSizes) {
-    const std::pair<long, long> levels[] = {{64, 1},     {65, 0},     {91, 1},    {1024, 4},
-                                            {1025, 3},   {10240, 6},  {10241, 5}, {102400, 9},
-                                            {102401, 8}};
+    const std::pair<long, long> levels[] = {{64, 1},    {65, 0},     {91, 1},
+                                            {1024, 4},  {1025, 3},   {10240, 6},
+                                            {10241, 5}, {102400, 9}, {102401, 8}};
     for (const auto& l : levels)
         EXPECT_EQ(RasterOperation::getLevel(l.first), l.second) << l.first;
     EXPECT_EQ(RasterOperation::getMaxLevel(100, 100, false), 1);
@@ -420,8 +424,8 @@ TEST(SvResample, BilinearOnOneBitPixels) {
     tarnex::ZelRasterTile t(band, nullptr);
     Group g(t);
     // Target (0, 0): two of four set; target (1, 0): one of four.
-    g.bytes[0][0] = 0xA0;   // row 0: pixels 0 and 2 set
-    g.bytes[0][2] = 0x80;   // row 1: pixel 0 set
+    g.bytes[0][0] = 0xA0; // row 0: pixels 0 and 2 set
+    g.bytes[0][2] = 0x80; // row 1: pixel 0 set
     t.interpolate(g.slots, g.target);
     EXPECT_EQ(g.out[0] & 0xC0, 0x80);
 }
@@ -476,4 +480,120 @@ TEST(SvResample, BicubicFixedPointMirrorsTheMissingRowAtTheTop) {
     const int64_t v = (hx[0] + hx[3]) * 1365 + (hx[1] + hx[2]) * 31403;
     const int64_t once = (v + 32768) >> 16;
     EXPECT_EQ(g.px(1, 0), static_cast<unsigned char>((once + 32768) >> 16));
+}
+
+// ---- The operation base without a database ----------------------------------------------
+
+namespace {
+
+struct BareOperation : RasterOperation {
+    using RasterOperation::RasterOperation;
+    void geoRaster(bool on) { m_geoRaster = on; }
+    void state(int s) { m_channelState = s; }
+};
+
+struct BareStream {
+    srvr_info h{};
+    _SV_StreamRecord s{};
+    BareStream(ZES_CHANNEL* ch = nullptr) {
+        h.channel = ch;
+        h.streamSpec[9] = 4096;
+        s.owner = &h;
+    }
+};
+
+ZE_RASBANDINFO levels(long max, uint32_t flags = 1) {
+    ZE_RASBANDINFO b = bandRecord(ZEL_PIXEL_UINT8, 4, 4, 64, 64, flags | (uint32_t(max) << 16));
+    return b;
+}
+
+} // namespace
+
+TEST(SvRasterOperation, AddedLevelsAreBuiltFromTheStoredTopAndEqualOnesNotAtAll) {
+    BareStream bs;
+    {
+        BareOperation op(&bs.s, true);
+        ZE_RASBANDINFO old_band = levels(3), new_band = levels(5);
+        op.savePyramid(old_band, &new_band);
+        EXPECT_EQ(op.pyramidStartLevel(), 3);
+    }
+    {
+        BareOperation op(&bs.s, true);
+        ZE_RASBANDINFO old_band = levels(4), new_band = levels(4);
+        op.savePyramid(old_band, &new_band);
+        EXPECT_EQ(op.pyramidStartLevel(), -1);
+    }
+    {
+        BareOperation op(&bs.s, true);
+        ZE_RASBANDINFO old_band = levels(0), new_band = levels(4, 2);
+        op.savePyramid(old_band, &new_band);
+        EXPECT_EQ(op.pyramidStartLevel(), 0);
+    }
+}
+
+TEST(SvRasterOperation, GeoRasterCompressionCodes) {
+    BareStream bs;
+    BareOperation op(&bs.s, true);
+    op.geoRaster(true);
+    const std::pair<long, long> mapped[] = {{0, 0}, {1, 4}, {2, 6}, {4, 4}, {5, 5}, {6, 6}};
+    for (const auto& m : mapped) {
+        ZE_RASBANDINFO b = levels(0);
+        op.setCompression(b, m.first);
+        EXPECT_EQ(raspix::compression(ULONG(b.values[ZE_RASBAND_TYPES])), m.second) << m.first;
+    }
+    ZE_RASBANDINFO b = levels(0);
+    try {
+        op.setCompression(b, 3);
+        ADD_FAILURE();
+    } catch (int code) {
+        EXPECT_EQ(code, -316);
+        EXPECT_EQ(bs.s.streamError.err_msg1[0], u'J');
+    }
+    bs.s.streamError = ZE_ERRORW{};
+    try {
+        op.setCompression(b, 7);
+        ADD_FAILURE();
+    } catch (int code) {
+        EXPECT_EQ(code, -316);
+        EXPECT_EQ(bs.s.streamError.err_msg1[0], 0);
+    }
+}
+
+TEST(SvRasterOperation, CloseAfterTheClientsErrorBufferSendsNothing) {
+    ChanlTestPair pair;
+    BareStream bs(pair.server);
+    BareOperation op(&bs.s, true);
+    op.state(ZEL_RAS_STATE_BANDS_SENT);
+    ZelRasterBuffer* buf = nullptr;
+    ASSERT_EQ(RB_init(&buf, 4096, pair.client, nullptr), 0);
+    RB_set_last(buf);
+    RB_set_error(buf, -50);
+    ASSERT_EQ(RB_send_buffer(buf), 0);
+    CH_flush(pair.client);
+    RB_free(&buf);
+    op.close(-50);
+    // What the server writes next is the first thing the client reads.
+    ASSERT_EQ(CH_write_long(pair.server, 77), 0);
+    CH_flush(pair.server);
+    LONG got = 0;
+    ASSERT_EQ(CH_read_long(pair.client, &got), 0);
+    EXPECT_EQ(got, 77);
+    // In state 1 the code itself is the answer.
+    op.state(ZEL_RAS_STATE_ATTR_READ);
+    op.close(-66);
+    ASSERT_EQ(CH_read_long(pair.client, &got), 0);
+    EXPECT_EQ(got, -66);
+    // A broken channel gets nothing whatever the state.
+    op.state(ZEL_RAS_STATE_BUFFER_IN);
+    op.close(-10);
+    ASSERT_EQ(CH_write_long(pair.server, 78), 0);
+    CH_flush(pair.server);
+    ASSERT_EQ(CH_read_long(pair.client, &got), 0);
+    EXPECT_EQ(got, 78);
+}
+
+TEST(SvImagePyramid, TopLevelsOfBlockRectangles) {
+    const std::pair<int, long> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ImagePyramid::getMaxLevel(ZelEnvelope(0, 0, c.first, 0)), c.second) << c.first;
 }

@@ -11,11 +11,13 @@
 
 #include <zlib.h>
 
+#include "rasbnd_util.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelrasterapi.h"
 #include "zelshapeapi.h"
 #include "zelshapewire.h"
 #include "zelstream_int.h"
@@ -43,6 +45,7 @@ size_t zfTextUnits(ZE_STREAM s, SHORT column) {
 
 void zfReturnBuffers(ZE_STREAM s) {
     ZES_pool_buffer_put(s->connection, &s->row_buffer);
+    ZES_pool_buffer_put(s->connection, &s->raster_buffer);
 }
 
 // A received row is whole: every indicator is one the row buffer writes,
@@ -295,8 +298,10 @@ int zfCopyBound(ZE_STREAM s, SHORT i) {
     }
     case ZE_SHAPE_TYPE:
         return zfShapeOut(s, i, static_cast<ZE_SHAPE>(b.data));
+    case ZE_RASTER_TYPE:
+        return ZES_stream_raster_value(s, i, static_cast<ZE_RASTERATTR*>(b.data));
     default:
-        // Rasters and XML documents come with their own calls.
+        // XML documents come with their own call.
         return ZE_INVALID_STREAM_TYPE;
     }
 }
@@ -422,6 +427,11 @@ int S_fetch_row(ZE_STREAM s) {
     if (rc != 0) {
         SB_reset(b);
         return rc;
+    }
+    // A raster query of the previous row ends with it.
+    if (s->raster_buffer != nullptr) {
+        RasterQuery_free(s->raster_buffer);
+        RB_reset(static_cast<ZelRasterBuffer*>(s->raster_buffer->raster));
     }
     s->raster_ready = 0;
     return S_set_fetch_by_reference_columns(s);
@@ -943,4 +953,10 @@ int ZE_stream_bind_output_column_API(ZE_STREAM s, SHORT column, void* data, SHOR
     if (rc == 0)
         s->bind_info[column - 1].narrow = 1;
     return rc;
+}
+
+int ZE_stream_get_raster_API(ZE_STREAM s, SHORT column, ZE_RASTERATTR* raster_ptr) {
+    return zfGet(s, column, ZE_RASTER_TYPE, raster_ptr, [&](const void*) {
+        return ZES_stream_raster_value(s, static_cast<SHORT>(column - 1), raster_ptr);
+    });
 }

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "clinsert_int.h"
+#include "rasbnd_util.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelschemaapi.h"
 #include "zelwstr.h"
 
 namespace {
@@ -183,7 +185,7 @@ int exBoundValue(ZE_STREAM s, SHORT col, const ZES_COLUMN_BIND& b) {
     }
     case ZE_RASTER_TYPE:
         return s->buffered_write ? static_cast<int>(ZE_INVALID_STREAM_TYPE)
-                                 : static_cast<int>(ZE_SERVER_NOT_SUPPORTED);
+                                 : RasterOperation_check(s);
     case ZE_SHAPE_TYPE: {
         // The caller's shape as it is now, compressed into the column's
         // storage, which the row sends.
@@ -361,7 +363,22 @@ int exSendRow(ZE_STREAM s, LONG opcode) {
     } else if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0) {
         return ZE_NET_FAILURE;
     }
-    rc = ZES_write_out_of_band_row(ch, &s->row);
+    // A raster value travels after the row (the raster exchange): in the
+    // row it is an empty band list.
+    STREAM_ROW& row = s->row;
+    ZES_ROW_BANDLIST none{};
+    std::vector<SHORT> rasters;
+    for (SHORT i = 0; i < row.num_columns; ++i)
+        if (row.column_defs[i].zel_type == ZE_RASTER_TYPE && row.indicators[i] == ZE_IND_PRESENT)
+            rasters.push_back(i);
+    std::vector<void*> values;
+    for (SHORT i : rasters) {
+        values.push_back(row.values[i]);
+        row.values[i] = &none;
+    }
+    rc = ZES_write_out_of_band_row(ch, &row);
+    for (size_t k = 0; k < rasters.size(); ++k)
+        row.values[rasters[k]] = values[k];
     if (rc == SB_ROW_HAS_BLOBS) {
         rc = exWriteBlobs(s, 0);
         if (rc != 0)
@@ -389,6 +406,9 @@ int S_execute_insert_update(ZE_STREAM s, LONG opcode) {
         rc = ZE_SERVER_NOT_SUPPORTED; // flat-file streams come with the file descriptions
     if (rc == 0)
         rc = buffered ? exWriteBufferedRow(s, false) : exSendRow(s, opcode);
+    // The raster of the row follows it, before its status.
+    if (rc == 0 && !buffered && ZES_raster_present(&s->row))
+        rc = RasterOperation_run(s);
     exCleanUp(s);
     if (rc != 0 || buffered)
         return rc;

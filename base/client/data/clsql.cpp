@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "projeng.h"
+#include "rasbnd_util.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -15,6 +16,8 @@
 ZES_STREAM_EDIT_HOOKS ZES_stream_edit_hooks = {};
 
 namespace {
+
+void zsFreeRasterNode(ZES_POOL_NODE* n);
 
 const char kLive[4] = {'O', 'u', 'i', 0};
 const char kGone[4] = {'N', 'o', 'n', 0};
@@ -102,6 +105,7 @@ int S_free_stream(ZE_STREAM s) {
         return status;
     zsUnlink(s);
     ZES_pool_buffer_put(c, &s->row_buffer);
+    ZES_pool_buffer_put(c, &s->raster_buffer);
     zsFreeRecord(s);
     return 0;
 }
@@ -136,6 +140,7 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
                 CH_write_long(c->channel, s->id) == 0 &&
                 CH_write_long(c->channel, reset ? 1 : 0) == 0;
     ZES_pool_buffer_put(c, &s->row_buffer);
+    ZES_pool_buffer_put(c, &s->raster_buffer);
     ZES_stream_free_results(s);
     zsReleaseEdit(s);
     if (reset) {
@@ -174,14 +179,19 @@ void zsDestroyAll(ZE_CONNECTION c) {
     c->pending_reply_count = 0;
     for (ZES_POOL_NODE* n = c->buffer_pool; n != nullptr;) {
         ZES_POOL_NODE* next = n->next;
-        SB_free(n->row);
-        ZES_free(n);
+        if (n->kind == ZE_POOL_FREE_RASTER || n->kind == ZE_POOL_RASTER_IN_USE) {
+            zsFreeRasterNode(n);
+        } else {
+            SB_free(n->row);
+            ZES_free(n);
+        }
         n = next;
     }
     c->buffer_pool = nullptr;
     for (ZE_STREAM s = c->streams; s != nullptr;) {
         ZE_STREAM next = s->next;
         s->row_buffer = nullptr; // freed with the pool
+        s->raster_buffer = nullptr;
         zsFreeRecord(s);
         s = next;
     }
@@ -248,13 +258,72 @@ int ZES_num_streams_in_pool(ZE_CONNECTION c, LONG* count) {
 
 // ---- Buffer pool ----------------------------------------------------------------------
 
+namespace {
+
+void zsFreeRasterNode(ZES_POOL_NODE* n) {
+    RasterQuery_free(n);
+    ZelRasterBuffer* b = static_cast<ZelRasterBuffer*>(n->raster);
+    RB_free(&b);
+    ZES_free(n);
+}
+
+int zsRasterNode(ZE_CONNECTION c, const ZE_STREAM_SPEC* spec, ZES_POOL_NODE** node) {
+    for (ZES_POOL_NODE* n = c->buffer_pool; n != nullptr; n = n->next) {
+        if (n->kind != ZE_POOL_FREE_RASTER || RB_get_buffer_size(static_cast<ZelRasterBuffer*>(
+                                                  n->raster)) != spec->raster_buffer_size)
+            continue;
+        n->kind = ZE_POOL_RASTER_IN_USE;
+        *node = n;
+        return 0;
+    }
+    ZES_POOL_NODE* n = static_cast<ZES_POOL_NODE*>(ZES_calloc(1, sizeof(ZES_POOL_NODE)));
+    if (n == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    ZelRasterBuffer* b = nullptr;
+    const LONG size = spec->raster_buffer_size > 0 ? spec->raster_buffer_size : 0;
+    if (RB_init(&b, static_cast<unsigned long>(size), c->channel, nullptr) != 0) {
+        ZES_free(n);
+        return ZE_OUT_OF_CLMEM;
+    }
+    n->raster = b;
+    n->kind = ZE_POOL_RASTER_IN_USE;
+    n->next = c->buffer_pool;
+    c->buffer_pool = n;
+    *node = n;
+    return 0;
+}
+
+void zsPutRasterNode(ZE_CONNECTION c, ZES_POOL_NODE** node) {
+    ZES_POOL_NODE* n = *node;
+    *node = nullptr;
+    LONG free_nodes = 0;
+    for (ZES_POOL_NODE* p = c->buffer_pool; p != nullptr; p = p->next)
+        if (p->kind == ZE_POOL_FREE_RASTER)
+            ++free_nodes;
+    RasterQuery_free(n);
+    if (free_nodes < c->stream_pool_size) {
+        RB_reset(static_cast<ZelRasterBuffer*>(n->raster));
+        n->kind = ZE_POOL_FREE_RASTER;
+        return;
+    }
+    ZES_POOL_NODE** at = &c->buffer_pool;
+    while (*at != nullptr && *at != n)
+        at = &(*at)->next;
+    if (*at == n)
+        *at = n->next;
+    zsFreeRasterNode(n);
+}
+
+} // namespace
+
 int ZES_pool_buffer_get(ZE_CONNECTION c, int type, const ZE_STREAM_SPEC* spec,
                         ZES_POOL_NODE** node) {
     if (c == nullptr || spec == nullptr || node == nullptr)
         return ZE_INVALID_POINTER;
-    // Raster buffers come with the raster calls.
+    if (type == ZE_POOL_WANT_RASTER)
+        return zsRasterNode(c, spec, node);
     if (type != ZE_POOL_WANT_WRITE_ROW && type != ZE_POOL_WANT_READ_ROW)
-        return ZE_IOMGR_NOT_AVAILABLE;
+        return ZE_INVALID_PARAM_VALUE;
     const int mode = type == ZE_POOL_WANT_READ_ROW ? SB_READ_BUFFER : SB_WRITE_BUFFER;
     for (ZES_POOL_NODE* n = c->buffer_pool; n != nullptr; n = n->next) {
         if (n->kind != ZE_POOL_FREE_ROW)
@@ -290,6 +359,10 @@ void ZES_pool_buffer_put(ZE_CONNECTION c, ZES_POOL_NODE** node) {
     if (c == nullptr || node == nullptr || *node == nullptr)
         return;
     ZES_POOL_NODE* n = *node;
+    if (n->kind == ZE_POOL_RASTER_IN_USE) {
+        zsPutRasterNode(c, node);
+        return;
+    }
     if (n->kind != ZE_POOL_ROW_IN_USE)
         return;
     LONG free_nodes = 0;
@@ -319,6 +392,12 @@ int ZES_stream_get_buffers(ZE_STREAM s, int mode) {
     return ZES_pool_buffer_get(
         s->connection, mode == SB_READ_BUFFER ? ZE_POOL_WANT_READ_ROW : ZE_POOL_WANT_WRITE_ROW,
         &s->spec, &s->row_buffer);
+}
+
+int ZES_stream_raster_buffer(ZE_STREAM s) {
+    if (s->raster_buffer != nullptr)
+        return 0;
+    return ZES_pool_buffer_get(s->connection, ZE_POOL_WANT_RASTER, &s->spec, &s->raster_buffer);
 }
 
 int ZES_stream_return_rowids(ZE_STREAM s) {

@@ -74,13 +74,15 @@ enum {
 // What ZES_pool_buffer_get hands out.
 enum { ZE_POOL_WANT_WRITE_ROW = 0, ZE_POOL_WANT_READ_ROW = 1, ZE_POOL_WANT_RASTER = 2 };
 
-// One node of the connection's buffer pool (newest first). Raster buffers
-// are not built yet: no node of kinds 1 and 3 is ever made.
+// One node of the connection's buffer pool (newest first): a row buffer
+// (kinds 0 and 2) or a raster buffer (kinds 1 and 3; its ZelRasterBuffer,
+// and the raster query of the stream that holds it).
 struct ZES_POOL_NODE {
     LONG kind;
     SB_BUFFER row;
     void* raster;
     ZES_POOL_NODE* next;
+    void* raster_query;
 };
 
 // The state an edit stream keeps beside the record (buffered rows, values
@@ -181,6 +183,10 @@ int ZES_pool_buffer_get(ZE_CONNECTION connection, int type, const ZE_STREAM_SPEC
 void ZES_pool_buffer_put(ZE_CONNECTION connection, ZES_POOL_NODE** node);
 // mode: SB_READ_BUFFER or SB_WRITE_BUFFER.
 int ZES_stream_get_buffers(ZE_STREAM stream, int mode);
+// The stream's raster buffer, taken from the pool when it has none (a
+// stream spec without raster buffer size gives a node without buffer):
+// 0 or -13.
+int ZES_stream_raster_buffer(ZE_STREAM stream);
 int ZES_stream_return_rowids(ZE_STREAM stream);
 int ZES_destroy_streams(ZE_STREAM first_stream);
 // The stream's row buffer, or null.
@@ -257,6 +263,15 @@ int S_fetch_row(ZE_STREAM stream);
 // the result of that read (0 for other buffers).
 int ZES_stream_receive_buffer(ZE_STREAM stream, SB_BUFFER b, int* row_rc);
 int S_set_fetch_by_reference_columns(ZE_STREAM stream);
+// The present raster value of a fetched row's column into an output-mode
+// raster attribute record: its bands (one block, each band bound to the
+// connection), the raster id of the first, the stream's raster column id.
+// 0, -297 for a record that is not one, -13.
+int ZES_stream_raster_value(ZE_STREAM stream, SHORT column, ZE_RASTERATTR* attr);
+// The raster tile query of the fetched row with its tiles as stored (the
+// export file): the query without waiting for the caller, then each tile.
+int ZES_stream_query_raster_tile(ZE_STREAM stream, ZE_RASCONSTRAINT* constraint);
+int ZES_stream_get_raster_tile(ZE_STREAM stream, ZE_RASTILEINFO* tile);
 // info's buffer: the caller's (blob_length its capacity in bytes) when not
 // null. On failure nothing the call allocated stays with info.
 int S_extract_blob(ZE_STREAM stream, SHORT column, ZE_BLOB_INFO* info, int narrow);
