@@ -1263,7 +1263,6 @@ int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LON
 }
 
 int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
-    SvBlob none;
-    none.length = 0;
-    return rasterband_alter(handle, band, false, none, none);
+    const SvBandObjects none;
+    return rasterband_alter(handle, band, false, none);
 }
