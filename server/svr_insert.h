@@ -94,6 +94,12 @@ struct SvEditStream {
     // The state an insert writes in (state id 0: the base rows); its lineage
     // list is not kept.
     ZE_STATEINFO editState;
+    // A table whose rows are locked one by one: the row of a set-row
+    // stream, and the clause of an update-table or delete-table stream
+    // (owned; null for every row), checked against the locks at each
+    // execution.
+    LONG lockRowId;
+    WCHAR* lockWhere;
 };
 
 // The stream's edit record, made on first use (null without memory).
@@ -258,6 +264,8 @@ int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, 
 int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // Frees the stream's bind parameters.
 void S_free_parameter_info(SvEditStream* e);
+// Whether the stream's executions bind parameters of its clause.
+bool S_edit_has_parameters(const SvEditStream* e);
 // The stream's edit record made ready for a new set-up: whatever an earlier
 // one left goes (row, parameters, kind, execution marks). Null without memory.
 SvEditStream* S_edit_restart(_SV_StreamRecord* stream);

@@ -5,8 +5,10 @@
 // The plain road: a table that is not multiversion, or one edited with no
 // state set on the stream. In a state, a row deleted by its id, in a list of
 // ids, by a where clause or by a delete stream is deleted in the edit state
-// (svr_edit_state.h, svr_vedit.h). Registered tables with row locks are
-// refused (-83) until their bookkeeping is served here.
+// (svr_edit_state.h, svr_vedit.h). On a table whose rows are locked one by
+// one, a delete that reaches a row another user locked is refused, and the
+// deleted rows lose this user's locks (svr_edit_rowlock.h); such a table
+// edited in a state is refused (-83) until its bookkeeping is served here.
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "dbtrans_io.h"
 #include "dbupdate.h"
 #include "dbxml.h"
+#include "svr_edit_rowlock.h"
 #include "svr_edit_state.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
@@ -77,16 +80,32 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
         return SV_EDIT_ON_VIEW;
     if ((reg->privileges & kPrivDelete) == 0)
         return SV_EDIT_NO_PERMISSION;
-    if (reg->flags & kRegRowLocks)
-        return kNotImplemented;
     // A multiversion table: its state's checks.
     if (reg->flags & kRegMultiversion) {
         if ((rc = S_edit_state_begin(stream, reg, true, state)) != 0)
             return rc;
         if (*state != nullptr && !versioned)
             return SV_VERSIONED_EDIT_NOT_SERVED;
+        if (*state != nullptr && (reg->flags & kRegRowLocks))
+            return kNotImplemented;
     }
     return 0;
+}
+
+// The row locks of the rows a plain delete takes: none of another user's,
+// and this user's go with the rows.
+int locksOfIds(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count, const LONG* ids) {
+    if (!S_rowlock_applies(reg))
+        return 0;
+    int rc = S_rowlock_refuse_ids(stream, reg, count, ids);
+    return rc != 0 ? rc : S_rowlock_release_ids(stream, reg, count, ids);
+}
+
+int locksOfWhere(_SV_StreamRecord* stream, const _ZE_Registration& reg, const WCHAR* where) {
+    if (!S_rowlock_applies(reg))
+        return 0;
+    int rc = S_rowlock_refuse_where(stream, reg, where);
+    return rc != 0 ? rc : S_rowlock_release_where(stream, reg, where);
 }
 
 // owner.table of the statement: the registration's names, else the checked
@@ -191,7 +210,9 @@ int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
     DB_stream_clear_xerr(stream->dbStream);
     if (state != nullptr)
         return finishVersioned(stream, S_versioned_delete_row(stream, table, &reg, state, row_id));
-    rc = DB_stream_delete_row(stream->dbStream, &reg, row_id);
+    rc = locksOfIds(stream, reg, 1, &row_id);
+    if (rc == 0)
+        rc = DB_stream_delete_row(stream->dbStream, &reg, row_id);
     return finish(stream, rc);
 }
 
@@ -224,7 +245,9 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         sql += where;
         sql += u")";
     }
-    rc = runDelete(stream, sql, nullptr);
+    rc = locksOfWhere(stream, reg, has_where ? where : nullptr);
+    if (rc == 0)
+        rc = runDelete(stream, sql, nullptr);
     return finish(stream, withDocuments(stream, reg, rc));
 }
 
@@ -263,6 +286,8 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
     rc = db_edit_row_id_column(&reg, column);
     if (rc == 0)
         rc = targetName(conn, table, &reg, name);
+    if (rc == 0)
+        rc = locksOfIds(stream, reg, count, ids);
     // Row ids are integers: written as numbers, a statement per thousand.
     for (LONG at = 0; rc == 0 && at < count; at += kIdsPerStatement) {
         std::u16string sql = u"DELETE FROM ";
@@ -305,6 +330,9 @@ int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR*
         S_record_stream_error(stream, rc);
         return rc;
     }
+    if (S_rowlock_applies(e->registration) && where != nullptr && where[0] != 0 &&
+        (e->lockWhere = ZES_wstrdup(where)) == nullptr)
+        return kNoMemory;
     e->editKind = SV_EDIT_DELETE_TABLE;
     return 0;
 }
@@ -319,9 +347,17 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = receive_parameter_info(channel, stream);
     if (rc != 0)
         return rc;
-    rc = e->editState.state_id != 0
-             ? S_vedit_execute_delete(stream, e)
-             : DB_stream_execute_delete_table(stream->dbStream, &e->registration);
+    if (e->editState.state_id != 0) {
+        rc = S_vedit_execute_delete(stream, e);
+    } else {
+        // Locks are checked by the clause alone: one that waits for bind
+        // parameters is not checked here.
+        rc = S_rowlock_applies(e->registration) && S_edit_has_parameters(e)
+                 ? static_cast<int>(kNotImplemented)
+                 : locksOfWhere(stream, e->registration, e->lockWhere);
+        if (rc == 0)
+            rc = DB_stream_execute_delete_table(stream->dbStream, &e->registration);
+    }
     // The client sends the parameters' descriptions until an execution ran.
     if (rc == 0 || rc == SV_EDIT_NO_ROWS_DELETED)
         e->firstExecution = 1;

@@ -3,8 +3,10 @@
 //
 // The plain road: a table that is not multiversion, or one edited with no
 // state set on the stream. A multiversion table edited in a state takes the
-// versioned road (svr_vedit.h) in the stream's edit state. Tables with row
-// locks are refused (-83) until their bookkeeping is served here; raster and
+// versioned road (svr_vedit.h) in the stream's edit state. On a table whose
+// rows are locked one by one, an update that reaches a row another user
+// locked is refused (svr_edit_rowlock.h); such a table edited in a state is
+// refused (-83) until its bookkeeping is served here; raster and
 // XML columns are refused by the database layer's set-up; shapes are
 // rebuilt from their compressed form for the layer's feature writer.
 
@@ -16,8 +18,11 @@
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
+#include "dbvalue.h"
 #include "svr_buf.h"
+#include "svr_edit_rowlock.h"
 #include "svr_insert.h"
+#include "svr_rasbnd_util_update.h"
 #include "svr_sql.h"
 #include "svr_state_select.h"
 #include "svr_vedit.h"
@@ -76,10 +81,12 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
     }
     if ((reg.flags & kRegRestrictEdits) && stream->owner->applicationIdCount <= 0)
         return SV_OPERATION_RESTRICTED;
-    if (reg.flags & kRegRowLocks)
-        return kNotImplemented;
-    if (reg.flags & kRegMultiversion)
-        return S_vedit_update_checks(stream, e, by_condition);
+    if (reg.flags & kRegMultiversion) {
+        rc = S_vedit_update_checks(stream, e, by_condition);
+        if (rc == 0 && e->editState.state_id != 0 && (reg.flags & kRegRowLocks))
+            rc = kNotImplemented;
+        return rc;
+    }
     return 0;
 }
 
@@ -158,6 +165,7 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
         return rc;
     }
     e->editKind = SV_EDIT_UPDATE_ROW;
+    e->lockRowId = row_id;
     stream->streamKind = SV_EDIT_UPDATE_ROW;
     stream->activeTable = e->registration.id;
     DB_stream_set_operation_mode(stream->dbStream, 2);
@@ -172,9 +180,19 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
     int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
     if (e->editState.state_id != 0)
         return S_vedit_execute_update(stream, e);
-    const int rc = S_shapes_of_row(&e->row);
+    int rc = S_shapes_of_row(&e->row);
     if (rc != 0)
         return rc;
+    if (S_rowlock_applies(reg)) {
+        // The row: its last value.
+        const SHORT last = e->row.num_columns - 1;
+        LONG row_id = 0;
+        if (last >= 0 && e->row.values != nullptr && e->row.values[last] != nullptr)
+            row_id = *static_cast<const LONG*>(e->row.values[last]);
+        rc = S_rowlock_refuse_ids(stream, reg, 1, &row_id);
+        if (rc != 0)
+            return rc;
+    }
     return DB_stream_execute_update_row(stream->dbStream, e->row.indicators, e->row.values,
                                         by_row_id, reg.rowid_column, stream->autoLog);
 }
@@ -194,6 +212,38 @@ int rowDone(_SV_StreamRecord* stream) {
     if (rc != 0)
         S_record_stream_error(stream, rc);
     return rc;
+}
+
+// The value the database layer writes for a row's raster column: the id
+// of the raster its update left, in the first word of a slot of the layer's
+// raster size, lent to the row while it is written.
+struct SvUpdateRasterSlot {
+    alignas(8) unsigned char bytes[DB_SLOT_RASTER_BYTES] = {0};
+    SHORT column = -1;
+    void* kept = nullptr;
+    void take(STREAM_ROW* row, const RasterUpdate* op) {
+        const LONG id = op->rasterId();
+        std::memcpy(bytes, &id, sizeof id);
+        column = static_cast<SHORT>(op->rasterColumnIndex());
+        kept = row->values[column];
+        row->values[column] = bytes;
+    }
+    void give_back(STREAM_ROW* row) {
+        if (column >= 0)
+            row->values[column] = kept;
+        column = -1;
+    }
+};
+
+// A row another user locked refuses the execution of an update-table or
+// set-row stream: the set-row's row, or the rows of the clause (one that
+// waits for bind parameters is not checked here).
+int lockedRows(_SV_StreamRecord* stream, SvEditStream* e) {
+    if (e->editKind == SV_EDIT_UPDATE_ROW)
+        return S_rowlock_refuse_ids(stream, e->registration, 1, &e->lockRowId);
+    if (S_edit_has_parameters(e))
+        return kNotImplemented;
+    return S_rowlock_refuse_where(stream, e->registration, e->lockWhere);
 }
 
 bool isUpdateTableStream(const SvEditStream* e) {
@@ -238,6 +288,9 @@ int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     rc = layOutRow(stream, e, table, count, column_names, 0);
     if (rc != 0)
         return rc;
+    if (S_rowlock_applies(e->registration) && where != nullptr && where[0] != 0 &&
+        (e->lockWhere = ZES_wstrdup(where)) == nullptr)
+        return kNoMemory;
     e->editKind = SV_EDIT_UPDATE_TABLE;
     stream->streamKind = SV_EDIT_UPDATE_TABLE;
     stream->activeTable = e->registration.id;
@@ -277,6 +330,9 @@ SvEditStream* S_edit_restart(_SV_StreamRecord* stream) {
     e->rowOk = 1;
     e->firstExecution = 0;
     std::memset(&e->editState, 0, sizeof e->editState);
+    e->lockRowId = 0;
+    ZES_free(e->lockWhere);
+    e->lockWhere = nullptr;
     stream->streamKind = 0;
     stream->activeTable = 0;
     return e;
@@ -294,6 +350,10 @@ void S_free_parameter_info(SvEditStream* e) {
     std::free(e->params->row.parameter_descs);
     std::free(e->params);
     e->params = nullptr;
+}
+
+bool S_edit_has_parameters(const SvEditStream* e) {
+    return e != nullptr && e->params != nullptr && e->params->row.num_parameters > 0;
 }
 
 // Failures before the values are read drop the rest of the request; the
@@ -373,13 +433,27 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
     if (rc != 0)
         return rc;
-    if (has_raster)
-        rc = kNotServed; // rasters are not written on this road
-    else if (e->editState.state_id != 0)
-        rc = S_vedit_execute_update(stream, e);
-    else if ((rc = S_shapes_of_row(&e->row)) == 0)
-        rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
-                                            stream->autoLog);
+    // A raster value: the row's raster is updated first.
+    RasterUpdate* raster = nullptr;
+    int pyramid_only = 0;
+    SvUpdateRasterSlot slot;
+    if (has_raster && (rc = RasterUpdateTable_run(stream, &raster, &pyramid_only)) == 0 &&
+        raster != nullptr)
+        slot.take(&e->row, raster);
+    if (rc == 0 && !pyramid_only) {
+        if (e->editState.state_id != 0)
+            rc = S_vedit_execute_update(stream, e);
+        else if ((rc = S_shapes_of_row(&e->row)) == 0 && S_rowlock_applies(e->registration))
+            rc = lockedRows(stream, e);
+        if (rc == 0 && e->editState.state_id == 0)
+            rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
+                                                stream->autoLog);
+    }
+    slot.give_back(&e->row);
+    if (rc == 0)
+        RasterUpdate_commit(raster);
+    else
+        RasterUpdate_rollback(raster);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, &e->row);
     // Only an execution that ran ends the parameter descriptions: until
@@ -406,7 +480,20 @@ int execute_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
     if (rc != 0)
         return rc;
-    rc = has_raster ? static_cast<int>(kNotServed) : updateOneRow(stream, e);
+    // A raster value: the row's raster is updated first.
+    RasterUpdate* raster = nullptr;
+    int pyramid_only = 0;
+    SvUpdateRasterSlot slot;
+    if (has_raster && (rc = RasterUpdateRow_run(stream, &raster, &pyramid_only)) == 0 &&
+        raster != nullptr)
+        slot.take(&e->row, raster);
+    if (rc == 0 && !pyramid_only)
+        rc = updateOneRow(stream, e);
+    slot.give_back(&e->row);
+    if (rc == 0)
+        RasterUpdate_commit(raster);
+    else
+        RasterUpdate_rollback(raster);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, &e->row);
     if (rc != 0)

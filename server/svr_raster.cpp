@@ -11,6 +11,7 @@
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
 #include "dbrasbnd_io.h"
+#include "dbrasbnd_obj.h"
 #include "dbrascol.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
@@ -21,12 +22,18 @@
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
+#include "zel_raster.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
+
+#include <vector>
+
+#include "svr_rasbnd_util_stats.h"
+#include "zelrasterapi.h"
 
 using namespace svtable;
 
@@ -63,6 +70,10 @@ enum : LONG {
     kAlterMetadata = 0x10,
     kBinTable = 5, // bin function with explicit bin limits
     kBlobLimit = 64 * 1024 * 1024,
+    kObjectStats = 2, // the kinds of a band's stored objects
+    kObjectColormap = 3,
+    kObjectTransforms = 4,
+    kObjectMetadata = 5,
 };
 
 _DB_ConnectionRecord* conn(srvr_info* handle) {
@@ -260,6 +271,19 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
         return rc;
     }
     touchColumns(handle);
+    // The table's registered columns take the new column as a raster, so
+    // that the streams describe it so.
+    ZE_COLUMN_DEFW def;
+    std::memset(&def, 0, sizeof def);
+    ZES_wstrncpy(def.column_name, c->column, ZE_MAX_COLUMN_LEN);
+    def.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    def.zel_type = ZE_RASTER_TYPE;
+    def.nulls_allowed = 1;
+    WCHAR table[200];
+    columnTable(*c, table, 200);
+    rc = register_columns_updated(registry_of(handle), table, &def);
+    if (rc != 0)
+        svTableXerr(handle, rc);
     return 0;
 }
 
@@ -544,6 +568,17 @@ struct SvBlob {
     }
 };
 
+// The objects of a band alteration: the blobs the client sent, and the
+// kinds the alteration names while the band no longer has them.
+struct SvBandObjects {
+    SvBlob colormap, stats, transforms, metadata;
+    bool colormapRemoved = false, statsRemoved = false, transformsRemoved = false,
+         metadataRemoved = false;
+    // A statistics request: its bin function, bin count and bin limits.
+    LONG requestFunction = 0, requestBins = 0;
+    std::vector<LFLOAT> requestLimits;
+};
+
 ULONG bandFlags(const ZE_RASBANDINFO& b) {
     return static_cast<ULONG>(b.values[4]);
 }
@@ -575,10 +610,6 @@ int rasterband_create(srvr_info* handle, ZE_RASBANDINFO* b, const SvBlob& colorm
         return rc;
     if (dbmsStorage(c.rec))
         return 0;
-    // The band's objects have no store in the column's tables yet: a band
-    // that brings a colour map is refused rather than made without it.
-    if (colormap.length > 0)
-        return kNotImplemented;
     LONG max = 0;
     rc = DB_rasterband_get_max_id(conn(handle), c.rec.id, &max);
     if (rc != 0) {
@@ -590,13 +621,17 @@ int rasterband_create(srvr_info* handle, ZE_RASBANDINFO* b, const SvBlob& colorm
     b->values[0] = max + 1;
     b->raster_id = -b->values[0];
     rc = beginChange(handle);
+    if (rc == 0 && (bandFlags(*b) & kBandColormap) != 0 && colormap.length > 0)
+        rc = DB_rasterband_set_serialized_object(conn(handle), c.rec.id, 0, b->values[0],
+                                                 kObjectColormap, colormap.bytes, colormap.length,
+                                                 0);
     if (rc == 0)
         rc = DB_rasterband_def_insert(conn(handle), b);
     return endChange(handle, rc);
 }
 
-int rasterband_alter(srvr_info* handle, ZE_RASBANDINFO* b, bool stats_request, const SvBlob& stats,
-                     const SvBlob& others) {
+int rasterband_alter(srvr_info* handle, ZE_RASBANDINFO* b, bool stats_request,
+                     const SvBandObjects& objects) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
@@ -613,13 +648,61 @@ int rasterband_alter(srvr_info* handle, ZE_RASBANDINFO* b, bool stats_request, c
     }
     if (dbmsStorage(c.rec))
         return kNotAllowed;
-    // Statistics computed from the band's tiles and the band's stored
-    // objects are not served yet; nothing is changed then.
-    if (stats_request || stats.length > 0 || others.length > 0)
-        return kNotImplemented;
+    // Statistics computed from the band's tiles need the stored tile grid.
+    if (stats_request &&
+        (stored.values[ZE_RASBAND_WIDTH] != b->values[ZE_RASBAND_WIDTH] ||
+         stored.values[ZE_RASBAND_HEIGHT] != b->values[ZE_RASBAND_HEIGHT] ||
+         stored.values[ZE_RASBAND_BLOCK_WIDTH] != b->values[ZE_RASBAND_BLOCK_WIDTH] ||
+         stored.values[ZE_RASBAND_BLOCK_HEIGHT] != b->values[ZE_RASBAND_BLOCK_HEIGHT] ||
+         stored.origin_x != b->origin_x || stored.origin_y != b->origin_y))
+        return kNotAllowed;
     // The band keeps its place and its raster.
     b->raster_id = stored.raster_id;
     rc = beginChange(handle);
+    if (rc == 0 && stats_request) {
+        ZE_RASBAND_STATS request{};
+        request.bin_function = objects.requestFunction;
+        request.num_bins = objects.requestBins;
+        request.bin_table = objects.requestLimits.empty()
+                                ? nullptr
+                                : const_cast<LFLOAT*>(objects.requestLimits.data());
+        ZE_RASBANDINFO band = stored;
+        band.stats = &request;
+        try {
+            RasterBandUtil util(handle, &band, 0);
+            ZelStatistics* stats = nullptr;
+            long count = 0;
+            util.calculateStats(&stats, count);
+            if (count > 0)
+                util.saveStats(stats, count);
+        } catch (int code) {
+            rc = code;
+        }
+    }
+    // The objects the band has and the client sent are stored; those the
+    // client took off the band are removed with it.
+    const ULONG flags = bandFlags(*b);
+    const struct {
+        LONG kind;
+        ULONG flag;
+        const SvBlob& blob;
+        bool removed;
+    } kinds[] = {
+        {kObjectStats, kBandStats, objects.stats, objects.statsRemoved},
+        {kObjectColormap, kBandColormap, objects.colormap, objects.colormapRemoved},
+        {kObjectTransforms, kBandTransforms, objects.transforms, objects.transformsRemoved},
+        {kObjectMetadata, kBandMetadata, objects.metadata, objects.metadataRemoved},
+    };
+    for (const auto& k : kinds) {
+        if (rc != 0)
+            break;
+        if ((flags & k.flag) != 0 && k.blob.length > 0)
+            rc = DB_rasterband_set_serialized_object(conn(handle), c.rec.id, 0, b->values[0],
+                                                     k.kind, k.blob.bytes, k.blob.length, 0);
+        else if ((flags & k.flag) == 0 && k.removed)
+            rc = DB_rasterband_set_serialized_object(conn(handle), c.rec.id, 0, b->values[0],
+                                                     k.kind, nullptr, -1, 0);
+    }
     if (rc == 0)
         rc = DB_rasterband_def_update(conn(handle), b);
     return endChange(handle, rc);
@@ -922,7 +1005,9 @@ int SV_rasterband_alter(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     ZE_RASBANDINFO b;
     LONG mask = 0;
-    SvBlob colormap, stats, transforms, metadata;
+    SvBandObjects objects;
+    SvBlob &colormap = objects.colormap, &stats = objects.stats, &transforms = objects.transforms,
+           &metadata = objects.metadata;
     bool request = false;
     int rc = readBand(ch, &b);
     if (rc == 0)
@@ -935,15 +1020,18 @@ int SV_rasterband_alter(srvr_info* handle) {
             LONG function = 0, bins = 0;
             rc = CH_read_long(ch, &function) == 0 && CH_read_long(ch, &bins) == 0 ? 0
                                                                                   : ZE_NET_FAILURE;
-            // The bin limits are read past; they only shape a computation.
+            // The bin limits shape the computation.
             if (rc == 0 && function == kBinTable && bins > 1) {
                 if (static_cast<size_t>(bins) > CH_get_wire_limit(ch) / 8)
                     rc = ZE_NET_FAILURE;
                 for (LONG i = 0; rc == 0 && i < bins - 1; ++i) {
                     LFLOAT limit = 0;
                     rc = CH_read_lfloat(ch, &limit) == 0 ? 0 : ZE_NET_FAILURE;
+                    objects.requestLimits.push_back(limit);
                 }
             }
+            objects.requestFunction = function;
+            objects.requestBins = bins;
             request = true;
         }
     } else if (rc == 0 && (mask & kAlterStats) != 0 && (flags & kBandStats) != 0) {
@@ -953,14 +1041,13 @@ int SV_rasterband_alter(srvr_info* handle) {
         rc = transforms.read(ch);
     if (rc == 0 && (mask & kAlterMetadata) != 0 && (flags & kBandMetadata) != 0)
         rc = metadata.read(ch);
-    if (rc == 0) {
-        SvBlob none;
-        const SvBlob& others = colormap.length > 0     ? colormap
-                               : transforms.length > 0 ? transforms
-                               : metadata.length > 0   ? metadata
-                                                       : none;
-        rc = rasterband_alter(handle, &b, request, stats, others);
-    }
+    objects.colormapRemoved = (mask & kAlterColormap) != 0 && (flags & kBandColormap) == 0;
+    objects.statsRemoved =
+        (mask & (kAlterStatsRequest | kAlterStats)) != 0 && (flags & kBandStats) == 0;
+    objects.transformsRemoved = (mask & kAlterTransforms) != 0 && (flags & kBandTransforms) == 0;
+    objects.metadataRemoved = (mask & kAlterMetadata) != 0 && (flags & kBandMetadata) == 0;
+    if (rc == 0)
+        rc = rasterband_alter(handle, &b, request, objects);
     return answer(handle, rc);
 }
 
@@ -1085,4 +1172,97 @@ int SV_raster_drop_band(srvr_info* handle) {
     if (rc == 0)
         rc = raster_move_band(handle, v[0], v[1], v[2], true);
     return answer(handle, rc);
+}
+
+// The stored object of a band: the raster column id, band id, kind and
+// raster id (a client chooses by this server's release to send it); the
+// status, then the object's own length and its bytes. A stored object
+// shorter than its header says is refused with its kind's code rather than
+// sent.
+int SV_rasterband_get_object(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG v[4] = {0, 0, 0, 0};
+    if (readLongs(handle->channel, v, 4) != 0)
+        return answer(handle, ZE_NET_FAILURE);
+    const LONG column_id = v[0], band_id = v[1], kind = v[2], raster_id = v[3];
+    void* data = nullptr;
+    LONG stored = 0;
+    int rc = DB_rasterband_get_serialized_object(conn(handle), column_id, raster_id, band_id, kind,
+                                                 &data, &stored);
+    struct Free {
+        void* p;
+        ~Free() { std::free(p); }
+    } guard{data};
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    LONG length = 0;
+    if (rc == 0 && data != nullptr) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        const uint32_t own = stored >= 4 ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
+                                               uint32_t(p[2]) << 8 | uint32_t(p[3])
+                                         : 0;
+        if (stored < 4 || own > static_cast<uint32_t>(stored)) {
+            switch (kind) {
+            case kObjectStats:
+                rc = ZE_RASTERBAND_INVALID_STATS;
+                break;
+            case kObjectColormap:
+                rc = ZE_RASTERBAND_INVALID_COLORMAP;
+                break;
+            case kObjectTransforms:
+                rc = ZE_RASTERBAND_INVALID_TRANSFORMS;
+                break;
+            case kObjectMetadata:
+                rc = ZE_RASTERBAND_INVALID_VLB_METADATA;
+                break;
+            default:
+                rc = ZE_FAILURE;
+                break;
+            }
+        } else {
+            length = static_cast<LONG>(own);
+        }
+    }
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    if (rc != 0)
+        return rc;
+    if (CH_write_long(handle->channel, length) != 0 ||
+        (length > 0 && CH_write_block(handle->channel, data, length) != 0))
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+// ---- The rows of the streams' raster operations ------------------------------------------
+
+int SV_raster_row_create(srvr_info* handle, ZE_RASTERINFO* raster) {
+    return raster_create(handle, raster);
+}
+
+int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsigned char* colormap,
+                             LONG length) {
+    SvBlob blob;
+    if (colormap != nullptr && length > 0) {
+        blob.bytes = static_cast<char*>(std::malloc(static_cast<size_t>(length)));
+        if (blob.bytes == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        std::memcpy(blob.bytes, colormap, static_cast<size_t>(length));
+        blob.length = length;
+    }
+    return rasterband_create(handle, band, blob);
+}
+
+int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, false);
+}
+
+// ---- The band moves and alterations of the streams' raster updates -----------------------
+
+int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, true);
+}
+
+int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
+    const SvBandObjects none;
+    return rasterband_alter(handle, band, false, none);
 }

@@ -713,6 +713,10 @@ int S_put_blobs_in_chunks(_SV_StreamRecord* stream) {
         if (!isLob(type) || q->row.indicators[i] != 2)
             continue;
         auto* blob = static_cast<ZE_BLOB_INFO*>(q->row.values[i]);
+        // A plug-in's row holds each value whole, in its one segment.
+        const bool whole = ssa_produces_rows(stream);
+        if (whole && (blob->blob_length < 0 || blob->blob_length > kSegment))
+            return ZE_INVALID_PARAM_VALUE;
         if (blob->blob_length < 0) {
             int rc = DB_stream_get_blob_segment(stream->dbStream, i, kSegment, &blob->blob_length,
                                                 blob->blob_buffer);
@@ -724,7 +728,8 @@ int S_put_blobs_in_chunks(_SV_StreamRecord* stream) {
         for (;;) {
             if (blob->blob_length < 0 || blob->blob_length > kSegment)
                 return ZE_INVALID_PARAM_VALUE; // the layer promised at most one segment
-            const int kind = blob->blob_length > kSegment - 1 ? SB_BLOB_MORE : SB_BLOB_LAST;
+            const int kind =
+                !whole && blob->blob_length > kSegment - 1 ? SB_BLOB_MORE : SB_BLOB_LAST;
             lobTextToWire(type, blob);
             int rc = SB_put_blob(blob->blob_length, blob->blob_buffer, i, kind, b);
             if (rc == SB_BUFFER_FULL)

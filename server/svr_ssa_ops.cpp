@@ -170,9 +170,14 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
     }
 }
 
-// Column types a plug-in's rows may hold on this road.
-bool servedColumn(LONG type) {
+// Column types a plug-in's rows may hold on this road: large values of at
+// most one segment in the rows a plug-in makes.
+bool servedColumn(LONG type, SHORT mode) {
     switch (type) {
+    case ZE_BLOB_TYPE:
+    case ZE_CLOB_TYPE:
+    case ZE_NCLOB_TYPE:
+        return mode == SV_SSA_MODE_FETCH;
     case ZE_INT16_TYPE:
     case ZE_INT32_TYPE:
     case ZE_INT64_TYPE:
@@ -257,7 +262,7 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     rc = init_SSA(handle, stream, in.descs.data(), in.values.data(), name, count,
                   reinterpret_cast<SgCoordRefRec*>(ref), &columns, &defs);
     for (SHORT i = 0; rc == 0 && i < columns; ++i)
-        if (!servedColumn(defs[i].zel_type))
+        if (!servedColumn(defs[i].zel_type, mode))
             rc = ZE_IOMGR_NOT_AVAILABLE;
     if (rc != 0 && rc != kNetFailure && stream->ssa != nullptr && stream->ssa->library != nullptr &&
         rc == ZE_IOMGR_NOT_AVAILABLE) {

@@ -83,6 +83,17 @@ class RasterBandOperation {
     void saveTile(const DB_RASTER_TILE& tile);
     void deleteAllTiles();
 
+    // The band's serialized objects (dbrasbnd_obj.cpp): the kind checked
+    // (its index from 0, -66 thrown outside 2-6), one object stored or
+    // removed, one read into a malloc'ed block.
+    static int verifyObjectType(LONG type);
+    static void setSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
+                                    LONG raster_id, LONG band_id, LONG type, const void* data,
+                                    LONG length, int commit);
+    static void getSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
+                                    LONG raster_id, LONG band_id, LONG type, void** data,
+                                    LONG* length);
+
   private:
     void execute(int first, int last, ENVELOPE extent, bool current, const WCHAR* sql);
     void updatePyramid(int first, int last, const ENVELOPE& extent, bool current);

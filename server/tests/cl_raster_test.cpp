@@ -20,6 +20,7 @@
 #include "zelcommands.h"
 #include "zelconn.h"
 #include "zelcoordref.h"
+#include "zelrasterapi.h"
 #include "zelrecords_io.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
@@ -284,11 +285,10 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
                   " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "green:" + std::to_string(raster_id));
 
-    // Statistics asked of the band are not computed: the request's bin
-    // function is read past, the band is left as it was and the connection
-    // goes on.
+    // Statistics asked of a band without tiles: there is nothing to count,
+    // the band is left as it was and the connection goes on.
     ASSERT_EQ(ZE_rasbandinfo_set_bin_function(b, 1, 0, nullptr), 0);
-    EXPECT_EQ(ZE_rasterband_alter(c, b), -83);
+    EXPECT_EQ(ZE_rasterband_alter(c, b), -311);
     EXPECT_EQ(one("SELECT name || ':' || (band_flags::integer & 32768) FROM " + bnd +
                   " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "green:0");
@@ -446,6 +446,282 @@ TEST_F(ClRaster, AnArchivingTablesHistoryFollowsItsColumn) {
     EXPECT_EQ(defined(), std::vector<std::string>{});
     EXPECT_EQ(columns(), (std::vector<std::string>{"CL_RAS_A:false", "CL_RAS_AH:false"}));
     ZE_rascolinfo_free(r);
+}
+
+// ---- Band objects -------------------------------------------------------------------
+
+// A blob's bytes as the wire forms of band objects lay them out: integers
+// and doubles big-endian.
+struct BeBytes {
+    std::string b;
+    BeBytes& i32(uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            b += char((v >> s) & 0xff);
+        return *this;
+    }
+    BeBytes& f64(double d) {
+        uint64_t v = 0;
+        std::memcpy(&v, &d, 8);
+        for (int s = 56; s >= 0; s -= 8)
+            b += char((v >> s) & 0xff);
+        return *this;
+    }
+    BeBytes& raw(const std::string& r) {
+        b += r;
+        return *this;
+    }
+    // The total length written into the first four bytes.
+    std::string sealed() const {
+        std::string out = b;
+        const auto n = uint32_t(out.size());
+        for (int i = 0; i < 4; ++i)
+            out[size_t(i)] = char((n >> (24 - 8 * i)) & 0xff);
+        return out;
+    }
+};
+
+std::string hexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : bytes) {
+        out += digits[ch >> 4];
+        out += digits[ch & 15];
+    }
+    return out;
+}
+
+// The bytes of a band's object as the server answers opcode 249: the
+// status, then (for 0) the object.
+std::pair<LONG, std::string> fetchObject(ZE_CONNECTION c, LONG column_id, LONG band_id, LONG kind) {
+    ZES_CHANNEL* ch = c->channel;
+    EXPECT_EQ(ZES_srvr_command(ch, ZEL_CMD_RasterBandGetObject), 0);
+    for (LONG v : {column_id, band_id, kind, LONG(0)})
+        EXPECT_EQ(CH_write_long(ch, v), 0);
+    LONG status = 0;
+    EXPECT_EQ(CH_read_long(ch, &status), 0);
+    if (status != 0)
+        return {status, ""};
+    LONG length = -1;
+    EXPECT_EQ(CH_read_long(ch, &length), 0);
+    std::string bytes(size_t(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        EXPECT_EQ(CH_read_block(ch, bytes.data(), length), 0);
+    }
+    return {0, bytes};
+}
+
+// A band created with a colour map and altered with statistics, a
+// transform list and data-model metadata keeps them as the auxiliary rows
+// of its column: the client reads them back, the server serves them byte
+// for byte as PostgreSQL holds them; removed with the band's objects, and
+// refused when a stored object is shorter than it says.
+TEST_F(ClRaster, BandObjectsAreStoredReadBackAndRemoved) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string aux = "zel.zel_aux_" + std::to_string(id);
+
+    // Made with a colour map of three RGB entries.
+    const unsigned char entries[] = {255, 0, 0, 0, 128, 0, 10, 20, 30};
+    ZE_RASBANDINFO* made = band(id, 1);
+    ASSERT_EQ(ZE_rasbandinfo_set_colormap(made, ZE_RASTER_COLORMAP_RGB, ZE_RASTER_COLORMAP_BYTE, 3,
+                                          entries),
+              0);
+    LONG band_id = 0;
+    ASSERT_EQ(ZE_rasterband_create(c, made, &band_id), 0);
+    ZE_rasbandinfo_free(made);
+    const std::string colormap =
+        BeBytes{}.i32(0).i32(1).i32(0).i32(3).raw(std::string(entries, entries + 9)).sealed();
+    const auto objectRows = [&] {
+        return rows("SELECT type || ':' || encode(object, 'hex') FROM " + aux +
+                    " WHERE rasterband_id = " + std::to_string(band_id) + " ORDER BY type");
+    };
+    EXPECT_EQ(objectRows(), std::vector<std::string>{"3:" + hexOf(colormap)});
+
+    // Altered with statistics, a transform list and metadata.
+    ZE_RASBANDINFO* b = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+    const LFLOAT histogram[] = {3, 0, 5, 1};
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_min(b, 1.5), 0);
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_max(b, 200.25), 0);
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_mean(b, 42.125), 0);
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_stddev(b, 7.5), 0);
+    ASSERT_EQ(ZES_rasbandinfo_set_stats_histogram(b, 3, 4, nullptr, histogram), 0);
+    ZE_TRANSFORMINFO xform[2] = {nullptr, nullptr};
+    ASSERT_EQ(ZE_transforminfo_create(&xform[0], 0), 0);
+    const LFLOAT coefficients[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(ZE_transforminfo_set_polynomial(xform[0], 0, coefficients), 0);
+    ASSERT_EQ(ZE_rasbandinfo_set_transform_list(b, xform, 1), 0);
+    ZE_transforminfo_free(xform[0]);
+    const std::string vlb = "<model name='roads'/>";
+    ASSERT_EQ(ZE_rasbandinfo_set_vlb_metadata(b, vlb.data(), LONG(vlb.size())), 0);
+    ASSERT_EQ(ZE_rasterband_alter(c, b), 0);
+    ZE_rasbandinfo_free(b);
+
+    const std::string stats = BeBytes{}
+                                  .i32(0)
+                                  .f64(1.5)
+                                  .f64(200.25)
+                                  .f64(42.125)
+                                  .f64(7.5)
+                                  .i32(3)
+                                  .i32(4)
+                                  .f64(3)
+                                  .f64(0)
+                                  .f64(5)
+                                  .f64(1)
+                                  .sealed();
+    const std::string metadata = BeBytes{}.i32(0).raw(std::string(1, '\0') + vlb).sealed();
+    const std::vector<std::string> stored = objectRows();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0], "2:" + hexOf(stats));
+    EXPECT_EQ(stored[1], "3:" + hexOf(colormap));
+    EXPECT_EQ(stored[2].substr(0, 2), "4:");
+    EXPECT_EQ(stored[3], "5:" + hexOf(metadata));
+    // What the server serves is what the rows hold.
+    for (LONG kind : {2, 3, 4, 5}) {
+        const auto [status, bytes] = fetchObject(c, id, band_id, kind);
+        EXPECT_EQ(status, 0) << kind;
+        EXPECT_EQ(std::to_string(kind) + ":" + hexOf(bytes), stored[size_t(kind - 2)]);
+    }
+
+    // The client reads them back from a band fetched anew.
+    ZE_RASBANDINFO* got = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_create(&got), 0);
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, got), 0);
+    LFLOAT v[4] = {0, 0, 0, 0};
+    ASSERT_EQ(ZE_rasbandinfo_get_stats_min(got, &v[0]), 0);
+    ASSERT_EQ(ZE_rasbandinfo_get_stats_max(got, &v[1]), 0);
+    ASSERT_EQ(ZE_rasbandinfo_get_stats_mean(got, &v[2]), 0);
+    ASSERT_EQ(ZE_rasbandinfo_get_stats_stddev(got, &v[3]), 0);
+    EXPECT_EQ(std::vector<LFLOAT>(v, v + 4), (std::vector<LFLOAT>{1.5, 200.25, 42.125, 7.5}));
+    LONG function = 0, bins = 0;
+    LFLOAT *table = nullptr, *counts = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_get_stats_histogram(got, &function, &bins, &table, &counts), 0);
+    EXPECT_EQ(function, 3);
+    ASSERT_EQ(bins, 4);
+    EXPECT_EQ(std::vector<LFLOAT>(counts, counts + 4),
+              std::vector<LFLOAT>(histogram, histogram + 4));
+    ZE_rasbandinfo_free_stats_histogram(table, counts);
+    LONG type = 0, data_type = 0, n = 0;
+    void* back = nullptr;
+    ASSERT_EQ(ZE_rasbandinfo_get_colormap(got, &type, &data_type, &n, &back), 0);
+    EXPECT_EQ(type, ZE_RASTER_COLORMAP_RGB);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::memcmp(back, entries, 9), 0);
+    ZE_rasbandinfo_free_colormap(back);
+    ZE_TRANSFORMINFO* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(ZE_rasbandinfo_get_transform_list(got, &list, &count), 0);
+    ASSERT_EQ(count, 1);
+    LONG poly_type = -1;
+    LFLOAT* poly = nullptr;
+    ASSERT_EQ(ZE_transforminfo_get_polynomial(list[0], &poly_type, &poly), 0);
+    EXPECT_EQ(poly_type, 0);
+    EXPECT_EQ(std::vector<LFLOAT>(poly, poly + 6),
+              std::vector<LFLOAT>(coefficients, coefficients + 6));
+    ZE_rasbandinfo_free_transform_list(list, count);
+    void* data = nullptr;
+    LONG length = 0;
+    ASSERT_EQ(ZE_rasbandinfo_get_vlb_metadata(got, &data, &length), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(length)), vlb);
+    ZE_rasbandinfo_free_vlb_metadata(data);
+    ZE_rasbandinfo_free(got);
+
+    // Stored objects cut short: each kind's code reaches the client.
+    const struct {
+        LONG kind;
+        int code;
+        int (*get)(ZE_RASBANDINFO*);
+    } shorts[] = {
+        {2, -311,
+         [](ZE_RASBANDINFO* x) {
+             LFLOAT m = 0;
+             return ZE_rasbandinfo_get_stats_min(x, &m);
+         }},
+        {3, -312,
+         [](ZE_RASBANDINFO* x) {
+             LONG t = 0, d = 0, k = 0;
+             void* e = nullptr;
+             const int rc = ZE_rasbandinfo_get_colormap(x, &t, &d, &k, &e);
+             ZE_rasbandinfo_free_colormap(e);
+             return rc;
+         }},
+        {4, -377,
+         [](ZE_RASBANDINFO* x) {
+             ZE_TRANSFORMINFO* l = nullptr;
+             LONG k = 0;
+             const int rc = ZE_rasbandinfo_get_transform_list(x, &l, &k);
+             ZE_rasbandinfo_free_transform_list(l, k);
+             return rc;
+         }},
+        {5, -404,
+         [](ZE_RASBANDINFO* x) {
+             void* d = nullptr;
+             LONG k = 0;
+             const int rc = ZE_rasbandinfo_get_vlb_metadata(x, &d, &k);
+             ZE_rasbandinfo_free_vlb_metadata(d);
+             return rc;
+         }},
+    };
+    for (const auto& k : shorts) {
+        SCOPED_TRACE(k.kind);
+        const std::string cut = stored[size_t(k.kind - 2)].substr(2, 2 * 10);
+        raw("UPDATE " + aux + " SET object = '\\x" + cut + "'::bytea WHERE rasterband_id = " +
+            std::to_string(band_id) + " AND type = " + std::to_string(k.kind));
+        EXPECT_EQ(fetchObject(c, id, band_id, k.kind).first, k.code);
+        ZE_RASBANDINFO* x = nullptr;
+        ASSERT_EQ(ZE_rasbandinfo_create(&x), 0);
+        ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, x), 0);
+        EXPECT_EQ(k.get(x), k.code);
+        ZE_rasbandinfo_free(x);
+    }
+    raw("UPDATE " + aux + " SET object = '\\x0000' WHERE rasterband_id = " +
+        std::to_string(band_id) + " AND type = 2");
+    EXPECT_EQ(fetchObject(c, id, band_id, 2).first, -311);
+
+    // Objects the band gives up go with the alteration that drops them.
+    ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+    ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+    ASSERT_EQ(ZE_rasbandinfo_set_colormap(b, ZE_RASTER_COLORMAP_NONE, 0, 0, nullptr), 0);
+    ASSERT_EQ(ZE_rasbandinfo_set_vlb_metadata(b, nullptr, 0), 0);
+    ASSERT_EQ(ZE_rasbandinfo_set_bin_function(b, 0, 0, nullptr), 0);
+    ASSERT_EQ(ZE_rasterband_alter(c, b), 0);
+    ZE_rasbandinfo_free(b);
+    const std::vector<std::string> left = objectRows();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, 2), "4:");
+    // The band's row says so too.
+    EXPECT_EQ(one("SELECT band_flags::integer & " +
+                  std::to_string(ZE_RASBAND_FLAG_COLORMAP | ZE_RASBAND_FLAG_STATS |
+                                 ZE_RASBAND_FLAG_VLB_METADATA | ZE_RASBAND_FLAG_TRANSFORMS) +
+                  " FROM zel.zel_bnd_" + std::to_string(id) +
+                  " WHERE rasterband_id = " + std::to_string(band_id)),
+              std::to_string(ZE_RASBAND_FLAG_TRANSFORMS));
+
+    // Objects nobody stored, of bands and columns that do not exist.
+    const struct {
+        const char* what;
+        LONG column, band, kind, status;
+    } missing[] = {
+        {"removed object", id, band_id, 3, 0},
+        {"band never made", id, 4711, 2, 0},
+        {"column never made", id + 1000, band_id, 2, -226},
+        {"kind outside the kinds", id, band_id, 9, -66},
+        {"kind 1", id, band_id, 1, -66},
+    };
+    for (const auto& k : missing) {
+        const auto [status, bytes] = fetchObject(c, k.column, k.band, k.kind);
+        EXPECT_EQ(status, k.status) << k.what;
+        EXPECT_EQ(bytes, "") << k.what;
+    }
+    // The connection goes on.
+    ZE_RASCOLINFO* still = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&still), 0);
+    EXPECT_EQ(ZE_rastercolumn_get_info_by_id(c, id, still), 0);
+    ZE_rascolinfo_free(still);
 }
 
 } // namespace clraster

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,4 +289,138 @@ TEST_F(ClRowLock, ARevokedWriterLosesHisLocks) {
     ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_NOLOCK_ROWS", 4, u"cl_other"), 0);
     EXPECT_EQ(locksInCluster(), (std::set<LONG>{3, 4}));
     ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 2 | 4 | 8, u"cl_other"), 0);
+}
+
+// Updates and deletes of a table whose rows are locked one by one: every
+// form that reaches a row another user locked is refused with the
+// conflict and changes nothing; the others go through, and the rows a
+// delete takes lose this user's locks. The table and its row-lock table are
+// checked against a plain model after each edit.
+TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
+    std::map<LONG, std::string> model;
+    for (LONG i = 1; i <= 400; ++i)
+        model[i] = "row " + std::to_string(i);
+    std::set<LONG> locks = {3, 4, 11, 12};
+    const LONG mine[] = {3, 4};
+    LONG failed = 0;
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    const auto table = [] {
+        std::map<LONG, std::string> out;
+        for (const std::string& r :
+             zelclient::rows("SELECT id || ':' || name FROM zel.cl_lock_rows")) {
+            const size_t colon = r.find(':');
+            out[std::stol(r.substr(0, colon))] = r.substr(colon + 1);
+        }
+        return out;
+    };
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const char16_t* name[] = {u"name"};
+    const auto setRow = [&](LONG row, const char16_t* text) {
+        int rc = ZE_stream_set_rowW(s, u"CL_LOCK_ROWS", row, 1, name);
+        if (rc == 0)
+            rc = ZE_stream_set_stringW(s, 1, text);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        ZE_stream_close(s, 1);
+        return rc;
+    };
+    const auto updateWhere = [&](const char16_t* where, const char16_t* text) {
+        int rc = ZE_stream_update_tableW(s, u"CL_LOCK_ROWS", 1, name, where);
+        if (rc == 0)
+            rc = ZE_stream_set_stringW(s, 1, text);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        ZE_stream_close(s, 1);
+        return rc;
+    };
+    const auto updateRow = [&](LONG row, const char16_t* text) {
+        LONG fid = row;
+        int rc = ZE_stream_update_rowW(s, u"CL_LOCK_ROWS", &fid, 1, name);
+        if (rc == 0)
+            rc = ZE_stream_set_stringW(s, 1, text);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        ZE_stream_close(s, 1);
+        return rc;
+    };
+    const auto deleteTable = [&](const char16_t* where) {
+        int rc = ZE_stream_delete_tableW(s, u"CL_LOCK_ROWS", where);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        ZE_stream_close(s, 1);
+        return rc;
+    };
+    const LONG others[] = {5, 11};
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+    } refused[] = {
+        {"delete of a row", [&] { return ZE_stream_delete_rowW(s, u"CL_LOCK_ROWS", 11); }},
+        {"delete by ids",
+         [&] { return ZE_stream_delete_by_id_listW(s, u"CL_LOCK_ROWS", others, 2); }},
+        {"delete by clause",
+         [&] { return ZE_stream_delete_from_tableW(s, u"CL_LOCK_ROWS", u"id BETWEEN 10 AND 13"); }},
+        {"delete of every row",
+         [&] { return ZE_stream_delete_from_tableW(s, u"CL_LOCK_ROWS", nullptr); }},
+        {"delete stream", [&] { return deleteTable(u"id = 12"); }},
+        {"update by clause", [&] { return updateWhere(u"id > 10 AND id < 12", u"taken"); }},
+        {"update of every row", [&] { return updateWhere(nullptr, u"taken"); }},
+        {"set-row", [&] { return setRow(12, u"taken"); }},
+        {"update-row", [&] { return updateRow(11, u"taken"); }},
+    };
+    for (const auto& k : refused) {
+        EXPECT_EQ(k.edit(), -49) << k.what;
+        EXPECT_EQ(table(), model) << k.what;
+        EXPECT_EQ(locksInCluster(), locks) << k.what;
+    }
+
+    // Rows nobody else locked: this user's locks go with the rows deleted,
+    // and stay on the rows updated.
+    const LONG some[] = {4, 5, 6};
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+        std::vector<LONG> deleted;
+        std::vector<LONG> renamed;
+    } done[] = {
+        {"delete of a locked row",
+         [&] { return ZE_stream_delete_rowW(s, u"CL_LOCK_ROWS", 3); },
+         {3},
+         {}},
+        {"delete by ids",
+         [&] { return ZE_stream_delete_by_id_listW(s, u"CL_LOCK_ROWS", some, 3); },
+         {4, 5, 6},
+         {}},
+        {"delete by clause",
+         [&] { return ZE_stream_delete_from_tableW(s, u"CL_LOCK_ROWS", u"id BETWEEN 20 AND 29"); },
+         {20, 21, 22, 23, 24, 25, 26, 27, 28, 29},
+         {}},
+        {"delete stream",
+         [&] { return deleteTable(u"id > 390"); },
+         {391, 392, 393, 394, 395, 396, 397, 398, 399, 400},
+         {}},
+        {"update by clause",
+         [&] { return updateWhere(u"id IN (30, 31)", u"renamed"); },
+         {},
+         {30, 31}},
+        {"set-row", [&] { return setRow(40, u"renamed"); }, {}, {40}},
+        {"update-row", [&] { return updateRow(41, u"renamed"); }, {}, {41}},
+    };
+    for (const auto& k : done) {
+        EXPECT_EQ(k.edit(), 0) << k.what;
+        for (LONG id : k.deleted) {
+            model.erase(id);
+            locks.erase(id);
+        }
+        for (LONG id : k.renamed)
+            model[id] = "renamed";
+        EXPECT_EQ(table(), model) << k.what;
+        EXPECT_EQ(locksInCluster(), locks) << k.what;
+    }
+    EXPECT_EQ(locks, (std::set<LONG>{11, 12}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
 }

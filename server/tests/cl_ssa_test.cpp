@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,10 @@
 #include "ClStreamFixture.h"
 #include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "zelalloc.h"
 #include "zelconninfo.h"
+#include "zelcoordref.h"
+#include "zelshapeapi.h"
 #include "zelstreamapi.h"
 #include "zelwire.h"
 
@@ -381,6 +385,112 @@ TEST_F(ClSsa, ClientRefusesBadInputs) {
     ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id, name FROM ssa_rows WHERE id = 1"), 0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(fetchAll(s), (std::vector<std::string>{"1|n1"}));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// Shapes go to a plug-in as inputs: it reads them on the server with the
+// engine's shape calls, in the coordinates they were made in.
+TEST_F(ClSsa, PluginReadsTheShapesItIsGiven) {
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -1000, -1000, 100), 0);
+    const ZE_POINT square[] = {{10, 20}, {110, 20}, {110, 70}, {10, 70}, {10, 20}};
+    const ZE_POINT line[] = {{-5.5, 3.25}, {7.75, -2}};
+    const struct {
+        const char* what;
+        std::function<int(ZE_SHAPE)> make;
+        std::string row;
+    } cases[] = {
+        {"rectangle",
+         [&](ZE_SHAPE s) {
+             return ZE_shape_generate_polygon(5, 1, nullptr, square, nullptr, nullptr, s);
+         },
+         "5|10 20;10 70;110 70;110 20;10 20|5000.000000"},
+        {"line",
+         [&](ZE_SHAPE s) {
+             return ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, s);
+         },
+         "2|-5.5 3.25;7.75 -2|0.000000"},
+        {"nil shape", [](ZE_SHAPE) { return 0; }, "0||0.000000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        ASSERT_EQ(k.make(shape), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = 5;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0}, {ZE_SHAPE_TYPE, 0}};
+        void* data[2] = {&function, shape};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+        EXPECT_EQ(fetchAll(s), std::vector<std::string>{k.row});
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(shape);
+    }
+    ZE_coordref_free(ref);
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// A plug-in's rows may hold large values (a BLOB and a CLOB here), each up
+// to one whole segment, and NULL ones; they reach the client as the plug-in
+// made them.
+TEST_F(ClSsa, PluginRowsCarryLargeValues) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    LONG function = 6;
+    std::string input = "large values";
+    input += std::string(1, '\0') + "\xff\x01";
+    ZE_BLOB_INFO blob{static_cast<LONG>(input.size()), input.data()};
+    ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0}, {ZE_BLOB_TYPE, 0}};
+    void* data[2] = {&function, &blob};
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 2, desc, data, u"zelssatest"), 0) << streamError(s);
+    ZE_COLUMN_DEFW d{};
+    ASSERT_EQ(ZE_stream_describe_columnW(s, 2, &d), 0);
+    EXPECT_EQ(d.zel_type, ZE_BLOB_TYPE);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+    std::string segment;
+    for (int i = 0; i < 60000; ++i)
+        segment += static_cast<char>((i * 7) & 0xff);
+    const struct {
+        LONG id;
+        bool null;
+        std::string bytes;
+        std::u16string note;
+    } rows[] = {
+        {15, false, std::string(input.rbegin(), input.rend()), u"reversed 15 bytes"},
+        {0, true, "", u""},
+        {60000, false, segment, std::u16string(30000, u'x')},
+    };
+    for (const auto& want : rows) {
+        SCOPED_TRACE(want.id);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << streamError(s);
+        LONG id = -1;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(id, want.id);
+        ZE_BLOB_INFO b{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(s, 2, &b), want.null ? -1004 : 0);
+        if (!want.null && b.blob_buffer != nullptr) {
+            EXPECT_TRUE(std::string(b.blob_buffer, size_t(b.blob_length)) == want.bytes);
+        }
+        ZES_free(b.blob_buffer);
+        ZE_CLOB_INFO c{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_clobW(s, 3, &c), want.null ? -1004 : 0);
+        if (!want.null && c.clob_buffer != nullptr) {
+            EXPECT_TRUE(std::u16string(c.clob_buffer, size_t(c.clob_length) / 2) == want.note);
+        }
+        ZES_free(c.clob_buffer);
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 

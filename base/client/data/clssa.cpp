@@ -2,6 +2,7 @@
 // (StreamInvokeSsa 126), a plug-in filtering a query stream's rows
 // (StreamSetSsaFilter 127), and the execution of a plug-in stream (SsaExecute
 // 128, through ZE_stream_execute).
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,10 +55,56 @@ bool ssaSendable(LONG type) {
     case ZE_NSTRING_TYPE:
     case ZE_BLOB_TYPE:
     case ZE_DATE_TYPE:
+    case ZE_SHAPE_TYPE:
         return true;
     default:
         return false;
     }
+}
+
+// A compressed copy of a shape input (ZES_shape_free): its points, Z,
+// measures, annotation and CAD data as the shape holds them. 0 or -13.
+int ssaCompressedShape(const _ZE_ShapeRecord* shape, ZE_SHAPE* out) {
+    *out = nullptr;
+    LONG flags = 0;
+    if (shape->z != nullptr)
+        flags |= ZE_EFLAG_3D;
+    if (shape->m != nullptr)
+        flags |= ZE_EFLAG_MEASURES;
+    if (shape->anno != nullptr)
+        flags |= ZE_EFLAG_ANNOTATION;
+    if (shape->cad != nullptr && shape->cad->length > 0)
+        flags |= ZE_EFLAG_CAD;
+    for (int k = 0; k < 4; ++k)
+        if (shape->envelope[k] < INT32_MIN || shape->envelope[k] > INT32_MAX)
+            flags |= ZE_EFLAG_HIGH_PRECISION;
+    // Room for the points, the annotation's leader line and placement too.
+    LONG points = shape->numofpts;
+    LONG room = flags;
+    if (shape->anno != nullptr)
+        for (const _ZE_ShapeRecord* part : {shape->anno->leader_line, shape->anno->placement}) {
+            if (part == nullptr)
+                continue;
+            points += part->numofpts;
+            if (part->z != nullptr)
+                room |= ZE_EFLAG_3D;
+            if (part->m != nullptr)
+                room |= ZE_EFLAG_MEASURES;
+        }
+    ZE_SHAPE copy = nullptr;
+    int rc = ZES_shape_create(shape->coordref, &copy);
+    if (rc == 0)
+        rc = ZES_comp_feature_alloc(copy, points, room, 0);
+    if (rc == 0)
+        rc = ZES_shape_copy(shape, copy);
+    if (rc == 0)
+        rc = ZES_feature_compress(copy, flags);
+    if (rc != 0) {
+        ZES_shape_free(copy);
+        return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
+    }
+    *out = copy;
+    return 0;
 }
 
 // One input value on the channel: 0, -10, or a large value's failure.
@@ -90,9 +137,50 @@ int ssaWriteInput(ZE_STREAM s, LONG type, const void* v) {
         }
         return 0;
     }
+    case ZE_SHAPE_TYPE: {
+        // The result of the compression goes first; the server answers a
+        // sound one with its own status before the feature follows. The
+        // shape's reference follows the plug-in's name.
+        ZE_SHAPE copy = nullptr;
+        const int made = ssaCompressedShape(static_cast<const _ZE_ShapeRecord*>(v), &copy);
+        struct Free {
+            ZE_SHAPE s;
+            ~Free() { ZES_shape_free(s); }
+        } freed{copy};
+        if (CH_write_long(ch, made) != 0)
+            return ZE_NET_FAILURE;
+        if (made != 0)
+            return made;
+        LONG status = 0;
+        if (CH_read_long(ch, &status) != 0)
+            return ZE_NET_FAILURE;
+        if (status != 0)
+            return status;
+        return CH_write_compressed_feature(ch, copy) != 0 ? ZE_NET_FAILURE : 0;
+    }
     default:
         return ZE_INVALID_PARAM_VALUE;
     }
+}
+
+// The references of the shape inputs, after the plug-in's name: each
+// answered by the server once it has rebuilt the shape. 0, -12 (the
+// server's memory), the server's refusal of the shape, or -10.
+int ssaWriteReferences(ZE_STREAM s, SHORT count, const ZE_INPUT_DESC* desc, void** data) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    for (SHORT i = 0; i < count; ++i) {
+        if (desc[i].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        const auto* shape = static_cast<const _ZE_ShapeRecord*>(data[i]);
+        LONG status = 0;
+        if (CH_write_coordref(ch, shape->coordref) != 0 || CH_read_long(ch, &status) != 0)
+            return ZE_NET_FAILURE;
+        if (status == ZE_OUT_OF_SVMEM)
+            return ZE_OUT_OF_SVMEM;
+        if (status != 0)
+            return ZE_NET_FAILURE;
+    }
+    return 0;
 }
 
 // The stream made a plug-in stream from the server's answer: the columns,
@@ -178,10 +266,17 @@ int ZE_stream_invoke_ssaW_API(ZE_STREAM s, BOOL fetch_stream, SHORT num_inputs,
     // Every value is checked before anything goes out: a request left half
     // sent cannot be framed again.
     for (SHORT i = 0; i < num_inputs; ++i) {
-        if (input_desc[i].zel_type == ZE_SHAPE_TYPE)
-            return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
         if (!ssaSendable(input_desc[i].zel_type))
             return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        if (input_desc[i].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        // A shape goes with the text of its coordinate system.
+        auto* shape = static_cast<_ZE_ShapeRecord*>(data[i]);
+        if (!shape->active || shape->coordref == nullptr)
+            return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+        rc = ZES_prepare_coordsys_for_transmission(shape->coordref);
+        if (rc != 0)
+            return ZES_stream_return(s, ZES_client_code(rc), 1);
     }
     if (ssaName == nullptr)
         return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
@@ -205,8 +300,13 @@ int ZE_stream_invoke_ssaW_API(ZE_STREAM s, BOOL fetch_stream, SHORT num_inputs,
         if (rc != 0)
             return ZES_stream_return(s, rc, 1);
     }
+    if (CH_write_string(ch, name) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    rc = ssaWriteReferences(s, num_inputs, input_desc, data);
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
     LONG status = 0;
-    if (CH_write_string(ch, name) != 0 || CH_read_long(ch, &status) != 0)
+    if (CH_read_long(ch, &status) != 0)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         status = ssaReceiveResults(s, fetch_stream);

@@ -5,6 +5,12 @@
 //   INT32 2, STRING path: takes the rows inserted into the stream (ID, NAME)
 //     and writes each as a line "id|name" to the file at path;
 //   INT32 3: fails its initialisation;
+//   INT32 5, SHAPE shape: one row: ID the shape's point count, NAME its
+//     points "x y;x y;..." and HALF its area, read with the engine's public
+//     shape calls;
+//   INT32 6, BLOB bytes: three rows of large values (ID, DATA a BLOB, NOTE
+//     a CLOB): the bytes reversed with "reversed n bytes"; NULL values;
+//     and one whole segment of each (60000 bytes);
 //   INT32 4, STRING table: counts the rows of the table through the engine
 //     connection it is given, with the engine's public calls, when the
 //     stream executes: one row (ID the count, NAME the file name of the
@@ -25,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "svr_ssa_plugin.h"
 #include "zel.h"
@@ -33,7 +40,7 @@
 
 namespace {
 
-enum { kFinished = -4, kRefused = -77, kExecFailed = -78 };
+enum { kFinished = -4, kRefused = -77, kExecFailed = -78, kSegmentBytes = 60000 };
 
 std::string lastError;
 
@@ -48,6 +55,14 @@ struct Plugin {
     std::u16string library;
     LONG libzelMapped = 0;
     bool counted = false;
+    // The shape's row.
+    LONG points = 0;
+    std::u16string pointText;
+    LFLOAT area = 0;
+    bool shapeDue = false;
+    // The large values' rows.
+    std::string bytes;
+    int lobRow = 0;
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -229,6 +244,37 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
             p->table += static_cast<char16_t>(*w);
         if (!plainName(p->table))
             return fail(kRefused, "the table name is not a plain name");
+    } else if (p->function == 5) {
+        if (num_inputs != 2 || input_desc[1].zel_type != ZE_SHAPE_TYPE)
+            return fail(kRefused, "the shape row takes a shape");
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(inputs[1]);
+        if (ZE_shape_get_num_points(shape, 0, 0, &p->points) != 0 || p->points < 0 ||
+            p->points > 1000)
+            return fail(kRefused, "the shape's points cannot be read");
+        std::string text;
+        if (p->points > 0) {
+            std::vector<ZE_POINT> pts(static_cast<size_t>(p->points));
+            if (ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, nullptr, nullptr, pts.data(),
+                                        nullptr, nullptr) != 0)
+                return fail(kRefused, "the shape's points cannot be read");
+            char one[64];
+            for (const ZE_POINT& pt : pts) {
+                std::snprintf(one, sizeof one, "%s%g %g", text.empty() ? "" : ";", pt.x, pt.y);
+                text += one;
+            }
+        }
+        if (text.size() > 40)
+            return fail(kRefused, "the shape's points do not fit the NAME column");
+        p->pointText.assign(text.begin(), text.end());
+        if (ZE_shape_get_area(shape, 0, &p->area) != 0)
+            return fail(kRefused, "the shape's area cannot be read");
+    } else if (p->function == 6) {
+        if (num_inputs != 2 || input_desc[1].zel_type != ZE_BLOB_TYPE)
+            return fail(kRefused, "the large values take a blob");
+        const auto* blob = static_cast<const ZE_BLOB_INFO*>(inputs[1]);
+        if (blob->blob_length < 0 || blob->blob_length > kSegmentBytes)
+            return fail(kRefused, "the blob is larger than a segment");
+        p->bytes.assign(blob->blob_buffer, static_cast<size_t>(blob->blob_length));
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -239,7 +285,8 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
 ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
-    const SHORT n = p->function == 1 || p->function == 4 ? 3 : 2;
+    const SHORT n =
+        p->function == 1 || p->function == 4 || p->function == 5 || p->function == 6 ? 3 : 2;
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -247,6 +294,10 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
     column(&d[1], u"NAME", ZE_STRING_TYPE, 40);
     if (n == 3)
         column(&d[2], u"HALF", ZE_FLOAT64_TYPE, 15);
+    if (p->function == 6) {
+        column(&d[1], u"DATA", ZE_BLOB_TYPE, 0);
+        column(&d[2], u"NOTE", ZE_CLOB_TYPE, 0);
+    }
     *num_columns = n;
     *columns = d;
     return 0;
@@ -261,6 +312,14 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
     }
     if (p->function == 1) {
         p->next = 1; // every execution starts over
+        return 0;
+    }
+    if (p->function == 5) {
+        p->shapeDue = true;
+        return 0;
+    }
+    if (p->function == 6) {
+        p->lobRow = 0;
         return 0;
     }
     if (p->function == 2) {
@@ -313,6 +372,46 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
     }
     if (p->function == 2)
         return kFinished;
+    if (p->function == 6) {
+        auto* data = static_cast<ZE_BLOB_INFO*>(values[1]);
+        auto* note = static_cast<ZE_BLOB_INFO*>(values[2]);
+        const int row = ++p->lobRow;
+        if (row > 3)
+            return kFinished;
+        std::string bytes;
+        std::u16string text;
+        if (row == 1) {
+            bytes.assign(p->bytes.rbegin(), p->bytes.rend());
+            const std::string t = "reversed " + std::to_string(p->bytes.size()) + " bytes";
+            text.assign(t.begin(), t.end());
+        } else if (row == 3) {
+            for (int i = 0; i < kSegmentBytes; ++i)
+                bytes += static_cast<char>((i * 7) & 0xff);
+            text.assign(kSegmentBytes / 2, u'x');
+        }
+        *static_cast<LONG*>(values[0]) = static_cast<LONG>(bytes.size());
+        indicators[0] = 2;
+        indicators[1] = indicators[2] = row == 2 ? 1 : 2;
+        if (row != 2) {
+            std::memcpy(data->blob_buffer, bytes.data(), bytes.size());
+            data->blob_length = static_cast<LONG>(bytes.size());
+            std::memcpy(note->blob_buffer, text.data(), text.size() * 2);
+            note->blob_length = static_cast<LONG>(text.size() * 2);
+        }
+        return 0;
+    }
+    if (p->function == 5) {
+        if (!p->shapeDue)
+            return kFinished;
+        p->shapeDue = false;
+        *static_cast<LONG*>(values[0]) = p->points;
+        indicators[0] = 2;
+        std::memcpy(values[1], p->pointText.c_str(), (p->pointText.size() + 1) * sizeof(char16_t));
+        indicators[1] = 2;
+        *static_cast<LFLOAT*>(values[2]) = p->area;
+        indicators[2] = 2;
+        return 0;
+    }
     if (p->function == 4) {
         if (!p->counted)
             return kFinished;

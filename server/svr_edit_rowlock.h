@@ -1,0 +1,30 @@
+// Row locks on the plain update and delete roads of a registered table whose
+// rows may be locked one by one (registration flag 0x20): an edit that
+// reaches a row another user has locked is refused with the lock conflict
+// (-49) before anything changes, and the rows a delete takes away lose this
+// user's locks in the same unit of work. The locks are the rows of the
+// table's row-lock table (the database layer's row-lock calls).
+//
+// Each call returns 0 or a negative engine code, with the failure recorded
+// as the stream's error; the caller rolls its unit back.
+#pragma once
+
+#include "dbs_registry.h"
+#include "svr_info.h"
+
+// Whether the registration's rows are locked one by one.
+bool S_rowlock_applies(const _ZE_Registration& registration);
+
+// -49 when another user holds a lock on one of the rows: the listed ids, or
+// the rows the client's condition selects (null or empty: every row).
+int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration, LONG count,
+                         const LONG* ids);
+int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+                           const WCHAR* where);
+
+// Removes this user's locks of the listed rows, or of the rows the
+// condition selects (null or empty: every row), before they are deleted.
+int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+                          LONG count, const LONG* ids);
+int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+                            const WCHAR* where);
