@@ -12,6 +12,7 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
@@ -30,6 +31,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrasterapi.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
@@ -228,14 +230,31 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
             (e->layers == nullptr || e->layers[i] == nullptr))
             status = -20; // Layer not found
+    // The first raster column's id, which the client sends back with the
+    // raster of a row; a raster column the engine does not know refuses the
+    // set-up.
+    LONG raster_column = 0;
+    SHORT raster_at = -1;
+    for (SHORT i = 0; status == 0 && raster_at < 0 && i < count; ++i) {
+        if (e->defs[i].zel_type != ZE_RASTER_TYPE || stream->owner == nullptr)
+            continue;
+        ZE_RASCOLINFO info;
+        ZES_initialize_rascolinfo(&info);
+        status = db_registration_rastercolumn(stream->owner->dbConnection, &e->registration, &info);
+        raster_at = i;
+        raster_column = info.id;
+    }
     if (clntret(channel, status) != 0 || status != 0)
         return status;
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
         CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
         return clntret(channel, kNetFailure);
     // Each shape column's layer: its entity flags and coordinate reference,
-    // which the client compresses the column's shapes with.
+    // which the client compresses the column's shapes with; the raster
+    // column's id in its place among them.
     for (SHORT i = 0; i < count; ++i) {
+        if (i == raster_at && CH_write_long(channel, raster_column) != 0)
+            return kNetFailure;
         if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         const _ZE_LayerRecord* layer = e->layers[i];
