@@ -63,6 +63,16 @@ floor_of() {
     esac
 }
 
+# The raster code that both the client and the per-connection server use,
+# compiled once into the client floor and linked into every server build:
+# the thread primitives, the tile buffer, the codec and its workers, the
+# pixel functions, the validity bit maps and the band blobs. The server may
+# include these headers of base/client/raster and use their symbols (by the
+# name patterns below); nothing else of the client floor.
+SERVER_SHARED_CLIENT_HEADERS=" zelthread.h zelrasbuf.h rascodec.h rascodec_threaded.h "
+SERVER_SHARED_CLIENT_HEADERS+="rasbitmap.h zelrasterapi.h rasterband_blob.h "
+SERVER_SHARED_CLIENT_SYMBOLS='^((typeinfo|vtable) for )?(RB_|RasterCodec|ZelThread|ZelMutex|ZelCondition|ZelLock|ZelMemBuffer|ZelRasterBuffer|ZES_pixel_(read|write)_|ZES_raster_bitmap_|ZES_rasterband_(stats|colormap)_|ZES_rasterband_get_serialized_length|ZES_set_thread_start)'
+
 # The floors each floor may include.
 declare -A ALLOWED=(
     [api]="api"
@@ -145,6 +155,10 @@ check() {
         floor_of "$target"
         to="$FLOOR"
         [ -n "$to" ] || continue
+        if [ "$from" = server ] && [ "$to" = client ] && [[ "$target" == base/client/raster/* ]] &&
+            [[ "$SERVER_SHARED_CLIENT_HEADERS" == *" ${target##*/} "* ]]; then
+            continue
+        fi
         if [[ " ${ALLOWED[$from]} " != *" $to "* ]]; then
             echo "$rel:$line: includes $target ($to) from the $from floor"
             bad=1
@@ -232,6 +246,10 @@ check_symbols() {
                 while IFS= read -r sym; do
                     local shown="$sym"
                     command -v c++filt >/dev/null && shown="$(c++filt -- "$sym")"
+                    if [ "$f" = server ] && [ "$up" = client ] &&
+                        [[ "$shown" =~ $SERVER_SHARED_CLIENT_SYMBOLS ]]; then
+                        continue
+                    fi
                     if [[ " ${UPWARD_LEFT[*]} " == *" $f|${shown%%(*} "* ]]; then
                         left_seen+=("$f|${shown%%(*}")
                         continue

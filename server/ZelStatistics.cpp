@@ -4,8 +4,32 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "zelalloc.h"
+#include "zelrasterapi.h"
+
 ZelStatistics::~ZelStatistics() {
     std::free(histogram);
+    ZES_free(m_serialized);
+}
+
+void ZelStatistics::getSerializedObject(unsigned char** blob, long* length) {
+    ZES_free(m_serialized);
+    m_serialized = nullptr;
+    ZE_RASBAND_STATS r{};
+    r.min = minimum;
+    r.max = maximum;
+    r.mean = getMean();
+    r.stddev = getStdDev();
+    r.bin_function = binFunction;
+    r.num_bins = binCount;
+    r.bin_table = const_cast<double*>(binTable);
+    r.histogram = histogram;
+    LONG n = 0;
+    const int rc = ZES_rasterband_stats_serialize(&r, &m_serialized, &n);
+    if (rc != 0)
+        throw rc;
+    *blob = m_serialized;
+    *length = n;
 }
 
 void ZelStatistics::add(double value) {

@@ -26,6 +26,10 @@ class ZelStatistics {
     double getMean() const;
     // The sample standard deviation; 0 below two samples.
     double getStdDev() const;
+    // The band statistics blob of these results (with binTable as the bin
+    // limits of bin function 5): the buffer stays the object's until the
+    // next call or its end. Throws the serializer's code as an int.
+    void getSerializedObject(unsigned char** blob, long* length);
 
     uint64_t count = 0;
     double sum = 0;
@@ -35,4 +39,9 @@ class ZelStatistics {
     int binFunction = 0;
     int binCount = 0;
     double* histogram = nullptr;
+    // Not owned: bin count - 1 limits for bin function 5, or null.
+    const double* binTable = nullptr;
+
+  private:
+    unsigned char* m_serialized = nullptr;
 };

@@ -12,15 +12,18 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "dbvalue.h"
 #include "shared.h"
 #include "svr_buf.h"
 #include "svr_edit_state.h"
 #include "svr_layer.h"
+#include "svr_rasbnd_util_insert.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
 #include "svr_xml.h"
@@ -28,6 +31,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrasterapi.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
@@ -226,14 +230,31 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
             (e->layers == nullptr || e->layers[i] == nullptr))
             status = -20; // Layer not found
+    // The first raster column's id, which the client sends back with the
+    // raster of a row; a raster column the engine does not know refuses the
+    // set-up.
+    LONG raster_column = 0;
+    SHORT raster_at = -1;
+    for (SHORT i = 0; status == 0 && raster_at < 0 && i < count; ++i) {
+        if (e->defs[i].zel_type != ZE_RASTER_TYPE || stream->owner == nullptr)
+            continue;
+        ZE_RASCOLINFO info;
+        ZES_initialize_rascolinfo(&info);
+        status = db_registration_rastercolumn(stream->owner->dbConnection, &e->registration, &info);
+        raster_at = i;
+        raster_column = info.id;
+    }
     if (clntret(channel, status) != 0 || status != 0)
         return status;
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
         CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
         return clntret(channel, kNetFailure);
     // Each shape column's layer: its entity flags and coordinate reference,
-    // which the client compresses the column's shapes with.
+    // which the client compresses the column's shapes with; the raster
+    // column's id in its place among them.
     for (SHORT i = 0; i < count; ++i) {
+        if (i == raster_at && CH_write_long(channel, raster_column) != 0)
+            return kNetFailure;
         if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         const _ZE_LayerRecord* layer = e->layers[i];
@@ -613,6 +634,27 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     return 0;
 }
 
+// The value the database layer stores for a row's raster column: the
+// raster's id in the first word of a slot of the layer's raster size, lent
+// to the row while it is written.
+struct SvRasterSlot {
+    alignas(8) unsigned char bytes[DB_SLOT_RASTER_BYTES] = {0};
+    SHORT column = -1;
+    void* kept = nullptr;
+    void take(STREAM_ROW* row, const RasterInsert* op) {
+        const LONG id = op->rasterId();
+        std::memcpy(bytes, &id, sizeof id);
+        column = static_cast<SHORT>(op->rasterColumnIndex());
+        kept = row->values[column];
+        row->values[column] = bytes;
+    }
+    void give_back(STREAM_ROW* row) {
+        if (column >= 0)
+            row->values[column] = kept;
+        column = -1;
+    }
+};
+
 // The documents of a row's XML columns get their new ids.
 static int S_xml_ids_of_row(_SV_StreamRecord* stream, STREAM_ROW* row) {
     srvr_info* h = stream->owner;
@@ -635,11 +677,20 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
         stream->streamError.zel_error = rc;
         if (has_long || has_xml)
             S_free_long_columns(has_xml, row);
+        if (has_raster)
+            RasterInsert_refuse(stream, rc);
         return rc;
     }
-    // Rasters are not written on this road.
-    if (has_raster)
-        rc = kInvalidParam;
+    // A raster value: its raster is stored first, and the row takes its id.
+    RasterInsert* raster = nullptr;
+    SvRasterSlot slot;
+    if (has_raster) {
+        rc = RasterInsert_run(stream, &raster);
+        if (rc == 0 && raster != nullptr)
+            slot.take(row, raster);
+        else if (rc != 0 && stream->streamErrorFlag == 0)
+            stream->streamError.zel_error = rc;
+    }
     if (rc == 0 && has_xml)
         rc = S_xml_ids_of_row(stream, row);
     if (rc == 0)
@@ -647,14 +698,17 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     if (rc == 0)
         rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values, 0,
                                             stream->autoLog);
+    slot.give_back(row);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, row);
     if (rc == 0 && e->editState.state_id != 0 &&
         (rc = S_mark_mvtable_modified(stream, &e->registration, &e->editState)) != 0) {
+        RasterInsert_rollback(raster);
         DB_trans_updt_rollback(conn);
         return rc;
     }
     if (rc == 0) {
+        RasterInsert_commit(raster);
         S_count_write(stream);
         rc = DB_trans_auto_commit_control(conn);
         if (rc != 0)
@@ -662,7 +716,10 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
         return rc;
     }
     rc = mem(rc);
-    S_record_stream_error(stream, rc);
+    // A raster's own failure keeps the stream error it recorded.
+    if (raster == nullptr || stream->streamErrorFlag == 0)
+        S_record_stream_error(stream, rc);
+    RasterInsert_rollback(raster);
     DB_trans_updt_rollback(conn);
     return rc;
 }
@@ -683,6 +740,11 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     int rc = *row_ok == 1 && has_xml ? S_xml_ids_of_row(stream, row) : 0;
+    // A raster value needs its own conversation after the row, which
+    // buffered rows do not have.
+    for (SHORT i = 0; rc == 0 && *row_ok == 1 && i < row->num_columns; ++i)
+        if (row->column_defs[i].zel_type == ZE_RASTER_TYPE && row->indicators[i] == 2)
+            rc = ZE_WRONG_COLUMN_TYPE;
     if (rc == 0 && *row_ok == 1)
         rc = S_shapes_of_row(row);
     if (rc == 0 && *row_ok == 1)

@@ -30,6 +30,11 @@
 #include "zelrecords_io.h"
 #include "zelwstr.h"
 
+#include <vector>
+
+#include "svr_rasbnd_util_stats.h"
+#include "zelrasterapi.h"
+
 using namespace svtable;
 
 namespace {
@@ -266,6 +271,19 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
         return rc;
     }
     touchColumns(handle);
+    // The table's registered columns take the new column as a raster, so
+    // that the streams describe it so.
+    ZE_COLUMN_DEFW def;
+    std::memset(&def, 0, sizeof def);
+    ZES_wstrncpy(def.column_name, c->column, ZE_MAX_COLUMN_LEN);
+    def.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    def.zel_type = ZE_RASTER_TYPE;
+    def.nulls_allowed = 1;
+    WCHAR table[200];
+    columnTable(*c, table, 200);
+    rc = register_columns_updated(registry_of(handle), table, &def);
+    if (rc != 0)
+        svTableXerr(handle, rc);
     return 0;
 }
 
@@ -556,6 +574,9 @@ struct SvBandObjects {
     SvBlob colormap, stats, transforms, metadata;
     bool colormapRemoved = false, statsRemoved = false, transformsRemoved = false,
          metadataRemoved = false;
+    // A statistics request: its bin function, bin count and bin limits.
+    LONG requestFunction = 0, requestBins = 0;
+    std::vector<LFLOAT> requestLimits;
 };
 
 ULONG bandFlags(const ZE_RASBANDINFO& b) {
@@ -627,13 +648,37 @@ int rasterband_alter(srvr_info* handle, ZE_RASBANDINFO* b, bool stats_request,
     }
     if (dbmsStorage(c.rec))
         return kNotAllowed;
-    // Statistics computed from the band's tiles are not served yet;
-    // nothing is changed then.
-    if (stats_request)
-        return kNotImplemented;
+    // Statistics computed from the band's tiles need the stored tile grid.
+    if (stats_request &&
+        (stored.values[ZE_RASBAND_WIDTH] != b->values[ZE_RASBAND_WIDTH] ||
+         stored.values[ZE_RASBAND_HEIGHT] != b->values[ZE_RASBAND_HEIGHT] ||
+         stored.values[ZE_RASBAND_BLOCK_WIDTH] != b->values[ZE_RASBAND_BLOCK_WIDTH] ||
+         stored.values[ZE_RASBAND_BLOCK_HEIGHT] != b->values[ZE_RASBAND_BLOCK_HEIGHT] ||
+         stored.origin_x != b->origin_x || stored.origin_y != b->origin_y))
+        return kNotAllowed;
     // The band keeps its place and its raster.
     b->raster_id = stored.raster_id;
     rc = beginChange(handle);
+    if (rc == 0 && stats_request) {
+        ZE_RASBAND_STATS request{};
+        request.bin_function = objects.requestFunction;
+        request.num_bins = objects.requestBins;
+        request.bin_table = objects.requestLimits.empty()
+                                ? nullptr
+                                : const_cast<LFLOAT*>(objects.requestLimits.data());
+        ZE_RASBANDINFO band = stored;
+        band.stats = &request;
+        try {
+            RasterBandUtil util(handle, &band, 0);
+            ZelStatistics* stats = nullptr;
+            long count = 0;
+            util.calculateStats(&stats, count);
+            if (count > 0)
+                util.saveStats(stats, count);
+        } catch (int code) {
+            rc = code;
+        }
+    }
     // The objects the band has and the client sent are stored; those the
     // client took off the band are removed with it.
     const ULONG flags = bandFlags(*b);
@@ -975,15 +1020,18 @@ int SV_rasterband_alter(srvr_info* handle) {
             LONG function = 0, bins = 0;
             rc = CH_read_long(ch, &function) == 0 && CH_read_long(ch, &bins) == 0 ? 0
                                                                                   : ZE_NET_FAILURE;
-            // The bin limits are read past; they only shape a computation.
+            // The bin limits shape the computation.
             if (rc == 0 && function == kBinTable && bins > 1) {
                 if (static_cast<size_t>(bins) > CH_get_wire_limit(ch) / 8)
                     rc = ZE_NET_FAILURE;
                 for (LONG i = 0; rc == 0 && i < bins - 1; ++i) {
                     LFLOAT limit = 0;
                     rc = CH_read_lfloat(ch, &limit) == 0 ? 0 : ZE_NET_FAILURE;
+                    objects.requestLimits.push_back(limit);
                 }
             }
+            objects.requestFunction = function;
+            objects.requestBins = bins;
             request = true;
         }
     } else if (rc == 0 && (mask & kAlterStats) != 0 && (flags & kBandStats) != 0) {
@@ -1183,4 +1231,38 @@ int SV_rasterband_get_object(srvr_info* handle) {
         (length > 0 && CH_write_block(handle->channel, data, length) != 0))
         return ZE_NET_FAILURE;
     return 0;
+}
+
+// ---- The rows of the streams' raster operations ------------------------------------------
+
+int SV_raster_row_create(srvr_info* handle, ZE_RASTERINFO* raster) {
+    return raster_create(handle, raster);
+}
+
+int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsigned char* colormap,
+                             LONG length) {
+    SvBlob blob;
+    if (colormap != nullptr && length > 0) {
+        blob.bytes = static_cast<char*>(std::malloc(static_cast<size_t>(length)));
+        if (blob.bytes == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        std::memcpy(blob.bytes, colormap, static_cast<size_t>(length));
+        blob.length = length;
+    }
+    return rasterband_create(handle, band, blob);
+}
+
+int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, false);
+}
+
+// ---- The band moves and alterations of the streams' raster updates -----------------------
+
+int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, true);
+}
+
+int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
+    const SvBandObjects none;
+    return rasterband_alter(handle, band, false, none);
 }

@@ -30,3 +30,17 @@ int SV_raster_delete(srvr_info* handle);
 int SV_raster_get_by_id(srvr_info* handle);
 int SV_raster_add_band(srvr_info* handle);
 int SV_raster_drop_band(srvr_info* handle);
+
+// The raster and band rows that the raster operations of the streams make,
+// with the same steps as the opcodes': 0 or the engine code (the
+// connection's extended error kept).
+struct ZE_RASTERINFO;
+struct ZE_RASBANDINFO;
+int SV_raster_row_create(srvr_info* handle, ZE_RASTERINFO* raster);
+int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsigned char* colormap,
+                             LONG length);
+int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id);
+// The band leaves its raster (keeping its rows and tiles); the band's
+// definition rewritten without band objects.
+int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id);
+int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band);

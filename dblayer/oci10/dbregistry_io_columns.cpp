@@ -573,14 +573,18 @@ int reconcile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         seen[k] = true;
         REGISTERED_COLUMN c = registered[k];
         const REGISTERED_COLUMN before = c;
+        // A raster column of the engine's storage is an integer (the raster
+        // id) to the DBMS: it stays registered as a raster.
+        const bool raster_id = c.column_type == ZE_RASTER_TYPE && numeric(def.zel_type);
         if (def.zel_type != c.column_type && (!numeric(def.zel_type) || !numeric(c.column_type)) &&
-            c.column_type != ZE_UUID_TYPE) {
+            c.column_type != ZE_UUID_TYPE && !raster_id) {
             c.column_type = def.zel_type;
             c.flags &= ~(0x8000 | 0x10000 | 0x20000 | 0x40000);
             if ((rc = db_registered_column_set_object_id(conn, &c)) != 0)
                 return rc;
         }
-        if (((def.zel_type == ZE_INT16_TYPE && c.column_type == ZE_INT32_TYPE) ||
+        if (!raster_id &&
+            ((def.zel_type == ZE_INT16_TYPE && c.column_type == ZE_INT32_TYPE) ||
              (def.zel_type == ZE_INT32_TYPE && c.column_type == ZE_INT16_TYPE)) &&
             c.column_type != ZE_UUID_TYPE && def.size != c.size && def.size <= 9) {
             c.column_type = def.zel_type;

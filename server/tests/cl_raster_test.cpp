@@ -285,11 +285,10 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
                   " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "green:" + std::to_string(raster_id));
 
-    // Statistics asked of the band are not computed: the request's bin
-    // function is read past, the band is left as it was and the connection
-    // goes on.
+    // Statistics asked of a band without tiles: there is nothing to count,
+    // the band is left as it was and the connection goes on.
     ASSERT_EQ(ZE_rasbandinfo_set_bin_function(b, 1, 0, nullptr), 0);
-    EXPECT_EQ(ZE_rasterband_alter(c, b), -83);
+    EXPECT_EQ(ZE_rasterband_alter(c, b), -311);
     EXPECT_EQ(one("SELECT name || ':' || (band_flags::integer & 32768) FROM " + bnd +
                   " WHERE rasterband_id = " + std::to_string(band_ids[1])),
               "green:0");

@@ -112,6 +112,8 @@ class ZelRasterOperation {
     int m_storedInterleave = 0;
     std::atomic<int> m_firstError{0};
     bool m_threaded;
+    // A last buffer carrying an error code has been sent.
+    bool m_told = false;
 
   protected:
     ULONG streamKind() const;
@@ -144,16 +146,15 @@ class ZelRasterInsert : public ZelRasterOperation, public ZelThreadedBufferAcces
     void copyPixels_3byte(const unsigned char* src, long sp, unsigned char* dst, long dp, long n);
     void copyPixels_4byte(const unsigned char* src, long sp, unsigned char* dst, long dp, long n);
     void copyPixels_8byte(const unsigned char* src, long sp, unsigned char* dst, long dp, long n);
-    void copyPixels_3x1byte(const unsigned char* src, long sp, unsigned char* dst, long dp,
-                            long n);
-    void copyPixels_1byte_interleave(const unsigned char* src, long sp, unsigned char* dst,
-                                     long dp, long n);
-    void copyPixels_2byte_interleave(const unsigned char* src, long sp, unsigned char* dst,
-                                     long dp, long n);
-    void copyPixels_4byte_interleave(const unsigned char* src, long sp, unsigned char* dst,
-                                     long dp, long n);
-    void copyPixels_8byte_interleave(const unsigned char* src, long sp, unsigned char* dst,
-                                     long dp, long n);
+    void copyPixels_3x1byte(const unsigned char* src, long sp, unsigned char* dst, long dp, long n);
+    void copyPixels_1byte_interleave(const unsigned char* src, long sp, unsigned char* dst, long dp,
+                                     long n);
+    void copyPixels_2byte_interleave(const unsigned char* src, long sp, unsigned char* dst, long dp,
+                                     long n);
+    void copyPixels_4byte_interleave(const unsigned char* src, long sp, unsigned char* dst, long dp,
+                                     long n);
+    void copyPixels_8byte_interleave(const unsigned char* src, long sp, unsigned char* dst, long dp,
+                                     long n);
 
     void writeTilesRegular();
     void writeTilesRaw();
@@ -196,6 +197,8 @@ class ZelRasterInsert : public ZelRasterOperation, public ZelThreadedBufferAcces
     // Waits (buffer lock held) while the buffer is full and the pipeline
     // has not been stopped.
     void waitForRoom();
+    // The area size of an encoder: a coded tile of any code fits.
+    int encoderArea() const;
     // Stops the worker threads of the threaded writers and joins them.
     void stopThreads();
     void startSendThread();

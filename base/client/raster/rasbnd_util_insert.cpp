@@ -13,6 +13,8 @@
 namespace {
 
 const long long kInsMostRowBytes = 1LL << 30;
+// Room beyond the coded size of a tile's bytes: JPEG tables and frames.
+const int kInsCodedSlack = 4096;
 
 bool insBitAt(const unsigned char* p, long i) {
     return (p[i >> 3] & (0x80u >> (i & 7))) != 0;
@@ -143,11 +145,10 @@ void ZelRasterInsert::metadataInit() {
     m_tilesAcross = static_cast<int>(across);
     m_tilesDown = static_cast<int>(down);
     m_bytesPerPixel = m_bitsPerPixel / 8;
-    m_scanlineBytes = m_bitsPerPixel >= 8 ? m_imageWidth * m_bytesPerPixel
-                                          : static_cast<int>((static_cast<long long>(m_imageWidth) *
-                                                                  m_bitsPerPixel +
-                                                              7) /
-                                                             8);
+    m_scanlineBytes =
+        m_bitsPerPixel >= 8
+            ? m_imageWidth * m_bytesPerPixel
+            : static_cast<int>((static_cast<long long>(m_imageWidth) * m_bitsPerPixel + 7) / 8);
     m_pixelStride = m_bytesPerPixel * m_bandsPerLine;
     m_tilesPerRow = m_tilesAcross * m_bandsPerLine;
     m_bandRowBytes = m_tilesAcross * m_tileBytes;
@@ -262,8 +263,8 @@ inline void spread(const unsigned char* src, long sp, unsigned char* dst, long d
 }
 } // namespace
 
-void ZelRasterInsert::copyPixels_3x1byte(const unsigned char* s, long sp, unsigned char* d,
-                                         long dp, long n) {
+void ZelRasterInsert::copyPixels_3x1byte(const unsigned char* s, long sp, unsigned char* d, long dp,
+                                         long n) {
     const unsigned char* p = s + sp * 3;
     unsigned char* b0 = d + dp;
     unsigned char* b1 = b0 + m_bandRowBytes;
@@ -274,20 +275,20 @@ void ZelRasterInsert::copyPixels_3x1byte(const unsigned char* s, long sp, unsign
         b2[i] = p[2];
     }
 }
-void ZelRasterInsert::copyPixels_1byte_interleave(const unsigned char* s, long sp,
-                                                  unsigned char* d, long dp, long n) {
+void ZelRasterInsert::copyPixels_1byte_interleave(const unsigned char* s, long sp, unsigned char* d,
+                                                  long dp, long n) {
     spread(s, sp, d, dp, n, 1, m_bandsPerLine, m_bandRowBytes);
 }
-void ZelRasterInsert::copyPixels_2byte_interleave(const unsigned char* s, long sp,
-                                                  unsigned char* d, long dp, long n) {
+void ZelRasterInsert::copyPixels_2byte_interleave(const unsigned char* s, long sp, unsigned char* d,
+                                                  long dp, long n) {
     spread(s, sp, d, dp, n, 2, m_bandsPerLine, m_bandRowBytes);
 }
-void ZelRasterInsert::copyPixels_4byte_interleave(const unsigned char* s, long sp,
-                                                  unsigned char* d, long dp, long n) {
+void ZelRasterInsert::copyPixels_4byte_interleave(const unsigned char* s, long sp, unsigned char* d,
+                                                  long dp, long n) {
     spread(s, sp, d, dp, n, 4, m_bandsPerLine, m_bandRowBytes);
 }
-void ZelRasterInsert::copyPixels_8byte_interleave(const unsigned char* s, long sp,
-                                                  unsigned char* d, long dp, long n) {
+void ZelRasterInsert::copyPixels_8byte_interleave(const unsigned char* s, long sp, unsigned char* d,
+                                                  long dp, long n) {
     spread(s, sp, d, dp, n, 8, m_bandsPerLine, m_bandRowBytes);
 }
 
@@ -299,7 +300,8 @@ bool ZelRasterInsert::callBack() {
     m_cbMask = nullptr;
     m_cbByteCount = 0;
     m_cbMaskBytes = 0;
-    const LONG r = fn(m_attr->callback_data, &m_cbPixels, &m_cbByteCount, &m_cbMask, &m_cbMaskBytes);
+    const LONG r =
+        fn(m_attr->callback_data, &m_cbPixels, &m_cbByteCount, &m_cbMask, &m_cbMaskBytes);
     if (r != 0)
         throwExtendedError(ZE_RASTER_OPERATION_FAILED, "Error in callback function",
                            static_cast<int>(r));
@@ -396,7 +398,8 @@ void ZelRasterInsert::prepareTileArray(unsigned char* area) {
                 t.length = m_tileBytes;
         } else {
             const int r0 = m_tileRow == 0 ? m_yOffset : 0;
-            const int r1 = m_tileRow == m_tilesDown - 1 && m_yEnd > 0 ? m_yEnd - 1 : m_tileHeight - 1;
+            const int r1 =
+                m_tileRow == m_tilesDown - 1 && m_yEnd > 0 ? m_yEnd - 1 : m_tileHeight - 1;
             const int c0 = i == 0 ? m_xOffset : 0;
             const int c1 = i == m_tilesAcross - 1 && m_xEnd > 0 ? m_xEnd - 1 : m_tileWidth - 1;
             if (r0 > 0 || c0 > 0 || r1 < m_tileHeight - 1 || c1 < m_tileWidth - 1) {
@@ -446,9 +449,9 @@ void ZelRasterInsert::writeTilesRegular() {
         prepareTileArray(m_scanArea.data());
         for (int i = 0; i < m_tilesPerRow; ++i) {
             for (;;) {
-                const int rc = m_buffer->putTileRegular(&m_tiles[static_cast<size_t>(i)],
-                                                        m_tileWidth, m_tileHeight, m_quality,
-                                                        m_skipEmpty);
+                const int rc =
+                    m_buffer->putTileRegular(&m_tiles[static_cast<size_t>(i)], m_tileWidth,
+                                             m_tileHeight, m_quality, m_skipEmpty);
                 if (rc == 0)
                     break;
                 if (RB_get_num_tiles(m_buffer) == 0)
@@ -642,6 +645,11 @@ void ZelRasterInsert::encoderLoop(RasterCodecThreaded* worker) {
     }
 }
 
+int ZelRasterInsert::encoderArea() const {
+    // A small JPEG tile with its tables is larger than its pixels.
+    return RasterCodec::safeZipBufSize(m_tileBytes) + kInsCodedSlack;
+}
+
 void ZelRasterInsert::stopThreads() {
     m_mutex.lock();
     m_finished = true;
@@ -675,14 +683,13 @@ void ZelRasterInsert::writeTilesRegularThreaded() {
         m_encoders = std::vector<RasterCodecThreaded>(static_cast<size_t>(m_encoderCount));
         m_encoderArgs.assign(static_cast<size_t>(m_encoderCount), EncoderArg{this, nullptr});
         for (int i = 0; i < m_encoderCount; ++i) {
-            m_encoders[static_cast<size_t>(i)].initialize(RasterCodec::safeZipBufSize(m_tileBytes),
-                                                          m_buffer->m_errlog);
+            m_encoders[static_cast<size_t>(i)].initialize(encoderArea(), m_buffer->m_errlog);
             m_encoderArgs[static_cast<size_t>(i)].worker = &m_encoders[static_cast<size_t>(i)];
         }
         startSendThread();
         for (int i = 0; i < m_encoderCount; ++i) {
-            m_encoders[static_cast<size_t>(i)].m_thread.create(&ZelRasterInsert::encoderThreadMain,
-                                                               &m_encoderArgs[static_cast<size_t>(i)]);
+            m_encoders[static_cast<size_t>(i)].m_thread.create(
+                &ZelRasterInsert::encoderThreadMain, &m_encoderArgs[static_cast<size_t>(i)]);
             ++m_encodersStarted;
         }
         while (readScanlines()) {
@@ -758,17 +765,15 @@ void ZelRasterInsert::writeTilesRawThreaded() {
                 break;
             if (count > m_tilesAcross || tiles == nullptr) {
                 b->m_mutex.unlock();
-                throwExtendedError(ZE_RASTER_OPERATION_FAILED,
-                                   tiles == nullptr ? "Error in callback function"
-                                                    : "Too many tiles.",
-                                   0);
+                throwExtendedError(
+                    ZE_RASTER_OPERATION_FAILED,
+                    tiles == nullptr ? "Error in callback function" : "Too many tiles.", 0);
             }
             for (LONG i = 0; i < count && failure == 0; ++i) {
                 ZE_RASTILEINFO t = static_cast<const ZE_RASTILEINFO*>(tiles)[i];
                 if (t.band_id < 0 || t.band_id >= m_bandCount) {
                     b->m_mutex.unlock();
-                    throwExtendedError(ZE_RASTER_OPERATION_FAILED, "Error in callback function",
-                                       0);
+                    throwExtendedError(ZE_RASTER_OPERATION_FAILED, "Error in callback function", 0);
                 }
                 t.band_id = m_bands[static_cast<size_t>(t.band_id)].values[ZE_RASBAND_ID];
                 for (;;) {
@@ -791,8 +796,8 @@ void ZelRasterInsert::writeTilesRawThreaded() {
                         waitForRoom();
                         continue;
                     }
-                    failure = rc == ZE_RASBUF_FULL ? static_cast<int>(ZE_RASTER_BUFFER_TOO_SMALL)
-                                                   : rc;
+                    failure =
+                        rc == ZE_RASBUF_FULL ? static_cast<int>(ZE_RASTER_BUFFER_TOO_SMALL) : rc;
                     b->m_status[0] = failure;
                     b->m_full = false;
                     break;

@@ -97,7 +97,8 @@ void ZelRasterQuery::verifyStreamState() {
 
 void ZelRasterQuery::tileInit(ZE_RASTILEINFO& tile) {
     const int room = std::max(m_buffer != nullptr ? m_buffer->capacity() : 0, m_tileBytes);
-    if (tile.pixels != nullptr && tile.pixels != m_lentBytes.data())
+    // The caller's own area, when it says how large it is.
+    if (tile.pixels != nullptr && tile.pixels != m_lentBytes.data() && tile.length > 0)
         return;
     if (m_lentBytes.data() == nullptr || m_lentBytes.size() < room)
         m_lentBytes.alloc(room > 0 ? room : 1);
@@ -121,12 +122,17 @@ void ZelRasterQuery::run() {
         ZES_initialize_rasconstraint(&c);
     }
     c.bands = numbers.empty() ? nullptr : numbers.data();
+    // Every band (-1 in a new constraint) travels as no band list.
+    if (c.band_count < 0 || c.bands == nullptr)
+        c.band_count = 0;
     if (m_peerRelease <= 91999 && c.interleave == -1)
         c.interleave = 0;
     m_requestedInterleave = c.interleave;
     if (m_peerRelease <= 91999)
-        c.interleave = c.interleave == 0 ? 2 : c.interleave == 1 ? 0 : c.interleave == 2 ? 1
-                                                                                       : c.interleave;
+        c.interleave = c.interleave == 0   ? 2
+                       : c.interleave == 1 ? 0
+                       : c.interleave == 2 ? 1
+                                           : c.interleave;
     if (m_stream->status != STREAM_FETCH)
         throw static_cast<int>(ZE_OUT_OF_SEQUENCE);
     if (m_peerRelease <= 89999) {
@@ -263,7 +269,8 @@ void ZelRasterQuery::metadataInit(ZE_RASCONSTRAINT& c) {
     } else {
         LFLOAT x0 = 0, y0 = 0;
         ZES_rasbandinfo_get_tile_origin(&b, &x0, &y0);
-        ZES_get_block_extent(&b.envelope, x0, y0, qCell(b.envelope.minx, b.envelope.maxx, m_imageWidth),
+        ZES_get_block_extent(&b.envelope, x0, y0,
+                             qCell(b.envelope.minx, b.envelope.maxx, m_imageWidth),
                              qCell(b.envelope.miny, b.envelope.maxy, m_imageHeight), m_tileWidth,
                              m_tileHeight, &c0, &r0, &c1, &r1);
         if (!origin) {
@@ -353,7 +360,11 @@ void ZelRasterQuery::run_8x(ZE_RASCONSTRAINT& c) {
     if (column < 0 || row.indicators[column] != ZE_IND_PRESENT)
         throw static_cast<int>(ZE_NULL_VALUE);
     const ZES_ROW_BANDLIST* l = static_cast<const ZES_ROW_BANDLIST*>(row.values[column]);
-    const LONG raster = l != nullptr ? l->count : 0;
+    // The raster id of the row's bands (a peer that sends no bands sends
+    // the id in their place).
+    const LONG raster = l == nullptr                          ? 0
+                        : l->bands != nullptr && l->count > 0 ? l->bands[0].raster_id
+                                                              : l->count;
     if (raster <= 0)
         throw static_cast<int>(ZE_RASTER_OUT_OF_RANGE);
     ZES_CHANNEL* ch = m_channel;
@@ -659,7 +670,8 @@ void ZelRasterQuery::decoderLoop(RasterCodecThreaded* worker) {
 }
 
 void ZelRasterQuery::startDecoders() {
-    const int area = RasterCodec::safeZipBufSize(m_tileBytes);
+    // A coded tile may be larger than its pixels (JPEG tables and frames).
+    const int area = RasterCodec::safeZipBufSize(m_tileBytes) + 4096;
     if (!m_decodersMade) {
         m_decoders = std::vector<RasterCodecThreaded>(static_cast<size_t>(m_decoderCount));
         m_decoderArgs.assign(static_cast<size_t>(m_decoderCount), DecoderArg{this, nullptr});

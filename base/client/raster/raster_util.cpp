@@ -104,9 +104,9 @@ void ZelRasterOperation::check() {
         if (a->colormap == nullptr || a->bands != 1)
             throwExtendedError(ZE_INVALID_COLUMN_VALUE, "Invalid colormap data.", 0);
         if (a->max_level != 0 && a->interpolation != ZE_RASTER_INTERPOLATION_NEAREST)
-            throwExtendedError(
-                ZE_INVALID_COLUMN_VALUE,
-                "Must use nearest-neighbor interpolation when colormap is present.", 0);
+            throwExtendedError(ZE_INVALID_COLUMN_VALUE,
+                               "Must use nearest-neighbor interpolation when colormap is present.",
+                               0);
     }
     const LONG compression = a->compression & 0xffff;
     const LONG depth = a->pixel_type / 8;
@@ -198,7 +198,8 @@ void ZelRasterOperation::readRasterBandList() {
     m_imageHeight = m_attr->image_height;
     m_tileWidth = m_bands[0].values[ZE_RASBAND_BLOCK_WIDTH];
     m_tileHeight = m_bands[0].values[ZE_RASBAND_BLOCK_HEIGHT];
-    m_bitsPerPixel = ZES_pixel_word_type(static_cast<ULONG>(m_bands[0].values[ZE_RASBAND_TYPES])) / 8;
+    m_bitsPerPixel =
+        ZES_pixel_word_type(static_cast<ULONG>(m_bands[0].values[ZE_RASBAND_TYPES])) / 8;
 }
 
 void ZelRasterOperation::setCompressionType_91() {
@@ -225,8 +226,8 @@ void ZelRasterOperation::tileSizes() {
 void ZelRasterOperation::checkInterleave() {
     const ULONG flags = m_attr->flags;
     if (m_attr->mosaic != 0)
-        m_storedInterleave =
-            static_cast<int>(ZES_pixel_word_interleave(static_cast<ULONG>(m_bands[0].values[ZE_RASBAND_TYPES])));
+        m_storedInterleave = static_cast<int>(
+            ZES_pixel_word_interleave(static_cast<ULONG>(m_bands[0].values[ZE_RASBAND_TYPES])));
     else
         m_storedInterleave = static_cast<int>((flags >> kStoredInterleaveShift) & 3u);
     m_bandsPerLine = 1;
@@ -253,7 +254,8 @@ void ZelRasterOperation::getOffsets() {
 
 void ZelRasterOperation::getOffsetsInsert() {
     const ZE_RASBANDINFO& b = m_bands[0];
-    const bool origin = (static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]) & ZE_RASBAND_FLAG_ORIGIN) != 0;
+    const bool origin =
+        (static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]) & ZE_RASBAND_FLAG_ORIGIN) != 0;
     if ((m_attr->import_mode != 0 || origin) && extentSet(b.envelope)) {
         getOffsets(b.envelope);
         return;
@@ -319,8 +321,10 @@ void ZelRasterOperation::sendBuffer(bool flushed) {
             m_buffer->sendFlushed();
             m_buffer->m_flushed = false;
         } else {
+            const bool telling = m_buffer->m_status[1] > 0 && m_buffer->m_status[0] != 0;
             m_buffer->send();
             m_buffer->reset();
+            m_told = m_told || telling;
         }
         m_state = 3;
     } catch (int code) {
@@ -334,7 +338,8 @@ void ZelRasterOperation::sendBuffer(bool flushed) {
 void ZelRasterOperation::close(int code) {
     if (code == ZE_NET_FAILURE)
         return;
-    if (m_state >= 1 && m_state <= 3 && m_buffer != nullptr) {
+    // A failure a last buffer has carried already is not sent again.
+    if (m_state >= 1 && m_state <= 3 && m_buffer != nullptr && !m_told) {
         RB_set_last(m_buffer);
         RB_set_error(m_buffer, code);
         // The workers have ended: the last buffer goes as on one thread.
