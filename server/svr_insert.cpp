@@ -10,6 +10,7 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
 #include "dbrascol.h"
@@ -239,8 +240,9 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type != ZE_RASTER_TYPE || stream->owner == nullptr)
             continue;
         ZE_RASCOLINFO info;
-        ZES_initialize_rascolinfo(&info);
+        std::memset(&info, 0, sizeof info);
         status = db_registration_rastercolumn(stream->owner->dbConnection, &e->registration, &info);
+        db_coordref_free(&info.coordref);
         raster_at = i;
         raster_column = info.id;
     }
