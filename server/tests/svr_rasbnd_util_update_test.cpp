@@ -668,3 +668,46 @@ TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
                   "4");
     }
 }
+
+// A client that gives up during the tile transfer (its buffer carries its
+// error) ends the update with that code; the request's status is then the
+// one answer it reads, and the rollback leaves the raster as it was.
+TEST_F(SvRasterUpdate, AClientThatGivesUpLeavesTheRasterAsItWas) {
+    s->insertRow(1, 1, 100);
+    RasterUpdate* op = nullptr;
+    auto client = [&] {
+        ZE_RASTERATTR a;
+        std::memset(&a, 0, sizeof a);
+        std::memcpy(a.tag, "RaT", 4);
+        a.input_mode = 1;
+        a.tile_width = a.tile_height = kTile;
+        a.image_width = a.image_height = kImage;
+        a.bands = 1;
+        a.pixel_type = ZE_PIXEL_8BIT_U;
+        a.max_level_set = 1;
+        a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+        ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+        ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+        CH_flush(s->pair.client);
+        LONG count = 0;
+        ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
+        ASSERT_EQ(count, 1);
+        ZE_RASBANDINFO band;
+        LONG got = 0;
+        ASSERT_EQ(CH_read_rasterband_list(s->pair.client, &band, 1, &got), 0);
+        ZelRasterBuffer* buf = nullptr;
+        ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+        RB_reset(buf);
+        RB_set_last(buf);
+        RB_set_error(buf, -13);
+        ASSERT_EQ(RB_send_buffer(buf), 0);
+        CH_flush(s->pair.client);
+        RB_free(&buf);
+    };
+    EXPECT_EQ(s->updateRow(1, &op, client), -13);
+    EXPECT_EQ(s->stream->rasterAnswered, 0);
+    RasterUpdate_rollback(op);
+    EXPECT_EQ(bandRows(), "100/1");
+    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = 100"), "4");
+    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "4");
+}
