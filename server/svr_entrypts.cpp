@@ -1322,7 +1322,10 @@ namespace {
 
 // Undoes what the connection left open when the server ends early.
 void svRollBack(srvr_info* handle) {
+    // Raster query loaders may still read through the session.
+    SV_db_gate_enter(handle);
     rollback_open_work(handle);
+    SV_db_gate_leave(handle);
 }
 
 // Counts the command in this server's process row (written at the

@@ -100,6 +100,9 @@ struct _SV_StreamRecord {
 
     // ---- The raster query of the stream (svr_rasbnd_util_query.cpp) ----
     class RasterQuery* rasterQuery; // from the first StreamQueryRasterTile, or null
+    // A raster update that failed during its tile transfer answered the
+    // client itself: the execute request then sends no status of its own.
+    LONG rasterAnswered;
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its

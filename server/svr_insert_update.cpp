@@ -663,7 +663,13 @@ int SV_execute_update_table(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
     if (svStreamOf(handle, &stream, false) != 0)
         return 0;
-    return clntret(handle->channel, execute_update_table(handle->channel, stream));
+    stream->rasterAnswered = 0;
+    const int rc = execute_update_table(handle->channel, stream);
+    if (stream->rasterAnswered != 0) {
+        stream->rasterAnswered = 0;
+        return rc;
+    }
+    return clntret(handle->channel, rc);
 }
 
 int SV_execute_update_row(srvr_info* handle) {
@@ -672,5 +678,11 @@ int SV_execute_update_row(srvr_info* handle) {
         return 0;
     if (stream->writeMode == 1)
         return execute_buffered_update_row(handle->channel, stream, 0);
-    return clntret(handle->channel, execute_update_row(handle->channel, stream));
+    stream->rasterAnswered = 0;
+    const int rc = execute_update_row(handle->channel, stream);
+    if (stream->rasterAnswered != 0) {
+        stream->rasterAnswered = 0;
+        return rc;
+    }
+    return clntret(handle->channel, rc);
 }

@@ -86,6 +86,9 @@ void RasterUpdate::readBaseTiles(ZE_RASBANDINFO* band) {
 
 void RasterUpdate::run() {
     readRasterAttr();
+    // Until the band list the client takes the request's status as the
+    // answer of a failure (in place of the band count).
+    m_channelState = ZEL_RAS_STATE_IDLE;
     if (m_geoRaster) {
         if (pyramidOnlyAttribute()) {
             m_channelState = ZEL_RAS_STATE_IDLE;
@@ -615,6 +618,19 @@ void RasterUpdate::mosaicOperationRollback() {
     }
 }
 
+bool RasterUpdate::closeAnswering(int code) {
+    const int32_t state = m_channelState;
+    close(code);
+    if (code == ZEL_RAS_NET_FAILURE)
+        return false;
+    if (state == ZEL_RAS_STATE_ATTR_READ || state == ZEL_RAS_STATE_BUFFER_IN)
+        return true;
+    // close took the client's next buffer: answered unless it carried the
+    // client's own failure.
+    return (state == ZEL_RAS_STATE_BANDS_SENT || state == ZEL_RAS_STATE_ANSWERED) &&
+           RB_get_error(streamBuffer()) == 0;
+}
+
 // ---- Entries -----------------------------------------------------------------------------
 
 namespace {
@@ -631,17 +647,22 @@ int runUpdate(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only, b
         return 0;
     }
     *out = op;
+    int code = 0;
     try {
         op->run();
-    } catch (int code) {
-        op->close(code);
-        return code;
+    } catch (int thrown) {
+        code = thrown;
     } catch (const ZelThreadError&) {
-        op->close(ZEL_RAS_NO_MEMORY);
-        return ZEL_RAS_NO_MEMORY;
+        code = ZEL_RAS_NO_MEMORY;
     } catch (const std::bad_alloc&) {
-        op->close(ZEL_RAS_NO_MEMORY);
-        return ZEL_RAS_NO_MEMORY;
+        code = ZEL_RAS_NO_MEMORY;
+    }
+    if (code != 0) {
+        // The failure the client read in place of the band count or of a
+        // buffer's answer is the only answer it takes.
+        if (op->closeAnswering(code))
+            stream->rasterAnswered = 1;
+        return code;
     }
     if (pyramid_only != nullptr)
         *pyramid_only = op->pyramidOnly() ? 1 : 0;

@@ -25,6 +25,9 @@ class RasterUpdate : public RasterInsert {
     void commit() override;
 
     bool pyramidOnly() const { return m_pyramidOnly; }
+    // Answers the client for a failure as the channel state asks: true when
+    // a long went out in place of the band count or of a buffer's answer.
+    bool closeAnswering(int code);
 
     void updateOperationImp();
     void updateNullOperationImp();

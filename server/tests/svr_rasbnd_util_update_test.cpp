@@ -159,9 +159,13 @@ struct UpdateServer : svtest::OpenedServer {
     // status, the operation in *op.
     int updateRow(LONG id, RasterUpdate** op, const std::function<void()>& client,
                   int pyramid_expected = 0) {
+        return updateWhere(u"ID = " + dbtest::W(std::to_string(id).c_str()), op, client,
+                           pyramid_expected);
+    }
+    int updateWhere(const std::u16string& where, RasterUpdate** op,
+                    const std::function<void()>& client, int pyramid_expected = 0) {
         std::u16string b = u"IMAGE";
         WCHAR* names[1] = {&b[0]};
-        const std::u16string where = u"ID = " + dbtest::W(std::to_string(id).c_str());
         EXPECT_EQ(init_update_table(stream, u"sv_rasu", 1, names, where.c_str()), 0);
         STREAM_ROW& row = stream->edit->row;
         EXPECT_EQ(row.num_columns, 1);
@@ -667,4 +671,80 @@ TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
                       " AND rrd_factor = 0"),
                   "4");
     }
+}
+
+// A client that gives up during the tile transfer (its buffer carries its
+// error) ends the update with that code; the request's status is then the
+// one answer it reads, and the rollback leaves the raster as it was.
+TEST_F(SvRasterUpdate, AClientThatGivesUpLeavesTheRasterAsItWas) {
+    s->insertRow(1, 1, 100);
+    RasterUpdate* op = nullptr;
+    auto client = [&] {
+        ZE_RASTERATTR a;
+        std::memset(&a, 0, sizeof a);
+        std::memcpy(a.tag, "RaT", 4);
+        a.input_mode = 1;
+        a.tile_width = a.tile_height = kTile;
+        a.image_width = a.image_height = kImage;
+        a.bands = 1;
+        a.pixel_type = ZE_PIXEL_8BIT_U;
+        a.max_level_set = 1;
+        a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+        ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+        ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+        CH_flush(s->pair.client);
+        LONG count = 0;
+        ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
+        ASSERT_EQ(count, 1);
+        ZE_RASBANDINFO band;
+        LONG got = 0;
+        ASSERT_EQ(CH_read_rasterband_list(s->pair.client, &band, 1, &got), 0);
+        ZelRasterBuffer* buf = nullptr;
+        ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+        RB_reset(buf);
+        RB_set_last(buf);
+        RB_set_error(buf, -13);
+        ASSERT_EQ(RB_send_buffer(buf), 0);
+        CH_flush(s->pair.client);
+        RB_free(&buf);
+    };
+    EXPECT_EQ(s->updateRow(1, &op, client), -13);
+    EXPECT_EQ(s->stream->rasterAnswered, 0);
+    RasterUpdate_rollback(op);
+    EXPECT_EQ(bandRows(), "100/1");
+    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = 100"), "4");
+    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "4");
+}
+
+// The row a table update names must exist and be the only one: none is
+// -1005, two are -83; the client has then sent its attribute only and
+// takes the request's status as the answer.
+TEST_F(SvRasterUpdate, TheUpdatedRowMustBeOneRow) {
+    s->insertRow(1, 1, 100);
+    s->insertRow(2, 2, 200);
+    struct Case {
+        const char16_t* where;
+        int expected;
+    } cases[] = {{u"ID = 9", -1005}, {u"ID > 0", -83}};
+    for (const Case& k : cases) {
+        RasterUpdate* op = nullptr;
+        auto client = [&] {
+            ZE_RASTERATTR a;
+            std::memset(&a, 0, sizeof a);
+            std::memcpy(a.tag, "RaT", 4);
+            a.input_mode = 1;
+            a.tile_width = a.tile_height = kTile;
+            a.image_width = a.image_height = kImage;
+            a.bands = 1;
+            a.pixel_type = ZE_PIXEL_8BIT_U;
+            a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
+            ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
+            ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
+            CH_flush(s->pair.client);
+        };
+        EXPECT_EQ(s->updateWhere(k.where, &op, client), k.expected);
+        EXPECT_EQ(s->stream->rasterAnswered, 0);
+        RasterUpdate_rollback(op);
+    }
+    EXPECT_EQ(bandRows(), "100/1;200/2");
 }
