@@ -76,6 +76,13 @@ struct View {
     }
 };
 
+// The stream's row-lock state set up and the rows as the state sees them.
+int readyView(_SV_StreamRecord* stream, const _ZE_Registration& reg, const ZE_STATEINFO* state,
+              View& view) {
+    const int rc = ready(stream, reg);
+    return rc != 0 ? rc : view.of(stream, reg, state);
+}
+
 } // namespace
 
 bool S_rowlock_applies(const _ZE_Registration& reg) {
@@ -95,10 +102,8 @@ int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
 
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
                            const WCHAR* where, const ZE_STATEINFO* state) {
-    int rc = ready(stream, reg);
     View view;
-    if (rc == 0)
-        rc = view.of(stream, reg, state);
+    int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
     int32_t failed = 0;
@@ -127,10 +132,8 @@ int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
     const int action = updateAction(stream);
     if (action == 0)
         return 0;
-    int rc = ready(stream, reg);
     View view;
-    if (rc == 0)
-        rc = view.of(stream, reg, state);
+    int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
     int32_t id = row_id, failed = 0;
@@ -147,10 +150,8 @@ int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg
         return S_rowlock_release_where(stream, reg, where, state);
     if (action == 0)
         return 0;
-    int rc = ready(stream, reg);
     View view;
-    if (rc == 0)
-        rc = view.of(stream, reg, state);
+    int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
     // The rows as the state sees them: its view set on the stream's locks
@@ -166,10 +167,8 @@ int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg
 
 int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count,
                           const LONG* ids, const ZE_STATEINFO* state) {
-    int rc = ready(stream, reg);
     View view;
-    if (rc == 0)
-        rc = view.of(stream, reg, state);
+    int rc = readyView(stream, reg, state, view);
     // The rows by the registered row id column, the ids written as numbers.
     for (LONG at = 0; rc == 0 && at < count; at += kIdsPerCondition) {
         std::u16string cond = reinterpret_cast<const char16_t*>(reg.rowid_column);
@@ -191,10 +190,8 @@ int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg,
 
 int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
                             const WCHAR* where, const ZE_STATEINFO* state) {
-    int rc = ready(stream, reg);
     View view;
-    if (rc == 0)
-        rc = view.of(stream, reg, state);
+    int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
     return recorded(stream,

@@ -319,40 +319,28 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &s), 0);
     const char16_t* name[] = {u"name"};
-    const auto setRow = [&](LONG row, const char16_t* text) {
-        int rc = ZE_stream_set_rowW(s, u"CL_LOCK_ROWS", row, 1, name);
-        if (rc == 0)
+    // The edit the stream was set to (`rc` its start) run with the name
+    // `text` (none without one), the stream closed after it.
+    const auto run = [&](int rc, const char16_t* text) {
+        if (rc == 0 && text != nullptr)
             rc = ZE_stream_set_stringW(s, 1, text);
         if (rc == 0)
             rc = ZE_stream_execute(s);
         ZE_stream_close(s, 1);
         return rc;
     };
+    const auto setRow = [&](LONG row, const char16_t* text) {
+        return run(ZE_stream_set_rowW(s, u"CL_LOCK_ROWS", row, 1, name), text);
+    };
     const auto updateWhere = [&](const char16_t* where, const char16_t* text) {
-        int rc = ZE_stream_update_tableW(s, u"CL_LOCK_ROWS", 1, name, where);
-        if (rc == 0)
-            rc = ZE_stream_set_stringW(s, 1, text);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        ZE_stream_close(s, 1);
-        return rc;
+        return run(ZE_stream_update_tableW(s, u"CL_LOCK_ROWS", 1, name, where), text);
     };
     const auto updateRow = [&](LONG row, const char16_t* text) {
         LONG fid = row;
-        int rc = ZE_stream_update_rowW(s, u"CL_LOCK_ROWS", &fid, 1, name);
-        if (rc == 0)
-            rc = ZE_stream_set_stringW(s, 1, text);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        ZE_stream_close(s, 1);
-        return rc;
+        return run(ZE_stream_update_rowW(s, u"CL_LOCK_ROWS", &fid, 1, name), text);
     };
     const auto deleteTable = [&](const char16_t* where) {
-        int rc = ZE_stream_delete_tableW(s, u"CL_LOCK_ROWS", where);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        ZE_stream_close(s, 1);
-        return rc;
+        return run(ZE_stream_delete_tableW(s, u"CL_LOCK_ROWS", where), nullptr);
     };
     const LONG others[] = {5, 11};
     const struct {

@@ -38,6 +38,30 @@ std::string narrow(const CHAR* c) {
     return c != nullptr ? std::string(c) : std::string();
 }
 
+// A file of its own under /tmp for a plug-in to write, removed at the end.
+struct TempFile {
+    char path[sizeof "/tmp/clssa.XXXXXX"] = "/tmp/clssa.XXXXXX";
+    bool made = false;
+    TempFile() {
+        const int fd = mkstemp(path);
+        made = fd >= 0;
+        if (made)
+            close(fd);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (made)
+            unlink(path);
+    }
+    std::string contents() const {
+        std::ifstream in(path);
+        std::stringstream got;
+        got << in.rdbuf();
+        return got.str();
+    }
+};
+
 class ClSsa : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -115,6 +139,24 @@ class ClSsa : public ClStreamFixture {
         }
         EXPECT_EQ(ZE_stream_free(s), 0);
         return rc;
+    }
+
+    // A stream into the test plug-in's inserting `function`, which writes
+    // the rows it takes to the file at `path`; in row buffers when
+    // `buffered`.
+    void insertInto(LONG function, const char* path, bool buffered, ZE_STREAM* out) {
+        const std::u16string file = zelclient::wide(path);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        *out = s;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
+                                 {ZE_STRING_TYPE, static_cast<LONG>(file.size())}};
+        void* data[2] = {&function, const_cast<char16_t*>(file.c_str())};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, FALSE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
     }
 
     ZE_STREAM query(const char16_t* sql = u"SELECT id, name FROM ssa_rows ORDER BY id") {
@@ -222,22 +264,10 @@ TEST_F(ClSsa, FilterPassesTheRowsItsRuleAllows) {
 TEST_F(ClSsa, InsertingPluginTakesTheRows) {
     for (bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "one at a time");
-        char tmpl[] = "/tmp/clssa.XXXXXX";
-        const int fd = mkstemp(tmpl);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        const std::u16string path = zelclient::wide(tmpl);
+        TempFile file;
+        ASSERT_TRUE(file.made);
         ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        LONG function = 2;
-        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
-                                 {ZE_STRING_TYPE, static_cast<LONG>(path.size())}};
-        void* data[2] = {&function, const_cast<char16_t*>(path.c_str())};
-        ASSERT_EQ(ZE_stream_invoke_ssaW(s, FALSE, 2, desc, data, u"zelssatest"), 0)
-            << streamError(s);
-        if (buffered) {
-            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(insertInto(2, file.path, buffered, &s));
         std::string expected;
         for (LONG id = 1; id <= 40; ++id) {
             ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
@@ -251,11 +281,7 @@ TEST_F(ClSsa, InsertingPluginTakesTheRows) {
         }
         // Freeing the stream ends the plug-in, which closes its file.
         EXPECT_EQ(ZE_stream_free(s), 0);
-        std::ifstream in(tmpl);
-        std::stringstream got;
-        got << in.rdbuf();
-        EXPECT_EQ(got.str(), expected);
-        unlink(tmpl);
+        EXPECT_EQ(file.contents(), expected);
     }
 }
 
@@ -515,22 +541,10 @@ TEST_F(ClSsa, InsertingPluginTakesLargeValues) {
     const std::u16string shortNote = u"first";
     for (bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "one at a time");
-        char tmpl[] = "/tmp/clssa.XXXXXX";
-        const int fd = mkstemp(tmpl);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        const std::u16string path = zelclient::wide(tmpl);
+        TempFile file;
+        ASSERT_TRUE(file.made);
         ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        LONG function = 7;
-        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0},
-                                 {ZE_STRING_TYPE, static_cast<LONG>(path.size())}};
-        void* data[2] = {&function, const_cast<char16_t*>(path.c_str())};
-        ASSERT_EQ(ZE_stream_invoke_ssaW(s, FALSE, 2, desc, data, u"zelssatest"), 0)
-            << streamError(s);
-        if (buffered) {
-            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(insertInto(7, file.path, buffered, &s));
         std::string expected;
         for (const auto& r : rows) {
             LONG id = r.id;
@@ -562,11 +576,8 @@ TEST_F(ClSsa, InsertingPluginTakesLargeValues) {
             ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0) << streamError(s);
         }
         EXPECT_EQ(ZE_stream_free(s), 0);
-        std::ifstream in(tmpl);
-        std::stringstream got;
-        got << in.rdbuf();
-        EXPECT_TRUE(got.str() == expected) << got.str().substr(0, 200);
-        unlink(tmpl);
+        const std::string got = file.contents();
+        EXPECT_TRUE(got == expected) << got.substr(0, 200);
     }
 }
 

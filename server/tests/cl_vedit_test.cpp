@@ -996,10 +996,10 @@ TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
     ASSERT_TRUE(raw("INSERT INTO " + locks +
                     " (row_id, user_name) VALUES (2, 'CL_OTHER'), (3, 'ZEL'), (4, 'ZEL')"));
     const WCHAR* cols[] = {u"VAL"};
-    const auto update = [&](const WCHAR* where) {
+    // An update in the state (`start` sets it up) writing VAL = `v`.
+    const auto updateTo = [&](LONG v, std::function<int(ZE_STREAM)> start) {
         ZE_STREAM s = inState(c_, edit_);
-        int rc = ZE_stream_update_tableW(s, u"cl_ved", 1, cols, where);
-        LONG v = 99;
+        int rc = start(s);
         if (rc == 0)
             rc = ZE_stream_set_integer(s, 1, &v);
         if (rc == 0)
@@ -1007,16 +1007,14 @@ TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
         EXPECT_EQ(ZE_stream_free(s), 0);
         return rc;
     };
+    const auto update = [&](const WCHAR* where) {
+        return updateTo(
+            99, [&](ZE_STREAM s) { return ZE_stream_update_tableW(s, u"cl_ved", 1, cols, where); });
+    };
     const auto updateRow = [&](LONG row) {
-        ZE_STREAM s = inState(c_, edit_);
-        LONG fid = row, v = 98;
-        int rc = ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols);
-        if (rc == 0)
-            rc = ZE_stream_set_integer(s, 1, &v);
-        if (rc == 0)
-            rc = ZE_stream_execute(s);
-        EXPECT_EQ(ZE_stream_free(s), 0);
-        return rc;
+        LONG fid = row;
+        return updateTo(
+            98, [&](ZE_STREAM s) { return ZE_stream_update_rowW(s, u"cl_ved", &fid, 1, cols); });
     };
     const auto del = [&](std::function<int(ZE_STREAM)> call) {
         ZE_STREAM s = inState(c_, edit_);

@@ -326,6 +326,9 @@ class ZelHost : public ::testing::Test {
     Answer ask(const std::string& service, const std::string& request) {
         return host.post("/velxml?ServiceName=" + service, velxml(request));
     }
+    // The image service `name` of `layers` over the streets draws the county
+    // as the image service "plain" of the streets alone.
+    void expectDrawnAsTheStreetsAlone(const std::string& name, const std::string& layers);
 
     TempDir dir;
     HostProcess host;
@@ -359,6 +362,25 @@ void expectSameDrawing(const std::vector<unsigned char>& a, const std::vector<un
     EXPECT_LE(differ, inked / 20) << "bytes apart";
 }
 } // namespace
+
+void ZelHost::expectDrawnAsTheStreetsAlone(const std::string& name, const std::string& layers) {
+    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
+                              "\" url=\"http://127.0.0.1/output\" />";
+    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
+    Answer added = addService("ImageServer", name, image, layers + streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    added = addService("ImageServer", "plain", image, streets);
+    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
+    std::vector<std::vector<unsigned char>> images;
+    for (const std::string& service : {name, std::string("plain")}) {
+        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
+                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
+        images.push_back(pngPixels(a.body, dir));
+        ASSERT_FALSE(images.back().empty()) << a.body;
+    }
+    expectSameDrawing(images[0], images[1]);
+}
 
 // GET_FEATURES of the engine layer returns the features ogrinfo reads from
 // the shapefile for the same where clause and rectangle: the same streets
@@ -715,26 +737,10 @@ TEST_F(ZelHost, PasswordsStayAndWorkspacesAreTheServicesOwn) {
 // is no raster column of the instance is left out by name in the log, and
 // the service draws its other layers as a service without it.
 TEST_F(ZelHost, AnImageLayerOverNoEngineRasterColumnIsLeftOutByName) {
-    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
-                              "\" url=\"http://127.0.0.1/output\" />";
-    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
-    Answer added = addService("ImageServer", "mixed", image,
-                              "<LAYER type=\"image\" name=\"Relief\" id=\"relief\"><DATASET "
-                              "name=\"KZ_RELIEF\" workspace=\"engine\" /></LAYER>" +
-                                  streets);
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    added = addService("ImageServer", "plain", image, streets);
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    std::vector<std::vector<unsigned char>> images;
-    for (const char* service : {"mixed", "plain"}) {
-        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
-                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
-                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
-        images.push_back(pngPixels(a.body, dir));
-        ASSERT_FALSE(images.back().empty()) << a.body;
-    }
     // The streets alone are drawn.
-    expectSameDrawing(images[0], images[1]);
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAsTheStreetsAlone(
+        "mixed", "<LAYER type=\"image\" name=\"Relief\" id=\"relief\"><DATASET "
+                 "name=\"KZ_RELIEF\" workspace=\"engine\" /></LAYER>"));
     host.stop();
     up = false;
     const std::string log = dir.read("kellhost.log");
@@ -823,27 +829,11 @@ TEST_F(ZelHost, AnImageLayerOverAnEngineRasterColumnIsMade) {
     ZE_rascolinfo_free(r);
     ZE_connection_free(c);
 
-    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
-                              "\" url=\"http://127.0.0.1/output\" />";
-    const std::string streets = streetsLayer("s", "KZ_STREETS", "engine", kLineRenderer);
     auto photos = [](const char* id) {
         return std::string("<LAYER type=\"image\" name=\"Photos\" id=\"") + id +
                "\"><DATASET name=\"KZH_PHOTOS.IMAGE\" workspace=\"engine\" /></LAYER>";
     };
-    Answer added =
-        addService("ImageServer", "photos", image, photos("p1") + photos("p2") + streets);
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    added = addService("ImageServer", "plain", image, streets);
-    ASSERT_TRUE(has(added.body, "<OK")) << added.body;
-    std::vector<std::vector<unsigned char>> images;
-    for (const char* service : {"photos", "plain"}) {
-        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
-                                    "<IMAGESIZE width=\"300\" height=\"200\" />"
-                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
-        images.push_back(pngPixels(a.body, dir));
-        ASSERT_FALSE(images.back().empty()) << a.body;
-    }
-    expectSameDrawing(images[0], images[1]);
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAsTheStreetsAlone("photos", photos("p1") + photos("p2")));
     host.stop();
     up = false;
     const std::string log = dir.read("kellhost.log");

@@ -66,3 +66,9 @@ void ZES_release_large_value(ZE_STREAM stream, SHORT col);
 // compressed, into the column's storage: 0, or -134, -138, -139, -35, -29,
 // -13; the column is unchanged on failure of a check.
 int ZES_process_input_shape(ZE_STREAM stream, SHORT col, const _ZE_ShapeRecord* shape);
+// The compression flags of what a shape holds beside its points: Z,
+// measures, annotation and CAD data.
+LONG ZES_shape_content_flags(const _ZE_ShapeRecord* shape);
+// The points of a shape's annotation (its leader line and placement), the
+// flags their room wants (Z, measures) added to `room`.
+LONG ZES_annotation_points(const _ZE_ShapeRecord* shape, LONG* room);

@@ -19,6 +19,35 @@ bool fits32(const _ZE_ShapeRecord* shape) {
 
 } // namespace
 
+LONG ZES_shape_content_flags(const _ZE_ShapeRecord* shape) {
+    LONG flags = 0;
+    if (shape->z != nullptr)
+        flags |= ZE_EFLAG_3D;
+    if (shape->m != nullptr)
+        flags |= ZE_EFLAG_MEASURES;
+    if (shape->anno != nullptr)
+        flags |= ZE_EFLAG_ANNOTATION;
+    if (shape->cad != nullptr && shape->cad->length > 0)
+        flags |= ZE_EFLAG_CAD;
+    return flags;
+}
+
+LONG ZES_annotation_points(const _ZE_ShapeRecord* shape, LONG* room) {
+    LONG points = 0;
+    if (shape->anno == nullptr)
+        return 0;
+    for (const _ZE_ShapeRecord* part : {shape->anno->leader_line, shape->anno->placement}) {
+        if (part == nullptr)
+            continue;
+        points += part->numofpts;
+        if (part->z != nullptr)
+            *room |= ZE_EFLAG_3D;
+        if (part->m != nullptr)
+            *room |= ZE_EFLAG_MEASURES;
+    }
+    return points;
+}
+
 int ZES_process_input_shape(ZE_STREAM s, SHORT col, const _ZE_ShapeRecord* shape) {
     if (shape == nullptr || !shape->active)
         return ZE_INVALID_SHAPE_OBJECT;
@@ -36,29 +65,12 @@ int ZES_process_input_shape(ZE_STREAM s, SHORT col, const _ZE_ShapeRecord* shape
     }
     if ((column_flags & ZE_EFLAG_HIGH_PRECISION) == 0 && !fits32(shape))
         return ZE_COORD_OUT_OF_RANGE;
-    LONG flags = column_flags & ZE_EFLAG_HIGH_PRECISION;
-    if (shape->z != nullptr)
-        flags |= ZE_EFLAG_3D;
-    if (shape->m != nullptr)
-        flags |= ZE_EFLAG_MEASURES;
-    if (shape->anno != nullptr)
-        flags |= ZE_EFLAG_ANNOTATION;
-    if (shape->cad != nullptr && shape->cad->length > 0)
-        flags |= ZE_EFLAG_CAD;
+    const LONG flags = (column_flags & ZE_EFLAG_HIGH_PRECISION) | ZES_shape_content_flags(shape);
     // Room for the points, the annotation's leader line and placement too.
     LONG points = shape->numofpts;
     LONG room_flags = column_flags | flags;
-    if (shape->anno != nullptr && (column_flags & ZE_EFLAG_ANNOTATION)) {
-        for (const _ZE_ShapeRecord* part : {shape->anno->leader_line, shape->anno->placement}) {
-            if (part == nullptr)
-                continue;
-            points += part->numofpts;
-            if (part->z != nullptr)
-                room_flags |= ZE_EFLAG_3D;
-            if (part->m != nullptr)
-                room_flags |= ZE_EFLAG_MEASURES;
-        }
-    }
+    if (column_flags & ZE_EFLAG_ANNOTATION)
+        points += ZES_annotation_points(shape, &room_flags);
     ZE_SHAPE stored = static_cast<ZE_SHAPE>(s->row.value_storage[col]);
     int rc = ZES_comp_feature_alloc(stored, points, room_flags, 0);
     if (rc == 0)

@@ -66,31 +66,13 @@ bool ssaSendable(LONG type) {
 // measures, annotation and CAD data as the shape holds them. 0 or -13.
 int ssaCompressedShape(const _ZE_ShapeRecord* shape, ZE_SHAPE* out) {
     *out = nullptr;
-    LONG flags = 0;
-    if (shape->z != nullptr)
-        flags |= ZE_EFLAG_3D;
-    if (shape->m != nullptr)
-        flags |= ZE_EFLAG_MEASURES;
-    if (shape->anno != nullptr)
-        flags |= ZE_EFLAG_ANNOTATION;
-    if (shape->cad != nullptr && shape->cad->length > 0)
-        flags |= ZE_EFLAG_CAD;
+    LONG flags = ZES_shape_content_flags(shape);
     for (int k = 0; k < 4; ++k)
         if (shape->envelope[k] < INT32_MIN || shape->envelope[k] > INT32_MAX)
             flags |= ZE_EFLAG_HIGH_PRECISION;
     // Room for the points, the annotation's leader line and placement too.
-    LONG points = shape->numofpts;
     LONG room = flags;
-    if (shape->anno != nullptr)
-        for (const _ZE_ShapeRecord* part : {shape->anno->leader_line, shape->anno->placement}) {
-            if (part == nullptr)
-                continue;
-            points += part->numofpts;
-            if (part->z != nullptr)
-                room |= ZE_EFLAG_3D;
-            if (part->m != nullptr)
-                room |= ZE_EFLAG_MEASURES;
-        }
+    const LONG points = shape->numofpts + ZES_annotation_points(shape, &room);
     ZE_SHAPE copy = nullptr;
     int rc = ZES_shape_create(shape->coordref, &copy);
     if (rc == 0)

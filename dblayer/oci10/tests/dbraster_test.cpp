@@ -18,6 +18,7 @@
 #include "DbTestEnv.h"
 #include "InstanceTestEnv.h"
 #include "LayerTestEnv.h"
+#include "RasterColumnTestEnv.h"
 #include "VersionedTableTestEnv.h"
 #include "dbarray.h"
 #include "dbconn.h"
@@ -67,42 +68,11 @@ struct RasStream {
 };
 
 // The layer of a test, its raster column definitions forgotten at the end.
-struct RasLayer : insttest::CatalogLayer {
-    ~RasLayer() { db_rastercolumn_cache_free(get()); }
-};
+using RasLayer = insttest::RasterLayer;
 
-// The raster column 7 of ZEL.PHOTOS (ID, and the raster column PICTURE)
-// made as the server makes one: the table check, the definition row, the
-// grant, the raster, band, auxiliary and block tables (LONG RAW blocks) and
-// the business table's column, index and trigger.
+// The raster column 7 of ZEL.PHOTOS made as the server makes one.
 void rasterColumnTables(insttest::CatalogLayer& c) {
-    insttest::startWithout({"TABLE zel.raster_columns", "TABLE zel.zel_ras_7",
-                            "TABLE zel.zel_bnd_7", "TABLE zel.zel_aux_7", "TABLE zel.zel_blk_7",
-                            "TABLE zel.photos"});
-    insttest::layerTables(c);
-    insttest::dbtuneTable(c, {{"DEFAULTS", "BLK_STORAGE", "PCTFREE 0 INITRANS 4"}});
-    insttest::Storage storage;
-    ASSERT_EQ(DB_instance_rascol_table_create(c.get(), storage.p), 0);
-    ASSERT_EQ(insttest::as(c, "CREATE TABLE ZEL.PHOTOS (id INTEGER NOT NULL)"), 0);
-    ZE_RASCOLINFO r{};
-    std::memcpy(r.tag, "RaC", 4);
-    r.id = kColumn;
-    ZES_wstrcpy(r.table, u"PHOTOS");
-    ZES_wstrcpy(r.column, u"PICTURE");
-    ZES_wstrcpy(r.config_keyword, u"DEFAULTS");
-    r.minimum_id = 1;
-    _ZE_Registration reg{};
-    std::memcpy(reg.tag, "ReG", 4);
-    reg.id = 70;
-    ZES_wstrcpy(reg.owner, u"ZEL");
-    ZES_wstrcpy(reg.table, u"PHOTOS");
-    reg.flags = 3;
-    ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
-    ASSERT_EQ(DB_sp_rastercolumn_def_insert(c.get(), &r), 0);
-    ASSERT_EQ(DB_rastercolumn_grant_zel_privileges(c.get(), &r, 1), 0);
-    ASSERT_EQ(DB_rastercolumn_create_tables(c.get(), &r), 0);
-    ASSERT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
-    db_transaction_commit(c.get());
+    insttest::rasterColumnTables(c, kColumn, 70);
 }
 
 ZE_RASBANDINFO bandRecord(LONG id, LONG sequence, LONG raster, const char16_t* name) {
