@@ -8,9 +8,9 @@
 
 #include "CFormatter.h"
 #include "MetadataServer.h"
+#include "OruObjectImpl.h"
 #include "kellstreamio.h"
 #include "kellthread.h"
-#include "OruObjectImpl.h"
 #include "kellutil.h"
 
 namespace {
@@ -69,13 +69,15 @@ void MetadataServer::MakeFileName(COruUString& out, long docId, const char* exte
     out = COruUString(name, nullptr);
 }
 
-void MetadataServer::OutputDataset(
-    COruUString& name, COruUString& owner, COruUString& docUuid, COruUString& onlink,
-    COruUString& server, COruUString& service, COruUString& serviceType, COruUString& content,
-    COruUString& xmlFile, COruUString& thumbnailFile, COruUString& children,
-    COruUString& siblings, COruUString& isPrivate, COruUString& folder, long refCount,
-    SgShapeEnvelope& envelope, COruUString& extraAttributes, long indexStatus, long updated,
-    int fullOutput, int /*thumbnail*/, IOruServerOutputStream* out) {
+void MetadataServer::OutputDataset(COruUString& name, COruUString& owner, COruUString& docUuid,
+                                   COruUString& onlink, COruUString& server, COruUString& service,
+                                   COruUString& serviceType, COruUString& content,
+                                   COruUString& xmlFile, COruUString& thumbnailFile,
+                                   COruUString& children, COruUString& siblings,
+                                   COruUString& isPrivate, COruUString& folder, long refCount,
+                                   SgShapeEnvelope& envelope, COruUString& extraAttributes,
+                                   long indexStatus, long updated, int fullOutput,
+                                   int /*thumbnail*/, IOruServerOutputStream* out) {
     _InstanceData* s = m_current;
     // Numbers are written in the default locale's form.
     CFormatter* formatter = new CFormatter();

@@ -159,8 +159,8 @@ int MetadataServer::DoGetDeletedDoc(DOMNode* element, IOruServerOutputStream* ou
         std::snprintf(where, sizeof where, "UpdateDate > %ld", after);
     _InstanceData* s = m_current;
     ScopedQuery q;
-    const int rc =
-        queryTable(s->connection, q, s->table(ORU_MD_SLOT_DELETED), where, {"DocUUID", "UPDATEDATE"});
+    const int rc = queryTable(s->connection, q, s->table(ORU_MD_SLOT_DELETED), where,
+                              {"DocUUID", "UPDATEDATE"});
     if (rc != 0)
         return printError(rc, "ZE_stream_query", q.give());
     COruUString list(m_responseHead);

@@ -58,8 +58,8 @@ bool MetadataServer::ZEOutputMetadataTags(IOruServerOutputStream* out, long zcod
         rc = ZE_xmlindexinfo_create(&index);
     if (rc == 0) {
         const COruUString table(s->table(ORU_MD_SLOT_MAIN), nullptr);
-        rc = ZE_xmlcolumn_get_infoW(s->connection, reinterpret_cast<const WCHAR*>(table.getBuffer()),
-                                    u"XML", column);
+        rc = ZE_xmlcolumn_get_infoW(
+            s->connection, reinterpret_cast<const WCHAR*>(table.getBuffer()), u"XML", column);
     }
     if (rc == 0)
         rc = ZE_xmlcolumninfo_get_index(column, index);
@@ -155,4 +155,6 @@ bool MetadataServer::ZEOutputMetadataWordsTag(IOruServerOutputStream* out, COruU
     return true;
 }
 
-bool MetadataServer::ZEOutputMetadataWords(IOruServerOutputStream*, COruUString&) { return true; }
+bool MetadataServer::ZEOutputMetadataWords(IOruServerOutputStream*, COruUString&) {
+    return true;
+}

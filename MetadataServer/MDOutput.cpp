@@ -25,20 +25,13 @@ struct Letter {
     const char16_t* type;
 };
 const Letter kLetters[] = {
-    {'A', u"liveData", u"image"},
-    {'B', u"liveData", u"feature"},
-    {'C', u"liveData", u"wms"},
-    {'D', u"liveData", u""},
-    {'E', u"downloadableData", u""},
-    {'F', u"offlineData", u""},
-    {'G', u"staticMapImage", u""},
-    {'H', u"document", u""},
-    {'I', u"application", u""},
-    {'J', u"geographicService", u""},
-    {'K', u"clearinghouse", u""},
-    {'L', u"mapFiles", u""},
-    {'M', u"geographicActivities", u""},
-    {'U', u"unknown", u""},
+    {'A', u"liveData", u"image"},        {'B', u"liveData", u"feature"},
+    {'C', u"liveData", u"wms"},          {'D', u"liveData", u""},
+    {'E', u"downloadableData", u""},     {'F', u"offlineData", u""},
+    {'G', u"staticMapImage", u""},       {'H', u"document", u""},
+    {'I', u"application", u""},          {'J', u"geographicService", u""},
+    {'K', u"clearinghouse", u""},        {'L', u"mapFiles", u""},
+    {'M', u"geographicActivities", u""}, {'U', u"unknown", u""},
 };
 
 struct SortKey {
@@ -46,9 +39,12 @@ struct SortKey {
     const char* column;
 };
 const SortKey kSortKeys[] = {
-    {u"relevance", "Relevance DESC"},      {u"local_area", "FootprintArea ASC"},
-    {u"global_area", "FootprintArea DESC"}, {u"contenttype", "ServiceType ASC"},
-    {u"date", "UpdateDate ASC"},           {u"date_desc", "UpdateDate DESC"},
+    {u"relevance", "Relevance DESC"},
+    {u"local_area", "FootprintArea ASC"},
+    {u"global_area", "FootprintArea DESC"},
+    {u"contenttype", "ServiceType ASC"},
+    {u"date", "UpdateDate ASC"},
+    {u"date_desc", "UpdateDate DESC"},
     {u"name", "DatasetName ASC"},
 };
 
@@ -63,17 +59,79 @@ const char* sortColumn(const COruUString& key) {
 
 // Where each value of a row stands (0: not selected).
 struct Layout {
-    short docId, uuid, name, user, onlink, updated, children, siblings, isPrivate, folder,
-        refCount, server, service, serviceType, indexStatus, footprint, thumbnail, xml, extra;
+    short docId, uuid, name, user, onlink, updated, children, siblings, isPrivate, folder, refCount,
+        server, service, serviceType, indexStatus, footprint, thumbnail, xml, extra;
 };
 
 } // namespace
 
+// The stored XML text of one document ("" for none), read on its own
+// stream from the documents table alone, where the engine hands the column
+// over as a document.
+static bool readXml(MetadataServer& server, _InstanceData* s, long docId, std::string& text) {
+    text.clear();
+    ZE_QUERYINFO query = nullptr;
+    int rc = ZE_queryinfo_create(&query);
+    if (rc != 0)
+        return server.printError(rc, "ZE_queryinfo_create", nullptr);
+    std::string table = s->table(ORU_MD_SLOT_MAIN);
+    char column[] = "XML";
+    CHAR* tables[] = {&table[0]};
+    CHAR* columns[] = {column};
+    const std::string where = "DocID = " + std::to_string(docId);
+    ZE_STREAM stream = nullptr;
+    rc = ZE_queryinfo_set_tables(query, 1, tables, nullptr);
+    if (rc == 0)
+        rc = ZE_queryinfo_set_columns(query, 1, columns);
+    if (rc == 0)
+        rc = ZE_queryinfo_set_where_clause(query, where.c_str());
+    if (rc == 0)
+        rc = ZE_stream_create(s->connection, &stream);
+    if (rc == 0)
+        rc = ZE_stream_query_with_info(stream, query);
+    ZE_queryinfo_free(query);
+    if (rc == 0)
+        rc = ZE_stream_execute(stream);
+    if (rc == 0)
+        rc = ZE_stream_fetch(stream);
+    if (rc == ZE_FINISHED) {
+        ZE_stream_free(stream);
+        return true;
+    }
+    if (rc != 0)
+        return server.printError(rc, "ZE_stream_query_with_info", stream);
+    ZE_XMLDOCHANDLE doc = nullptr;
+    if ((rc = ZE_xmldoc_create(&doc)) != 0)
+        return server.printError(rc, "ZE_xmldoc_create", stream);
+    rc = ZE_stream_get_xml(stream, 1, &doc->stored);
+    if (rc == 0) {
+        LONG length = 0;
+        rc = ZE_xmldoc_get_length(doc, &length);
+        if (rc != 0) {
+            ZE_xmldoc_free(doc);
+            return server.printError(rc, "ZE_xmldoc_get_length", stream);
+        }
+        if (length > 0) {
+            text.assign(static_cast<size_t>(length) + 1, '\0');
+            if ((rc = ZE_xmldoc_get_text(doc, &text[0])) != 0) {
+                ZE_xmldoc_free(doc);
+                return server.printError(rc, "ZE_xmldoc_get_text", stream);
+            }
+            text.resize(static_cast<size_t>(length));
+        }
+    } else if (rc != kNull) {
+        ZE_xmldoc_free(doc);
+        return server.printError(rc, "ZE_stream_get_xml", stream);
+    }
+    ZE_xmldoc_free(doc);
+    ZE_stream_free(stream);
+    return true;
+}
+
 // One row read and queued; false after a report when a value cannot be read
 // or a file cannot be written.
-static bool writeRow(MetadataServer& server, _InstanceData* s, ZE_STREAM stream,
-                     const Layout& at, long docId, bool fullOutput, bool thumbnail,
-                     IOruServerOutputStream* out) {
+static bool writeRow(MetadataServer& server, _InstanceData* s, ZE_STREAM stream, const Layout& at,
+                     long docId, bool fullOutput, bool thumbnail, IOruServerOutputStream* out) {
     const char* cp = s->codePage;
     COruUString uuid, name, owner, onlink, serverText, service, letter;
     LONG updated = 0, children = 0, siblings = 0, isPrivate = 0, folder = 0, refCount = 0,
@@ -97,9 +155,9 @@ static bool writeRow(MetadataServer& server, _InstanceData* s, ZE_STREAM stream,
         short column;
         LONG* value;
         bool nullable;
-    } integers[] = {{at.updated, &updated, true},     {at.children, &children, true},
-                    {at.siblings, &siblings, true},   {at.isPrivate, &isPrivate, true},
-                    {at.folder, &folder, true},       {at.refCount, &refCount, true},
+    } integers[] = {{at.updated, &updated, true},        {at.children, &children, true},
+                    {at.siblings, &siblings, true},      {at.isPrivate, &isPrivate, true},
+                    {at.folder, &folder, true},          {at.refCount, &refCount, true},
                     {at.indexStatus, &indexStatus, true}};
     for (const auto& n : integers) {
         rc = ZE_stream_get_integer(stream, n.column, n.value);
@@ -172,29 +230,10 @@ static bool writeRow(MetadataServer& server, _InstanceData* s, ZE_STREAM stream,
         if (rc == 0)
             ZE_blob_free(&blob);
     }
-    if (fullOutput && at.xml) {
-        ZE_XMLDOCHANDLE doc = nullptr;
-        if ((rc = ZE_xmldoc_create(&doc)) != 0)
-            return server.printError(rc, "ZE_xmldoc_create", nullptr);
+    if (fullOutput) {
         std::string text;
-        rc = ZE_stream_get_xml(stream, at.xml, &doc->stored);
-        if (rc == 0) {
-            LONG length = 0;
-            if ((rc = ZE_xmldoc_get_length(doc, &length)) != 0) {
-                ZE_xmldoc_free(doc);
-                return server.printError(rc, "ZE_xmldoc_get_length", nullptr);
-            }
-            text.assign(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-            if (length > 0 && (rc = ZE_xmldoc_get_text(doc, &text[0])) != 0) {
-                ZE_xmldoc_free(doc);
-                return server.printError(rc, "ZE_xmldoc_get_text", nullptr);
-            }
-            text.resize(static_cast<size_t>(length > 0 ? length : 0));
-        } else if (rc != kNull) {
-            ZE_xmldoc_free(doc);
-            return server.printError(rc, "ZE_stream_get_xml", nullptr);
-        }
-        ZE_xmldoc_free(doc);
+        if (!readXml(server, s, docId, text))
+            return false;
         server.MakeFileName(xmlFile, docId, "xml");
         COruUString path(s->outputPath);
         path.addFile(xmlFile);
@@ -252,18 +291,16 @@ bool MetadataServer::ZEOutputMetadataByDocID(long docId, IOruServerOutputStream*
             return false;
         q.construct->num_tables = 3;
     }
-    std::string where = t + ".DocID = " + std::to_string(docId) + " AND " + t + ".Owner = " + u +
-                        ".UserID";
+    std::string where =
+        t + ".DocID = " + std::to_string(docId) + " AND " + t + ".Owner = " + u + ".UserID";
     if (admin)
         where += " AND " + t + ".DocUUID = " + a + "." + mdNarrow(s->adminIdColumn, nullptr);
     q.construct->where = &where[0];
     std::vector<std::string> names = {
-        t + ".DocUUID",     t + ".DatasetName", u + ".UserName",  t + ".Onlink",
+        t + ".DocUUID",     t + ".DatasetName", u + ".UserName",    t + ".Onlink",
         t + ".UpdateDate",  t + ".NumChildren", t + ".NumSiblings", t + ".Private",
-        t + ".Folder",      t + ".RefCount",    t + ".Server",    t + ".Service",
-        t + ".ServiceType", t + ".Footprint",   t + ".Thumbnail", t + ".IndexStatus"};
-    if (fullOutput)
-        names.push_back(t + ".Xml");
+        t + ".Folder",      t + ".RefCount",    t + ".Server",      t + ".Service",
+        t + ".ServiceType", t + ".Footprint",   t + ".Thumbnail",   t + ".IndexStatus"};
     const short extraAt = static_cast<short>(names.size() + 1);
     for (int i = 0; admin && i < s->responseColumns.getCount(); ++i)
         names.push_back(a + "." + mdNarrow(s->responseColumns[i], nullptr));
@@ -274,8 +311,25 @@ bool MetadataServer::ZEOutputMetadataByDocID(long docId, IOruServerOutputStream*
     q.construct->where = nullptr;
     if (rc != 0)
         return printError(rc, "ZE_stream_query (ZEOutputMetadataByDocID)", q.give());
-    Layout at = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 14, 15,
-                 static_cast<short>(fullOutput ? 17 : 0), static_cast<short>(admin ? extraAt : 0)};
+    Layout at = {0,
+                 1,
+                 2,
+                 3,
+                 4,
+                 5,
+                 6,
+                 7,
+                 8,
+                 9,
+                 10,
+                 11,
+                 12,
+                 13,
+                 16,
+                 14,
+                 15,
+                 0,
+                 static_cast<short>(admin ? extraAt : 0)};
     if (ZE_stream_execute(q.stream) != 0)
         return true;
     while (ZE_stream_fetch(q.stream) == 0) {
@@ -321,20 +375,16 @@ bool MetadataServer::ZEOutputMetadata(long maxResults, long startResult, COruUSt
     if (!S_update_table_list(&users[0], qinfo) ||
         (admin && !S_update_table_list(&adminName[0], qinfo)))
         return printError(-1, "ZE_queryinfo_set_tables", nullptr);
-    std::vector<std::string> names = {
-        t + ".DocID",       t + ".DocUUID",     t + ".DatasetName", u + ".UserName",
-        t + ".Onlink",      t + ".UpdateDate",  t + ".NumChildren", t + ".NumSiblings",
-        t + ".Private",     t + ".Folder",      t + ".RefCount",    t + ".Server",
-        t + ".Service",     t + ".ServiceType", t + ".IndexStatus", t + ".Footprint",
-        t + ".FootprintArea", t + ".Relevance"};
+    std::vector<std::string> names = {t + ".DocID",       t + ".DocUUID",       t + ".DatasetName",
+                                      u + ".UserName",    t + ".Onlink",        t + ".UpdateDate",
+                                      t + ".NumChildren", t + ".NumSiblings",   t + ".Private",
+                                      t + ".Folder",      t + ".RefCount",      t + ".Server",
+                                      t + ".Service",     t + ".ServiceType",   t + ".IndexStatus",
+                                      t + ".Footprint",   t + ".FootprintArea", t + ".Relevance"};
     Layout at = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0, 0, 0};
     if (thumbnail) {
         names.push_back(t + ".Thumbnail");
         at.thumbnail = static_cast<short>(names.size());
-    }
-    if (fullOutput) {
-        names.push_back(t + ".Xml");
-        at.xml = static_cast<short>(names.size());
     }
     if (admin) {
         at.extra = static_cast<short>(names.size() + 1);
@@ -352,8 +402,8 @@ bool MetadataServer::ZEOutputMetadata(long maxResults, long startResult, COruUSt
         return printError(rc, "ZE_queryinfo_get_where_clause", nullptr);
     std::string where = t + ".Owner = " + u + ".UserID ";
     if (current && *current)
-        where += " AND " +
-                 mdNarrow(COruUString(reinterpret_cast<const UChar*>(current)), s->codePage);
+        where +=
+            " AND " + mdNarrow(COruUString(reinterpret_cast<const UChar*>(current)), s->codePage);
     if (admin)
         where += " AND " + t + ".DocUUID = " + a + "." + mdNarrow(s->adminIdColumn, nullptr);
     if ((rc = ZE_queryinfo_set_where_clause(query, where.c_str())) != 0)

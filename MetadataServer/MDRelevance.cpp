@@ -64,9 +64,10 @@ bool MetadataServer::ZEUpdateMetadataRelevanceByID(long docID, char* logfileName
         const size_t dot = name.find('.');
         if (dot != std::string::npos)
             name = name.substr(dot + 1);
-        sql += t + ".DocID IN (SELECT ZEL_logfile_data.zel_row_id FROM ZEL_logfile_data, "
-                   "ZEL_logfiles WHERE ZEL_logfile_data.logfile_data_id = "
-                   "ZEL_logfiles.logfile_data_id AND ZEL_logfiles.logfile_name = '" +
+        sql += t +
+               ".DocID IN (SELECT ZEL_logfile_data.zel_row_id FROM ZEL_logfile_data, "
+               "ZEL_logfiles WHERE ZEL_logfile_data.logfile_data_id = "
+               "ZEL_logfiles.logfile_data_id AND ZEL_logfiles.logfile_name = '" +
                quotedNarrow(name) + "')";
     }
     return runUpdate(*this, m_current->connection, sql);

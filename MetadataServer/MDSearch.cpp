@@ -35,8 +35,10 @@ int MetadataServer::DoQuery(DOMNode* element, IOruServerOutputStream* out) {
         m_extentMode = 1;
     else if (extent.isEqualTo(COruUString(u"search")))
         m_extentMode = 2;
-    const int fullOutput = mdAttribute(element, u"fulloutput").isEqualTo(COruUString(u"false")) ? 0 : 1;
-    const int thumbnail = mdAttribute(element, u"thumbnail").isEqualTo(COruUString(u"false")) ? 0 : 1;
+    const int fullOutput =
+        mdAttribute(element, u"fulloutput").isEqualTo(COruUString(u"false")) ? 0 : 1;
+    const int thumbnail =
+        mdAttribute(element, u"thumbnail").isEqualTo(COruUString(u"false")) ? 0 : 1;
 
     ZE_QUERYINFO qinfo = nullptr;
     int rc = ZE_queryinfo_create(&qinfo);

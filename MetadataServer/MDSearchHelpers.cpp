@@ -63,7 +63,9 @@ bool MetadataServer::validateDouble(COruUString& value, CFormatter* outFormatter
     return true;
 }
 
-int S_make_xmlpath(char* path) { return S_make_xmlpath_attribute(path, nullptr); }
+int S_make_xmlpath(char* path) {
+    return S_make_xmlpath_attribute(path, nullptr);
+}
 
 int S_make_xmlpath_attribute(char* path, char* attribute) {
     leadingSlash(path);

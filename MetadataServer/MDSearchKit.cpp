@@ -37,7 +37,9 @@ bool constructTable(ZE_SQL_CONSTRUCT* construct, int index, const std::string& n
     return true;
 }
 
-void trim(COruUString& text) { text.trim(); }
+void trim(COruUString& text) {
+    text.trim();
+}
 
 int readText(ZE_STREAM stream, short column, const char* codePage, COruUString& out) {
     char value[4096] = {0};

@@ -405,8 +405,9 @@ bool MetadataServer::evaluateGroup(DOMNode* group, long folderMask, ZE_QUERYINFO
                 COruUString language(u"en"), country(u"US"), variant;
                 plain = new CFormatter(language, country, variant);
             }
-            const char16_t* names[] = {u"lessthan",    u"greaterthan", u"lessthanorequalto",
-                                       u"greaterthanorequalto", u"equalto", u"notequalto"};
+            const char16_t* names[] = {u"lessthan",          u"greaterthan",
+                                       u"lessthanorequalto", u"greaterthanorequalto",
+                                       u"equalto",           u"notequalto"};
             std::string values[6];
             bool given[6] = {};
             bool ok = true;
