@@ -16,23 +16,25 @@ using namespace mdsearch;
 
 namespace {
 
-// A query of `columns` over one table, with an optional where clause.
+// A query of `columns` over one table, with an optional where clause made
+// of the handler's own texts and numbers.
 int queryTable(ZE_CONNECTION connection, ScopedQuery& q, const std::string& table,
                const std::string& where, std::initializer_list<const char*> columns) {
     int rc = ZE_stream_create(connection, &q.stream);
     if (rc != 0)
         return rc;
-    rc = ZE_sql_construct_alloc(1, &q.construct);
-    if (rc != 0)
-        return rc;
-    if (!constructTable(q.construct, 0, table))
-        return ZE_INVALID_PARAM_VALUE;
-    std::string condition(where);
-    q.construct->where = where.empty() ? nullptr : &condition[0];
-    std::vector<const char*> names(columns);
-    rc = ZE_stream_query(q.stream, static_cast<SHORT>(names.size()), names.data(), q.construct);
-    q.construct->where = nullptr;
-    return rc;
+    std::string sql = "SELECT ";
+    bool first = true;
+    for (const char* c : columns) {
+        if (!first)
+            sql += ", ";
+        sql += c;
+        first = false;
+    }
+    sql += " FROM " + table;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    return ZE_stream_prepare_sql(q.stream, sql.c_str());
 }
 
 } // namespace
@@ -112,7 +114,7 @@ int MetadataServer::DoGetUsers(DOMNode*, IOruServerOutputStream* out) {
         return sendAction(out, "msgNOPERMISSION");
     _InstanceData* s = m_current;
     ScopedQuery q;
-    const int rc = queryTable(s->connection, q, s->table(ORU_MD_SLOT_USERS), "", {"USERNAME"});
+    const int rc = queryTable(s->connection, q, s->table(ORU_MD_SLOT_USERS), "", {"UserName"});
     if (rc != 0)
         return printError(rc, "ZE_stream_query", q.give());
     COruUString list(m_responseHead);
@@ -160,7 +162,7 @@ int MetadataServer::DoGetDeletedDoc(DOMNode* element, IOruServerOutputStream* ou
     _InstanceData* s = m_current;
     ScopedQuery q;
     const int rc = queryTable(s->connection, q, s->table(ORU_MD_SLOT_DELETED), where,
-                              {"DocUUID", "UPDATEDATE"});
+                              {"DocUUID", "UpdateDate"});
     if (rc != 0)
         return printError(rc, "ZE_stream_query", q.give());
     COruUString list(m_responseHead);
@@ -192,7 +194,7 @@ int MetadataServer::DoGetRelationships(DOMNode*, IOruServerOutputStream* out, co
     const int rc = queryTable(
         s->connection, q,
         s->table(deleted ? ORU_MD_SLOT_DELETED_RELATIONSHIPS : ORU_MD_SLOT_RELATIONSHIPS), "",
-        {"FROMDOCUUID", "TODOCUUID", "RELATIONSHIP"});
+        {"FromDocUUID", "ToDocUUID", "Relationship"});
     if (rc != 0)
         return printError(rc, "ZE_stream_query", q.give());
     COruUString list(m_responseHead);

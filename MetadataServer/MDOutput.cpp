@@ -402,8 +402,8 @@ bool MetadataServer::ZEOutputMetadata(long maxResults, long startResult, COruUSt
         return printError(rc, "ZE_queryinfo_get_where_clause", nullptr);
     std::string where = t + ".Owner = " + u + ".UserID ";
     if (current && *current)
-        where +=
-            " AND " + mdNarrow(COruUString(reinterpret_cast<const UChar*>(current)), s->codePage);
+        where += " AND (" +
+                 mdNarrow(COruUString(reinterpret_cast<const UChar*>(current)), s->codePage) + ")";
     if (admin)
         where += " AND " + t + ".DocUUID = " + a + "." + mdNarrow(s->adminIdColumn, nullptr);
     if ((rc = ZE_queryinfo_set_where_clause(query, where.c_str())) != 0)

@@ -76,6 +76,10 @@ bool MetadataServer::ZEPrepareQinfo(ZE_QUERYINFO* qinfo, ZE_FILTERA*, long folde
         return printError(rc, "ZE_queryinfo_get_where_clause", nullptr);
     std::string where =
         current ? mdNarrow(COruUString(reinterpret_cast<const UChar*>(current)), s->codePage) : "";
+    // The terms' clause may join its groups with OR; it is kept whole, so
+    // that the rules below bind every document it finds.
+    if (!where.empty())
+        where = "(" + where + ")";
     if (m_roleLevel != 5 && m_roleLevel != 2) {
         if (!where.empty())
             where += " AND ";

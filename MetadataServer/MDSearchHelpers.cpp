@@ -38,11 +38,15 @@ bool S_update_table_list(char* tableName, ZE_QUERYINFO* qinfo) {
     if (ZE_queryinfo_get_tables(*qinfo, &count, &tables) != 0)
         return false;
     std::vector<std::string> names;
+    bool listed = false;
     for (LONG i = 0; i < count; ++i) {
-        if (std::strcmp(tables[i], tableName) == 0)
-            return true;
+        listed = listed || std::strcmp(tables[i], tableName) == 0;
         names.push_back(tables[i]);
     }
+    if (tables)
+        ZE_queryinfo_free_columns(count, tables);
+    if (listed)
+        return true;
     if (names.size() >= 8)
         return false;
     names.push_back(tableName);

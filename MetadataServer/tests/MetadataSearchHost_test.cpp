@@ -53,12 +53,12 @@ class MetadataSearchHost : public ::testing::Test {
             .body;
     }
     // A document of the catalogue owned by `owner`.
-    void putDocument(ZE_CONNECTION c, const std::string& uuid, const std::string& name,
-                     LONG owner, LONG isPrivate, const char* serviceType, LONG updated) {
+    void putDocument(ZE_CONNECTION c, const std::string& uuid, const std::string& name, LONG owner,
+                     LONG isPrivate, const char* serviceType, LONG updated) {
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const char* columns[] = {"DocUUID",     "DatasetName", "Owner",   "UpdateDate",
-                                 "NumChildren", "NumSiblings", "Relevance", "Private",
+        const char* columns[] = {"DocUUID",     "DatasetName", "Owner",       "UpdateDate",
+                                 "NumChildren", "NumSiblings", "Relevance",   "Private",
                                  "Folder",      "RefCount",    "IndexStatus", "ServiceType",
                                  "DocID"};
         ASSERT_EQ(ZE_stream_insert_table(s, "MdsCat", 13, columns), 0);
@@ -126,7 +126,8 @@ TEST_F(MetadataSearchHost, GetsSearchesAndRefuses) {
         std::vector<std::string> names;
         std::string head;
     } searches[] = {
-        {"<SEARCH_METADATA/>", {"Root", "Lakes", "Roads &amp; Rails"},
+        {"<SEARCH_METADATA/>",
+         {"Root", "Lakes", "Roads &amp; Rails"},
          "numresults=\"3\" startresult=\"0\" total=\"3\""},
         {"<SEARCH_METADATA><DOCUMENTINFO name=\"Lakes\"/></SEARCH_METADATA>", {"Lakes"}, ""},
         {"<SEARCH_METADATA foldermask=\"4\"><DOCUMENTINFO content=\"document\"/></SEARCH_METADATA>",
@@ -137,9 +138,11 @@ TEST_F(MetadataSearchHost, GetsSearchesAndRefuses) {
          "</SEARCH_METADATA>",
          {"Lakes"},
          ""},
-        {"<SEARCH_METADATA foldermask=\"4\" sort=\"date_desc\"/>", {"Lakes", "Roads &amp; Rails"},
+        {"<SEARCH_METADATA foldermask=\"4\" sort=\"date_desc\"/>",
+         {"Lakes", "Roads &amp; Rails"},
          ""},
-        {"<SEARCH_METADATA maxresults=\"1\" startresult=\"1\"/>", {"Lakes"},
+        {"<SEARCH_METADATA maxresults=\"1\" startresult=\"1\"/>",
+         {"Lakes"},
          "numresults=\"1\" startresult=\"1\" total=\"2\""},
     };
     for (const auto& s : searches) {
