@@ -37,14 +37,21 @@ void mdLog(const char* key) {
     printMsg(ORU_LEVEL_ERROR, "kellmeta", key);
 }
 
-// Gives the streams back however the road ends.
+// Gives the streams back however the road ends, and lets the request's
+// password go with it.
 struct StreamHold {
     IOruServerOutputStream* out = nullptr;
     IOruServerRequestStream* in = nullptr;
+    COruUString* password = nullptr;
     ~StreamHold() {
         if (in)
             in->release();
         oruRelease(out);
+        if (password) {
+            for (int32_t i = 0; i < password->length(); ++i)
+                password->setCharAt(i, u'\0');
+            password->remove();
+        }
     }
 };
 
@@ -210,6 +217,7 @@ int MetadataServer::process(IOruCoreProxy* proxy) {
         return 0;
     StreamHold hold;
     hold.out = proxy->getOutputStream();
+    hold.password = &m_password;
     try {
         OruTimer timer;
         timer.start();
@@ -278,7 +286,8 @@ int MetadataServer::process(IOruCoreProxy* proxy) {
         } catch (...) {
             parsed = false;
         }
-        hold.in->release();
+        if (hold.in)
+            hold.in->release();
         hold.in = nullptr;
         // A request that is not well-formed is not acted upon, whatever
         // part of it the parser has built.

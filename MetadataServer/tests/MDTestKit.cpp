@@ -136,6 +136,8 @@ void dropCatalogue(const std::string& prefix) {
     std::snprintf(catalogue[3], ORU_MD_SLOT_SIZE, "%sU", prefix.c_str());
     std::snprintf(catalogue[8], ORU_MD_SLOT_SIZE, "%sD", prefix.c_str());
     std::snprintf(catalogue[9], ORU_MD_SLOT_SIZE, "%sDR", prefix.c_str());
+    // The catalogue's view first: it stands on the main table.
+    ZE_table_delete(c, (prefix + "_V").c_str());
     ORU_metadatacat_delete(c, &catalogue[0][0]);
     ZE_connection_free(c);
 }

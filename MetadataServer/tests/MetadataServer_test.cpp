@@ -468,7 +468,23 @@ TEST_F(MetadataCatalogue, TheAdminTableGetsTheRootRow) {
     EXPECT_TRUE(server->ZEInsertAdminTable(quoted));
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtadmin WHERE docid = '{x''y}'"),
               std::vector<std::string>{"1"});
+    EXPECT_TRUE(server->ZEDeleteAdminTable(quoted));
+    EXPECT_EQ(rows("SELECT docid FROM zel.mdtadmin"), std::vector<std::string>{root[0]});
     instance.run("DROP TABLE IF EXISTS zel.mdtadmin");
+}
+
+// The catalogue's view shows the main table's columns but the row number
+// and the document; made once.
+TEST_F(MetadataCatalogue, TheViewIsMadeOnce) {
+    ASSERT_EQ(add(), "<OK/>");
+    ScopedLineLog lines;
+    ASSERT_EQ(server->ZECreateView(), 0) << lines.log.lines;
+    EXPECT_EQ(rows("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                   "AND table_name = 'mdtcat_v'"),
+              std::vector<std::string>{"19"});
+    EXPECT_EQ(rows("SELECT datasetname FROM zel.mdtcat_v WHERE folder = 2"),
+              std::vector<std::string>{"Root"});
+    EXPECT_EQ(server->ZECreateView(), 0);
 }
 
 // ---- publish commands ----------------------------------------------------------------
