@@ -15,6 +15,7 @@
 
 #include "MDTestKit.h"
 #include "ZelTestInstance.h"
+#include "zelschema.h"
 
 using namespace mdtest;
 
@@ -63,9 +64,8 @@ class MetadataSearch : public ::testing::Test {
         server.reset(new MetadataServer());
         server->initialize(controller.get(), nullptr);
         ASSERT_EQ(ask(*server.get(),
-                      addService("books",
-                                 "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />", "",
-                                 true, kPrefix),
+                      addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />",
+                                 "", true, kPrefix),
                       "books"),
                   "<OK/>");
         ann = userId("ann");
@@ -77,13 +77,21 @@ class MetadataSearch : public ::testing::Test {
         db.run("INSERT INTO zel.mdscat (docid, docuuid, datasetname, owner, private, folder, "
                "updatedate, servicetype, footprintarea, relevance, numchildren, numsiblings, "
                "refcount, indexstatus, server, service, onlink) VALUES "
-               "(901, '" + kRoads + "', 'Roads & <Rails>', " + a + ", 0, 0, 1000000000, 'B', "
+               "(901, '" +
+               kRoads + "', 'Roads & <Rails>', " + a +
+               ", 0, 0, 1000000000, 'B', "
                "50, 5, 1, 0, 2, 2, 'http://maps', 'Roads line streets', 'http://a?b=1&c=2'), "
-               "(902, '" + kLakes + "', 'Lakes', " + a + ", 0, 1, 1100000000, 'H', 5, 1, "
+               "(902, '" +
+               kLakes + "', 'Lakes', " + a +
+               ", 0, 1, 1100000000, 'H', 5, 1, "
                "0, 0, 0, -5, NULL, NULL, NULL), "
-               "(903, '" + kSecret + "', 'Secret', " + b + ", 1, 0, 1200000000, 'A', 500, 9, 0, "
+               "(903, '" +
+               kSecret + "', 'Secret', " + b +
+               ", 1, 0, 1200000000, 'A', 500, 9, 0, "
                "1, 0, 0, 'http://img', 'Sat', NULL), "
-               "(904, '" + kOHara + "', 'O''Hara', " + b + ", 0, 0, 1300000000, NULL, 20, 3, 0, "
+               "(904, '" +
+               kOHara + "', 'O''Hara', " + b +
+               ", 0, 0, 1300000000, NULL, 20, 3, 0, "
                "0, 0, 0, NULL, NULL, NULL)");
         db.run("INSERT INTO zel.mdscatr (fromdocuuid, todocuuid, relationship, rid) VALUES ('" +
                kLakes + "', '" + kRoads + "', 1, 1), ('" + kLakes + "', '" + kOHara +
@@ -148,15 +156,15 @@ TEST_F(MetadataSearch, PrivateDocumentsFollowTheRole) {
                  {"metadata_browser_all", true},
                  {"metadata_administrator", true}};
     for (const auto& r : roles) {
-        const std::string one = get("<GET_METADATA_DOCUMENT docid=\"" + kSecret + "\"/>", "ann",
-                                    r.role);
-        EXPECT_EQ(names(one), r.sees ? std::vector<std::string>{"Secret"}
-                                     : std::vector<std::string>{})
+        const std::string one =
+            get("<GET_METADATA_DOCUMENT docid=\"" + kSecret + "\"/>", "ann", r.role);
+        EXPECT_EQ(names(one),
+                  r.sees ? std::vector<std::string>{"Secret"} : std::vector<std::string>{})
             << r.role << "\n"
             << one;
         const std::string all = get("<SEARCH_METADATA/>", "ann", r.role);
-        EXPECT_EQ(names(all), scan(r.sees ? "true" : "(private = 0 OR owner = " +
-                                                         std::to_string(ann) + ")"))
+        EXPECT_EQ(names(all),
+                  scan(r.sees ? "true" : "(private = 0 OR owner = " + std::to_string(ann) + ")"))
             << r.role << "\n"
             << all;
     }
@@ -217,7 +225,10 @@ TEST_F(MetadataSearch, SearchesFindWhatTheTableHolds) {
     const struct {
         int mask;
         std::string condition;
-    } masks[] = {{1, "folder = 2"}, {2, "folder = 1"}, {4, "folder = 0"}, {7, "true"},
+    } masks[] = {{1, "folder = 2"},
+                 {2, "folder = 1"},
+                 {4, "folder = 0"},
+                 {7, "true"},
                  {6, "folder IN (0, 1)"}};
     for (const auto& m : masks) {
         const std::string answer =
@@ -313,8 +324,8 @@ TEST_F(MetadataSearch, DatasetElementsAndMapConfigurations) {
                 has(answer, "index_status=\"indexing error\"") && !has(answer, "gnd=\""))
         << answer;
     answer = get("<GET_METADATA_DOCUMENT docid=\"" + kOHara + "\"/>");
-    EXPECT_TRUE(has(answer, "name=\"O&apos;Hara\" owner=\"bob\"") &&
-                !has(answer, "content=\"") && has(answer, "index_status=\"not indexed\""))
+    EXPECT_TRUE(has(answer, "name=\"O&apos;Hara\" owner=\"bob\"") && !has(answer, "content=\"") &&
+                has(answer, "index_status=\"not indexed\""))
         << answer;
 }
 
@@ -384,8 +395,7 @@ TEST_F(MetadataSearch, RelevanceFeedbackAddsToTheDocument) {
         {"docid=\"" + kRoads + "\" relevance=\"11\"", admin, "msgINVRELEVANCE", "18"},
         {"docid=\"" + kRoads + "\"", admin, "msgNORELEVANCE", "18"},
         {"relevance=\"2\"", admin, "msgNOUSERID", "18"},
-        {"docid=\"" + kRoads + "\" relevance=\"2\"", "metadata_publisher", "msgNOPERMISSION",
-         "18"},
+        {"docid=\"" + kRoads + "\" relevance=\"2\"", "metadata_publisher", "msgNOPERMISSION", "18"},
         {"docid=\"{x'y}\" relevance=\"2\"", admin, "OK", "18"},
     };
     for (const auto& c : cases) {
@@ -395,6 +405,103 @@ TEST_F(MetadataSearch, RelevanceFeedbackAddsToTheDocument) {
                   std::vector<std::string>{c.relevance})
             << c.attributes;
     }
+}
+
+} // namespace mdsearch_test
+
+namespace mdsearch_test {
+
+// Documents with XML: words and tag texts are found through the XML
+// constraint, the document's text is written as its file, and the index's
+// tags are listed.
+TEST_F(MetadataSearch, XmlTermsFindTheDocumentsThatHoldThem) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_TRUE(c);
+    const struct {
+        const char* uuid;
+        const char* name;
+        const char* title;
+        const char* theme;
+    } docs[] = {
+        {"{30000000-0000-0000-0000-000000000001}", "Blue", "Blue Lake", "water"},
+        {"{30000000-0000-0000-0000-000000000002}", "Red", "Red Hill", "rock"},
+    };
+    for (const auto& d : docs) {
+        const std::string xml = std::string("<metadata><idinfo><citation><citeinfo><title>") +
+                                d.title +
+                                "</title></citeinfo></citation><keywords><theme><themekey>" +
+                                d.theme + "</themekey></theme></keywords></idinfo></metadata>";
+        ZE_XMLDOCHANDLE h = nullptr;
+        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+        ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(xml.size()), xml.c_str()), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const char* columns[] = {"DocUUID", "DatasetName", "Owner", "Private",
+                                 "Folder",  "UpdateDate",  "XML",   "DocID"};
+        ASSERT_EQ(ZE_stream_insert_table(s, "MdsCat", 8, columns), 0);
+        const LONG owner = static_cast<LONG>(ann), zero = 0, when = 1000;
+        ASSERT_EQ(ZE_stream_set_uuid(s, 1, d.uuid), 0);
+        ASSERT_EQ(ZE_stream_set_string(s, 2, d.name), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 3, &owner), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 4, &zero), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 5, &zero), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 6, &when), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 7, &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << d.name;
+        ZE_stream_free(s);
+        ZE_xmldoc_free(h);
+    }
+    ZE_connection_free(c);
+
+    const struct {
+        std::string terms;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"Water\"/>", {"Blue"}},
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"rock\"/>", {"Red"}},
+        {"<SEARCH_METADATA operator=\"or\"><TAGTEXT tag=\"metadata/idinfo/keywords/theme/"
+         "themekey\" word=\"rock\"/><TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" "
+         "word=\"water\"/></SEARCH_METADATA>",
+         {"Blue", "Red"}},
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"sand\"/>", {}},
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"wa'ter\"/>", {}},
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"water\"/>"
+         "<DOCUMENTINFO name=\"Red\"/>",
+         {}},
+    };
+    for (const auto& c2 : cases) {
+        const std::string answer =
+            get("<SEARCH_METADATA foldermask=\"4\">" + c2.terms + "</SEARCH_METADATA>");
+        std::vector<std::string> found;
+        for (const std::string& n : names(answer))
+            if (n == "Blue" || n == "Red")
+                found.push_back(n);
+        EXPECT_EQ(found, c2.names) << c2.terms << "\n" << answer;
+        EXPECT_EQ(errorOf(answer), "") << c2.terms << "\n" << answer;
+    }
+    // The document's text is its XML file.
+    const std::string answer = get("<GET_METADATA_DOCUMENT docid=\"{30000000-0000-0000-0000-"
+                                   "000000000001}\"/>");
+    const size_t at = answer.find("url=\"http://h/o/") + 16;
+    ASSERT_NE(at, std::string::npos + 16) << answer;
+    EXPECT_TRUE(has(readFile(output + "/" + answer.substr(at, answer.find('"', at) - at)),
+                    "<title>Blue Lake</title>"))
+        << answer;
+
+    // The index's tags, and those of one alias.
+    std::string tags = get("<GET_COLLECTION_INFO collection=\"TAGS\"/>");
+    EXPECT_TRUE(has(tags, "<COLLECTION_INFO><TAG value=\"/metadata/idinfo/citation/citeinfo/"
+                          "title\" indextype=\"STRING\" /><TAG value=\"/metadata/idinfo/"
+                          "keywords/theme/themekey\" indextype=\"VARCHAR\" /></COLLECTION_INFO>"))
+        << tags;
+    tags = get("<GET_COLLECTION_INFO collection=\"tags\" zcode=\"7\"/>");
+    EXPECT_TRUE(has(tags, "<COLLECTION_INFO><TAG value=\"/metadata/idinfo/keywords/theme/"
+                          "themekey\" indextype=\"VARCHAR\" /></COLLECTION_INFO>"))
+        << tags;
+    tags = get("<GET_COLLECTION_INFO collection=\"tags\" zcode=\"8\"/>");
+    EXPECT_TRUE(has(tags, "<COLLECTION_INFO></COLLECTION_INFO>")) << tags;
+    tags = get("<GET_COLLECTION_INFO collection=\"words\" tag=\"a'b\"/>");
+    EXPECT_TRUE(has(tags, "<COLLECTION_INFO></COLLECTION_INFO>")) << tags;
 }
 
 } // namespace mdsearch_test
