@@ -505,3 +505,94 @@ TEST_F(MetadataSearch, XmlTermsFindTheDocumentsThatHoldThem) {
 }
 
 } // namespace mdsearch_test
+
+namespace mdsearch_test {
+
+// Footprints: envelope searches of each spatial operator find the
+// documents whose footprints meet the rectangle, the element carries the
+// footprint's extent and a search with an envelope gives the map
+// configuration the search's extent.
+TEST_F(MetadataSearch, EnvelopesFindFootprints) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_TRUE(c);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    const ZE_ENVELOPE world = {-180.0, -90.0, 180.0, 90.0};
+    ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref, &world), 0);
+    ASSERT_EQ(ZE_coordref_set_by_id(ref, 4035), 0);
+    const struct {
+        const char* uuid;
+        const char* name;
+        ZE_ENVELOPE box;
+    } docs[] = {
+        {"{40000000-0000-0000-0000-000000000001}", "Small", {0, 0, 10, 10}},
+        {"{40000000-0000-0000-0000-000000000002}", "Far", {100, 40, 110, 50}},
+        {"{40000000-0000-0000-0000-000000000003}", "Wide", {-20, -20, 30, 30}},
+    };
+    for (const auto& d : docs) {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        ASSERT_EQ(ZE_shape_generate_rectangle(&d.box, shape), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const char* columns[] = {"DocUUID", "DatasetName", "Owner",     "Private",
+                                 "Folder",  "ServiceType", "Footprint", "DocID"};
+        ASSERT_EQ(ZE_stream_insert_table(s, "MdsCat", 8, columns), 0);
+        const LONG owner = static_cast<LONG>(ann), zero = 0;
+        ASSERT_EQ(ZE_stream_set_uuid(s, 1, d.uuid), 0);
+        ASSERT_EQ(ZE_stream_set_string(s, 2, d.name), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 3, &owner), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 4, &zero), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 5, &zero), 0);
+        ASSERT_EQ(ZE_stream_set_string(s, 6, "A"), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 7, shape), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << d.name;
+        ZE_stream_free(s);
+        ZE_shape_free(shape);
+    }
+    ZE_coordref_free(ref);
+    ZE_connection_free(c);
+
+    auto box = [](const char* minx, const char* miny, const char* maxx, const char* maxy,
+                  const char* op) {
+        return std::string("<ENVELOPE minx=\"") + minx + "\" miny=\"" + miny + "\" maxx=\"" + maxx +
+               "\" maxy=\"" + maxy + "\"" +
+               (*op ? std::string(" spatialoperator=\"") + op + "\"" : std::string()) + "/>";
+    };
+    const struct {
+        std::string terms;
+        std::vector<std::string> names;
+    } cases[] = {
+        {box("5", "5", "20", "20", "overlaps"), {"Small", "Wide"}},
+        {box("-1", "-1", "11", "11", "within"), {"Small"}},
+        {box("-200", "-100", "200", "100", "within"), {"Far", "Small", "Wide"}},
+        {box("105", "45", "120", "60", "overlaps"), {"Far"}},
+        {box("0", "0", "10", "10", ""), {"Small"}},
+        {box("0", "0", "10", "10", "fuzzyequals"), {"Small"}},
+        {box("1", "1", "9", "9", "fuzzyequals"), {}},
+        {box("50", "50", "60", "60", "overlaps"), {}},
+    };
+    for (const auto& c2 : cases) {
+        const std::string answer = get("<SEARCH_METADATA foldermask=\"4\"><DOCUMENTINFO "
+                                       "content=\"liveData\"/>" +
+                                       c2.terms + "</SEARCH_METADATA>");
+        std::vector<std::string> found;
+        for (const std::string& n : names(answer))
+            if (n == "Small" || n == "Far" || n == "Wide")
+                found.push_back(n);
+        EXPECT_EQ(found, c2.names) << c2.terms << "\n" << answer;
+    }
+    const std::string answer =
+        get("<SEARCH_METADATA gndextent=\"search\"><DOCUMENTINFO name=\"Far\"/>" +
+            box("90", "30", "200", "60", "overlaps") + "</SEARCH_METADATA>");
+    EXPECT_TRUE(has(answer, "<ENVELOPE minx=\"100\" miny=\"40\" maxx=\"110\" maxy=\"50\" />"))
+        << answer;
+    const size_t at = answer.find("gnd=\"http://h/o/") + 16;
+    ASSERT_NE(at, std::string::npos + 16) << answer;
+    EXPECT_TRUE(has(readFile(output + "/" + answer.substr(at, answer.find('"', at) - at)),
+                    "<PROPERTIES>\r\n<ENVELOPE minx=\"90\" miny=\"30\" maxx=\"180\" maxy=\"60\" "
+                    "name=\"Initial_Extent\" />"))
+        << answer;
+}
+
+} // namespace mdsearch_test
