@@ -464,6 +464,7 @@ TEST_F(MetadataSearch, XmlTermsFindTheDocumentsThatHoldThem) {
          "word=\"water\"/></SEARCH_METADATA>",
          {"Blue", "Red"}},
         {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"sand\"/>", {}},
+        {"<TAGTEXT tag=\"/metadata/idinfo/keywords/theme[themekey = 'water']\"/>", {"Blue"}},
         {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"wa'ter\"/>", {}},
         {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"water\"/>"
          "<DOCUMENTINFO name=\"Red\"/>",
