@@ -168,6 +168,12 @@ TEST_F(MetadataSearch, PrivateDocumentsFollowTheRole) {
             << r.role << "\n"
             << all;
     }
+    // Terms joined by "or" stay under the access rules as a whole.
+    const std::string either =
+        get("<SEARCH_METADATA operator=\"or\"><SEARCH_METADATA><DOCUMENTINFO name=\"Secret\"/>"
+            "</SEARCH_METADATA><SEARCH_METADATA><DOCUMENTINFO name=\"Lakes\"/>"
+            "</SEARCH_METADATA></SEARCH_METADATA>");
+    EXPECT_EQ(names(either), std::vector<std::string>{"Lakes"}) << either;
     // The owner sees the document.
     EXPECT_EQ(names(get("<GET_METADATA_DOCUMENT docid=\"" + kSecret + "\"/>", "bob")),
               std::vector<std::string>{"Secret"});
