@@ -59,6 +59,9 @@ int MetadataServer::ProcessPublishRequest(const DOMNode* element, IOruServerOutp
         return DoChangeOwner(command, output);
     if (reset)
         return DoReset(command, output);
+    if (isNamed(command, u"ADD_RELEVANCE_FEEDBACK"))
+        return m_roleLevel < 5 ? sendAction(output, "msgNOPERMISSION")
+                               : DoRelevanceFeedback(command, output);
     // Commands this service does not carry out are not recognised.
     return 0;
 }

@@ -386,10 +386,3 @@ int MetadataServer::processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* ou
         return sendError(out, "msgINVTAG");
     return 2;
 }
-
-int MetadataServer::ProcessGetRequest(const DOMNode*, IOruServerOutputStream* output) {
-    if (m_roleLevel < 1)
-        return sendError(output, "msgNOPERMISSION");
-    // No search command is known to this service yet.
-    return 0;
-}

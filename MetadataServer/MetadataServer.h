@@ -162,7 +162,50 @@ class MetadataServer : public IOruServerComponent {
     long getUserId() const { return m_userId; }
     const COruUString& getLogRecord() const { return m_logRecord; }
 
+    // ---- search and retrieval ------------------------------------------------
+    int DoGet(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoGetRoot(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoGetUsers(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoContentInfo(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoGetDeletedDoc(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoGetRelationships(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out,
+                           const char* kind);
+    int DoRelevanceFeedback(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoQuery(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    int DoCollectionInfo(XERCES_CPP_NAMESPACE::DOMNode* element, IOruServerOutputStream* out);
+    bool ZEPrepareQinfo(ZE_QUERYINFO* qinfo, ZE_FILTERA* filters, long folderMask);
+    bool EvaluateTerm(XERCES_CPP_NAMESPACE::DOMNode* group, long folderMask, ZE_QUERYINFO* qinfo,
+                      ZE_FILTERA* filters, char* xpath);
+    int ConstructXpath(ZE_QUERYINFO* qinfo, bool useNarrowTag, COruUString& word, COruUString& tag,
+                       char* narrowTag, char* attribute, long folderMask, char* xpath, long joiner,
+                       long zcode);
+    bool validateDouble(COruUString& value, CFormatter* outFormatter, COruUString& result);
+    bool ZEOutputMetadata(long maxResults, long startResult, COruUString& sort, COruUString& sort2,
+                          int fullOutput, int thumbnail, IOruServerOutputStream* out,
+                          ZE_QUERYINFO* qinfo, ZE_FILTERA* filters);
+    bool ZEOutputMetadataByDocID(long docId, IOruServerOutputStream* out, bool fullOutput, bool);
+    void OutputDataset(COruUString& name, COruUString& owner, COruUString& docUuid,
+                       COruUString& onlink, COruUString& server, COruUString& service,
+                       COruUString& serviceType, COruUString& content, COruUString& xmlFile,
+                       COruUString& thumbnailFile, COruUString& children, COruUString& siblings,
+                       COruUString& isPrivate, COruUString& folder, long refCount,
+                       SgShapeEnvelope& envelope, COruUString& extraAttributes, long indexStatus,
+                       long updated, int fullOutput, int thumbnail, IOruServerOutputStream* out);
+    void MakeFileName(COruUString& out, long docId, const char* extension);
+    bool ZEOutputMetadataTags(IOruServerOutputStream* out, long zcode);
+    bool ZEOutputMetadataWordsTag(IOruServerOutputStream* out, COruUString& tag, long zcode,
+                                  COruUString& orderBy);
+    bool ZEOutputMetadataWords(IOruServerOutputStream* out, COruUString& orderBy);
+    bool ZEUpdateMetadataRelevanceByName(COruUString& docUUID, long delta);
+    bool ZEUpdateMetadataRelevanceByID(long docID, char* logfileName, long delta);
+    bool ZEUpdateMetadataWordsNumQueries(COruUString& word);
+    long getExtentMode() const { return m_extentMode; }
+    const SgShapeEnvelope& getSearchEnvelope() const { return m_extent; }
+
   private:
+    // One group of search terms with the state of the whole search.
+    bool evaluateGroup(XERCES_CPP_NAMESPACE::DOMNode* group, long folderMask, ZE_QUERYINFO* qinfo,
+                       ZE_FILTERA* filters, char* xpath, struct MDSearchState& state);
     int processRoad(IOruCoreProxy* proxy, IOruServerOutputStream* out);
     // One column of the main table's rows of a document set to a value;
     // with `ownerId` >= 0 only the rows of that owner.
@@ -217,5 +260,14 @@ COruUString mdQuoted(const COruUString& text);
 // The text in `codePage` (null: the process's default code page, where
 // characters it cannot map become "*").
 std::string mdNarrow(const COruUString& text, const char* codePage);
+
+// The search helpers of the catalogue's queries and elements.
+bool S_update_table_list(char* tableName, ZE_QUERYINFO* qinfo);
+int S_make_xmlpath(char* path);
+int S_make_xmlpath_attribute(char* path, char* attribute);
+int S_make_xmlpath_contains(char* path, char* attribute);
+void EvelopeToXML(CFormatter* formatter, const SgShapeEnvelope& envelope, COruUString& out,
+                  int named);
+char* S_get_date(long time, char* out);
 
 extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();

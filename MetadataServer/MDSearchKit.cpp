@@ -1,0 +1,119 @@
+// The small readers the search and retrieval handlers share.
+
+#include "MDSearchKit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+using namespace XERCES_CPP_NAMESPACE;
+
+namespace mdsearch {
+
+ScopedQuery::~ScopedQuery() {
+    if (construct)
+        ZE_sql_construct_free(construct);
+    if (stream)
+        ZE_stream_free(stream);
+}
+
+COruUString mdAttribute(const DOMNode* node, const char16_t* name) {
+    if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+        return COruUString();
+    const XMLCh* value = static_cast<const DOMElement*>(node)->getAttribute(name);
+    return value ? COruUString(reinterpret_cast<const UChar*>(value)) : COruUString();
+}
+
+bool mdNamed(const DOMNode* node, const char16_t* name) {
+    return node && node->getNodeType() == DOMNode::ELEMENT_NODE &&
+           COruUString(reinterpret_cast<const UChar*>(node->getNodeName()))
+               .isEqualTo(COruUString(reinterpret_cast<const UChar*>(name)));
+}
+
+bool constructTable(ZE_SQL_CONSTRUCT* construct, int index, const std::string& name) {
+    if (name.empty() || name.size() >= ZE_MAX_TABLE_NAME_LEN)
+        return false;
+    std::snprintf(construct->tables[index], ZE_MAX_TABLE_NAME_LEN, "%s", name.c_str());
+    return true;
+}
+
+void trim(COruUString& text) {
+    text.trim();
+}
+
+int readText(ZE_STREAM stream, short column, const char* codePage, COruUString& out) {
+    char value[4096] = {0};
+    const int rc = ZE_stream_get_string(stream, column, value);
+    out.remove();
+    if (rc == 0) {
+        out = COruUString(value, codePage);
+        trim(out);
+    }
+    return rc;
+}
+
+int readUuid(ZE_STREAM stream, short column, const char* codePage, COruUString& out) {
+    char value[128] = {0};
+    int rc = ZE_stream_get_uuid(stream, column, value);
+    if (rc == -114)
+        rc = ZE_stream_get_string(stream, column, value);
+    out.remove();
+    if (rc == 0) {
+        out = COruUString(value, codePage);
+        trim(out);
+    }
+    return rc;
+}
+
+COruUString xpathWord(const COruUString& text) {
+    COruUString word(text);
+    word.toLower();
+    COruUString safe;
+    for (int i = 0; i < word.length(); ++i) {
+        const UChar c = word.charAt(i);
+        if (c == u'"')
+            continue;
+        safe.append(c);
+        if (c == u'\'')
+            safe.append(c);
+    }
+    return safe;
+}
+
+long strTimeToInt(const COruUString& text) {
+    const std::string t = text.toUTF8();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    const int got = std::sscanf(t.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour,
+                                &minute, &second, &tail);
+    if (got != 3 && got != 6)
+        return -1;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
+        return -1;
+    struct tm when = {};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    const time_t seconds = mktime(&when);
+    return seconds < 0 ? -1 : static_cast<long>(seconds);
+}
+
+const char* relationshipName(long code) {
+    switch (code) {
+    case 1:
+        return "child";
+    case 2:
+        return "sibling";
+    case 3:
+        return "descendant";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace mdsearch

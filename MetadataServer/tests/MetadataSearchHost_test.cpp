@@ -1,0 +1,192 @@
+// The catalogue's read side run for real through kellhost: documents put
+// into the catalogue through the engine, then got, searched and listed.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "HostTestKit.h"
+#include "MDTestKit.h"
+#include "ORUmd92.h"
+#include "ZelTestInstance.h"
+
+using namespace hosttest;
+using mdtest::has;
+
+namespace {
+
+class MetadataSearchHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZEL_NEED_INSTANCE();
+        mdtest::dropCatalogue("MdsCat");
+        for (const char* d : {"install", "install/bin", "output"})
+            mkdir(dir.file(d).c_str(), 0750);
+        dir.write("host.xml",
+                  "<KELLHOST>\n  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
+                  "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
+                  "  <LOG file=\"kellhost.log\" levels=\"31\" />\n"
+                  "  <COMPONENT name=\"MetadataServer\" library=\"" +
+                      env("KELLMD_LIBRARY") + "\" workers=\"1\" />\n</KELLHOST>\n");
+        ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+        up = true;
+        const std::string add = mdtest::addService(
+            "meta", "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />",
+            "", true, "MdsCat");
+        ASSERT_EQ(host.post("/admin?Component=MetadataServer", add, {}, host.adminPort()).body,
+                  "<OK/>");
+    }
+    void TearDown() override {
+        if (up)
+            host.stop();
+        if (zeltest::Instance::get().ok())
+            mdtest::dropCatalogue("MdsCat");
+    }
+    std::string ask(const std::string& inner) {
+        return host
+            .post("/velxml?ServiceName=meta",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><REQUEST>"
+                  "<GET_METADATA>" +
+                      inner + "</GET_METADATA></REQUEST></VELXML>")
+            .body;
+    }
+    // A document of the catalogue owned by `owner`.
+    void putDocument(ZE_CONNECTION c, const std::string& uuid, const std::string& name, LONG owner,
+                     LONG isPrivate, const char* serviceType, LONG updated) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const char* columns[] = {"DocUUID",     "DatasetName", "Owner",       "UpdateDate",
+                                 "NumChildren", "NumSiblings", "Relevance",   "Private",
+                                 "Folder",      "RefCount",    "IndexStatus", "ServiceType",
+                                 "DocID"};
+        ASSERT_EQ(ZE_stream_insert_table(s, "MdsCat", 13, columns), 0);
+        const LONG values[] = {owner, updated, 0, 0, 5, isPrivate, 0, 0, 0};
+        ASSERT_EQ(ZE_stream_set_uuid(s, 1, uuid.c_str()), 0);
+        ASSERT_EQ(ZE_stream_set_string(s, 2, name.c_str()), 0);
+        for (SHORT i = 0; i < 9; ++i)
+            ASSERT_EQ(ZE_stream_set_integer(s, static_cast<SHORT>(3 + i), &values[i]), 0);
+        ASSERT_EQ(ZE_stream_set_string(s, 12, serviceType), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << name;
+        ZE_stream_free(s);
+    }
+    TempDir dir;
+    HostProcess host;
+    bool up = false;
+};
+
+const std::string kA = "{11111111-1111-1111-1111-111111111111}";
+const std::string kB = "{22222222-2222-2222-2222-222222222222}";
+const std::string kC = "{33333333-3333-3333-3333-333333333333}";
+
+// Documents got by id, the root, searches by name and content, and the
+// simple listings and refusals, for a user of the lowest role.
+TEST_F(MetadataSearchHost, GetsSearchesAndRefuses) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_TRUE(c);
+    char catalogue[ORU_MD_CATALOGUE_SLOTS][ORU_MD_SLOT_SIZE];
+    std::memset(catalogue, 0, sizeof catalogue);
+    std::snprintf(catalogue[0], ORU_MD_SLOT_SIZE, "MdsCat");
+    std::snprintf(catalogue[3], ORU_MD_SLOT_SIZE, "MdsCatU");
+    ASSERT_EQ(ORU_metadata_add_user(c, &catalogue[0][0], 0, "alice"), 0);
+    const std::vector<std::string> ids = mdtest::rows("SELECT userid FROM zel.mdscatu");
+    ASSERT_EQ(ids.size(), 1u);
+    const LONG alice = static_cast<LONG>(std::stol(ids[0]));
+    putDocument(c, kA, "Roads & Rails", alice, 0, "B", 1000000000);
+    putDocument(c, kB, "Lakes", alice, 0, "H", 1100000000);
+    putDocument(c, kC, "Secret", alice, 1, "H", 1200000000);
+    ZE_connection_free(c);
+    mdtest::rows("WITH u AS (UPDATE zel.mdscat SET owner = " + std::to_string(alice) +
+                 " WHERE folder = 2 RETURNING 1) SELECT count(*) FROM u");
+
+    // One document: escaped name, its content words; a private one of
+    // another user is not seen.
+    std::string a = ask("<GET_METADATA_DOCUMENT docid=\"" + kA + "\"/>");
+    EXPECT_TRUE(has(a, "<METADATA_DATASET name=\"Roads &amp; Rails\" owner=\"alice\" docid=\"" +
+                           kA + "\" gnd=\"http://localhost/output/meta_P"))
+        << a;
+    EXPECT_TRUE(has(a, "servicetype=\"feature\" content=\"liveData\"")) << a;
+    EXPECT_TRUE(has(a, "private=\"false\" folder=\"false\" index_status=\"not indexed\" "
+                       "refcount=\"0\""))
+        << a;
+    a = ask("<GET_METADATA_DOCUMENT docid=\"" + kC + "\"/>");
+    EXPECT_TRUE(has(a, "<METADATA></METADATA>") ||
+                has(a, "<RESPONSE><METADATA>\r\n</METADATA></RESPONSE>"))
+        << a;
+    EXPECT_FALSE(has(a, "METADATA_DATASET")) << a;
+
+    a = ask("<get_root_dataset/>");
+    EXPECT_TRUE(has(a, "name=\"Root\"") && has(a, "folder=\"true\"")) << a;
+
+    // Searches: all the user may see, sorted by name with folders first;
+    // by name; by content; by date; paged.
+    const struct {
+        std::string search;
+        std::vector<std::string> names;
+        std::string head;
+    } searches[] = {
+        {"<SEARCH_METADATA/>",
+         {"Root", "Lakes", "Roads &amp; Rails"},
+         "numresults=\"3\" startresult=\"0\" total=\"3\""},
+        {"<SEARCH_METADATA><DOCUMENTINFO name=\"Lakes\"/></SEARCH_METADATA>", {"Lakes"}, ""},
+        {"<SEARCH_METADATA foldermask=\"4\"><DOCUMENTINFO content=\"document\"/></SEARCH_METADATA>",
+         {"Lakes"},
+         ""},
+        {"<SEARCH_METADATA operator=\"or\"><SEARCH_METADATA><DOCUMENTINFO name=\"Lakes\"/>"
+         "</SEARCH_METADATA><SEARCH_METADATA><DOCUMENTINFO name=\"O'Hara\"/></SEARCH_METADATA>"
+         "</SEARCH_METADATA>",
+         {"Lakes"},
+         ""},
+        {"<SEARCH_METADATA foldermask=\"4\" sort=\"date_desc\"/>",
+         {"Lakes", "Roads &amp; Rails"},
+         ""},
+        {"<SEARCH_METADATA maxresults=\"1\" startresult=\"1\"/>",
+         {"Lakes"},
+         "numresults=\"1\" startresult=\"1\" total=\"2\""},
+    };
+    for (const auto& s : searches) {
+        const std::string answer = ask(s.search);
+        std::vector<std::string> names;
+        for (size_t at = answer.find("<METADATA_DATASET name=\""); at != std::string::npos;
+             at = answer.find("<METADATA_DATASET name=\"", at + 1)) {
+            const size_t start = at + 24;
+            names.push_back(answer.substr(start, answer.find('"', start) - start));
+        }
+        EXPECT_EQ(names, s.names) << s.search << "\n" << answer;
+        if (!s.head.empty()) {
+            EXPECT_TRUE(has(answer, s.head)) << answer;
+        }
+    }
+
+    // Refusals and the simple answers.
+    const struct {
+        std::string request, text;
+    } refusals[] = {
+        {"<SEARCH_METADATA folders=\"x\"/>", "The request holds no command this service knows."},
+        {"<SEARCH_METADATA foldermask=\"8\"/>", "The search is not valid."},
+        {"<SEARCH_METADATA><DOCUMENTINFO/></SEARCH_METADATA>", "The search is not valid."},
+        {"<SEARCH_METADATA><DOCUMENTINFO content=\"live\"/></SEARCH_METADATA>",
+         "The search is not valid."},
+        {"<SEARCH_METADATA sort=\"size\"/>", "The search failed."},
+        {"<GET_METADATA_DOCUMENT/>", ""},
+        {"<GET_USERS/>", "<METADATA_ACTION>"},
+        {"<GET_USER/>", "<METADATA_ACTION>"},
+        {"<GET_COLLECTION_INFO/>", "The request names no collection."},
+        {"<GET_DELETED_DOCUMENTS after=\"soon\"/>", "<METADATA_ACTION>"},
+        {"<NOTHING/>", "The request holds no command this service knows."},
+    };
+    for (const auto& r : refusals) {
+        const std::string answer = ask(r.request);
+        EXPECT_FALSE(has(answer, "METADATA_DATASET")) << r.request << "\n" << answer;
+        if (!r.text.empty()) {
+            EXPECT_TRUE(has(answer, r.text)) << r.request << "\n" << answer;
+        }
+    }
+    a = ask("<GET_CONTENT_INFO/>");
+    EXPECT_EQ(a.rfind("<VELXML><RESPONSE><METADATA><CONTENT_INFO validate=\"", 0), 0u) << a;
+    a = ask("<GET_COLLECTION_INFO collection=\"other\"/>");
+    EXPECT_TRUE(has(a, "<COLLECTION_INFO></COLLECTION_INFO>")) << a;
+}
+
+} // namespace
