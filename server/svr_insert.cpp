@@ -23,6 +23,7 @@
 #include "svr_edit_state.h"
 #include "svr_layer.h"
 #include "svr_rasbnd_util_insert.h"
+#include "svr_rasbnd_util_opbase.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
 #include "svr_xml.h"
@@ -228,6 +229,25 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
             (e->layers == nullptr || e->layers[i] == nullptr))
             status = -20; // Layer not found
+    // The first raster column's id follows its description.
+    SHORT raster = -1;
+    LONG raster_column_id = 0;
+    for (SHORT i = 0; status == 0 && raster < 0 && i < count; ++i)
+        if (e->defs[i].zel_type == ZE_RASTER_TYPE) {
+            raster = i;
+            // A raster column's table is registered (its raster flag).
+            if (e->registration.id == 0)
+                continue;
+            WCHAR table[ZE_MAX_TABLE_NAME_LEN + 40];
+            ZES_wstrncpy(table, e->registration.owner, 32);
+            table[32] = 0;
+            size_t n = ZES_wstrlen(table);
+            table[n++] = u'.';
+            ZES_wstrncpy(table + n, e->registration.table, 160);
+            table[n + 159] = 0;
+            status = svRasterColumnIdOf(S_edit_connection(const_cast<_SV_StreamRecord*>(stream)),
+                                        table, e->defs[i].column_name, &raster_column_id);
+        }
     if (clntret(channel, status) != 0 || status != 0)
         return status;
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
@@ -236,6 +256,8 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
     // Each shape column's layer: its entity flags and coordinate reference,
     // which the client compresses the column's shapes with.
     for (SHORT i = 0; i < count; ++i) {
+        if (i == raster && CH_write_long(channel, raster_column_id) != 0)
+            return kNetFailure;
         if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         const _ZE_LayerRecord* layer = e->layers[i];
