@@ -557,8 +557,10 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         LONG count = static_cast<LONG>(r.u32());
         if (r.b->peer_release <= 89000)
             break;
-        // A band takes 104 bytes at least.
-        if (!r.ok || count < 0 || static_cast<size_t>(count) * 104 > r.b->limit - r.b->next) {
+        // A band takes 101 bytes at least: 96 of numbers, then its text's
+        // count and terminator (the padding after it depends on where the
+        // row starts).
+        if (!r.ok || count < 0 || static_cast<size_t>(count) * 101 > r.b->limit - r.b->next) {
             r.ok = false;
             return false;
         }

@@ -121,6 +121,9 @@ void ZelRasterQuery::run() {
         ZES_initialize_rasconstraint(&c);
     }
     c.bands = numbers.empty() ? nullptr : numbers.data();
+    // Every band (-1 in a new constraint) travels as no band list.
+    if (c.band_count < 0 || c.bands == nullptr)
+        c.band_count = 0;
     if (m_peerRelease <= 91999 && c.interleave == -1)
         c.interleave = 0;
     m_requestedInterleave = c.interleave;

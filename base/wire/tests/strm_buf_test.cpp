@@ -410,6 +410,46 @@ TEST(ZelRowBuffer, ShapesDatesRastersAndXmlBetweenProcesses) {
 // and texts read under allocation failure: each failing allocation ends the
 // read with a failure status and nothing held; the rows a read gives are
 // whole.
+// A row's raster bands come back wherever the row starts in the buffer
+// (the padding after a band's text depends on it).
+TEST(ZelRowBuffer, RasterBandsComeBackWhereverTheRowStarts) {
+    for (int lead = 0; lead < 4; ++lead) {
+        SCOPED_TRACE(lead);
+        ChanlTestPair pair;
+        std::vector<LONG> types(static_cast<size_t>(lead), ZE_INT16_TYPE);
+        types.push_back(ZE_RASTER_TYPE);
+        RowHolder row(types);
+        ZES_ROW_BAND bands[2] = {};
+        bands[0].values[0] = 11;
+        bands[1].values[0] = 12;
+        bands[1].raster_id = 31;
+        bands[1].envelope.maxy = 2.5;
+        ZES_ROW_BANDLIST* l = row.at<ZES_ROW_BANDLIST>(lead);
+        l->count = 2;
+        l->bands = bands; // capacity 0: the row does not free them
+        SB_BUFFER b = nullptr;
+        ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 1024, 4096, 1, 0, pair.server, &b), 0);
+        ASSERT_EQ(SB_put_row(&row.row, 0, b), 0);
+        SB_set_last_buffer(b);
+        ASSERT_EQ(SB_send_buffer(pair.server, b), 0);
+        SB_free(b);
+        l->count = 0;
+        l->bands = nullptr;
+        SB_BUFFER r = nullptr;
+        ASSERT_EQ(SB_init(SB_READ_BUFFER, 1024, 4096, 1, 0, pair.client, &r), 0);
+        ASSERT_EQ(SB_receive_buffer(pair.client, r), 0);
+        RowHolder back(types);
+        EXPECT_EQ(SB_get_row(r, &back.row), 0);
+        const ZES_ROW_BANDLIST* got = back.at<ZES_ROW_BANDLIST>(lead);
+        ASSERT_EQ(got->count, 2);
+        EXPECT_EQ(got->bands[0].values[0], 11);
+        EXPECT_EQ(got->bands[1].values[0], 12);
+        EXPECT_EQ(got->bands[1].raster_id, 31);
+        EXPECT_EQ(got->bands[1].envelope.maxy, 2.5);
+        SB_free(r);
+    }
+}
+
 TEST(ZelRowBuffer, ReadUnderAllocationFailure) {
     const std::vector<LONG> types = {ZE_SHAPE_TYPE, ZE_DATE_TYPE, ZE_RASTER_TYPE, ZE_XML_TYPE,
                                      ZE_STRING_TYPE};

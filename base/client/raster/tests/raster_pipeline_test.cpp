@@ -162,9 +162,9 @@ struct RpSeen {
     LONG column_id = 0;
     ZE_RASTERATTR attr{};
     int buffers = 0;
-    int marked_last = 0;   // buffers with the last mark
-    int last_at = -1;      // index of the first such buffer
-    LONG last_error = 0;   // the error code of the last buffer
+    int marked_last = 0; // buffers with the last mark
+    int last_at = -1;    // index of the first such buffer
+    LONG last_error = 0; // the error code of the last buffer
     std::vector<ZE_RASTILEINFO> tiles;
     std::vector<Bytes> bytes; // decoded
     bool row_ok = false;
@@ -280,6 +280,18 @@ Bytes rpAssemble(const RpSeen& seen, LONG w, LONG h, LONG tile, LONG x_off = 0, 
     return img;
 }
 
+// A thread joined when it goes out of scope, also after a failed
+// assertion.
+struct RpThread {
+    std::thread t;
+    template <class Fn> explicit RpThread(Fn fn) : t(fn) {}
+    ~RpThread() { join(); }
+    void join() {
+        if (t.joinable())
+            t.join();
+    }
+};
+
 // Binds the attribute to the raster column and executes on a server
 // thread.
 int rpExecute(RpPeer& p, ZE_RASTERATTR* attr, const RpScript& k, RpSeen& seen) {
@@ -287,7 +299,7 @@ int rpExecute(RpPeer& p, ZE_RASTERATTR* attr, const RpScript& k, RpSeen& seen) {
     SHORT ind_id = ZE_IND_PRESENT, ind_img = ZE_IND_PRESENT;
     EXPECT_EQ(ZE_stream_bind_input_column(p.s, 1, &id, &ind_id), 0);
     EXPECT_EQ(ZE_stream_bind_input_column(p.s, 2, attr, &ind_img), 0);
-    std::thread server([&] { rpServeInsert(p, k, seen); });
+    RpThread server([&] { rpServeInsert(p, k, seen); });
     const int rc = ZE_stream_execute(p.s);
     server.join();
     return rc;
@@ -420,8 +432,8 @@ TEST(RasterPipeline, TheCheckRefusesAttributesBeforeTheRowIsSent) {
              ZE_rasterattr_set_image_origin(a, 1, 2);
          },
          false, 92011, -401, u""},
-        {"an empty raster of 2 x 1", [](ZE_RASTERATTR* a) { a->image_width = 2; }, true, 92011,
-         -41, u"Invalid ZE_RASTERATTR object."},
+        {"an empty raster of 2 x 1", [](ZE_RASTERATTR* a) { a->image_width = 2; }, true, 92011, -41,
+         u"Invalid ZE_RASTERATTR object."},
         {"an empty raster without extent", [](ZE_RASTERATTR* a) { a->image_width = 1; }, true,
          92011, -41, u"Invalid ZE_RASTERATTR object."},
         {"no tile size", [](ZE_RASTERATTR* a) { a->tile_width = 0; }, false, 92011, -41,
@@ -468,7 +480,7 @@ TEST(RasterPipeline, AnEmptyRasterSendsOnlyItsAttribute) {
     SHORT ind = ZE_IND_PRESENT, ind2 = ZE_IND_PRESENT;
     ASSERT_EQ(ZE_stream_bind_input_column(p.s, 1, &id, &ind), 0);
     ASSERT_EQ(ZE_stream_bind_input_column(p.s, 2, attr.a, &ind2), 0);
-    std::thread server([&] {
+    RpThread server([&] {
         script.cut_after_bands = false;
         ZES_CHANNEL* ch = p.pair.server;
         p.expectFrame(ZEL_CMD_ExecuteInsertTable);
@@ -577,8 +589,8 @@ TEST(RasterPipeline, PixelInterleavedScanLinesAreSeparatedOrKept) {
                         continue;
                     for (int j = 0; j < per; ++j) {
                         const size_t at = static_cast<size_t>((r * 4 + c) * per + j);
-                        EXPECT_EQ(b[at], image.pixels[static_cast<size_t>((y * 6 + x) * 3 +
-                                                                          band + j)]);
+                        EXPECT_EQ(b[at],
+                                  image.pixels[static_cast<size_t>((y * 6 + x) * 3 + band + j)]);
                     }
                 }
         }
@@ -624,12 +636,57 @@ TEST(RasterPipeline, TileGeometryPlacesTheImageInTheBandsGrid) {
         int x_off, y_off, col, row, x_end, y_end;
     } cases[] = {
         {"no extent", 300, 200, 256, {1, 1, 0, 0}, 0, 0, 0, {}, 300, 200, 0, 0, 0, 0, 44, 200},
-        {"offset 100 of a 300 pixel image", 400, 1, 256, {0, 0, 399, 0}, -100, 0, 0, {}, 300, 1,
-         100, 0, 0, 0, 144, 1},
-        {"mosaic 1.5 cells left of the tile origin", 8, 8, 4, {0, 0, 7, 7}, 0, 7, 1,
-         {-1.5, 0, 5.5, 7}, 8, 8, 2, 0, -1, 0, 2, 0},
-        {"mosaic below and right", 8, 8, 4, {0, 0, 7, 7}, 0, 7, 1, {5, -3, 7, 2}, 3, 6, 1, 1, 1,
-         1, 0, 3},
+        {"offset 100 of a 300 pixel image",
+         400,
+         1,
+         256,
+         {0, 0, 399, 0},
+         -100,
+         0,
+         0,
+         {},
+         300,
+         1,
+         100,
+         0,
+         0,
+         0,
+         144,
+         1},
+        {"mosaic 1.5 cells left of the tile origin",
+         8,
+         8,
+         4,
+         {0, 0, 7, 7},
+         0,
+         7,
+         1,
+         {-1.5, 0, 5.5, 7},
+         8,
+         8,
+         2,
+         0,
+         -1,
+         0,
+         2,
+         0},
+        {"mosaic below and right",
+         8,
+         8,
+         4,
+         {0, 0, 7, 7},
+         0,
+         7,
+         1,
+         {5, -3, 7, 2},
+         3,
+         6,
+         1,
+         1,
+         1,
+         1,
+         0,
+         3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -657,5 +714,374 @@ TEST(RasterPipeline, TileGeometryPlacesTheImageInTheBandsGrid) {
         EXPECT_EQ(op.m_firstTileRow, k.row);
         EXPECT_EQ(op.m_xEnd, k.x_end);
         EXPECT_EQ(op.m_yEnd, k.y_end % k.tile);
+    }
+}
+
+namespace {
+
+// A tile the playing server stores: its band, position and pixels.
+struct RqTile {
+    LONG band_id;
+    LONG row, column;
+    Bytes pixels;
+};
+
+// What the server saw of a raster query.
+struct RqSeen {
+    LONG raster_id = 0;
+    LONG first_column = -1, first_row = -1, data_size = 0;
+    LONG interleave = -99;
+    LONG bands = -99;
+    int requests = 0;
+};
+
+// A layer query of one raster column, executed, its one row fetched.
+void rqOpen(RpPeer& p, LONG capacity, const std::vector<ZE_RASBANDINFO>& bands) {
+    p.create(capacity);
+    const std::vector<ZE_COLUMN_DEFW> defs = {rpColumn(u"IMG", ZE_RASTER_TYPE)};
+    p.longs({0});
+    CH_write_column_def(p.pair.server, 1, defs.data());
+    p.longs({4});
+    const WCHAR* cols[] = {u"IMG"};
+    WCHAR table[] = u"IMAGES";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
+    p.longs({0});
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    RowHolder row({ZE_RASTER_TYPE});
+    std::vector<ZES_ROW_BAND> rb(bands.size());
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const ZE_RASBANDINFO& b = bands[i];
+        for (int k = 0; k < 8; ++k)
+            rb[i].values[k] = b.values[k];
+        rb[i].block_width = b.values[ZE_RASBAND_BLOCK_WIDTH];
+        rb[i].block_height = b.values[ZE_RASBAND_BLOCK_HEIGHT];
+        rb[i].origin_x = b.origin_x;
+        rb[i].origin_y = b.origin_y;
+        rb[i].raster_id = b.raster_id;
+        rb[i].raster_column_id = b.column_id;
+        rb[i].envelope = b.envelope;
+    }
+    ZES_ROW_BANDLIST* l = row.at<ZES_ROW_BANDLIST>(0);
+    l->count = static_cast<LONG>(rb.size());
+    l->bands = rb.data(); // capacity 0: the row does not free them
+    SB_BUFFER b = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 1024, 4096, 1, 0, p.pair.server, &b), 0);
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), 0);
+    SB_set_last_buffer(b);
+    ASSERT_EQ(SB_send_buffer(p.pair.server, b), 0);
+    CH_flush(p.pair.server);
+    SB_free(b);
+    l->count = 0;
+    l->bands = nullptr;
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+    p.pair.drain();
+}
+
+// Plays the server of one raster query: the request, then batches of per
+// tiles on each next-buffer request, the last one marked.
+void rqServe(RpPeer& p, LONG capacity, LONG tile, const std::vector<RqTile>& tiles, size_t per,
+             RqSeen& seen) {
+    ZES_CHANNEL* ch = p.pair.server;
+    LONG op = 0, id = 0;
+    if (CH_read_command(ch, &op) != 0 || op != ZEL_CMD_StreamQueryRasterTile ||
+        CH_read_long(ch, &id) != 0 || CH_read_long(ch, &seen.raster_id) != 0)
+        return;
+    ZE_RASCONSTRAINT* c = nullptr;
+    if (CH_read_rasconstraint(ch, &c) != 0)
+        return;
+    seen.interleave = c->interleave;
+    seen.bands = c->band_count;
+    ZES_rasconstraint_free(c);
+    if (CH_read_long(ch, &seen.first_column) != 0 || CH_read_long(ch, &seen.first_row) != 0 ||
+        CH_read_long(ch, &seen.data_size) != 0)
+        return;
+    CH_write_long(ch, 0);
+    CH_flush(ch);
+    ZelRasterBuffer b(static_cast<unsigned long>(capacity), ch, nullptr);
+    size_t next = 0;
+    do {
+        if (CH_read_command(ch, &op) != 0 || op != ZEL_CMD_StreamNextRasterBuffer ||
+            CH_read_long(ch, &id) != 0)
+            return;
+        ++seen.requests;
+        b.reset();
+        for (size_t k = 0; k < per && next < tiles.size(); ++k, ++next) {
+            const RqTile& t = tiles[next];
+            ZE_RASTILEINFO r{};
+            r.band_id = t.band_id;
+            r.types = raspix::word(ZE_PIXEL_8BIT_U, 1, 0);
+            r.row = t.row;
+            r.column = t.column;
+            r.pixels = const_cast<unsigned char*>(t.pixels.data());
+            r.length = static_cast<LONG>(t.pixels.size());
+            r.num_pixels = tile * tile;
+            r.pixel_length = r.length;
+            EXPECT_EQ(b.putTileRegular(&r, tile, tile, 0, false), 0);
+        }
+        if (next == tiles.size())
+            b.m_status[1] = 1;
+        b.send();
+    } while (next < tiles.size());
+}
+
+// The tiles of an image of w x h pixels, band by band, each band's pixels
+// the image's plus its band id.
+std::vector<RqTile> rqTiles(const Bytes& image, LONG w, LONG h, LONG tile,
+                            const std::vector<LONG>& band_ids) {
+    std::vector<RqTile> out;
+    for (LONG band : band_ids)
+        for (LONG r = 0; r * tile < h; ++r)
+            for (LONG c = 0; c * tile < w; ++c) {
+                RqTile t{band, r, c, Bytes(static_cast<size_t>(tile * tile), 0)};
+                for (LONG y = 0; y < tile; ++y)
+                    for (LONG x = 0; x < tile; ++x) {
+                        const LONG px = c * tile + x, py = r * tile + y;
+                        if (px < w && py < h)
+                            t.pixels[static_cast<size_t>(y * tile + x)] =
+                                static_cast<unsigned char>(image[static_cast<size_t>(py * w + px)] +
+                                                           band);
+                    }
+                out.push_back(t);
+            }
+    return out;
+}
+
+// Every tile the caller gets, until the end.
+std::vector<std::pair<ZE_RASTILEINFO, Bytes>> rqTake(ZE_STREAM s, int* end_code) {
+    std::vector<std::pair<ZE_RASTILEINFO, Bytes>> got;
+    for (int i = 0; i < 1000; ++i) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        const int rc = ZE_stream_get_raster_tile(s, &t);
+        if (rc != 0) {
+            *end_code = rc;
+            return got;
+        }
+        const unsigned char* p = static_cast<const unsigned char*>(t.pixels);
+        got.push_back({t, Bytes(p, p + (t.length > 0 ? t.length : 0))});
+    }
+    *end_code = 0;
+    return got;
+}
+
+} // namespace
+
+// A fetched raster's tiles, asked for with the default constraint, come
+// decoded into the caller's tiles and make the stored image again, from a
+// current server and from one of release 91999 (older tile buffers).
+TEST(RasterPipeline, AQueryDecodesTheServersTilesIntoTheCallersImage) {
+    struct Case {
+        const char* what;
+        LONG release, client_release;
+        size_t per;
+    } cases[] = {
+        {"current server, two tiles a batch", 92011, 89106, 2},
+        {"current server, one batch", 92011, 89106, 100},
+        {"server 91999", 91999, 89100, 3},
+    };
+    const LONG w = 10, h = 7, tile = 4, capacity = 4096;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RpPeer p;
+        rqOpen(p, capacity, {rpBand(11, 1, w, h, tile)});
+        CH_set_release(p.pair.client, k.release);
+        CH_set_release(p.pair.server, k.client_release);
+        p.c->server_release.release = k.release;
+        ZE_RASTERATTR* attr = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&attr, 0), 0);
+        ASSERT_EQ(ZE_stream_get_raster(p.s, 1, attr), 0);
+        EXPECT_EQ(attr->raster_id, 31);
+        EXPECT_EQ(attr->bands, 1);
+        ZE_rasterattr_free(attr);
+        RpImage image(w, h);
+        const std::vector<RqTile> tiles = rqTiles(image.pixels, w, h, tile, {11});
+        RqSeen seen;
+        RpThread server([&] { rqServe(p, capacity, tile, tiles, k.per, seen); });
+        ASSERT_EQ(ZE_stream_query_raster_tile(p.s, nullptr), 0);
+        int end = 0;
+        const auto got = rqTake(p.s, &end);
+        server.join();
+        EXPECT_EQ(end, -4);
+        EXPECT_EQ(seen.raster_id, 31);
+        EXPECT_EQ(seen.first_column, 0);
+        // An interleave of 0 is sent to an older server as 2.
+        EXPECT_EQ(seen.interleave, k.release <= 91999 ? 2 : 0);
+        ASSERT_EQ(got.size(), tiles.size());
+        Bytes back(static_cast<size_t>(w * h), 0);
+        for (const auto& g : got) {
+            EXPECT_EQ(g.first.band_id, 11);
+            ASSERT_EQ(g.second.size(), static_cast<size_t>(tile * tile));
+            for (LONG y = 0; y < tile; ++y)
+                for (LONG x = 0; x < tile; ++x) {
+                    const LONG px = g.first.column * tile + x, py = g.first.row * tile + y;
+                    if (px < w && py < h)
+                        back[static_cast<size_t>(py * w + px)] = static_cast<unsigned char>(
+                            g.second[static_cast<size_t>(y * tile + x)] - 11);
+                }
+        }
+        EXPECT_EQ(back, image.pixels);
+        EXPECT_TRUE(p.pair.serverIdle());
+    }
+}
+
+// In walk order band after band, positions the server does not store come
+// as empty tiles: two bands over one row of two columns, the server holding
+// band 1's tile in column 1 and band 2's in column 0.
+TEST(RasterPipeline, AWalkFillsThePositionsTheServerDoesNotStore) {
+    for (LONG release : {92011, 89999}) {
+        SCOPED_TRACE(release);
+        const LONG tile = 4;
+        RpPeer p;
+        rqOpen(p, 4096, {rpBand(11, 1, 8, 4, tile), rpBand(12, 2, 8, 4, tile)});
+        CH_set_release(p.pair.client, release);
+        // An older server sends its tile buffers in the older form.
+        if (release <= 89999)
+            CH_set_release(p.pair.server, 89100);
+        p.c->server_release.release = release;
+        std::vector<RqTile> tiles = {{11, 0, 1, Bytes(16, 0x11)}, {12, 0, 0, Bytes(16, 0x22)}};
+        RqSeen seen;
+        RpThread server([&] {
+            if (release > 89999) {
+                rqServe(p, 4096, tile, tiles, 1, seen);
+                return;
+            }
+            // The older request: bands and tile counts come with its status.
+            ZES_CHANNEL* ch = p.pair.server;
+            LONG op = 0, id = 0, raster = 0;
+            ZE_RASCONSTRAINT* c = nullptr;
+            CH_read_command(ch, &op);
+            CH_read_long(ch, &id);
+            CH_read_long(ch, &raster);
+            CH_read_rasconstraint(ch, &c);
+            ZES_rasconstraint_free(c);
+            for (LONG v : {0, 2, 2, 1, 11, 1, 12, 2})
+                CH_write_long(ch, v);
+            CH_flush(ch);
+            ZelRasterBuffer b(4096, ch, nullptr);
+            for (size_t n = 0; n < tiles.size(); ++n) {
+                if (CH_read_command(ch, &op) != 0 || CH_read_long(ch, &id) != 0)
+                    return;
+                b.reset();
+                ZE_RASTILEINFO r{};
+                r.band_id = tiles[n].band_id;
+                r.types = raspix::word(ZE_PIXEL_8BIT_U, 1, 0);
+                r.row = tiles[n].row;
+                r.column = tiles[n].column;
+                r.pixels = tiles[n].pixels.data();
+                r.length = 16;
+                r.num_pixels = 16;
+                r.pixel_length = 16;
+                b.putTileRegular(&r, tile, tile, 0, false);
+                if (n + 1 == tiles.size())
+                    b.m_status[1] = 1;
+                b.send();
+            }
+        });
+        ASSERT_EQ(ZE_stream_query_raster_tile(p.s, nullptr), 0);
+        int end = 0;
+        const auto got = rqTake(p.s, &end);
+        // A server still waiting for a request it will not get ends.
+        shutdown(p.pair.fds[0], SHUT_WR);
+        server.join();
+        EXPECT_EQ(end, -4);
+        const std::vector<std::tuple<LONG, LONG, LONG>> want = {
+            {11, 0, 0}, {11, 1, 16}, {12, 0, 16}, {12, 1, 0}};
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].first.band_id, std::get<0>(want[i]));
+            EXPECT_EQ(got[i].first.column, std::get<1>(want[i]));
+            EXPECT_EQ(got[i].first.row, 0);
+            EXPECT_EQ(got[i].first.length, std::get<2>(want[i]));
+        }
+        EXPECT_EQ(got[1].second, Bytes(16, 0x11));
+        EXPECT_EQ(got[2].second, Bytes(16, 0x22));
+    }
+}
+
+// The query's refusals: band numbers it does not have, more bands than it
+// has, an envelope outside its tiles, tiles asked for out of order; an
+// empty raster ends at once; the stream's next row ends a query whose
+// threads still wait.
+TEST(RasterPipeline, AQueryRefusesWhatTheRasterDoesNotHave) {
+    struct Case {
+        const char* what;
+        std::vector<LONG> bands;
+        LONG envelope[4]; // -1: none
+        int code;
+    } cases[] = {
+        {"band 3 of two", {3}, {-1, 0, 0, 0}, -305},
+        {"three bands of two", {1, 2, 3}, {-1, 0, 0, 0}, -66},
+        {"an envelope past the tiles", {}, {0, 0, 2, 0}, -58},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RpPeer p;
+        rqOpen(p, 4096, {rpBand(11, 1, 8, 4, 4), rpBand(12, 2, 8, 4, 4)});
+        ZE_RASCONSTRAINT* c = nullptr;
+        ASSERT_EQ(ZE_rasconstraint_create(&c), 0);
+        std::vector<LONG> numbers = k.bands;
+        if (!numbers.empty()) {
+            c->band_count = static_cast<LONG>(numbers.size());
+            c->bands = numbers.data();
+        }
+        if (k.envelope[0] >= 0) {
+            ASSERT_EQ(ZE_rasconstraint_set_envelope(c, k.envelope[0], k.envelope[1], k.envelope[2],
+                                                    k.envelope[3]),
+                      0);
+        }
+        RqSeen seen;
+        RpThread server([&] {
+            if (k.code != -58)
+                return;
+            // The envelope is checked after the request is answered.
+            rqServe(p, 4096, 4, {}, 1, seen);
+        });
+        EXPECT_EQ(ZE_stream_query_raster_tile(p.s, c), k.code);
+        if (k.code == -58) {
+            // The request was answered; nothing is asked for after it.
+            shutdown(p.pair.fds[0], SHUT_WR);
+        }
+        server.join();
+        c->bands = nullptr;
+        c->band_count = -1;
+        ZE_rasconstraint_free(c);
+        if (k.code != -58) {
+            EXPECT_TRUE(p.pair.serverIdle());
+        }
+    }
+    {
+        SCOPED_TRACE("out of order");
+        RpPeer p;
+        rqOpen(p, 4096, {rpBand(11, 1, 8, 4, 4)});
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        EXPECT_EQ(ZE_stream_get_raster_tile(p.s, &t), -113);
+        EXPECT_EQ(ZE_stream_get_raster_tile(p.s, nullptr), -65);
+    }
+    {
+        SCOPED_TRACE("an empty raster");
+        for (LONG interleave : {-1, 0}) {
+            RpPeer p;
+            rqOpen(p, 4096, {rpBand(11, 1, 8, 4, 4)});
+            RqSeen seen;
+            RpThread server([&] { rqServe(p, 4096, 4, {}, 1, seen); });
+            ZE_RASCONSTRAINT* c = nullptr;
+            ASSERT_EQ(ZE_rasconstraint_create(&c), 0);
+            ASSERT_EQ(ZE_rasconstraint_set_interleave(c, interleave), 0);
+            ASSERT_EQ(ZE_stream_query_raster_tile(p.s, c), 0);
+            ZE_RASTILEINFO t;
+            ZES_initialize_rastileinfo(&t);
+            // In walk order the raster's two tile positions come empty.
+            for (int i = 0; interleave == 0 && i < 2; ++i) {
+                EXPECT_EQ(ZE_stream_get_raster_tile(p.s, &t), 0);
+                EXPECT_EQ(t.length, 0);
+                EXPECT_EQ(t.column, i);
+            }
+            EXPECT_EQ(ZE_stream_get_raster_tile(p.s, &t), -4);
+            server.join();
+            ZE_rasconstraint_free(c);
+        }
     }
 }
