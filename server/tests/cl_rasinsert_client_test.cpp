@@ -116,7 +116,8 @@ TEST_F(ClRasterInsert, ARowsRasterIsStoredWithItsPyramid) {
                                    .at(0);
     EXPECT_EQ(rows("SELECT image FROM zel.cl_rasins_t").at(0), std::to_string(raster_id));
     const std::vector<std::string> band = rows("SELECT rasterband_id || ' ' || band_types FROM "
-                                               "zel.zel_bnd_" + column);
+                                               "zel.zel_bnd_" +
+                                               column);
     ASSERT_EQ(band.size(), 1u);
     const LONG band_id = std::stol(band[0]);
     ZE_RASBANDINFO b;
@@ -129,8 +130,9 @@ TEST_F(ClRasterInsert, ARowsRasterIsStoredWithItsPyramid) {
     // Level 0: 3 x 2 tiles; level 1: 2 x 1 tiles.
     const std::vector<std::string> tiles =
         rows("SELECT rrd_factor || ' ' || row_nbr || ' ' || col_nbr || ' ' || "
-             "encode(block_data, 'hex') FROM zel.zel_blk_" + column + " WHERE rasterband_id = " +
-             std::to_string(band_id) + " ORDER BY rrd_factor, row_nbr, col_nbr");
+             "encode(block_data, 'hex') FROM zel.zel_blk_" +
+             column + " WHERE rasterband_id = " + std::to_string(band_id) +
+             " ORDER BY rrd_factor, row_nbr, col_nbr");
     ASSERT_EQ(tiles.size(), 8u);
     std::vector<unsigned char> level1;
     int wrong = 0;
@@ -155,7 +157,8 @@ TEST_F(ClRasterInsert, ARowsRasterIsStoredWithItsPyramid) {
             }
     }
     EXPECT_EQ(wrong, 0);
-    // Level 1's first tile, over 2 x 2 tiles of level 0: nearest neighbour of 16-pixel tiles takes each block's lower right.
+    // Level 1's first tile, over 2 x 2 tiles of level 0: nearest neighbour of 16-pixel tiles takes
+    // each block's lower right.
     ASSERT_EQ(level1.size(), size_t(kTile * kTile));
     wrong = 0;
     for (int y = 0; y < kTile; ++y)
