@@ -2,6 +2,7 @@
 #include "svr_buf.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
+#include "svr_rasbnd_util_query.h"
 #include "svr_sql.h"
 #include "svr_ssa.h"
 
@@ -134,6 +135,7 @@ int extentUpdate(_SV_StreamRecord* stream, const char* where, bool quiet) {
 
 // Releases what a stream holds below its record (the record stays).
 void releaseStream(srvr_info* handle, _SV_StreamRecord* stream, bool returnBuffers) {
+    ServerRasterQuery_free(stream); // its loader uses the database stream
     if (returnBuffers) {
         stream_pool_buffer_put(handle, &stream->rowBuffer);
         stream_pool_buffer_put(handle, &stream->rasterBuffer);
@@ -334,6 +336,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         return SV_STREAM_NOT_FOUND;
     srvr_info* handle = stream->owner;
     int status = 0;
+    ServerRasterQuery_free(stream);
     stream_pool_buffer_put(handle, &stream->rowBuffer);
     stream_pool_buffer_put(handle, &stream->rasterBuffer);
     if (stream->writeMode == 1 && stream->dbStream != nullptr) {
@@ -396,6 +399,9 @@ int stream_free(srvr_info* handle, LONG streamId) {
 void destroy_server_streams(srvr_info* handle) {
     if (handle == nullptr)
         return;
+    // Every raster query loader stops before any stream goes.
+    for (_SV_StreamRecord* q = handle->streams; q != nullptr; q = q->next)
+        ServerRasterQuery_free(q);
     _SV_StreamRecord* s = handle->streams;
     handle->streams = nullptr;
     while (s != nullptr) {
@@ -414,6 +420,7 @@ void destroy_server_streams(srvr_info* handle) {
         entryFree(e);
         e = next;
     }
+    SV_db_gate_free(handle);
 }
 
 int set_stream_spec(srvr_info* handle, LONG spec[SV_STREAM_SPEC_COUNT]) {

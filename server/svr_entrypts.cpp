@@ -25,6 +25,7 @@
 #include "svr_metadata.h"
 #include "svr_objlock.h"
 #include "svr_query.h"
+#include "svr_rasbnd_util_query.h"
 #include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_registry_dependents.h"
@@ -1301,6 +1302,10 @@ SV_HANDLES(RasterGetById, SV_raster_get_by_id)
 SV_HANDLES(RasterAddBand, SV_raster_add_band)
 SV_HANDLES(RasterDropBand, SV_raster_drop_band)
 SV_HANDLES(RasterBandGetObject, SV_rasterband_get_object)
+
+// Raster queries of the streams (svr_rasbnd_util_query.cpp).
+SV_HANDLES(StreamNextRasterBuffer, SV_stream_next_raster_buffer)
+SV_HANDLES(StreamQueryRasterTile, SV_stream_query_raster_tile)
 #undef SV_HANDLES
 
 } // namespace
@@ -1347,7 +1352,15 @@ int SV_command_loop(srvr_info* handle) {
         }
         handle->opcode = code;
         svCountCommand(handle);
+        // The raster query requests share the database session with their
+        // loaders themselves; every other request holds it whole.
+        const bool gated =
+            code != ZEL_CMD_StreamNextRasterBuffer && code != ZEL_CMD_StreamQueryRasterTile;
+        if (gated)
+            SV_db_gate_enter(handle);
         com_func[code](handle);
+        if (gated)
+            SV_db_gate_leave(handle);
         if (code == ZEL_CMD_Shutdown)
             return SV_EXIT_SHUTDOWN;
         // A client that vanished while it was answered ends its server.

@@ -97,6 +97,9 @@ struct _SV_StreamRecord {
 
     // ---- State filters, cached state and state selection (svr_state_cache.h) ----
     struct SvStreamStates* states; // null until a state operation first needs it
+
+    // ---- The raster query of the stream (svr_rasbnd_util_query.cpp) ----
+    class RasterQuery* rasterQuery; // from the first StreamQueryRasterTile, or null
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its
@@ -189,6 +192,9 @@ struct srvr_info {
     struct ZES_BITMAP* modifiedTables;    // of the edit state modifiedTablesState, or null
     LONG stateCaching;     // "STATECACHING": 0 re-reads a filter state at every check
     LONG stateAutoLocking; // "STATEAUTOLOCKING": filter states locked while an operation runs
+
+    // ---- Raster query loaders' gate to the database session (svr_rasbnd_util_query.h) ----
+    struct SvDbGate* dbGate; // made by the first raster query, freed with the streams
 };
 
 // A handler of one opcode: reads its request, runs its operation, answers.

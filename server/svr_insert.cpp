@@ -12,6 +12,7 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_registry.h"
@@ -31,6 +32,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrasterapi.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
@@ -229,34 +231,30 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type == ZE_SHAPE_TYPE &&
             (e->layers == nullptr || e->layers[i] == nullptr))
             status = -20; // Layer not found
-    // The first raster column's id follows its description.
-    SHORT raster = -1;
-    LONG raster_column_id = 0;
-    for (SHORT i = 0; status == 0 && raster < 0 && i < count; ++i)
-        if (e->defs[i].zel_type == ZE_RASTER_TYPE) {
-            raster = i;
-            // A raster column's table is registered (its raster flag).
-            if (e->registration.id == 0)
-                continue;
-            WCHAR table[ZE_MAX_TABLE_NAME_LEN + 40];
-            ZES_wstrncpy(table, e->registration.owner, 32);
-            table[32] = 0;
-            size_t n = ZES_wstrlen(table);
-            table[n++] = u'.';
-            ZES_wstrncpy(table + n, e->registration.table, 160);
-            table[n + 159] = 0;
-            status = svRasterColumnIdOf(S_edit_connection(const_cast<_SV_StreamRecord*>(stream)),
-                                        table, e->defs[i].column_name, &raster_column_id);
-        }
+    // The first raster column's id, which the client sends back with the
+    // raster of a row; a raster column the engine does not know refuses the
+    // set-up.
+    LONG raster_column = 0;
+    SHORT raster_at = -1;
+    for (SHORT i = 0; status == 0 && raster_at < 0 && i < count; ++i) {
+        if (e->defs[i].zel_type != ZE_RASTER_TYPE || stream->owner == nullptr)
+            continue;
+        ZE_RASCOLINFO info;
+        std::memset(&info, 0, sizeof info);
+        status = db_registration_rastercolumn(stream->owner->dbConnection, &e->registration, &info);
+        raster_at = i;
+        raster_column = info.id;
+    }
     if (clntret(channel, status) != 0 || status != 0)
         return status;
     if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
         CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
         return clntret(channel, kNetFailure);
     // Each shape column's layer: its entity flags and coordinate reference,
-    // which the client compresses the column's shapes with.
+    // which the client compresses the column's shapes with; the raster
+    // column's id in its place among them.
     for (SHORT i = 0; i < count; ++i) {
-        if (i == raster && CH_write_long(channel, raster_column_id) != 0)
+        if (i == raster_at && CH_write_long(channel, raster_column) != 0)
             return kNetFailure;
         if (e->defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;

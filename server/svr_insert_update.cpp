@@ -18,9 +18,11 @@
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
+#include "dbvalue.h"
 #include "svr_buf.h"
 #include "svr_edit_rowlock.h"
 #include "svr_insert.h"
+#include "svr_rasbnd_util_update.h"
 #include "svr_sql.h"
 #include "svr_state_select.h"
 #include "svr_vedit.h"
@@ -211,6 +213,27 @@ int rowDone(_SV_StreamRecord* stream) {
         S_record_stream_error(stream, rc);
     return rc;
 }
+
+// The value the database layer writes for a row's raster column: the id
+// of the raster its update left, in the first word of a slot of the layer's
+// raster size, lent to the row while it is written.
+struct SvUpdateRasterSlot {
+    alignas(8) unsigned char bytes[DB_SLOT_RASTER_BYTES] = {0};
+    SHORT column = -1;
+    void* kept = nullptr;
+    void take(STREAM_ROW* row, const RasterUpdate* op) {
+        const LONG id = op->rasterId();
+        std::memcpy(bytes, &id, sizeof id);
+        column = static_cast<SHORT>(op->rasterColumnIndex());
+        kept = row->values[column];
+        row->values[column] = bytes;
+    }
+    void give_back(STREAM_ROW* row) {
+        if (column >= 0)
+            row->values[column] = kept;
+        column = -1;
+    }
+};
 
 // A row another user locked refuses the execution of an update-table or
 // set-row stream: the set-row's row, or the rows of the clause (one that
@@ -410,15 +433,27 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
     if (rc != 0)
         return rc;
-    if (has_raster)
-        rc = kNotServed; // rasters are not written on this road
-    else if (e->editState.state_id != 0)
-        rc = S_vedit_execute_update(stream, e);
-    else if ((rc = S_shapes_of_row(&e->row)) == 0 && S_rowlock_applies(e->registration))
-        rc = lockedRows(stream, e);
-    if (rc == 0 && !has_raster && e->editState.state_id == 0)
-        rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
-                                            stream->autoLog);
+    // A raster value: the row's raster is updated first.
+    RasterUpdate* raster = nullptr;
+    int pyramid_only = 0;
+    SvUpdateRasterSlot slot;
+    if (has_raster && (rc = RasterUpdateTable_run(stream, &raster, &pyramid_only)) == 0 &&
+        raster != nullptr)
+        slot.take(&e->row, raster);
+    if (rc == 0 && !pyramid_only) {
+        if (e->editState.state_id != 0)
+            rc = S_vedit_execute_update(stream, e);
+        else if ((rc = S_shapes_of_row(&e->row)) == 0 && S_rowlock_applies(e->registration))
+            rc = lockedRows(stream, e);
+        if (rc == 0 && e->editState.state_id == 0)
+            rc = DB_stream_execute_update_table(stream->dbStream, e->row.indicators, e->row.values,
+                                                stream->autoLog);
+    }
+    slot.give_back(&e->row);
+    if (rc == 0)
+        RasterUpdate_commit(raster);
+    else
+        RasterUpdate_rollback(raster);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, &e->row);
     // Only an execution that ran ends the parameter descriptions: until
@@ -445,7 +480,20 @@ int execute_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
     if (rc != 0)
         return rc;
-    rc = has_raster ? static_cast<int>(kNotServed) : updateOneRow(stream, e);
+    // A raster value: the row's raster is updated first.
+    RasterUpdate* raster = nullptr;
+    int pyramid_only = 0;
+    SvUpdateRasterSlot slot;
+    if (has_raster && (rc = RasterUpdateRow_run(stream, &raster, &pyramid_only)) == 0 &&
+        raster != nullptr)
+        slot.take(&e->row, raster);
+    if (rc == 0 && !pyramid_only)
+        rc = updateOneRow(stream, e);
+    slot.give_back(&e->row);
+    if (rc == 0)
+        RasterUpdate_commit(raster);
+    else
+        RasterUpdate_rollback(raster);
     if (has_long || has_xml)
         S_free_long_columns(has_xml, &e->row);
     if (rc != 0)

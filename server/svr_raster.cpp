@@ -1255,3 +1255,14 @@ int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsi
 int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
     return raster_move_band(handle, column_id, band_id, raster_id, false);
 }
+
+// ---- The band moves and alterations of the streams' raster updates -----------------------
+
+int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id) {
+    return raster_move_band(handle, column_id, band_id, raster_id, true);
+}
+
+int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
+    const SvBandObjects none;
+    return rasterband_alter(handle, band, false, none);
+}

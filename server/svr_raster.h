@@ -40,3 +40,7 @@ int SV_raster_row_create(srvr_info* handle, ZE_RASTERINFO* raster);
 int SV_rasterband_row_create(srvr_info* handle, ZE_RASBANDINFO* band, const unsigned char* colormap,
                              LONG length);
 int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id);
+// The band leaves its raster (keeping its rows and tiles); the band's
+// definition rewritten without band objects.
+int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id);
+int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band);

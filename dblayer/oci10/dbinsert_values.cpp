@@ -105,9 +105,10 @@ int db_edit_take_column_defs(_DB_StreamRecord* stream, DB_EditStream* e, int cou
         // Shapes need the layer's feature writer, rasters and XML documents
         // their writers; a large column takes a large value only.
         // An insert's raster column takes the id of the raster the server
-        // stored before the row (the slot's first word).
+        // stored before the row (the slot's first word); an update's the id
+        // of the raster its raster update left in the row.
         if ((type == ZE_SHAPE_TYPE && i != e->shape_column) ||
-            (type == ZE_RASTER_TYPE && e->kind != DB_EDIT_INSERT) ||
+            (type == ZE_RASTER_TYPE && e->kind != DB_EDIT_INSERT && e->kind != DB_EDIT_UPDATE) ||
             (type == ZE_XML_TYPE && e->kind == DB_EDIT_DELETE))
             return -114;
         // A row with documents is written at once, its documents with it.

@@ -137,6 +137,7 @@ void rasterStreamFree(_DB_ConnectionRecord* conn, DB_RasterStream* r) {
     freeTileArray(r->insert_tile_array);
     db_raster_band_state_free(conn, r);
     std::free(r->tile_sql);
+    std::free(r->raster_id_sql);
     std::free(r->bands);
     delete r;
 }

@@ -156,6 +156,7 @@ struct DB_RasterStream {
     int32_t bands_prepared;
     WCHAR raster_column_name[32];
     int32_t row_key_value;     // the raster id query's ":a<n>"
+    WCHAR* raster_id_sql;      // the text the raster id query was prepared with (malloc)
     int32_t queried_raster_id; // and its output
     int32_t lf_data_id;        // the versioned query's log-file data id
     uint8_t source_state_varnum[24];

@@ -60,11 +60,19 @@ int queryPlain(_DB_StreamRecord* s, DB_RasterStream& r, const WCHAR* column, con
         return ZE_INVALID_POINTER;
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_RASTER_ID];
     openSlot(s->conn, sda);
-    if (!slotPrepared(sda) || sda->ndfn_cols == 0) {
-        SqlText sql;
-        sql.add("SELECT ").add(r.raster_column_name).add(" FROM ").add(edit->target);
-        if (edit->where != nullptr && edit->where[0] != 0)
-            sql.add(" WHERE ").add(edit->where);
+    SqlText sql;
+    sql.add("SELECT ").add(r.raster_column_name).add(" FROM ").add(edit->target);
+    if (edit->where != nullptr && edit->where[0] != 0)
+        sql.add(" WHERE ").add(edit->where);
+    // The stream set up again for another table or condition asks anew.
+    if (!slotPrepared(sda) || sda->ndfn_cols == 0 || r.raster_id_sql == nullptr ||
+        ZES_wstrcmp(r.raster_id_sql, sql.c_str()) != 0) {
+        std::free(r.raster_id_sql);
+        const size_t bytes = (ZES_wstrlen(sql.c_str()) + 1) * sizeof(WCHAR);
+        r.raster_id_sql = static_cast<WCHAR*>(std::malloc(bytes));
+        if (r.raster_id_sql == nullptr)
+            return DB_ERR_NO_MEMORY;
+        std::memcpy(r.raster_id_sql, sql.c_str(), bytes);
         prepareSlot(sda, s->param_count + 1, 1, sql.c_str());
     }
     if (s->param_count != 0) {
@@ -80,12 +88,14 @@ int queryPlain(_DB_StreamRecord* s, DB_RasterStream& r, const WCHAR* column, con
     }
     int32_t& value = r.queried_raster_id;
     value = 0;
-    defineInt(sda, 1, &value);
+    // A row whose raster value is NULL holds no raster: id 0.
+    int16_t null_value = 0;
+    defineInt(sda, 1, &value, &null_value);
     if (executeSlot(sda, 1, false) == 1403) {
         *out = 0;
         return DB_RASTER_NOT_FOUND;
     }
-    *out = value;
+    *out = null_value == -1 ? 0 : value;
     const int rc = db_sda_fetch(sda, 1);
     if (rc == 0) {
         ZES_print_zelerr(s->conn->error_log, 0, "\nError: %s\n       %s\n",
@@ -188,10 +198,12 @@ int queryVersioned(_DB_StreamRecord* s, DB_RasterStream& r, const ZE_REGINFO* re
     }
     int32_t& value = r.queried_raster_id;
     value = 0;
-    defineInt(sda, 1, &value);
+    // A row whose raster value is NULL holds no raster: id 0.
+    int16_t null_value = 0;
+    defineInt(sda, 1, &value, &null_value);
     if (executeSlot(sda, 1, false) == 1403 && db_sda_get_rpc(sda) == 0)
         return DB_RASTER_NOT_FOUND;
-    *out = value;
+    *out = null_value == -1 ? 0 : value;
     if (db_sda_fetch(sda, 1) == 0) {
         ZES_print_zelerr(conn->error_log, 0, "\nError: %s\n       %s\n",
                          "DB_stream_query_raster_id", "selection not unique");

@@ -105,7 +105,7 @@ TEST_F(SvLoop, ReleaseExchangeAndShutdownEndWithStatusZero) {
 TEST_F(SvLoop, UnsupportedOpcodesAnswerNotSupported) {
     start();
     const LONG cases[] = {ZEL_CMD_RasterBandGetStats, ZEL_CMD_DisableTLMCheck, ZEL_CMD_Unused279,
-                          ZEL_CMD_StreamQueryRasterTile};
+                          ZEL_CMD_StreamSetRasterConstraints};
     for (LONG op : cases) {
         SCOPED_TRACE(ZEL_Command_names[op]);
         ASSERT_EQ(CH_write_command(client_, op), 0);

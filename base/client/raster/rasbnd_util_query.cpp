@@ -97,7 +97,8 @@ void ZelRasterQuery::verifyStreamState() {
 
 void ZelRasterQuery::tileInit(ZE_RASTILEINFO& tile) {
     const int room = std::max(m_buffer != nullptr ? m_buffer->capacity() : 0, m_tileBytes);
-    if (tile.pixels != nullptr && tile.pixels != m_lentBytes.data())
+    // The caller's own area, when it says how large it is.
+    if (tile.pixels != nullptr && tile.pixels != m_lentBytes.data() && tile.length > 0)
         return;
     if (m_lentBytes.data() == nullptr || m_lentBytes.size() < room)
         m_lentBytes.alloc(room > 0 ? room : 1);
@@ -359,7 +360,11 @@ void ZelRasterQuery::run_8x(ZE_RASCONSTRAINT& c) {
     if (column < 0 || row.indicators[column] != ZE_IND_PRESENT)
         throw static_cast<int>(ZE_NULL_VALUE);
     const ZES_ROW_BANDLIST* l = static_cast<const ZES_ROW_BANDLIST*>(row.values[column]);
-    const LONG raster = l != nullptr ? l->count : 0;
+    // The raster id of the row's bands (a peer that sends no bands sends
+    // the id in their place).
+    const LONG raster = l == nullptr                          ? 0
+                        : l->bands != nullptr && l->count > 0 ? l->bands[0].raster_id
+                                                              : l->count;
     if (raster <= 0)
         throw static_cast<int>(ZE_RASTER_OUT_OF_RANGE);
     ZES_CHANNEL* ch = m_channel;

@@ -425,8 +425,9 @@ TEST(DbRaster, QueryStreamListsTheBandsOfEachRowsRaster) {
     EXPECT_EQ(got, expected);
 }
 
-// The raster id of the rows an update selects: one row gives its id, none
-// -235, two -83.
+// The raster id of the rows an update selects: one row gives its id (0 for
+// a NULL raster value), none -235, two -83; also on one stream set up again
+// for each condition.
 TEST(DbRaster, UpdateRowsGiveTheirRasterIds) {
     ORA_NEED_PG();
     RasLayer c;
@@ -438,28 +439,38 @@ TEST(DbRaster, UpdateRowsGiveTheirRasterIds) {
     }
     ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (1, 5)"), 0);
     ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (2, 6)"), 0);
+    ASSERT_EQ(insttest::as(c, "INSERT INTO ZEL.PHOTOS (id, picture) VALUES (3, NULL)"), 0);
     struct Case {
         const char16_t* where;
         int rc;
         LONG id;
     };
-    const Case cases[] = {{u"id = 2", 0, 6}, {u"id = 9", -235, 0}, {u"id > 0", -83, 5}};
-    for (const Case& k : cases) {
-        RasStream st(c.get(), 65536);
-        WCHAR column[] = u"PICTURE";
-        WCHAR* columns[] = {column};
-        auto* where = static_cast<WCHAR*>(std::malloc(64 * sizeof(WCHAR)));
-        ZES_wstrncpy(where, k.where, 63);
-        ASSERT_EQ(DB_stream_init_update_table(st.s, nullptr, u"ZEL.PHOTOS", 1, columns, where), 0);
-        ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
-        ASSERT_EQ(db_raster_column_init(st.s), 0);
-        LONG id = -1;
-        EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id),
-                  k.rc);
-        if (k.rc == 0) {
-            EXPECT_EQ(id, k.id);
+    const Case cases[] = {{u"id = 2", 0, 6},
+                          {u"id = 9", -235, 0},
+                          {u"id = 3", 0, 0},
+                          {u"id > 0", -83, 5},
+                          {u"id = 1", 0, 5}};
+    RasStream shared(c.get(), 65536);
+    for (bool again : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(again ? "one stream" : "a stream each");
+            RasStream own(c.get(), 65536);
+            RasStream& st = again ? shared : own;
+            WCHAR column[] = u"PICTURE";
+            WCHAR* columns[] = {column};
+            auto* where = static_cast<WCHAR*>(std::malloc(64 * sizeof(WCHAR)));
+            ZES_wstrncpy(where, k.where, 63);
+            ASSERT_EQ(DB_stream_init_update_table(st.s, nullptr, u"ZEL.PHOTOS", 1, columns, where),
+                      0);
+            ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
+            ASSERT_EQ(db_raster_column_init(st.s), 0);
+            LONG id = -1;
+            EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id),
+                      k.rc);
+            if (k.rc == 0) {
+                EXPECT_EQ(id, k.id);
+            }
         }
-    }
 }
 
 // Tiles set aside keep their rows with the band id negated and no query by

@@ -107,6 +107,17 @@ struct RpPeer {
         ASSERT_EQ(ZE_stream_insert_tableW(s, u"IMAGES", 2, cols), 0);
         pair.drain();
     }
+    // An update-row stream of a raster column (the row id follows it).
+    void updateStream(LONG* row_id) {
+        const std::vector<ZE_COLUMN_DEFW> defs = {rpColumn(u"IMG", ZE_RASTER_TYPE),
+                                                  rpColumn(u"OBJECTID", ZE_INT32_TYPE)};
+        longs({0});
+        CH_write_column_def(pair.server, 2, defs.data());
+        longs({4}); // the raster column id
+        const WCHAR* cols[] = {u"IMG"};
+        ASSERT_EQ(ZE_stream_update_rowW(s, u"IMAGES", row_id, 1, cols), 0);
+        pair.drain();
+    }
     void expectFrame(LONG opcode) {
         LONG op = 0, id = 0;
         ASSERT_EQ(CH_read_command(pair.server, &op), 0);
@@ -179,21 +190,25 @@ struct RpScript {
     bool status_after_attr = false;
     bool cut_after_bands = false; // the channel breaks after the band list
     bool expect_row = true;
+    LONG opcode = ZEL_CMD_ExecuteInsertTable;
+    std::vector<LONG> row_types = {ZE_INT32_TYPE, ZE_RASTER_TYPE};
+    int raster_column = 1;
+    bool attribute_only = false; // a pyramid-only update: the status follows
 };
 
 // Plays the server of one insert execution.
 void rpServeInsert(RpPeer& p, const RpScript& k, RpSeen& seen) {
     ZES_CHANNEL* ch = p.pair.server;
     LONG op = 0, id = 0;
-    if (CH_read_command(ch, &op) != 0 || op != ZEL_CMD_ExecuteInsertTable ||
-        CH_read_long(ch, &id) != 0)
+    if (CH_read_command(ch, &op) != 0 || op != k.opcode || CH_read_long(ch, &id) != 0)
         return;
     if (k.expect_row) {
-        RowHolder row({ZE_INT32_TYPE, ZE_RASTER_TYPE});
+        RowHolder row(k.row_types);
         if (ZES_read_out_of_band_row(ch, &row.row, 1) != 0)
             return;
-        const ZES_ROW_BANDLIST* l = row.at<ZES_ROW_BANDLIST>(1);
-        seen.row_ok = row.row.indicators[1] == ZE_IND_PRESENT && l != nullptr && l->count == 0;
+        const ZES_ROW_BANDLIST* l = row.at<ZES_ROW_BANDLIST>(k.raster_column);
+        seen.row_ok =
+            row.row.indicators[k.raster_column] == ZE_IND_PRESENT && l != nullptr && l->count == 0;
     }
     if (CH_read_long(ch, &seen.column_id) != 0 || CH_read_rasterattr(ch, &seen.attr) != 0)
         return;
@@ -203,6 +218,11 @@ void rpServeInsert(RpPeer& p, const RpScript& k, RpSeen& seen) {
     }
     if (k.status_after_attr)
         CH_write_long(ch, 0);
+    if (k.attribute_only) {
+        CH_write_long(ch, 0); // the row's status
+        CH_flush(ch);
+        return;
+    }
     CH_write_long(ch, static_cast<LONG>(k.bands.size()));
     CH_write_rasterband_list(ch, k.bands.data(), static_cast<LONG>(k.bands.size()));
     CH_flush(ch);
@@ -1083,5 +1103,80 @@ TEST(RasterPipeline, AQueryRefusesWhatTheRasterDoesNotHave) {
             server.join();
             ZE_rasconstraint_free(c);
         }
+    }
+}
+
+// Updates: a pyramid-only update sends only the attribute; a mosaic delete
+// fills the parts of its edge tile outside the image with 255 and marks
+// exactly the image's pixels valid.
+TEST(RasterPipeline, UpdatesSendPyramidsOnlyOrTheirMosaicTiles) {
+    {
+        SCOPED_TRACE("pyramids only");
+        RpPeer p;
+        p.create(4096);
+        LONG row_id = 3;
+        p.updateStream(&row_id);
+        ZE_RASTERATTR* a = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&a, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_pyramid_info(a, 2, 0, ZE_RASTER_INTERPOLATION_BILINEAR), 0);
+        SHORT ind = ZE_IND_PRESENT;
+        ASSERT_EQ(ZE_stream_bind_input_column(p.s, 1, a, &ind), 0);
+        RpScript script;
+        script.opcode = ZEL_CMD_ExecuteUpdateRow;
+        script.row_types = {ZE_RASTER_TYPE, ZE_INT32_TYPE};
+        script.raster_column = 0;
+        script.attribute_only = true;
+        RpSeen seen;
+        RpThread server([&] { rpServeInsert(p, script, seen); });
+        EXPECT_EQ(ZE_stream_execute(p.s), 0);
+        server.join();
+        EXPECT_TRUE(seen.row_ok);
+        EXPECT_EQ(seen.attr.max_level, 2);
+        EXPECT_EQ(seen.attr.max_level_set, 1);
+        EXPECT_TRUE(p.pair.serverIdle());
+        ZE_rasterattr_free(a);
+    }
+    {
+        SCOPED_TRACE("mosaic delete");
+        RpPeer p;
+        p.create(4096);
+        LONG row_id = 3;
+        p.updateStream(&row_id);
+        RpImage image(3, 2);
+        RpAttr attr(3, 2, 4, &image);
+        ZE_ENVELOPE e{1, 4, 3, 5};
+        ASSERT_EQ(ZE_rasterattr_set_extent(attr.a, &e), 0);
+        ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr.a, ZE_RASTER_MOSAIC_DELETE), 0);
+        SHORT ind = ZE_IND_PRESENT;
+        ASSERT_EQ(ZE_stream_bind_input_column(p.s, 1, attr.a, &ind), 0);
+        RpScript script;
+        script.opcode = ZEL_CMD_ExecuteUpdateRow;
+        script.row_types = {ZE_RASTER_TYPE, ZE_INT32_TYPE};
+        script.raster_column = 0;
+        ZE_RASBANDINFO band = rpBand(11, 1, 8, 8, 4);
+        band.envelope = ZE_ENVELOPE{0, 0, 7, 7};
+        band.origin_x = 0;
+        band.origin_y = 7;
+        script.bands = {band};
+        script.capacity = 4096;
+        RpSeen seen;
+        RpThread server([&] { rpServeInsert(p, script, seen); });
+        EXPECT_EQ(ZE_stream_execute(p.s), 0);
+        server.join();
+        ASSERT_EQ(seen.tiles.size(), 1u);
+        EXPECT_EQ(seen.tiles[0].row, 0);
+        EXPECT_EQ(seen.tiles[0].column, 0);
+        const Bytes& b = seen.bytes[0];
+        ASSERT_EQ(b.size(), 18u); // the pixels and their mask
+        for (LONG r = 0; r < 4; ++r)
+            for (LONG c = 0; c < 4; ++c) {
+                const LONG i = r * 4 + c;
+                const bool inside = r >= 2 && r < 4 && c >= 1 && c < 4;
+                EXPECT_EQ((b[static_cast<size_t>(16 + i / 8)] & (0x80 >> (i % 8))) != 0, inside);
+                const unsigned char want =
+                    inside ? image.pixels[static_cast<size_t>((r - 2) * 3 + c - 1)] : 255;
+                EXPECT_EQ(b[static_cast<size_t>(i)], want);
+            }
+        EXPECT_TRUE(p.pair.serverIdle());
     }
 }

@@ -1,0 +1,679 @@
+// Raster update on the server. See svr_rasbnd_util_update.h.
+#include "svr_rasbnd_util_update.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "dbrasbnd_io.h"
+#include "dbraster_io.h"
+#include "dbstream.h"
+#include "svr_info.h"
+#include "svr_insert.h"
+#include "svr_raster.h"
+#include "svr_state_select.h"
+#include "zelchanl.h"
+#include "zelcheck.h"
+#include "zelerror.h"
+#include "zelschema.h"
+
+namespace {
+
+enum : int32_t {
+    kNoRowsUpdated = -1005, // "No rows were updated"
+    kNoSuchRaster = -235,   // "The specified raster does not exist"
+    kNoSuchBand = -233,     // "The specified raster band does not exist"
+    kMosaicRefused = -303,  // "Image mosaicking is not allowed"
+    kNotImplemented = -83,  // "Function or option not implemented yet"
+    kMosaicDelete = 2,
+    kAttrSkipLevelOne = 0x1,
+    kAttrStoredInterleaveShift = 5,
+};
+
+srvr_info* ownerOf(_SV_StreamRecord* s) {
+    return s->owner;
+}
+
+ULONG flagsOf(const ZE_RASBANDINFO& b) {
+    return static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]);
+}
+
+long maxLevelOf(const ZE_RASBANDINFO& b) {
+    return static_cast<long>(flagsOf(b) >> 16);
+}
+
+long interleaveOf(const ZE_RASBANDINFO& b) {
+    return static_cast<long>((static_cast<ULONG>(b.values[ZE_RASBAND_TYPES]) >> 8) & 0x3u);
+}
+
+long pixelTypeOf(const ZE_RASBANDINFO& b) {
+    return static_cast<long>(static_cast<ULONG>(b.values[ZE_RASBAND_TYPES]) >> 16);
+}
+
+double cellWidth(const ZE_ENVELOPE& e, long width) {
+    return width > 1 ? (e.maxx - e.minx) / double(width - 1) : 0.0;
+}
+
+double cellHeight(const ZE_ENVELOPE& e, long height) {
+    return height > 1 ? (e.maxy - e.miny) / double(height - 1) : 0.0;
+}
+
+void check(int rc) {
+    if (rc != 0)
+        throw rc;
+}
+
+} // namespace
+
+RasterUpdate::RasterUpdate(_SV_StreamRecord* stream, bool row_update)
+    : RasterInsert(stream, true), m_rowUpdate(row_update) {}
+
+RasterUpdate::~RasterUpdate() = default;
+
+bool RasterUpdate::pyramidOnlyAttribute() const {
+    return m_attr.max_level_set != 0 && m_attr.image_width + m_attr.image_height == 0;
+}
+
+void RasterUpdate::readBaseTiles(ZE_RASBANDINFO* band) {
+    const TileReader reader = m_tileReader;
+    if (reader != nullptr)
+        (static_cast<RasterInsert&>(*this).*reader)(band);
+}
+
+// ---- Choosing the kind -------------------------------------------------------------------
+
+void RasterUpdate::run() {
+    readRasterAttr();
+    if (m_geoRaster) {
+        if (pyramidOnlyAttribute()) {
+            m_channelState = ZEL_RAS_STATE_IDLE;
+            georPyramidOperationImp();
+        } else if (mosaicMode() == 0) {
+            georUpdateOperationImp();
+        } else {
+            // The client waits for the band list: the refusal takes its place.
+            throw int(ZEL_RAS_UNSUPPORTED);
+        }
+        return;
+    }
+    if (pyramidOnlyAttribute())
+        m_channelState = ZEL_RAS_STATE_IDLE;
+    SvEditStream* e = m_stream->edit;
+    LONG raster_id = 0;
+    int rc = DB_stream_query_raster_id(
+        m_stream->dbStream, e != nullptr ? &e->registration : nullptr, state_select_of(m_stream),
+        nullptr, e != nullptr ? &e->row : nullptr, m_rowUpdate ? 1 : 0, &raster_id);
+    if (rc == kNoSuchRaster)
+        rc = kNoRowsUpdated;
+    ::check(rc);
+    if (raster_id == 0) {
+        updateNullOperationImp();
+        return;
+    }
+    m_rasterId = raster_id;
+    ZE_RASBANDINFO* list = nullptr;
+    LONG count = 0;
+    rc = DB_rasterband_get_info_list(ownerOf(m_stream)->dbConnection, m_column.id, raster_id, &list,
+                                     &count);
+    if (rc == 0 && count > 0) {
+        std::free(m_oldBands);
+        m_oldBands = list;
+        m_oldBandCount = count;
+    } else {
+        std::free(list);
+    }
+    ::check(rc);
+    isRasterValueNull();
+    if (pyramidOnlyAttribute())
+        pyramidOperationImp();
+    else if (mosaicMode() != 0)
+        mosaicOperationImp();
+    else
+        updateOperationImp();
+}
+
+void RasterUpdate::rollback() {
+    if (m_geoRaster || m_rollbackStep == nullptr)
+        return;
+    (this->*m_rollbackStep)();
+}
+
+void RasterUpdate::commit() {
+    if (m_geoRaster || m_commitStep == nullptr)
+        return;
+    (this->*m_commitStep)();
+}
+
+// ---- Replacing update --------------------------------------------------------------------
+
+void RasterUpdate::updateOperationImp() {
+    check();
+    m_rollbackStep = &RasterUpdate::updateOperationRollback;
+    m_commitStep = &RasterUpdate::updateOperationCommit;
+    srvr_info* h = ownerOf(m_stream);
+    for (int32_t i = 0; i < m_oldBandCount; ++i)
+        ::check(SV_raster_row_drop_band(h, m_column.id, m_oldBands[i].values[ZE_RASBAND_ID],
+                                        m_rasterId));
+    createBands(m_rasterId);
+    m_createdBands = m_bandCount;
+    setRasterValue(m_rasterColumnIndex);
+    writeRasterBandList();
+    readBaseTiles(&m_newBands[0]);
+    buildPyramid();
+}
+
+void RasterUpdate::updateOperationRollback() {
+    srvr_info* h = ownerOf(m_stream);
+    for (int32_t i = 0; i < m_createdBands && m_newBands != nullptr; ++i)
+        ::check(DB_rasterband_def_delete(h->dbConnection, &m_newBands[i]));
+    for (int32_t i = 0; i < m_oldBandCount; ++i)
+        ::check(SV_raster_row_add_band(h, m_column.id, m_oldBands[i].values[ZE_RASBAND_ID],
+                                       m_rasterId));
+}
+
+void RasterUpdate::updateOperationCommit() {
+    srvr_info* h = ownerOf(m_stream);
+    for (int32_t i = 0; i < m_oldBandCount; ++i)
+        ::check(DB_rasterband_def_delete(h->dbConnection, &m_oldBands[i]));
+}
+
+// ---- Null update: an insert inside the update --------------------------------------------
+
+void RasterUpdate::updateNullOperationImp() {
+    check();
+    m_rollbackStep = &RasterUpdate::insertRollback;
+    m_commitStep = nullptr;
+    createRaster();
+    setRasterValue(m_rasterColumnIndex);
+    writeRasterBandList();
+    readBaseTiles(&m_newBands[0]);
+    buildPyramid();
+}
+
+// ---- Pyramid-only update -----------------------------------------------------------------
+
+void RasterUpdate::pyramidOperationImp() {
+    m_pyramidOnly = true;
+    // A raster whose bands were all dropped has nothing to build from.
+    if (m_oldBandCount <= 0)
+        throw int(kNoSuchBand);
+    m_rollbackStep = &RasterUpdate::pyramidOperationRollback;
+    m_commitStep = &RasterUpdate::pyramidOperationCommit;
+    alterBands();
+    setRasterValue(m_rasterColumnIndex);
+    buildPyramid();
+}
+
+void RasterUpdate::pyramidOperationRollback() {
+    // The levels the build wrote go, the hidden ones come back, and the old
+    // definitions return, whether or not levels were hidden: levels built
+    // above the old maximum have no hidden twin to tell them apart.
+    const bool hidden = m_savedFirstLevel != 0 && m_savedLastLevel != 0;
+    srvr_info* h = ownerOf(m_stream);
+    ZelRasterBand view;
+    for (int32_t i = 0; i < m_bandCount && i < m_oldBandCount; ++i) {
+        const long first = m_pyramidStartLevel + 1;
+        if (m_pyramidStartLevel >= 0 && first <= maxLevelOf(m_newBands[i])) {
+            view.setHandle(&m_newBands[i]);
+            const ENVELOPE blocks = *view.getBlockExtentByLevel(first);
+            ::check(DB_rasterband_delete_pyramid(h->dbConnection, &m_newBands[i], &blocks, first,
+                                                 maxLevelOf(m_newBands[i]), 1));
+        }
+        if (hidden) {
+            view.setHandle(&m_oldBands[i]);
+            const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
+            ::check(DB_rasterband_restore_pyramid(h->dbConnection, &m_oldBands[i], &saved,
+                                                  m_savedFirstLevel, m_savedLastLevel));
+        }
+        ::check(SV_rasterband_row_alter(h, &m_oldBands[i]));
+    }
+}
+
+void RasterUpdate::pyramidOperationCommit() {
+    if (m_savedFirstLevel == 0 || m_savedLastLevel == 0)
+        return;
+    srvr_info* h = ownerOf(m_stream);
+    ZelRasterBand view;
+    for (int32_t i = 0; i < m_oldBandCount; ++i) {
+        view.setHandle(&m_oldBands[i]);
+        const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
+        ::check(DB_rasterband_delete_pyramid(h->dbConnection, &m_oldBands[i], &saved,
+                                             m_savedFirstLevel, m_savedLastLevel, 0));
+    }
+}
+
+// ---- GeoRaster columns -------------------------------------------------------------------
+
+void RasterUpdate::georUpdateOperationImp() {
+    createRaster();
+    setRasterValue(m_rasterColumnIndex);
+    writeRasterBandList();
+    readBaseTiles(&m_newBands[0]);
+    flushTileBuffer(true);
+}
+
+void RasterUpdate::georPyramidOperationImp() {
+    m_pyramidOnly = true;
+    if ((m_attr.flags & kAttrSkipLevelOne) != 0)
+        throwExtendedError(ZEL_RAS_BAD_VALUE,
+                           "Skipping level 1 pyramid not supported for SDO_GEORASTER.");
+    // The database layer keeps no GeoRaster objects.
+    throw int(kNotImplemented);
+}
+
+// ---- New band records of a mosaic or pyramid-only update ---------------------------------
+
+void RasterUpdate::alterBands() {
+    std::free(m_newBands);
+    m_newBands = static_cast<ZE_RASBANDINFO*>(
+        std::calloc(static_cast<size_t>(m_oldBandCount), sizeof(ZE_RASBANDINFO)));
+    if (m_newBands == nullptr)
+        throw int(ZEL_RAS_NO_MEMORY);
+    m_bandCount = m_oldBandCount;
+    ZE_RASBANDINFO& first = m_oldBands[0];
+    ZelRasterBand old_view(&first);
+    const ZE_ENVELOPE& in = m_attr.envelope;
+    const bool empty_in = in.minx > in.maxx || in.miny > in.maxy;
+    const ZE_ENVELOPE u = empty_in ? first.envelope : old_view.unions(in);
+    const double w = cellWidth(first.envelope, first.values[ZE_RASBAND_WIDTH]);
+    const double hgt = cellHeight(first.envelope, first.values[ZE_RASBAND_HEIGHT]);
+    LONG width = first.values[ZE_RASBAND_WIDTH];
+    LONG height = first.values[ZE_RASBAND_HEIGHT];
+    if (!empty_in && w > 0 && hgt > 0) {
+        width = static_cast<LONG>(std::trunc((u.maxx - u.minx) / w + 0.5)) + 1;
+        height = static_cast<LONG>(std::trunc((u.maxy - u.miny) / hgt + 0.5)) + 1;
+    }
+    const bool drop_origin =
+        !empty_in && (flagsOf(first) & ZEL_BAND_FIXED_ORIGIN) != 0 && old_view.isOriginMoved(in);
+    const bool skip = (m_attr.flags & kAttrSkipLevelOne) != 0;
+    srvr_info* h = ownerOf(m_stream);
+    for (int32_t i = 0; i < m_bandCount; ++i) {
+        ZE_RASBANDINFO& b = m_newBands[i];
+        b = m_oldBands[i];
+        b.values[ZE_RASBAND_WIDTH] = width;
+        b.values[ZE_RASBAND_HEIGHT] = height;
+        b.envelope = u;
+        ULONG f = flagsOf(b) & 0xFFFFu;
+        if (drop_origin)
+            f &= ~ULONG(ZEL_BAND_FIXED_ORIGIN);
+        f &= ~ULONG(ZEL_BAND_STATS | ZEL_BAND_METHOD_MASK | ZEL_BAND_SKIP_LEVEL_ONE |
+                    ZEL_BAND_AUTO_LEVEL);
+        f |= static_cast<ULONG>(m_attr.interpolation) & ZEL_BAND_METHOD_MASK;
+        if (skip)
+            f |= ZEL_BAND_SKIP_LEVEL_ONE;
+        long level = m_attr.max_level;
+        if (m_attr.max_level == -1) {
+            f |= ZEL_BAND_AUTO_LEVEL;
+            level = getMaxLevel(width, height, skip);
+        }
+        b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>(f | (static_cast<ULONG>(level) << 16));
+        b.stats = b.colormap = b.transforms = b.metadata = nullptr;
+        ::check(SV_rasterband_row_alter(h, &b));
+        if (i == 0 || interleaveOf(b) != 1) {
+            savePyramid(m_oldBands[i], &b);
+            if (mosaicMode() != 0)
+                savePartialPyramid(m_oldBands[i], &b, m_attr.envelope);
+        }
+    }
+}
+
+// ---- Mosaic ------------------------------------------------------------------------------
+
+void RasterUpdate::checkMosaicPrerequisites() {
+    if (m_oldBandCount <= 0)
+        throwExtendedError(kMosaicRefused, "Different band count.");
+    const ZE_RASBANDINFO& old = m_oldBands[0];
+    if (!columnHasCoordref())
+        throwExtendedError(kMosaicRefused, "No spatial reference found.");
+    if (m_attr.bands != m_oldBandCount)
+        throwExtendedError(kMosaicRefused, "Different band count.");
+    if ((flagsOf(old) & ZEL_BAND_COLORMAP) != 0)
+        throwExtendedError(kMosaicRefused, "Colormap in existing raster.");
+    if (m_attr.colormap_length > 0)
+        throwExtendedError(kMosaicRefused, "Colormap in input raster.");
+    if (m_attr.pixel_type != pixelTypeOf(old))
+        throwExtendedError(kMosaicRefused, "Pixel type mismatch.");
+    if (static_cast<long>((m_attr.flags >> kAttrStoredInterleaveShift) & 0x3u) != interleaveOf(old))
+        throwExtendedError(kMosaicRefused, "Interleave type mismatch.");
+    const double ow = cellWidth(old.envelope, old.values[ZE_RASBAND_WIDTH]);
+    const double oh = cellHeight(old.envelope, old.values[ZE_RASBAND_HEIGHT]);
+    const double iw = cellWidth(m_attr.envelope, m_attr.image_width);
+    const double ih = cellHeight(m_attr.envelope, m_attr.image_height);
+    if (!ZES_cell_size_equal(ow, iw, old.envelope.maxx) ||
+        !ZES_cell_size_equal(oh, ih, old.envelope.maxy))
+        throwExtendedError(kMosaicRefused, "Different pixel/cell size.");
+    const bool in_skip = (m_attr.flags & kAttrSkipLevelOne) != 0;
+    const bool old_skip = (flagsOf(old) & ZEL_BAND_SKIP_LEVEL_ONE) != 0;
+    if (in_skip != old_skip)
+        throwExtendedError(kMosaicRefused, "Different skip level1 option.");
+}
+
+void RasterUpdate::mosaicOperationImp() {
+    m_channelState = ZEL_RAS_STATE_IDLE;
+    checkMosaicPrerequisites();
+    m_rollbackStep = &RasterUpdate::mosaicOperationRollback;
+    m_commitStep = &RasterUpdate::mosaicOperationCommit;
+    alterBands();
+    setRasterValue(m_rasterColumnIndex);
+    writeRasterBandList();
+    readTilesMerging(&m_newBands[0]);
+    buildPartialPyramid();
+    buildPyramid();
+}
+
+int RasterUpdate::fetchStoredTile(long band_id, long column, long row, const ZelRasterBand& view,
+                                  long max_tile, char** data, long* length) {
+    const ENVELOPE one{column, row, column, row};
+    int rc = DB_stream_query_pixel_data(m_stream->dbStream, 0, band_id, 0, &one,
+                                        static_cast<LONG>(view.originColumn()),
+                                        static_cast<LONG>(view.originRow()), max_tile, 0, 0);
+    if (rc != 0)
+        return rc;
+    LONG n = 0;
+    rc = DB_stream_next_pixel_data(m_stream->dbStream, nullptr, nullptr, data, &n, 0, 0);
+    *length = n;
+    return rc;
+}
+
+void RasterUpdate::discardTiles() {
+    ZelRasterBuffer* sb = streamBuffer();
+    for (;;) {
+        RB_reset(sb);
+        int rc = RB_receive_buffer(sb);
+        if (rc == 0)
+            rc = RB_get_error(sb);
+        if (rc != 0) {
+            m_channelState = ZEL_RAS_STATE_IDLE;
+            throw rc;
+        }
+        m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+        if (RB_is_last(sb) != 0) {
+            m_channelState = ZEL_RAS_STATE_IDLE;
+            return;
+        }
+        if (CH_write_long(m_channel, 0) != 0 || CH_flush(m_channel) != 0)
+            throw int(ZEL_RAS_NET_FAILURE);
+        m_channelState = ZEL_RAS_STATE_ANSWERED;
+    }
+}
+
+void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
+    ZelRasterBand view(band);
+    ZE_RASBANDINFO old_first = m_oldBands[0];
+    const ZelEnvelope e_old(view.getBlockExtentByLevel(old_first.envelope, 0));
+    const ZelEnvelope e_in(view.getBlockExtentByLevel(m_attr.envelope, 0));
+    const bool deleting = mosaicMode() == kMosaicDelete;
+    if (e_old.disjoint(e_in)) {
+        if (deleting) {
+            discardTiles();
+        } else {
+            m_incomingStored = true;
+            readBaseTiles(band);
+        }
+        return;
+    }
+    m_insertOnly = false;
+    ZelRasterBuffer* sb = streamBuffer();
+    auto receive = [&] {
+        RB_reset(sb);
+        int rc = RB_receive_buffer(sb);
+        if (rc == 0)
+            rc = RB_get_error(sb);
+        if (rc != 0) {
+            m_channelState = ZEL_RAS_STATE_IDLE;
+            throw rc;
+        }
+        m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+    };
+    receive();
+    if (RB_get_num_tiles(sb) == 0) {
+        if (RB_is_last(sb) != 0) {
+            m_channelState = ZEL_RAS_STATE_IDLE;
+            return;
+        }
+        throw int(ZEL_RAS_INVALID_DATA);
+    }
+    m_mergedTiles = true;
+    tarnex::ZelRasterTile incoming(view, &ownerOf(m_stream)->errorLog);
+    tarnex::ZelRasterTile stored(view, &ownerOf(m_stream)->errorLog);
+    incoming.setMergeMode(mosaicMode());
+    const long zip = incoming.zipSize();
+    ZE_RASTILEINFO out;
+    std::memset(&out, 0, sizeof out);
+    unsigned char* room = tileDataInit(&out, static_cast<int>(zip));
+    std::vector<unsigned char> coded(static_cast<size_t>(zip) + 4);
+    std::vector<unsigned char> stored_copy(static_cast<size_t>(zip) + 4);
+    _DB_StreamRecord* db = m_stream->dbStream;
+    const LONG raster_id = band->raster_id;
+    auto store = [&](const ZE_RASTILEINFO& t, const unsigned char* bytes, long length) {
+        if (length <= 0)
+            return;
+        std::memcpy(room + 4, bytes, static_cast<size_t>(length));
+        ::check(DB_execute_insert_tile(db, raster_id, t.band_id, t.row, t.column, 0,
+                                       reinterpret_cast<char*>(room), static_cast<LONG>(length),
+                                       static_cast<LONG>(zip)));
+    };
+    for (;;) {
+        for (;;) {
+            ZE_RASTILEINFO t;
+            std::memset(&t, 0, sizeof t);
+            t.pixels = coded.data();
+            t.length = static_cast<LONG>(zip);
+            const int got = RB_get_tile(sb, &t, 0);
+            if (got == ZE_RASBUF_NO_TILE)
+                break;
+            ::check(got);
+            const long c = t.column - static_cast<long>(view.originColumn());
+            const long r = t.row - static_cast<long>(view.originRow());
+            bool has_stored = e_old.contains(c, r);
+            char* stored_bytes = nullptr;
+            long stored_length = 0;
+            if (has_stored) {
+                const int rc =
+                    fetchStoredTile(t.band_id, c, r, view, zip, &stored_bytes, &stored_length);
+                if (rc == ZEL_RAS_NO_TILE)
+                    has_stored = false;
+                else
+                    ::check(rc);
+                if (has_stored) {
+                    // The fetch buffer is reused by the next statement.
+                    std::memcpy(stored_copy.data(), stored_bytes,
+                                static_cast<size_t>(stored_length));
+                }
+            }
+            bool masked = false;
+            long decoded = 0;
+            if (has_stored && t.length > 0) {
+                decoded = t.length;
+                _RasterBitMapRec* mask = nullptr;
+                incoming.decode(coded.data(), decoded, &mask);
+                masked = decoded > incoming.dataBytes();
+            }
+            DB_RASTER_TILE key{};
+            key.band_id = t.band_id;
+            key.row = t.row;
+            key.column = t.column;
+            key.level = 0;
+            if (deleting && !(has_stored && (t.length == 0 || masked)))
+                continue; // a complete incoming tile keeps every stored pixel
+            if (!deleting && t.length == 0)
+                continue; // no incoming pixel: the stored tile stays as it is
+            if (has_stored)
+                ::check(DB_stream_save_conflict_tile(db, &key));
+            if (deleting && t.length == 0)
+                continue; // no stored pixel survives
+            if (has_stored && masked) {
+                long stored_decoded = stored_length;
+                _RasterBitMapRec* stored_mask = nullptr;
+                const unsigned char* sp =
+                    stored.decode(stored_copy.data(), stored_decoded, &stored_mask);
+                long merged = decoded;
+                incoming.merge(sp, stored_mask, merged);
+                if (merged == 0)
+                    continue; // the hidden tile goes at commit
+                const long n = incoming.encode(incoming.pixels(), merged, m_quality, room + 4);
+                ::check(DB_execute_insert_tile(db, raster_id, t.band_id, t.row, t.column, 0,
+                                               reinterpret_cast<char*>(room), static_cast<LONG>(n),
+                                               static_cast<LONG>(zip)));
+                continue;
+            }
+            store(t, coded.data(), t.length);
+        }
+        if (RB_is_last(sb) != 0)
+            break;
+        if (CH_write_long(m_channel, 0) != 0 || CH_flush(m_channel) != 0)
+            throw int(ZEL_RAS_NET_FAILURE);
+        m_channelState = ZEL_RAS_STATE_ANSWERED;
+        receive();
+    }
+    m_channelState = ZEL_RAS_STATE_IDLE;
+    flushTileBuffer(true);
+}
+
+void RasterUpdate::mosaicOperationCommit() {
+    srvr_info* h = ownerOf(m_stream);
+    ZelRasterBand view;
+    for (int32_t i = 0; i < m_oldBandCount; ++i) {
+        ZE_RASBANDINFO& old = m_oldBands[i];
+        view.setHandle(&old);
+        if (!m_insertOnly && m_mergedTiles) {
+            const ZE_ENVELOPE cut = view.intersects(m_attr.envelope);
+            const ENVELOPE blocks = *view.getBlockExtent(cut, true);
+            ::check(DB_rasterband_delete_tiles(h->dbConnection, &old, &blocks, 0));
+        }
+        if (m_savedFirstLevel != 0 && m_savedLastLevel != 0) {
+            const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
+            ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &saved, m_savedFirstLevel,
+                                                 m_savedLastLevel, 0));
+        }
+        if (m_savedPartialFirstLevel != 0 && m_savedPartialLastLevel != 0) {
+            const ENVELOPE part =
+                *view.getBlockExtentByLevel(m_attr.envelope, m_savedPartialFirstLevel);
+            ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &part,
+                                                 m_savedPartialFirstLevel, m_savedPartialLastLevel,
+                                                 0));
+        }
+    }
+}
+
+void RasterUpdate::mosaicOperationRollback() {
+    srvr_info* h = ownerOf(m_stream);
+    ZelRasterBand view;
+    if (m_insertOnly) {
+        // Only the reader that stored everything as it came leaves tiles to
+        // take out; before it ran the area holds the raster's own tiles.
+        if (m_incomingStored && m_newBands != nullptr)
+            for (int32_t i = 0; i < m_bandCount; ++i) {
+                view.setHandle(&m_newBands[i]);
+                const ENVELOPE in = *view.getBlockExtent(m_attr.envelope, true);
+                ::check(DB_rasterband_delete_tiles(h->dbConnection, &m_newBands[i], &in, 1));
+            }
+    } else {
+        for (int32_t i = 0; i < m_oldBandCount; ++i) {
+            ZE_RASBANDINFO& old = m_oldBands[i];
+            view.setHandle(&old);
+            const ENVELOPE a = *view.getBlockExtent(m_attr.envelope, true);
+            const ENVELOPE b = *view.getBlockExtent();
+            const ZE_ENVELOPE cut = view.intersects(m_attr.envelope);
+            const ENVELOPE inside = *view.getBlockExtent(cut, true);
+            ::check(DB_rasterband_restore_tiles(h->dbConnection, &old, &inside));
+            std::vector<ENVELOPE> strips;
+            if (a.minx < b.minx)
+                strips.push_back(ENVELOPE{a.minx, a.miny, b.minx - 1, a.maxy});
+            if (a.maxx > b.maxx)
+                strips.push_back(ENVELOPE{b.maxx + 1, a.miny, a.maxx, a.maxy});
+            if (a.miny < b.miny)
+                strips.push_back(ENVELOPE{a.minx, a.miny, a.maxx, b.miny - 1});
+            if (a.maxy > b.maxy)
+                strips.push_back(ENVELOPE{a.minx, b.maxy + 1, a.maxx, a.maxy});
+            for (const ENVELOPE& s : strips)
+                ::check(DB_rasterband_delete_tiles(h->dbConnection, &old, &s, 1));
+        }
+    }
+    for (int32_t i = 0; i < m_oldBandCount; ++i) {
+        ZE_RASBANDINFO& old = m_oldBands[i];
+        view.setHandle(&old);
+        if (m_savedFirstLevel != 0 && m_savedLastLevel != 0) {
+            const ENVELOPE saved = *view.getBlockExtentByLevel(m_savedFirstLevel);
+            ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &saved, m_savedFirstLevel,
+                                                 m_savedLastLevel, 1));
+            ::check(DB_rasterband_restore_pyramid(h->dbConnection, &old, &saved, m_savedFirstLevel,
+                                                  m_savedLastLevel));
+        }
+        if (m_savedPartialFirstLevel != 0 && m_savedPartialLastLevel != 0) {
+            const ENVELOPE part =
+                *view.getBlockExtentByLevel(m_attr.envelope, m_savedPartialFirstLevel);
+            ::check(DB_rasterband_delete_pyramid(h->dbConnection, &old, &part,
+                                                 m_savedPartialFirstLevel, m_savedPartialLastLevel,
+                                                 1));
+            ::check(DB_rasterband_restore_pyramid(
+                h->dbConnection, &old, &part, m_savedPartialFirstLevel, m_savedPartialLastLevel));
+        }
+        ::check(SV_rasterband_row_alter(h, &old));
+    }
+}
+
+// ---- Entries -----------------------------------------------------------------------------
+
+namespace {
+
+int runUpdate(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only, bool row) {
+    if (out == nullptr)
+        return ZEL_RAS_BAD_VALUE;
+    *out = nullptr;
+    RasterUpdate* op = new (std::nothrow) RasterUpdate(stream, row);
+    if (op == nullptr)
+        return ZEL_RAS_NO_MEMORY;
+    if (op->isRasterValueNull()) {
+        delete op;
+        return 0;
+    }
+    *out = op;
+    try {
+        op->run();
+    } catch (int code) {
+        op->close(code);
+        return code;
+    } catch (const ZelThreadError&) {
+        op->close(ZEL_RAS_NO_MEMORY);
+        return ZEL_RAS_NO_MEMORY;
+    } catch (const std::bad_alloc&) {
+        op->close(ZEL_RAS_NO_MEMORY);
+        return ZEL_RAS_NO_MEMORY;
+    }
+    if (pyramid_only != nullptr)
+        *pyramid_only = op->pyramidOnly() ? 1 : 0;
+    return 0;
+}
+
+} // namespace
+
+int RasterUpdateRow_run(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only) {
+    return runUpdate(stream, out, pyramid_only, true);
+}
+
+int RasterUpdateTable_run(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only) {
+    return runUpdate(stream, out, pyramid_only, false);
+}
+
+void RasterUpdate_commit(RasterUpdate* op) {
+    if (op == nullptr)
+        return;
+    try {
+        op->commit();
+    } catch (int) {
+    }
+    delete op;
+}
+
+void RasterUpdate_rollback(RasterUpdate* op) {
+    if (op == nullptr)
+        return;
+    try {
+        op->rollback();
+    } catch (int) {
+    }
+    delete op;
+}

@@ -1,0 +1,83 @@
+// Raster update on the server: when a row update (or a table update's one
+// row) carries a raster value, the raster the row holds is replaced, made
+// when it held none, merged with the incoming image (a mosaic), or given a
+// new pyramid; the row itself is written after.
+//
+// The stored tiles and band rows an update displaces are kept, hidden or
+// out of the raster, until the handler ends the update: its commit step
+// deletes them for good, its rollback step puts them back (the database
+// layer commits stored tiles while they arrive, so the transaction alone
+// cannot undo them).
+//
+// Threads: as the insert's (svr_rasbnd_util_insert.h); everything here runs
+// on the stream command's thread.
+#pragma once
+
+#include "svr_rasbnd_util_insert.h"
+
+class RasterUpdate : public RasterInsert {
+  public:
+    RasterUpdate(_SV_StreamRecord* stream, bool row_update);
+    void alterBands() override;
+    ~RasterUpdate() override;
+    void run() override;
+    void rollback() override;
+    void commit() override;
+
+    bool pyramidOnly() const { return m_pyramidOnly; }
+
+    void updateOperationImp();
+    void updateNullOperationImp();
+    void pyramidOperationImp();
+    void georUpdateOperationImp();
+    void georPyramidOperationImp();
+    void mosaicOperationImp();
+
+    void updateOperationRollback();
+    void updateOperationCommit();
+    void pyramidOperationRollback();
+    void pyramidOperationCommit();
+    void insertRollback() { RasterInsert::rollback(); }
+    void mosaicOperationRollback();
+    void mosaicOperationCommit();
+
+    void checkMosaicPrerequisites();
+
+  private:
+    using Step = void (RasterUpdate::*)();
+
+    bool pyramidOnlyAttribute() const;
+    // The insert's tile reader: the client's tiles stored as they come.
+    void readBaseTiles(ZE_RASBANDINFO* band);
+    long mosaicMode() const { return m_attr.mosaic; }
+    // The merging reader on the command thread; the tiles it took over.
+    void readTilesMerging(ZE_RASBANDINFO* band);
+    // Takes the client's remaining buffers without storing them.
+    void discardTiles();
+    // The first stored level-0 tile of the band at the block: 0 with its
+    // coded bytes, -4 without one, or the failure.
+    int fetchStoredTile(long band_id, long column, long row, const ZelRasterBand& view,
+                        long max_tile, char** data, long* length);
+
+    bool m_rowUpdate;
+    bool m_insertOnly = true;
+    bool m_pyramidOnly = false;
+    Step m_rollbackStep = nullptr;
+    Step m_commitStep = nullptr;
+    // The merging reader stored or hid level-0 tiles of the old raster.
+    bool m_mergedTiles = false;
+    // The insert's reader stored the incoming tiles as they came.
+    bool m_incomingStored = false;
+    // The bands the replacing update created (for its rollback).
+    int32_t m_createdBands = 0;
+};
+
+// The entries of the update handlers. run: 0 with *out null when the row
+// carries no raster value; otherwise the operation in *out (also on
+// failure) and 0 or the code, the client answered; *pyramid_only 1 when the
+// row itself is to be left alone. commit and rollback take a null
+// operation and destroy the one given.
+int RasterUpdateRow_run(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only);
+int RasterUpdateTable_run(_SV_StreamRecord* stream, RasterUpdate** out, int* pyramid_only);
+void RasterUpdate_commit(RasterUpdate* op);
+void RasterUpdate_rollback(RasterUpdate* op);

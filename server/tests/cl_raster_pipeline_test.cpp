@@ -1,0 +1,157 @@
+// The client's raster insert through the listener: an image pulled through
+// the caller's callback, cut into tiles, coded and sent by the client's
+// pipeline, stored by the server; the stored tiles (PostgreSQL's answer)
+// decoded again make the caller's image pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "rascodec.h"
+#include "zel_raster.h"
+#include "zelrasterapi.h"
+
+namespace clraspipe {
+
+using zelclient::rows;
+
+std::vector<unsigned char> unhex(const std::string& h) {
+    std::vector<unsigned char> out;
+    for (size_t i = 0; i + 1 < h.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// The caller's image, handed out one scan line a call.
+struct Image {
+    LONG width, height;
+    std::vector<unsigned char> pixels;
+    LONG next = 0;
+    Image(LONG w, LONG h) : width(w), height(h), pixels(static_cast<size_t>(w * h)) {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>((i * 37 + 11) & 0xff);
+    }
+    static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
+        Image* im = static_cast<Image*>(data);
+        *count = im->next < im->height ? im->width : 0;
+        *px = im->pixels.data() + im->next * im->width;
+        im->next += *count > 0 ? 1 : 0;
+        return 0;
+    }
+};
+
+class ClRasterPipeline : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_raspipe_t", 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref, 0, 0, 1000), 0);
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_raspipe_t", u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+        ZE_rascolinfo_free(r);
+        const std::vector<std::string> id =
+            rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = "
+                 "'CL_RASPIPE_T'");
+        ASSERT_EQ(id.size(), 1u);
+        column = std::stoi(id[0]);
+    }
+    void TearDown() override {
+        if (c != nullptr)
+            clean();
+        if (ref != nullptr)
+            ZE_coordref_free(ref);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_rastercolumn_deleteW(c, u"cl_raspipe_t", u"image");
+        ZE_table_deleteW(c, u"cl_raspipe_t");
+    }
+    ZE_CONNECTION c = nullptr;
+    ZE_COORDREF ref = nullptr;
+    LONG column = 0;
+};
+
+TEST_F(ClRasterPipeline, AnInsertedImageIsStoredPixelForPixel) {
+    const LONG w = 10, h = 7, tile = 4;
+    Image image(w, h);
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+    LONG id = 1;
+    SHORT ind_id = 2, ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+    ASSERT_GT(raster_id, 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(image.next, h);
+
+    // The raster's band, as the server describes it.
+    ZE_RASTERINFO* info = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&info), 0);
+    info->raster_id = raster_id;
+    info->column_id = column;
+    ZE_RASBANDINFO** bands = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZE_raster_get_bands(c, info, &bands, &n), 0);
+    ZE_rasterinfo_free(info);
+    ASSERT_EQ(n, 1);
+    const ULONG types = static_cast<ULONG>(bands[0]->values[ZE_RASBAND_TYPES]);
+    const LONG band_id = bands[0]->values[ZE_RASBAND_ID];
+    ZE_rasterband_free_info_list(n, bands);
+
+    // Its stored tiles of level 0, decoded.
+    const std::vector<std::string> tiles =
+        rows("SELECT row_nbr, col_nbr, encode(block_data, 'hex') FROM zel.zel_blk_" +
+             std::to_string(column) + " WHERE rasterband_id = " + std::to_string(band_id) +
+             " AND rrd_factor = 0 ORDER BY row_nbr, col_nbr");
+    ASSERT_EQ(tiles.size(), 6u);
+    std::vector<unsigned char> back(static_cast<size_t>(w * h), 0);
+    RasterCodec codec(nullptr);
+    std::vector<unsigned char> work(65536);
+    for (const std::string& t : tiles) {
+        const size_t a = t.find('|'), b = t.find('|', a + 1);
+        const LONG row = std::stoi(t.substr(0, a)), col = std::stoi(t.substr(a + 1, b - a - 1));
+        const std::vector<unsigned char> stored = unhex(t.substr(b + 1));
+        ASSERT_GE(stored.size(), 4u);
+        std::vector<unsigned char> px(static_cast<size_t>(tile * tile + 2));
+        long length = static_cast<long>(stored.size()) - 4;
+        codec.decode(px.data(), stored.data() + 4, length, tile * tile, 0, 0, types, work.data(),
+                     static_cast<long>(work.size()));
+        const bool masked = length > tile * tile;
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG i = y * tile + x, gx = col * tile + x, gy = row * tile + y;
+                const bool valid =
+                    !masked || (px[static_cast<size_t>(tile * tile + i / 8)] & (0x80 >> (i % 8)));
+                EXPECT_EQ(valid, gx < w && gy < h) << "tile " << row << "," << col;
+                if (gx < w && gy < h)
+                    back[static_cast<size_t>(gy * w + gx)] = px[static_cast<size_t>(i)];
+            }
+    }
+    EXPECT_EQ(back, image.pixels);
+}
+
+} // namespace clraspipe
