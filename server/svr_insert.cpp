@@ -24,7 +24,6 @@
 #include "svr_edit_state.h"
 #include "svr_layer.h"
 #include "svr_rasbnd_util_insert.h"
-#include "svr_rasbnd_util_opbase.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
 #include "svr_xml.h"

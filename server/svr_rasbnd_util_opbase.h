@@ -55,11 +55,6 @@ int svRasterBandObjectStore(_DB_ConnectionRecord* conn, LONG column_id, LONG ban
                             const unsigned char* bytes, LONG length);
 enum : int32_t { ZEL_RAS_OBJECTS_NOT_KEPT = -83 };
 
-// The id of a table's raster column, which the answer of an edit or query
-// set-up carries after the column descriptions: 0 or the lookup's code.
-int svRasterColumnIdOf(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
-                       LONG* id);
-
 // The bounded first-in first-out queue of tiles between threads: capacity
 // nodes, each a tile record whose data points at its own slot of slot size
 // bytes.
