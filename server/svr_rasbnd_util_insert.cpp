@@ -494,7 +494,31 @@ void RasterInsert::buildPyramid() {
 }
 
 void RasterInsert::buildPartialPyramid() {
-    // Only an update's mosaic recomputes a part of the pyramid.
+    m_channelState = ZEL_RAS_STATE_IDLE;
+    if (m_savedPartialLastLevel == 0 || skipBuildingPyramid())
+        return;
+    const int passes = getInterleave() == 1 ? 1 : m_bandCount;
+    startWriter();
+    try {
+        startDecoders();
+        PartialImagePyramid pyramid(this, m_attr.envelope);
+        for (int i = 0; i < passes; ++i) {
+            pyramid.bind(&m_newBands[i]);
+            pyramid.build(m_savedPartialLastLevel);
+        }
+    } catch (...) {
+        try {
+            stopDecoders();
+        } catch (int) {
+        }
+        try {
+            stopWriter();
+        } catch (int) {
+        }
+        throw;
+    }
+    stopDecoders();
+    stopWriter();
 }
 
 void RasterInsert::startWriter() {

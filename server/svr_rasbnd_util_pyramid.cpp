@@ -157,3 +157,76 @@ void ImagePyramid::build(long from, long to) {
         m_operation->insertTile(&out, m_band, 0, 0, L + 1, 0);
     }
 }
+
+// ---- PartialImagePyramid -----------------------------------------------------------------
+
+PartialImagePyramid::PartialImagePyramid(RasterInsert* operation, const ZE_ENVELOPE& area)
+    : ImagePyramid(operation), m_area(area) {}
+
+void PartialImagePyramid::readTile(const ZelEnvelope& blocks, long level, ZelTileData& target) {
+    m_operation->fetchTile(m_band, m_tile, blocks, level, target);
+}
+
+void PartialImagePyramid::build(long level) {
+    // The changed area's blocks at each level, of the band now bound.
+    const ZelEnvelope c0(m_band->getBlockExtentByLevel(m_area, 0));
+    m_changedExtents.assign(size_t(m_topLevel) + 1, ZelEnvelope());
+    m_changedExtents[0] = c0;
+    for (long i = 1; i <= m_topLevel; ++i)
+        c0.getByLevel(i, m_changedExtents[size_t(i)]);
+    m_sourceLevel = 0;
+    m_rebuildLimit = static_cast<int32_t>(level);
+    const ZelEnvelope e0(m_band->getBlockExtentByLevel(0));
+    ZelEnvelope& s = m_workRectangles[size_t(m_topLevel)];
+    e0.getBoundingSquare(s);
+    const ZelEnvelope square = s;
+    const long g = m_rebuildLimit < m_topLevel ? m_rebuildLimit : m_topLevel;
+    ZelTileData& target = g > 0 && g <= m_bandMaxLevel ? group(g)[0] : m_scratch;
+    build(square, 0, m_topLevel, target);
+    ImagePyramid::build(long(m_topLevel), long(m_rebuildLimit));
+}
+
+void PartialImagePyramid::build(const ZelEnvelope& e, long s, long l, ZelTileData& target) {
+    if (l <= m_bandMaxLevel)
+        target.length = 0;
+    if (s >= l || e.disjoint(m_levelExtents[size_t(s)]))
+        return;
+    ZelEnvelope up;
+    e.getByLevel(l - s, up);
+    const bool skips_one = (static_cast<uint32_t>(m_band->handle()->values[ZE_RASBAND_FLAGS]) &
+                            ZEL_BAND_SKIP_LEVEL_ONE) != 0;
+    if (up.disjoint(m_changedExtents[size_t(l)]) && !(skips_one && l <= 1)) {
+        // Outside the changed area: the stored tile stands.
+        if (l <= m_rebuildLimit && target.pixels != nullptr)
+            readTile(up, l, target);
+        return;
+    }
+    if (l == s + 1) {
+        if (l > m_rebuildLimit)
+            return;
+        ZelTileData* g = readTileArray(e, s);
+        if (g == nullptr)
+            return;
+        m_tile->interpolate(g, target);
+        m_operation->insertTile(&target, m_band, e.minRow >> 1, e.minCol >> 1, l, 0);
+        return;
+    }
+    const long a = l - 1;
+    const int32_t midCol = (e.minCol + e.maxCol) >> 1, midRow = (e.minRow + e.maxRow) >> 1;
+    const int32_t rightCol = e.minCol + ((e.maxCol - e.minCol + 1) >> 1);
+    const int32_t lowerRow = e.minRow + ((e.maxRow - e.minRow + 1) >> 1);
+    const ZelEnvelope quadrants[4] = {
+        ZelEnvelope(e.minCol, e.minRow, midCol, midRow),
+        ZelEnvelope(rightCol, e.minRow, e.maxCol, midRow),
+        ZelEnvelope(e.minCol, lowerRow, midCol, e.maxRow),
+        ZelEnvelope(rightCol, lowerRow, e.maxCol, e.maxRow),
+    };
+    ZelTileData* ga = group(a);
+    for (int k = 0; k < 4; ++k) {
+        m_workRectangles[size_t(a)] = quadrants[k];
+        build(quadrants[k], s, a, a <= m_bandMaxLevel ? ga[k] : m_scratch);
+    }
+    ZelEnvelope next;
+    e.getByLevel(a - s, next);
+    build(next, a, l, target);
+}

@@ -23,8 +23,8 @@ class ImagePyramid {
     void bind(ZE_RASBANDINFO* band);
     static long getMaxLevel(const ZelEnvelope& e);
     // Builds the bound band's levels from the stored tiles of level upward.
-    void build(long level);
-    void build(const ZelEnvelope& e, long source_level, long level, ZelTileData& target);
+    virtual void build(long level);
+    virtual void build(const ZelEnvelope& e, long source_level, long level, ZelTileData& target);
     // The levels above the top level, one tile each.
     void build(long from, long to);
 
@@ -48,4 +48,24 @@ class ImagePyramid {
     int32_t m_topLevel = 0;
     int32_t m_sourceLevel = 0;
     ZelTileData m_scratch;
+};
+
+// The pyramid tiles above a changed area recomputed (after a mosaic): the
+// tiles of the reductions outside the area are read as stored.
+class PartialImagePyramid : public ImagePyramid {
+  public:
+    PartialImagePyramid(RasterInsert* operation, const ZE_ENVELOPE& area);
+    ~PartialImagePyramid() override = default;
+
+    // Recomputes the bound band's tiles over the area up to level.
+    void build(long level) override;
+    void build(const ZelEnvelope& e, long source_level, long level, ZelTileData& target) override;
+    using ImagePyramid::build;
+
+  protected:
+    void readTile(const ZelEnvelope& blocks, long level, ZelTileData& target);
+
+    ZE_ENVELOPE m_area;
+    std::vector<ZelEnvelope> m_changedExtents;
+    int32_t m_rebuildLimit = 0;
 };

@@ -31,6 +31,7 @@
 #include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_rasbnd_util.h"
+#include "svr_rasbnd_util_insert.h"
 #include "svr_rasbnd_util_stats.h"
 #include "svr_raster.h"
 #include "svr_registry.h"
@@ -656,4 +657,84 @@ TEST_F(SvRasterInsert, AStatisticsRequestStoresTheStatisticsOfTheTiles) {
     ASSERT_EQ(got->num_bins, 256);
     EXPECT_EQ(std::vector<double>(got->histogram, got->histogram + 256), hist);
     ZES_rasterband_stats_free(got);
+}
+
+// ---- A part of the pyramid rebuilt ----------------------------------------------------------
+
+namespace {
+
+// The insert's machinery over a stored band: the pyramid above an area
+// rebuilt up to a level.
+struct PartialRun : RasterInsert {
+    PartialRun(_SV_StreamRecord* s, const ZE_RASBANDINFO& band, const ZE_ENVELOPE& area, int last)
+        : RasterInsert(s, true) {
+        m_newBands = static_cast<ZE_RASBANDINFO*>(std::calloc(1, sizeof band));
+        m_newBands[0] = band;
+        m_bandCount = 1;
+        m_rasterId = band.raster_id;
+        m_column.id = band.column_id;
+        m_attr.envelope = area;
+        m_savedPartialLastLevel = last;
+    }
+};
+
+std::string hexOf(const std::vector<unsigned char>& b) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : b) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SvRasterInsert, APartialRebuildRecomputesOnlyTheTilesAboveTheArea) {
+    s->prepareRow(1, true);
+    auto server = s->insert();
+    Client client(s->pair);
+    ZE_RASTERATTR a = attribute(1, 1);
+    a.envelope = ZE_ENVELOPE{0, -7, 7, 0}; // cells of 1, blocks (0, 0) to (1, 1)
+    client.sendAttribute(s->columnId, a);
+    client.readBands();
+    ASSERT_EQ(client.bandCount, 1);
+    client.codeTiles();
+    client.sendTiles(4);
+    ASSERT_EQ(server.get(), 0);
+    ZE_RASBANDINFO band = client.bands[0];
+    const std::string where =
+        " WHERE rasterband_id = " + std::to_string(band.values[ZE_RASBAND_ID]);
+    // Tile (0, 0) of level 0 replaced by a constant one; its level-1 tile
+    // taken away, as the mosaic's save step does.
+    ZelRasterBand view(&band);
+    tarnex::ZelRasterTile t(view, nullptr);
+    std::vector<unsigned char> flat(size_t(t.dataBytes()), 200);
+    const long n = t.encode(flat.data(), t.dataBytes(), 0);
+    std::vector<unsigned char> stored = {static_cast<unsigned char>(n), 0, 0, 0};
+    stored.insert(stored.end(), t.encoded() + 4, t.encoded() + 4 + n);
+    edittest::PgReader db;
+    db.rows("UPDATE " + blocks() + " SET block_data = decode('" + hexOf(stored) + "', 'hex')" +
+            where + " AND rrd_factor = 0 AND row_nbr = 0 AND col_nbr = 0 RETURNING 1");
+    db.rows("DELETE FROM " + blocks() + where + " AND rrd_factor = 1 RETURNING 1");
+    {
+        PartialRun run(s->stream, band, ZE_ENVELOPE{0, -3, 3, 0}, 1);
+        run.buildPartialPyramid();
+    }
+    auto tiles = db.rows("SELECT rrd_factor, encode(block_data, 'hex') FROM " + blocks() + where +
+                         " AND rrd_factor = 1");
+    ASSERT_EQ(tiles.size(), 1u);
+    std::vector<unsigned char> got = unhex(tiles[0][1]);
+    long length = static_cast<long>(got.size()) - 4;
+    const unsigned char* px =
+        t.decode(got.data() + 4, length, static_cast<_RasterBitMapRec**>(nullptr));
+    ASSERT_EQ(length, t.dataBytes());
+    int wrong = 0;
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            const int X = 2 * x + 1, Y = 2 * y + 1;
+            const int want = X < kTile && Y < kTile ? 200 : pixel(X, Y);
+            wrong += px[y * kTile + x] != want;
+        }
+    EXPECT_EQ(wrong, 0);
 }
