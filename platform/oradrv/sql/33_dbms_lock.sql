@@ -142,13 +142,38 @@ GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(numeric) TO PUBLIC;
 -- databases of one cluster never read each other's messages.
 CREATE FUNCTION oracompat.pipe_name(pipename text) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT current_database() || '$' || pipename $$;
-CREATE FUNCTION oracompat.pipe_send_message(pipename text) RETURNS integer
-LANGUAGE sql AS $$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename)) $$;
-CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer) RETURNS integer
-LANGUAGE sql AS $$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename), timeout) $$;
+-- orafce holds few pipes for the whole cluster (30, of 8 KB each): a send
+-- that finds no room first empties this database's other row-id pipes, then
+-- those of other databases, and tries again. A row-id pipe only keeps blocks
+-- of ids a server did not use, so what is emptied costs gaps in the ids,
+-- never an id given twice; the message waits in the session's buffer.
 CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer, maxsize integer)
-RETURNS integer LANGUAGE sql AS
-$$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename), timeout, maxsize) $$;
+RETURNS integer LANGUAGE plpgsql AS $$
+DECLARE
+  target text := oracompat.pipe_name(pipename);
+  status integer;
+BEGIN
+  status := dbms_pipe.send_message(target, 0, maxsize);
+  IF status <> 1 THEN
+    RETURN status;
+  END IF;
+  PERFORM dbms_pipe.purge(p.name), dbms_pipe.remove_pipe(p.name)
+     FROM dbms_pipe.db_pipes p
+    WHERE starts_with(p.name, current_database() || '$VelZEL_IdPipe') AND p.name <> target;
+  status := dbms_pipe.send_message(target, 0, maxsize);
+  IF status <> 1 THEN
+    RETURN status;
+  END IF;
+  PERFORM dbms_pipe.purge(p.name), dbms_pipe.remove_pipe(p.name)
+     FROM dbms_pipe.db_pipes p
+    WHERE strpos(p.name, '$VelZEL_IdPipe') > 0 AND p.name <> target;
+  RETURN dbms_pipe.send_message(target, timeout, maxsize);
+END
+$$;
+CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer) RETURNS integer
+LANGUAGE sql AS $$ SELECT oracompat.pipe_send_message(pipename, timeout, 8192) $$;
+CREATE FUNCTION oracompat.pipe_send_message(pipename text) RETURNS integer
+LANGUAGE sql AS $$ SELECT oracompat.pipe_send_message(pipename, 86400000, 8192) $$;
 CREATE FUNCTION oracompat.pipe_receive_message(pipename text) RETURNS integer
 LANGUAGE sql AS $$ SELECT dbms_pipe.receive_message(oracompat.pipe_name(pipename)) $$;
 CREATE FUNCTION oracompat.pipe_receive_message(pipename text, timeout integer) RETURNS integer

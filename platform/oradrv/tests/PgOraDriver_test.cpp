@@ -1509,6 +1509,36 @@ TEST(PgOraDriver, ADroppedTestDatabaseLeavesNoPipesInTheCluster) {
     PQfinish(mine);
 }
 
+// The cluster holds few pipes: sends to more row-id pipes than it has room
+// for each find room (the blocks of the oldest are given up), and the
+// newest message reads back as sent.
+TEST(PgOraDriver, RowIdPipesBeyondTheClustersRoomMakeRoomForTheNewest) {
+    ORA_NEED_PG();
+    PGconn* mine = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                            oratest::PgTestDb::get().database.c_str());
+    PQsetNoticeProcessor(
+        mine, [](void*, const char*) {}, nullptr);
+    PGresult* r =
+        PQexec(mine, "DO $$ DECLARE s integer; BEGIN FOR i IN 1..40 LOOP "
+                     "PERFORM dbms_pipe.pack_message(i::numeric); "
+                     "s := oracompat.pipe_send_message('VelZEL_IdPipe' || (9000 + i), 0); "
+                     "IF s <> 0 THEN RAISE EXCEPTION 'send % answered %', i, s; END IF; "
+                     "END LOOP; END $$");
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(mine);
+    PQclear(r);
+    r = PQexec(mine, "SELECT oracompat.pipe_receive_message('VelZEL_IdPipe9040', 0)");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(mine);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "0");
+    PQclear(r);
+    r = PQexec(mine, "SELECT dbms_pipe.unpack_message_number()");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(mine);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "40");
+    PQclear(r);
+    PQclear(PQexec(mine, "SELECT dbms_pipe.purge(name), dbms_pipe.remove_pipe(name) FROM "
+                         "dbms_pipe.db_pipes WHERE strpos(name, '$VelZEL_IdPipe90') > 0"));
+    PQfinish(mine);
+}
+
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
     ORA_NEED_PG();
     auto s = openPg(false);
