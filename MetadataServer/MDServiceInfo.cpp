@@ -36,6 +36,17 @@ struct Query {
     }
 };
 
+// Opens the query's stream on the connection and its construct for
+// `tables` tables; on failure gives the code and names the call that failed.
+int openQuery(ZE_CONNECTION connection, Query& q, int tables, const char** call) {
+    *call = "ZE_stream_create";
+    const int rc = ZE_stream_create(connection, &q.stream);
+    if (rc != 0)
+        return rc;
+    *call = "ZE_sql_construct_alloc";
+    return ZE_sql_construct_alloc(tables, &q.construct);
+}
+
 // An identifier column of the fetched row, read as the column's type
 // gives it (an identifier type, or a text on databases that keep
 // identifiers as texts).
@@ -184,12 +195,10 @@ bool MetadataServer::ZESelectRoot(COruUString& docUUID, COruUString& collectionU
     collectionUUID.remove();
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 1, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(1, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     setTable(q.construct, 0, s->table(ORU_MD_SLOT_MAIN));
     char where[] = "Folder = 2";
     q.construct->where = where;
@@ -226,12 +235,10 @@ bool MetadataServer::ZESelectMetadataDocID(COruUString& docUUID, long* docID, lo
     *count = 0;
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 2, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(2, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     const std::string main = s->table(ORU_MD_SLOT_MAIN);
     setTable(q.construct, 0, main);
     q.construct->num_tables = 1;
@@ -306,12 +313,10 @@ bool MetadataServer::ZESelectMetadataUsersUserID(COruUString& userName, long* us
     *userId = 0;
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 1, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(1, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     setTable(q.construct, 0, s->table(ORU_MD_SLOT_USERS));
     COruUString where(u"UserName = '");
     where.append(mdQuoted(userName));
