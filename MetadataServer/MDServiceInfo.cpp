@@ -10,6 +10,7 @@
 
 #include "CZelWorkspaceImpl.h"
 #include "IOruWorkspace.h"
+#include "MDSearchKit.h"
 #include "MetadataServer.h"
 #include "OruObjectImpl.h"
 #include "kellutil.h"
@@ -146,21 +147,8 @@ bool MetadataServer::ResetConnection() {
             return printError(rc, "ZE_shape_create", nullptr);
     }
     if (ZETableExists(s->table(ORU_MD_SLOT_MAIN))) {
-        ZE_LAYERINFO layer = nullptr;
-        rc = ZE_layerinfo_create(s->coordRef, &layer);
-        if (rc != 0)
-            return printError(rc, "ZE_layerinfo_create", nullptr);
-        const char* step = "ZE_layer_get_info";
-        rc = ZE_layer_get_info(s->connection, s->table(ORU_MD_SLOT_MAIN), "Footprint", layer);
-        if (rc == 0) {
-            step = "ZE_layerinfo_get_coordref";
-            rc = ZE_layerinfo_get_coordref(layer, s->coordRef);
-        }
-        for (int i = 0; rc == 0 && i < 3; ++i) {
-            step = "ZE_shape_set_coordref";
-            rc = ZE_shape_set_coordref(s->workShapes[i], s->coordRef);
-        }
-        ZE_layerinfo_free(layer);
+        const char* step = nullptr;
+        rc = mdsearch::readFootprintCoordRef(s, &step);
         if (rc != 0)
             return printError(rc, step, nullptr);
     }
