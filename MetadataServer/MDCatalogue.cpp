@@ -11,6 +11,7 @@
 #include <unicode/fmtable.h>
 
 #include "MDIdxAlter.h"
+#include "MDSearchKit.h"
 #include "MetadataServer.h"
 #include "kellutil.h"
 
@@ -184,23 +185,8 @@ long MetadataServer::ZECreateTables() {
     long rc = ORU_metadatacat_create(c, &s->catalogue[0][0], s->keyword, s->compress);
     if (rc != 0)
         return rc;
-    ZE_LAYERINFO layer = nullptr;
-    rc = ZE_layerinfo_create(s->coordRef, &layer);
-    if (rc != 0) {
-        printError(rc, "ZE_layerinfo_create", nullptr);
-        return rc;
-    }
-    const char* step = "ZE_layer_get_info";
-    rc = ZE_layer_get_info(c, s->table(ORU_MD_SLOT_MAIN), "Footprint", layer);
-    if (rc == 0) {
-        step = "ZE_layerinfo_get_coordref";
-        rc = ZE_layerinfo_get_coordref(layer, s->coordRef);
-    }
-    for (int i = 0; rc == 0 && i < 3; ++i) {
-        step = "ZE_shape_set_coordref";
-        rc = ZE_shape_set_coordref(s->workShapes[i], s->coordRef);
-    }
-    ZE_layerinfo_free(layer);
+    const char* step = nullptr;
+    rc = mdsearch::readFootprintCoordRef(s, &step);
     if (rc != 0) {
         printError(rc, step, nullptr);
         return rc;

@@ -34,6 +34,17 @@ COruUString outputUrl(const _InstanceData* s, const COruUString& file) {
     return url;
 }
 
+// Closes the element's attribute so far and opens `name` with `value`,
+// when there is a value.
+void appendAttribute(COruUString& element, const char16_t* name, const COruUString& value) {
+    if (value.isEmpty())
+        return;
+    element.append(u"\" ");
+    element.append(name);
+    element.append(u"=\"");
+    element.append(value);
+}
+
 } // namespace
 
 void EvelopeToXML(CFormatter* formatter, const SgShapeEnvelope& envelope, COruUString& out,
@@ -157,22 +168,10 @@ void MetadataServer::OutputDataset(COruUString& name, COruUString& owner, COruUS
         element.append(u"\" onlink=\"");
         element.append(onlink);
     }
-    if (!server.isEmpty()) {
-        element.append(u"\" server=\"");
-        element.append(server);
-    }
-    if (!service.isEmpty()) {
-        element.append(u"\" service=\"");
-        element.append(service);
-    }
-    if (!serviceType.isEmpty()) {
-        element.append(u"\" servicetype=\"");
-        element.append(serviceType);
-    }
-    if (!content.isEmpty()) {
-        element.append(u"\" content=\"");
-        element.append(content);
-    }
+    appendAttribute(element, u"server", server);
+    appendAttribute(element, u"service", service);
+    appendAttribute(element, u"servicetype", serviceType);
+    appendAttribute(element, u"content", content);
     if (fullOutput && !xmlFile.isEmpty()) {
         element.append(u"\" url=\"");
         element.append(outputUrl(s, xmlFile));

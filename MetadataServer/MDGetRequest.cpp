@@ -144,21 +144,12 @@ int MetadataServer::DoContentInfo(DOMNode*, IOruServerOutputStream* out) {
 int MetadataServer::DoGetDeletedDoc(DOMNode* element, IOruServerOutputStream* out) {
     if (m_roleLevel < 5)
         return sendAction(out, "msgNOPERMISSION");
-    const COruUString afterText = mdAttribute(element, u"after");
-    const COruUString beforeText = mdAttribute(element, u"before");
-    const long after = afterText.isEmpty() ? 0 : strTimeToInt(afterText);
-    const long before = beforeText.isEmpty() ? 0 : strTimeToInt(beforeText);
-    if (after < 0 || before < 0) {
+    long after = 0, before = 0;
+    if (!dateRange(element, after, before)) {
         printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgINVDATE");
         return 0;
     }
-    char where[128] = {0};
-    if (after > 0 && before > 0)
-        std::snprintf(where, sizeof where, "UpdateDate BETWEEN %ld AND %ld", after, before);
-    else if (before > 0)
-        std::snprintf(where, sizeof where, "UpdateDate < %ld", before);
-    else if (after > 0)
-        std::snprintf(where, sizeof where, "UpdateDate > %ld", after);
+    const std::string where = updateDateCondition(after, before);
     _InstanceData* s = m_current;
     ScopedQuery q;
     const int rc = queryTable(s->connection, q, s->table(ORU_MD_SLOT_DELETED), where,

@@ -116,4 +116,43 @@ const char* relationshipName(long code) {
     }
 }
 
+bool dateRange(const DOMNode* node, long& after, long& before) {
+    const COruUString afterText = mdAttribute(node, u"after");
+    const COruUString beforeText = mdAttribute(node, u"before");
+    after = afterText.isEmpty() ? 0 : strTimeToInt(afterText);
+    before = beforeText.isEmpty() ? 0 : strTimeToInt(beforeText);
+    return after >= 0 && before >= 0;
+}
+
+std::string updateDateCondition(long after, long before) {
+    char condition[128] = {0};
+    if (after > 0 && before > 0)
+        std::snprintf(condition, sizeof condition, "UpdateDate BETWEEN %ld AND %ld", after, before);
+    else if (before > 0)
+        std::snprintf(condition, sizeof condition, "UpdateDate < %ld", before);
+    else if (after > 0)
+        std::snprintf(condition, sizeof condition, "UpdateDate > %ld", after);
+    return condition;
+}
+
+int readFootprintCoordRef(_InstanceData* s, const char** step) {
+    ZE_LAYERINFO layer = nullptr;
+    *step = "ZE_layerinfo_create";
+    int rc = ZE_layerinfo_create(s->coordRef, &layer);
+    if (rc != 0)
+        return rc;
+    *step = "ZE_layer_get_info";
+    rc = ZE_layer_get_info(s->connection, s->table(ORU_MD_SLOT_MAIN), "Footprint", layer);
+    if (rc == 0) {
+        *step = "ZE_layerinfo_get_coordref";
+        rc = ZE_layerinfo_get_coordref(layer, s->coordRef);
+    }
+    for (int i = 0; rc == 0 && i < 3; ++i) {
+        *step = "ZE_shape_set_coordref";
+        rc = ZE_shape_set_coordref(s->workShapes[i], s->coordRef);
+    }
+    ZE_layerinfo_free(layer);
+    return rc;
+}
+
 } // namespace mdsearch

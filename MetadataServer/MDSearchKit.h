@@ -49,6 +49,16 @@ COruUString xpathWord(const COruUString& text);
 // The text read as a local date ("YYYY-MM-DD" with an optional
 // " hh:mm:ss"), as seconds since 1970; -1 when it is not a date.
 long strTimeToInt(const COruUString& text);
+// The "after" and "before" dates of an element, as seconds (0 where one is
+// not given); false when one is given and is no date.
+bool dateRange(const XERCES_CPP_NAMESPACE::DOMNode* node, long& after, long& before);
+// The condition on "UpdateDate" that keeps what lies after `after` and before
+// `before` (each 0 when that side is open); empty when both are open.
+std::string updateDateCondition(long after, long before);
+// Takes the coordinate system of the catalogue's footprints into the
+// instance's coordinate reference and its work shapes; on failure gives the
+// code and names the engine call that failed.
+int readFootprintCoordRef(_InstanceData* s, const char** step);
 // The element name of a relationship code.
 const char* relationshipName(long code);
 

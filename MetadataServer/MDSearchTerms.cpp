@@ -447,23 +447,13 @@ bool MetadataServer::evaluateGroup(DOMNode* group, long folderMask, ZE_QUERYINFO
             if (!addTable(T) || !addWhere(fragment))
                 return false;
         } else if (mdNamed(term, u"UPDATED")) {
-            const COruUString afterText = mdAttribute(term, u"after");
-            const COruUString beforeText = mdAttribute(term, u"before");
-            const long after = afterText.isEmpty() ? 0 : strTimeToInt(afterText);
-            const long before = beforeText.isEmpty() ? 0 : strTimeToInt(beforeText);
-            if (after < 0 || before < 0) {
+            long after = 0, before = 0;
+            if (!dateRange(term, after, before)) {
                 printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgINVDATE");
                 return false;
             }
-            char fragment[128];
-            if (after > 0 && before > 0)
-                std::snprintf(fragment, sizeof fragment, "UpdateDate BETWEEN %ld AND %ld", after,
-                              before);
-            else if (before > 0)
-                std::snprintf(fragment, sizeof fragment, "UpdateDate < %ld", before);
-            else if (after > 0)
-                std::snprintf(fragment, sizeof fragment, "UpdateDate > %ld", after);
-            else
+            const std::string fragment = updateDateCondition(after, before);
+            if (fragment.empty())
                 return missed();
             if (!addTable(T) || !addWhere(fragment))
                 return false;

@@ -10,6 +10,7 @@
 
 #include "CZelWorkspaceImpl.h"
 #include "IOruWorkspace.h"
+#include "MDSearchKit.h"
 #include "MetadataServer.h"
 #include "OruObjectImpl.h"
 #include "kellutil.h"
@@ -35,6 +36,17 @@ struct Query {
         return s;
     }
 };
+
+// Opens the query's stream on the connection and its construct for
+// `tables` tables; on failure gives the code and names the call that failed.
+int openQuery(ZE_CONNECTION connection, Query& q, int tables, const char** call) {
+    *call = "ZE_stream_create";
+    const int rc = ZE_stream_create(connection, &q.stream);
+    if (rc != 0)
+        return rc;
+    *call = "ZE_sql_construct_alloc";
+    return ZE_sql_construct_alloc(tables, &q.construct);
+}
 
 // An identifier column of the fetched row, read as the column's type
 // gives it (an identifier type, or a text on databases that keep
@@ -135,21 +147,8 @@ bool MetadataServer::ResetConnection() {
             return printError(rc, "ZE_shape_create", nullptr);
     }
     if (ZETableExists(s->table(ORU_MD_SLOT_MAIN))) {
-        ZE_LAYERINFO layer = nullptr;
-        rc = ZE_layerinfo_create(s->coordRef, &layer);
-        if (rc != 0)
-            return printError(rc, "ZE_layerinfo_create", nullptr);
-        const char* step = "ZE_layer_get_info";
-        rc = ZE_layer_get_info(s->connection, s->table(ORU_MD_SLOT_MAIN), "Footprint", layer);
-        if (rc == 0) {
-            step = "ZE_layerinfo_get_coordref";
-            rc = ZE_layerinfo_get_coordref(layer, s->coordRef);
-        }
-        for (int i = 0; rc == 0 && i < 3; ++i) {
-            step = "ZE_shape_set_coordref";
-            rc = ZE_shape_set_coordref(s->workShapes[i], s->coordRef);
-        }
-        ZE_layerinfo_free(layer);
+        const char* step = nullptr;
+        rc = mdsearch::readFootprintCoordRef(s, &step);
         if (rc != 0)
             return printError(rc, step, nullptr);
     }
@@ -184,12 +183,10 @@ bool MetadataServer::ZESelectRoot(COruUString& docUUID, COruUString& collectionU
     collectionUUID.remove();
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 1, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(1, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     setTable(q.construct, 0, s->table(ORU_MD_SLOT_MAIN));
     char where[] = "Folder = 2";
     q.construct->where = where;
@@ -226,12 +223,10 @@ bool MetadataServer::ZESelectMetadataDocID(COruUString& docUUID, long* docID, lo
     *count = 0;
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 2, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(2, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     const std::string main = s->table(ORU_MD_SLOT_MAIN);
     setTable(q.construct, 0, main);
     q.construct->num_tables = 1;
@@ -306,12 +301,10 @@ bool MetadataServer::ZESelectMetadataUsersUserID(COruUString& userName, long* us
     *userId = 0;
     _InstanceData* s = m_current;
     Query q;
-    int rc = ZE_stream_create(s->connection, &q.stream);
+    const char* call = nullptr;
+    int rc = openQuery(s->connection, q, 1, &call);
     if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    rc = ZE_sql_construct_alloc(1, &q.construct);
-    if (rc != 0)
-        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+        return printError(rc, call, nullptr);
     setTable(q.construct, 0, s->table(ORU_MD_SLOT_USERS));
     COruUString where(u"UserName = '");
     where.append(mdQuoted(userName));

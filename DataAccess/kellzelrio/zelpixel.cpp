@@ -37,6 +37,33 @@ int16_t cut16(double v) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(v) & 0xFFFF));
 }
 
+// The value of a pixel of 16 bits or fewer, read as it stands; false for
+// wider pixel types.
+bool narrowValue(const void* src, long index, long pixelType, int& v) {
+    switch (pixelType) {
+    case ZELRIO_PIXEL_1BIT:
+        v = bitOf(src, index);
+        return true;
+    case ZELRIO_PIXEL_4BIT:
+        v = nibbleOf(src, index);
+        return true;
+    case ZELRIO_PIXEL_U8:
+        v = readValue<uint8_t>(src);
+        return true;
+    case ZELRIO_PIXEL_S8:
+        v = readValue<int8_t>(src);
+        return true;
+    case ZELRIO_PIXEL_U16:
+        v = readValue<uint16_t>(src);
+        return true;
+    case ZELRIO_PIXEL_S16:
+        v = readValue<int16_t>(src);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The value of a 32- or 64-bit pixel as the display and index scalings read
 // it: 32-bit integers as signed, reals cut to whole numbers.
 bool wideValue(const void* src, long pixelType, double& v) {
@@ -159,22 +186,9 @@ void toChar(char* out, const void* src, long index, double min, double max, long
 }
 
 int getIdx(const void* src, long index, double min, double max, long pixelType) {
-    switch (pixelType) {
-    case ZELRIO_PIXEL_1BIT:
-        return bitOf(src, index);
-    case ZELRIO_PIXEL_4BIT:
-        return nibbleOf(src, index);
-    case ZELRIO_PIXEL_U8:
-        return readValue<uint8_t>(src);
-    case ZELRIO_PIXEL_S8:
-        return readValue<int8_t>(src);
-    case ZELRIO_PIXEL_U16:
-        return readValue<uint16_t>(src);
-    case ZELRIO_PIXEL_S16:
-        return readValue<int16_t>(src);
-    default:
-        break;
-    }
+    int n = 0;
+    if (narrowValue(src, index, pixelType, n))
+        return n;
     double v = 0.0;
     if (!wideValue(src, pixelType, v))
         return 0;
@@ -184,19 +198,10 @@ int getIdx(const void* src, long index, double min, double max, long pixelType) 
 }
 
 double getPixelAsDouble(const void* src, long index, double, double, long pixelType) {
+    int n = 0;
+    if (narrowValue(src, index, pixelType, n))
+        return n;
     switch (pixelType) {
-    case ZELRIO_PIXEL_1BIT:
-        return bitOf(src, index);
-    case ZELRIO_PIXEL_4BIT:
-        return nibbleOf(src, index);
-    case ZELRIO_PIXEL_U8:
-        return readValue<uint8_t>(src);
-    case ZELRIO_PIXEL_S8:
-        return readValue<int8_t>(src);
-    case ZELRIO_PIXEL_U16:
-        return readValue<uint16_t>(src);
-    case ZELRIO_PIXEL_S16:
-        return readValue<int16_t>(src);
     case ZELRIO_PIXEL_U32:
         return readValue<uint32_t>(src);
     case ZELRIO_PIXEL_S32:

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
 
 #include "HostTestKit.h"
+#include "MDHostKit.h"
 #include "MDTestKit.h"
 #include "ZelTestInstance.h"
 
@@ -21,15 +21,7 @@ class MetadataHost : public ::testing::Test {
     void SetUp() override {
         ZEL_NEED_INSTANCE();
         mdtest::dropCatalogue("MdtCat");
-        for (const char* d : {"install", "install/bin", "output"})
-            mkdir(dir.file(d).c_str(), 0750);
-        dir.write("host.xml",
-                  "<KELLHOST>\n  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
-                  "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
-                  "  <LOG file=\"kellhost.log\" levels=\"31\" />\n"
-                  "  <COMPONENT name=\"MetadataServer\" library=\"" +
-                      env("KELLMD_LIBRARY") + "\" workers=\"1\" />\n</KELLHOST>\n");
-        ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+        ASSERT_TRUE(mdtest::startHost(host, dir)) << host.errors();
         up = true;
     }
     void TearDown() override {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "HostTestKit.h"
+#include "MDHostKit.h"
 #include "MDTestKit.h"
 #include "ORUmd92.h"
 #include "ZelTestInstance.h"
@@ -22,15 +22,7 @@ class MetadataSearchHost : public ::testing::Test {
     void SetUp() override {
         ZEL_NEED_INSTANCE();
         mdtest::dropCatalogue("MdsCat");
-        for (const char* d : {"install", "install/bin", "output"})
-            mkdir(dir.file(d).c_str(), 0750);
-        dir.write("host.xml",
-                  "<KELLHOST>\n  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
-                  "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
-                  "  <LOG file=\"kellhost.log\" levels=\"31\" />\n"
-                  "  <COMPONENT name=\"MetadataServer\" library=\"" +
-                      env("KELLMD_LIBRARY") + "\" workers=\"1\" />\n</KELLHOST>\n");
-        ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+        ASSERT_TRUE(mdtest::startHost(host, dir)) << host.errors();
         up = true;
         const std::string add = mdtest::addService(
             "meta", "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />",
