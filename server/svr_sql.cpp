@@ -258,10 +258,14 @@ int sql_fetch_database_row(_SV_StreamRecord* stream) {
         q->row.values[q->rasterColumn] = &q->rasterId;
     int rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
                                  q->row.masks, &q->rowId);
-    if (raster) {
-        const int filled = fillRasterValue(stream);
-        if (rc == 0)
-            rc = filled;
+    if (raster && rc != 0) {
+        // No row: the slot is the row's again, its value empty.
+        auto* list = static_cast<ZES_ROW_BANDLIST*>(q->row.value_storage[q->rasterColumn]);
+        q->row.values[q->rasterColumn] = list;
+        if (list != nullptr)
+            list->count = 0;
+    } else if (raster) {
+        rc = fillRasterValue(stream);
     }
     return rc;
 }
