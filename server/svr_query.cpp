@@ -789,8 +789,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
     SvQueryState* q = stream->query;
     rc = DB_stream_execute_query(stream->dbStream, 0, 0, nullptr, q->row.values);
     if (rc == 0)
-        rc = DB_stream_fetch_row(stream->dbStream, 0, q->row.values, q->row.indicators,
-                                 q->row.masks, &q->rowId);
+        rc = sql_fetch_database_row(stream);
     if (rc != 0) {
         // The stream closes; its error record keeps the failure.
         ZE_ERRORW kept = {};
@@ -849,8 +848,12 @@ int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     // A shape column: its layer's entity flags, the precision flags of this
     // server's release (0: one coordinate reference follows) and the layer's
     // coordinate reference, which the client reads the shapes with.
+    // A raster column: the raster column's id.
     const _ZE_LayerRecord* layer = S_query_shape_layer(stream);
     for (SHORT i = 0; i < count; ++i) {
+        if (q->row.column_defs[i].zel_type == ZE_RASTER_TYPE &&
+            CH_write_long(channel, i == q->rasterColumn ? q->rasterColumnId : 0) != 0)
+            return ZE_NET_FAILURE;
         if (q->row.column_defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         if (layer == nullptr || CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||

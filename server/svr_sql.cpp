@@ -7,8 +7,12 @@
 
 #include "dbcoldesc.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbparams.h"
+#include "dbrascol.h"
+#include "dbraster_io.h"
+#include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
@@ -28,6 +32,7 @@
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords.h"
+#include "zelschema.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
@@ -108,6 +113,7 @@ int newQueryState(_SV_StreamRecord* stream) {
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;
     q->rowId = -1;
+    q->rasterColumn = -1;
     stream->query = q;
     return 0;
 }
@@ -177,11 +183,8 @@ bool isDefinedQuery(const _SV_StreamRecord* stream) {
            stream->dbStream != nullptr;
 }
 
-// The next row of a defined query from the database.
 int fetchDatabaseRow(_SV_StreamRecord* stream) {
-    SvQueryState* q = stream->query;
-    int rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
-                                 q->row.masks, &q->rowId);
+    int rc = sql_fetch_database_row(stream);
     if (rc == 0)
         rc = query_search_feature_to_row(stream);
     return rc;
@@ -196,7 +199,76 @@ void returnBuffers(_SV_StreamRecord* stream) {
     stream_pool_buffer_put(h, &stream->rasterBuffer);
 }
 
+// The raster value of the row: the bands the layer stream read with the
+// batch for the row's raster id, as the row carries them.
+int fillRasterValue(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    auto* list = static_cast<ZES_ROW_BANDLIST*>(q->row.value_storage[q->rasterColumn]);
+    q->row.values[q->rasterColumn] = list;
+    if (list == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    list->count = 0;
+    if (q->row.indicators[q->rasterColumn] != 2)
+        return 0;
+    int count = 0;
+    const ZE_RASBANDINFO* bands = nullptr;
+    int rc = db_raster_current_row_bands(stream->dbStream, &count, &bands);
+    if (rc != 0)
+        return rc;
+    if (count <= 0 || bands == nullptr)
+        return 0;
+    if (list->capacity < count) {
+        auto* grown = static_cast<ZES_ROW_BAND*>(
+            ZES_calloc(static_cast<size_t>(count), sizeof(ZES_ROW_BAND)));
+        if (grown == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        if (list->capacity > 0)
+            ZES_free(list->bands);
+        list->bands = grown;
+        list->capacity = count;
+    }
+    for (int i = 0; i < count; ++i) {
+        const ZE_RASBANDINFO& from = bands[i];
+        ZES_ROW_BAND& to = list->bands[i];
+        std::memset(&to, 0, sizeof to);
+        for (int k = 0; k < 8; ++k)
+            to.values[k] = from.values[k];
+        to.block_width = from.values[ZE_RASBAND_BLOCK_WIDTH];
+        to.block_height = from.values[ZE_RASBAND_BLOCK_HEIGHT];
+        to.origin_x = from.origin_x;
+        to.origin_y = from.origin_y;
+        to.raster_id = from.raster_id;
+        to.raster_column_id = q->rasterColumnId;
+        to.envelope = from.envelope;
+        static_assert(sizeof from.name <= sizeof to.name, "a band name fits");
+        std::memcpy(to.name, from.name, sizeof from.name);
+        to.name[ZE_ROW_BAND_NAME_UNITS - 1] = 0;
+    }
+    list->count = count;
+    return 0;
+}
+
 } // namespace
+
+int sql_fetch_database_row(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    // The layer stream hands out the raster column's raster id.
+    const bool raster = q->rasterColumn >= 0 && q->rasterColumn < q->row.num_columns;
+    if (raster)
+        q->row.values[q->rasterColumn] = &q->rasterId;
+    int rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
+                                 q->row.masks, &q->rowId);
+    if (raster && rc != 0) {
+        // No row: the slot is the row's again, its value empty.
+        auto* list = static_cast<ZES_ROW_BANDLIST*>(q->row.value_storage[q->rasterColumn]);
+        q->row.values[q->rasterColumn] = list;
+        if (list != nullptr)
+            list->count = 0;
+    } else if (raster) {
+        rc = fillRasterValue(stream);
+    }
+    return rc;
+}
 
 // ---- Query set-up ------------------------------------------------------------------------------
 
@@ -218,15 +290,47 @@ int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description
     return rc;
 }
 
-// Result columns this road does not serve yet: rasters and shapes of a
-// query without its layer.
-int refuseUnservedColumns(const _SV_StreamRecord* stream) {
+// The raster column of a registered table among the result columns: the
+// database describes it as the integer that holds the raster id; it is
+// served as the table's raster (its first mention), its bands read by the
+// layer stream with each batch.
+int findRasterColumn(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
+    SvQueryState* q = stream->query;
+    if (reg->id == 0 || (reg->flags & DB_REG_HAS_RASTER) == 0 || stream->owner == nullptr)
+        return 0;
+    ZE_RASCOLINFO info;
+    std::memset(&info, 0, sizeof info);
+    const int rc = db_registration_rastercolumn(stream->owner->dbConnection, reg, &info);
+    db_coordref_free(&info.coordref);
+    if (rc != 0 || info.id <= 0)
+        return rc == DB_RASTER_NO_COLUMN ? 0 : rc;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        ZE_COLUMN_DEFW& d = q->row.column_defs[i];
+        const bool integer = d.zel_type == ZE_INT16_TYPE || d.zel_type == ZE_INT32_TYPE ||
+                             d.zel_type == ZE_INT64_TYPE || d.zel_type == ZE_RASTER_TYPE;
+        if (!integer || ZES_wstrcasecmp(d.column_name, info.column) != 0)
+            continue;
+        d.zel_type = ZE_RASTER_TYPE;
+        d.decimal_digits = 0;
+        q->rasterColumn = i;
+        q->rasterColumnId = info.id;
+        return DB_stream_set_rastercolumn_id(stream->dbStream, info.id);
+    }
+    return 0;
+}
+
+// Result columns this road does not serve: shapes of a query without its
+// layer, a raster column other than the queried table's.
+int serveColumns(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
+    int rc = findRasterColumn(stream, reg);
+    if (rc != 0)
+        return rc;
     const SvQueryState* q = stream->query;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
         const LONG t = q->row.column_defs[i].zel_type;
         if (t == ZE_SHAPE_TYPE && S_query_shape_layer(stream) == nullptr)
             return ZE_IOMGR_NOT_AVAILABLE;
-        if (t == ZE_RASTER_TYPE)
+        if (t == ZE_RASTER_TYPE && i != q->rasterColumn)
             return ZE_IOMGR_NOT_AVAILABLE;
     }
     return 0;
@@ -385,7 +489,7 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     }
     rc = describeAndLayOut(stream, false, reg.id != 0 ? &reg : nullptr);
     if (rc == 0)
-        rc = refuseUnservedColumns(stream);
+        rc = serveColumns(stream, &reg);
     if (rc == 0)
         rc = getReadBuffers(stream);
     if (rc == 0)

@@ -60,6 +60,13 @@ struct SvQueryState {
     STREAM_ROW params; // num_parameters, parameter_descs, parameter_values
     // 1: the server wrote the parameters' values; the client sends none.
     LONG serverParams;
+    // ---- The raster column of the rows (one at most) ----
+    // Its place among the result columns (-1 none) and its id; the layer
+    // stream fetches the raster id into rasterId, the row carries the
+    // raster's bands.
+    SHORT rasterColumn;
+    LONG rasterColumnId;
+    LONG rasterId;
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------
@@ -76,8 +83,10 @@ int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
 // the statement prepared and described (the registration's row-id column
 // described as such), the row laid out; a client up to release 88999 gets
 // 64-bit integer columns described as doubles and UUID columns as strings.
-// Shape, raster and XML result columns are refused with -88. The stream takes the description's
-// keyset. log_record and layer may be null.
+// Shape result columns without their layer, a raster column of a table
+// without a raster column and a second raster column are refused with -88; the
+// raster column is the layer stream's, which reads its bands with each batch.
+// The stream takes the description's keyset. log_record and layer may be null.
 // The layer of a layer query's shape column, or null.
 const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream);
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
@@ -144,6 +153,9 @@ int S_reset_previous_blobs(_SV_StreamRecord* stream);
 // The fetched row as the client is to receive it: a client up to release
 // 88999 gets 64-bit integers as doubles (and UUIDs as strings, as described).
 void sql_row_for_client(_SV_StreamRecord* stream);
+// The next row of a defined query from the database layer, its raster value
+// (the raster's bands, none for a NULL raster) filled: 0 or the layer's code.
+int sql_fetch_database_row(_SV_StreamRecord* stream);
 // Frees the stream's query state (stream_close and stream_free call it).
 void sql_stream_release(_SV_StreamRecord* stream);
 // The stream's rows come from a server-side plug-in: a query state of the

@@ -218,8 +218,7 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
                 stream_unlock_filter_state(stream);
             }
             while (rc == 0) {
-                rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
-                                         q->row.masks, &q->rowId);
+                rc = sql_fetch_database_row(stream);
                 if (rc != 0)
                     break;
                 LONG id = 0;

@@ -1,9 +1,12 @@
 // The client's raster insert through the listener: an image pulled through
 // the caller's callback, cut into tiles, coded and sent by the client's
 // pipeline, stored by the server; the stored tiles (PostgreSQL's answer)
-// decoded again make the caller's image pixel for pixel.
+// decoded again make the caller's image pixel for pixel, and so do the
+// tiles a query of the row reads back. A row without raster reads back as
+// NULL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,78 @@ TEST_F(ClRasterPipeline, AnInsertedImageIsStoredPixelForPixel) {
             }
     }
     EXPECT_EQ(back, image.pixels);
+
+    // A row without raster beside it.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+    id = 2;
+    ind_img = 1;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, nullptr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_stream_free(s);
+
+    // Both rows read back through one query: the raster and its tiles
+    // decoded for the first, a NULL value without tiles for the second.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* tables[] = {u"cl_raspipe_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    std::vector<LONG> seen;
+    int rc = 0;
+    for (int guard = 0; guard < 10 && (rc = ZE_stream_fetch(s)) == 0; ++guard) {
+        LONG row_id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &row_id), 0);
+        seen.push_back(row_id);
+        SCOPED_TRACE(row_id);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        const int value = ZE_stream_get_raster(s, 2, got);
+        if (row_id == 2) {
+            EXPECT_EQ(value, ZE_NULL_VALUE);
+            ZE_rasterattr_free(got);
+            EXPECT_EQ(ZE_stream_query_raster_tile(s, nullptr), ZE_NULL_VALUE);
+            continue;
+        }
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(got->raster_id, raster_id);
+        EXPECT_EQ(got->column_id, column);
+        const LONG got_bands = got->bands;
+        const LONG got_band = got_bands == 1 ? got->band_list[0]->values[ZE_RASBAND_ID] : 0;
+        const LONG got_w = got_bands == 1 ? got->band_list[0]->values[ZE_RASBAND_WIDTH] : 0;
+        const LONG got_h = got_bands == 1 ? got->band_list[0]->values[ZE_RASBAND_HEIGHT] : 0;
+        ZE_rasterattr_free(got);
+        ASSERT_EQ(got_bands, 1);
+        EXPECT_EQ(got_band, band_id);
+        EXPECT_EQ(got_w, w);
+        EXPECT_EQ(got_h, h);
+        ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
+        std::vector<unsigned char> read(static_cast<size_t>(w * h), 0);
+        int end = 0, count = 0;
+        for (int k = 0; k < 100; ++k, ++count) {
+            ZE_RASTILEINFO t;
+            ZES_initialize_rastileinfo(&t);
+            if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
+                break;
+            EXPECT_EQ(t.band_id, band_id);
+            ASSERT_GE(t.length, tile * tile);
+            const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+            for (LONG y = 0; y < tile; ++y)
+                for (LONG x = 0; x < tile; ++x) {
+                    const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                    if (gx < w && gy < h)
+                        read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+                }
+        }
+        EXPECT_EQ(end, ZE_FINISHED);
+        EXPECT_EQ(count, 6);
+        EXPECT_EQ(read, image.pixels);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<LONG>{1, 2}));
+    ZE_stream_free(s);
 }
 
 } // namespace clraspipe

@@ -123,11 +123,9 @@ std::vector<unsigned char> bytesOf(IOruRasterDataBlock* block) {
 
 } // namespace kzrstreams
 
-// Off until the engine stores raster values and answers tile queries: with
-// the client's insert exchange and the server's raster insert as they stand,
-// opening the insert stream waits for a raster column id the server does not
-// send.
-TEST_F(RasterTables, DISABLED_AStoredImageIsReadBackPixelForPixel) {
+// An image stored through the engine's insert stream reads back through
+// the dataset's search pixel for pixel.
+TEST_F(RasterTables, AStoredImageIsReadBackPixelForPixel) {
     const std::string stored = kzrstreams::storeImage(c_);
     if (!stored.empty())
         GTEST_SKIP() << "the engine does not store the image yet: " << stored;
