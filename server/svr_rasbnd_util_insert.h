@@ -15,6 +15,8 @@
 // Failures are thrown as int engine codes inside; the entries return them.
 #pragma once
 
+#include <functional>
+
 #include "svr_rasbnd_util_opbase.h"
 
 class RasterCodecThreaded;
@@ -41,6 +43,9 @@ class RasterInsert : public RasterOperation {
                                 const ZelEnvelope& blocks, long level, ZelTileData* group);
     void buildPyramid();
     void buildPartialPyramid();
+    // Runs the work with the writer and the decoders started, and stops them after it,
+    // also when it throws.
+    void withCoders(const std::function<void()>& work);
     void startWriter();
     void stopWriter();
     void startDecoders();
