@@ -676,11 +676,5 @@ void RasterUpdate_commit(RasterUpdate* op) {
 }
 
 void RasterUpdate_rollback(RasterUpdate* op) {
-    if (op == nullptr)
-        return;
-    try {
-        op->rollback();
-    } catch (int) {
-    }
-    delete op;
+    RasterInsert_rollback(op);
 }
