@@ -132,18 +132,24 @@ bool RasterInsert::ownBand(long band_id) const {
 
 // ---- Base-level tiles --------------------------------------------------------------------
 
-void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
-    ZelRasterBuffer* b = streamBuffer();
+bool RasterInsert::receiveFirstBuffer(ZelRasterBuffer* b) {
     RB_reset(b);
     receiveClientBuffer(b);
-    int rc = 0;
     if (RB_is_empty(b)) {
         if (RB_is_last(b)) {
             m_channelState = ZEL_RAS_STATE_IDLE;
-            return;
+            return false;
         }
         throw int(ZEL_RAS_INVALID_DATA);
     }
+    return true;
+}
+
+void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
+    ZelRasterBuffer* b = streamBuffer();
+    if (!receiveFirstBuffer(b))
+        return;
+    int rc = 0;
     tarnex::ZelRasterTile tile(*band, nullptr);
     ZE_RASTILEINFO t;
     std::memset(&t, 0, sizeof t);
@@ -218,15 +224,8 @@ void RasterInsert::abandonWriter() {
 
 void RasterInsert::readTilesThreaded(ZE_RASBANDINFO* band) {
     ZelRasterBuffer* b = streamBuffer();
-    RB_reset(b);
-    receiveClientBuffer(b);
-    if (RB_is_empty(b)) {
-        if (RB_is_last(b)) {
-            m_channelState = ZEL_RAS_STATE_IDLE;
-            return;
-        }
-        throw int(ZEL_RAS_INVALID_DATA);
-    }
+    if (!receiveFirstBuffer(b))
+        return;
     {
         tarnex::ZelRasterTile tile(*band, nullptr);
         m_maxTileSize = tile.zipSize();

@@ -41,6 +41,9 @@ class RasterInsert : public RasterOperation {
     // The stored tiles of a 2 x 2 block, decoded into the group's slots.
     void fetchTileArrayThreaded(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
                                 const ZelEnvelope& blocks, long level, ZelTileData* group);
+    // The client's first buffer of tiles: false when it is empty and the last (nothing to
+    // read); an empty buffer that is not the last is invalid data.
+    bool receiveFirstBuffer(ZelRasterBuffer* b);
     void buildPyramid();
     void buildPartialPyramid();
     // Runs the work with the writer and the decoders started, and stops them after it,
