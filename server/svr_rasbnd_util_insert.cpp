@@ -132,24 +132,24 @@ bool RasterInsert::ownBand(long band_id) const {
 
 // ---- Base-level tiles --------------------------------------------------------------------
 
-void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
-    ZelRasterBuffer* b = streamBuffer();
+bool RasterInsert::receiveFirstBuffer(ZelRasterBuffer* b) {
     RB_reset(b);
-    int rc = RB_receive_buffer(b);
-    if (rc == 0)
-        rc = RB_get_error(b);
-    if (rc != 0) {
-        m_channelState = ZEL_RAS_STATE_IDLE;
-        throw rc;
-    }
-    m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+    receiveClientBuffer(b);
     if (RB_is_empty(b)) {
         if (RB_is_last(b)) {
             m_channelState = ZEL_RAS_STATE_IDLE;
-            return;
+            return false;
         }
         throw int(ZEL_RAS_INVALID_DATA);
     }
+    return true;
+}
+
+void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
+    ZelRasterBuffer* b = streamBuffer();
+    if (!receiveFirstBuffer(b))
+        return;
+    int rc = 0;
     tarnex::ZelRasterTile tile(*band, nullptr);
     ZE_RASTILEINFO t;
     std::memset(&t, 0, sizeof t);
@@ -183,14 +183,7 @@ void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
             throw int(ZEL_RAS_NET_FAILURE);
         CH_flush(m_channel);
         m_channelState = ZEL_RAS_STATE_ANSWERED;
-        rc = RB_receive_buffer(b);
-        if (rc == 0)
-            rc = RB_get_error(b);
-        if (rc != 0) {
-            m_channelState = ZEL_RAS_STATE_IDLE;
-            throw rc;
-        }
-        m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+        receiveClientBuffer(b);
     }
 }
 
@@ -231,22 +224,8 @@ void RasterInsert::abandonWriter() {
 
 void RasterInsert::readTilesThreaded(ZE_RASBANDINFO* band) {
     ZelRasterBuffer* b = streamBuffer();
-    RB_reset(b);
-    int rc = RB_receive_buffer(b);
-    if (rc == 0)
-        rc = RB_get_error(b);
-    if (rc != 0) {
-        m_channelState = ZEL_RAS_STATE_IDLE;
-        throw rc;
-    }
-    m_channelState = ZEL_RAS_STATE_BUFFER_IN;
-    if (RB_is_empty(b)) {
-        if (RB_is_last(b)) {
-            m_channelState = ZEL_RAS_STATE_IDLE;
-            return;
-        }
-        throw int(ZEL_RAS_INVALID_DATA);
-    }
+    if (!receiveFirstBuffer(b))
+        return;
     {
         tarnex::ZelRasterTile tile(*band, nullptr);
         m_maxTileSize = tile.zipSize();
@@ -287,14 +266,7 @@ void RasterInsert::readTilesThreaded(ZE_RASBANDINFO* band) {
                 throw int(ZEL_RAS_NET_FAILURE);
             CH_flush(m_channel);
             m_channelState = ZEL_RAS_STATE_ANSWERED;
-            rc = RB_receive_buffer(b);
-            if (rc == 0)
-                rc = RB_get_error(b);
-            if (rc != 0) {
-                m_channelState = ZEL_RAS_STATE_IDLE;
-                throw rc;
-            }
-            m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+            receiveClientBuffer(b);
             // A later buffer without tiles must be the last.
             if (RB_is_empty(b) && !RB_is_last(b))
                 throw int(ZEL_RAS_INVALID_DATA);
@@ -470,27 +442,13 @@ void RasterInsert::buildPyramid() {
     if (m_pyramidStartLevel < 0 || skipBuildingPyramid())
         return;
     const int passes = getInterleave() == 1 ? 1 : m_bandCount;
-    startWriter();
-    try {
-        startDecoders();
+    withCoders([&] {
         ImagePyramid pyramid(this);
         for (int i = 0; i < passes; ++i) {
             pyramid.bind(&m_newBands[i]);
             pyramid.build(m_pyramidStartLevel);
         }
-    } catch (...) {
-        try {
-            stopDecoders();
-        } catch (int) {
-        }
-        try {
-            stopWriter();
-        } catch (int) {
-        }
-        throw;
-    }
-    stopDecoders();
-    stopWriter();
+    });
 }
 
 void RasterInsert::buildPartialPyramid() {
@@ -498,14 +456,20 @@ void RasterInsert::buildPartialPyramid() {
     if (m_savedPartialLastLevel == 0 || skipBuildingPyramid())
         return;
     const int passes = getInterleave() == 1 ? 1 : m_bandCount;
-    startWriter();
-    try {
-        startDecoders();
+    withCoders([&] {
         PartialImagePyramid pyramid(this, m_attr.envelope);
         for (int i = 0; i < passes; ++i) {
             pyramid.bind(&m_newBands[i]);
             pyramid.build(m_savedPartialLastLevel);
         }
+    });
+}
+
+void RasterInsert::withCoders(const std::function<void()>& work) {
+    startWriter();
+    try {
+        startDecoders();
+        work();
     } catch (...) {
         try {
             stopDecoders();

@@ -15,6 +15,8 @@
 // Failures are thrown as int engine codes inside; the entries return them.
 #pragma once
 
+#include <functional>
+
 #include "svr_rasbnd_util_opbase.h"
 
 class RasterCodecThreaded;
@@ -39,8 +41,14 @@ class RasterInsert : public RasterOperation {
     // The stored tiles of a 2 x 2 block, decoded into the group's slots.
     void fetchTileArrayThreaded(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
                                 const ZelEnvelope& blocks, long level, ZelTileData* group);
+    // The client's first buffer of tiles: false when it is empty and the last (nothing to
+    // read); an empty buffer that is not the last is invalid data.
+    bool receiveFirstBuffer(ZelRasterBuffer* b);
     void buildPyramid();
     void buildPartialPyramid();
+    // Runs the work with the writer and the decoders started, and stops them after it,
+    // also when it throws.
+    void withCoders(const std::function<void()>& work);
     void startWriter();
     void stopWriter();
     void startDecoders();

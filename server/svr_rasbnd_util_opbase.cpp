@@ -511,18 +511,12 @@ bool RasterOperation::skipBuildingPyramid() const {
 
 int RasterOperation::fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
                                const ZelEnvelope& blocks, long level, ZelTileData& slot) {
-    _DB_StreamRecord* db = m_stream->dbStream;
-    const ZE_RASBANDINFO* r = band->handle();
-    const ENVELOPE e = blocks.wide();
-    int rc =
-        DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
-                                   static_cast<LONG>(band->originColumn()),
-                                   static_cast<LONG>(band->originRow()), tile->zipSize(), 0, 0);
+    int rc = queryStoredTiles(band, tile, blocks, level, false);
     if (rc != 0)
         throw rc;
     LONG row = 0, col = 0, length = 0;
     char* data = nullptr;
-    rc = DB_stream_next_pixel_data(db, &row, &col, &data, &length, 0, 0);
+    rc = DB_stream_next_pixel_data(m_stream->dbStream, &row, &col, &data, &length, 0, 0);
     if (rc == ZEL_RAS_NO_TILE)
         return rc;
     if (rc != 0)
@@ -534,18 +528,33 @@ int RasterOperation::fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
 
 int RasterOperation::fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
                                const ZelEnvelope& blocks, long level) {
-    _DB_StreamRecord* db = m_stream->dbStream;
-    const ZE_RASBANDINFO* r = band->handle();
-    const ENVELOPE e = blocks.wide();
-    int rc =
-        DB_stream_query_pixel_data(db, r->raster_id, r->values[ZE_RASBAND_ID], level, &e,
-                                   static_cast<LONG>(band->originColumn()),
-                                   static_cast<LONG>(band->originRow()), tile->zipSize(), 0, 1);
+    const int rc = queryStoredTiles(band, tile, blocks, level, true);
     if (rc != 0)
         return rc;
     LONG length = 0;
     char* data = nullptr;
-    return DB_stream_next_pixel_data(db, nullptr, nullptr, &data, &length, 0, 0);
+    return DB_stream_next_pixel_data(m_stream->dbStream, nullptr, nullptr, &data, &length, 0, 0);
+}
+
+void RasterOperation::receiveClientBuffer(ZelRasterBuffer* b) {
+    int rc = RB_receive_buffer(b);
+    if (rc == 0)
+        rc = RB_get_error(b);
+    if (rc != 0) {
+        m_channelState = ZEL_RAS_STATE_IDLE;
+        throw rc;
+    }
+    m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+}
+
+int RasterOperation::queryStoredTiles(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
+                                      const ZelEnvelope& blocks, long level, bool only_test) {
+    const ZE_RASBANDINFO* r = band->handle();
+    const ENVELOPE e = blocks.wide();
+    return DB_stream_query_pixel_data(m_stream->dbStream, r->raster_id, r->values[ZE_RASBAND_ID],
+                                      level, &e, static_cast<LONG>(band->originColumn()),
+                                      static_cast<LONG>(band->originRow()), tile->zipSize(), 0,
+                                      only_test ? 1 : 0);
 }
 
 int RasterOperation::flushTileBuffer(bool raise) {

@@ -141,6 +141,10 @@ class RasterOperation {
     // Whether a stored tile exists there: 0, -4, or the failure (returned).
     int fetchTile(ZelRasterBand* band, tarnex::ZelRasterTile* tile, const ZelEnvelope& blocks,
                   long level);
+    // Starts the query of the band's stored tiles within the blocks at the level; with
+    // only_test, the query only tells whether one exists.
+    int queryStoredTiles(ZelRasterBand* band, tarnex::ZelRasterTile* tile,
+                         const ZelEnvelope& blocks, long level, bool only_test);
     int flushTileBuffer(bool raise);
     [[noreturn]] void throwExtendedError(int code, const char* text);
     bool skipBuildingPyramid() const;
@@ -158,6 +162,9 @@ class RasterOperation {
   protected:
     bool columnHasCoordref() const { return m_hasCoordref; }
     ZelRasterBuffer* streamBuffer();
+    // Takes the client's next buffer into b: its failure, or the error it carries, is thrown
+    // with the channel left idle; otherwise the channel holds a buffer in.
+    void receiveClientBuffer(ZelRasterBuffer* b);
 
     ZelMemBuffer m_colormap;
     _SV_StreamRecord* m_stream;

@@ -9,6 +9,22 @@
 #include "zelrecdefs.h"
 #include "zelschema.h"
 
+namespace {
+
+// The four quarters of a block extent, upper left, upper right, lower left, lower right;
+// an odd side gives its middle block to both halves.
+void splitQuadrants(const ZelEnvelope& e, ZelEnvelope quadrants[4]) {
+    const int32_t midCol = (e.minCol + e.maxCol) >> 1, midRow = (e.minRow + e.maxRow) >> 1;
+    const int32_t rightCol = e.minCol + ((e.maxCol - e.minCol + 1) >> 1);
+    const int32_t lowerRow = e.minRow + ((e.maxRow - e.minRow + 1) >> 1);
+    quadrants[0] = ZelEnvelope(e.minCol, e.minRow, midCol, midRow);
+    quadrants[1] = ZelEnvelope(rightCol, e.minRow, e.maxCol, midRow);
+    quadrants[2] = ZelEnvelope(e.minCol, lowerRow, midCol, e.maxRow);
+    quadrants[3] = ZelEnvelope(rightCol, lowerRow, e.maxCol, e.maxRow);
+}
+
+} // namespace
+
 ImagePyramid::ImagePyramid(RasterInsert* operation) : m_operation(operation) {
     if (operation->bandCount() <= 0 || operation->newBands() == nullptr)
         throw int(ZEL_RAS_BAD_VALUE);
@@ -124,15 +140,8 @@ void ImagePyramid::build(const ZelEnvelope& e, long s, long l, ZelTileData& targ
         return;
     }
     const long a = l - 1;
-    const int32_t midCol = (e.minCol + e.maxCol) >> 1, midRow = (e.minRow + e.maxRow) >> 1;
-    const int32_t rightCol = e.minCol + ((e.maxCol - e.minCol + 1) >> 1);
-    const int32_t lowerRow = e.minRow + ((e.maxRow - e.minRow + 1) >> 1);
-    const ZelEnvelope quadrants[4] = {
-        ZelEnvelope(e.minCol, e.minRow, midCol, midRow),
-        ZelEnvelope(rightCol, e.minRow, e.maxCol, midRow),
-        ZelEnvelope(e.minCol, lowerRow, midCol, e.maxRow),
-        ZelEnvelope(rightCol, lowerRow, e.maxCol, e.maxRow),
-    };
+    ZelEnvelope quadrants[4];
+    splitQuadrants(e, quadrants);
     ZelTileData* ga = group(a);
     for (int k = 0; k < 4; ++k) {
         m_workRectangles[size_t(a)] = quadrants[k];
@@ -212,15 +221,8 @@ void PartialImagePyramid::build(const ZelEnvelope& e, long s, long l, ZelTileDat
         return;
     }
     const long a = l - 1;
-    const int32_t midCol = (e.minCol + e.maxCol) >> 1, midRow = (e.minRow + e.maxRow) >> 1;
-    const int32_t rightCol = e.minCol + ((e.maxCol - e.minCol + 1) >> 1);
-    const int32_t lowerRow = e.minRow + ((e.maxRow - e.minRow + 1) >> 1);
-    const ZelEnvelope quadrants[4] = {
-        ZelEnvelope(e.minCol, e.minRow, midCol, midRow),
-        ZelEnvelope(rightCol, e.minRow, e.maxCol, midRow),
-        ZelEnvelope(e.minCol, lowerRow, midCol, e.maxRow),
-        ZelEnvelope(rightCol, lowerRow, e.maxCol, e.maxRow),
-    };
+    ZelEnvelope quadrants[4];
+    splitQuadrants(e, quadrants);
     ZelTileData* ga = group(a);
     for (int k = 0; k < 4; ++k) {
         m_workRectangles[size_t(a)] = quadrants[k];

@@ -40,6 +40,15 @@ struct Mosaic {
             return (d.mask[idx / 8] & (128u >> (idx % 8))) != 0;
         return false;
     }
+
+    // The 4 x 4 neighbourhood about target pixel (x, y) of the halved mosaic; false when
+    // none of its middle 2 x 2 is valid.
+    bool around(long x, long y, int slot[4][4], long idx[4][4], bool ok[4][4]) const {
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                ok[k][j] = at(2 * x - 1 + j, 2 * y - 1 + k, slot[k][j], idx[k][j]);
+        return ok[1][1] || ok[1][2] || ok[2][1] || ok[2][2];
+    }
 };
 
 inline void clearBit(unsigned char* bits, long i) {
@@ -304,11 +313,8 @@ long ZelRasterTile::interpolateBicubicDouble(ZelTileData* sources, ZelTileData& 
             int slot[4][4];
             long idx[4][4];
             bool ok[4][4];
-            for (int k = 0; k < 4; ++k)
-                for (int j = 0; j < 4; ++j)
-                    ok[k][j] = m.at(2 * x - 1 + j, 2 * y - 1 + k, slot[k][j], idx[k][j]);
             const long t = y * m_width + x;
-            if (!ok[1][1] && !ok[1][2] && !ok[2][1] && !ok[2][2]) {
+            if (!m.around(x, y, slot, idx, ok)) {
                 clearBit(target.mask, t);
                 all_valid = false;
                 continue;
@@ -352,11 +358,8 @@ long ZelRasterTile::interpolateBicubicUint8(ZelTileData* sources, ZelTileData& t
             int slot[4][4];
             long idx[4][4];
             bool ok[4][4];
-            for (int k = 0; k < 4; ++k)
-                for (int j = 0; j < 4; ++j)
-                    ok[k][j] = m.at(2 * x - 1 + j, 2 * y - 1 + k, slot[k][j], idx[k][j]);
             const long t = y * m_width + x;
-            if (!ok[1][1] && !ok[1][2] && !ok[2][1] && !ok[2][2]) {
+            if (!m.around(x, y, slot, idx, ok)) {
                 clearBit(target.mask, t);
                 all_valid = false;
                 continue;

@@ -384,14 +384,7 @@ void RasterUpdate::discardTiles() {
     ZelRasterBuffer* sb = streamBuffer();
     for (;;) {
         RB_reset(sb);
-        int rc = RB_receive_buffer(sb);
-        if (rc == 0)
-            rc = RB_get_error(sb);
-        if (rc != 0) {
-            m_channelState = ZEL_RAS_STATE_IDLE;
-            throw rc;
-        }
-        m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+        receiveClientBuffer(sb);
         if (RB_is_last(sb) != 0) {
             m_channelState = ZEL_RAS_STATE_IDLE;
             return;
@@ -421,14 +414,7 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
     ZelRasterBuffer* sb = streamBuffer();
     auto receive = [&] {
         RB_reset(sb);
-        int rc = RB_receive_buffer(sb);
-        if (rc == 0)
-            rc = RB_get_error(sb);
-        if (rc != 0) {
-            m_channelState = ZEL_RAS_STATE_IDLE;
-            throw rc;
-        }
-        m_channelState = ZEL_RAS_STATE_BUFFER_IN;
+        receiveClientBuffer(sb);
     };
     receive();
     if (RB_get_num_tiles(sb) == 0) {
@@ -690,11 +676,5 @@ void RasterUpdate_commit(RasterUpdate* op) {
 }
 
 void RasterUpdate_rollback(RasterUpdate* op) {
-    if (op == nullptr)
-        return;
-    try {
-        op->rollback();
-    } catch (int) {
-    }
-    delete op;
+    RasterInsert_rollback(op);
 }

@@ -43,6 +43,29 @@ namespace {
 
 enum : LONG { kRasterBuffer = 4096, kTile = 4, kImage = 8 };
 
+// The attributes of a one-band 8-bit image of kImage square in kTile tiles over the area.
+ZE_RASTERATTR imageAttr(const ZE_ENVELOPE& area, LONG mosaic = 0, LONG max_level_set = 0) {
+    ZE_RASTERATTR a;
+    std::memset(&a, 0, sizeof a);
+    std::memcpy(a.tag, "RaT", 4);
+    a.input_mode = 1;
+    a.mosaic = mosaic;
+    a.tile_width = a.tile_height = kTile;
+    a.image_width = a.image_height = kImage;
+    a.bands = 1;
+    a.pixel_type = ZE_PIXEL_8BIT_U;
+    a.max_level_set = max_level_set;
+    a.envelope = area;
+    return a;
+}
+
+// The client's opening of a raster write: the column and the attributes.
+void sendAttr(ZES_CHANNEL* client, LONG column_id, const ZE_RASTERATTR& a) {
+    ASSERT_EQ(CH_write_long(client, column_id), 0);
+    ASSERT_EQ(CH_write_rasterattr(client, &a), 0);
+    CH_flush(client);
+}
+
 std::string one(const std::string& sql) {
     const std::vector<std::string> r = zelclient::rows(sql);
     return r.empty() ? std::string("<none>") : r[0];
@@ -203,19 +226,8 @@ struct Client {
     explicit Client(ChanlTestPair& p) : pair(p) {}
 
     void run(LONG column_id, int seed) {
-        ZE_RASTERATTR a;
-        std::memset(&a, 0, sizeof a);
-        std::memcpy(a.tag, "RaT", 4);
-        a.input_mode = 1;
-        a.tile_width = a.tile_height = kTile;
-        a.image_width = a.image_height = kImage;
-        a.bands = 1;
-        a.pixel_type = ZE_PIXEL_8BIT_U;
-        a.max_level_set = 1;
-        a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
-        ASSERT_EQ(CH_write_long(pair.client, column_id), 0);
-        ASSERT_EQ(CH_write_rasterattr(pair.client, &a), 0);
-        CH_flush(pair.client);
+        ASSERT_NO_FATAL_FAILURE(
+            sendAttr(pair.client, column_id, imageAttr(ZE_ENVELOPE{1, 1, 0, 0}, 0, 1)));
         LONG count = 0;
         ASSERT_EQ(CH_read_long(pair.client, &count), 0);
         ASSERT_EQ(count, 1);
@@ -461,20 +473,8 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
             RasterUpdate* op = nullptr;
             std::vector<ZE_RASBANDINFO> bands;
             auto client = [&] {
-                ZE_RASTERATTR a;
-                std::memset(&a, 0, sizeof a);
-                std::memcpy(a.tag, "RaT", 4);
-                a.input_mode = 1;
-                a.mosaic = mode;
-                a.tile_width = a.tile_height = kTile;
-                a.image_width = a.image_height = kImage;
-                a.bands = 1;
-                a.pixel_type = ZE_PIXEL_8BIT_U;
-                a.max_level_set = 1;
-                a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
-                ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
-                ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
-                CH_flush(s->pair.client);
+                ASSERT_NO_FATAL_FAILURE(sendAttr(s->pair.client, s->columnId,
+                                                 imageAttr(ZE_ENVELOPE{0, 0, 7, 7}, mode, 1)));
                 LONG count = 0;
                 ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
                 ASSERT_EQ(count, 1);
@@ -570,19 +570,8 @@ TEST_F(SvRasterUpdate, AMosaicWithoutSpatialReferenceIsRefused) {
     s->insertRow(1, 1, 100);
     RasterUpdate* op = nullptr;
     auto client = [&] {
-        ZE_RASTERATTR a;
-        std::memset(&a, 0, sizeof a);
-        std::memcpy(a.tag, "RaT", 4);
-        a.input_mode = 1;
-        a.mosaic = 1;
-        a.tile_width = a.tile_height = kTile;
-        a.image_width = a.image_height = kImage;
-        a.bands = 1;
-        a.pixel_type = ZE_PIXEL_8BIT_U;
-        a.envelope = ZE_ENVELOPE{0, 0, 7, 7};
-        ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
-        ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
-        CH_flush(s->pair.client);
+        ASSERT_NO_FATAL_FAILURE(
+            sendAttr(s->pair.client, s->columnId, imageAttr(ZE_ENVELOPE{0, 0, 7, 7}, 1)));
     };
     EXPECT_EQ(s->updateRow(1, &op, client), -303);
     // The text the client reads with the stream's extended error.
@@ -680,19 +669,8 @@ TEST_F(SvRasterUpdate, AClientThatGivesUpLeavesTheRasterAsItWas) {
     s->insertRow(1, 1, 100);
     RasterUpdate* op = nullptr;
     auto client = [&] {
-        ZE_RASTERATTR a;
-        std::memset(&a, 0, sizeof a);
-        std::memcpy(a.tag, "RaT", 4);
-        a.input_mode = 1;
-        a.tile_width = a.tile_height = kTile;
-        a.image_width = a.image_height = kImage;
-        a.bands = 1;
-        a.pixel_type = ZE_PIXEL_8BIT_U;
-        a.max_level_set = 1;
-        a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
-        ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
-        ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
-        CH_flush(s->pair.client);
+        ASSERT_NO_FATAL_FAILURE(
+            sendAttr(s->pair.client, s->columnId, imageAttr(ZE_ENVELOPE{1, 1, 0, 0}, 0, 1)));
         LONG count = 0;
         ASSERT_EQ(CH_read_long(s->pair.client, &count), 0);
         ASSERT_EQ(count, 1);
@@ -729,18 +707,8 @@ TEST_F(SvRasterUpdate, TheUpdatedRowMustBeOneRow) {
     for (const Case& k : cases) {
         RasterUpdate* op = nullptr;
         auto client = [&] {
-            ZE_RASTERATTR a;
-            std::memset(&a, 0, sizeof a);
-            std::memcpy(a.tag, "RaT", 4);
-            a.input_mode = 1;
-            a.tile_width = a.tile_height = kTile;
-            a.image_width = a.image_height = kImage;
-            a.bands = 1;
-            a.pixel_type = ZE_PIXEL_8BIT_U;
-            a.envelope = ZE_ENVELOPE{1, 1, 0, 0};
-            ASSERT_EQ(CH_write_long(s->pair.client, s->columnId), 0);
-            ASSERT_EQ(CH_write_rasterattr(s->pair.client, &a), 0);
-            CH_flush(s->pair.client);
+            ASSERT_NO_FATAL_FAILURE(
+                sendAttr(s->pair.client, s->columnId, imageAttr(ZE_ENVELOPE{1, 1, 0, 0})));
         };
         EXPECT_EQ(s->updateWhere(k.where, &op, client), k.expected);
         EXPECT_EQ(s->stream->rasterAnswered, 0);
