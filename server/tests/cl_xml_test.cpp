@@ -417,44 +417,57 @@ TEST_F(ClXml, AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments) {
                                     zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20),
                                     zelclient::columnDef(u"PAGES", ZE_INT32_TYPE, 10)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_xml_names", 3, names, nullptr), 0);
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
-    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
-    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
-
-    const std::vector<std::pair<LONG, std::string>> docs = {
+    // Both tables get an XML column "DOC" with documents of their own.
+    using Docs = std::vector<std::pair<LONG, std::string>>;
+    const Docs books = {
         {1, "<book><title>Dunes</title></book>"},
         {2, ""}, // NULL
         {3, "<book><title>Big</title><note>" + std::string(5000, 'x') + "</note></book>"},
     };
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* columns[] = {u"ID", u"DOC"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
-    for (const auto& d : docs) {
-        ZE_XMLDOCHANDLE h = doc(d.second);
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &d.first), 0);
-        ASSERT_EQ(ZE_stream_set_xml(s, 2, d.second.empty() ? nullptr : &h->stored), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0) << d.first;
-        ZE_xmldoc_free(h);
+    const Docs labels = {{1, "<label>one</label>"}, {2, "<label>two</label>"}, {3, ""}};
+    std::vector<ZE_XMLCOLUMNINFO> made;
+    std::vector<ZE_XMLINDEXINFO> indexes;
+    const std::vector<std::pair<const char16_t*, const Docs*>> columnsOf = {
+        {u"cl_xml_t", &books}, {u"cl_xml_names", &labels}};
+    for (const auto& [table, docs] : columnsOf) {
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        made.push_back(col);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, table, u"doc"), 0);
+        indexes.push_back(index((std::u16string(table) + u"_doc").c_str(), 2, {{u"/x", 1}}));
+        ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, indexes.back()), 0);
+        ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const bool names = docs == &labels;
+        const WCHAR* columns[] = {u"ID", u"DOC", u"PAGES"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, names ? 3 : 2, columns), 0);
+        for (const auto& d : *docs) {
+            ZE_XMLDOCHANDLE h = doc(d.second);
+            const LONG pages = 10 * d.first;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &d.first), 0);
+            ASSERT_EQ(ZE_stream_set_xml(s, 2, d.second.empty() ? nullptr : &h->stored), 0);
+            if (names) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 3, &pages), 0);
+            }
+            EXPECT_EQ(ZE_stream_execute(s), 0) << d.first;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
     }
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    ASSERT_TRUE(raw("INSERT INTO zel.cl_xml_names VALUES (1, 'one', 10), (2, 'two', 20), "
-                    "(3, 'three', 30)"));
-
     WCHAR t0[] = u"CL_XML_T";
     WCHAR t1[] = u"CL_XML_NAMES";
     WCHAR* tables[] = {t0, t1};
     WCHAR join[] = u"CL_XML_T.ID = CL_XML_NAMES.ID";
     ZE_SQL_CONSTRUCTW construct{2, tables, join};
-    const std::vector<std::vector<const WCHAR*>> selects = {
-        {u"CL_XML_T.ID", u"CL_XML_T.DOC", u"CL_XML_NAMES.PAGES"},
-        {u"CL_XML_T.ID", u"DOC", u"PAGES"},
+    // Each table's column by its qualified name (the other column bare).
+    const std::vector<std::pair<std::vector<const WCHAR*>, const Docs*>> selects = {
+        {{u"CL_XML_T.ID", u"CL_XML_T.DOC", u"CL_XML_NAMES.PAGES"}, &books},
+        {{u"CL_XML_T.ID", u"CL_XML_NAMES.DOC", u"PAGES"}, &labels},
     };
-    for (auto items : selects) {
+    for (auto [items, docs] : selects) {
         SCOPED_TRACE(text(items[1]));
+        ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         ASSERT_EQ(ZE_stream_queryW(s, 3, items.data(), &construct), 0);
         ASSERT_EQ(ZE_stream_execute(s), 0);
@@ -490,10 +503,12 @@ TEST_F(ClXml, AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments) {
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(ZE_stream_free(s), 0);
         std::sort(back.begin(), back.end());
-        EXPECT_TRUE(back == docs) << back.size() << " rows";
+        EXPECT_TRUE(back == *docs) << back.size() << " rows";
     }
-    ZE_xmlcolumninfo_free(col);
-    ZE_xmlindexinfo_free(x);
+    for (ZE_XMLCOLUMNINFO col : made)
+        ZE_xmlcolumninfo_free(col);
+    for (ZE_XMLINDEXINFO x : indexes)
+        ZE_xmlindexinfo_free(x);
 }
 
 // Rows with documents updated and deleted through the server: an update by
