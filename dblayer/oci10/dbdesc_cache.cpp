@@ -68,6 +68,8 @@ enum {
     kDcNClob = 15,
 };
 
+enum { kDcUuidTextUnits = 38 }; // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+
 WCHAR* dcDup(const WCHAR* s) {
     return ZES_wstrdup(s != nullptr ? s : u"");
 }
@@ -241,8 +243,9 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
         *size = 0;
         break;
     case kDcUuid:
-        *type = kDcChar;
-        *size = 38;
+        // The text with its terminator, in characters like every string.
+        *type = kDcString;
+        *size = kDcUuidTextUnits + 1;
         break;
     case kDcZString:
     case kDcNString:

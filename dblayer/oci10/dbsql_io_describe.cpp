@@ -4,16 +4,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
 #include "dberror.h"
+#include "dbname.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbvquery.h"
 #include "dbxml.h"
 #include "zelalloc.h"
+#include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -27,6 +30,7 @@ enum {
     kExtraJoinFlag = 0x200000,   //   six with this layer flag
     kTypedRegistration = 0x2044, // registrations whose columns get typed here
     kRegXmlColumns = 0x2000,
+    kUuidTextUnits = 38, // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 };
 
 // The statement the stream runs: a predefined query's cached one, else
@@ -73,6 +77,102 @@ int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_CO
     }
     *count = static_cast<int16_t>(n);
     return 0;
+}
+
+// One of the tables a construct queries: its name parts and registered
+// columns (none for a table without them).
+struct QueriedTable {
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    WCHAR table[DB_TABLE_UNITS] = {0};
+    ZE_COLUMNINFO* columns = nullptr;
+    int32_t count = 0;
+};
+
+// What a select item names in the queried tables: an XML column (found in
+// the instance's XML columns, when `xml`) or a registered UUID column, in the table the
+// item names or, for a bare name, the one table that has it; else 0.
+int32_t registeredTypeOfItem(_DB_ConnectionRecord* conn, const WCHAR* item,
+                             const std::vector<QueriedTable>& tables, bool xml) {
+    if (item == nullptr || ZES_wstrchr(item, u'(') != nullptr || ZES_wstrchr(item, u'*') != nullptr)
+        return 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, column[DB_OWNER_UNITS] = {0};
+    if (db_parse_column_name(conn, item, nullptr, nullptr, owner, table, column) != 0)
+        return 0;
+    int matches = 0;
+    int32_t type = 0;
+    for (const QueriedTable& t : tables) {
+        if ((table[0] != 0 && ZES_wstrcasecmp(t.table, table) != 0) ||
+            (owner[0] != 0 && ZES_wstrcasecmp(t.owner, owner) != 0))
+            continue;
+        int32_t here = 0;
+        for (int32_t k = 0; k < t.count && here == 0; ++k)
+            if (ZES_wstrcasecmp(t.columns[k].column, column) == 0)
+                here = t.columns[k].column_type == ZE_UUID_TYPE ? ZE_UUID_TYPE : -1;
+        if (xml && db_xml_cache_find(conn, t.owner, t.table, column) != nullptr)
+            here = ZE_XML_TYPE;
+        if (here != 0) {
+            ++matches;
+            type = here;
+        }
+    }
+    return matches == 1 && type > 0 ? type : 0;
+}
+
+// The DBMS describes an XML column as the integer id of its documents and
+// a registered UUID column as text: the columns a query construct selects
+// get those types back, whatever the number of its tables.
+void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, int32_t* sizes) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (q == nullptr || q->construct == nullptr || q->columns == nullptr || q->num_columns != n ||
+        s->tables == nullptr || s->num_tables < 1)
+        return;
+    // UUID columns are texts of their length; XML columns of a single table
+    // are typed by its registration.
+    bool uuids = false, xml = false;
+    for (int16_t i = 0; i < n; ++i) {
+        const int32_t t = d[i].zel_type;
+        uuids = uuids || (t == ZE_STRING_TYPE && d[i].size == kUuidTextUnits);
+        xml = xml || (s->num_tables > 1 &&
+                      (t == ZE_INT16_TYPE || t == ZE_INT32_TYPE || t == ZE_INT64_TYPE));
+    }
+    if (xml && db_xml_cache_refresh(s->conn) != 0)
+        xml = false;
+    if (!uuids && !xml) {
+        db_clear_zel_error(s->conn);
+        return;
+    }
+    std::vector<QueriedTable> tables(static_cast<size_t>(s->num_tables));
+    for (LONG t = 0; t < s->num_tables; ++t) {
+        QueriedTable& e = tables[static_cast<size_t>(t)];
+        WCHAR database[DB_OWNER_UNITS] = {0};
+        if (s->tables[t] == nullptr ||
+            DB_table_parse_name(s->conn, s->tables[t], database, e.owner, e.table) != 0)
+            continue;
+        if (uuids && db_get_reg_cols_list(s->conn, s->tables[t], &e.columns, &e.count) != 0) {
+            std::free(e.columns);
+            e.columns = nullptr;
+            e.count = 0;
+        }
+    }
+    db_clear_zel_error(s->conn); // a table without registered columns keeps its described types
+    for (int16_t i = 0; i < n; ++i) {
+        const int32_t t = d[i].zel_type;
+        const int32_t registered = registeredTypeOfItem(s->conn, q->columns[i], tables, xml);
+        if (registered == ZE_XML_TYPE &&
+            (t == ZE_INT16_TYPE || t == ZE_INT32_TYPE || t == ZE_INT64_TYPE)) {
+            d[i].zel_type = ZE_XML_TYPE;
+            d[i].size = 0;
+            d[i].decimal_digits = 0;
+        } else if (registered == ZE_UUID_TYPE && t == ZE_STRING_TYPE) {
+            d[i].zel_type = ZE_UUID_TYPE;
+            d[i].size = kUuidTextUnits;
+            d[i].decimal_digits = 0;
+            if (sizes[i] < kUuidTextUnits + 1)
+                sizes[i] = kUuidTextUnits + 1;
+        }
+    }
+    for (QueriedTable& e : tables)
+        std::free(e.columns);
 }
 
 } // namespace
@@ -123,6 +223,9 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registra
         ZES_free(types);
         return rc;
     }
+
+    if (!cached)
+        typeRegisteredColumns(s, n, d, sizes);
 
     auto* mine = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));
     auto* out = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));

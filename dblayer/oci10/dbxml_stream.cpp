@@ -13,6 +13,7 @@
 #include "dbvalue.h"
 #include "dbxml.h"
 #include "zelalloc.h"
+#include "zeldata.h"
 #include "zelrow.h"
 #include "zelwstr.h"
 
@@ -59,23 +60,41 @@ int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators,
 
 namespace {
 
-// The XML column of a query's tables that a described column names (its
-// last part when qualified), or null.
-const DB_XmlColumnEntry* queriedColumn(_DB_StreamRecord* s, const WCHAR* described) {
+// The XML column of a query's tables that the described column at `index`
+// names (its last part when qualified), or null. When the construct's item
+// for the column names its table, only that table's column is taken: in a
+// join two tables may have XML columns of one name.
+const DB_XmlColumnEntry* queriedColumn(_DB_StreamRecord* s, int index) {
+    const WCHAR* described = s->column_defs[index].column_name;
     const WCHAR* column = described;
     for (const WCHAR* p = described; *p != 0; ++p)
         if (*p == u'.')
             column = p + 1;
-    for (LONG t = 0; s->tables != nullptr && t < s->num_tables; ++t) {
-        if (s->tables[t] == nullptr)
-            continue;
-        WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
-              table[DB_TABLE_UNITS] = {0};
-        if (DB_table_parse_name(s->conn, s->tables[t], database, owner, table) != 0)
-            continue;
-        if (const DB_XmlColumnEntry* e = db_xml_cache_find(s->conn, owner, table, column))
-            return e;
-    }
+    WCHAR itemOwner[DB_OWNER_UNITS] = {0}, itemTable[DB_TABLE_UNITS] = {0},
+          itemColumn[DB_OWNER_UNITS] = {0};
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (q != nullptr && q->columns != nullptr && index < q->num_columns &&
+        q->columns[index] != nullptr &&
+        (db_parse_column_name(s->conn, q->columns[index], nullptr, nullptr, itemOwner, itemTable,
+                              itemColumn) != 0 ||
+         ZES_wstrcasecmp(itemColumn, column) != 0))
+        itemTable[0] = itemOwner[0] = 0; // not this column's item
+    // The item's table first; a qualifier that names no queried table (an
+    // alias) leaves every table to the column's name.
+    for (int pass = itemTable[0] != 0 ? 0 : 1; pass < 2; ++pass)
+        for (LONG t = 0; s->tables != nullptr && t < s->num_tables; ++t) {
+            if (s->tables[t] == nullptr)
+                continue;
+            WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+                  table[DB_TABLE_UNITS] = {0};
+            if (DB_table_parse_name(s->conn, s->tables[t], database, owner, table) != 0)
+                continue;
+            if (pass == 0 && (ZES_wstrcasecmp(itemTable, table) != 0 ||
+                              (itemOwner[0] != 0 && ZES_wstrcasecmp(itemOwner, owner) != 0)))
+                continue;
+            if (const DB_XmlColumnEntry* e = db_xml_cache_find(s->conn, owner, table, column))
+                return e;
+        }
     return nullptr;
 }
 
@@ -90,7 +109,7 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
     out->xml_id = doc_id > 0 ? doc_id : 0;
     if (doc_id <= 0)
         return 0;
-    const DB_XmlColumnEntry* entry = queriedColumn(stream, stream->column_defs[column].column_name);
+    const DB_XmlColumnEntry* entry = queriedColumn(stream, column);
     if (entry == nullptr)
         return DB_XML_COLUMN_NOT_FOUND;
     unsigned char* doc = nullptr;

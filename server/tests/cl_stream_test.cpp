@@ -4,15 +4,20 @@
 // bytes, bound output variables, and statements without rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ClStreamFixture.h"
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
+#include "zel_schema.h"
 #include "zelalloc.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
 #include "zelstreamapi.h"
 
 // Rows of the typed table: id 1..kRows; small NULL on every 7th row, name
@@ -302,4 +307,93 @@ TEST_F(ClStream, StatementsWithoutRowsRunAtExecution) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_fetch(s), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A registered table's UUID column reads whole, the same values through a
+// query construct (one table and a join of two) as through a free select,
+// wide and narrow; a NULL UUID stays NULL.
+TEST_F(ClStream, UuidColumnsReadWholeThroughConstructsAndSql) {
+    ZE_table_deleteW(c_, u"cl_stream_uuid");
+    ZE_table_deleteW(c_, u"cl_stream_uuid_names");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"GID", ZE_UUID_TYPE, 38)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_uuid", 2, defs, nullptr), 0);
+    const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                    zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_uuid_names", 2, names, nullptr), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_stream_uuid VALUES (1, "
+                              "'{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}'), (2, NULL), (3, "
+                              "'{FFFFFFFF-0000-1111-2222-333344445555}')"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_stream_uuid_names VALUES (1, 'one'), (2, "
+                              "'two'), (3, 'three')"));
+    const int kNullValue = -1004;
+    const std::vector<std::string> want = {"1={0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "2=NULL",
+                                           "3={FFFFFFFF-0000-1111-2222-333344445555}"};
+    // "id=uuid" of every row the stream reads after its execution, in id
+    // order: a free select describes the column as text, a construct of
+    // the registered table as a UUID.
+    auto read = [](ZE_STREAM s, LONG type, bool narrow) {
+        std::vector<std::string> out;
+        ZE_COLUMN_DEFW d{};
+        EXPECT_EQ(ZE_stream_describe_columnW(s, 2, &d), 0);
+        EXPECT_EQ(d.zel_type, type);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            std::string v;
+            int got = 0;
+            if (narrow) {
+                CHAR u[64] = {0};
+                got = type == ZE_UUID_TYPE ? ZE_stream_get_uuid(s, 2, u)
+                                           : ZE_stream_get_string(s, 2, u);
+                v = u;
+            } else {
+                WCHAR u[64] = {0};
+                got = type == ZE_UUID_TYPE ? ZE_stream_get_uuidW(s, 2, u)
+                                           : ZE_stream_get_stringW(s, 2, u);
+                v = narrowOf(u);
+            }
+            EXPECT_TRUE(got == 0 || got == kNullValue) << got;
+            out.push_back(std::to_string(id) + "=" + (got == kNullValue ? "NULL" : v));
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        EXPECT_EQ(read(select(u"SELECT id, gid FROM cl_stream_uuid"), ZE_STRING_TYPE, narrow),
+                  want);
+
+        WCHAR t0[] = u"CL_STREAM_UUID";
+        WCHAR* one[] = {t0};
+        ZE_SQL_CONSTRUCTW single{1, one, nullptr};
+        const WCHAR* cols[] = {u"ID", u"GID"};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &single), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(read(s, ZE_UUID_TYPE, narrow), want);
+        WCHAR positive[] = u"ID > 0";
+        ZE_SQL_CONSTRUCTW where{1, one, positive};
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &where), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(read(s, ZE_UUID_TYPE, narrow), want);
+
+        WCHAR t1[] = u"CL_STREAM_UUID_NAMES";
+        WCHAR join[] = u"CL_STREAM_UUID.ID = CL_STREAM_UUID_NAMES.ID";
+        WCHAR* two[] = {t0, t1};
+        ZE_SQL_CONSTRUCTW joined{2, two, join};
+        const WCHAR* qualified[] = {u"CL_STREAM_UUID.ID", u"CL_STREAM_UUID.GID",
+                                    u"CL_STREAM_UUID_NAMES.NAME"};
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 3, qualified, &joined), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(read(s, ZE_UUID_TYPE, narrow), want);
+    }
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid_names"), 0);
 }

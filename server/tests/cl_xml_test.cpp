@@ -62,6 +62,7 @@ class ClXml : public ClStreamFixture {
         raw("DELETE FROM zel.zel_xml_columns");
         raw("DELETE FROM zel.zel_xml_indexes WHERE index_name LIKE 'CL_XML%'");
         ZE_table_deleteW(c, u"cl_xml_t");
+        ZE_table_deleteW(c, u"cl_xml_names");
     }
     // An index of the given name and type with the tags (path, type).
     ZE_XMLINDEXINFO index(const char16_t* name, LONG type,
@@ -404,6 +405,110 @@ TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
     }
     ZE_xmlcolumninfo_free(col);
     ZE_xmlindexinfo_free(x);
+}
+
+// In a join of two tables the XML column is described as XML, whether
+// named with its table or bare, and each row's document is read whole; the
+// other table's integer column stays an integer.
+TEST_F(ClXml, AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                    zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20),
+                                    zelclient::columnDef(u"PAGES", ZE_INT32_TYPE, 10)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_names", 3, names, nullptr), 0);
+    // Both tables get an XML column "DOC" with documents of their own.
+    using Docs = std::vector<std::pair<LONG, std::string>>;
+    const Docs books = {
+        {1, "<book><title>Dunes</title></book>"},
+        {2, ""}, // NULL
+        {3, "<book><title>Big</title><note>" + std::string(5000, 'x') + "</note></book>"},
+    };
+    const Docs labels = {{1, "<label>one</label>"}, {2, "<label>two</label>"}, {3, ""}};
+    std::vector<ZE_XMLCOLUMNINFO> made;
+    std::vector<ZE_XMLINDEXINFO> indexes;
+    const std::vector<std::pair<const char16_t*, const Docs*>> columnsOf = {
+        {u"cl_xml_t", &books}, {u"cl_xml_names", &labels}};
+    for (const auto& [table, docs] : columnsOf) {
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        made.push_back(col);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, table, u"doc"), 0);
+        indexes.push_back(index((std::u16string(table) + u"_doc").c_str(), 2, {{u"/x", 1}}));
+        ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, indexes.back()), 0);
+        ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const bool names = docs == &labels;
+        const WCHAR* columns[] = {u"ID", u"DOC", u"PAGES"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, names ? 3 : 2, columns), 0);
+        for (const auto& d : *docs) {
+            ZE_XMLDOCHANDLE h = doc(d.second);
+            const LONG pages = 10 * d.first;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &d.first), 0);
+            ASSERT_EQ(ZE_stream_set_xml(s, 2, d.second.empty() ? nullptr : &h->stored), 0);
+            if (names) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 3, &pages), 0);
+            }
+            EXPECT_EQ(ZE_stream_execute(s), 0) << d.first;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    WCHAR t0[] = u"CL_XML_T";
+    WCHAR t1[] = u"CL_XML_NAMES";
+    WCHAR* tables[] = {t0, t1};
+    WCHAR join[] = u"CL_XML_T.ID = CL_XML_NAMES.ID";
+    ZE_SQL_CONSTRUCTW construct{2, tables, join};
+    // Each table's column by its qualified name (the other column bare).
+    const std::vector<std::pair<std::vector<const WCHAR*>, const Docs*>> selects = {
+        {{u"CL_XML_T.ID", u"CL_XML_T.DOC", u"CL_XML_NAMES.PAGES"}, &books},
+        {{u"CL_XML_T.ID", u"CL_XML_NAMES.DOC", u"PAGES"}, &labels},
+    };
+    for (auto [items, docs] : selects) {
+        SCOPED_TRACE(text(items[1]));
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 3, items.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        const LONG types[] = {ZE_INT32_TYPE, ZE_XML_TYPE, ZE_INT32_TYPE};
+        for (SHORT i = 1; i <= 3; ++i) {
+            ZE_COLUMN_DEFW d{};
+            ASSERT_EQ(ZE_stream_describe_columnW(s, i, &d), 0);
+            EXPECT_EQ(d.zel_type, types[i - 1]) << i;
+        }
+        std::vector<std::pair<LONG, std::string>> back;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, pages = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 3, &pages), 0);
+            EXPECT_EQ(pages, 10 * id);
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            const int got = ZE_stream_get_xml(s, 2, &h->stored);
+            std::string body;
+            if (got != -1004) {
+                EXPECT_EQ(got, 0) << id;
+                LONG length = 0;
+                EXPECT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+                body.assign(size_t(length > 0 ? length : 0), '\0');
+                if (length > 0) {
+                    EXPECT_EQ(ZE_xmldoc_get_text(h, body.data()), 0);
+                }
+            }
+            back.emplace_back(id, body);
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::sort(back.begin(), back.end());
+        EXPECT_TRUE(back == *docs) << back.size() << " rows";
+    }
+    for (ZE_XMLCOLUMNINFO col : made)
+        ZE_xmlcolumninfo_free(col);
+    for (ZE_XMLINDEXINFO x : indexes)
+        ZE_xmlindexinfo_free(x);
 }
 
 // Rows with documents updated and deleted through the server: an update by

@@ -21,6 +21,7 @@
 #include "dbconn.h"
 #include "dblayer_config.h"
 #include "dboci.h"
+#include "dbxml.h"
 
 namespace dbtest {
 
@@ -89,9 +90,11 @@ inline std::u16string S(const WCHAR* s) {
 struct LayerConn {
     std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
     ~LayerConn() {
-        // The storage keywords read and the statements kept in the fixed
-        // slots, as the instance's end frees them.
+        // The storage keywords read, the XML columns looked up and the
+        // statements kept in the fixed slots, as the instance's end frees
+        // them.
         db_dbtune_config_free(rec.get());
+        db_xml_cache_free(rec.get());
         S_free_connection_cursors(rec.get());
         db_disconnect(rec.get());
     }
