@@ -188,8 +188,13 @@ struct RdBits {
         n += k;
         if (n >= 32) {
             if (end - p >= 4) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                const uint32_t low = uint32_t(acc); // the four bytes in one store
+                std::memcpy(p, &low, 4);
+#else
                 for (int i = 0; i < 4; ++i)
                     p[i] = uint8_t(acc >> (8 * i));
+#endif
                 p += 4;
             } else {
                 over = true;
