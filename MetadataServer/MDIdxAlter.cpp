@@ -111,8 +111,8 @@ int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
                         : std::strstr(line, "VARCHAR") ? 3
                                                        : 0;
             if (type == 0) {
-                std::printf("Invalid data type specification: %s (line %d)",
-                            std::strstr(line, "DATA TYPE:") + 10, lineNo);
+                std::printf("Invalid data type: %s (line %d)", std::strstr(line, "DATA TYPE:") + 10,
+                            lineNo);
                 failed = true;
                 break;
             }
@@ -141,7 +141,7 @@ int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
             const char* value = std::strstr(line, "EXCLUSION:") + 10;
             LONG excluded = std::strstr(line, "TRUE") ? 1 : std::strstr(line, "FALSE") ? 0 : -1;
             if (excluded < 0) {
-                std::printf("Invalid exclusion specification: %s (line %d)", value, lineNo);
+                std::printf("Invalid exclusion value: %s (line %d)", value, lineNo);
                 failed = true;
                 break;
             }
@@ -153,10 +153,8 @@ int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
                 break;
             }
             if (!havePath) {
-                std::printf(
-                    "Error: Encountered END of tag without LOCATION PATH specification. (line "
-                    "%d)\n",
-                    lineNo);
+                std::printf("Error: Encountered END of tag without LOCATION PATH. (line %d)\n",
+                            lineNo);
                 failed = true;
                 break;
             }
