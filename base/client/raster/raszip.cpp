@@ -55,50 +55,45 @@ int ZES_inflate_init(ZES_ZIPCTX** ctx) {
     return zipInit(ctx, kInflating);
 }
 
-int ZES_deflate(ZES_ZIPCTX* ctx, void* out, long* out_len, const void* in, long in_len) {
-    if (ctx == nullptr || ctx->kind != kDeflating || out_len == nullptr || !zipFits(*out_len) ||
+namespace {
+
+// One whole buffer through the context's direction, the stream reset after it
+// for the next buffer.
+int zipRun(ZES_ZIPCTX* ctx, int kind, void* out, long* out_len, const void* in, long in_len) {
+    if (ctx == nullptr || ctx->kind != kind || out_len == nullptr || !zipFits(*out_len) ||
         !zipFits(in_len))
         return ZE_INVALID_PARAM_VALUE;
+    const bool deflating = kind == kDeflating;
     z_stream& s = ctx->strm;
     s.next_in = static_cast<Bytef*>(const_cast<void*>(in));
     s.avail_in = static_cast<uInt>(in_len);
     s.next_out = static_cast<Bytef*>(out);
     s.avail_out = static_cast<uInt>(*out_len);
-    const int rc = deflate(&s, Z_FINISH);
+    const int rc = deflating ? deflate(&s, Z_FINISH) : inflate(&s, Z_FINISH);
     if (rc != Z_STREAM_END) {
-        ZES_print_debug(stderr, "ZLIB deflate error: %d\n", rc);
+        ZES_print_debug(stderr, deflating ? "ZLIB deflate error: %d\n" : "ZLIB inflate error: %d\n",
+                        rc);
         return -1;
     }
     *out_len = static_cast<long>(s.total_out);
-    const int rr = deflateReset(&s);
+    const int rr = deflating ? deflateReset(&s) : inflateReset(&s);
     if (rr != Z_OK) {
-        ZES_print_debug(stderr, "ZLIB deflateReset error: %d\n", rr);
+        ZES_print_debug(
+            stderr, deflating ? "ZLIB deflateReset error: %d\n" : "ZLIB inflateReset error: %d\n",
+            rr);
         return -1;
     }
     return 0;
 }
 
+} // namespace
+
+int ZES_deflate(ZES_ZIPCTX* ctx, void* out, long* out_len, const void* in, long in_len) {
+    return zipRun(ctx, kDeflating, out, out_len, in, in_len);
+}
+
 int ZES_inflate(ZES_ZIPCTX* ctx, void* out, long* out_len, const void* in, long in_len) {
-    if (ctx == nullptr || ctx->kind != kInflating || out_len == nullptr || !zipFits(*out_len) ||
-        !zipFits(in_len))
-        return ZE_INVALID_PARAM_VALUE;
-    z_stream& s = ctx->strm;
-    s.next_in = static_cast<Bytef*>(const_cast<void*>(in));
-    s.avail_in = static_cast<uInt>(in_len);
-    s.next_out = static_cast<Bytef*>(out);
-    s.avail_out = static_cast<uInt>(*out_len);
-    const int rc = inflate(&s, Z_FINISH);
-    if (rc != Z_STREAM_END) {
-        ZES_print_debug(stderr, "ZLIB inflate error: %d\n", rc);
-        return -1;
-    }
-    *out_len = static_cast<long>(s.total_out);
-    const int rr = inflateReset(&s);
-    if (rr != Z_OK) {
-        ZES_print_debug(stderr, "ZLIB inflateReset error: %d\n", rr);
-        return -1;
-    }
-    return 0;
+    return zipRun(ctx, kInflating, out, out_len, in, in_len);
 }
 
 int ZES_deflate_end(ZES_ZIPCTX* ctx) {

@@ -104,44 +104,44 @@ bool ZelRasterBuffer::isFull(int n) {
     return m_full;
 }
 
-int ZelRasterBuffer::putTileRaw(const ZE_RASTILEINFO* tile, bool skip_empty) {
+int ZelRasterBuffer::admitTile(const ZE_RASTILEINFO* tile, bool skip_empty) {
     if (m_memory.data() == nullptr)
         alloc();
     if (tile->length < 0 || (tile->length > 0 && tile->pixels == nullptr))
         throw static_cast<int>(ZE_INVALID_PARAM_VALUE);
     if (skip_empty && tile->length == 0)
-        return 0;
+        return 1;
     if (tile->length > m_capacity - m_headerSize) {
         m_full = true;
         return ZE_RASBUF_FULL;
     }
-    if (isFull(tile->length + m_headerSize))
-        return ZE_RASBUF_FULL;
+    return isFull(tile->length + m_headerSize) ? ZE_RASBUF_FULL : 0;
+}
+
+void ZelRasterBuffer::placeTile(const TileHeader& h) {
+    std::memcpy(m_fillPtr, &h, sizeof h);
+    m_fillPtr += m_headerSize + h.length;
+    m_freeSize -= m_headerSize + h.length;
+    ++m_status[2];
+}
+
+int ZelRasterBuffer::putTileRaw(const ZE_RASTILEINFO* tile, bool skip_empty) {
+    const int room = admitTile(tile, skip_empty);
+    if (room != 0)
+        return room == 1 ? 0 : room;
     TileHeader h;
     writeTileHeader(h, tile);
-    std::memcpy(m_fillPtr, &h, sizeof h);
     if (tile->length > 0)
         std::memcpy(m_fillPtr + m_headerSize, tile->pixels, static_cast<size_t>(tile->length));
-    m_fillPtr += m_headerSize + tile->length;
-    m_freeSize -= m_headerSize + tile->length;
-    ++m_status[2];
+    placeTile(h);
     return 0;
 }
 
 int ZelRasterBuffer::putTileRegular(const ZE_RASTILEINFO* tile, long tile_width, long tile_height,
                                     long quality, bool skip_empty) {
-    if (m_memory.data() == nullptr)
-        alloc();
-    if (tile->length < 0 || (tile->length > 0 && tile->pixels == nullptr))
-        throw static_cast<int>(ZE_INVALID_PARAM_VALUE);
-    if (skip_empty && tile->length == 0)
-        return 0;
-    if (tile->length > m_capacity - m_headerSize) {
-        m_full = true;
-        return ZE_RASBUF_FULL;
-    }
-    if (isFull(tile->length + m_headerSize))
-        return ZE_RASBUF_FULL;
+    const int room = admitTile(tile, skip_empty);
+    if (room != 0)
+        return room == 1 ? 0 : room;
     TileHeader h;
     writeTileHeader(h, tile);
     if (tile->length > 0) {
@@ -159,10 +159,7 @@ int ZelRasterBuffer::putTileRegular(const ZE_RASTILEINFO* tile, long tile_width,
         }
         h.length = static_cast<int32_t>(length);
     }
-    std::memcpy(m_fillPtr, &h, sizeof h);
-    m_fillPtr += m_headerSize + h.length;
-    m_freeSize -= m_headerSize + h.length;
-    ++m_status[2];
+    placeTile(h);
     return 0;
 }
 

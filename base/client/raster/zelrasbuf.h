@@ -132,6 +132,12 @@ class ZelRasterBuffer : public ZelThreadedBufferAccess {
     [[noreturn]] void netFailure();
     // The next tile's header, checked against what is left.
     bool nextHeader(TileHeader& h);
+    // Whether a tile of its pixels' length goes into the buffer: 0 yes, 1 an
+    // empty tile skipped, or -3001 (the buffer full).
+    int admitTile(const ZE_RASTILEINFO* tile, bool skip_empty);
+    // The tile's header written at the fill position and the tile counted,
+    // its bytes (already behind the header) taken into the buffer.
+    void placeTile(const TileHeader& h);
 
     Op m_send;
     Op m_receive;
