@@ -163,14 +163,11 @@ int mdNarrowClause(ZE_CONNECTION r, const CHAR* where, std::vector<WCHAR>* wide,
     return rc;
 }
 
-} // namespace
-
-// ---- A table's records ------------------------------------------------------------------
-
-int ZE_table_metadata_addW_API(ZE_CONNECTION r, const WCHAR* table, LONG count,
-                               ZE_METADATAINFO* const* records) {
+// A table's records sent to be added or altered.
+int mdTableRecords(ZE_CONNECTION r, LONG opcode, const WCHAR* table, LONG count,
+                   ZE_METADATAINFO* const* records) {
     return ZES_connection_call(
-        r, ZEL_CMD_TableMetadataAdd,
+        r, opcode,
         [&] {
             const int rc = mdTableOk(table);
             return rc != 0 ? rc : mdRecordsOk(count, records);
@@ -181,18 +178,18 @@ int ZE_table_metadata_addW_API(ZE_CONNECTION r, const WCHAR* table, LONG count,
         mdStatus);
 }
 
+} // namespace
+
+// ---- A table's records ------------------------------------------------------------------
+
+int ZE_table_metadata_addW_API(ZE_CONNECTION r, const WCHAR* table, LONG count,
+                               ZE_METADATAINFO* const* records) {
+    return mdTableRecords(r, ZEL_CMD_TableMetadataAdd, table, count, records);
+}
+
 int ZE_table_metadata_alterW_API(ZE_CONNECTION r, const WCHAR* table, LONG count,
                                  ZE_METADATAINFO* const* records) {
-    return ZES_connection_call(
-        r, ZEL_CMD_TableMetadataAlter,
-        [&] {
-            const int rc = mdTableOk(table);
-            return rc != 0 ? rc : mdRecordsOk(count, records);
-        },
-        [&](ZES_CHANNEL* ch) {
-            return CH_write_string(ch, table) == 0 && mdWriteRecords(ch, count, records);
-        },
-        mdStatus);
+    return mdTableRecords(r, ZEL_CMD_TableMetadataAlter, table, count, records);
 }
 
 int ZE_table_metadata_deleteW_API(ZE_CONNECTION r, const WCHAR* table, LONG count,
