@@ -10,7 +10,6 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
-#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
 #include "dbrascol.h"
@@ -25,6 +24,7 @@
 #include "svr_edit_state.h"
 #include "svr_layer.h"
 #include "svr_rasbnd_util_insert.h"
+#include "svr_raster.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
 #include "svr_xml.h"
@@ -240,9 +240,7 @@ int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, i
         if (e->defs[i].zel_type != ZE_RASTER_TYPE || stream->owner == nullptr)
             continue;
         ZE_RASCOLINFO info;
-        std::memset(&info, 0, sizeof info);
-        status = db_registration_rastercolumn(stream->owner->dbConnection, &e->registration, &info);
-        db_coordref_free(&info.coordref);
+        status = SV_registration_rastercolumn(stream->owner, &e->registration, &info);
         raster_at = i;
         raster_column = info.id;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
 #include "dbrasbnd_io.h"
@@ -1265,4 +1266,12 @@ int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LON
 int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
     const SvBandObjects none;
     return rasterband_alter(handle, band, false, none);
+}
+
+int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
+                                 ZE_RASCOLINFO* info) {
+    std::memset(info, 0, sizeof *info);
+    const int rc = db_registration_rastercolumn(handle->dbConnection, reg, info);
+    db_coordref_free(&info->coordref);
+    return rc;
 }

@@ -44,3 +44,10 @@ int SV_raster_row_add_band(srvr_info* handle, LONG column_id, LONG band_id, LONG
 // definition rewritten without band objects.
 int SV_raster_row_drop_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raster_id);
 int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band);
+
+// The raster column of a registered table, its coordinate reference not
+// kept: 0, DB_RASTER_NO_COLUMN without one, or the layer's code.
+struct ZE_RASCOLINFO;
+struct _ZE_Registration;
+int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
+                                 ZE_RASCOLINFO* info);

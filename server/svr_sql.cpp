@@ -24,6 +24,7 @@
 #include "dbutil.h"
 #include "svr_buf.h"
 #include "svr_query.h"
+#include "svr_raster.h"
 #include "svr_ssa.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -299,9 +300,7 @@ int findRasterColumn(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
     if (reg->id == 0 || (reg->flags & DB_REG_HAS_RASTER) == 0 || stream->owner == nullptr)
         return 0;
     ZE_RASCOLINFO info;
-    std::memset(&info, 0, sizeof info);
-    const int rc = db_registration_rastercolumn(stream->owner->dbConnection, reg, &info);
-    db_coordref_free(&info.coordref);
+    const int rc = SV_registration_rastercolumn(stream->owner, reg, &info);
     if (rc != 0 || info.id <= 0)
         return rc == DB_RASTER_NO_COLUMN ? 0 : rc;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
