@@ -18,6 +18,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "FakeErrorHandler.h"
+#include "MDIdxAlter.h"
 #include "MDTestKit.h"
 #include "ZelTestInstance.h"
 
@@ -635,4 +636,72 @@ TEST_F(MetadataPublish, ResetMakesAFreshCatalogue) {
     EXPECT_NE(fresh, root);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcat"), std::vector<std::string>{"1"});
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"0"});
+}
+
+// An index-definition file: its tags come into the index with their paths
+// and data types; a malformed line refuses the file with a message naming
+// what is wrong and its line.
+TEST(MetadataIndexFile, TagsAreReadAndMalformedLinesRefused) {
+    ZEL_NEED_INSTANCE();
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_NE(c, nullptr);
+    const std::string path = "/tmp/mdidx_" + std::to_string(getpid()) + ".txt";
+    auto read = [&](const std::string& text, std::string& printed, ZE_XMLINDEXINFO index) {
+        std::ofstream(path) << text;
+        testing::internal::CaptureStdout();
+        const int rc = S_populate_index_from_file(c, path.c_str(), index);
+        std::fflush(stdout);
+        printed = testing::internal::GetCapturedStdout();
+        std::remove(path.c_str());
+        return rc;
+    };
+    {
+        ZE_XMLINDEXINFO index = nullptr;
+        ASSERT_EQ(ZE_xmlindexinfo_create(&index), 0);
+        std::string printed;
+        EXPECT_EQ(read("DESCRIPTION: words\n##TAG\nLOCATION PATH: /a/b\nDATA TYPE: STRING\n"
+                       "EXCLUSION: FALSE\nEND\n##TAG\nLOCATION PATH: /a/c\nDATA TYPE: DOUBLE\n"
+                       "END\n",
+                       printed, index),
+                  0)
+            << printed;
+        LONG count = 0;
+        ZE_XMLTAGINFO* tags = nullptr;
+        ASSERT_EQ(ZE_xmlindexinfo_get_tags(index, &count, &tags), 0);
+        ASSERT_EQ(count, 2);
+        const char* names[] = {"/a/b", "/a/c"};
+        for (LONG i = 0; i < count; ++i) {
+            CHAR name[1024] = {0};
+            LONG type = 0;
+            EXPECT_EQ(ZE_xmltaginfo_get_name(tags[i], name), 0);
+            EXPECT_STREQ(name, names[i]);
+            EXPECT_EQ(ZE_xmltaginfo_get_data_type(tags[i], &type), 0);
+            EXPECT_EQ(type, i + 1);
+        }
+        ZE_xmltaginfo_free_array(count, tags);
+        ZE_xmlindexinfo_free(index);
+    }
+    const struct {
+        const char* text;
+        const char* printed;
+    } refused[] = {
+        {"##TAG\nLOCATION PATH: /a\nDATA TYPE: varchar\nEND\n",
+         "Invalid data type:  varchar\n (line 3)"},
+        {"##TAG\nLOCATION PATH: /a\nEXCLUSION: maybe\nEND\n",
+         "Invalid exclusion value:  maybe\n (line 3)"},
+        {"##TAG\nEND\n", "Error: Encountered END of tag without LOCATION PATH. (line 2)\n"},
+        {"END\n", "Error: Encountered END without ##TAG. (line 1)"},
+        {"##TAG\nLOCATION PATH: /a\n##TAG\n",
+         "Error: New ##TAG encountered before END of previous tag (line 3)."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        ZE_XMLINDEXINFO index = nullptr;
+        ASSERT_EQ(ZE_xmlindexinfo_create(&index), 0);
+        std::string printed;
+        EXPECT_EQ(read(r.text, printed, index), -1);
+        EXPECT_EQ(printed, r.printed);
+        ZE_xmlindexinfo_free(index);
+    }
+    ZE_connection_free(c);
 }
