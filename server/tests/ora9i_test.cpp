@@ -84,10 +84,11 @@ TEST(Ora9iLayer, OnlyCharacterBindsAreCappedAndOnlyStringsBoundAsCharactersMadeN
     const struct {
         uint16_t type;
         int32_t computed, expected;
-    } lengths[] = {{1, 6002, 4000}, {1, 4000, 4000}, {1, 202, 202},     {5, 6002, 6002},
+    } lengths[] = {{1, 6002, 4000}, {1, 4000, 4000},    {1, 202, 202}, {5, 6002, 6002},
                    {9, 9000, 9000}, {24, 70000, 70000}, {113, 8, 8}};
     for (const auto& c : lengths)
-        EXPECT_EQ(db_char_bind_length(c.type, c.computed), c.expected) << c.type << "/" << c.computed;
+        EXPECT_EQ(db_char_bind_length(c.type, c.computed), c.expected)
+            << c.type << "/" << c.computed;
 
     ORA_NEED_PG();
     freshTable("bind_9i", "CREATE TABLE bind_9i (a VARCHAR2(10), b NVARCHAR2(10), c NUMBER(10))");
@@ -141,9 +142,9 @@ TEST(Ora9iLayer, LongStringsAreBoundNationallyWithTheCapAndArriveWhole) {
         ASSERT_EQ(DB_stream_init_insert_table(env.stream, u"POSTGRES.EDIT_9I", nullptr, 0,
                                               int16_t(defs.size()), names.ptrs.data(), nullptr),
                   0);
-        ASSERT_EQ(DB_stream_init_array_insert(env.stream, int16_t(defs.size()), defs.data(),
-                                              buffered),
-                  0);
+        ASSERT_EQ(
+            DB_stream_init_array_insert(env.stream, int16_t(defs.size()), defs.data(), buffered),
+            0);
         expectNational(editBind(env, ":a2"), 4000, "string");
         expectNational(editBind(env, ":a3"), 4000, "nstring");
         const oradrv::BindSpec* id = editBind(env, ":a1");
@@ -338,8 +339,7 @@ TEST(Ora9iServer, ADirectConnectAnnouncesOracle9iAndKeepsLongStringsWhole) {
     EXPECT_NE(desc.find(" for Oracle9i Build "), std::string::npos) << desc;
 
     runSql(c, u"DROP TABLE ora9i_rows");
-    ASSERT_EQ(runSql(c, u"CREATE TABLE ora9i_rows (id NUMBER(10) NOT NULL, s VARCHAR2(4000))"),
-              0);
+    ASSERT_EQ(runSql(c, u"CREATE TABLE ora9i_rows (id NUMBER(10) NOT NULL, s VARCHAR2(4000))"), 0);
     const std::u16string text = longText(3000, u'k');
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
