@@ -26,6 +26,7 @@ class MDParseErrorHandler;
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMNode;
+class SecurityManager;
 class XercesDOMParser;
 XERCES_CPP_NAMESPACE_END
 
@@ -99,10 +100,11 @@ class MetadataIndex {
 
   private:
     bool openLookup();
-    void closeStreams();
+    void newParser();
 
     _InstanceData* m_service; // not owned
     XERCES_CPP_NAMESPACE::XercesDOMParser* m_parser = nullptr;
+    std::unique_ptr<XERCES_CPP_NAMESPACE::SecurityManager> m_security;
     std::unique_ptr<MDParseErrorHandler> m_errorHandler;
     ZE_STREAM m_wordStream = nullptr;  // buffered word-position rows
     ZE_STREAM m_valueStream = nullptr; // buffered value rows
