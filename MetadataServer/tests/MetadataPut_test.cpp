@@ -198,7 +198,25 @@ TEST_F(MetadataPut, DocumentsFillAFolderTree) {
     expectEnvelope(extent(X), 0, 0, 10, 10, "X");
     expectEnvelope(extent(B), 0, 0, 10, 10, "B");
     expectEnvelope(extent(A), 0, 0, 30, 30, "A");
+    // A's footprint is the union of two disjoint rectangles.
+    LONG parts = 0, subparts = 0;
+    EXPECT_EQ(ZE_shape_get_num_parts(server->getCurrentService()->workShapes[0], &parts, &subparts),
+              0);
+    EXPECT_EQ(parts, 2);
     expectEnvelope(extent(C), 50, 50, 60, 60, "C");
+    // Within a hundredth of a degree of the marker a folder has no extent
+    // yet, though the marker test itself is exact.
+    SgShapeEnvelope marker;
+    setExtentEmpty(marker);
+    EXPECT_TRUE(isExtentEmpty(marker));
+    marker.maxy = -88.999;
+    EXPECT_FALSE(isExtentEmpty(marker));
+    const std::string E = uuid(6), Z = uuid(7);
+    EXPECT_EQ(actionOf(publish(put(E, "E", folder, box(-180, -90, -179, -88.999)))), "OK");
+    EXPECT_EQ(actionOf(publish(put(Z, "Z", "parentdocid=\"" + E + "\"", box(1, 1, 2, 2)))), "OK");
+    model.place(root, E);
+    model.place(E, Z);
+    expectEnvelope(extent(E), 1, 1, 2, 2, "E");
     SgShapeEnvelope kept = {1, 2, 3, 4};
     COruUString missing(uuid(99).c_str(), nullptr);
     EXPECT_TRUE(server->ZEGetMetadataExtent(missing, kept));
@@ -425,6 +443,36 @@ TEST_F(MetadataPut, ValuesAreStoredAndFoundAgain) {
     std::fclose(f);
     EXPECT_TRUE(has(std::string(text, got), "<metadata><title>T</title></metadata>"))
         << std::string(text, got);
+
+    // A document declared in another encoding is stored as UTF-8 and says
+    // so; a service whose documents are private stores them so.
+    ASSERT_EQ(ask(*server.get(),
+                  addService("locked", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />",
+                             "<METADATA_CONTENT private=\"true\" index_words=\"manual\"/>", true,
+                             kPrefix),
+                  "locked"),
+              "<OK/>");
+    const std::string latin = uuid(50);
+    EXPECT_EQ(actionOf(ask(*server.get(),
+                           kVel + "<VELXML><REQUEST><PUBLISH_METADATA>" +
+                               put(latin, "Latin", "private=\"false\"", "",
+                                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><metadata>"
+                                   "<title>Z\xC3\xBCrich</title></metadata>") +
+                               "</PUBLISH_METADATA></REQUEST></VELXML>",
+                           "locked", "ann", "metadata_publisher")),
+              "OK");
+    EXPECT_EQ(column("private", latin), "1");
+    const std::string stored = get("<GET_METADATA_DOCUMENT docid=\"" + latin + "\"/>");
+    const size_t at2 = stored.find("url=\"http://h/o/");
+    ASSERT_NE(at2, std::string::npos) << stored;
+    f = std::fopen(
+        (output + "/" + stored.substr(at2 + 16, stored.find('"', at2 + 16) - at2 - 16)).c_str(),
+        "rb");
+    ASSERT_TRUE(f);
+    const size_t got2 = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_TRUE(has(std::string(text, got2), "encoding=\"UTF-8\"?><metadata><title>Z\xC3\xBCrich"))
+        << std::string(text, got2);
 }
 
 // A folder deleted by its owner: what another owner keeps below it stays,
