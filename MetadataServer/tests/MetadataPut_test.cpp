@@ -245,6 +245,10 @@ TEST_F(MetadataPut, DocumentsFillAFolderTree) {
     for (const std::string& d : {B, X, C})
         EXPECT_EQ(counters(d), model.counters(d)) << d;
     expectEnvelope(extent(C), 5, 5, 60, 60, "C");
+    // A footprint written directly is the rectangle of its envelope.
+    COruUString c(C.c_str(), nullptr);
+    EXPECT_TRUE(server->ZEPutMetadataExtent(c, SgShapeEnvelope{1, 2, 3, 4}));
+    expectEnvelope(extent(C), 1, 2, 3, 4, "C written");
 }
 
 // Relationship requests: links between documents with their counters, the
