@@ -533,6 +533,35 @@ TEST_F(MetadataPut, DeletingAFolderKeepsWhatOthersHold) {
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatr WHERE fromdocuuid IN ('" + F + "', '" + G +
                    "') OR todocuuid IN ('" + F + "', '" + G + "', '" + bobs + "')"),
               std::vector<std::string>{"0"});
+
+    // A plain document in two folders, one of which is an ordinary
+    // document, with a sibling link to it: both folders hold one member
+    // less, the holder of the link one sibling less, and every link is
+    // recorded as removed.
+    const std::string plain = uuid(68);
+    ASSERT_EQ(actionOf(publish(put(plain, "plain", "parentdocid=\"" + loose + "\""))), "OK");
+    ASSERT_EQ(
+        actionOf(publish("<PUT_METADATA_RELATIONSHIP><METADATA_SOURCE docid=\"" + outside +
+                         "\"/><METADATA_CHILD docid=\"" + plain + "\"/><METADATA_SOURCE docid=\"" +
+                         shared + "\"/><METADATA_SIBLING docid=\"" + plain +
+                         "\"/></PUT_METADATA_RELATIONSHIP>")),
+        "OK");
+    EXPECT_EQ(counters(outside), "2|0|1");
+    EXPECT_EQ(counters(loose), "1|0|1");
+    EXPECT_EQ(counters(shared), "0|1|1");
+    EXPECT_EQ(actionOf(publish("<DELETE_METADATA docid=\"" + plain + "\"/>")), "OK");
+    EXPECT_EQ(counters(outside), "1|0|1");
+    EXPECT_EQ(counters(loose), "0|0|1");
+    EXPECT_EQ(counters(shared), "0|0|1");
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatr WHERE fromdocuuid = '" + plain +
+                   "' OR todocuuid = '" + plain + "'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT fromdocuuid || '|' || relationship FROM zel.mdtcatdr WHERE todocuuid "
+                   "= '" +
+                   plain + "' ORDER BY relationship, fromdocuuid"),
+              (std::vector<std::string>{outside + "|1", loose + "|1", shared + "|2"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatd WHERE docuuid = '" + plain + "'"),
+              std::vector<std::string>{"1"});
 }
 
 // Gazetteer entries: place names stored as small documents with their
