@@ -190,7 +190,10 @@ int MetadataServer::DoPut(DOMNode* command, IOruServerOutputStream* output) {
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.getBuffer()),
                                  static_cast<XMLSize_t>(text.length()) * sizeof(UChar),
                                  "DocumentData", false);
-        source.setEncoding(XMLUni::fgUTF16LEncodingString);
+        // The text's own declaration does not name the bytes it now is in.
+        source.setEncoding(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                               ? XMLUni::fgUTF16LEncodingString
+                               : XMLUni::fgUTF16BEncodingString);
         m_parser->parse(source);
     } catch (...) {
         parsed = false;
