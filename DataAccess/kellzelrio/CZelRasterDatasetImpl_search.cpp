@@ -133,8 +133,11 @@ bool CZelRasterDatasetImpl::prepareRasterConstraint(const double area[4], bool i
         firstRow = std::max(firstRow, 0.0);
         endColumn = std::min(endColumn, double(level->width));
         endRow = std::min(endRow, double(level->height));
-        windowWidth = std::ceil(endColumn - firstColumn);
-        windowHeight = std::ceil(endRow - firstRow);
+        // The window starts at the cell of the first column and row and
+        // reaches the cell in which the area ends: an area that starts
+        // inside a cell needs the part of a cell at its far side too.
+        windowWidth = std::ceil(endColumn) - std::floor(firstColumn);
+        windowHeight = std::ceil(endRow) - std::floor(firstRow);
     } else {
         firstColumn = (area[0] - level->minX) / cw;
         firstRow = (level->maxY - area[1]) / ch;

@@ -610,35 +610,35 @@ int GeoImageLayer::drawProjected(Display& display, Properties* properties, Layer
     graphic->getExtent(&savedExtent[0], &savedExtent[1], &savedExtent[2], &savedExtent[3]);
     const xExtent srcExt(req->minx, req->miny, req->maxx, req->maxy);
     const xExtent dstExt(mapExt->minx, mapExt->miny, mapExt->maxx, mapExt->maxy);
+    // Every block of the raster is drawn into one buffer in the raster's own
+    // system, which is then projected once: projecting block by block would
+    // leave each block's projection over the ones before it.
     int count = 0;
-    while (stream->hasMore() && !properties->getInterruptFlag()) {
-        TOruRef<IOruRasterDataBlock> block(stream->getData());
-        if (!block)
-            continue;
-        TOruRef<GIBuffer> scratch(graphic->createBuffer(width, height, 32));
-        if (!scratch || !graphic->setBuffer(scratch.get()))
-            break;
+    TOruRef<GIBuffer> scratch(graphic->createBuffer(width, height, 32));
+    if (scratch && graphic->setBuffer(scratch.get())) {
         graphic->setExtent(req->minx, req->miny, req->maxx - req->minx, req->maxy - req->miny);
         GColor clear = m_backgroundColor;
         clear.alpha = 0;
         graphic->Erase(clear);
-        drawBlockInBuffer(renderer.get(), block.get(), true);
-        TOruRef<GImage> drawn(scratch->getImage(0, height, width, 0));
-        graphic->setBuffer(own.get());
-        graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
-        if (!drawn)
-            continue;
+        while (stream->hasMore() && !properties->getInterruptFlag()) {
+            TOruRef<IOruRasterDataBlock> block(stream->getData());
+            if (!block)
+                continue;
+            drawBlockInBuffer(renderer.get(), block.get(), true);
+            ++count;
+        }
+    }
+    TOruRef<GImage> drawn(count > 0 ? scratch->getImage(0, height, width, 0) : nullptr);
+    graphic->setBuffer(own.get());
+    graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
+    if (drawn) {
         {
             TImageImpl source(drawn.get());
             TImageImpl target(out.get());
             projectImageCoonsPatch(source, srcExt, target, dstExt, conversion);
         }
-        ++count;
-    }
-    graphic->setBuffer(own.get());
-    graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
-    if (count > 0)
         drawGImage(renderer.get(), out.get(), mapExt.get(), true);
+    }
     m_lastBlockCount = count;
     status = count == 0 ? MAPLAYER_NOTHING_DRAWN : MAPLAYER_DRAWN;
     char text[32];

@@ -199,6 +199,39 @@ TEST_F(RasterSearch, AWindowIsCutToTheLevelAndSkippedLevelsAreNumberedOn) {
     EXPECT_EQ(wh, 50);
 }
 
+// The window holds every cell the area meets: an area that starts inside a
+// cell also reaches into the cell at its far side, which is read too.
+TEST_F(RasterSearch, TheWindowHoldsEveryCellTheAreaMeets) {
+    TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
+    ASSERT_TRUE(row);
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    struct Case {
+        double from, to; // map units from the raster's left and top edges
+        long first, cells;
+    } cases[] = {
+        {10, 20, 10, 10},     // on cell edges
+        {10.5, 20.5, 10, 11}, // half of cell 10 to half of cell 20
+        {10.25, 20.75, 10, 11}, {10.75, 20.25, 10, 11}, {10, 20.5, 10, 11}, {10.5, 20, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        // 0.5 units a pixel: the finest level.
+        const long out = static_cast<long>(2 * (c.to - c.from));
+        auto q =
+            kzrsearch::areaQuery(x + c.from, y + 256 - c.to, x + c.to, y + 256 - c.from, out, out);
+        int status = 7;
+        TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+        ASSERT_TRUE(raster);
+        ASSERT_EQ(row->getUseLevel(), 0);
+        long wx, wy, ww, wh;
+        row->getClipExtent(wx, wy, ww, wh);
+        EXPECT_EQ(wx, c.first);
+        EXPECT_EQ(wy, c.first);
+        EXPECT_EQ(ww, c.cells);
+        EXPECT_EQ(wh, c.cells);
+    }
+}
+
 TEST_F(RasterSearch, APointReadsOneCellOfTheFinestLevel) {
     TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
     ASSERT_TRUE(row);

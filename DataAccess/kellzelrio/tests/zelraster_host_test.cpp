@@ -1,0 +1,542 @@
+// Engine rasters drawn by the image service the way a user gets them: three
+// GeoTIFFs (three colour bands, a band with a colour table, a grey band)
+// stored into raster columns of the test instance through the engine
+// client's raster insert, and the image service loaded by the real kellhost
+// over loopback HTTP drawing each both from the file (GDAL source, image
+// workspace) and from its raster column (engine workspace). The file drawn
+// by the same service is the reference.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include "HostTestKit.h"
+#include "ZelTestInstance.h"
+#include "zel.h"
+#include "zel_raster.h"
+
+using namespace hosttest;
+
+namespace kzrhost {
+
+// The rasters lie over the county of the test streets, in cells of a
+// power of two of a degree (exact in binary, so that both sources put every
+// cell edge at the same place): 1.5625 by 1.171875 degrees from (-111.625,
+// 47.25) down.
+const double kWest = -111.625, kNorth = 47.25, kWide = 1.5625, kHigh = 1.171875;
+const double kSouth = kNorth - kHigh, kEast = kWest + kWide;
+
+// A raster file as GDAL reads it: band-major bytes, and the colour table
+// (red, green, blue, alpha per entry) of its first band.
+struct Raster {
+    int width = 0, height = 0, bands = 0;
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> colours;
+};
+
+Raster readRaster(const std::string& path) {
+    Raster r;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (!ds)
+        return r;
+    r.width = GDALGetRasterXSize(ds);
+    r.height = GDALGetRasterYSize(ds);
+    r.bands = GDALGetRasterCount(ds);
+    const size_t plane = size_t(r.width) * r.height;
+    r.pixels.resize(plane * r.bands);
+    for (int b = 0; b < r.bands; ++b)
+        if (GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Read, 0, 0, r.width, r.height,
+                         r.pixels.data() + plane * b, r.width, r.height, GDT_Byte, 0, 0) != CE_None)
+            r.pixels.clear();
+    if (GDALColorTableH table = GDALGetRasterColorTable(GDALGetRasterBand(ds, 1)))
+        for (int i = 0; i < GDALGetColorEntryCount(table); ++i) {
+            const GDALColorEntry* e = GDALGetColorEntry(table, i);
+            for (short v : {e->c1, e->c2, e->c3, e->c4})
+                r.colours.push_back(static_cast<unsigned char>(v));
+        }
+    GDALClose(ds);
+    return r;
+}
+
+// The raster's scan lines for the insert, band after band.
+struct Lines {
+    Raster* raster = nullptr;
+    long next = 0;
+    static LONG callback(void* data, void** pixels, LONG* count, void** mask, LONG* maskLength) {
+        auto* l = static_cast<Lines*>(data);
+        *mask = nullptr;
+        *maskLength = 0;
+        const long all = long(l->raster->height) * l->raster->bands;
+        *count = l->next < all ? l->raster->width : 0;
+        *pixels = l->raster->pixels.data() + size_t(l->next) * l->raster->width;
+        l->next += *count > 0 ? 1 : 0;
+        return 0;
+    }
+};
+
+// Stores `r` as the only raster of `table`.IMAGE (replacing an earlier
+// table), 8-bit bands in tiles of 64 with every pyramid level (nearest
+// neighbour) and the file's colour table, its cells over the rectangle
+// above, in a lat-lon column. The failed call, or empty.
+std::string storeRaster(ZE_CONNECTION c, const char16_t* table, Raster& r) {
+    ZE_rastercolumn_deleteW(c, table, u"IMAGE");
+    ZE_table_deleteW(c, table);
+    ZE_COLUMN_DEFW id{};
+    const std::u16string name = u"ID";
+    std::copy(name.begin(), name.end(), id.column_name);
+    id.zel_type = ZE_INT32_TYPE;
+    id.size = 10;
+    id.nulls_allowed = 1;
+    id.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    // The envelope runs between the centres of the corner cells.
+    const double cellX = kWide / r.width, cellY = kHigh / r.height;
+    const ZE_ENVELOPE extent{kWest + cellX / 2, kSouth + cellY / 2, kEast - cellX / 2,
+                             kNorth - cellY / 2};
+    Lines lines;
+    lines.raster = &r;
+    ZE_COORDREF ref = nullptr;
+    ZE_RASCOLINFO* column = nullptr;
+    ZE_RASTERATTR* attr = nullptr;
+    ZE_STREAM s = nullptr;
+    std::string failed;
+    auto step = [&](const char* what, int rc) {
+        if (failed.empty() && rc != 0)
+            failed = std::string(what) + " " + std::to_string(rc);
+        return failed.empty();
+    };
+    LONG rowId = 1;
+    SHORT present = 2;
+    const WCHAR* columns[] = {u"ID", u"IMAGE"};
+    step("table", ZE_table_createW(c, table, 1, &id, nullptr)) &&
+        step("coordref", ZE_coordref_create(&ref)) &&
+        step("coordref id", ZE_coordref_set_by_id(ref, 4326)) &&
+        step("xy", ZE_coordref_set_xy(ref, -400, -400, 1000000)) &&
+        step("rascolinfo", ZE_rascolinfo_create(&column)) &&
+        step("names", ZE_rascolinfo_set_raster_columnW(column, table, u"IMAGE")) &&
+        step("column coordref", ZE_rascolinfo_set_coordref(column, ref)) &&
+        step("column", ZE_rastercolumn_create(c, column)) &&
+        step("rasterattr", ZE_rasterattr_create(&attr, 1)) &&
+        step("size", ZE_rasterattr_set_image_size(attr, r.width, r.height, r.bands)) &&
+        step("tiles", ZE_rasterattr_set_tile_size(attr, 64, 64)) &&
+        step("type", ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U)) &&
+        step("compression", ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77)) &&
+        step("pyramid",
+             ZE_rasterattr_set_pyramid_info(attr, -1, 0, ZE_RASTER_INTERPOLATION_NEAREST)) &&
+        step("extent", ZE_rasterattr_set_extent(attr, &extent)) &&
+        (r.colours.empty() ||
+         step("colormap",
+              ZE_rasterattr_set_colormap(attr, ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_BYTE,
+                                         LONG(r.colours.size() / 4), r.colours.data()))) &&
+        step("callback", ZE_rasterattr_set_callback(attr, &Lines::callback, &lines)) &&
+        step("stream", ZE_stream_create(c, &s)) &&
+        step("insert", ZE_stream_insert_tableW(s, table, 2, columns)) &&
+        step("id", ZE_stream_set_integer(s, 1, &rowId)) &&
+        step("bind", ZE_stream_bind_input_columnW(s, 2, attr, &present)) &&
+        step("execute", ZE_stream_execute(s));
+    if (s && !failed.empty()) {
+        ZE_ERROR error{};
+        if (ZE_stream_get_ext_error(s, &error) == 0)
+            failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
+    }
+    if (s)
+        ZE_stream_free(s);
+    if (attr)
+        ZE_rasterattr_free(attr);
+    if (column)
+        ZE_rascolinfo_free(column);
+    if (ref)
+        ZE_coordref_free(ref);
+    return failed;
+}
+
+std::string number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12f", v);
+    return text;
+}
+
+std::string envelope(double minx, double miny, double maxx, double maxy) {
+    return "<ENVELOPE minx=\"" + number(minx) + "\" miny=\"" + number(miny) + "\" maxx=\"" +
+           number(maxx) + "\" maxy=\"" + number(maxy) + "\" />";
+}
+
+std::string attr(const std::string& body, const std::string& name, size_t from = 0) {
+    const std::string key = " " + name + "=\"";
+    size_t at = body.find(key, from);
+    if (at == std::string::npos)
+        return std::string();
+    at += key.size();
+    return body.substr(at, body.find('"', at) - at);
+}
+
+// A drawn map: red, green, blue per pixel.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int col, int row) const {
+        return rgb.data() + (size_t(row) * width + col) * 3;
+    }
+};
+
+// The PNG a GET_IMAGE answer names (empty when there is none).
+Picture pngPicture(const std::string& body, const TempDir& dir) {
+    Picture p;
+    const std::string url = attr(body, "url", body.find("<OUTPUT"));
+    if (url.empty())
+        return p;
+    GDALDatasetH png =
+        GDALOpen(dir.file("output/" + url.substr(url.rfind('/') + 1)).c_str(), GA_ReadOnly);
+    if (!png)
+        return p;
+    p.width = GDALGetRasterXSize(png);
+    p.height = GDALGetRasterYSize(png);
+    const size_t plane = size_t(p.width) * p.height;
+    std::vector<unsigned char> bands(plane * 3);
+    bool read = GDALGetRasterCount(png) >= 3;
+    for (int b = 0; read && b < 3; ++b)
+        read = GDALRasterIO(GDALGetRasterBand(png, b + 1), GF_Read, 0, 0, p.width, p.height,
+                            bands.data() + plane * b, p.width, p.height, GDT_Byte, 0, 0) == CE_None;
+    GDALClose(png);
+    if (!read)
+        return Picture();
+    p.rgb.resize(plane * 3);
+    for (size_t i = 0; i < plane; ++i)
+        for (int b = 0; b < 3; ++b)
+            p.rgb[i * 3 + b] = bands[plane * b + i];
+    return p;
+}
+
+// How two pictures of the same size differ: the pixels whose channels lie
+// more than `slack` apart, those of them whose colour is not found within
+// `slack` anywhere within one pixel around the same place of the other
+// picture, and the largest difference of a channel.
+struct Difference {
+    long apart = 0, far = 0;
+    int worst = 0;
+};
+
+Difference compare(const Picture& a, const Picture& b, int slack = 0) {
+    Difference d;
+    auto gap = [](const unsigned char* p, const unsigned char* q) {
+        return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+    };
+    for (int row = 0; row < a.height; ++row)
+        for (int col = 0; col < a.width; ++col) {
+            const int g = gap(a.at(col, row), b.at(col, row));
+            d.worst = std::max(d.worst, g);
+            if (g <= slack)
+                continue;
+            ++d.apart;
+            bool near = false;
+            for (int j = std::max(row - 1, 0); !near && j <= std::min(row + 1, a.height - 1); ++j)
+                for (int i = std::max(col - 1, 0); !near && i <= std::min(col + 1, a.width - 1);
+                     ++i)
+                    near = gap(a.at(col, row), b.at(i, j)) <= slack;
+            d.far += near ? 0 : 1;
+        }
+    return d;
+}
+
+const char* const kBackground = "200,220,255";
+
+bool isBackground(const unsigned char* p) {
+    return p[0] == 200 && p[1] == 220 && p[2] == 255;
+}
+
+// The rasters of the tests: the fixture file and its table.
+struct Stored {
+    const char* file;
+    const char16_t* table;
+    const char* dataset;
+};
+const Stored kRasters[] = {
+    {"rgb", u"KZRH_RGB", "KZRH_RGB.IMAGE"},
+    {"pct22", u"KZRH_PCT", "KZRH_PCT.IMAGE"},
+    {"grey", u"KZRH_GREY", "KZRH_GREY.IMAGE"},
+};
+
+std::string fixtures() {
+    return env("ORU_TEST_SOURCE_DIR") + "/../../DataAccess/kellisGDAL/tests/fixtures";
+}
+
+std::string imageLayer(const std::string& id, const std::string& dataset,
+                       const std::string& workspace, const std::string& extra = "") {
+    return "<LAYER type=\"image\" name=\"Image\" id=\"" + id + "\"><DATASET name=\"" + dataset +
+           "\" workspace=\"" + workspace + "\" />" + extra + "</LAYER>";
+}
+
+// A view of the rasters: an envelope given in cells of the 400 by 300
+// raster from its upper-left corner, at an image size.
+struct View {
+    const char* what;
+    double col0, row0, col1, row1;
+    int width, height;
+    // 0: the same picture; 1: where blocks end inside pixels, every pixel's
+    // colour found within one pixel; 2: a pyramid level drawn.
+    int tolerance;
+};
+
+std::string viewProperties(const View& v) {
+    const double cell = kWide / 400;
+    return envelope(kWest + v.col0 * cell, kNorth - v.row1 * cell, kWest + v.col1 * cell,
+                    kNorth - v.row0 * cell) +
+           "<IMAGESIZE width=\"" + std::to_string(v.width) + "\" height=\"" +
+           std::to_string(v.height) + "\" />";
+}
+
+} // namespace kzrhost
+
+namespace kzrh = kzrhost;
+
+class ZelRasterHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZEL_NEED_INSTANCE();
+        ASSERT_FALSE(env("KELLHOST").empty());
+        static std::string stored = "not yet";
+        if (stored == "not yet") {
+            stored.clear();
+            zeltest::loadStreets(u"KZRH_STREETS");
+            ZE_CONNECTION c = zeltest::Instance::get().connect();
+            for (const kzrh::Stored& s : kzrh::kRasters) {
+                kzrh::Raster r = kzrh::readRaster(kzrh::fixtures() + "/" + s.file + ".tif");
+                if (r.pixels.empty())
+                    stored += std::string(s.file) + " unread; ";
+                else if (c)
+                    stored += kzrh::storeRaster(c, s.table, r);
+            }
+            if (c)
+                ZE_connection_free(c);
+            else
+                stored = "no connection";
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(stored, "");
+        for (const char* d : {"images", "output"})
+            mkdir(dir.file(d).c_str(), 0750);
+        // The files beside world files of the same rectangle.
+        for (const kzrh::Stored& s : kzrh::kRasters) {
+            std::ifstream in(kzrh::fixtures() + "/" + s.file + ".tif", std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            dir.write(std::string("images/") + s.file + ".tif", bytes.str());
+            const kzrh::Raster r =
+                kzrh::readRaster(dir.file(std::string("images/") + s.file + ".tif"));
+            ASSERT_GT(r.width, 0) << s.file;
+            const double cellX = kzrh::kWide / r.width, cellY = kzrh::kHigh / r.height;
+            dir.write(std::string("images/") + s.file + ".wld",
+                      kzrh::number(cellX) + "\n0\n0\n" + kzrh::number(-cellY) + "\n" +
+                          kzrh::number(kzrh::kWest + cellX / 2) + "\n" +
+                          kzrh::number(kzrh::kNorth - cellY / 2) + "\n");
+        }
+        dir.write("host.xml", configText(env("MAPSVC_LIBRARY"), 1,
+                                         "  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n",
+                                         "    <PARAMETER name=\"legend\" value=\"" +
+                                             env("MAPSVC_TESTLEGEND") + "\" />\n"));
+        ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+        up = true;
+    }
+    void TearDown() override {
+        if (up)
+            host.stop();
+    }
+
+    // An image service of `layers` over the image directory (workspace
+    // "img"), the engine instance ("engine") and the streets' shapefile
+    // ("shp"); `map` goes into the map's properties.
+    void addService(const std::string& name, const std::string& layers,
+                    const std::string& map = "") {
+        const std::string& password = zeltest::Instance::get().password();
+        const std::string body =
+            velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" +
+                   dir.file("output") +
+                   "\" url=\"http://127.0.0.1/output\" /><CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" />"
+                   "</ENVIRONMENT><MAP><PROPERTIES>" +
+                   kzrh::envelope(kzrh::kWest, kzrh::kSouth, kzrh::kEast, kzrh::kNorth) +
+                   "<IMAGESIZE width=\"400\" height=\"300\" />" + map + "<BACKGROUND color=\"" +
+                   kzrh::kBackground +
+                   "\" /></PROPERTIES><WORKSPACES><IMAGEWORKSPACE name=\"img\" directory=\"" +
+                   dir.file("images") + "\" /><ZELWORKSPACE name=\"engine\" server=\"localhost\" " +
+                   "instance=\"" + zeltest::Instance::get().instanceName() +
+                   "\" user=\"zel\" password=\"" + zeltest::xmlEscape(password) +
+                   "\" /><SHAPEWORKSPACE name=\"shp\" directory=\"" + zeltest::streetsDirectory() +
+                   "\" /></WORKSPACES>" + layers + "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+        Answer added = host.post("/admin", body, {}, host.adminPort());
+        ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+    }
+    std::string ask(const std::string& service, const std::string& request) {
+        return host.post("/velxml?ServiceName=" + service, velxml(request)).body;
+    }
+    kzrh::Picture draw(const std::string& service, const std::string& properties) {
+        const std::string body = ask(service, "<REQUEST><GET_IMAGE><PROPERTIES>" + properties +
+                                                  "</PROPERTIES></GET_IMAGE></REQUEST>");
+        kzrh::Picture p = kzrh::pngPicture(body, dir);
+        EXPECT_FALSE(p.rgb.empty()) << body;
+        return p;
+    }
+
+    TempDir dir;
+    HostProcess host;
+    bool up = false;
+};
+
+// Each raster drawn from its raster column is the same picture as the file
+// drawn by GDAL: the whole raster cell for cell, a part magnified, a map
+// that the raster covers only in part (the rest is the background), a
+// corner magnified 1.6 times, and the whole at 0.4 pixels a cell, where the
+// engine draws its pyramid level of 2 units a cell.
+//
+// The engine hands the raster out in blocks of one tile row (64 rows) of
+// the level it reads, at that level's resolution, and the graphics draws
+// every block onto whole pixels: where a block ends inside a pixel it is
+// stretched by up to half a pixel, so that a pixel near the middle of a
+// cell edge may show the cell beside GDAL's (GDAL reads the file at the
+// output size). Those pixels' colours are still found within one pixel of
+// the same place in GDAL's picture. The pyramid level holds every second
+// cell (nearest neighbour), so a pixel there shows a cell at most one
+// level-0 cell beside GDAL's. The colours of the test images change by a
+// unit or two from one cell to the next: no channel is more than two units
+// apart anywhere.
+TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
+    for (const kzrh::Stored& s : kzrh::kRasters) {
+        addService(std::string("f") + s.file,
+                   kzrh::imageLayer("i", std::string(s.file) + ".tif", "img"));
+        addService(std::string("e") + s.file, kzrh::imageLayer("i", s.dataset, "engine"));
+    }
+    const kzrh::View views[] = {
+        {"the whole raster", 0, 0, 400, 300, 400, 300, 0},
+        {"a part magnified twice", 100, 75, 300, 225, 400, 300, 0},
+        {"the raster's left half on the map's right", -200, 0, 200, 300, 400, 300, 0},
+        {"the raster's corner", 250, 200, 450, 350, 320, 240, 1},
+        {"the whole at a pyramid level", 0, 0, 400, 300, 160, 120, 2},
+    };
+    for (const kzrh::Stored& s : kzrh::kRasters) {
+        SCOPED_TRACE(s.file);
+        for (const kzrh::View& v : views) {
+            SCOPED_TRACE(v.what);
+            const kzrh::Picture file = draw(std::string("f") + s.file, kzrh::viewProperties(v));
+            const kzrh::Picture engine = draw(std::string("e") + s.file, kzrh::viewProperties(v));
+            ASSERT_EQ(file.width, v.width);
+            ASSERT_EQ(engine.width, file.width);
+            ASSERT_EQ(engine.height, file.height);
+            long background = 0;
+            for (int row = 0; row < file.height; ++row)
+                for (int col = 0; col < file.width; ++col)
+                    background += kzrh::isBackground(file.at(col, row));
+            EXPECT_LT(background, long(file.width) * file.height * 3 / 4) << "the raster is drawn";
+            const kzrh::Difference d = kzrh::compare(file, engine);
+            if (v.tolerance == 0) {
+                EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
+            } else if (v.tolerance == 1) {
+                EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
+            }
+            EXPECT_LE(d.worst, 2) << d.apart << " pixels apart";
+        }
+    }
+}
+
+// A map in web Mercator of the lat-lon rasters (each layer naming its
+// system): the image service draws what a source hands it in the raster's
+// own system and projects that drawing. The engine's blocks come at the
+// raster's resolution and are resampled by that drawing (GDAL reads at the
+// drawing's size), so a channel may lie up to 3 units apart in the
+// gradient of the colour raster, and an edge between two colours may lie
+// a pixel over: every pixel's colour is found within 3 units within one
+// pixel. A raster of several blocks shows every block.
+TEST_F(ZelRasterHost, AProjectedMapOfAnEngineRasterIsTheFilesMap) {
+    const double r = 6378137, pi = 3.14159265358979323846;
+    auto x = [&](double lon) { return r * lon * pi / 180; };
+    auto y = [&](double lat) { return r * std::log(std::tan(pi / 4 + lat * pi / 360)); };
+    const double margin = (x(kzrh::kEast) - x(kzrh::kWest)) / 10;
+    const std::string map = kzrh::envelope(x(kzrh::kWest) - margin, y(kzrh::kSouth) - margin,
+                                           x(kzrh::kEast) + margin, y(kzrh::kNorth) + margin) +
+                            "<IMAGESIZE width=\"300\" height=\"300\" />";
+    const std::string systems = "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"3857\" />";
+    for (const kzrh::Stored& s : kzrh::kRasters) {
+        SCOPED_TRACE(s.file);
+        addService(
+            std::string("f") + s.file,
+            kzrh::imageLayer("i", std::string(s.file) + ".tif", "img", "<COORDSYS id=\"4326\" />"),
+            systems);
+        addService(std::string("e") + s.file,
+                   kzrh::imageLayer("i", s.dataset, "engine", "<COORDSYS id=\"4326\" />"), systems);
+        const kzrh::Picture file = draw(std::string("f") + s.file, map + systems);
+        const kzrh::Picture engine = draw(std::string("e") + s.file, map + systems);
+        ASSERT_EQ(file.width, 300);
+        ASSERT_EQ(engine.width, file.width);
+        ASSERT_EQ(engine.height, file.height);
+        long covered = 0;
+        for (int row = 0; row < file.height; ++row)
+            for (int col = 0; col < file.width; ++col)
+                covered += !kzrh::isBackground(file.at(col, row));
+        EXPECT_GT(covered, 300 * 300 / 2) << "the raster is drawn";
+        const kzrh::Difference d = kzrh::compare(file, engine, 3);
+        EXPECT_EQ(d.far, 0) << d.apart << " pixels more than 3 apart";
+    }
+}
+
+// The service information of an image service lists the engine image
+// layer with the raster's extent, as it lists the file's.
+TEST_F(ZelRasterHost, ServiceInformationGivesTheEngineRastersExtent) {
+    addService("info", kzrh::imageLayer("f", "rgb.tif", "img") +
+                           kzrh::imageLayer("e", "KZRH_RGB.IMAGE", "engine"));
+    const std::string body = ask("info", "<REQUEST><GET_SERVICE_INFO /></REQUEST>");
+    const double want[4] = {kzrh::kWest, kzrh::kSouth, kzrh::kEast, kzrh::kNorth};
+    const char* const names[4] = {"minx", "miny", "maxx", "maxy"};
+    for (const char* id : {"f", "e"}) {
+        SCOPED_TRACE(id);
+        size_t at = body.find("<LAYERINFO type=\"image\"");
+        while (at != std::string::npos && kzrh::attr(body, "id", at) != id)
+            at = body.find("<LAYERINFO type=\"image\"", at + 1);
+        ASSERT_NE(at, std::string::npos) << body;
+        const size_t envelope = body.find("<ENVELOPE", at);
+        ASSERT_LT(envelope, body.find("</LAYERINFO>", at)) << body;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(std::atof(kzrh::attr(body, names[i], envelope).c_str()), want[i], 1e-9)
+                << names[i];
+    }
+    EXPECT_EQ(body.find(zeltest::Instance::get().password()), std::string::npos);
+}
+
+// The engine's streets over the engine raster, both of one engine
+// workspace, draw as the streets over the file: the raster under them and
+// every street on top.
+TEST_F(ZelRasterHost, StreetsOverAnEngineRasterDrawBoth) {
+    const std::string streets =
+        "<LAYER type=\"featureclass\" name=\"Streets\" id=\"s\"><DATASET name=\"KZRH_STREETS\" "
+        "type=\"line\" workspace=\"engine\" /><SIMPLERENDERER><SIMPLELINESYMBOL color=\"0,0,0\" "
+        "width=\"1\" /></SIMPLERENDERER></LAYER>";
+    addService("fs", kzrh::imageLayer("i", "rgb.tif", "img") + streets);
+    addService("es", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine") + streets);
+    addService("e", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine"));
+    const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
+    const kzrh::Picture file = draw("fs", kzrh::viewProperties(whole));
+    const kzrh::Picture engine = draw("es", kzrh::viewProperties(whole));
+    const kzrh::Picture alone = draw("e", kzrh::viewProperties(whole));
+    ASSERT_EQ(file.width, 400);
+    ASSERT_EQ(engine.width, 400);
+    ASSERT_EQ(alone.width, 400);
+    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
+    // The streets cover the raster along their lines, the raster the rest.
+    long streetPixels = 0, background = 0;
+    for (int row = 0; row < engine.height; ++row)
+        for (int col = 0; col < engine.width; ++col) {
+            streetPixels += std::memcmp(engine.at(col, row), alone.at(col, row), 3) != 0;
+            background += kzrh::isBackground(engine.at(col, row));
+        }
+    EXPECT_GT(streetPixels, 1000);
+    EXPECT_LT(streetPixels, 400 * 300 / 4);
+    EXPECT_EQ(background, 0);
+}
