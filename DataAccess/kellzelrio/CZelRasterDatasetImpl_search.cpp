@@ -313,7 +313,13 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
         area[2] = area[0] + m_geo[0];
         area[3] = area[1] - m_geo[4];
     } else {
-        scale = envelope->getWidth() / double(outWidth);
+        // The image service asks for the raster's part of a wider area at
+        // the output size of that part: the scale is the narrower width's
+        // over the output width.
+        double width = envelope->getWidth();
+        if (m_extent && m_extent->getWidth() > 0 && m_extent->getWidth() < width)
+            width = m_extent->getWidth();
+        scale = width / double(outWidth);
     }
     if (footprint && m_extent) {
         double ext[4];

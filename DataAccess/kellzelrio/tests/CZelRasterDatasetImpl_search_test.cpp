@@ -199,6 +199,37 @@ TEST_F(RasterSearch, AWindowIsCutToTheLevelAndSkippedLevelsAreNumberedOn) {
     EXPECT_EQ(wh, 50);
 }
 
+// The image service asks for a raster narrower than the map at the output
+// size of the raster's part (its share of the map's width): the level is
+// the one of the map's resolution, not of the whole map over that part.
+TEST_F(RasterSearch, ARasterNarrowerThanTheMapIsReadAtTheMapsResolution) {
+    TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
+    ASSERT_TRUE(row);
+    dataset_->updateExtent();
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    struct Case {
+        long mapWidth; // pixels of the map, 768 units wide
+        long level;
+    } cases[] = {
+        {768, 0}, // 1 unit a pixel
+        {192, 1}, // 4 units a pixel: level 1, whose cells (2) are finer
+        {96, 2},  // 8 units a pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapWidth);
+        // The raster is a third of the map's width and height.
+        auto q = kzrsearch::areaQuery(x - 256, y - 256, x + 512, y + 512, c.mapWidth / 3,
+                                      c.mapWidth / 3);
+        int status = 7;
+        TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+        ASSERT_TRUE(raster);
+        EXPECT_EQ(row->getUseLevel(), c.level);
+        long wx, wy, ww, wh;
+        row->getClipExtent(wx, wy, ww, wh);
+        EXPECT_EQ(ww, 256 >> c.level);
+    }
+}
+
 // The window holds every cell the area meets: an area that starts inside a
 // cell also reaches into the cell at its far side, which is read too.
 TEST_F(RasterSearch, TheWindowHoldsEveryCellTheAreaMeets) {

@@ -284,7 +284,8 @@ struct View {
     double col0, row0, col1, row1;
     int width, height;
     // 0: the same picture; 1: where blocks end inside pixels, every pixel's
-    // colour found within one pixel; 2: a pyramid level drawn.
+    // colour found within one pixel; 2: a pyramid level drawn, every
+    // pixel's colour found within 4 units within one pixel.
     int tolerance;
 };
 
@@ -395,8 +396,9 @@ class ZelRasterHost : public ::testing::Test {
 // Each raster drawn from its raster column is the same picture as the file
 // drawn by GDAL: the whole raster cell for cell, a part magnified, a map
 // that the raster covers only in part (the rest is the background), a
-// corner magnified 1.6 times, and the whole at 0.4 pixels a cell, where the
-// engine draws its pyramid level of 2 units a cell.
+// corner magnified 1.6 times, the whole at 0.4 pixels a cell (where the
+// engine draws its pyramid level of 2 units a cell), the whole small in a
+// wide map (0.2 pixels a cell, the second level), and a map beside it.
 //
 // The engine hands the raster out in blocks of one tile row (64 rows) of
 // the level it reads, at that level's resolution, and the graphics draws
@@ -404,11 +406,14 @@ class ZelRasterHost : public ::testing::Test {
 // stretched by up to half a pixel, so that a pixel near the middle of a
 // cell edge may show the cell beside GDAL's (GDAL reads the file at the
 // output size). Those pixels' colours are still found within one pixel of
-// the same place in GDAL's picture. The pyramid level holds every second
-// cell (nearest neighbour), so a pixel there shows a cell at most one
-// level-0 cell beside GDAL's. The colours of the test images change by a
-// unit or two from one cell to the next: no channel is more than two units
-// apart anywhere.
+// the same place in GDAL's picture. A pyramid level of 2^n cells a cell
+// (nearest neighbour) holds one cell of each 2^n by 2^n block, so that a
+// pixel may show a cell up to 2^n - 1 cells from GDAL's: the colours of the
+// three-band test image change by about a unit a cell, so at the second
+// level a pixel's colour is found within 4 units within one pixel (the
+// edges of its inner rectangle may move by a pixel). The small rasters have
+// no pyramid and are drawn exactly, also when the raster covers only a part
+// of a wider map and the image service asks for that part's pixels.
 TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
     for (const kzrh::Stored& s : kzrh::kRasters) {
         addService(std::string("f") + s.file,
@@ -421,6 +426,8 @@ TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
         {"the raster's left half on the map's right", -200, 0, 200, 300, 400, 300, 0},
         {"the raster's corner", 250, 200, 450, 350, 320, 240, 1},
         {"the whole at a pyramid level", 0, 0, 400, 300, 160, 120, 2},
+        {"the whole small at the second level", -800, -600, 1200, 900, 400, 300, 2},
+        {"a map beside the raster", 500, 0, 900, 300, 400, 300, 0},
     };
     for (const kzrh::Stored& s : kzrh::kRasters) {
         SCOPED_TRACE(s.file);
@@ -431,18 +438,22 @@ TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
             ASSERT_EQ(file.width, v.width);
             ASSERT_EQ(engine.width, file.width);
             ASSERT_EQ(engine.height, file.height);
+            // The raster covers its share of the map, the background the rest.
+            const double share = std::max(0.0, std::min(v.col1, 400.0) - std::max(v.col0, 0.0)) *
+                                 std::max(0.0, std::min(v.row1, 300.0) - std::max(v.row0, 0.0)) /
+                                 ((v.col1 - v.col0) * (v.row1 - v.row0));
             long background = 0;
-            for (int row = 0; row < file.height; ++row)
-                for (int col = 0; col < file.width; ++col)
-                    background += kzrh::isBackground(file.at(col, row));
-            EXPECT_LT(background, long(file.width) * file.height * 3 / 4) << "the raster is drawn";
-            const kzrh::Difference d = kzrh::compare(file, engine);
+            for (int row = 0; row < engine.height; ++row)
+                for (int col = 0; col < engine.width; ++col)
+                    background += kzrh::isBackground(engine.at(col, row));
+            EXPECT_NEAR(double(background) / (v.width * v.height), 1 - share, 0.02);
+            // Channels apart by more than the level's slack and not found
+            // within one pixel.
+            const kzrh::Difference d = kzrh::compare(file, engine, v.tolerance == 2 ? 4 : 0);
             if (v.tolerance == 0) {
                 EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
-            } else if (v.tolerance == 1) {
-                EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
             }
-            EXPECT_LE(d.worst, 2) << d.apart << " pixels apart";
+            EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
         }
     }
 }
@@ -539,4 +550,63 @@ TEST_F(ZelRasterHost, StreetsOverAnEngineRasterDrawBoth) {
     EXPECT_GT(streetPixels, 1000);
     EXPECT_LT(streetPixels, 400 * 300 / 4);
     EXPECT_EQ(background, 0);
+}
+
+// The engine raster with a colour map is drawn in the colours of its map
+// (above); the service information gives them as the layer's raster
+// renderer, one exact value per entry of the file's colour table.
+TEST_F(ZelRasterHost, ServiceInformationGivesTheEngineRastersColours) {
+    addService("e", kzrh::imageLayer("i", "KZRH_PCT.IMAGE", "engine"));
+    const std::string body = ask("e", "<REQUEST><GET_SERVICE_INFO /></REQUEST>");
+    const kzrh::Raster r = kzrh::readRaster(dir.file("images/pct22.tif"));
+    ASSERT_EQ(r.colours.size(), 256u * 4);
+    const size_t renderer = body.find("<RASTER_RENDERER>");
+    ASSERT_NE(renderer, std::string::npos) << body;
+    int entries = 0;
+    for (size_t at = body.find("<RASTER_EXACT", renderer); at != std::string::npos;
+         at = body.find("<RASTER_EXACT", at + 1), ++entries) {
+        const int value = std::atoi(kzrh::attr(body, "value", at).c_str());
+        ASSERT_EQ(value, entries);
+        const unsigned char* c = r.colours.data() + 4 * value;
+        const std::string colour = "color='" + std::to_string(c[0]) + "," + std::to_string(c[1]) +
+                                   "," + std::to_string(c[2]) + "'";
+        EXPECT_EQ(body.find(colour, at), body.find(" color=", at) + 1) << value;
+    }
+    EXPECT_EQ(entries, 256);
+}
+
+// GET_RASTER_INFO of an engine layer answers the values of the cell under
+// the point, band by band, as it answers them from the file.
+TEST_F(ZelRasterHost, RasterInformationOfAnEngineRasterIsTheFilesCell) {
+    std::string layers;
+    for (const kzrh::Stored& s : kzrh::kRasters)
+        layers += kzrh::imageLayer(std::string("f") + s.file, std::string(s.file) + ".tif", "img") +
+                  kzrh::imageLayer(std::string("e") + s.file, s.dataset, "engine");
+    addService("info", layers);
+    const double cell = kzrh::kWide / 400;
+    const struct {
+        double col, row;
+    } points[] = {{10.5, 9.5}, {399.2, 299.7}, {0.1, 0.1}, {217.5, 151.25}};
+    for (const kzrh::Stored& s : kzrh::kRasters)
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(s.file) + " at " + std::to_string(p.col) + ", " +
+                         std::to_string(p.row));
+            const std::string where = "\" x=\"" + kzrh::number(kzrh::kWest + p.col * cell) +
+                                      "\" y=\"" + kzrh::number(kzrh::kNorth - p.row * cell) +
+                                      "\" />";
+            auto bands = [&](const char* prefix) {
+                const std::string body = ask("info", std::string("<REQUEST><GET_RASTER_INFO "
+                                                                 "layerid=\"") +
+                                                         prefix + s.file + where + "</REQUEST>");
+                EXPECT_NE(body.find("<RASTER_INFO>"), std::string::npos) << body;
+                std::vector<std::string> values;
+                for (size_t at = 0; (at = body.find("<BAND number=", at)) != std::string::npos;
+                     ++at)
+                    values.push_back(kzrh::attr(body, "value", at));
+                return values;
+            };
+            const std::vector<std::string> file = bands("f");
+            EXPECT_FALSE(file.empty());
+            EXPECT_EQ(bands("e"), file);
+        }
 }
