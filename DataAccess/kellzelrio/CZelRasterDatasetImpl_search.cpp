@@ -411,9 +411,14 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
             boxOf(*rowExtent.get(), ext);
             if (!meets(ext, box))
                 continue;
+            // A row that only touches the area has no cell in it; the other
+            // rows are still drawn. A failed engine call ends the search.
             ZE_RASCONSTRAINT* c = nullptr;
-            if (!prepareRasterConstraint(area, isPoint, scale, row.get(), c, bandCount))
-                return nullptr;
+            if (!prepareRasterConstraint(area, isPoint, scale, row.get(), c, bandCount)) {
+                if (m_broken)
+                    return nullptr;
+                continue;
+            }
             picked.add(row.get(), c);
         }
         if (picked.rows.empty())

@@ -230,6 +230,28 @@ TEST_F(RasterSearch, ARasterNarrowerThanTheMapIsReadAtTheMapsResolution) {
     }
 }
 
+// Of two rasters side by side, the one that only touches the area is left
+// out and the other is read.
+TEST_F(RasterSearch, ARowTouchingTheAreaLeavesTheOthersDrawn) {
+    TOruRef<ZelRasterRowImpl> left(addRow(kzrsearch::pyramidRaster(1)));
+    TOruRef<ZelRasterRowImpl> right(addRow(kzrsearch::pyramidRaster(2, 256)));
+    ASSERT_TRUE(left && right);
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    auto q = kzrsearch::areaQuery(x + 256, y, x + 320, y + 64, 64, 64);
+    int status = 7;
+    TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(left->getUseLevel(), -1) << "the left raster is not read";
+    EXPECT_EQ(right->getUseLevel(), 0);
+    long wx, wy, ww, wh;
+    right->getClipExtent(wx, wy, ww, wh);
+    EXPECT_EQ(wx, 0);
+    EXPECT_EQ(wy, 192);
+    EXPECT_EQ(ww, 64);
+    EXPECT_EQ(wh, 64);
+}
+
 // The window holds every cell the area meets: an area that starts inside a
 // cell also reaches into the cell at its far side, which is read too.
 TEST_F(RasterSearch, TheWindowHoldsEveryCellTheAreaMeets) {

@@ -72,7 +72,7 @@ Raster readRaster(const std::string& path) {
 
 // The raster's scan lines for the insert, band after band.
 struct Lines {
-    Raster* raster = nullptr;
+    const Raster* raster = nullptr;
     long next = 0;
     static LONG callback(void* data, void** pixels, LONG* count, void** mask, LONG* maskLength) {
         auto* l = static_cast<Lines*>(data);
@@ -80,17 +80,32 @@ struct Lines {
         *maskLength = 0;
         const long all = long(l->raster->height) * l->raster->bands;
         *count = l->next < all ? l->raster->width : 0;
-        *pixels = l->raster->pixels.data() + size_t(l->next) * l->raster->width;
+        *pixels = const_cast<unsigned char*>(l->raster->pixels.data()) +
+                  size_t(l->next) * l->raster->width;
         l->next += *count > 0 ? 1 : 0;
         return 0;
     }
 };
 
-// Stores `r` as the only raster of `table`.IMAGE (replacing an earlier
-// table), 8-bit bands in tiles of 64 with every pyramid level (nearest
-// neighbour) and the file's colour table, its cells over the rectangle
-// above, in a lat-lon column. The failed call, or empty.
-std::string storeRaster(ZE_CONNECTION c, const char16_t* table, Raster& r) {
+// The columns `from` to `to` (excluded) of a raster.
+Raster columnsOf(const Raster& r, int from, int to) {
+    Raster part = r;
+    part.width = to - from;
+    part.pixels.clear();
+    for (int b = 0; b < r.bands; ++b)
+        for (int row = 0; row < r.height; ++row) {
+            const auto* line = r.pixels.data() + (size_t(b) * r.height + row) * r.width;
+            part.pixels.insert(part.pixels.end(), line + from, line + to);
+        }
+    return part;
+}
+
+// Stores `r` into `table`.IMAGE (replacing an earlier table), its cells
+// over the rectangle above, in a lat-lon column: 8-bit bands in tiles of 64
+// with every pyramid level (nearest neighbour) and the file's colour table.
+// With `parts` above 1 the raster is cut into that many strips side by
+// side, each a row of its own. The failed call, or empty.
+std::string storeRaster(ZE_CONNECTION c, const char16_t* table, const Raster& r, int parts = 1) {
     ZE_rastercolumn_deleteW(c, table, u"IMAGE");
     ZE_table_deleteW(c, table);
     ZE_COLUMN_DEFW id{};
@@ -100,25 +115,15 @@ std::string storeRaster(ZE_CONNECTION c, const char16_t* table, Raster& r) {
     id.size = 10;
     id.nulls_allowed = 1;
     id.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
-    // The envelope runs between the centres of the corner cells.
     const double cellX = kWide / r.width, cellY = kHigh / r.height;
-    const ZE_ENVELOPE extent{kWest + cellX / 2, kSouth + cellY / 2, kEast - cellX / 2,
-                             kNorth - cellY / 2};
-    Lines lines;
-    lines.raster = &r;
     ZE_COORDREF ref = nullptr;
     ZE_RASCOLINFO* column = nullptr;
-    ZE_RASTERATTR* attr = nullptr;
-    ZE_STREAM s = nullptr;
     std::string failed;
     auto step = [&](const char* what, int rc) {
         if (failed.empty() && rc != 0)
             failed = std::string(what) + " " + std::to_string(rc);
         return failed.empty();
     };
-    LONG rowId = 1;
-    SHORT present = 2;
-    const WCHAR* columns[] = {u"ID", u"IMAGE"};
     step("table", ZE_table_createW(c, table, 1, &id, nullptr)) &&
         step("coordref", ZE_coordref_create(&ref)) &&
         step("coordref id", ZE_coordref_set_by_id(ref, 4326)) &&
@@ -126,34 +131,49 @@ std::string storeRaster(ZE_CONNECTION c, const char16_t* table, Raster& r) {
         step("rascolinfo", ZE_rascolinfo_create(&column)) &&
         step("names", ZE_rascolinfo_set_raster_columnW(column, table, u"IMAGE")) &&
         step("column coordref", ZE_rascolinfo_set_coordref(column, ref)) &&
-        step("column", ZE_rastercolumn_create(c, column)) &&
+        step("column", ZE_rastercolumn_create(c, column));
+    for (int k = 0; k < parts && failed.empty(); ++k) {
+        const int from = r.width * k / parts, to = r.width * (k + 1) / parts;
+        Raster part = columnsOf(r, from, to);
+        // The envelope runs between the centres of the corner cells.
+        const ZE_ENVELOPE extent{kWest + (from + 0.5) * cellX, kSouth + cellY / 2,
+                                 kWest + (to - 0.5) * cellX, kNorth - cellY / 2};
+        Lines lines;
+        lines.raster = &part;
+        ZE_RASTERATTR* attr = nullptr;
+        ZE_STREAM s = nullptr;
+        LONG rowId = k + 1;
+        SHORT present = 2;
+        const WCHAR* columns[] = {u"ID", u"IMAGE"};
         step("rasterattr", ZE_rasterattr_create(&attr, 1)) &&
-        step("size", ZE_rasterattr_set_image_size(attr, r.width, r.height, r.bands)) &&
-        step("tiles", ZE_rasterattr_set_tile_size(attr, 64, 64)) &&
-        step("type", ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U)) &&
-        step("compression", ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77)) &&
-        step("pyramid",
-             ZE_rasterattr_set_pyramid_info(attr, -1, 0, ZE_RASTER_INTERPOLATION_NEAREST)) &&
-        step("extent", ZE_rasterattr_set_extent(attr, &extent)) &&
-        (r.colours.empty() ||
-         step("colormap",
-              ZE_rasterattr_set_colormap(attr, ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_BYTE,
-                                         LONG(r.colours.size() / 4), r.colours.data()))) &&
-        step("callback", ZE_rasterattr_set_callback(attr, &Lines::callback, &lines)) &&
-        step("stream", ZE_stream_create(c, &s)) &&
-        step("insert", ZE_stream_insert_tableW(s, table, 2, columns)) &&
-        step("id", ZE_stream_set_integer(s, 1, &rowId)) &&
-        step("bind", ZE_stream_bind_input_columnW(s, 2, attr, &present)) &&
-        step("execute", ZE_stream_execute(s));
-    if (s && !failed.empty()) {
-        ZE_ERROR error{};
-        if (ZE_stream_get_ext_error(s, &error) == 0)
-            failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
+            step("size", ZE_rasterattr_set_image_size(attr, part.width, part.height, part.bands)) &&
+            step("tiles", ZE_rasterattr_set_tile_size(attr, 64, 64)) &&
+            step("type", ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U)) &&
+            step("compression",
+                 ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77)) &&
+            step("pyramid",
+                 ZE_rasterattr_set_pyramid_info(attr, -1, 0, ZE_RASTER_INTERPOLATION_NEAREST)) &&
+            step("extent", ZE_rasterattr_set_extent(attr, &extent)) &&
+            (part.colours.empty() ||
+             step("colormap", ZE_rasterattr_set_colormap(
+                                  attr, ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_BYTE,
+                                  LONG(part.colours.size() / 4), part.colours.data()))) &&
+            step("callback", ZE_rasterattr_set_callback(attr, &Lines::callback, &lines)) &&
+            step("stream", ZE_stream_create(c, &s)) &&
+            step("insert", ZE_stream_insert_tableW(s, table, 2, columns)) &&
+            step("id", ZE_stream_set_integer(s, 1, &rowId)) &&
+            step("bind", ZE_stream_bind_input_columnW(s, 2, attr, &present)) &&
+            step("execute", ZE_stream_execute(s));
+        if (s && !failed.empty()) {
+            ZE_ERROR error{};
+            if (ZE_stream_get_ext_error(s, &error) == 0)
+                failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
+        }
+        if (s)
+            ZE_stream_free(s);
+        if (attr)
+            ZE_rasterattr_free(attr);
     }
-    if (s)
-        ZE_stream_free(s);
-    if (attr)
-        ZE_rasterattr_free(attr);
     if (column)
         ZE_rascolinfo_free(column);
     if (ref)
@@ -317,6 +337,9 @@ class ZelRasterHost : public ::testing::Test {
                     stored += std::string(s.file) + " unread; ";
                 else if (c)
                     stored += kzrh::storeRaster(c, s.table, r);
+                // The colour raster again as two halves side by side.
+                if (c && std::string(s.file) == "rgb" && !r.pixels.empty())
+                    stored += kzrh::storeRaster(c, u"KZRH_HALVES", r, 2);
             }
             if (c)
                 ZE_connection_free(c);
@@ -609,4 +632,45 @@ TEST_F(ZelRasterHost, RasterInformationOfAnEngineRasterIsTheFilesCell) {
             EXPECT_FALSE(file.empty());
             EXPECT_EQ(bands("e"), file);
         }
+}
+
+// The colour raster stored as two rows side by side (its halves) draws as
+// the one file: both halves where the map shows both, and the half the map
+// shows when its edge is the seam (the other half only touches the map);
+// transparency applies to the engine's pixels as to the file's.
+TEST_F(ZelRasterHost, ARasterInTwoRowsDrawsAsOne) {
+    addService("f", kzrh::imageLayer("i", "rgb.tif", "img"));
+    addService("e", kzrh::imageLayer("i", "KZRH_HALVES.IMAGE", "engine"));
+    const kzrh::View views[] = {
+        {"the whole raster", 0, 0, 400, 300, 400, 300, 0},
+        {"a part across the seam magnified", 100, 75, 300, 225, 400, 300, 0},
+        {"the right half", 200, 0, 400, 300, 200, 300, 0},
+        {"the left half", 0, 0, 200, 300, 200, 300, 0},
+        {"the whole at a pyramid level", 0, 0, 400, 300, 160, 120, 2},
+    };
+    for (const kzrh::View& v : views) {
+        SCOPED_TRACE(v.what);
+        const kzrh::Picture file = draw("f", kzrh::viewProperties(v));
+        const kzrh::Picture engine = draw("e", kzrh::viewProperties(v));
+        ASSERT_EQ(file.width, v.width);
+        ASSERT_EQ(engine.width, file.width);
+        const kzrh::Difference d = kzrh::compare(file, engine, v.tolerance == 2 ? 4 : 0);
+        if (v.tolerance == 0) {
+            EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
+        }
+        EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
+    }
+
+    // Half transparent over the map's background.
+    const std::string veil = "<IMAGEPROPERTIES transparency=\"0.5\" />";
+    addService("fv", kzrh::imageLayer("i", "rgb.tif", "img", veil));
+    addService("ev", kzrh::imageLayer("i", "KZRH_HALVES.IMAGE", "engine", veil));
+    const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
+    const kzrh::Picture file = draw("fv", kzrh::viewProperties(whole));
+    const kzrh::Picture engine = draw("ev", kzrh::viewProperties(whole));
+    const kzrh::Picture opaque = draw("e", kzrh::viewProperties(whole));
+    ASSERT_EQ(file.width, 400);
+    ASSERT_EQ(engine.width, 400);
+    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
+    EXPECT_GT(kzrh::compare(opaque, engine, 10).apart, 400 * 300 / 2) << "the veil is drawn";
 }
