@@ -317,6 +317,19 @@ std::string viewProperties(const View& v) {
            std::to_string(v.height) + "\" />";
 }
 
+// A map in web Mercator around the rasters at 300 by 300 pixels (the
+// envelope and size), with a tenth of their width as a margin.
+std::string mercatorMap() {
+    const double r = 6378137, pi = 3.14159265358979323846;
+    auto x = [&](double lon) { return r * lon * pi / 180; };
+    auto y = [&](double lat) { return r * std::log(std::tan(pi / 4 + lat * pi / 360)); };
+    const double margin = (x(kEast) - x(kWest)) / 10;
+    return envelope(x(kWest) - margin, y(kSouth) - margin, x(kEast) + margin, y(kNorth) + margin) +
+           "<IMAGESIZE width=\"300\" height=\"300\" />";
+}
+
+const char* const kMercator = "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"3857\" />";
+
 } // namespace kzrhost
 
 namespace kzrh = kzrhost;
@@ -490,14 +503,8 @@ TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
 // a pixel over: every pixel's colour is found within 3 units within one
 // pixel. A raster of several blocks shows every block.
 TEST_F(ZelRasterHost, AProjectedMapOfAnEngineRasterIsTheFilesMap) {
-    const double r = 6378137, pi = 3.14159265358979323846;
-    auto x = [&](double lon) { return r * lon * pi / 180; };
-    auto y = [&](double lat) { return r * std::log(std::tan(pi / 4 + lat * pi / 360)); };
-    const double margin = (x(kzrh::kEast) - x(kzrh::kWest)) / 10;
-    const std::string map = kzrh::envelope(x(kzrh::kWest) - margin, y(kzrh::kSouth) - margin,
-                                           x(kzrh::kEast) + margin, y(kzrh::kNorth) + margin) +
-                            "<IMAGESIZE width=\"300\" height=\"300\" />";
-    const std::string systems = "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"3857\" />";
+    const std::string map = kzrh::mercatorMap();
+    const std::string systems = kzrh::kMercator;
     for (const kzrh::Stored& s : kzrh::kRasters) {
         SCOPED_TRACE(s.file);
         addService(
@@ -673,4 +680,45 @@ TEST_F(ZelRasterHost, ARasterInTwoRowsDrawsAsOne) {
     ASSERT_EQ(engine.width, 400);
     EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
     EXPECT_GT(kzrh::compare(opaque, engine, 10).apart, 400 * 300 / 2) << "the veil is drawn";
+}
+// A lost engine connection (its server ended) is answered with an error,
+// as for an engine feature layer, not with a map that lacks the raster; the
+// next request connects anew and draws the raster in full. So it goes both
+// for a map in the raster's system and for a projected one.
+TEST_F(ZelRasterHost, ALostConnectionIsAnErrorAndTheNextRequestDrawsAgain) {
+    const std::string systems = kzrh::kMercator;
+    const std::string mercator = kzrh::mercatorMap() + systems;
+    const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
+    const struct {
+        const char* what;
+        std::string properties, layer;
+    } maps[] = {
+        {"the raster's system", kzrh::viewProperties(whole), ""},
+        {"web Mercator", mercator, "<COORDSYS id=\"4326\" />"},
+    };
+    int n = 0;
+    for (const auto& m : maps) {
+        SCOPED_TRACE(m.what);
+        const std::string f = "f" + std::to_string(n), e = "e" + std::to_string(n);
+        ++n;
+        addService(f, kzrh::imageLayer("i", "rgb.tif", "img", m.layer),
+                   m.layer.empty() ? "" : systems);
+        addService(e, kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine", m.layer),
+                   m.layer.empty() ? "" : systems);
+        const kzrh::Picture file = draw(f, m.properties);
+        long covered = 0;
+        for (int row = 0; row < file.height; ++row)
+            for (int col = 0; col < file.width; ++col)
+                covered += !kzrh::isBackground(file.at(col, row));
+        EXPECT_GT(covered, long(file.width) * file.height / 2) << "the raster is drawn";
+        EXPECT_EQ(kzrh::compare(file, draw(e, m.properties), 3).far, 0);
+        ASSERT_GT(zeltest::Instance::get().killServers(), 0);
+        const std::string lost = ask(e, "<REQUEST><GET_IMAGE><PROPERTIES>" + m.properties +
+                                            "</PROPERTIES></GET_IMAGE></REQUEST>");
+        EXPECT_NE(lost.find("<ERROR"), std::string::npos) << lost;
+        EXPECT_EQ(lost.find("<OUTPUT"), std::string::npos) << lost;
+        const kzrh::Picture again = draw(e, m.properties);
+        ASSERT_EQ(again.width, file.width);
+        EXPECT_EQ(kzrh::compare(file, again, 3).far, 0);
+    }
 }
