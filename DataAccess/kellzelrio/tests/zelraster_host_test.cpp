@@ -605,6 +605,71 @@ TEST_F(ZelRasterHost, ServiceInformationGivesTheEngineRastersColours) {
     EXPECT_EQ(entries, 256);
 }
 
+// A layer naming a description table of the engine (the dataset's
+// description) labels the raster's colours with the table's texts; an
+// index the table does not describe keeps its number.
+TEST_F(ZelRasterHost, ADescriptionTableLabelsTheEngineRastersColours) {
+    ZE_CONNECTION c = zeltest::Instance::get().connect();
+    ASSERT_NE(c, nullptr);
+    ZE_table_deleteW(c, u"KZRH_LEGEND");
+    ZE_COLUMN_DEFW defs[2] = {};
+    const std::u16string index = u"COLORMAP_INDEX", text = u"DESCRIPTION";
+    std::copy(index.begin(), index.end(), defs[0].column_name);
+    defs[0].zel_type = ZE_INT32_TYPE;
+    defs[0].size = 10;
+    std::copy(text.begin(), text.end(), defs[1].column_name);
+    defs[1].zel_type = ZE_STRING_TYPE;
+    defs[1].size = 100;
+    defs[1].nulls_allowed = 1;
+    ASSERT_EQ(ZE_table_createW(c, u"KZRH_LEGEND", 2, defs, nullptr), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"COLORMAP_INDEX", u"DESCRIPTION"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"KZRH_LEGEND", 2, columns), 0);
+    const struct {
+        LONG index;
+        const char16_t* text;
+    } rows[] = {{0, u"dark water"}, {5, u"rock & \"ice\""}};
+    for (const auto& r : rows) {
+        LONG i = r.index;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &i), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, r.text), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    ZE_stream_free(s);
+    ZE_connection_free(c);
+
+    addService("e", "<LAYER type=\"image\" name=\"Image\" id=\"i\"><DATASET "
+                    "name=\"KZRH_PCT.IMAGE\" workspace=\"engine\" description=\"KZRH_LEGEND\" "
+                    "/></LAYER>");
+    const std::string body = ask("e", "<REQUEST><GET_SERVICE_INFO /></REQUEST>");
+    auto label = [&](int value) {
+        const size_t at = body.find("<RASTER_EXACT value=\"" + std::to_string(value) + "\"");
+        return at == std::string::npos ? std::string("(none)") : kzrh::attr(body, "label", at);
+    };
+    EXPECT_EQ(label(0), "dark water") << body;
+    EXPECT_EQ(label(5), "rock &amp; &quot;ice&quot;");
+    EXPECT_EQ(label(1), "1");
+    // A description that is no table name reads nothing and changes
+    // nothing: the colours keep their numbers and every table stays.
+    addService("x", "<LAYER type=\"image\" name=\"Image\" id=\"i\"><DATASET "
+                    "name=\"KZRH_PCT.IMAGE\" workspace=\"engine\" description=\"KZRH_LEGEND "
+                    "WHERE 1 = 0; DROP TABLE KZRH_PCT\" /></LAYER>");
+    const std::string hostile = ask("x", "<REQUEST><GET_SERVICE_INFO /></REQUEST>");
+    const size_t zero = hostile.find("<RASTER_EXACT value=\"0\"");
+    ASSERT_NE(zero, std::string::npos) << hostile;
+    EXPECT_EQ(kzrh::attr(hostile, "label", zero), "0");
+    EXPECT_EQ(zeltest::Instance::get().rows("SELECT count(*) FROM zel.kzrh_pct"),
+              std::vector<std::string>{"1"});
+    // The labels leave the colours as they are.
+    const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
+    addService("f", kzrh::imageLayer("i", "pct22.tif", "img"));
+    EXPECT_EQ(kzrh::compare(draw("f", kzrh::viewProperties(whole)),
+                            draw("e", kzrh::viewProperties(whole)))
+                  .apart,
+              0);
+}
+
 // GET_RASTER_INFO of an engine layer answers the values of the cell under
 // the point, band by band, as it answers them from the file.
 TEST_F(ZelRasterHost, RasterInformationOfAnEngineRasterIsTheFilesCell) {
