@@ -787,3 +787,25 @@ TEST_F(ZelRasterHost, ALostConnectionIsAnErrorAndTheNextRequestDrawsAgain) {
         EXPECT_EQ(kzrh::compare(file, again, 3).far, 0);
     }
 }
+
+// Two engine rasters of one engine workspace in one map (the grey one half
+// transparent over the colour one) draw as their two files.
+TEST_F(ZelRasterHost, TwoEngineRastersOfOneWorkspaceDrawInOneMap) {
+    const std::string veil = "<IMAGEPROPERTIES transparency=\"0.5\" />";
+    addService("f", kzrh::imageLayer("a", "rgb.tif", "img") +
+                        kzrh::imageLayer("b", "grey.tif", "img", veil));
+    addService("e", kzrh::imageLayer("a", "KZRH_RGB.IMAGE", "engine") +
+                        kzrh::imageLayer("b", "KZRH_GREY.IMAGE", "engine", veil));
+    const kzrh::View views[] = {
+        {"the whole raster", 0, 0, 400, 300, 400, 300, 0},
+        {"a part magnified twice", 100, 75, 300, 225, 400, 300, 0},
+    };
+    for (const kzrh::View& v : views) {
+        SCOPED_TRACE(v.what);
+        const kzrh::Picture file = draw("f", kzrh::viewProperties(v));
+        const kzrh::Picture engine = draw("e", kzrh::viewProperties(v));
+        ASSERT_EQ(file.width, v.width);
+        ASSERT_EQ(engine.width, v.width);
+        EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
+    }
+}
