@@ -677,32 +677,41 @@ TEST_F(ZelRasterHost, RasterInformationOfAnEngineRasterIsTheFilesCell) {
     for (const kzrh::Stored& s : kzrh::kRasters)
         layers += kzrh::imageLayer(std::string("f") + s.file, std::string(s.file) + ".tif", "img") +
                   kzrh::imageLayer(std::string("e") + s.file, s.dataset, "engine");
+    layers += kzrh::imageLayer("ehalves", "KZRH_HALVES.IMAGE", "engine");
     addService("info", layers);
     const double cell = kzrh::kWide / 400;
     const struct {
         double col, row;
-    } points[] = {{10.5, 9.5}, {399.2, 299.7}, {0.1, 0.1}, {217.5, 151.25}};
-    for (const kzrh::Stored& s : kzrh::kRasters)
+        bool inside;
+    } points[] = {{10.5, 9.5, true},     {399.2, 299.7, true}, {0.1, 0.1, true},
+                  {217.5, 151.25, true}, {199.5, 20.5, true},  {200.5, 20.5, true},
+                  {200, 20.5, true},     {-3, 20, false},      {405, 20, false},
+                  {20, 305, false}};
+    const struct {
+        const char* file;
+        std::string engine; // the engine layer of the same raster
+    } layerPairs[] = {{"rgb", "ergb"}, {"pct22", "epct22"}, {"grey", "egrey"}, {"rgb", "ehalves"}};
+    for (const auto& l : layerPairs)
         for (const auto& p : points) {
-            SCOPED_TRACE(std::string(s.file) + " at " + std::to_string(p.col) + ", " +
-                         std::to_string(p.row));
+            SCOPED_TRACE(l.engine + " at " + std::to_string(p.col) + ", " + std::to_string(p.row));
             const std::string where = "\" x=\"" + kzrh::number(kzrh::kWest + p.col * cell) +
                                       "\" y=\"" + kzrh::number(kzrh::kNorth - p.row * cell) +
                                       "\" />";
-            auto bands = [&](const char* prefix) {
-                const std::string body = ask("info", std::string("<REQUEST><GET_RASTER_INFO "
-                                                                 "layerid=\"") +
-                                                         prefix + s.file + where + "</REQUEST>");
-                EXPECT_NE(body.find("<RASTER_INFO>"), std::string::npos) << body;
+            auto answer = [&](const std::string& layer, bool& error) {
+                const std::string body = ask("info", "<REQUEST><GET_RASTER_INFO layerid=\"" +
+                                                         layer + where + "</REQUEST>");
+                error = body.find("<ERROR") != std::string::npos;
                 std::vector<std::string> values;
                 for (size_t at = 0; (at = body.find("<BAND number=", at)) != std::string::npos;
                      ++at)
                     values.push_back(kzrh::attr(body, "value", at));
                 return values;
             };
-            const std::vector<std::string> file = bands("f");
-            EXPECT_FALSE(file.empty());
-            EXPECT_EQ(bands("e"), file);
+            bool fileError = false, engineError = false;
+            const std::vector<std::string> file = answer(std::string("f") + l.file, fileError);
+            EXPECT_EQ(file.empty(), !p.inside);
+            EXPECT_EQ(answer(l.engine, engineError), file);
+            EXPECT_EQ(engineError, fileError);
         }
 }
 
