@@ -12,8 +12,14 @@
 // and by id list), beside PostGIS selecting the same columns of the same
 // rows (binary results).
 //
+// Beside the wall clock each box search prints the processor time a box
+// takes on each side, the bench process and the database backends serving
+// it together (the kernel's count of each process's time on a processor),
+// which the machine's load moves less than the wall clock.
+//
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
-// env file) with PostGIS installed; run on demand: zelora_search_bench [runs]
+// env file) with PostGIS installed; run on demand:
+// zelora_search_bench [runs [boxes]] (boxes: the box searches alone)
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
@@ -22,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +50,47 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+// Processor time in µs: this process's, and a process's of the same
+// machine (its scheduler statistics; 0 once it has gone).
+double ownCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double processCpuUs(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e3;
+}
+
+// The backends of the bench's database that serve the engine's sessions.
+std::vector<int> engineBackends(PGconn* pg) {
+    PGresult* r = PQexec(pg, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND usename = 'zel'");
+    std::vector<int> pids;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int k = 0; k < PQntuples(r); ++k)
+            pids.push_back(std::atoi(PQgetvalue(r, k, 0)));
+    PQclear(r);
+    return pids;
+}
+
+// The processor time of this process and of some backends, in µs.
+struct ChainCpu {
+    double own = 0, backends = 0;
+    static ChainCpu now(const std::vector<int>& pids) {
+        ChainCpu c;
+        c.own = ownCpuUs();
+        for (int pid : pids)
+            c.backends += processCpuUs(pid);
+        return c;
+    }
+    ChainCpu since(const ChainCpu& t0) const { return {own - t0.own, backends - t0.backends}; }
+    double total() const { return own + backends; }
+};
 
 // The PostGIS table of the layer's shapes (ids as in F1), with its index.
 void postgisTable(PGconn* pg, const SearchLayer& l) {
@@ -159,10 +208,13 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
         filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
     std::vector<std::set<int32_t>> engine(boxes.size()), postgis(boxes.size());
     double bestEngine = 1e300, bestPostgis = 1e300;
+    ChainCpu cpuEngine{1e300, 0}, cpuPostgis{1e300, 0};
     size_t found = 0;
     SearchStream stream(l.c.get());
     stream.keep_query = true; // a client's query searched again with each box
+    const std::vector<int> layerSide = engineBackends(pg), postgisSide = {PQbackendPID(pg)};
     for (int run = 0; run < runs; ++run) {
+        ChainCpu cpu0 = ChainCpu::now(layerSide);
         Clock::time_point t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i) {
             int rc = 0;
@@ -171,16 +223,28 @@ void compare(const char* name, const char* path, const char* grids, int runs) {
                 die("engine search failed: " + std::to_string(rc));
         }
         bestEngine = std::min(bestEngine, msSince(t0));
+        const ChainCpu engineCpu = ChainCpu::now(layerSide).since(cpu0);
+        if (engineCpu.total() < cpuEngine.total())
+            cpuEngine = engineCpu;
+        cpu0 = ChainCpu::now(postgisSide);
         t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i)
             postgis[i] = postgisIds(pg, "search", boxes[i], 0);
         bestPostgis = std::min(bestPostgis, msSince(t0));
+        const ChainCpu postgisCpu = ChainCpu::now(postgisSide).since(cpu0);
+        if (postgisCpu.total() < cpuPostgis.total())
+            cpuPostgis = postgisCpu;
     }
     for (const auto& ids : engine)
         found += ids.size();
+    const double n = double(boxes.size());
     std::printf("%-18s %5zu features, 1000 boxes, %7zu found: layer %8.1f ms, PostGIS %8.1f ms, "
-                "ratio %.2f\n",
-                name, l.shapes.size(), found, bestEngine, bestPostgis, bestEngine / bestPostgis);
+                "ratio %.2f\n%-18s processor time a box (process + backend): layer %.0f µs (%.0f + "
+                "%.0f), PostGIS %.0f µs (%.0f + %.0f), ratio %.2f\n",
+                name, l.shapes.size(), found, bestEngine, bestPostgis, bestEngine / bestPostgis, "",
+                cpuEngine.total() / n, cpuEngine.own / n, cpuEngine.backends / n,
+                cpuPostgis.total() / n, cpuPostgis.own / n, cpuPostgis.backends / n,
+                cpuEngine.total() / cpuPostgis.total());
     for (size_t i = 0; i < boxes.size(); ++i)
         if (engine[i] != postgis[i])
             die(std::string(name) + ": box " + std::to_string(i) + " differs: engine " +
@@ -303,12 +367,14 @@ void compareRows(int runs) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool boxesOnly = argc > 2 && std::strcmp(argv[2], "boxes") == 0;
     if (!oratest::PgTestDb::get().ok)
         die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
     compare("census streets", "streets/tl_2024_30059_addrfeat.shp",
             "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
     compare("countries", "countries/ne_110m_admin_0_countries.shp", "gsize1 = 4, gsize2 = 40",
             runs);
-    compareRows(runs);
+    if (!boxesOnly)
+        compareRows(runs);
     return 0;
 }
