@@ -17,6 +17,7 @@
 
 #include "HostTestKit.h"
 #include "MDTestKit.h"
+#include "MDToolKit.h"
 #include "ZelTestInstance.h"
 #include "zelschema.h"
 
@@ -141,6 +142,29 @@ class MetadataTools : public ::testing::Test {
     hosttest::TempDir tmp;
     std::string dir, idxAlter, tagClash;
 };
+
+// The instance text of a UTF-8 connection, and what counts as an argument
+// given.
+TEST(MetadataToolArgs, InstanceTextsAndArguments) {
+    const struct {
+        const char *server, *instance, *database, *text;
+    } cases[] = {
+        {"S", "port:5151", "D", "zel:S:5151/D;NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208"},
+        {"host", "zeldb", "", "zel:host:zeldb/;NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208"},
+        {"h", "port:1:port:2", "d", "zel:h:1:2/d;NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mdUtf8Instance(c.server, c.instance, c.database), c.text);
+    char arg0[] = "p", arg1[] = "#", arg2[] = "x";
+    char* argv[] = {arg0, arg1, arg2};
+    EXPECT_FALSE(mdGiven(3, argv, 1));
+    EXPECT_TRUE(mdGiven(3, argv, 2));
+    EXPECT_FALSE(mdGiven(3, argv, 3));
+    char buffer[4];
+    EXPECT_TRUE(mdCopy(buffer, sizeof buffer, "abc"));
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_FALSE(mdCopy(buffer, sizeof buffer, "abcd"));
+}
 
 // The usage text and the argument errors end the program with 0 before it
 // connects.
