@@ -76,6 +76,27 @@ struct View {
     }
 };
 
+// While it lives, the client's condition of the stream's lock statements
+// takes the stream's bind parameters: the values of the current execution,
+// read from the edit's own parameter records (on a stream whose row-lock
+// state is set up).
+class BoundValues {
+  public:
+    BoundValues(_SV_StreamRecord* stream, bool on) : layer_(on ? stream->dbStream : nullptr) {
+        if (layer_ != nullptr && db_row_lock_bind_parameters(layer_, 1) != 0)
+            layer_ = nullptr;
+    }
+    BoundValues(const BoundValues&) = delete;
+    BoundValues& operator=(const BoundValues&) = delete;
+    ~BoundValues() {
+        if (layer_ != nullptr)
+            db_row_lock_bind_parameters(layer_, 0);
+    }
+
+  private:
+    _DB_StreamRecord* layer_;
+};
+
 // The stream's row-lock state set up and the rows as the state sees them.
 int readyView(_SV_StreamRecord* stream, const _ZE_Registration& reg, const ZE_STATEINFO* state,
               View& view) {
@@ -101,11 +122,12 @@ int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
 }
 
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                           const WCHAR* where, const ZE_STATEINFO* state) {
+                           const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
     View view;
     int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
+    BoundValues bound(stream, with_parameters);
     int32_t failed = 0;
     rc = withoutQueryCondition(stream, [&](_DB_StreamRecord* s) {
         return DB_row_lock_conflict_by_query(s, view.stateId, view.lineage, nullptr, nullptr,
@@ -144,16 +166,17 @@ int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
 }
 
 int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                           const WCHAR* where, const ZE_STATEINFO* state) {
+                           const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
     const int action = updateAction(stream);
     if (action < 0)
-        return S_rowlock_release_where(stream, reg, where, state);
+        return S_rowlock_release_where(stream, reg, where, state, with_parameters);
     if (action == 0)
         return 0;
     View view;
     int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
+    BoundValues bound(stream, with_parameters);
     // The rows as the state sees them: its view set on the stream's locks
     // by asking for conflicts first.
     int32_t failed = 0;
@@ -189,11 +212,12 @@ int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg,
 }
 
 int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                            const WCHAR* where, const ZE_STATEINFO* state) {
+                            const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
     View view;
     int rc = readyView(stream, reg, state, view);
     if (rc != 0)
         return rc;
+    BoundValues bound(stream, with_parameters);
     return recorded(stream,
                     DB_row_lock_remove_by_query(stream->dbStream, nullptr, view.stateId,
                                                 view.lineage, nullptr, nullptr, orNull(where)));

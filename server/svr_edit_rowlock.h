@@ -6,7 +6,11 @@
 // table (the database layer's row-lock calls).
 //
 // The rows of a multiversion table are those the edit's state sees (null:
-// the base rows, state 0). Each call returns 0 or a negative engine code,
+// the base rows, state 0). A condition with bound values (with_parameters:
+// the " ?" markers of an update-table or delete-table stream's clause) is
+// read with the values the stream holds for the current execution, so that
+// the locks checked are those of the rows the execution will touch. Each
+// call returns 0 or a negative engine code,
 // with the failure recorded as the stream's error; the caller rolls its
 // unit back.
 #pragma once
@@ -22,7 +26,8 @@ bool S_rowlock_applies(const _ZE_Registration& registration);
 int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration, LONG count,
                          const LONG* ids);
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                           const WCHAR* where, const ZE_STATEINFO* state = nullptr);
+                           const WCHAR* where, const ZE_STATEINFO* state = nullptr,
+                           bool with_parameters = false);
 
 // The locks an update takes or gives back when the stream's row-lock
 // actions say so (lock or unlock on update): of the one row updated (after
@@ -30,11 +35,13 @@ int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& reg
 int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& registration,
                          LONG row_id, const ZE_STATEINFO* state = nullptr);
 int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                           const WCHAR* where, const ZE_STATEINFO* state = nullptr);
+                           const WCHAR* where, const ZE_STATEINFO* state = nullptr,
+                           bool with_parameters = false);
 
 // Removes this user's locks of the listed rows, or of the rows the
 // condition selects (null or empty: every row), before they are deleted.
 int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration,
                           LONG count, const LONG* ids, const ZE_STATEINFO* state = nullptr);
 int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                            const WCHAR* where, const ZE_STATEINFO* state = nullptr);
+                            const WCHAR* where, const ZE_STATEINFO* state = nullptr,
+                            bool with_parameters = false);

@@ -100,12 +100,14 @@ int locksOfIds(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count
     return rc != 0 ? rc : S_rowlock_release_ids(stream, reg, count, ids, state);
 }
 
+// with_parameters: the clause's markers take the stream's values of this
+// execution.
 int locksOfWhere(_SV_StreamRecord* stream, const _ZE_Registration& reg, const WCHAR* where,
-                 const ZE_STATEINFO* state = nullptr) {
+                 const ZE_STATEINFO* state = nullptr, bool with_parameters = false) {
     if (!S_rowlock_applies(reg))
         return 0;
-    int rc = S_rowlock_refuse_where(stream, reg, where, state);
-    return rc != 0 ? rc : S_rowlock_release_where(stream, reg, where, state);
+    int rc = S_rowlock_refuse_where(stream, reg, where, state, with_parameters);
+    return rc != 0 ? rc : S_rowlock_release_where(stream, reg, where, state, with_parameters);
 }
 
 // owner.table of the statement: the registration's names, else the checked
@@ -356,12 +358,11 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     int rc = receive_parameter_info(channel, stream);
     if (rc != 0)
         return rc;
-    // Locks are checked by the clause alone: one that waits for bind
-    // parameters is not checked here.
+    // The locks of the rows this execution deletes: the clause read with
+    // the values just received.
     const bool state = e->editState.state_id != 0;
-    rc = S_rowlock_applies(e->registration) && S_edit_has_parameters(e)
-             ? static_cast<int>(kNotImplemented)
-             : locksOfWhere(stream, e->registration, e->lockWhere, state ? &e->editState : nullptr);
+    rc = locksOfWhere(stream, e->registration, e->lockWhere, state ? &e->editState : nullptr,
+                      S_edit_has_parameters(e));
     if (rc == 0)
         rc = state ? S_vedit_execute_delete(stream, e)
                    : DB_stream_execute_delete_table(stream->dbStream, &e->registration);

@@ -240,16 +240,16 @@ struct SvUpdateRasterSlot {
 };
 
 // A row another user locked refuses the execution of an update-table or
-// set-row stream: the set-row's row, or the rows of the clause (one that
-// waits for bind parameters is not checked here).
+// set-row stream: the set-row's row, or the rows of the clause, read with
+// the bound values of this execution when it takes parameters.
 int lockedRows(_SV_StreamRecord* stream, SvEditStream* e) {
     if (e->editKind == SV_EDIT_UPDATE_ROW)
         return S_rowlock_refuse_ids(stream, e->registration, 1, &e->lockRowId);
-    if (S_edit_has_parameters(e))
-        return kNotImplemented;
     const ZE_STATEINFO* state = e->editState.state_id != 0 ? &e->editState : nullptr;
-    const int rc = S_rowlock_refuse_where(stream, e->registration, e->lockWhere, state);
-    return rc != 0 ? rc : S_rowlock_update_where(stream, e->registration, e->lockWhere, state);
+    const bool bound = S_edit_has_parameters(e);
+    const int rc = S_rowlock_refuse_where(stream, e->registration, e->lockWhere, state, bound);
+    return rc != 0 ? rc
+                   : S_rowlock_update_where(stream, e->registration, e->lockWhere, state, bound);
 }
 
 bool isUpdateTableStream(const SvEditStream* e) {

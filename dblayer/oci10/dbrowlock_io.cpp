@@ -15,6 +15,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbparams.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbtable_util.h"
@@ -45,6 +46,7 @@ struct DB_RowLockState {
     int32_t pending_ready;
     int32_t deferred_flush;
     int32_t batch;
+    int32_t bind_params; // client conditions take the stream's bind parameters
     std::vector<int32_t> pending;
     std::vector<int32_t> fetch_ids;
     std::vector<WCHAR> fetch_users; // batch × 32 units
@@ -133,15 +135,51 @@ void clearErrors(_DB_StreamRecord* s) {
 }
 
 // The stream's descriptor made ready for a new statement with `defines`
-// defines.
-DB_SDA_DEF* freshSda(_DB_StreamRecord* s, int defines) {
+// defines (and room for the stream's bind parameters when it binds them).
+DB_SDA_DEF* freshSda(_DB_StreamRecord* s, int defines, bool binds = false) {
     DB_RowLockState* r = s->rowlock;
     if (r->sda_ready)
         db_sda_free(&r->sda);
     db_sda_init(s->conn, &r->sda);
     r->sda_ready = 1;
     r->sda.ndfn_cols = defines;
+    if (binds)
+        r->sda.nbnd_cols = db_stream_parameter_count(s);
     return &r->sda;
+}
+
+// The client's condition as a lock statement writes it. While the stream's
+// bind parameters are taken (db_row_lock_bind_parameters), its markers are
+// renamed as the stream's edit renames them and *binds tells the statement
+// to bind this execution's values; else it stands as given. 0 or -12.
+int clientCondition(_DB_StreamRecord* s, const WCHAR* where, std::u16string* out, bool* binds) {
+    *binds = false;
+    out->clear();
+    if (!where)
+        return 0;
+    if (s->rowlock->bind_params && db_stream_parameter_count(s) > 0) {
+        WCHAR* converted = nullptr;
+        const int rc = db_stream_check_input_binds(s, where, &converted);
+        if (rc != 0)
+            return rc;
+        if (converted) {
+            struct Free {
+                WCHAR* p;
+                ~Free() { std::free(p); }
+            } owned{converted};
+            *out = converted;
+            *binds = true;
+            return 0;
+        }
+    }
+    *out = where;
+    return 0;
+}
+
+// The prepared statement's markers bound to the stream's parameters when
+// its condition takes them: 0, or -51 / -114 (kept on the stream).
+int bindClient(_DB_StreamRecord* s, DB_SDA_DEF* sda, bool binds) {
+    return binds ? db_stream_set_parameter_values(s, sda) : 0;
 }
 
 // -51 with the DBMS error on the stream.
@@ -219,17 +257,20 @@ std::u16string selectClause(DB_RowLockState* r, bool exclude_locked, const WCHAR
 }
 
 // The conflict query: -49 and the first row id locked by another user.
-int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t* failed) {
+int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t* failed,
+                  bool binds = false) {
     DB_RowLockState* r = s->rowlock;
     const std::u16string sql =
         F("SELECT   ROW_ID FROM     %U WHERE    USER_NAME != '%U' AND (%U) ",
           {r->lock_table, quoted(r->user), condition.empty() ? U("1 = 1") : condition});
-    DB_SDA_DEF* sda = freshSda(s, 1);
+    DB_SDA_DEF* sda = freshSda(s, 1, binds);
     int rc = db_sda_prepare_stmt(sda, sql.c_str());
     if (rc != 0) {
         ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI oparse error (%d).\n", rc);
         return rc;
     }
+    if ((rc = bindClient(s, sda, binds)) != 0)
+        return rc;
     int32_t row_id = 0;
     int16_t ind = 0;
     rc = db_sda_define_by_pos(sda, 1, &row_id, 4, oradrv::ext::INT, &ind, nullptr, nullptr);
@@ -605,13 +646,20 @@ int db_row_lock_add_by_query(_DB_StreamRecord* s, int32_t, const WCHAR* from_ove
         return ZE_ROWLOCKING_NOT_ENABLED;
     DB_RowLockState* r = s->rowlock;
     try {
+        std::u16string condition;
+        bool binds = false;
+        int rc = clientCondition(s, where, &condition, &binds);
+        if (rc != 0)
+            return rc;
         const std::u16string item = F("'%U'", {quoted(r->user)});
-        const std::u16string select =
-            selectClause(r, true, item.c_str(), from_override, where, false);
+        const std::u16string select = selectClause(r, true, item.c_str(), from_override,
+                                                   where ? condition.c_str() : nullptr, false);
         const std::u16string sql =
             F("INSERT INTO %U (%U, USER_NAME) (%U) ", {r->lock_table, u"ROW_ID", select});
-        DB_SDA_DEF* sda = freshSda(s, 0);
-        int rc = db_sda_prepare_stmt(sda, sql.c_str());
+        DB_SDA_DEF* sda = freshSda(s, 0, binds);
+        rc = db_sda_prepare_stmt(sda, sql.c_str());
+        if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
+            return rc;
         if (rc == 0)
             rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
@@ -637,7 +685,12 @@ int DB_row_lock_remove_by_query(_DB_StreamRecord* s, const WCHAR* user, int64_t 
     DB_RowLockState* r = s->rowlock;
     try {
         const std::u16string who = user ? std::u16string(user) : r->user;
-        const std::u16string where = leftJustified(where_in);
+        std::u16string condition;
+        bool binds = false;
+        int rc = clientCondition(s, where_in, &condition, &binds);
+        if (rc != 0)
+            return rc;
+        const std::u16string where = leftJustified(condition.c_str());
         std::u16string sql;
         if (user && !(extra_select && extra_select[0]) && !(from_override && from_override[0]) &&
             !r->versioned) {
@@ -650,8 +703,10 @@ int DB_row_lock_remove_by_query(_DB_StreamRecord* s, const WCHAR* user, int64_t 
                     {r->lock_table, quoted(who), u"ROW_ID",
                      selectClause(r, false, extra_select, from_override, where.c_str(), false)});
         }
-        DB_SDA_DEF* sda = freshSda(s, 0);
-        int rc = db_sda_prepare_stmt(sda, sql.c_str());
+        DB_SDA_DEF* sda = freshSda(s, 0, binds);
+        rc = db_sda_prepare_stmt(sda, sql.c_str());
+        if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
+            return rc;
         if (rc == 0)
             rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
@@ -701,21 +756,35 @@ int DB_row_lock_conflict_by_query(_DB_StreamRecord* s, int64_t state_id, const W
         return ZE_ROWLOCKING_NOT_ENABLED;
     DB_RowLockState* r = s->rowlock;
     try {
+        std::u16string client;
+        bool binds = false;
+        const int rc = clientCondition(s, where, &client, &binds);
+        if (rc != 0)
+            return rc;
         std::u16string cond;
         if (s->where && s->where[0]) {
             cond = F("(%U)", {s->where});
-            if (where && where[0])
-                cond = F("%U AND (%U)", {cond, where});
-        } else if (where && where[0]) {
-            cond = F("(%U)", {where});
+            if (!client.empty())
+                cond = F("%U AND (%U)", {cond, client});
+        } else if (!client.empty()) {
+            cond = F("(%U)", {client});
         }
         stateChanged(r, state_id, lineage);
         const std::u16string select =
             selectClause(r, false, extra_select, from_override, cond.c_str(), false);
-        return conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", select}), failed);
+        return conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", select}), failed, binds);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
+}
+
+int db_row_lock_bind_parameters(_DB_StreamRecord* s, int32_t on) {
+    if (!s)
+        return ZE_INVALID_POINTER;
+    if (!s->rowlock)
+        return ZE_ROWLOCKING_NOT_ENABLED;
+    s->rowlock->bind_params = on ? 1 : 0;
+    return 0;
 }
 
 int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int32_t want_users,

@@ -72,6 +72,13 @@ int DB_row_lock_conflict_by_query(_DB_StreamRecord* stream, int64_t state_id,
                                   const WCHAR* from_override, const WCHAR* where,
                                   int32_t* failed_row_id);
 
+// While on (1), the client conditions of the stream's lock statements by
+// query (conflicts, adds and removals) take the stream's bind parameters
+// (dbparams.h) as its edit does: their markers renamed and bound to the
+// values the stream holds for the current execution. Off (0), the default,
+// they are written as they stand. 0, or -224 before DB_row_lock_init.
+int db_row_lock_bind_parameters(_DB_StreamRecord* stream, int32_t on);
+
 // The arrays returned belong to the caller (free()): row ids, and user names
 // as one block of pointers followed by the texts they address.
 int DB_row_lock_get_where(_DB_StreamRecord* stream, const WCHAR* where, int32_t want_ids,

@@ -475,3 +475,111 @@ TEST_F(ClRowLock, UpdatesLockOrUnlockTheRowsTheyChange) {
     EXPECT_EQ(zelclient::rows("SELECT id FROM zel.cl_lock_rows WHERE name = 'changed' ORDER BY id"),
               (std::vector<std::string>{"50", "51", "52", "53"}));
 }
+
+// Update and delete streams whose clause takes bound values check the locks
+// of the rows each execution's values select: an execution reaching a row
+// another user locked is refused and changes nothing; the next, with values
+// that select only other rows, changes exactly those rows, and the locks
+// its row-lock actions ask for are taken or given back for them. The table
+// and the row-lock table (row and holder) are checked against a plain model
+// after each execution.
+TEST_F(ClRowLock, BoundEditsCheckTheLocksOfEachExecutionsRows) {
+    std::map<LONG, std::string> model;
+    for (LONG i = 1; i <= 400; ++i)
+        model[i] = "row " + std::to_string(i);
+    std::map<LONG, std::string> locks = {
+        {11, "CL_OTHER"}, {25, "CL_OTHER"}, {30, "ZEL"}, {31, "ZEL"}};
+    const LONG mine[] = {30, 31};
+    LONG failed = 0;
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (25, 'CL_OTHER')"));
+    const auto pairs = [](const std::string& sql) {
+        std::map<LONG, std::string> out;
+        for (const std::string& r : zelclient::rows(sql)) {
+            const size_t colon = r.find(':');
+            out[std::stol(r.substr(0, colon))] = r.substr(colon + 1);
+        }
+        return out;
+    };
+    const std::string lockRows =
+        "SELECT row_id || ':' || user_name FROM zel.l" + std::to_string(id_);
+    const auto narrow = [](const char16_t* t) {
+        return std::string(t, t + std::char_traits<char16_t>::length(t));
+    };
+
+    LONG low = 0, high = 0;
+    WCHAR text[41] = {0};
+    SHORT ind[2] = {2, 2};
+    const char16_t* name[] = {u"name"};
+    ZE_STREAM lock = nullptr, unlock = nullptr, del = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &lock), 0);
+    ASSERT_EQ(ZE_stream_set_rowlocking(lock, 0x4), 0); // lock on update
+    ASSERT_EQ(ZE_stream_update_tableW(lock, u"CL_LOCK_ROWS", 1, name, u"id BETWEEN ? AND ?"), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(lock, 1, ZE_INT32_TYPE, 0, &low, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(lock, 2, ZE_INT32_TYPE, 0, &high, &ind[1]), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &unlock), 0);
+    ASSERT_EQ(ZE_stream_set_rowlocking(unlock, 0x10), 0); // unlock on update
+    ASSERT_EQ(ZE_stream_update_tableW(unlock, u"CL_LOCK_ROWS", 1, name, u"name = ?"), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(unlock, 1, ZE_STRING_TYPE, 40, text, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &del), 0);
+    ASSERT_EQ(ZE_stream_delete_tableW(del, u"CL_LOCK_ROWS", u"id >= ? AND id < ?"), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(del, 1, ZE_INT32_TYPE, 0, &low, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(del, 2, ZE_INT32_TYPE, 0, &high, &ind[1]), 0);
+
+    // One execution: the stream, its values (low and high, or the text it
+    // selects by), the name it writes, and what it gives.
+    const struct {
+        const char* what;
+        ZE_STREAM stream;
+        LONG low, high;
+        const char16_t* selects;
+        const char16_t* writes;
+        int rc;
+    } steps[] = {
+        {"locking update reaching 11", lock, 10, 12, nullptr, u"first", -49},
+        {"locking update of 12 to 14", lock, 12, 14, nullptr, u"second", 0},
+        {"locking update reaching 25", lock, 24, 26, nullptr, u"third", -49},
+        {"locking update of 29 to 31", lock, 29, 31, nullptr, u"fourth", 0},
+        {"unlocking update of row 11", unlock, 0, 0, u"row 11", u"fifth", -49},
+        {"unlocking update of the second", unlock, 0, 0, u"second", u"fifth", 0},
+        {"delete reaching 25", del, 20, 26, nullptr, nullptr, -49},
+        {"delete of 26 to 31", del, 26, 32, nullptr, nullptr, 0},
+        {"delete of 100 and 101", del, 100, 102, nullptr, nullptr, 0},
+    };
+    for (const auto& k : steps) {
+        low = k.low, high = k.high;
+        if (k.selects != nullptr)
+            std::copy(k.selects, k.selects + std::char_traits<char16_t>::length(k.selects) + 1,
+                      text);
+        int rc = k.writes != nullptr ? ZE_stream_set_stringW(k.stream, 1, k.writes) : 0;
+        if (rc == 0)
+            rc = ZE_stream_execute(k.stream);
+        EXPECT_EQ(rc, k.rc) << k.what;
+        if (k.rc == 0) {
+            // The rows the values select, as a plain filter of the model.
+            std::vector<LONG> hit;
+            for (const auto& [id, v] : model)
+                if (k.selects != nullptr ? v == narrow(k.selects)
+                                         : id >= k.low && id <= k.high - (k.stream == del))
+                    hit.push_back(id);
+            for (LONG id : hit) {
+                if (k.stream == del) {
+                    model.erase(id);
+                    locks.erase(id);
+                } else {
+                    model[id] = narrow(k.writes);
+                    if (k.stream == lock)
+                        locks.emplace(id, "ZEL");
+                    else
+                        locks.erase(id);
+                }
+            }
+        }
+        EXPECT_EQ(pairs("SELECT id || ':' || name FROM zel.cl_lock_rows"), model) << k.what;
+        EXPECT_EQ(pairs(lockRows), locks) << k.what;
+    }
+    EXPECT_EQ(locks, (std::map<LONG, std::string>{{11, "CL_OTHER"}, {25, "CL_OTHER"}}));
+    for (ZE_STREAM s : {lock, unlock, del})
+        EXPECT_EQ(ZE_stream_free(s), 0);
+}

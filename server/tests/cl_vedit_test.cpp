@@ -1063,3 +1063,59 @@ TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
 }
 
 } // namespace clvedit
+
+namespace clvedit {
+
+// In a state, update and delete streams whose clause takes bound values
+// check the locks of the rows each execution's values select as the state
+// sees them: an execution reaching another user's lock is refused and
+// changes nothing, the next one changes exactly its rows and takes (update,
+// locking on update) or gives back (delete) this user's locks of them.
+TEST_F(ClVedit, BoundEditsInAStateCheckTheLocksOfEachExecutionsRows) {
+    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    const std::string locks = "SELECT row_id || '|' || user_name FROM zel.l" + reg_id_;
+    ASSERT_TRUE(raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES (2, 'CL_OTHER')"));
+    const WCHAR* cols[] = {u"VAL"};
+    LONG a = 0, b = 0, v = 99;
+    SHORT ind[2] = {2, 2};
+    ZE_STREAM up = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_set_rowlocking(up, 0x4), 0); // lock on update
+    ASSERT_EQ(ZE_stream_update_tableW(up, u"cl_ved", 1, cols, u"val > ?"), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(up, 1, ZE_INT32_TYPE, 0, &a, &ind[0]), 0);
+    ZE_STREAM del = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_delete_tableW(del, u"cl_ved", u"id = ? OR val = ?"), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(del, 1, ZE_INT32_TYPE, 0, &a, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_set_dynamic_bindW(del, 2, ZE_INT32_TYPE, 0, &b, &ind[1]), 0);
+    const auto update = [&](LONG above) {
+        a = above;
+        int rc = ZE_stream_set_integer(up, 1, &v);
+        return rc != 0 ? rc : ZE_stream_execute(up);
+    };
+    const auto remove = [&](LONG id, LONG val) {
+        a = id, b = val;
+        return ZE_stream_execute(del);
+    };
+
+    EXPECT_EQ(update(15), -49);
+    EXPECT_EQ(seen(edit_), kBase);
+    EXPECT_EQ(rowSet(locks), (std::set<std::string>{"2|CL_OTHER"}));
+    EXPECT_EQ(update(25), 0);
+    EXPECT_EQ(seen(edit_), (std::set<std::string>{"1|10", "2|20", "3|99", "4|99"}));
+    EXPECT_EQ(rowSet(locks), (std::set<std::string>{"2|CL_OTHER", "3|ZEL", "4|ZEL"}));
+
+    EXPECT_EQ(remove(1, 20), -49);
+    EXPECT_EQ(seen(edit_), (std::set<std::string>{"1|10", "2|20", "3|99", "4|99"}));
+    EXPECT_EQ(rowSet(locks), (std::set<std::string>{"2|CL_OTHER", "3|ZEL", "4|ZEL"}));
+    EXPECT_EQ(remove(1, 99), 0);
+    EXPECT_EQ(seen(edit_), (std::set<std::string>{"2|20"}));
+    EXPECT_EQ(read(edit_), (std::set<std::string>{"2|20"}));
+    EXPECT_EQ(rowSet(locks), (std::set<std::string>{"2|CL_OTHER"}));
+    EXPECT_EQ(base(), kBase);
+    EXPECT_EQ(seen(sibling_), kBase);
+    EXPECT_EQ(ZE_stream_free(up), 0);
+    EXPECT_EQ(ZE_stream_free(del), 0);
+}
+
+} // namespace clvedit
