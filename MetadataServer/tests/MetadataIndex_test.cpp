@@ -273,6 +273,15 @@ TEST_F(MetadataIndexDocs, WalksEndAtTheirFirstFailure) {
         EXPECT_EQ(tagId, l.tagId) << path.toUTF8();
         EXPECT_EQ(count, l.count) << path.toUTF8();
     }
+    // Without the tag table the look-up fails and says so.
+    zeltest::Instance::get().run("DROP TABLE zel.zel_xml_tags");
+    lines.log.lines.clear();
+    long tagId = -1, count = -1;
+    COruUString path(u"doc/title"), none;
+    EXPECT_FALSE(plain.ZESelectMetadataTagsTagID(path, none, &tagId, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(lines.log.lines.find("msgZELERROR"), std::string::npos) << lines.log.lines;
+    EXPECT_FALSE(plain.IndexDocument(id(72)));
 }
 
 TEST_F(MetadataIndexDocs, TheIndexStatusIsWritten) {
