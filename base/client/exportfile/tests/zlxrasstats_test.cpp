@@ -134,4 +134,41 @@ TEST(ZlxRasterStats, BandsOfOneRasterMustAgree) {
     EXPECT_EQ(0, ZES_rasterband_alloc(0, nullptr));
 }
 
+TEST(ZlxRasterStats, TheFirstTileOfALevel) {
+    ZE_RASBANDINFO** bands = nullptr;
+    ASSERT_EQ(0, ZES_rasterband_alloc(1, &bands));
+    ZE_RASBANDINFO& b = *bands[0];
+    // Cells of 1 and blocks of 10 x 10 from the block origin (0, 100): the
+    // envelope's upper-left corner (-50, 70) is in block column -5, row 3.
+    b.values[ZE_RASBAND_WIDTH] = b.values[ZE_RASBAND_HEIGHT] = 11;
+    b.values[ZE_RASBAND_BLOCK_WIDTH] = b.values[ZE_RASBAND_BLOCK_HEIGHT] = 10;
+    b.envelope = {-50, 60, -40, 70};
+    b.origin_x = 0;
+    b.origin_y = 100;
+    ZrtRaster r(3, 7, 1);
+    r.attr.band_list = bands;
+    struct Case {
+        bool origin_flag;
+        LONG level;
+        ZE_INT64 column, row;
+    } cases[] = {
+        {true, 2, -2, 0}, {false, 2, 0, 0}, {false, 0, -5, 3}, {true, 0, -5, 3}, {true, 1, -3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin_flag << " level " << c.level);
+        b.values[ZE_RASBAND_FLAGS] = c.origin_flag ? ZE_RASBAND_FLAG_ORIGIN : 0;
+        ZE_INT64 column = 99, row = 99;
+        ASSERT_EQ(0,
+                  ZES_rasterattr_get_image_tile_offset_by_level(&r.attr, &column, &row, c.level));
+        EXPECT_EQ(c.column, column);
+        EXPECT_EQ(c.row, row);
+    }
+    // An empty envelope starts at the first block.
+    b.envelope = {1, 1, 0, 0};
+    ZE_INT64 column = 99, row = 99;
+    ASSERT_EQ(0, ZES_rasterattr_get_image_tile_offset_by_level(&r.attr, &column, &row, 0));
+    EXPECT_EQ(0, column);
+    EXPECT_EQ(0, row);
+    ZES_free(bands);
+}
+
 } // namespace
