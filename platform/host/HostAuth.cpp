@@ -187,8 +187,7 @@ HostAuth::Result HostAuth::check(const char* header, const std::string& address,
     if (!right) {
         explicit_bzero(&password[0], password.size());
         failed(address);
-        reason = std::string(user ? "a wrong password for the user \""
-                                  : "an unknown user \"") +
+        reason = std::string(user ? "a wrong password for the user \"" : "an unknown user \"") +
                  hostAuthShownName(name) + "\" from " + address;
         return Result::Refused;
     }

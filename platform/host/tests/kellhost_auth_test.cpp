@@ -65,10 +65,10 @@ std::string requestFrom(const std::string& source, int port, const std::string& 
     to.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     const std::string body = velxml("<REQUEST><ECHO/></REQUEST>");
-    const std::string request = "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                "Authorization: " +
-                                authorization + "\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string request =
+        "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Authorization: " +
+        authorization + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     std::string answer;
     if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
         connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
@@ -155,8 +155,8 @@ TEST_F(HostUsers, BasicCredentialsNameTheUserToTheComponent) {
         << ann.body;
 
     // The password may hold a colon; a user without a role gets none.
-    Answer cy =
-        host.post("/velxml", echoNoting("cy call"), {{"Authorization", basic("cy", "c:y\xC3\xA9")}});
+    Answer cy = host.post("/velxml", echoNoting("cy call"),
+                          {{"Authorization", basic("cy", "c:y\xC3\xA9")}});
     EXPECT_EQ(cy.status, 200);
     EXPECT_TRUE(contains(cy.body, "user=\"cy\" password=\"c:y\xC3\xA9\"")) << cy.body;
     EXPECT_FALSE(contains(cy.body, "role=")) << cy.body;
@@ -215,9 +215,10 @@ TEST_F(HostUsers, MalformedAuthorizationIsRefused) {
         EXPECT_FALSE(contains(a.body, "<ECHO")) << c.what << ": " << a.body;
     }
     // Still served to the right user.
-    EXPECT_EQ(host.post("/velxml", echoNoting("after"), {{"Authorization", basic("ann", "open sesame")}})
-                  .status,
-              200);
+    EXPECT_EQ(
+        host.post("/velxml", echoNoting("after"), {{"Authorization", basic("ann", "open sesame")}})
+            .status,
+        200);
     const std::string log = dir.read("kellhost.log");
     EXPECT_FALSE(contains(log, "malformed call")) << log;
     EXPECT_TRUE(contains(log, "malformed Authorization header from 127.0.0.1")) << log;
@@ -229,8 +230,8 @@ TEST_F(HostUsers, MalformedAuthorizationIsRefused) {
 TEST_F(HostUsers, RepeatedFailuresLockTheAddress) {
     ASSERT_TRUE(startWithUsers(" maxauthfailures=\"3\"")) << host.errors();
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(contains(requestFrom("127.0.0.1", host.port(), basic("ann", "guess")),
-                             " 401 "));
+        EXPECT_TRUE(
+            contains(requestFrom("127.0.0.1", host.port(), basic("ann", "guess")), " 401 "));
     EXPECT_TRUE(
         contains(requestFrom("127.0.0.1", host.port(), basic("ann", "open sesame")), " 429 "));
     EXPECT_EQ(host.post("/velxml", echoNoting("anonymous")).status, 200);
