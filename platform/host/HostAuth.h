@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <string.h>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +15,15 @@ struct HostUserConfig;
 // component, which may need it to open its own stores; it is never written
 // anywhere.
 struct HostCredentials {
+    HostCredentials() = default;
+    HostCredentials(const HostCredentials&) = default;
+    HostCredentials& operator=(const HostCredentials&) = default;
+    // The password leaves no copy in freed memory.
+    ~HostCredentials() {
+        if (!password.empty())
+            explicit_bzero(&password[0], password.size());
+    }
+
     bool known = false;
     std::string name;
     std::string password;
