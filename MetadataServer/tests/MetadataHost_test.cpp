@@ -145,3 +145,79 @@ TEST_F(MetadataHost, PutDocumentsAreServedThroughTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+// Users known to the host publish through it by their role: a publisher's
+// put is served from the catalogue, a browser's is refused, and a wrong
+// password never reaches the service.
+TEST_F(MetadataHost, PutsThroughTheHostFollowTheUsersRole) {
+    const std::string image =
+        "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />";
+    ASSERT_EQ(admin(mdtest::addService("meta", image, "", true, "MdtCat")).body, "<OK/>");
+    host.stop();
+    up = false;
+    auto hash = [](const std::string& password) {
+        CliResult r = runCli({"--hash-password"}, password + "\n");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    // The stored service comes back in the host that knows the users.
+    dir.write("users.xml",
+              "<KELLHOST>\n  <HTTP port=\"0\" />\n"
+              "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
+              "  <LOG file=\"users.log\" levels=\"31\" />\n"
+              "  <USER name=\"ann\" role=\"metadata_publisher\" passwordhash=\"" +
+                  hash("open sesame") +
+                  "\" />\n"
+                  "  <USER name=\"bea\" role=\"metadata_browser_all\" passwordhash=\"" +
+                  hash("read only") +
+                  "\" />\n"
+                  "  <COMPONENT name=\"MetadataServer\" library=\"" +
+                  env("KELLMD_LIBRARY") + "\" workers=\"1\" />\n</KELLHOST>\n");
+    HostProcess users;
+    ASSERT_TRUE(users.start(dir.file("users.xml"), dir.path())) << users.errors();
+    // "ann:open sesame", "bea:read only", "ann:open sesame!" in Base64.
+    const std::string ann = "Basic YW5uOm9wZW4gc2VzYW1l",
+                      bea = "Basic YmVhOnJlYWQgb25seQ==", wrong = "Basic YW5uOm9wZW4gc2VzYW1lIQ==";
+    const std::string doc = "{60000000-0000-0000-0000-000000000003}";
+    auto put = [&](const std::string& authorization, const std::string& name) {
+        return users.post(
+            "/velxml?ServiceName=meta",
+            "<?xml version=\"1.0\"?><VELXML><REQUEST><PUBLISH_METADATA><PUT_METADATA docid=\"" +
+                doc + "\" name=\"" + name +
+                "\"><ENVELOPE minx=\"8\" miny=\"42\" maxx=\"30\" maxy=\"49\"/>"
+                "<!--<metadata><title>Danube</title></metadata>--></PUT_METADATA>"
+                "</PUBLISH_METADATA></REQUEST></VELXML>",
+            {{"Authorization", authorization}});
+    };
+    Answer published = put(ann, "Danube");
+    EXPECT_EQ(mdtest::between(published.body, "<METADATA_ACTION>\r\n", "\r\n</METADATA_ACTION>"),
+              "OK")
+        << published.body;
+    Answer served = users.post("/velxml?ServiceName=meta",
+                               "<?xml version=\"1.0\"?><VELXML><REQUEST><GET_METADATA>"
+                               "<GET_METADATA_DOCUMENT docid=\"" +
+                                   doc + "\"/></GET_METADATA></REQUEST></VELXML>");
+    EXPECT_TRUE(has(served.body, "<METADATA_DATASET name=\"Danube\" owner=\"ann\" docid=\"" + doc))
+        << served.body;
+    EXPECT_TRUE(has(served.body, "<ENVELOPE minx=\"8\" miny=\"42\" maxx=\"30\" maxy=\"49\" />"))
+        << served.body;
+    // The document itself, from the host's output directory.
+    const std::string file = mdtest::between(served.body, "url=\"http://localhost/output/", "\"");
+    ASSERT_FALSE(file.empty()) << served.body;
+    EXPECT_TRUE(has(users.get("/output/" + file).body, "<title>Danube</title>"));
+
+    Answer browser = put(bea, "Renamed");
+    EXPECT_TRUE(has(browser.body, "The user's role does not allow this request.")) << browser.body;
+    EXPECT_EQ(put(wrong, "Renamed").status, 401);
+    EXPECT_EQ(mdtest::rows("SELECT datasetname FROM zel.mdtcat WHERE docuuid = '" + doc + "'"),
+              std::vector<std::string>{"Danube"});
+    users.stop();
+    const std::string log = dir.read("users.log");
+    EXPECT_TRUE(has(log, "user=\"ann\" role=\"metadata_publisher\"")) << log;
+    EXPECT_FALSE(has(log, "sesame")) << log;
+    EXPECT_FALSE(has(log, "read only")) << log;
+}
+
+} // namespace

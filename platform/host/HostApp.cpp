@@ -105,6 +105,7 @@ bool HostApp::start(const std::string& configPath, std::string& error) {
     }
     m_controller = new HostController(m_config, *m_log);
     m_services = new HostServices(m_config.servicesDir);
+    m_auth = std::make_unique<HostAuth>(m_config);
     for (const HostComponentConfig& c : m_config.components) {
         auto component = std::make_unique<HostComponent>(c, m_controller, m_config.capabilities,
                                                          m_config.installPath, *m_log);
@@ -219,7 +220,7 @@ HostAnswer HostApp::answerOf(const std::shared_ptr<HostJob>& job, bool returned)
 
 HostAnswer HostApp::handle(const std::string& body, const std::string& serviceName,
                            const std::string& componentName, bool adminPath,
-                           const std::function<bool()>& clientGone) {
+                           const std::function<bool()>& clientGone, const HostCredentials* user) {
     HostAnswer answer;
     HostRequestInfo info = hostClassifyRequest(body);
     if (!info.wellFormed) {
@@ -251,6 +252,8 @@ HostAnswer HostApp::handle(const std::string& body, const std::string& serviceNa
         return answer;
     }
     auto job = newJob(body, serviceName);
+    if (user)
+        job->user = *user;
     component->submit(job);
     bool returned = await(component, job, clientGone);
     return answerOf(job, returned);

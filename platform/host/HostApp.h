@@ -8,6 +8,8 @@
 
 #include "HostConfig.h"
 
+class HostAuth;
+struct HostCredentials;
 class HostComponent;
 class HostController;
 class HostLog;
@@ -19,6 +21,7 @@ struct HostJob;
 struct HostAnswer {
     int status = 200;
     std::string body;
+    std::string challenge; // the WWW-Authenticate header of a 401 answer
 };
 
 // The host process without its front ends: the configuration, the log, the
@@ -48,9 +51,13 @@ class HostApp {
     // `adminPath`: the request came over the administration path, the only
     // one that takes ADDSERVICE, CHANGESERVICE and REMOVESERVICE.
     // `clientGone` (may be empty) tells whether the client has gone away.
+    // `user` (null: anonymous) is who sent a service request.
     HostAnswer handle(const std::string& body, const std::string& serviceName,
                       const std::string& component, bool adminPath,
-                      const std::function<bool()>& clientGone);
+                      const std::function<bool()>& clientGone,
+                      const HostCredentials* user = nullptr);
+    // The users of the configuration (after start).
+    HostAuth& auth() { return *m_auth; }
 
     // The host's own error answer: a VelXML ERROR element with the message
     // (escaped).
@@ -80,6 +87,7 @@ class HostApp {
     HostLog* m_log = nullptr;
     HostController* m_controller = nullptr;
     HostServices* m_services = nullptr;
+    std::unique_ptr<HostAuth> m_auth;
     std::vector<std::unique_ptr<HostComponent>> m_components;
     std::mutex m_adminMutex; // one administration command at a time
     bool m_xercesUp = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "HostAuth.h"
 #include "HostXml.h"
 
 using xercesc::DOMElement;
@@ -59,6 +60,41 @@ bool hostConfigNameValue(const DOMElement* element, std::pair<std::string, std::
         return false;
     }
     hostxml::attribute(element, "value", out.second);
+    return true;
+}
+
+bool hostConfigUser(const DOMElement* element, std::vector<HostUserConfig>& users,
+                    std::string& error) {
+    HostUserConfig u;
+    bool nameOk = hostxml::attribute(element, "name", u.name) && !u.name.empty() &&
+                  u.name.size() <= 256 && u.name.find(':') == std::string::npos;
+    for (char c : u.name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            nameOk = false;
+    if (!nameOk) {
+        error = "a USER needs a name without ':' or control characters";
+        return false;
+    }
+    std::string clear;
+    if (hostxml::attribute(element, "password", clear)) {
+        // Said without the value.
+        error = "the USER " + u.name +
+                " gives a clear password: give its passwordhash (kellhost --hash-password)";
+        return false;
+    }
+    for (const HostUserConfig& other : users)
+        if (other.name == u.name) {
+            error = "the USER " + u.name + " is configured twice";
+            return false;
+        }
+    if (!hostxml::attribute(element, "passwordhash", u.passwordHash) ||
+        !HostAuth::isUsableHash(u.passwordHash)) {
+        error = "the USER " + u.name +
+                " needs a passwordhash: a salted crypt(3) hash (kellhost --hash-password)";
+        return false;
+    }
+    hostxml::attribute(element, "role", u.role);
+    users.push_back(u);
     return true;
 }
 
@@ -131,6 +167,7 @@ bool HostConfig::load(const std::string& path, std::string& error) {
                 {"keepalive", 1, 3600, &keepAliveSeconds},
                 {"maxconnections", 16, 1000000, &maxConnections},
                 {"maxperclient", 1, 1000000, &maxPerClient},
+                {"maxauthfailures", 0, 1000000, &maxAuthFailures},
             };
             for (const auto& l : limits) {
                 n = *l.value;
@@ -190,6 +227,9 @@ bool HostConfig::load(const std::string& path, std::string& error) {
             engines.push_back(engine);
         } else if (hostxml::isNamed(e, "CAPABILITIES")) {
             capabilities = hostxml::text(e);
+        } else if (hostxml::isNamed(e, "USER")) {
+            if (!hostConfigUser(e, users, error))
+                return false;
         } else if (hostxml::isNamed(e, "COMPONENT")) {
             HostComponentConfig c;
             if (!hostxml::attribute(e, "name", c.name) || !hostConfigPlainName(c.name)) {

@@ -17,6 +17,8 @@
 //     <DATA root="/srv/maps" />                 (any number; optional)
 //     <ENGINE server="db1" instance="5151" />   (any number; optional)
 //     <CAPABILITIES>...</CAPABILITIES>           (optional)
+//     <USER name="ann" role="metadata_publisher"
+//           passwordhash="$y$j9T$..." />          (any number; optional)
 //     <COMPONENT name="ImageServer" library="libkellmapsvc.so" workers="2">
 //       <PARAMETER name="jpegquality" value="85" />
 //       <SETTING name="AllowResponsePath" value="true" />
@@ -25,6 +27,24 @@
 //
 // Relative paths are taken from the configuration file's directory. Element
 // and attribute names are compared ignoring case.
+//
+// USER elements name the users known to the host. A service request that
+// carries HTTP Basic credentials ("Authorization: Basic ...") of such a user
+// with the right password reaches its component with the user's name, the
+// password given and the role (the component decides what the role may
+// do); a request without credentials is anonymous, as before; wrong or
+// malformed credentials are refused with 401 and the component is not
+// called. The password hash is a salted crypt(3) string ("$y$" yescrypt or
+// "$6$" SHA-512 ...): `kellhost --hash-password` reads a password from
+// standard input and prints its hash. A clear password is never taken. An
+// address whose logins failed `maxauthfailures` times (HTTP element, 0: no
+// limit) within a minute is refused until the minute has passed.
+struct HostUserConfig {
+    std::string name;         // no ':' and no control characters
+    std::string role;         // may be empty (the component gets none)
+    std::string passwordHash; // crypt(3)
+};
+
 struct HostComponentConfig {
     std::string name;    // letters, digits, '_' and '-'
     std::string library; // as configured
@@ -50,6 +70,7 @@ struct HostConfig {
     int maxPerClient = 64;         // connections open at once from one client address
     // Listening on an address other than loopback must be asked for.
     bool allowRemote = false;
+    int maxAuthFailures = 20; // failed logins of one address a minute (0: no limit)
 
     int adminPort = -1; // -1: no administration port; 0: any free port
     std::string adminTokenFile;
@@ -74,6 +95,7 @@ struct HostConfig {
     std::string capabilities;
 
     std::vector<HostComponentConfig> components;
+    std::vector<HostUserConfig> users;
 
     // Reads `path`; false with `error` set when the file cannot be read or is
     // not a valid configuration. Xerces must be initialised.

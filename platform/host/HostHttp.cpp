@@ -26,6 +26,7 @@
 #include <microhttpd.h>
 
 #include "HostApp.h"
+#include "HostAuth.h"
 #include "HostLog.h"
 
 namespace {
@@ -93,6 +94,11 @@ struct HostHttpExchange {
     std::string service;
     std::string component;
     std::string body;
+    // The Authorization header of a service request, and the client's
+    // address (numeric) when there is one.
+    bool hasAuthorization = false;
+    std::string authorization;
+    std::string address;
     bool tooLarge = false;
     bool submitted = false;
     bool output = false; // `outputName` is sent once the request is in
@@ -105,16 +111,58 @@ struct HostHttpExchange {
 using HostHttpExchangeRef = std::shared_ptr<HostHttpExchange>;
 
 MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::string& body,
-                         const char* type) {
+                         const char* type, const std::string& challenge = std::string()) {
     MHD_Response* response = MHD_create_response_from_buffer(
         body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
     if (type)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    if (!challenge.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, challenge.c_str());
     MHD_Result result = MHD_queue_response(connection, static_cast<unsigned int>(status), response);
     MHD_destroy_response(response);
     return result;
+}
+
+// The client's address as digits, or "unknown".
+std::string hostHttpClientAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return "unknown";
+    const sockaddr* address = info->client_addr;
+    const socklen_t length =
+        address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    char host[NI_MAXHOST];
+    if (getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return "unknown";
+    return host;
+}
+
+// Who sent a service request. An answer that refuses it is set in `refused`.
+bool hostHttpAuthenticate(HostApp& app, HostHttpExchange& exchange, HostCredentials& who,
+                          HostAnswer& refused) {
+    std::string reason;
+    const HostAuth::Result result =
+        app.auth().check(exchange.hasAuthorization ? exchange.authorization.c_str() : nullptr,
+                         exchange.address, who, reason);
+    if (!exchange.authorization.empty())
+        explicit_bzero(&exchange.authorization[0], exchange.authorization.size());
+    exchange.authorization.clear();
+    if (result == HostAuth::Result::Anonymous || result == HostAuth::Result::Accepted)
+        return true;
+    app.log().line(2, "refused a request: " + reason);
+    if (result == HostAuth::Result::Locked) {
+        refused.status = 429;
+        refused.body = HostApp::errorResponse(
+            "Too many failed logins from this address: try again in a minute.");
+    } else {
+        refused.status = 401;
+        refused.body = HostApp::errorResponse("The user name or password is wrong.");
+        refused.challenge = "Basic realm=\"kellhost\", charset=\"UTF-8\"";
+    }
+    return false;
 }
 
 // The descriptor of a connection's socket, or -1.
@@ -412,7 +460,7 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
             kHostXmlType);
     if (exchange->answered.load(std::memory_order_acquire))
         return hostHttpReply(connection, exchange->answer.status, exchange->answer.body,
-                             exchange->answerType);
+                             exchange->answerType, exchange->answer.challenge);
     if (exchange->submitted)
         return MHD_YES;
     return work(connection, exchange);
@@ -469,6 +517,16 @@ MHD_Result HostHttpListener::begin(MHD_Connection* connection, const std::string
     exchange->service = value ? value : "";
     value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "Component");
     exchange->component = value ? value : "";
+    if (velxml) {
+        // Checked by the request's thread: a hash takes its time.
+        value =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+        if (value) {
+            exchange->hasAuthorization = true;
+            exchange->authorization = value;
+            exchange->address = hostHttpClientAddress(connection);
+        }
+    }
     value =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (value) {
@@ -488,13 +546,16 @@ MHD_Result HostHttpListener::work(MHD_Connection* connection, const HostHttpExch
     MHD_suspend_connection(connection);
     HostApp& app = m_app;
     auto job = [&app, exchange, connection](bool run) {
-        if (run) {
-            const int fd = exchange->fd;
-            exchange->answer = app.handle(exchange->body, exchange->service, exchange->component,
-                                          exchange->admin, [fd] { return hostHttpPeerClosed(fd); });
-        } else {
+        HostCredentials who;
+        if (!run) {
             exchange->answer.status = 503;
             exchange->answer.body = HostApp::errorResponse("The host is stopping.");
+        } else if (exchange->admin || hostHttpAuthenticate(app, *exchange, who, exchange->answer)) {
+            // A refused login has set its answer; the component is not called.
+            const int fd = exchange->fd;
+            exchange->answer = app.handle(
+                exchange->body, exchange->service, exchange->component, exchange->admin,
+                [fd] { return hostHttpPeerClosed(fd); }, &who);
         }
         exchange->answered.store(true, std::memory_order_release);
         MHD_resume_connection(connection);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "HostAuth.h"
+
 // One request as it travels from a front end to a worker and back: the
 // request text, the service it addresses, the response the component
 // writes, and whether the host has abandoned it.
@@ -14,6 +16,7 @@ struct HostJob {
 
     std::string body;        // the request text (UTF-8)
     std::string serviceName; // empty: none addressed
+    HostCredentials user;    // not known: anonymous
     // The request may run until then (none: no limit).
     bool hasDeadline = false;
     Clock::time_point deadline;

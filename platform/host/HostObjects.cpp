@@ -298,6 +298,27 @@ int HostProxy::getSetting(const char* key, COruUString& value) {
     return 0;
 }
 
+int HostProxy::getUserName(COruUString& name) {
+    if (!m_job->user.known)
+        return 0;
+    name.setUTF8String(m_job->user.name.c_str());
+    return 1;
+}
+
+int HostProxy::getPassword(COruUString& password) {
+    if (!m_job->user.known)
+        return 0;
+    password.setUTF8String(m_job->user.password.c_str());
+    return 1;
+}
+
+int HostProxy::getRole(COruUString& role) {
+    if (!m_job->user.known || m_job->user.role.empty())
+        return 0;
+    role.setUTF8String(m_job->user.role.c_str());
+    return 1;
+}
+
 int HostProxy::getServiceName(COruUString& name) {
     name.setUTF8String(m_job->serviceName.c_str());
     return m_job->serviceName.empty() ? 0 : 1;

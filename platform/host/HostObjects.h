@@ -116,9 +116,11 @@ class HostProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
     IOruServerRequestStream* getInputStream() override;
     IOruServerOutputStream* getOutputStream() override;
     void getCapabilities(COruUString& capabilities) override;
-    int getUserName(COruUString& name) override { return 0; }
-    int getPassword(COruUString& password) override { return 0; }
-    int getRole(COruUString& role) override { return 0; }
+    // The user who sent the request; 0 when it is anonymous (and for the
+    // role, when the user has none).
+    int getUserName(COruUString& name) override;
+    int getPassword(COruUString& password) override;
+    int getRole(COruUString& role) override;
     int getSetting(const char* key, COruUString& value) override;
     int getLocale(COruUString& language, COruUString& country, COruUString& variant) override {
         return 0;

@@ -7,6 +7,9 @@
 //       answers one request (a file, or "-" for standard input) and writes
 //       the VelXML response to standard output. --admin lets the request be
 //       an administration command (ADDSERVICE, CHANGESERVICE, REMOVESERVICE).
+//   kellhost --hash-password
+//       reads a password (one line) from standard input and prints its salted
+//       hash for a USER element's passwordhash.
 
 #include <csignal>
 #include <cstdio>
@@ -16,9 +19,11 @@
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 #include "HostApp.h"
+#include "HostAuth.h"
 #include "HostHttp.h"
 #include "HostLog.h"
 
@@ -28,7 +33,42 @@ void kellhostUsage() {
     std::fprintf(stderr,
                  "usage: kellhost --config FILE [--port-file FILE]\n"
                  "       kellhost --config FILE [--service NAME] [--component NAME] [--admin] "
-                 "REQUEST|-\n");
+                 "REQUEST|-\n"
+                 "       kellhost --hash-password < PASSWORD\n");
+}
+
+// Reads one line from standard input (without echo on a terminal) and
+// prints its hash.
+int kellhostHashPassword() {
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs("password: ", stderr);
+    }
+    std::string password;
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (!read || password.empty()) {
+        std::fputs("kellhost: no password on standard input\n", stderr);
+        return 1;
+    }
+    std::string error;
+    const std::string hash = HostAuth::hashPassword(password, error);
+    explicit_bzero(&password[0], password.size());
+    if (hash.empty()) {
+        std::fprintf(stderr, "kellhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
 }
 
 bool kellhostReadRequest(const std::string& path, std::size_t limit, std::string& out,
@@ -87,6 +127,8 @@ int main(int argc, char** argv) {
                 return kellhostUsage(), 2;
         } else if (a == "--admin") {
             admin = true;
+        } else if (a == "--hash-password") {
+            return argc == 2 ? kellhostHashPassword() : (kellhostUsage(), 2);
         } else if (a == "--help" || a == "-h") {
             kellhostUsage();
             return 0;

@@ -2,8 +2,9 @@
 // its request text holds:
 //   <ADMIN> ... ADDSERVICE/CHANGESERVICE/REMOVESERVICE name="N"   keeps N (a
 //       name starting with "refuse" is refused)
-//   ECHO        the service name, the settings, the install path and the
-//               services this object holds
+//   ECHO        the service name, the settings, the install path, the
+//               services this object holds and the user, password and role
+//               the host gives (when it gives them)
 //   SLEEP       waits until the host interrupts the request (at most 20 s)
 //   WORKSPACE   asks the controller for the shapefile workspace of the
 //               directory between the first pair of '|'
@@ -159,6 +160,13 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
                 if (proxy->getSetting(key, setting))
                     answer += std::string(" ") + key + "=\"" + setting.toUTF8() + "\"";
             }
+            COruUString user, password, role;
+            if (proxy->getUserName(user))
+                answer += " user=\"" + user.toUTF8() + "\"";
+            if (proxy->getPassword(password))
+                answer += " password=\"" + password.toUTF8() + "\"";
+            if (proxy->getRole(role))
+                answer += " role=\"" + role.toUTF8() + "\"";
             answer += " thread=\"" + std::to_string(getThreadID()) + "\" interrupts=\"" +
                       std::to_string(m_interrupts) + "\" services=\"";
             for (const std::string& s : m_services)

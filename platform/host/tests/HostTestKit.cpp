@@ -167,6 +167,8 @@ Answer HostProcess::post(const std::string& path, const std::string& body,
     if (res) {
         a.status = res->status;
         a.body = res->body;
+        for (const auto& header : res->headers)
+            a.headers += header.first + ": " + header.second + "\n";
     }
     return a;
 }

@@ -36,7 +36,9 @@ std::string configText(const std::string& library, int workers, const std::strin
 struct Answer {
     int status = -1; // HTTP status; -1 when no answer came
     std::string body;
-    std::string headers; // the status line and headers (HostConnection only)
+    // The status line and headers (HostConnection), or the headers as
+    // "Name: value" lines (HostProcess::post).
+    std::string headers;
 };
 
 // One HTTP/1.1 connection to the host spoken by hand, kept open from one
