@@ -3,10 +3,11 @@
 // row's version current from the archiving time on.
 //
 // A history table of a table with a layer has a layer of its own, whose
-// features are copied from the business layer's (dbarchive_layer.cpp). A
-// registration with a raster column or XML columns, and a business table
-// with a LONG RAW column (whose values cannot travel through INSERT ...
-// SELECT), are refused with -210.
+// features are copied from the business layer's (dbarchive_layer.cpp); XML
+// and raster columns of the history table get the documents and rasters of
+// its rows (dbarchive_history_columns.cpp). A business table with a LONG RAW
+// column (whose values cannot travel through INSERT ... SELECT) is refused
+// with -210.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,22 @@ std::u16string wide(const char* s) {
     return out;
 }
 
-// Raster and XML columns have no history here; a layer has.
-bool plainRegistration(const _ZE_Registration* reg) {
-    return (reg->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML)) == 0;
+// The indexes that an XML or raster column makes for itself on the table
+// that has it: the history's columns make their own.
+bool columnIndex(const WCHAR* name) {
+    for (const char* prefix : {"ZEL_XMLID_IX", "ZEL_XMLID_AIX", "ZEL_RIX_"}) {
+        size_t n = 0;
+        for (; prefix[n] != 0; ++n) {
+            WCHAR c = name[n];
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<WCHAR>(c - 32);
+            if (c != static_cast<WCHAR>(prefix[n]))
+                break;
+        }
+        if (prefix[n] == 0)
+            return true;
+    }
+    return false;
 }
 
 // The registration's database must be the one of the connection.
@@ -122,7 +136,7 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
         return rc;
     for (LONG i = 0; i < count && rc == 0; ++i) {
         const ZE_INDEX_DEFW& d = defs[i];
-        if (d.num_columns < 1 || listed(skip, d.index_name))
+        if (d.num_columns < 1 || listed(skip, d.index_name) || columnIndex(d.index_name))
             continue;
         // The registration's own unique index on the row ids.
         if (d.num_columns == 1 && ZES_wstrcasecmp(d.column_name[0], reg->rowid_column) == 0)
@@ -228,8 +242,6 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
         return ZE_INVALID_POINTER;
     if (!sameDatabase(conn, reg))
         return DB_ARCHIVE_OTHER_DATABASE;
-    if (!plainRegistration(reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     int rc = 0;
     if ((rc = db_table_check_name(conn, history_table)) != 0 ||
         (rc = db_column_check_name(conn, from_column)) != 0 ||
@@ -301,8 +313,6 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         return ZE_INVALID_PARAM_VALUE;
     if (!db_archive_info_ok(info))
         return DB_ARCHIVE_BAD_INFO;
-    if (!plainRegistration(reg) || !plainRegistration(history_reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     try {
         WCHAR business[DB_NAME_OUT_UNITS], history[DB_NAME_OUT_UNITS];
         DB_table_make_name(conn, reg->owner, reg->table, business);
@@ -349,6 +359,11 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         if ((history_reg->flags & DB_REG_HAS_LAYER) != 0 &&
             (rc = db_archive_copy_history_layer(conn, reg, history_reg, query.c_str(), nullptr,
                                                 state.lineage_name, state.state_id)) != 0)
+            return rc;
+        // The documents and rasters of the state's rows, before the rows
+        // that refer to them.
+        if ((rc = db_archive_copy_history_columns(conn, reg, history_reg, query.c_str(), nullptr,
+                                                  state.lineage_name, state.state_id)) != 0)
             return rc;
 
         // The archiving time: the database's, or an earlier start time.
@@ -512,8 +527,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
     for (int i = 0; i < 3; ++i)
         if (list_subquery[i].sql == nullptr)
             return ZE_INVALID_POINTER;
-    if (!plainRegistration(reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     try {
         // 1. The tables: A<n>, D<n>, the history table of the archive.
         WCHAR business[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS];
@@ -542,8 +555,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         std::memset(&historyReg, 0, sizeof historyReg);
         if ((rc = db_registration_find_by_name(conn, history, &historyReg)) != 0)
             return rc;
-        if (!plainRegistration(&historyReg))
-            return DB_ARCHIVE_UNSUPPORTED;
 
         // 2. The history columns but its row ids and dates, before and after the dates.
         int16_t count = 0;
@@ -589,6 +600,10 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         if ((historyReg.flags & DB_REG_HAS_LAYER) != 0 &&
             (rc = db_archive_copy_history_layer(conn, reg, &historyReg, archiving.c_str(),
                                                 list_subquery, 0, 0)) != 0)
+            return rc;
+        // The documents and rasters of the new versions.
+        if ((rc = db_archive_copy_history_columns(conn, reg, &historyReg, archiving.c_str(),
+                                                  list_subquery, 0, 0)) != 0)
             return rc;
 
         LONG now = archive_time;
