@@ -99,9 +99,9 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
 // from-date and to-date columns (NOT NULL dates), with the table's grants,
 // indexes (not the row-id index; each non-unique, named by the "_h" rule)
 // and check constraints (the XML and raster columns' own indexes are made
-// with those columns). -162 a registration of another database, -210 a
-// table with a LONG RAW column, -322 bad names; a failure after the table
-// exists drops it again.
+// with those columns; a LONG RAW column takes NULLs in the history, which
+// fills it row by row). -162 a registration of another database, -322 bad
+// names; a failure after the table exists drops it again.
 int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                               const WCHAR* history_table, const WCHAR* from_column,
                               const WCHAR* to_column);
@@ -113,9 +113,9 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
 // current version per row) and H<m>_ZEL_ROWID_IDX, and the archive
 // definition. A history registration with a layer gets the features of the
 // state's rows in its layer first, and one with XML or raster columns the
-// documents and rasters of those rows in its own columns. -437 an untagged
-// description, -210 as for the creation,
-// -172 no such state, -51.
+// documents and rasters of those rows in its own columns; LONG RAW values
+// are written row by row. -437 an untagged description, -172 no such
+// state, -51.
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
                             const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
@@ -128,8 +128,8 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
 // from then on. The list is three copies of the states' subquery (bind
 // suffixes '1', '2', '3') with their values; a history layer gets the
 // features of the new versions, history XML and raster columns their
-// documents and rasters. -210 as for the creation, the look-ups'
-// errors, -51.
+// documents and rasters; LONG RAW values are written row by row. The
+// look-ups' errors, -51.
 int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                       LONG archive_time, const _DB_ListSubquery* list_subquery);
 
@@ -157,3 +157,13 @@ int db_archive_copy_history_columns(_DB_ConnectionRecord* conn, const _ZE_Regist
                                     const _ZE_Registration* history_reg, const WCHAR* rows,
                                     const _DB_ListSubquery* list, int64_t lineage_name,
                                     int64_t state_id);
+
+// The LONG RAW column of the history table (owner-qualified name), which the
+// history's new rows hold as NULL, filled from the versions they record:
+// rows and the values as for db_archive_copy_history_layer; only the
+// history's current rows are written. -51 with the failure logged.
+int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                     const _ZE_Registration* history_reg, const WCHAR* history,
+                                     const WCHAR* to_column, const WCHAR* column, const WCHAR* rows,
+                                     const _DB_ListSubquery* list, int64_t lineage_name,
+                                     int64_t state_id);

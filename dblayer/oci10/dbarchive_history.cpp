@@ -5,9 +5,9 @@
 // A history table of a table with a layer has a layer of its own, whose
 // features are copied from the business layer's (dbarchive_layer.cpp); XML
 // and raster columns of the history table get the documents and rasters of
-// its rows (dbarchive_history_columns.cpp). A business table with a LONG RAW
-// column (whose values cannot travel through INSERT ... SELECT) is refused
-// with -210.
+// its rows (dbarchive_history_columns.cpp). LONG RAW values cannot travel
+// through INSERT ... SELECT: the rows take NULLs there, and the values
+// follow one row at a time.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dbarchive.h"
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dblayer_cache.h"
@@ -168,9 +169,13 @@ void toNumber(int64_t value, unsigned char* out) {
     db_int64_to_varnumber(value, out);
 }
 
-// The names of the given columns joined by commas, each checked as a name.
+// The names of the given columns joined by commas, each checked as a name;
+// a NULL in the list for each of the LONG RAW columns (those of them not
+// given leave the list).
 int columnList(_DB_ConnectionRecord* conn, int32_t count, const ZE_COLUMN_DEFW* columns,
-               std::u16string* list, std::vector<std::u16string>* names) {
+               std::u16string* list, std::vector<std::u16string>* names,
+               std::vector<std::u16string>* long_raw) {
+    std::vector<std::u16string> given;
     for (int32_t i = 0; i < count; ++i) {
         WCHAR name[ZE_MAX_COLUMN_LEN];
         size_t n = 0;
@@ -182,9 +187,15 @@ int columnList(_DB_ConnectionRecord* conn, int32_t count, const ZE_COLUMN_DEFW* 
             return rc;
         if (i > 0)
             *list += u',';
-        *list += name;
+        if (listed(*long_raw, name)) {
+            *list += u"HEXTORAW(NULL)";
+            given.push_back(name);
+        } else {
+            *list += name;
+        }
         names->push_back(name);
     }
+    *long_raw = given;
     return 0;
 }
 
@@ -264,8 +275,9 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
         ZES_free(dbms);
         for (size_t i = 0; i < columns.size(); ++i) {
             ZE_COLUMN_DEFW& c = columns[i];
+            // Written after the row, which holds NULL until then.
             if (params[i].type == kOraLongRaw)
-                return DB_ARCHIVE_UNSUPPORTED;
+                c.nulls_allowed = 1;
             if (c.zel_type == ZE_INT32_TYPE && c.size == 10) {
                 c.size = 38;
                 params[i].precision = 38;
@@ -333,13 +345,12 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         rc = db_table_describe_dbmstypes(conn, business, reg, &described, &defs, &dbms);
         if (rc != 0)
             return rc;
-        bool longRaw = false;
+        std::vector<std::u16string> longRaw;
         for (int16_t i = 0; i < described; ++i)
-            longRaw = longRaw || dbms[i].type == kOraLongRaw;
+            if (dbms[i].type == kOraLongRaw)
+                longRaw.push_back(defs[i].column_name);
         ZES_free(defs);
         ZES_free(dbms);
-        if (longRaw)
-            return DB_ARCHIVE_UNSUPPORTED;
 
         ZE_STATEINFO state;
         std::memset(&state, 0, sizeof state);
@@ -348,7 +359,7 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
             return rc;
         std::u16string list, query;
         std::vector<std::u16string> names;
-        rc = columnList(conn, column_count, columns, &list, &names);
+        rc = columnList(conn, column_count, columns, &list, &names, &longRaw);
         if (rc == 0)
             rc = stateQuery(conn, reg, business, &state, names, &query);
         std::free(state.lineage);
@@ -426,6 +437,11 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
             return ZE_DBMS_ERROR;
         }
         db_sda_free(&sda);
+        for (const std::u16string& column : longRaw)
+            if ((rc = db_archive_fill_history_long_raw(conn, reg, history_reg, history, toColumn,
+                                                       column.c_str(), query.c_str(), nullptr,
+                                                       state.lineage_name, state.state_id)) != 0)
+                return rc;
         db_transaction_commit(conn);
 
         // At most one current version per row, and the versions of a row;
@@ -556,13 +572,18 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         if ((rc = db_registration_find_by_name(conn, history, &historyReg)) != 0)
             return rc;
 
-        // 2. The history columns but its row ids and dates, before and after the dates.
+        // 2. The history columns but its row ids and dates, before and after
+        // the dates; a NULL for a LONG RAW column, whose values follow.
         int16_t count = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
-        rc = DB_table_describe(conn, history, &historyReg, &count, &defs);
+        int32_t* bytes = nullptr;
+        int32_t* types = nullptr;
+        rc = db_describe_sql_stmt(conn, (u"SELECT * FROM " + std::u16string(history)).c_str(),
+                                  &count, &defs, &bytes, &types);
         if (rc != 0)
             return rc;
         std::u16string all, before, after;
+        std::vector<std::u16string> longRaw;
         bool pastDates = false;
         for (int16_t i = 0; i < count; ++i) {
             const WCHAR* name = defs[i].column_name;
@@ -572,15 +593,24 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
             }
             if (ZES_wstrcasecmp(name, historyReg.rowid_column) == 0)
                 continue;
+            const bool raw = types[i] == kOraLongRaw;
+            if (raw)
+                longRaw.push_back(name);
             std::u16string& part = pastDates ? after : before;
             for (std::u16string* list : {&all, &part}) {
                 if (!list->empty())
                     *list += u',';
-                *list += u"a.";
-                *list += name;
+                if (raw) {
+                    *list += u"HEXTORAW(NULL)";
+                } else {
+                    *list += u"a.";
+                    *list += name;
+                }
             }
         }
         ZES_free(defs);
+        ZES_free(bytes);
+        ZES_free(types);
         if (before.empty())
             return ZE_INVALID_PARAM_VALUE;
 
@@ -639,7 +669,14 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         if (!after.empty())
             add += u", " + after;
         add += u" " + archiving;
-        return runArchiving(conn, add, ":archiving_time", date, list_subquery, 2);
+        if ((rc = runArchiving(conn, add, ":archiving_time", date, list_subquery, 2)) != 0)
+            return rc;
+        for (const std::u16string& column : longRaw)
+            if ((rc = db_archive_fill_history_long_raw(conn, reg, &historyReg, history, to,
+                                                       column.c_str(), archiving.c_str(),
+                                                       list_subquery, 0, 0)) != 0)
+                return rc;
+        return 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

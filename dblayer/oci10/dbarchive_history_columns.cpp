@@ -8,6 +8,10 @@
 //
 // The history's index rows name the tags of the history column's index:
 // a tag of the business index is found there by its name.
+//
+// A LONG RAW value cannot be selected into an insert: the history rows are
+// written with a NULL in its place, then the values are read from the
+// business versions one at a time and written over the NULLs.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,12 +28,15 @@
 #include "dbutil.h"
 #include "dbxml_int.h"
 #include "zelerrlog.h"
+#include "zelwstr.h"
 
 using dbadm::sqlf;
 
 namespace {
 
-enum { kIndexTemplate = 1, kIndexOwn = 2 };
+enum { kIndexTemplate = 1, kIndexOwn = 2, kNoDataEnd = 100, kNoData = 1403 };
+
+const char kFarFuture[] = "'9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS'";
 
 // A value bound by name when the statement names it.
 struct NamedValue {
@@ -197,6 +204,125 @@ int db_archive_copy_history_columns(_DB_ConnectionRecord* conn, const _ZE_Regist
         select.source_state_id = state_id;
         select.source_lineage_name = lineage_name;
         return op.createHistory(reg, history_reg, rows, &select);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+// Reads the LONG RAW values sql selects with their history row ids, one row
+// at a time, in pieces into a buffer that grows as they fill it, and writes
+// each over its row's NULL: 0 or the first failure (recorded).
+int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                 std::vector<NamedValue>& values, const WCHAR* history, const WCHAR* column,
+                 const WCHAR* history_rowid) {
+    dbsstate::Stmt read(conn);
+    read.sda.ndfn_cols = 2;
+    read.sda.nbnd_cols = static_cast<int>(values.size());
+    int32_t rowId = 0;
+    int16_t rowInd = 0;
+    int rc = db_sda_prepare_stmt(&read.sda, sql.c_str());
+    for (NamedValue& v : values) {
+        if (rc != 0)
+            break;
+        if (dbmaint::namesBind(sql, v.name.c_str()))
+            rc = db_sda_bind_by_name(&read.sda, v.name.c_str(), v.number, DB_VARNUM_SLOT,
+                                     oradrv::ext::VNU, nullptr, nullptr);
+    }
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&read.sda, 1, nullptr, 0, oradrv::ext::LBI, nullptr, nullptr,
+                                  nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&read.sda, 2, &rowId, 4, oradrv::ext::INT, &rowInd, nullptr,
+                                  nullptr);
+    if (rc == 0) {
+        rc = db_sda_execute_and_fetch(&read.sda, 0);
+        if (rc == kNoDataEnd || rc == kNoData)
+            rc = 0;
+    }
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_history_table_insert Error updating history table, Error (%d).\n", rc);
+        dberr(conn, db_sda_oci_error(&read.sda));
+        return ZE_DBMS_ERROR;
+    }
+    const std::u16string update =
+        sqlf("UPDATE %U SET %U = :1 WHERE %U = :2", history, column, history_rowid);
+    std::vector<uint8_t> buffer(dbmaint::kLongRawStep);
+    for (;;) {
+        uint32_t got = 0;
+        int16_t ind = -1;
+        uint16_t rcode = 0;
+        bool pieces = false;
+        rc = db_sda_fetch(&read.sda, 1);
+        while (rc == 99) {
+            pieces = true;
+            if (got == buffer.size())
+                buffer.resize(buffer.size() + dbmaint::kLongRawStep);
+            uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
+            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
+                                           &rcode);
+            if (rc != 0)
+                break;
+            rc = db_sda_fetch(&read.sda, 1);
+            if (rc == 0 || rc == 99)
+                got += piece;
+        }
+        if (rc == kNoDataEnd || rc == kNoData)
+            return 0;
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&read.sda));
+            return ZE_DBMS_ERROR;
+        }
+        if (!pieces || ind == -1 || rowInd == -1)
+            continue; // a NULL value stays
+        dbsstate::Stmt write(conn);
+        write.sda.nbnd_cols = 2;
+        int32_t target = rowId;
+        int r = db_sda_prepare_stmt(&write.sda, update.c_str());
+        if (r == 0)
+            r = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
+                                   oradrv::ext::LBI, nullptr, nullptr);
+        if (r == 0)
+            r = db_sda_bind_by_pos(&write.sda, 2, &target, 4, oradrv::ext::INT, nullptr, nullptr);
+        if (r == 0)
+            r = db_sda_execute_stmt(&write.sda, 1, DB_EXEC_DEFAULT);
+        if (r != 0) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "S_history_table_insert Error updating history table, Error (%d).\n",
+                             r);
+            dberr(conn, db_sda_oci_error(&write.sda));
+            return ZE_DBMS_ERROR;
+        }
+    }
+}
+
+} // namespace
+
+int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                     const _ZE_Registration* history_reg, const WCHAR* history,
+                                     const WCHAR* to_column, const WCHAR* column, const WCHAR* rows,
+                                     const _DB_ListSubquery* list, int64_t lineage_name,
+                                     int64_t state_id) {
+    if (conn == nullptr || reg == nullptr || history_reg == nullptr || history == nullptr ||
+        to_column == nullptr || column == nullptr || rows == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        std::vector<NamedValue> values = valuesOf(list, lineage_name, state_id);
+        const WCHAR* id = reg->rowid_column;
+        // The versions the history rows record: the state's rows, or the
+        // versions the archived states left (the history's current rows of
+        // the rows they changed).
+        const std::u16string versions = list == nullptr
+                                            ? sqlf("SELECT %U, %U FROM %U", id, column, rows)
+                                            : sqlf("SELECT a.%U, a.%U %U", id, column, rows);
+        const std::u16string sql =
+            sqlf("SELECT x.%U, h.%U FROM %U h INNER JOIN (%U) x ON x.%U = h.%U WHERE h.%U = "
+                 "TO_DATE(%s)",
+                 column, history_reg->rowid_column, history, versions.c_str(), id, id, to_column,
+                 kFarFuture);
+        return writeLongRaw(conn, sql, values, history, column, history_reg->rowid_column);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

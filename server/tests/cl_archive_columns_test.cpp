@@ -1,8 +1,9 @@
-// History archives of tables with XML columns and a raster column, from the
-// client through the listener and the server: the history table gets XML
-// and raster columns of its own, and every history row reads the document
-// and the raster of the version it records (read back through query
-// streams), in the date spans a plain replay of the states' edits gives.
+// History archives of tables with XML columns, a raster column or a LONG
+// RAW column, from the client through the listener and the server: the
+// history table gets XML and raster columns of its own, and every history
+// row reads the document, the raster or the bytes of the version it records
+// (read back through query streams), in the date spans a plain replay of the
+// states' edits gives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "ZelClientEnv.h"
 #include "zel_raster.h"
 #include "zel_schema.h"
+#include "zelalloc.h"
 #include "zelarchiveapi.h"
 #include "zelrasterapi.h"
 #include "zelregistrationapi.h"
@@ -76,8 +78,8 @@ int64_t writerOf(int64_t row, int64_t value) {
 
 // The document of a version in one of the columns.
 std::string docText(char column, int64_t row, int64_t state) {
-    return "<v><c>" + std::string(1, column) + "</c><row>" + std::to_string(row) +
-           "</row><state>" + std::to_string(state) + "</state><t>" +
+    return "<v><c>" + std::string(1, column) + "</c><row>" + std::to_string(row) + "</row><state>" +
+           std::to_string(state) + "</state><t>" +
            std::string(static_cast<size_t>(20 + row * 7 + state % 13), column) + "</t></v>";
 }
 
@@ -88,9 +90,8 @@ struct Image {
     LONG next = 0;
     Image(int64_t row, int64_t state) : pixels(static_cast<size_t>(kWidth * kHeight)) {
         for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] =
-                static_cast<unsigned char>((i * 37 + size_t(row) * 11 + size_t(state % 97) * 5) &
-                                           0xff);
+            pixels[i] = static_cast<unsigned char>(
+                (i * 37 + size_t(row) * 11 + size_t(state % 97) * 5) & 0xff);
     }
     static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
         Image* im = static_cast<Image*>(data);
@@ -192,8 +193,7 @@ class ClArchiveColumns : public ClStreamFixture {
     }
     // The states of the tree with their edits: each adds version takes the
     // column values of its spare row.
-    void writeStates(const std::string& columns,
-                     const std::map<int32_t, std::string>& values) {
+    void writeStates(const std::string& columns, const std::map<int32_t, std::string>& values) {
         for (const vertest::TreeState& s : kTree) {
             if (s.id == 0)
                 continue;
@@ -237,8 +237,8 @@ class ClArchiveColumns : public ClStreamFixture {
     std::map<int32_t, std::string> takeSpares(const std::string& columns) {
         std::map<int32_t, std::string> out;
         for (const std::string& r :
-             rows("SELECT id, " + columns + " FROM zel.cl_archc WHERE id >= " +
-                  std::to_string(kSpare))) {
+             rows("SELECT id, " + columns +
+                  " FROM zel.cl_archc WHERE id >= " + std::to_string(kSpare))) {
             const size_t bar = r.find('|');
             std::string v = r.substr(bar + 1);
             for (char& ch : v)
@@ -253,11 +253,11 @@ class ClArchiveColumns : public ClStreamFixture {
     // The history as the reference keeps it.
     std::multiset<HistoryRow> history() {
         std::multiset<HistoryRow> out;
-        for (const std::string& r : rows(
-                 "SELECT id, val, extract(epoch FROM from_t AT TIME ZONE "
-                 "current_setting('TimeZone'))::bigint, CASE WHEN to_t >= '9999-12-31' THEN -1 "
-                 "ELSE extract(epoch FROM to_t AT TIME ZONE current_setting('TimeZone'))::bigint "
-                 "END FROM zel.cl_archc_h")) {
+        for (const std::string& r :
+             rows("SELECT id, val, extract(epoch FROM from_t AT TIME ZONE "
+                  "current_setting('TimeZone'))::bigint, CASE WHEN to_t >= '9999-12-31' THEN -1 "
+                  "ELSE extract(epoch FROM to_t AT TIME ZONE current_setting('TimeZone'))::bigint "
+                  "END FROM zel.cl_archc_h")) {
             int64_t v[4] = {0, 0, 0, 0};
             size_t at = 0;
             for (int i = 0; i < 4; ++i) {
@@ -340,15 +340,15 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheDocumentsOfItsVersion) {
     ASSERT_NO_FATAL_FAILURE(multiversion());
 
     ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
-    EXPECT_EQ(flagsOf("CL_ARCHC"), "270336");  // archiving, XML
+    EXPECT_EQ(flagsOf("CL_ARCHC"), "270336");    // archiving, XML
     EXPECT_EQ(flagsOf("CL_ARCHC_H"), "1056768"); // history, XML
-    EXPECT_EQ(rows("SELECT c.column_name || ':' || i.index_name FROM zel.zel_xml_columns c JOIN "
-                   "zel.table_registry r ON r.registration_id = c.registration_id JOIN "
-                   "zel.zel_xml_indexes i ON i.index_id = c.index_id WHERE r.table_name = "
-                   "'CL_ARCHC_H' ORDER BY 1"),
-              (std::vector<std::string>{"DOC_A:CL_ARCHC_A_H",
-                                        "DOC_B:" + std::string(thirty.begin(), thirty.end()) +
-                                            "_H"}));
+    EXPECT_EQ(
+        rows("SELECT c.column_name || ':' || i.index_name FROM zel.zel_xml_columns c JOIN "
+             "zel.table_registry r ON r.registration_id = c.registration_id JOIN "
+             "zel.zel_xml_indexes i ON i.index_id = c.index_id WHERE r.table_name = "
+             "'CL_ARCHC_H' ORDER BY 1"),
+        (std::vector<std::string>{"DOC_A:CL_ARCHC_A_H",
+                                  "DOC_B:" + std::string(thirty.begin(), thirty.end()) + "_H"}));
     std::multiset<HistoryRow> expected;
     for (const auto& [row, v] : model_.seen.at(0))
         expected.emplace(row, v.first, kStart, kFarFuture);
@@ -432,9 +432,9 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheDocumentsOfItsVersion) {
                                   historyId + ")";
     EXPECT_EQ(joinedRows(docTables), "2");
     ASSERT_EQ(ZE_table_deleteW(c_, u"cl_archc_h"), 0);
-    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_xml_columns WHERE registration_id = " +
-                         historyId),
-              "0");
+    EXPECT_EQ(
+        joinedRows("SELECT count(*) FROM zel.zel_xml_columns WHERE registration_id = " + historyId),
+        "0");
     EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename "
                          "~ '^zel_xml_(doc|idx)[0-9]+$' AND substring(tablename, 12)::integer "
                          "NOT IN (SELECT column_id FROM zel.zel_xml_columns)"),
@@ -548,7 +548,7 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheRasterOfItsVersion) {
               "0");
 
     ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
-    EXPECT_EQ(flagsOf("CL_ARCHC"), "262208");  // archiving, raster
+    EXPECT_EQ(flagsOf("CL_ARCHC"), "262208");    // archiving, raster
     EXPECT_EQ(flagsOf("CL_ARCHC_H"), "1048640"); // history, raster
     EXPECT_EQ(historyColumns(), "1");
     std::multiset<HistoryRow> expected;
@@ -611,6 +611,76 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheRasterOfItsVersion) {
     EXPECT_EQ(historyColumns(), "0");
     EXPECT_EQ(rasterTables(), "0");
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_archc_h"), 0);
+}
+
+// ---- A LONG RAW column ------------------------------------------------------------------
+
+// The bytes of a version; row 3's second-state version is larger than the
+// pieces it is read in.
+std::string bytesOf(int64_t row, int64_t state) {
+    const size_t n = row == 3 && state == 9102 ? 1300000 : size_t(50 + row * 13 + state % 7);
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char>((i * 31 + size_t(row) * 7 + size_t(state % 251)) & 0xff);
+    return out;
+}
+
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char ch : bytes) {
+        out.push_back(digits[ch >> 4]);
+        out.push_back(digits[ch & 15]);
+    }
+    return "decode('" + out + "', 'hex')";
+}
+
+// A LONG RAW value cannot be selected into an insert: every history row,
+// first filled or archived, reads the bytes of the version it records.
+TEST_F(ClArchiveColumns, EachHistoryRowReadsTheLongRawBytesOfItsVersion) {
+    ASSERT_TRUE(raw("ALTER TABLE zel.cl_archc ADD COLUMN pic oracompat.long_raw NOT NULL"));
+    for (int32_t r = 1; r <= kBaseRows; ++r)
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_archc VALUES (" + std::to_string(r) + ", " +
+                        std::to_string(r * 100) + ", " + hexOf(bytesOf(r, 0)) + ")"));
+    ASSERT_NO_FATAL_FAILURE(multiversion());
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model_.seen.at(0))
+        expected.emplace(row, v.first, kStart, kFarFuture);
+    ASSERT_EQ(history(), expected);
+    std::map<int32_t, std::string> values;
+    for (size_t i = 0; i < model_.adds.size(); ++i)
+        values[kSpare + static_cast<int32_t>(i)] =
+            hexOf(bytesOf(std::get<0>(model_.adds[i]), std::get<2>(model_.adds[i])));
+    ASSERT_NO_FATAL_FAILURE(writeStates("pic", values));
+    ASSERT_NO_FATAL_FAILURE(archiveStates(&expected));
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"VAL", u"PIC"};
+    const WCHAR* tables[] = {u"cl_archc_h"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+    ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    size_t read = 0;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        SCOPED_TRACE("row " + std::to_string(id) + " value " + std::to_string(val));
+        ZE_BLOB_INFO b{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(s, 3, &b), 0);
+        const std::string got =
+            b.blob_buffer != nullptr ? std::string(b.blob_buffer, size_t(b.blob_length)) : "";
+        ZES_free(b.blob_buffer);
+        EXPECT_TRUE(got == bytesOf(id, writerOf(id, val))) << got.size() << " bytes";
+        ++read;
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ZE_stream_free(s);
+    EXPECT_EQ(read, expected.size());
 }
 
 } // namespace clarchivecols
