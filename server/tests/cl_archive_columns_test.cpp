@@ -6,6 +6,7 @@
 // states' edits gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -153,6 +154,7 @@ class ClArchiveColumns : public ClStreamFixture {
         raw("DROP TABLE IF EXISTS zel.cl_archc_h");
         raw("DELETE FROM zel.zel_archives WHERE history_regid NOT IN (SELECT registration_id "
             "FROM zel.table_registry)");
+        ZE_xmlindex_delete_templateW(c_, u"CL_ARCHC_SHARED");
         raw("DELETE FROM zel.zel_xml_indexes WHERE index_name LIKE 'CL_ARCHC%'");
     }
     // Engine row ids in ID, then multiversioned.
@@ -167,15 +169,16 @@ class ClArchiveColumns : public ClStreamFixture {
         ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
         ZE_reginfo_free(reg);
     }
-    // An XML column with an index of its own of the given name.
-    void xmlColumn(const char16_t* column, const char16_t* index) {
+    // An XML column with an index of its own of the given name, or (type
+    // 1) with the template of that name, made first.
+    void xmlColumn(const char16_t* column, const char16_t* index, LONG type = 2) {
         ZE_XMLCOLUMNINFO col = nullptr;
         ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
         ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_archc", column), 0);
         ZE_XMLINDEXINFO x = nullptr;
         ASSERT_EQ(ZE_xmlindexinfo_create(&x), 0);
         ASSERT_EQ(ZE_xmlindexinfo_set_nameW(x, index), 0);
-        ASSERT_EQ(ZE_xmlindexinfo_set_type(x, 2), 0);
+        ASSERT_EQ(ZE_xmlindexinfo_set_type(x, type), 0);
         for (const auto& [path, type] :
              std::vector<std::pair<const char16_t*, LONG>>{{u"/v/state", 2}, {u"/v/c", 1}}) {
             ZE_XMLTAGINFO tag = nullptr;
@@ -184,6 +187,9 @@ class ClArchiveColumns : public ClStreamFixture {
             ASSERT_EQ(ZE_xmltaginfo_set_data_type(tag, type), 0);
             ASSERT_EQ(ZE_xmlindexinfo_add_tag(x, tag), 0);
             ZE_xmltaginfo_free(tag);
+        }
+        if (type == 1) {
+            ASSERT_EQ(ZE_xmlindex_create_template(c_, x), 0);
         }
         ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
         const int made = ZE_xmlcolumn_create(c_, col);
@@ -443,7 +449,9 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheDocumentsOfItsVersion) {
 
 // The index names of the history's XML columns: "_h" after the business
 // column's index name, a name of more than 28 characters cut to its first
-// 29 first.
+// 29 first; a template is shared by the history's column under its own
+// name. A creation that fails after the columns are made takes them away
+// with their indexes: the next one makes them again.
 TEST_F(ClArchiveColumns, HistoryIndexNamesTakeTheSuffixWithinTheirRoom) {
     const std::string pad = "CL_ARCHC_" + std::string(30, 'N');
     const struct {
@@ -466,13 +474,34 @@ TEST_F(ClArchiveColumns, HistoryIndexNamesTakeTheSuffixWithinTheirRoom) {
                                           std::u16string(name.begin(), name.end()).c_str()));
         wanted.push_back(std::string(k.column) + ":" + k.expected);
     }
+    ASSERT_NO_FATAL_FAILURE(xmlColumn(u"T", u"CL_ARCHC_SHARED", 1));
+    wanted.push_back("T:CL_ARCHC_SHARED");
     ASSERT_NO_FATAL_FAILURE(multiversion());
+    const auto names = [] {
+        return rows("SELECT c.column_name || ':' || i.index_name FROM zel.zel_xml_columns c JOIN "
+                    "zel.table_registry r ON r.registration_id = c.registration_id JOIN "
+                    "zel.zel_xml_indexes i ON i.index_id = c.index_id WHERE r.table_name = "
+                    "'CL_ARCHC_H' ORDER BY 1");
+    };
+    // The DEFAULT version's state held by another connection.
+    const std::string state =
+        joinedRows("SELECT state_id FROM zel.versions WHERE name = 'DEFAULT'");
+    ASSERT_TRUE(raw("INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type) VALUES "
+                    "(987654, " +
+                    state + ", 'N', 'X')"));
+    const int refused = ZE_archive_create(c_, archive_);
+    raw("DELETE FROM zel.state_locks WHERE zel_id = 987654");
+    EXPECT_EQ(refused, -191);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name LIKE '%\\_H'"),
+              "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = "
+                         "'CL_ARCHC_SHARED'"),
+              "1");
+
     ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
-    EXPECT_EQ(rows("SELECT c.column_name || ':' || i.index_name FROM zel.zel_xml_columns c JOIN "
-                   "zel.table_registry r ON r.registration_id = c.registration_id JOIN "
-                   "zel.zel_xml_indexes i ON i.index_id = c.index_id WHERE r.table_name = "
-                   "'CL_ARCHC_H' ORDER BY 1"),
-              wanted);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(names(), wanted);
 }
 
 // ---- A raster column ------------------------------------------------------------------------
