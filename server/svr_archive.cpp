@@ -148,18 +148,6 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, co
     return rc;
 }
 
-// The index name of a history table's XML column: the business column's
-// with "_h", a name of more than 28 characters cut to its first 29 first
-// (the room holds 31).
-void arHistoryIndexName(WCHAR* name) {
-    size_t n = ZES_wstrlen(name);
-    if (n > 28)
-        n = 29;
-    name[n] = u'_';
-    name[n + 1] = u'h';
-    name[n + 2] = 0;
-}
-
 // The XML columns among the archiving table's columns made again on the
 // history table, in column order, each with its own index renamed (a
 // template keeps its name: the history column shares it): 0 or the first failure's code.
@@ -182,7 +170,7 @@ int arHistoryXmlColumns(srvr_info* handle, const _ZE_Registration* reg, const WC
             ZES_wstrncpy(column.table, history, ZE_XMLCOLUMN_TABLE_UNITS - 1);
             column.xmlcolumn_id = 0;
             if (column.index != nullptr && column.index->index_type != kXmlIndexTemplate)
-                arHistoryIndexName(column.index->name);
+                archive_history_index_name(column.index->name);
             rc = xmlcolumn_create(handle, &column);
         }
         ZES_xmlcolumn_free_index(&column);
@@ -193,6 +181,15 @@ int arHistoryXmlColumns(srvr_info* handle, const _ZE_Registration* reg, const WC
 }
 
 } // namespace
+
+void archive_history_index_name(WCHAR* name) {
+    size_t n = ZES_wstrlen(name);
+    if (n > 28)
+        n = 29;
+    name[n] = u'_';
+    name[n + 1] = u'h';
+    name[n + 2] = 0;
+}
 
 // ---- Making an archive ---------------------------------------------------------------
 

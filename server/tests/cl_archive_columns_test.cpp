@@ -504,6 +504,46 @@ TEST_F(ClArchiveColumns, HistoryIndexNamesTakeTheSuffixWithinTheirRoom) {
     EXPECT_EQ(names(), wanted);
 }
 
+// An XML column made on a table that is archiving is made on its history
+// too (after the history's dates, its index under the "_h" name), the
+// states archive into the history with it, and deleting the column deletes
+// both.
+TEST_F(ClArchiveColumns, AnXmlColumnOfAnArchivingTableIsMadeAndDeletedOnItsHistory) {
+    for (int32_t r = 1; r <= kBaseRows; ++r)
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_archc VALUES (" + std::to_string(r) + ", " +
+                        std::to_string(r * 100) + ")"));
+    ASSERT_NO_FATAL_FAILURE(multiversion());
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
+    ASSERT_NO_FATAL_FAILURE(xmlColumn(u"late", u"CL_ARCHC_LATE"));
+    const auto columns = [] {
+        return rows("SELECT r.table_name || ':' || c.column_name || ':' || i.index_name FROM "
+                    "zel.zel_xml_columns c JOIN zel.table_registry r ON r.registration_id = "
+                    "c.registration_id JOIN zel.zel_xml_indexes i ON i.index_id = c.index_id "
+                    "WHERE r.table_name LIKE 'CL_ARCHC%' ORDER BY 1");
+    };
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_ARCHC:LATE:CL_ARCHC_LATE",
+                                                   "CL_ARCHC_H:LATE:CL_ARCHC_LATE_H"}));
+    EXPECT_EQ(flagsOf("CL_ARCHC_H"), "1056768"); // history, XML
+
+    std::multiset<HistoryRow> expected;
+    for (const auto& [row, v] : model_.seen.at(0))
+        expected.emplace(row, v.first, kStart, kFarFuture);
+    ASSERT_EQ(history(), expected);
+    std::map<int32_t, std::string> none;
+    for (size_t i = 0; i < model_.adds.size(); ++i)
+        none[kSpare + static_cast<int32_t>(i)] = "NULL";
+    ASSERT_NO_FATAL_FAILURE(writeStates("late", none));
+    ASSERT_NO_FATAL_FAILURE(archiveStates(&expected));
+    EXPECT_EQ(joinedRows("SELECT count(late) FROM zel.cl_archc_h"), "0");
+
+    ASSERT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_archc", u"LATE"), 0);
+    EXPECT_EQ(columns(), std::vector<std::string>{});
+    EXPECT_EQ(flagsOf("CL_ARCHC_H"), "1048576");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name LIKE "
+                         "'CL_ARCHC_LATE%'"),
+              "0");
+}
+
 // ---- A raster column ------------------------------------------------------------------------
 
 // An archived table with a raster column: a creation that fails once the
