@@ -150,7 +150,8 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, co
 
 // The XML columns among the archiving table's columns made again on the
 // history table, in column order, each with its own index renamed (a
-// template keeps its name: the history column shares it): 0 or the first failure's code.
+// template keeps its name: the history column shares it): 0 or the first
+// failure's code.
 int arHistoryXmlColumns(srvr_info* handle, const _ZE_Registration* reg, const WCHAR* table,
                         const WCHAR* history, int16_t count, ZE_COLUMN_DEFW* columns) {
     // The database describes an XML column as its document ids.
