@@ -62,6 +62,18 @@ int MetadataServer::ProcessPublishRequest(const DOMNode* element, IOruServerOutp
     if (isNamed(command, u"ADD_RELEVANCE_FEEDBACK"))
         return m_roleLevel < 5 ? sendAction(output, "msgNOPERMISSION")
                                : DoRelevanceFeedback(command, output);
+    if (isNamed(command, u"PUT_METADATA"))
+        return DoPut(command, output);
+    if (isNamed(command, u"DELETE_METADATA"))
+        return DoDelete(command, output);
+    if (isNamed(command, u"PUT_METADATA_RELATIONSHIP"))
+        return DoPutRelationship(command, output);
+    if (isNamed(command, u"DELETE_METADATA_RELATIONSHIP"))
+        return DoDeleteRelationship(command, output);
+    if (isNamed(command, u"PUT_METADATA_SEMANTIC"))
+        return DoPutSemantic(command, output);
+    if (isNamed(command, u"PUT_GAZETTEER_ENTRY"))
+        return DoPutGazetteer(command, output);
     // Commands this service does not carry out are not recognised.
     return 0;
 }

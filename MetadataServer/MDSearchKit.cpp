@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "MDTextHelpers.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -80,29 +81,6 @@ COruUString xpathWord(const COruUString& text) {
     return safe;
 }
 
-long strTimeToInt(const COruUString& text) {
-    const std::string t = text.toUTF8();
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    char tail = 0;
-    const int got = std::sscanf(t.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour,
-                                &minute, &second, &tail);
-    if (got != 3 && got != 6)
-        return -1;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
-        return -1;
-    struct tm when = {};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = hour;
-    when.tm_min = minute;
-    when.tm_sec = second;
-    when.tm_isdst = -1;
-    const time_t seconds = mktime(&when);
-    return seconds < 0 ? -1 : static_cast<long>(seconds);
-}
-
 const char* relationshipName(long code) {
     switch (code) {
     case 1:
@@ -119,8 +97,8 @@ const char* relationshipName(long code) {
 bool dateRange(const DOMNode* node, long& after, long& before) {
     const COruUString afterText = mdAttribute(node, u"after");
     const COruUString beforeText = mdAttribute(node, u"before");
-    after = afterText.isEmpty() ? 0 : strTimeToInt(afterText);
-    before = beforeText.isEmpty() ? 0 : strTimeToInt(beforeText);
+    after = afterText.isEmpty() ? 0 : StrTimeToInt(afterText);
+    before = beforeText.isEmpty() ? 0 : StrTimeToInt(beforeText);
     return after >= 0 && before >= 0;
 }
 

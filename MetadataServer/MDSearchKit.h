@@ -46,9 +46,6 @@ void trim(COruUString& text);
 // A text for an XPath literal: lower case, single quotes doubled, double
 // quotes removed.
 COruUString xpathWord(const COruUString& text);
-// The text read as a local date ("YYYY-MM-DD" with an optional
-// " hh:mm:ss"), as seconds since 1970; -1 when it is not a date.
-long strTimeToInt(const COruUString& text);
 // The "after" and "before" dates of an element, as seconds (0 where one is
 // not given); false when one is given and is no date.
 bool dateRange(const XERCES_CPP_NAMESPACE::DOMNode* node, long& after, long& before);

@@ -202,6 +202,57 @@ class MetadataServer : public IOruServerComponent {
     long getExtentMode() const { return m_extentMode; }
     const SgShapeEnvelope& getSearchEnvelope() const { return m_extent; }
 
+    // ---- relationships and the folder hierarchy ------------------------------
+    int DoPutRelationship(XERCES_CPP_NAMESPACE::DOMNode* request, IOruServerOutputStream* out);
+    int DoDeleteRelationship(XERCES_CPP_NAMESPACE::DOMNode* request, IOruServerOutputStream* out);
+    bool ZEInsertMetadataRelationship(COruUString& from, COruUString& to, long code);
+    bool ZEInsertMetadataRelationshipsAddChild(COruUString& parent, COruUString& child,
+                                               long* count);
+    bool ZEDeleteMetadataRelationship(COruUString& from, COruUString& to, long code);
+    bool ZEDeleteMetadataRelationshipRecursive(COruUString& parent, COruUString& child);
+    bool ZEInsertMetadataDeletedRelationships(COruUString& from, COruUString& to, long code);
+    bool ZEDeleteMetadataRelationshipsDocUUID(COruUString& doc);
+    bool ZEUpdateMetadataNumChildren(COruUString& doc, bool increment);
+    bool ZEUpdateMetadataNumSiblings(COruUString& doc, bool increment);
+    bool ZEUpdateMetadataRefCount(COruUString& doc, bool increment);
+    bool ZERecalcMetadataRefCount(COruUString& doc);
+    bool ZERecalcMetadataNumChildren(COruUString& doc);
+    bool ZERecalcMetadataNumSiblings(COruUString& doc);
+    bool ZEUpdateMetadataParents(COruUString& doc);
+
+    // ---- document and folder extents ---------------------------------------------
+    bool ZEGetMetadataExtent(COruUString& doc, SgShapeEnvelope& env);
+    bool ZEPutMetadataExtent(COruUString& doc, const SgShapeEnvelope& env);
+    bool ZEUpdateMetadataExtent(COruUString& doc, double minx, double miny, double maxx,
+                                double maxy);
+    bool ZEUpdateMetadataExtentAddChild(COruUString& doc);
+    bool ZEUpdateMetadataFolderExtent(COruUString& folder, COruUString& member);
+
+    // ---- deleting documents -----------------------------------------------------
+    int DoDelete(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    bool ZEDeleteMetadata(COruUString& doc, long user, long& remaining);
+    bool ZEDeleteMetadataDocUUID(COruUString& doc);
+    bool ZEDeleteMetadataThumbnailsDocUUID(COruUString& doc);
+
+    // ---- putting a document ---------------------------------------------------------
+    int DoPut(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    bool InsertMetadata(COruUString& uuid, COruUString& name, SgShapeEnvelope& extent,
+                        COruUString& onlink, COruUString& server, COruUString& service,
+                        COruUString& serviceType, long isPrivate, long folder, COruUString& text,
+                        unsigned char* thumbnail, int thumbnailLength, COruUString& parent,
+                        int& replaced);
+    bool ZEInsertMetadata(COruUString& uuid, COruUString collection, COruUString& name, long owner,
+                          COruUString& onlink, COruUString& server, COruUString& service,
+                          COruUString& serviceType, long isPrivate, long folder,
+                          SgShapeEnvelope& extent, COruUString& text, long children);
+    bool ZEInsertMetadataThumbnails(COruUString& uuid, unsigned char* bytes, int length);
+
+    // ---- semantic and gazetteer entries -------------------------------------------
+    int DoPutSemantic(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    int DoPutGazetteer(XERCES_CPP_NAMESPACE::DOMNode* command, IOruServerOutputStream* output);
+    bool PutGazetteerEntry(COruUString& uuid, COruUString& collection, COruUString& word,
+                           COruUString& description, COruUString& rank, COruUString& extent);
+
   private:
     // One group of search terms with the state of the whole search.
     bool evaluateGroup(XERCES_CPP_NAMESPACE::DOMNode* group, long folderMask, ZE_QUERYINFO* qinfo,
@@ -216,6 +267,22 @@ class MetadataServer : public IOruServerComponent {
     void removeService(const COruUString& name);
     // Replaces the parser (and the document it holds) with a new one.
     void newParser();
+    // One counter of a document's row moved by one, or set to a count.
+    bool stepCounter(COruUString& doc, const char* column, bool increment);
+    bool setCounter(COruUString& doc, const char* column, const char* condition, bool locked);
+    // The relationship element walk of the two relationship requests.
+    int relationshipRequest(XERCES_CPP_NAMESPACE::DOMNode* request, IOruServerOutputStream* out,
+                            bool put);
+    // The footprint of a document read into the first work shape (`found`
+    // false when no row gave one; a row without one gives the no-extent
+    // rectangle when `nullIsEmpty`).
+    bool readFootprint(COruUString& doc, bool& found, bool nullIsEmpty);
+    // The walk of ZEUpdateMetadataExtent, with the folders already on its
+    // path so that a cycle of folder links ends.
+    bool updateExtent(COruUString& doc, const SgShapeEnvelope& extent,
+                      std::vector<std::string>& path);
+    // Whether a failed text-index refresh only says there was nothing to do.
+    bool textIndexUpToDate(int rc);
 
     long m_count = 1;
     IOruServerController* m_controller = nullptr;
@@ -260,6 +327,10 @@ COruUString mdQuoted(const COruUString& text);
 // The text in `codePage` (null: the process's default code page, where
 // characters it cannot map become "*").
 std::string mdNarrow(const COruUString& text, const char* codePage);
+// The envelope (-180, -90, -179, -89) that marks a document without an
+// extent.
+void setExtentEmpty(SgShapeEnvelope& env);
+bool isExtentEmpty(const SgShapeEnvelope& env);
 
 // The search helpers of the catalogue's queries and elements.
 bool S_update_table_list(char* tableName, ZE_QUERYINFO* qinfo);

@@ -32,7 +32,7 @@ if [ -z "${ORU_PG_SOCKET:-${PGHOST:-}}" ]; then
   exit 1
 fi
 n=0
-for prog in zelora_tests tarnex_tests kellzel_tests kellmd_tests; do
+for prog in zelora_tests tarnex_tests kellzel_tests kellmd_tests tarnexora9i_tests; do
   bin="$build/bin/$prog"
   if [ ! -x "$bin" ]; then
     echo "record-ora-corpus: $bin is not built (ninja -C $build $prog)" >&2

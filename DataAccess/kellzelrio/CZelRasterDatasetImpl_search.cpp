@@ -133,8 +133,11 @@ bool CZelRasterDatasetImpl::prepareRasterConstraint(const double area[4], bool i
         firstRow = std::max(firstRow, 0.0);
         endColumn = std::min(endColumn, double(level->width));
         endRow = std::min(endRow, double(level->height));
-        windowWidth = std::ceil(endColumn - firstColumn);
-        windowHeight = std::ceil(endRow - firstRow);
+        // The window starts at the cell of the first column and row and
+        // reaches the cell in which the area ends: an area that starts
+        // inside a cell needs the part of a cell at its far side too.
+        windowWidth = std::ceil(endColumn) - std::floor(firstColumn);
+        windowHeight = std::ceil(endRow) - std::floor(firstRow);
     } else {
         firstColumn = (area[0] - level->minX) / cw;
         firstRow = (level->maxY - area[1]) / ch;
@@ -310,7 +313,13 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
         area[2] = area[0] + m_geo[0];
         area[3] = area[1] - m_geo[4];
     } else {
-        scale = envelope->getWidth() / double(outWidth);
+        // The image service asks for the raster's part of a wider area at
+        // the output size of that part: the scale is the narrower width's
+        // over the output width.
+        double width = envelope->getWidth();
+        if (m_extent && m_extent->getWidth() > 0 && m_extent->getWidth() < width)
+            width = m_extent->getWidth();
+        scale = width / double(outWidth);
     }
     if (footprint && m_extent) {
         double ext[4];
@@ -402,9 +411,14 @@ IOruRaster* CZelRasterDatasetImpl::search(IOruRasterQuery* query, int& status) {
             boxOf(*rowExtent.get(), ext);
             if (!meets(ext, box))
                 continue;
+            // A row that only touches the area has no cell in it; the other
+            // rows are still drawn. A failed engine call ends the search.
             ZE_RASCONSTRAINT* c = nullptr;
-            if (!prepareRasterConstraint(area, isPoint, scale, row.get(), c, bandCount))
-                return nullptr;
+            if (!prepareRasterConstraint(area, isPoint, scale, row.get(), c, bandCount)) {
+                if (m_broken)
+                    return nullptr;
+                continue;
+            }
             picked.add(row.get(), c);
         }
         if (picked.rows.empty())

@@ -116,6 +116,7 @@ bool CZelRasterRGBStreamImpl::startRaster() {
     const int rc = connection ? ZE_stream_create(connection, &stream) : ZE_NET_FAILURE;
     if (rc != 0) {
         printZELError("ZE_stream_create", rc);
+        m_failed = true;
         fail(rc, isZELErrorFatal(rc));
         return false;
     }
@@ -129,6 +130,7 @@ bool CZelRasterRGBStreamImpl::startRaster() {
                                               m_holder->getConstraint(m_current), failed);
     if (selected != 0) {
         printZELError(failed, selected);
+        m_failed = true;
         fail(selected, isZELErrorFatal(selected));
         return false;
     }
@@ -175,6 +177,7 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::makeTileRowBlock() {
         std::snprintf(text, sizeof text,
                       "FATAL: ZEL Raster: not enough memory to allocate %lld bytes", bytes);
         printMsg(1, COruUString(text));
+        m_failed = true;
         m_current = m_holder->getCount();
         r.currentTileRow = r.lastTileRow + 1;
         return nullptr;
@@ -193,6 +196,7 @@ IOruRasterDataBlock* CZelRasterRGBStreamImpl::makeTileRowBlock() {
             const int rc = zelNextRasterTile(r.stream, tile);
             if (rc != 0) {
                 printZELError("ZE_stream_get_raster_tile", rc);
+                m_failed = true;
                 if (isZELErrorFatal(rc)) {
                     if (m_dataset->getWorkspace())
                         m_dataset->getWorkspace()->setBrokenFlag();

@@ -57,7 +57,14 @@ class CZelRasterRGBStreamImpl : public TOruObject<IOruRasterInputStream, ORU_IID
     long setFetchMode(long) override { return 0; }
     // The rasters come again from the first; a raster being read is
     // finished first.
-    void reset() override { m_current = 0; }
+    void reset() override {
+        m_current = 0;
+        m_failed = false;
+    }
+    // True when an engine call or the memory for a block failed since the
+    // stream began (or was reset): the blocks given do not make the whole
+    // drawing.
+    bool hasFailed() const { return m_failed; }
 
   private:
     bool startRaster();
@@ -71,4 +78,5 @@ class CZelRasterRGBStreamImpl : public TOruObject<IOruRasterInputStream, ORU_IID
     CZelRasterDatasetImpl* m_dataset;
     rowDataHolder m_row;
     bool m_initialised = false;
+    bool m_failed = false;
 };

@@ -91,3 +91,57 @@ TEST_F(MetadataHost, ServesItsConfigurationAndTheRoadsErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// Documents put by the component in process are served by the hosted
+// service from the same catalogue; a put through the host, which gives no
+// role, is refused.
+TEST_F(MetadataHost, PutDocumentsAreServedThroughTheHost) {
+    const std::string image =
+        "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />";
+    ASSERT_EQ(admin(mdtest::addService("meta", image, "", true, "MdtCat")).body, "<OK/>");
+    TOruRef<mdtest::EngineController> controller(new mdtest::EngineController());
+    TOruRef<MetadataServer> local(new MetadataServer());
+    local->initialize(controller.get(), nullptr);
+    ASSERT_EQ(
+        mdtest::ask(*local.get(), mdtest::addService("meta", image, "", true, "MdtCat"), "meta"),
+        "<OK/>");
+    const std::string folder = "{60000000-0000-0000-0000-000000000001}";
+    const std::string doc = "{60000000-0000-0000-0000-000000000002}";
+    auto put = [&](const std::string& command) {
+        return mdtest::between(
+            mdtest::ask(*local.get(),
+                        "<?xml version=\"1.0\"?><VELXML><REQUEST><PUBLISH_METADATA>" + command +
+                            "</PUBLISH_METADATA></REQUEST></VELXML>",
+                        "meta", "ann", "metadata_publisher"),
+            "<METADATA_ACTION>\r\n", "\r\n</METADATA_ACTION>");
+    };
+    EXPECT_EQ(put("<PUT_METADATA docid=\"" + folder +
+                  "\" name=\"Rivers\" folder=\"true\"><ENVELOPE minx=\"-180\" miny=\"-90\" "
+                  "maxx=\"-179\" maxy=\"-89\"/><!--<metadata/>--></PUT_METADATA>"),
+              "OK");
+    EXPECT_EQ(put("<PUT_METADATA docid=\"" + doc + "\" name=\"Danube\" parentdocid=\"" + folder +
+                  "\" servicetype=\"feature\"><ENVELOPE minx=\"8\" miny=\"42\" maxx=\"30\" "
+                  "maxy=\"49\"/><!--<metadata><title>Danube</title></metadata>--></PUT_METADATA>"),
+              "OK");
+
+    Answer found = ask("meta", "<REQUEST><GET_METADATA><SEARCH_METADATA><SUBSET docid=\"" + folder +
+                                   "\"/></SEARCH_METADATA></GET_METADATA></REQUEST>");
+    EXPECT_TRUE(has(found.body, "<METADATA_DATASET name=\"Danube\"")) << found.body;
+    EXPECT_TRUE(has(found.body, "docid=\"" + doc + "\"")) << found.body;
+    EXPECT_TRUE(has(found.body, "<ENVELOPE minx=\"8\" miny=\"42\" maxx=\"30\" maxy=\"49\" />"))
+        << found.body;
+    Answer rivers = ask("meta", "<REQUEST><GET_METADATA><GET_METADATA_DOCUMENT docid=\"" + folder +
+                                    "\"/></GET_METADATA></REQUEST>");
+    EXPECT_TRUE(has(rivers.body, "<ENVELOPE minx=\"8\" miny=\"42\" maxx=\"30\" maxy=\"49\" />"))
+        << rivers.body;
+    Answer refused = ask("meta", "<REQUEST><PUBLISH_METADATA><PUT_METADATA docid=\"" + doc +
+                                     "\" name=\"x\"><!--<a/>--></PUT_METADATA></PUBLISH_METADATA>"
+                                     "</REQUEST>");
+    EXPECT_TRUE(has(refused.body, "The user's role does not allow this request.")) << refused.body;
+    EXPECT_EQ(mdtest::rows("SELECT datasetname FROM zel.mdtcat WHERE docuuid = '" + doc + "'"),
+              std::vector<std::string>{"Danube"});
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include "CVxlWorkspace.h"
 #include "CVxlWorkspaces.h"
 #include "CZelRasterDatasetImpl.h"
+#include "CZelRasterRGBStreamImpl.h"
 #include "CZelRasterWorkspaceImpl.h"
 #include "CZelWorkspaceImpl.h"
 #include "CoonsPatch.h"
@@ -75,6 +76,14 @@ Extent* imgExtentOf(IOruEnvelope* envelope) {
 
 bool imgHasArea(const Extent* e) {
     return e && e->maxx - e->minx != 0.0 && e->maxy - e->miny != 0.0;
+}
+
+// An engine raster's stream that lost its connection (or memory) on the
+// way: what it gave is not the raster, and the layer fails as a feature
+// layer whose cursor fails.
+bool streamFailed(IOruRasterInputStream* stream) {
+    auto* engine = dynamic_cast<CZelRasterRGBStreamImpl*>(stream);
+    return engine && engine->hasFailed();
 }
 
 } // namespace
@@ -454,8 +463,10 @@ int GeoImageLayer::subDraw(Display& display, Properties* properties, LayerCollec
     int count = 0;
     if (!raster) {
         status = MAPLAYER_SEARCH_FAILED;
-        // A raster with nothing under the map is no failure of the request.
-        result = failed && properties->getInterruptFlag() ? 0 : 1;
+        // A raster with nothing under the map is no failure of the request;
+        // an engine raster whose search failed fails it, as an engine
+        // feature layer does.
+        result = failed && (properties->getInterruptFlag() || m_engineRaster) ? 0 : 1;
         if (!failed)
             status = MAPLAYER_NOTHING_DRAWN;
     } else {
@@ -469,6 +480,10 @@ int GeoImageLayer::subDraw(Display& display, Properties* properties, LayerCollec
                     continue;
                 drawBlock(renderer.get(), block.get());
                 ++count;
+            }
+            if (streamFailed(stream.get())) {
+                status = MAPLAYER_SEARCH_FAILED;
+                result = 0;
             }
         }
     }
@@ -610,35 +625,40 @@ int GeoImageLayer::drawProjected(Display& display, Properties* properties, Layer
     graphic->getExtent(&savedExtent[0], &savedExtent[1], &savedExtent[2], &savedExtent[3]);
     const xExtent srcExt(req->minx, req->miny, req->maxx, req->maxy);
     const xExtent dstExt(mapExt->minx, mapExt->miny, mapExt->maxx, mapExt->maxy);
+    // Every block of the raster is drawn into one buffer in the raster's own
+    // system, which is then projected once: projecting block by block would
+    // leave each block's projection over the ones before it.
     int count = 0;
-    while (stream->hasMore() && !properties->getInterruptFlag()) {
-        TOruRef<IOruRasterDataBlock> block(stream->getData());
-        if (!block)
-            continue;
-        TOruRef<GIBuffer> scratch(graphic->createBuffer(width, height, 32));
-        if (!scratch || !graphic->setBuffer(scratch.get()))
-            break;
+    TOruRef<GIBuffer> scratch(graphic->createBuffer(width, height, 32));
+    if (scratch && graphic->setBuffer(scratch.get())) {
         graphic->setExtent(req->minx, req->miny, req->maxx - req->minx, req->maxy - req->miny);
         GColor clear = m_backgroundColor;
         clear.alpha = 0;
         graphic->Erase(clear);
-        drawBlockInBuffer(renderer.get(), block.get(), true);
-        TOruRef<GImage> drawn(scratch->getImage(0, height, width, 0));
-        graphic->setBuffer(own.get());
-        graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
-        if (!drawn)
-            continue;
+        while (stream->hasMore() && !properties->getInterruptFlag()) {
+            TOruRef<IOruRasterDataBlock> block(stream->getData());
+            if (!block)
+                continue;
+            drawBlockInBuffer(renderer.get(), block.get(), true);
+            ++count;
+        }
+    }
+    TOruRef<GImage> drawn(count > 0 ? scratch->getImage(0, height, width, 0) : nullptr);
+    graphic->setBuffer(own.get());
+    graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
+    if (streamFailed(stream.get())) {
+        m_lastBlockCount = count;
+        status = MAPLAYER_SEARCH_FAILED;
+        return 0;
+    }
+    if (drawn) {
         {
             TImageImpl source(drawn.get());
             TImageImpl target(out.get());
             projectImageCoonsPatch(source, srcExt, target, dstExt, conversion);
         }
-        ++count;
-    }
-    graphic->setBuffer(own.get());
-    graphic->setExtent(savedExtent[0], savedExtent[1], savedExtent[2], savedExtent[3]);
-    if (count > 0)
         drawGImage(renderer.get(), out.get(), mapExt.get(), true);
+    }
     m_lastBlockCount = count;
     status = count == 0 ? MAPLAYER_NOTHING_DRAWN : MAPLAYER_DRAWN;
     char text[32];

@@ -15,6 +15,7 @@
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvalue.h"
+#include "dbvalue_charbind.h"
 #include "zelerrlog.h"
 #include "zelrecords.h"
 #include "zelwstr.h"
@@ -171,10 +172,14 @@ int db_edit_bind_array(_DB_StreamRecord* stream, DB_EditStream* e, const char* w
             return -114;
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", i + 1);
+        bytes = db_char_bind_length(type, bytes);
         if (db_sda_bind_array_of_struct(&e->sda, name, db_value_slot(stream, i, 0), bytes, type,
                                         &a->inds[i], &a->lens[i], a->row_bytes, cellSkip,
                                         cellSkip) != 0)
             return bindFailed(stream, &e->sda, format);
+        if (db_char_bind_national(stream, &e->sda, name, e->defs[i].zel_type, type, bytes,
+                                  DB_CHARBIND_ARRAY) != 0)
+            return DB_ERR_DBMS;
     }
     if (e->state_id > 0 &&
         db_sda_bind_array_of_struct(&e->sda, ":s1", e->state_ids, DB_VARNUM_SLOT, ext::VNU, nullptr,

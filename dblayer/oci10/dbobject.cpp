@@ -13,6 +13,7 @@
 #include "OraDriver.h"
 #include "OraStmtCore.h"
 #include "dbconn.h"
+#include "dbobject_int.h"
 #include "dbutil.h"
 #include "zelerror.h"
 #include "zelwire.h"
@@ -23,17 +24,6 @@ struct OCIType {
     char tag[4]; // "TdO"
     const char* name;
     int type_code;
-};
-
-// A collection instance: the elements as the driver binds and defines them
-// (decimal texts and NULL marks), and the OCI-layout copies that
-// db_oci_get_element hands out.
-struct OCIColl {
-    oradrv::OraNumberTable table; // first: the object a bind or define hands on
-    char tag[4];                  // "CoL"
-    OCIType* type;
-    std::vector<OCINumber> numbers;
-    std::vector<OCIInd> indicators;
 };
 
 struct OCIString {
@@ -49,10 +39,8 @@ enum {
     ORA_OBJECT_NOT_EXIST = 4043,
     ORA_OVERFLOW = 22053,
     ORA_INVALID_NUMBER = 22060,
-    ORA_INVALID_OBJECT = 21560,
 };
 
-// Keeps the Oracle error on the connection's error handle.
 int fail(_DB_ConnectionRecord* conn, int code, const char* text) {
     if (conn && conn->oci.errhp)
         *conn->oci.errhp = oradrv::oraError(code, text);
@@ -418,7 +406,6 @@ int db_oci_trim_elements(_DB_ConnectionRecord* conn, OCIColl* collection) {
 
 namespace dbobject_detail {
 
-// Element i in OCI layout; false when the stored text is not a number.
 bool element_at(OCIColl* coll, size_t i) {
     size_t n = coll->table.values.size();
     if (coll->numbers.size() != n) {
@@ -461,32 +448,6 @@ int db_oci_get_element(_DB_ConnectionRecord* conn, OCIColl* collection, int inde
         *element = &collection->numbers[static_cast<size_t>(index)];
     if (is_null)
         *is_null = collection->indicators[static_cast<size_t>(index)] == OCI_IND_NULL ? 1 : 0;
-    return oradrv::kSuccess;
-}
-
-int db_oci_get_element_array(_DB_ConnectionRecord* conn, OCIColl* collection, int index,
-                             int* exists, void** elements, void** indicators, uint32_t* count) {
-    using namespace dbobject_detail;
-    if (!is_coll(collection) || !count)
-        return fail(conn, ORA_INVALID_OBJECT, "invalid collection");
-    size_t n = collection->table.values.size();
-    uint32_t want = *count;
-    *count = 0;
-    if (exists)
-        *exists = 0;
-    if (index < 0 || static_cast<size_t>(index) >= n)
-        return oradrv::kSuccess;
-    if (exists)
-        *exists = 1;
-    for (size_t i = static_cast<size_t>(index); i < n && *count < want; ++i) {
-        if (!element_at(collection, i))
-            return fail(conn, 1722, "invalid number");
-        if (elements)
-            elements[*count] = &collection->numbers[i];
-        if (indicators)
-            indicators[*count] = &collection->indicators[i];
-        ++*count;
-    }
     return oradrv::kSuccess;
 }
 
@@ -557,14 +518,10 @@ int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* g
 
 namespace dbobject_detail {
 
-enum { ZE_CLOB = 13, ZE_NCLOB = 15 };
-
 bool is_character(int engine_type) {
     return engine_type == ZE_CLOB || engine_type == ZE_NCLOB;
 }
 
-// The result of a LOB call on a descriptor, by the descriptor's status
-// rules: 0, 99, 1403 (no data), or the Oracle code (kept in the descriptor).
 int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err) {
     if (rc == oradrv::kSuccess) {
         sda->status = 0;
@@ -581,7 +538,6 @@ int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err) {
     return sda->status = err.code ? err.code : -1;
 }
 
-// Units of the locator's value from the 1-based offset on.
 uint64_t lob_remaining(const OCILobLocator* lob, uint64_t offset) {
     uint64_t len = oradrv::lobLength(*lob);
     return offset == 0 || offset > len ? 0 : len - offset + 1;
@@ -716,34 +672,6 @@ int db_sda_LOB_read(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint3
     uint64_t rest = lob_remaining(locator, offset);
     bool more = got < rest && (streaming || want > got);
     return lob_status(sda, more ? oradrv::kNeedData : oradrv::kSuccess, err);
-}
-
-int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint64_t buffer_size,
-                     uint64_t offset, uint64_t* amount, int engine_type) {
-    using namespace dbobject_detail;
-    if (!sda || !locator || !amount || (!buffer && buffer_size)) {
-        if (amount)
-            *amount = 0;
-        return 0;
-    }
-    bool chars = is_character(engine_type);
-    uint64_t capacity = chars ? buffer_size / 2 : buffer_size;
-    uint64_t rest = lob_remaining(locator, offset);
-    uint64_t want = *amount == 0 || *amount > rest ? rest : *amount;
-    uint64_t got = want < capacity ? want : capacity;
-    oradrv::OraError err;
-    int rc = oradrv::lobRead(*locator, offset, got, buffer, buffer_size,
-                             chars ? oradrv::Charset::Utf16 : oradrv::Charset::Session, true, err);
-    if (rc != oradrv::kSuccess && rc != oradrv::kNeedData) {
-        sda->status = 0; // the end of the data
-        *amount = 0;
-        return 0;
-    }
-    *amount = chars ? 2 * got : got;
-    if (got < want)
-        return sda->status = 99;
-    sda->status = 0;
-    return 0;
 }
 
 int db_sda_LOB_write(DB_SDA_DEF* sda, OCILobLocator* locator, const void* buffer,
@@ -925,20 +853,4 @@ int db_oci_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* summary,
     }
     summary->described = 1;
     return 0;
-}
-
-// ---- XML DB ------------------------------------------------------------------------
-
-namespace dbobject_detail {
-char xml_context_marker;
-}
-
-void db_oci_xml_init(_DB_ConnectionRecord* conn, void** context) {
-    (void)conn;
-    if (context)
-        *context = &dbobject_detail::xml_context_marker;
-}
-
-void db_oci_xml_free(void* context) {
-    (void)context;
 }

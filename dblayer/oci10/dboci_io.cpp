@@ -907,9 +907,20 @@ int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, i
     }
     if (idx < 0 || idx >= sda->nbnd_alloc || !sda->bindhp[idx].bound)
         return sdaNoStatement(sda);
+    // OCI_ATTR_CHARSET_FORM, OCI_ATTR_CHARSET_ID, OCI_ATTR_MAXDATA_SIZE, in
+    // that order, on the bind as it stands; a refused attribute leaves the
+    // bind as it was.
     DB_OCI_BIND& b = sda->bindhp[idx];
-    b.spec.charset = ociCharset(conn ? uint16_t(conn->unicode_charset_id) : 0);
-    return sdaRebind(sda, b);
+    const oradrv::BindSpec before = b.spec;
+    const uint16_t id = conn ? uint16_t(conn->unicode_charset_id) : 0;
+    b.spec.charsetForm = charset_form;
+    b.spec.charsetId = id;
+    b.spec.charset = ociCharset(id);
+    b.spec.maxDataSize = size;
+    const int rc = sdaRebind(sda, b);
+    if (rc != 0)
+        b.spec = before;
+    return rc;
 }
 
 // ---- Defines ----------------------------------------------------------------------------

@@ -1,10 +1,15 @@
-// Release texts of the layer.
+// Release texts of the layer, by the Oracle client release it is built for
+// (ORA9I_BUILD for the 9i client).
 #include "dbrev.h"
 
 #include <cstring>
 
 namespace {
+#ifdef ORA9I_BUILD
+const char kDbrevIdentification[] = " for Oracle9i";
+#else
 const char kDbrevIdentification[] = " for Oracle10g";
+#endif
 const char kDbrevBuildDate[] = "Thu May 31 12:02:22  2007";
 const char kDbrevBuildName[] = "Build 1173";
 static_assert(sizeof kDbrevBuildDate == 26, "the build date is 25 characters");

@@ -7,6 +7,7 @@
 // Room the callers give the three texts.
 enum { DB_REV_TEXT_LEN = 64 };
 
-// Fills the identification (" for Oracle10g"), the build date (25 characters)
+// Fills the identification (" for Oracle10g", " for Oracle9i" in the 9i
+// build), the build date (25 characters)
 // and the build name ("Build 1173"); returns `identification`.
 char* DB_dbms_get_rev(char* identification, char* build_date, char* build_name);

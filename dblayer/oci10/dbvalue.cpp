@@ -13,6 +13,7 @@
 #include "dbobject.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvalue_charbind.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelrecords.h"
@@ -403,10 +404,16 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
                          static_cast<int>(column->zel_type));
         return ZE_WRONG_COLUMN_TYPE;
     }
+    size = db_char_bind_length(type, size);
     const int rc = db_sda_bind_by_name(sda, name, where, size, type, indicator, length);
     if (rc != 0) {
         ZES_print_zelerr(logOf(stream), 0, "S_bind_column OCI Bind Error (%d).\n", rc);
         db_stream_err(stream, db_sda_oci_error(sda));
+        db_sda_free(sda);
+        return ZE_DBMS_ERROR;
+    }
+    if (db_char_bind_national(stream, sda, name, column->zel_type, type, size,
+                              DB_CHARBIND_SINGLE) != 0) {
         db_sda_free(sda);
         return ZE_DBMS_ERROR;
     }

@@ -106,6 +106,7 @@ class FaultStmt final : public OraStatement, private FaultPassing {
         return st_->hit(FaultKind::Piece, sql_) ? failed() : pass(in_->setPiece(t, b, l, i, r));
     }
     const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
+    const BindSpec* boundSpec(std::string_view n) const override { return in_->boundSpec(n); }
 
   private:
     std::unique_ptr<OraStatement> in_;

@@ -76,6 +76,17 @@ struct BindSpec {
     // A BLOB or CLOB bound by locator: value holds OraLob* elements (an
     // empty locator stores an empty LOB).
     bool locator = false;
+    // The bind handle's character attributes (OCI_ATTR_CHARSET_FORM,
+    // OCI_ATTR_CHARSET_ID, OCI_ATTR_MAXDATA_SIZE); 0 when not set. A
+    // character-set id names the data's encoding over `charset` (1000 or
+    // 2000 UTF-16, 871 or 873 UTF-8). A national (form 2) bind of characters
+    // counts its size and its maximum data size in characters of its data,
+    // as national binds do (its length word stays in bytes); a value of more
+    // characters than the maximum data size fails with ORA-12899 instead of
+    // being cut.
+    uint8_t charsetForm = 0;
+    uint16_t charsetId = 0;
+    int32_t maxDataSize = 0;
 };
 
 // One define (a select-list column); row i of a fetch goes to index i.
@@ -127,6 +138,14 @@ uint64_t lobLength(const OraLob& lob);
 // else as UTF-8. On return amount holds the units read (0 at or past the end).
 int lobRead(const OraLob& lob, uint64_t offset, uint64_t& amount, void* buf, uint64_t bufSize,
             Charset charset, bool utf16Session, OraError& err);
+// The one-call read of the older clients (OCILobRead): 32-bit offset and
+// amount, the character set by id (0 the session's, else as a bind's id) and
+// form (1 implicit, 2 national; a CLOB's form must be 1, an NCLOB's 2, or
+// ORA-24806). amount: the units wanted (0: up to the end), on return the
+// units read; kNeedData when more of what was wanted remains than the buffer
+// took (a polling read goes on from the next offset).
+int lobReadOnce(const OraLob& lob, uint32_t offset, uint32_t& amount, void* buf, uint32_t bufSize,
+                uint16_t csid, uint8_t csfrm, bool utf16Session, OraError& err);
 // Makes the locator a temporary LOB of its kind, empty and of no row.
 void lobCreateTemp(OraLob& lob, bool character);
 void lobFreeTemp(OraLob& lob);
@@ -192,6 +211,9 @@ class OraStatement {
     virtual int bindDynamic(std::string_view name, const DynamicBind& spec) = 0;
     virtual int define(uint32_t pos, const DefineSpec& spec) = 0;
     virtual int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) = 0;
+    // The bind of a placeholder as the statement holds it, its attributes
+    // with it (what OCIAttrGet reads off a bind handle); null when unbound.
+    virtual const BindSpec* boundSpec(std::string_view) const { return nullptr; }
     // A SELECT fetches `iters` rows into the defines; DML runs `iters` times
     // over the bind arrays. kNoData when a SELECT has no (more) rows.
     virtual int execute(uint32_t iters, ExecMode mode) = 0;

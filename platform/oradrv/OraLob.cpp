@@ -77,6 +77,33 @@ int lobRead(const OraLob& lob, uint64_t offset, uint64_t& amount, void* buf, uin
     return kSuccess;
 }
 
+int lobReadOnce(const OraLob& lob, uint32_t offset, uint32_t& amount, void* buf, uint32_t bufSize,
+                uint16_t csid, uint8_t csfrm, bool utf16Session, OraError& err) {
+    err = {};
+    Charset charset = Charset::Session;
+    if (lob.character) {
+        if (!charsetOfId(csid, charset)) {
+            amount = 0;
+            err = oraError(12715, "invalid character set specified");
+            return kError;
+        }
+        if (csfrm != (lob.national ? 2 : 1)) {
+            amount = 0;
+            err = oraError(24806, "LOB form mismatch");
+            return kError;
+        }
+    }
+    const uint64_t len = lobLength(lob);
+    const uint64_t rest = offset == 0 || offset > len ? 0 : len - offset + 1;
+    const uint64_t wanted = amount == 0 || amount > rest ? rest : amount;
+    uint64_t got = wanted;
+    const int rc = lobRead(lob, offset, got, buf, bufSize, charset, utf16Session, err);
+    amount = rc == kSuccess ? static_cast<uint32_t>(got) : 0;
+    if (rc != kSuccess)
+        return rc;
+    return got < wanted ? kNeedData : kSuccess;
+}
+
 void lobCreateTemp(OraLob& lob, bool character) {
     lob = OraLob{};
     lob.character = character;

@@ -47,7 +47,34 @@ std::string doubleText(double v) {
     return buf;
 }
 
+// Whether a bind's characters are UTF-16: by its character-set id when it
+// has one, else by its charset and the session's default.
+bool bindUtf16(const BindSpec& s, bool utf16Default) {
+    Charset cs = s.charset;
+    if (s.charsetId != 0)
+        charsetOfId(s.charsetId, cs);
+    return cs == Charset::Utf16 || (cs == Charset::Session && utf16Default);
+}
+
 } // namespace
+
+bool charsetOfId(uint16_t id, Charset& out) {
+    switch (id) {
+    case 0:
+        out = Charset::Session;
+        return true;
+    case 1000: // UTF16
+    case 2000: // AL16UTF16
+        out = Charset::Utf16;
+        return true;
+    case 871: // UTF8
+    case 873: // AL32UTF8
+        out = Charset::Utf8;
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The elements of a one-dimensional array in PostgreSQL's text form.
 std::vector<Cell> arrayElements(const std::string& text) {
@@ -338,11 +365,23 @@ int StmtCore::prepare(std::string_view oracleSql) {
 int StmtCore::bindByPos(uint32_t pos, const BindSpec& spec) {
     if (pos == 0 || pos > binds_.size())
         return fail(1036, "illegal variable name/number");
+    Charset known;
+    if (spec.charsetForm > 2 || spec.maxDataSize < 0)
+        return fail(1460, "unimplemented or unreasonable conversion requested");
+    if (!charsetOfId(spec.charsetId, known))
+        return fail(12715, "invalid character set specified");
     BindSlot& b = binds_[pos - 1];
     b = BindSlot{};
     b.spec = spec;
     b.bound = true;
     return kSuccess;
+}
+
+const BindSpec* StmtCore::boundSpec(std::string_view name) const {
+    const uint32_t pos = bindPosition(name);
+    if (pos == 0 || pos > binds_.size() || !binds_[pos - 1].bound)
+        return nullptr;
+    return &binds_[pos - 1].spec;
 }
 
 uint32_t StmtCore::bindPosition(std::string_view name) const {
@@ -507,8 +546,7 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
         if (b.piecesNull)
             return true;
         p.kind = isCharType(s.type) ? ParamKind::Text : ParamKind::Bytes;
-        const bool u16 =
-            s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+        const bool u16 = bindUtf16(s, utf16Default_);
         if (p.kind == ParamKind::Text && u16) {
             std::u16string w(b.pieces.size() / 2, u'\0');
             std::memcpy(&w[0], b.pieces.data(), w.size() * 2);
@@ -525,12 +563,20 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     }
     const char* v = valueAt(s.value, s.valueSkip, s.size, elem);
     uint16_t* alen = at(s.alen, s.alenSkip, elem);
-    size_t len = alen ? *alen : static_cast<size_t>(s.size > 0 ? s.size : 0);
+    const bool u16 = bindUtf16(s, utf16Default_);
+    // A national bind of characters counts its size in characters.
+    const bool national = s.charsetForm == 2 && isCharType(s.type);
+    const size_t unit = national && u16 ? 2 : 1;
+    const size_t sizeBytes = static_cast<size_t>(s.size > 0 ? s.size : 0) * unit;
+    size_t len = alen ? *alen : sizeBytes;
     // A length beyond the bound size is cut to it (never read past the value).
-    if (s.size > 0 && len > static_cast<size_t>(s.size))
-        len = static_cast<size_t>(s.size);
-    const bool u16 =
-        s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    if (s.size > 0 && len > sizeBytes)
+        len = sizeBytes;
+    if (national && s.maxDataSize > 0 && alen && *alen / unit > size_t(s.maxDataSize)) {
+        fail(12899, "value too large for column (actual: " + std::to_string(*alen / unit) +
+                        ", maximum: " + std::to_string(s.maxDataSize) + ")");
+        return false;
+    }
     switch (s.type) {
     case ext::CHR:
     case ext::STR:

@@ -89,6 +89,10 @@ std::string numberToText(const uint8_t* bytes, size_t len);
 
 OraError oraError(int32_t code, std::string_view message);
 
+// The encoding a character-set id names (0 the session's): false for an id
+// the driver does not know.
+bool charsetOfId(uint16_t id, Charset& out);
+
 // The elements of a one-dimensional array in PostgreSQL's text form.
 std::vector<Cell> arrayElements(const std::string& text);
 
@@ -115,6 +119,7 @@ class StmtCore : public OraStatement {
     int setPiece(const PieceTarget& target, void* buf, uint32_t* len, int16_t* ind,
                  uint16_t* rcode) override;
     const OraError& error() const override { return err_; }
+    const BindSpec* boundSpec(std::string_view name) const override;
 
   protected:
     // Runs the translated statement once per parameter row (one row for a

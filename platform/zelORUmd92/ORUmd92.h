@@ -41,4 +41,36 @@ int ORU_metadatacat_delete(ZE_CONNECTION connection, const char* catalogue);
 // unless one of that name exists.
 int ORU_metadata_add_user(ZE_CONNECTION connection, const char* catalogue, long id,
                           const char* name);
+
+// A publish record: the values of one document row. Texts are copied; the
+// footprint shape and the XML document are the caller's and must live until
+// the record is published.
+typedef struct ORU_MetadataInfoRecord* ORU_METADATAINFO;
+int ORU_metadatainfo_create(ORU_METADATAINFO* record);
+void ORU_metadatainfo_free(ORU_METADATAINFO record);
+int ORU_metadatainfo_set_doc_uuid(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_collection_uuid(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_datasetname(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_onlink(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_server(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_service(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_service_type(ORU_METADATAINFO record, const char* value);
+int ORU_metadatainfo_set_owner(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_update_date(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_num_children(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_num_siblings(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_relevance(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_private(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_folder(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_reference_count(ORU_METADATAINFO record, const long* value);
+int ORU_metadatainfo_set_footprint(ORU_METADATAINFO record, const ZE_SHAPE* shape);
+int ORU_metadatainfo_set_xmldoc(ORU_METADATAINFO record, const ZE_XMLDOCHANDLE* doc);
+// The thumbnail's bytes are copied.
+int ORU_metadatainfo_set_thumbnail(ORU_METADATAINFO record, const ZE_BLOB_INFO* blob);
+// Writes the record's row into the main table (the engine gives its DocID);
+// the document UUID is required.
+int ORU_metadata_publish(ZE_CONNECTION connection, const char* catalogue, ORU_METADATAINFO record);
+// Sets the thumbnail of the row of the record's document UUID from the
+// record (none: no thumbnail).
+int ORUS_metadata_alter(ZE_CONNECTION connection, const char* catalogue, ORU_METADATAINFO record);
 }

@@ -199,6 +199,92 @@ TEST_F(RasterSearch, AWindowIsCutToTheLevelAndSkippedLevelsAreNumberedOn) {
     EXPECT_EQ(wh, 50);
 }
 
+// The image service asks for a raster narrower than the map at the output
+// size of the raster's part (its share of the map's width): the level is
+// the one of the map's resolution, not of the whole map over that part.
+TEST_F(RasterSearch, ARasterNarrowerThanTheMapIsReadAtTheMapsResolution) {
+    TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
+    ASSERT_TRUE(row);
+    dataset_->updateExtent();
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    struct Case {
+        long mapWidth; // pixels of the map, 768 units wide
+        long level;
+    } cases[] = {
+        {768, 0}, // 1 unit a pixel
+        {192, 1}, // 4 units a pixel: level 1, whose cells (2) are finer
+        {96, 2},  // 8 units a pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapWidth);
+        // The raster is a third of the map's width and height.
+        auto q = kzrsearch::areaQuery(x - 256, y - 256, x + 512, y + 512, c.mapWidth / 3,
+                                      c.mapWidth / 3);
+        int status = 7;
+        TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+        ASSERT_TRUE(raster);
+        EXPECT_EQ(row->getUseLevel(), c.level);
+        long wx, wy, ww, wh;
+        row->getClipExtent(wx, wy, ww, wh);
+        EXPECT_EQ(ww, 256 >> c.level);
+    }
+}
+
+// Of two rasters side by side, the one that only touches the area is left
+// out and the other is read.
+TEST_F(RasterSearch, ARowTouchingTheAreaLeavesTheOthersDrawn) {
+    TOruRef<ZelRasterRowImpl> left(addRow(kzrsearch::pyramidRaster(1)));
+    TOruRef<ZelRasterRowImpl> right(addRow(kzrsearch::pyramidRaster(2, 256)));
+    ASSERT_TRUE(left && right);
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    auto q = kzrsearch::areaQuery(x + 256, y, x + 320, y + 64, 64, 64);
+    int status = 7;
+    TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(left->getUseLevel(), -1) << "the left raster is not read";
+    EXPECT_EQ(right->getUseLevel(), 0);
+    long wx, wy, ww, wh;
+    right->getClipExtent(wx, wy, ww, wh);
+    EXPECT_EQ(wx, 0);
+    EXPECT_EQ(wy, 192);
+    EXPECT_EQ(ww, 64);
+    EXPECT_EQ(wh, 64);
+}
+
+// The window holds every cell the area meets: an area that starts inside a
+// cell also reaches into the cell at its far side, which is read too.
+TEST_F(RasterSearch, TheWindowHoldsEveryCellTheAreaMeets) {
+    TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
+    ASSERT_TRUE(row);
+    const double x = kzrsearch::kX, y = kzrsearch::kY;
+    struct Case {
+        double from, to; // map units from the raster's left and top edges
+        long first, cells;
+    } cases[] = {
+        {10, 20, 10, 10},     // on cell edges
+        {10.5, 20.5, 10, 11}, // half of cell 10 to half of cell 20
+        {10.25, 20.75, 10, 11}, {10.75, 20.25, 10, 11}, {10, 20.5, 10, 11}, {10.5, 20, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        // 0.5 units a pixel: the finest level.
+        const long out = static_cast<long>(2 * (c.to - c.from));
+        auto q =
+            kzrsearch::areaQuery(x + c.from, y + 256 - c.to, x + c.to, y + 256 - c.from, out, out);
+        int status = 7;
+        TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
+        ASSERT_TRUE(raster);
+        ASSERT_EQ(row->getUseLevel(), 0);
+        long wx, wy, ww, wh;
+        row->getClipExtent(wx, wy, ww, wh);
+        EXPECT_EQ(wx, c.first);
+        EXPECT_EQ(wy, c.first);
+        EXPECT_EQ(ww, c.cells);
+        EXPECT_EQ(wh, c.cells);
+    }
+}
+
 TEST_F(RasterSearch, APointReadsOneCellOfTheFinestLevel) {
     TOruRef<ZelRasterRowImpl> row(addRow(kzrsearch::pyramidRaster(1)));
     ASSERT_TRUE(row);

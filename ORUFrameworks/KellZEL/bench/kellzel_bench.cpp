@@ -165,6 +165,12 @@ int main(int argc, char** argv) {
     std::printf("streets loaded into the engine ... ");
     std::fflush(stdout);
     zeltest::loadStreets(u"KZ_BENCH");
+    // The test loader leaves the layer's tables unanalysed (for a stable row
+    // order); a served layer has its statistics, as PostGIS's table has.
+    for (const std::string& id :
+         instance.rows("SELECT layer_id FROM zel.layers WHERE table_name = 'KZ_BENCH'"))
+        for (const char* prefix : {"f", "s"})
+            instance.run("ANALYZE zel." + std::string(prefix) + id);
     const std::string shapefile = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
     PostGis postgis{instance, "b_kellzel_pg_" + std::to_string(static_cast<long>(getpid()))};
     if (!postgis.make(shapefile, log)) {

@@ -416,6 +416,18 @@ void loadStreets(const char16_t* table, bool rowId) {
     EXPECT_EQ(ZE_layerinfo_set_envelope(l, &county), 0);
     ASSERT_EQ(ZE_layer_create(c, l, 0, 0), 0);
     ZE_layerinfo_free(l);
+    // The layer's tables stay without statistics (autovacuum would analyse
+    // them at a moment that depends on the machine's load): the database then
+    // plans the engine's search alike in every run and the streets come in
+    // one order, as drawings compared pixel for pixel with the shapefile's
+    // need where streets of different symbols cover the same pixels.
+    const std::string name(table, table + std::char_traits<char16_t>::length(table));
+    const std::vector<std::string> layer =
+        Instance::get().rows("SELECT layer_id FROM zel.layers WHERE table_name = '" + name + "'");
+    ASSERT_EQ(layer.size(), 1u);
+    for (const char* prefix : {"f", "s"})
+        ASSERT_TRUE(Instance::get().run("ALTER TABLE zel." + std::string(prefix) + layer[0] +
+                                        " SET (autovacuum_enabled = false)"));
 
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
@@ -452,7 +464,6 @@ void loadStreets(const char16_t* table, bool rowId) {
     ZE_coordref_free(ref);
     ZE_connection_free(c);
     if (rowId) {
-        std::string name(table, table + std::char_traits<char16_t>::length(table));
         Instance::get().run("UPDATE zel.table_registry SET rowid_column = 'ID', object_flags = "
                             "CAST(object_flags AS INTEGER) | 1 WHERE table_name = '" +
                             name + "'");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -361,6 +362,55 @@ void expectSameDrawing(const std::vector<unsigned char>& a, const std::vector<un
     EXPECT_LE(far, inked / 100) << "bytes more than one unit apart";
     EXPECT_LE(differ, inked / 20) << "bytes apart";
 }
+
+// Two drawings of the same filled countries, one from the engine. Where two
+// countries share an edge, the pixels their outlines and fills both cover
+// blend in the order the countries are drawn, and the engine hands its rows
+// out in its search's order, which follows the database's plan (the index
+// cells' rows made distinct by a sort or by a hash). Such a pixel is a blend
+// of outline, fill and background in both drawings; every other pixel, plain
+// fill or plain background in either, is the same in both within the
+// drawing's own noise (16 units, and one in a hundred inked bytes more than
+// one unit apart). A country missing, holed or moved leaves plain pixels
+// apart.
+void expectSameFilledDrawing(const std::vector<unsigned char>& a,
+                             const std::vector<unsigned char>& b, size_t pixels,
+                             const std::vector<std::vector<int>>& plain) {
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(pixels, 0u);
+    ASSERT_EQ(a.size() % pixels, 0u);
+    const size_t bands = a.size() / pixels;
+    auto isPlain = [&](const std::vector<unsigned char>& img, size_t i) {
+        for (const std::vector<int>& colour : plain) {
+            bool same = colour.size() == bands;
+            for (size_t k = 0; same && k < bands; ++k)
+                same = img[k * pixels + i] == colour[k];
+            if (same)
+                return true;
+        }
+        return false;
+    };
+    size_t inked = 0, far = 0, blended = 0;
+    int worst = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        int d = 0;
+        for (size_t k = 0; k < bands; ++k) {
+            d = std::max(d, std::abs(int(a[k * pixels + i]) - int(b[k * pixels + i])));
+            inked += a[k * pixels + i] != a[k * pixels];
+        }
+        if (d > 0 && !isPlain(a, i) && !isPlain(b, i)) {
+            ++blended;
+            continue;
+        }
+        worst = std::max(worst, d);
+        for (size_t k = 0; k < bands; ++k)
+            far += std::abs(int(a[k * pixels + i]) - int(b[k * pixels + i])) > 1;
+    }
+    EXPECT_GT(inked, 500u) << "the countries are drawn";
+    EXPECT_LE(worst, 16) << "a plain pixel apart";
+    EXPECT_LE(far, inked / 100) << "plain bytes more than one unit apart";
+    EXPECT_LE(blended, pixels / 20) << "blended pixels apart";
+}
 } // namespace
 
 void ZelHost::expectDrawnAsTheStreetsAlone(const std::string& name, const std::string& layers) {
@@ -560,6 +610,15 @@ TEST_F(ZelHost, TheEngineCountriesDrawAsTheShapefile) {
         "<OK"));
     ASSERT_TRUE(has(
         addService("ImageServer", "wzel", image, countries("KZ_COUNTRIES", "engine")).body, "<OK"));
+    ASSERT_TRUE(has(addService("FeatureServer", "fzel", "",
+                               "<LAYER type=\"featureclass\" name=\"Countries\" id=\"c\"><DATASET "
+                               "name=\"KZ_COUNTRIES\" type=\"polygon\" workspace=\"engine\" />"
+                               "</LAYER>")
+                        .body,
+                    "<OK"));
+    const std::vector<std::string> layer = zeltest::Instance::get().rows(
+        "SELECT layer_id FROM zel.layers WHERE table_name = 'KZ_COUNTRIES'");
+    ASSERT_EQ(layer.size(), 1u);
     const struct {
         const char* what;
         const char* envelope;
@@ -567,17 +626,50 @@ TEST_F(ZelHost, TheEngineCountriesDrawAsTheShapefile) {
         {"the world", "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"},
         {"Sudan", "<ENVELOPE minx=\"18\" miny=\"2\" maxx=\"42\" maxy=\"24\" />"},
     };
-    for (const auto& v : views) {
-        SCOPED_TRACE(v.what);
-        std::vector<std::vector<unsigned char>> images;
-        for (const char* service : {"wshp", "wzel"}) {
-            Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + v.envelope +
-                                        "<IMAGESIZE width=\"720\" height=\"360\" />"
-                                        "</PROPERTIES></GET_IMAGE></REQUEST>");
-            images.push_back(pngPixels(a.body, dir));
-            ASSERT_FALSE(images.back().empty()) << a.body;
+    auto draw = [&](const char* service, const char* envelope) {
+        Answer a = ask(service, std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + envelope +
+                                    "<IMAGESIZE width=\"720\" height=\"360\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>");
+        std::vector<unsigned char> pixels = pngPixels(a.body, dir);
+        EXPECT_FALSE(pixels.empty()) << a.body;
+        return pixels;
+    };
+    std::vector<std::vector<unsigned char>> shapefile;
+    for (const auto& v : views)
+        shapefile.push_back(draw("wshp", v.envelope));
+    // The layer's tables as loaded, without statistics, and analysed (as
+    // autovacuum does at any time): the database then plans the search
+    // otherwise and the rows come in another order.
+    for (const bool analysed : {false, true}) {
+        SCOPED_TRACE(analysed ? "analysed" : "as loaded");
+        if (analysed) {
+            ASSERT_TRUE(
+                zeltest::Instance::get().run("ANALYZE zel.f" + layer[0] + ", zel.s" + layer[0]));
         }
-        expectSameDrawing(images[0], images[1]);
+        // Every country once among the features of the world's envelope.
+        Answer f =
+            ask("fzel", "<REQUEST><GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "
+                        "featurelimit=\"1000\"><LAYER id=\"c\" /><SPATIALQUERY subfields=\"ID\">"
+                        "<SPATIALFILTER relation=\"envelope_intersection\">" +
+                            std::string(views[0].envelope) +
+                            "</SPATIALFILTER></SPATIALQUERY></GET_FEATURES></REQUEST>");
+        xmlanswer::Answer x = xmlanswer::parse(f.body);
+        ASSERT_TRUE(x.wellFormed) << x.error;
+        ASSERT_FALSE(x.isError) << x.error;
+        std::map<long, int> seen;
+        for (const xmlanswer::Feature& feature : x.features)
+            ++seen[std::atol(feature.fields.at("KZ_COUNTRIES.ID").c_str())];
+        EXPECT_EQ(x.features.size(), 177u);
+        for (long id = 1; id <= 177; ++id)
+            EXPECT_EQ(seen[id], 1) << "country " << id;
+        for (size_t i = 0; i < std::size(views); ++i) {
+            SCOPED_TRACE(views[i].what);
+            const std::vector<unsigned char> engine = draw("wzel", views[i].envelope);
+            ASSERT_FALSE(engine.empty());
+            ASSERT_FALSE(shapefile[i].empty());
+            expectSameFilledDrawing(shapefile[i], engine, 720 * 360,
+                                    {{255, 255, 255}, {222, 184, 135}});
+        }
     }
 }
 
