@@ -271,6 +271,25 @@ int deleteIndexDefinition(srvr_info* handle, const _ZE_XmlColumnInfo& column) {
     return DB_xmlindex_delete(conn(handle), column.index->name);
 }
 
+// A copy of the column record for the history table (its own index under
+// the history rule; a template is shared): 0 or the copy's failure.
+int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const _ZE_Registration& history,
+                _ZE_XmlColumnInfo* copy) {
+    const int rc = ZES_xmlcolumninfo_duplicate(column, copy);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn(handle), history.owner, history.table, name);
+    std::memset(copy->table, 0, sizeof copy->table);
+    ZES_wstrncpy(copy->table, name, kTableText - 1);
+    copy->xmlcolumn_id = 0;
+    if (copy->index != nullptr && copy->index->index_type != kIndexTemplate) {
+        archive_history_index_name(copy->index->name);
+        db_xmlindex_id(copy->index) = 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- Operations ----------------------------------------------------------------------
@@ -412,19 +431,9 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     if (rc == 0) {
         _ZE_XmlColumnInfo copy;
         ZES_initialize_xmlcolumn(&copy);
-        rc = ZES_xmlcolumninfo_duplicate(column, &copy);
-        if (rc == 0) {
-            WCHAR name[DB_NAME_OUT_UNITS] = {0};
-            DB_table_make_name(conn(handle), history.owner, history.table, name);
-            std::memset(copy.table, 0, sizeof copy.table);
-            ZES_wstrncpy(copy.table, name, kTableText - 1);
-            copy.xmlcolumn_id = 0;
-            if (copy.index != nullptr && copy.index->index_type != kIndexTemplate) {
-                archive_history_index_name(copy.index->name);
-                db_xmlindex_id(copy.index) = 0;
-            }
+        rc = historyCopy(handle, column, history, &copy);
+        if (rc == 0)
             rc = inDefinition(handle, [&] { return createOnTable(handle, &copy, &history); });
-        }
         ZES_xmlcolumn_free_index(&copy);
     }
     if (rc != 0) {
@@ -435,16 +444,12 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     return rc;
 }
 
-int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
-    int rc = svRefuseReadOnly(handle);
-    if (rc != 0)
-        return rc;
-    _ZE_Registration reg;
-    rc = ownedRegistration(handle, column->table, &reg);
-    if (rc != 0)
-        return rc;
+namespace {
+
+// The column of one table altered to the record.
+int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg) {
     SvColumn stored;
-    rc = xmlcolumn_get_info(handle, column->table, column->column_name, &stored.rec);
+    int rc = xmlcolumn_get_info(handle, column->table, column->column_name, &stored.rec);
     if (rc != 0)
         return rc;
     // A compressed column stays compressed.
@@ -505,6 +510,46 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
         }
         return r;
     });
+}
+
+} // namespace
+
+int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    rc = ownedRegistration(handle, column->table, &reg);
+    if (rc != 0)
+        return rc;
+    // The record as it was, to go back to when the history's copy fails.
+    SvColumn before;
+    rc = xmlcolumn_get_info(handle, column->table, column->column_name, &before.rec);
+    if (rc == 0)
+        rc = alterOn(handle, column, reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc == 0) {
+        _ZE_XmlColumnInfo copy;
+        ZES_initialize_xmlcolumn(&copy);
+        rc = historyCopy(handle, column, history, &copy);
+        if (rc == 0)
+            rc = alterOn(handle, &copy, history);
+        ZES_xmlcolumn_free_index(&copy);
+        // A history made before the column has none.
+        if (rc == DB_XML_COLUMN_NOT_FOUND) {
+            std::memset(&handle->connectionError, 0, sizeof handle->connectionError);
+            rc = 0;
+        }
+    }
+    if (rc != 0) {
+        const ZE_ERRORW kept = handle->connectionError;
+        alterOn(handle, &before.rec, reg);
+        handle->connectionError = kept;
+    }
+    return rc;
 }
 
 namespace {

@@ -506,9 +506,9 @@ TEST_F(ClArchiveColumns, HistoryIndexNamesTakeTheSuffixWithinTheirRoom) {
 
 // An XML column made on a table that is archiving is made on its history
 // too (after the history's dates, its index under the "_h" name), the
-// states archive into the history with it, and deleting the column deletes
-// both.
-TEST_F(ClArchiveColumns, AnXmlColumnOfAnArchivingTableIsMadeAndDeletedOnItsHistory) {
+// states archive into the history with it, an alteration of its index
+// alters both, and deleting the column deletes both.
+TEST_F(ClArchiveColumns, AnXmlColumnOfAnArchivingTableIsMadeAlteredAndDeletedOnItsHistory) {
     for (int32_t r = 1; r <= kBaseRows; ++r)
         ASSERT_TRUE(raw("INSERT INTO zel.cl_archc VALUES (" + std::to_string(r) + ", " +
                         std::to_string(r * 100) + ")"));
@@ -516,10 +516,11 @@ TEST_F(ClArchiveColumns, AnXmlColumnOfAnArchivingTableIsMadeAndDeletedOnItsHisto
     ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
     ASSERT_NO_FATAL_FAILURE(xmlColumn(u"late", u"CL_ARCHC_LATE"));
     const auto columns = [] {
-        return rows("SELECT r.table_name || ':' || c.column_name || ':' || i.index_name FROM "
-                    "zel.zel_xml_columns c JOIN zel.table_registry r ON r.registration_id = "
-                    "c.registration_id JOIN zel.zel_xml_indexes i ON i.index_id = c.index_id "
-                    "WHERE r.table_name LIKE 'CL_ARCHC%' ORDER BY 1");
+        return rows("SELECT r.table_name || ':' || c.column_name || ':' || "
+                    "coalesce(i.index_name, '-') FROM zel.zel_xml_columns c JOIN "
+                    "zel.table_registry r ON r.registration_id = c.registration_id LEFT JOIN "
+                    "zel.zel_xml_indexes i ON i.index_id = c.index_id WHERE r.table_name LIKE "
+                    "'CL_ARCHC%' ORDER BY 1");
     };
     EXPECT_EQ(columns(), (std::vector<std::string>{"CL_ARCHC:LATE:CL_ARCHC_LATE",
                                                    "CL_ARCHC_H:LATE:CL_ARCHC_LATE_H"}));
@@ -535,6 +536,30 @@ TEST_F(ClArchiveColumns, AnXmlColumnOfAnArchivingTableIsMadeAndDeletedOnItsHisto
     ASSERT_NO_FATAL_FAILURE(writeStates("late", none));
     ASSERT_NO_FATAL_FAILURE(archiveStates(&expected));
     EXPECT_EQ(joinedRows("SELECT count(late) FROM zel.cl_archc_h"), "0");
+
+    // The index taken away, then another given.
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, u"cl_archc", u"LATE", col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, nullptr), 0);
+    EXPECT_EQ(ZE_xmlcolumn_alter(c_, col), 0);
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_ARCHC:LATE:-", "CL_ARCHC_H:LATE:-"}));
+    ZE_XMLINDEXINFO x = nullptr;
+    ASSERT_EQ(ZE_xmlindexinfo_create(&x), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_nameW(x, u"CL_ARCHC_LATER"), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_type(x, 2), 0);
+    ZE_XMLTAGINFO tag = nullptr;
+    ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_nameW(tag, u"/v/c"), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_data_type(tag, 1), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_add_tag(x, tag), 0);
+    ZE_xmltaginfo_free(tag);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    EXPECT_EQ(ZE_xmlcolumn_alter(c_, col), 0);
+    ZE_xmlindexinfo_free(x);
+    ZE_xmlcolumninfo_free(col);
+    EXPECT_EQ(columns(), (std::vector<std::string>{"CL_ARCHC:LATE:CL_ARCHC_LATER",
+                                                   "CL_ARCHC_H:LATE:CL_ARCHC_LATER_H"}));
 
     ASSERT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_archc", u"LATE"), 0);
     EXPECT_EQ(columns(), std::vector<std::string>{});
