@@ -16,13 +16,16 @@
 #include "dbtable_io_index.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
+#include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_state.h"
 #include "svr_tovren.h"
+#include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -42,6 +45,7 @@ enum : LONG {
     kPrivUpdate = 0x4,
     kPrivInsert = 0x8,
     kLayerIndexWarning = -1012,
+    kXmlIndexTemplate = 1, // an index shared by the columns that name it
 };
 
 // The layer's extended error into the connection's error record (the code
@@ -144,7 +148,49 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, co
     return rc;
 }
 
+// The XML columns among the archiving table's columns made again on the
+// history table, in column order, each with its own index renamed (a
+// template keeps its name: the history column shares it): 0 or the first
+// failure's code.
+int arHistoryXmlColumns(srvr_info* handle, const _ZE_Registration* reg, const WCHAR* table,
+                        const WCHAR* history, int16_t count, ZE_COLUMN_DEFW* columns) {
+    // The database describes an XML column as its document ids.
+    int rc = db_find_xml_column(handle->dbConnection, reg, count, columns);
+    if (rc != 0) {
+        arXerr(handle, rc);
+        return rc;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        if (columns[i].zel_type != ZE_XML_TYPE)
+            continue;
+        _ZE_XmlColumnInfo column;
+        ZES_initialize_xmlcolumn(&column);
+        rc = xmlcolumn_get_info(handle, table, columns[i].column_name, &column);
+        if (rc == 0) {
+            std::memset(column.table, 0, sizeof column.table);
+            ZES_wstrncpy(column.table, history, ZE_XMLCOLUMN_TABLE_UNITS - 1);
+            column.xmlcolumn_id = 0;
+            if (column.index != nullptr && column.index->index_type != kXmlIndexTemplate)
+                archive_history_index_name(column.index->name);
+            rc = xmlcolumn_create(handle, &column);
+        }
+        ZES_xmlcolumn_free_index(&column);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
 } // namespace
+
+void archive_history_index_name(WCHAR* name) {
+    size_t n = ZES_wstrlen(name);
+    if (n > 28)
+        n = 29;
+    name[n] = u'_';
+    name[n + 1] = u'h';
+    name[n + 2] = 0;
+}
 
 // ---- Making an archive ---------------------------------------------------------------
 
@@ -188,15 +234,6 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
     // 6-7: the application restriction; no table of the history's name.
     if (operation_restricted(handle, &reg, kRestrictSchema))
         return SV_OPERATION_RESTRICTED;
-    // Raster and XML columns have no history in this instance: refused
-    // before anything is made.
-    if ((reg.flags & (SV_REG_RASTER | SV_REG_XML)) != 0) {
-        WCHAR name[DB_NAME_OUT_UNITS] = {0};
-        DB_table_make_name(conn, reg.owner, reg.table, name);
-        ZES_print_zelerr(&handle->errorLog, 0,
-                         "Table %U has raster or XML columns, which cannot be archived.\n", name);
-        return DB_ARCHIVE_UNSUPPORTED;
-    }
     {
         int16_t n = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
@@ -222,6 +259,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
     int64_t stateId = -1;
     bool stateLocked = false;
     WCHAR historyColumn[ZE_LAYER_NAME_LEN] = {0}; // the history layer's, once made
+    bool historyRaster = false;                   // the history raster column made
     do {
         // 9: the date columns as the database keeps names.
         if (!DB_dbms_is_case_sensitive(conn)) {
@@ -289,8 +327,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
                 break;
         }
 
-        // 14: the archiving table's layer, made again on the history table
-        // (raster and XML columns were refused before anything was made).
+        // 14: the archiving table's layer, made again on the history table.
         if ((reg.flags & SV_REG_LAYER) != 0) {
             WCHAR column[ZE_LAYER_NAME_LEN] = {0};
             if ((rc = arHistoryLayer(handle, full, reg.owner, archive->history_table, column)) != 0)
@@ -298,9 +335,23 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
             arCopy(historyColumn, ZE_LAYER_NAME_LEN, column);
             history.flags |= SV_REG_LAYER;
         }
-        // 16: the columns of the archiving table fill the history.
+        // 15: the raster column, whose rasters the history copies.
+        if ((reg.flags & SV_REG_RASTER) != 0) {
+            if ((rc = rastercolumn_create_history(handle, &reg, &history)) != 0)
+                break;
+            historyRaster = true;
+            history.flags |= SV_REG_RASTER;
+        }
+        // 16: the columns of the archiving table fill the history; each XML
+        // column is made again on the history table.
         if ((rc = DB_table_describe(conn, full, &reg, &columnCount, &columns)) != 0)
             break;
+        if ((reg.flags & SV_REG_XML) != 0) {
+            if ((rc = arHistoryXmlColumns(handle, &reg, full, archive->history_table, columnCount,
+                                          columns)) != 0)
+                break;
+            history.flags |= SV_REG_XML;
+        }
 
         // 17-18: the history filled from the DEFAULT version's state.
         stateId = SM_shared_info64(handle->sharedState, 21);
@@ -335,8 +386,12 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
         DB_trans_updt_rollback(conn);
         SM_table_lock_delete(handle->sharedState, reg.id);
         // The history layer goes first: a table with a layer is not deleted.
+        // So does its raster column with its tables; the XML columns go with
+        // the table.
         if (historyColumn[0] != 0)
             layer_remove(handle, archive->history_table, historyColumn, 1);
+        if (historyRaster)
+            rastercolumn_remove_history(handle, archive->history_table);
         table_delete(handle, archive->history_table, 1);
         DB_trans_def_commit(conn);
         handle->connectionError = kept;

@@ -47,6 +47,11 @@ int archive_get_info(srvr_info* handle, const WCHAR* archiving_table, const WCHA
 int state_archive_tables(srvr_info* handle, int64_t low_state_id, int64_t high_state_id,
                          int32_t* archive_time);
 
+// The index name of a history table's XML column, made in place from the
+// business column's: "_h" appended, a name of more than 28 characters cut
+// to its first 29 first (the room holds 31 characters).
+void archive_history_index_name(WCHAR* name);
+
 // 266 ArchiveCreate, 267 ArchiveDelete, 281 ArchiveGetByArchivingTable,
 // 282 ArchiveGetByHistoryTable, 271 StateArchiveTables.
 int SV_archive_create(srvr_info* handle);

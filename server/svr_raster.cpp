@@ -11,6 +11,7 @@
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
+#include "dbname.h"
 #include "dbrasbnd_io.h"
 #include "dbrasbnd_obj.h"
 #include "dbrascol.h"
@@ -1274,4 +1275,46 @@ int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
     const int rc = db_registration_rastercolumn(handle->dbConnection, reg, info);
     db_coordref_free(&info->coordref);
     return rc;
+}
+
+// ---- The raster column of a history table ------------------------------------------------
+
+int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
+                                _ZE_Registration* history) {
+    if (handle == nullptr || base == nullptr || history == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn(handle), base->owner, base->table, table);
+    SvRasCol stored;
+    int rc = stored.withReference();
+    if (rc == 0)
+        rc = DB_rastercolumn_get_info_by_name(conn(handle), nullptr, table, nullptr, base->owner,
+                                              &stored.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    // The history keeps its rasters in the engine's own tables, tiles in
+    // BLOBs, whatever the business column uses.
+    ZE_RASCOLINFO h = stored.rec;
+    std::memcpy(h.owner, history->owner, sizeof h.owner);
+    std::memcpy(h.table, history->table, sizeof h.table);
+    h.owner[31] = 0;
+    h.table[159] = 0;
+    h.id = 0;
+    h.mask = (h.mask & ~kStorageMask) | kEngineBlobStorage | kStorageChosen;
+    rc = DB_rastercolumn_verify_table(conn(handle), &h);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    return createOn(handle, &h, history);
+}
+
+int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table) {
+    if (handle == nullptr || history_table == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    return removeOn(handle, history_table, nullptr, 1, true, &reg);
 }

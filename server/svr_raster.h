@@ -51,3 +51,10 @@ struct ZE_RASCOLINFO;
 struct _ZE_Registration;
 int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
                                  ZE_RASCOLINFO* info);
+
+// The raster column of a history table, made like the business table's
+// column of `base` in the engine's own tables (the history registration's
+// raster flag set), and removed again with its tables: 0 or the code.
+int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
+                                _ZE_Registration* history);
+int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table);

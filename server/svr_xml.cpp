@@ -7,10 +7,12 @@
 
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
+#include "dbname.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
 #include "dbxml.h"
 #include "shared.h"
+#include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
@@ -35,6 +37,7 @@ enum {
     kPropertyFixed = -415, // a column property that cannot be changed
     kXmlFlag = 0x2000,     // the registration's "has an XML column" flag
     kReaderNoMemory = -999,
+    kIndexTemplate = 1, // an index shared by the columns that name it
 };
 
 int svReaderCode(int rc) {
@@ -268,6 +271,25 @@ int deleteIndexDefinition(srvr_info* handle, const _ZE_XmlColumnInfo& column) {
     return DB_xmlindex_delete(conn(handle), column.index->name);
 }
 
+// A copy of the column record for the history table (its own index under
+// the history rule; a template is shared): 0 or the copy's failure.
+int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const _ZE_Registration& history,
+                _ZE_XmlColumnInfo* copy) {
+    const int rc = ZES_xmlcolumninfo_duplicate(column, copy);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn(handle), history.owner, history.table, name);
+    std::memset(copy->table, 0, sizeof copy->table);
+    ZES_wstrncpy(copy->table, name, kTableText - 1);
+    copy->xmlcolumn_id = 0;
+    if (copy->index != nullptr && copy->index->index_type != kIndexTemplate) {
+        archive_history_index_name(copy->index->name);
+        db_xmlindex_id(copy->index) = 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- Operations ----------------------------------------------------------------------
@@ -398,19 +420,36 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     }
     if (column->config_keyword[0] == 0)
         ZES_wstrcpy(column->config_keyword, u"DEFAULTS");
-    return inDefinition(handle, [&] { return createOnTable(handle, column, &reg); });
+    rc = inDefinition(handle, [&] { return createOnTable(handle, column, &reg); });
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    // An archiving table's history keeps the column too, its own index
+    // named by the history rule; when that fails the table's column goes
+    // again.
+    _ZE_Registration history;
+    rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc == 0) {
+        _ZE_XmlColumnInfo copy;
+        ZES_initialize_xmlcolumn(&copy);
+        rc = historyCopy(handle, column, history, &copy);
+        if (rc == 0)
+            rc = inDefinition(handle, [&] { return createOnTable(handle, &copy, &history); });
+        ZES_xmlcolumn_free_index(&copy);
+    }
+    if (rc != 0) {
+        const ZE_ERRORW kept = handle->connectionError;
+        xmlcolumn_delete(handle, column->table, column->column_name);
+        handle->connectionError = kept;
+    }
+    return rc;
 }
 
-int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
-    int rc = svRefuseReadOnly(handle);
-    if (rc != 0)
-        return rc;
-    _ZE_Registration reg;
-    rc = ownedRegistration(handle, column->table, &reg);
-    if (rc != 0)
-        return rc;
+namespace {
+
+// The column of one table altered to the record.
+int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg) {
     SvColumn stored;
-    rc = xmlcolumn_get_info(handle, column->table, column->column_name, &stored.rec);
+    int rc = xmlcolumn_get_info(handle, column->table, column->column_name, &stored.rec);
     if (rc != 0)
         return rc;
     // A compressed column stays compressed.
@@ -473,6 +512,75 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     });
 }
 
+} // namespace
+
+int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
+    int rc = svRefuseReadOnly(handle);
+    if (rc != 0)
+        return rc;
+    _ZE_Registration reg;
+    rc = ownedRegistration(handle, column->table, &reg);
+    if (rc != 0)
+        return rc;
+    // The record as it was, to go back to when the history's copy fails.
+    SvColumn before;
+    rc = xmlcolumn_get_info(handle, column->table, column->column_name, &before.rec);
+    if (rc == 0)
+        rc = alterOn(handle, column, reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    _ZE_Registration history;
+    rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc == 0) {
+        _ZE_XmlColumnInfo copy;
+        ZES_initialize_xmlcolumn(&copy);
+        rc = historyCopy(handle, column, history, &copy);
+        if (rc == 0)
+            rc = alterOn(handle, &copy, history);
+        ZES_xmlcolumn_free_index(&copy);
+        // A history made before the column has none.
+        if (rc == DB_XML_COLUMN_NOT_FOUND) {
+            std::memset(&handle->connectionError, 0, sizeof handle->connectionError);
+            rc = 0;
+        }
+    }
+    if (rc != 0) {
+        const ZE_ERRORW kept = handle->connectionError;
+        alterOn(handle, &before.rec, reg);
+        handle->connectionError = kept;
+    }
+    return rc;
+}
+
+namespace {
+
+// The column of one table deleted with its index definition; the table's
+// XML flag goes with its last XML column.
+int deleteOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_Registration* reg) {
+    SvColumn stored;
+    int rc = xmlcolumn_get_info(handle, table, column, &stored.rec);
+    if (rc != 0)
+        return rc;
+    return inDefinition(handle, [&] {
+        _DB_ConnectionRecord* c = conn(handle);
+        int r = deleteIndexDefinition(handle, stored.rec);
+        if (r == 0)
+            r = DB_xmlcolumn_delete(c, &stored.rec, reg);
+        if (r != 0)
+            return r;
+        // The table keeps its flag while another XML column remains.
+        r = db_xml_cache_refresh(c);
+        if (r != 0)
+            return r;
+        for (const DB_XmlColumnEntry* e = *db_get_xml_cache_handle(c); e != nullptr; e = e->next)
+            if (e->registration_id == reg->id)
+                return 0;
+        return setXmlFlag(handle, reg, false);
+    });
+}
+
+} // namespace
+
 int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
@@ -481,26 +589,23 @@ int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column)
     rc = ownedRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
-    SvColumn stored;
-    rc = xmlcolumn_get_info(handle, table, column, &stored.rec);
+    rc = deleteOn(handle, table, column, &reg);
+    if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    // The history's copy goes too; a history made before the column has
+    // none.
+    _ZE_Registration history;
+    rc = archive_get_history_registration(handle, &reg, &history);
     if (rc != 0)
         return rc;
-    return inDefinition(handle, [&] {
-        _DB_ConnectionRecord* c = conn(handle);
-        int r = deleteIndexDefinition(handle, stored.rec);
-        if (r == 0)
-            r = DB_xmlcolumn_delete(c, &stored.rec, &reg);
-        if (r != 0)
-            return r;
-        // The table keeps its flag while another XML column remains.
-        r = db_xml_cache_refresh(c);
-        if (r != 0)
-            return r;
-        for (const DB_XmlColumnEntry* e = *db_get_xml_cache_handle(c); e != nullptr; e = e->next)
-            if (e->registration_id == reg.id)
-                return 0;
-        return setXmlFlag(handle, &reg, false);
-    });
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(conn(handle), history.owner, history.table, name);
+    rc = deleteOn(handle, name, column, &history);
+    if (rc == DB_XML_COLUMN_NOT_FOUND) {
+        std::memset(&handle->connectionError, 0, sizeof handle->connectionError);
+        rc = 0;
+    }
+    return rc;
 }
 
 int xmlcolumn_get_info(srvr_info* handle, const WCHAR* table, const WCHAR* column,

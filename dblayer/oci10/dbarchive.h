@@ -98,8 +98,9 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
 // digit integers widened to 38 digits, the row-id column NOT NULL), then the
 // from-date and to-date columns (NOT NULL dates), with the table's grants,
 // indexes (not the row-id index; each non-unique, named by the "_h" rule)
-// and check constraints. -162 a registration of another database, -210 a
-// table with raster or XML columns or a LONG RAW column, -322 bad
+// and check constraints (the XML and raster columns' own indexes are made
+// with those columns; a LONG RAW column takes NULLs in the history, which
+// fills it row by row). -162 a registration of another database, -322 bad
 // names; a failure after the table exists drops it again.
 int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                               const WCHAR* history_table, const WCHAR* from_column,
@@ -111,8 +112,10 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
 // from R<m> (restarted at 1); then the indexes R<m>_ZEL_TODATE (unique: one
 // current version per row) and H<m>_ZEL_ROWID_IDX, and the archive
 // definition. A history registration with a layer gets the features of the
-// state's rows in its layer first. -437 an untagged description, -210 as for the creation,
-// -172 no such state, -51.
+// state's rows in its layer first, and one with XML or raster columns the
+// documents and rasters of those rows in its own columns; LONG RAW values
+// are written row by row. -437 an untagged description, -172 no such
+// state, -51.
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
                             const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
@@ -124,8 +127,9 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
 // archiving time, and the rows' versions the states left are added, current
 // from then on. The list is three copies of the states' subquery (bind
 // suffixes '1', '2', '3') with their values; a history layer gets the
-// features of the new versions. -210 as for the creation, the look-ups'
-// errors, -51.
+// features of the new versions, history XML and raster columns their
+// documents and rasters; LONG RAW values are written row by row. The
+// look-ups' errors, -51.
 int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                       LONG archive_time, const _DB_ListSubquery* list_subquery);
 
@@ -142,3 +146,24 @@ int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const _ZE_Registra
                                   const _ZE_Registration* history_reg, const WCHAR* rows,
                                   const _DB_ListSubquery* list, int64_t lineage_name,
                                   int64_t state_id);
+
+// The XML documents (with their index rows) and the rasters that the
+// history's new rows refer to, copied into the history table's XML and
+// raster columns, with rows and the values as for
+// db_archive_copy_history_layer; a document or raster the history holds
+// already stays as it is. Nothing without XML or raster columns on the
+// history registration. -51 with the failure logged, the look-ups' errors.
+int db_archive_copy_history_columns(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                    const _ZE_Registration* history_reg, const WCHAR* rows,
+                                    const _DB_ListSubquery* list, int64_t lineage_name,
+                                    int64_t state_id);
+
+// The LONG RAW column of the history table (owner-qualified name), which the
+// history's new rows hold as NULL, filled from the versions they record:
+// rows and the values as for db_archive_copy_history_layer; only the
+// history's current rows are written. -51 with the failure logged.
+int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                     const _ZE_Registration* history_reg, const WCHAR* history,
+                                     const WCHAR* to_column, const WCHAR* column, const WCHAR* rows,
+                                     const _DB_ListSubquery* list, int64_t lineage_name,
+                                     int64_t state_id);

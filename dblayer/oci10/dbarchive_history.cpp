@@ -3,10 +3,11 @@
 // row's version current from the archiving time on.
 //
 // A history table of a table with a layer has a layer of its own, whose
-// features are copied from the business layer's (dbarchive_layer.cpp). A
-// registration with a raster column or XML columns, and a business table
-// with a LONG RAW column (whose values cannot travel through INSERT ...
-// SELECT), are refused with -210.
+// features are copied from the business layer's (dbarchive_layer.cpp); XML
+// and raster columns of the history table get the documents and rasters of
+// its rows (dbarchive_history_columns.cpp). LONG RAW values cannot travel
+// through INSERT ... SELECT: the rows take NULLs there, and the values
+// follow one row at a time.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dbarchive.h"
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dblayer_cache.h"
@@ -60,9 +62,22 @@ std::u16string wide(const char* s) {
     return out;
 }
 
-// Raster and XML columns have no history here; a layer has.
-bool plainRegistration(const _ZE_Registration* reg) {
-    return (reg->flags & (DB_REG_HAS_RASTER | DB_REG_HAS_XML)) == 0;
+// The indexes that an XML or raster column makes for itself on the table
+// that has it: the history's columns make their own.
+bool columnIndex(const WCHAR* name) {
+    for (const char* prefix : {"ZEL_XMLID_IX", "ZEL_XMLID_AIX", "ZEL_RIX_"}) {
+        size_t n = 0;
+        for (; prefix[n] != 0; ++n) {
+            WCHAR c = name[n];
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<WCHAR>(c - 32);
+            if (c != static_cast<WCHAR>(prefix[n]))
+                break;
+        }
+        if (prefix[n] == 0)
+            return true;
+    }
+    return false;
 }
 
 // The registration's database must be the one of the connection.
@@ -122,7 +137,7 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
         return rc;
     for (LONG i = 0; i < count && rc == 0; ++i) {
         const ZE_INDEX_DEFW& d = defs[i];
-        if (d.num_columns < 1 || listed(skip, d.index_name))
+        if (d.num_columns < 1 || listed(skip, d.index_name) || columnIndex(d.index_name))
             continue;
         // The registration's own unique index on the row ids.
         if (d.num_columns == 1 && ZES_wstrcasecmp(d.column_name[0], reg->rowid_column) == 0)
@@ -154,9 +169,13 @@ void toNumber(int64_t value, unsigned char* out) {
     db_int64_to_varnumber(value, out);
 }
 
-// The names of the given columns joined by commas, each checked as a name.
+// The names of the given columns joined by commas, each checked as a name;
+// a NULL in the list for each of the LONG RAW columns (those of them not
+// given leave the list).
 int columnList(_DB_ConnectionRecord* conn, int32_t count, const ZE_COLUMN_DEFW* columns,
-               std::u16string* list, std::vector<std::u16string>* names) {
+               std::u16string* list, std::vector<std::u16string>* names,
+               std::vector<std::u16string>* long_raw) {
+    std::vector<std::u16string> given;
     for (int32_t i = 0; i < count; ++i) {
         WCHAR name[ZE_MAX_COLUMN_LEN];
         size_t n = 0;
@@ -168,9 +187,15 @@ int columnList(_DB_ConnectionRecord* conn, int32_t count, const ZE_COLUMN_DEFW* 
             return rc;
         if (i > 0)
             *list += u',';
-        *list += name;
+        if (listed(*long_raw, name)) {
+            *list += u"HEXTORAW(NULL)";
+            given.push_back(name);
+        } else {
+            *list += name;
+        }
         names->push_back(name);
     }
+    *long_raw = given;
     return 0;
 }
 
@@ -228,8 +253,6 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
         return ZE_INVALID_POINTER;
     if (!sameDatabase(conn, reg))
         return DB_ARCHIVE_OTHER_DATABASE;
-    if (!plainRegistration(reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     int rc = 0;
     if ((rc = db_table_check_name(conn, history_table)) != 0 ||
         (rc = db_column_check_name(conn, from_column)) != 0 ||
@@ -252,8 +275,9 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
         ZES_free(dbms);
         for (size_t i = 0; i < columns.size(); ++i) {
             ZE_COLUMN_DEFW& c = columns[i];
+            // Written after the row, which holds NULL until then.
             if (params[i].type == kOraLongRaw)
-                return DB_ARCHIVE_UNSUPPORTED;
+                c.nulls_allowed = 1;
             if (c.zel_type == ZE_INT32_TYPE && c.size == 10) {
                 c.size = 38;
                 params[i].precision = 38;
@@ -301,8 +325,6 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         return ZE_INVALID_PARAM_VALUE;
     if (!db_archive_info_ok(info))
         return DB_ARCHIVE_BAD_INFO;
-    if (!plainRegistration(reg) || !plainRegistration(history_reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     try {
         WCHAR business[DB_NAME_OUT_UNITS], history[DB_NAME_OUT_UNITS];
         DB_table_make_name(conn, reg->owner, reg->table, business);
@@ -323,13 +345,12 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         rc = db_table_describe_dbmstypes(conn, business, reg, &described, &defs, &dbms);
         if (rc != 0)
             return rc;
-        bool longRaw = false;
+        std::vector<std::u16string> longRaw;
         for (int16_t i = 0; i < described; ++i)
-            longRaw = longRaw || dbms[i].type == kOraLongRaw;
+            if (dbms[i].type == kOraLongRaw)
+                longRaw.push_back(defs[i].column_name);
         ZES_free(defs);
         ZES_free(dbms);
-        if (longRaw)
-            return DB_ARCHIVE_UNSUPPORTED;
 
         ZE_STATEINFO state;
         std::memset(&state, 0, sizeof state);
@@ -338,7 +359,7 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
             return rc;
         std::u16string list, query;
         std::vector<std::u16string> names;
-        rc = columnList(conn, column_count, columns, &list, &names);
+        rc = columnList(conn, column_count, columns, &list, &names, &longRaw);
         if (rc == 0)
             rc = stateQuery(conn, reg, business, &state, names, &query);
         std::free(state.lineage);
@@ -349,6 +370,11 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         if ((history_reg->flags & DB_REG_HAS_LAYER) != 0 &&
             (rc = db_archive_copy_history_layer(conn, reg, history_reg, query.c_str(), nullptr,
                                                 state.lineage_name, state.state_id)) != 0)
+            return rc;
+        // The documents and rasters of the state's rows, before the rows
+        // that refer to them.
+        if ((rc = db_archive_copy_history_columns(conn, reg, history_reg, query.c_str(), nullptr,
+                                                  state.lineage_name, state.state_id)) != 0)
             return rc;
 
         // The archiving time: the database's, or an earlier start time.
@@ -411,6 +437,11 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
             return ZE_DBMS_ERROR;
         }
         db_sda_free(&sda);
+        for (const std::u16string& column : longRaw)
+            if ((rc = db_archive_fill_history_long_raw(conn, reg, history_reg, history, toColumn,
+                                                       column.c_str(), query.c_str(), nullptr,
+                                                       state.lineage_name, state.state_id)) != 0)
+                return rc;
         db_transaction_commit(conn);
 
         // At most one current version per row, and the versions of a row;
@@ -512,8 +543,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
     for (int i = 0; i < 3; ++i)
         if (list_subquery[i].sql == nullptr)
             return ZE_INVALID_POINTER;
-    if (!plainRegistration(reg))
-        return DB_ARCHIVE_UNSUPPORTED;
     try {
         // 1. The tables: A<n>, D<n>, the history table of the archive.
         WCHAR business[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS];
@@ -542,16 +571,19 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         std::memset(&historyReg, 0, sizeof historyReg);
         if ((rc = db_registration_find_by_name(conn, history, &historyReg)) != 0)
             return rc;
-        if (!plainRegistration(&historyReg))
-            return DB_ARCHIVE_UNSUPPORTED;
 
-        // 2. The history columns but its row ids and dates, before and after the dates.
+        // 2. The history columns but its row ids and dates, before and after
+        // the dates; a NULL for a LONG RAW column, whose values follow.
         int16_t count = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
-        rc = DB_table_describe(conn, history, &historyReg, &count, &defs);
+        int32_t* bytes = nullptr;
+        int32_t* types = nullptr;
+        rc = db_describe_sql_stmt(conn, (u"SELECT * FROM " + std::u16string(history)).c_str(),
+                                  &count, &defs, &bytes, &types);
         if (rc != 0)
             return rc;
         std::u16string all, before, after;
+        std::vector<std::u16string> longRaw;
         bool pastDates = false;
         for (int16_t i = 0; i < count; ++i) {
             const WCHAR* name = defs[i].column_name;
@@ -561,15 +593,24 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
             }
             if (ZES_wstrcasecmp(name, historyReg.rowid_column) == 0)
                 continue;
+            const bool raw = types[i] == kOraLongRaw;
+            if (raw)
+                longRaw.push_back(name);
             std::u16string& part = pastDates ? after : before;
             for (std::u16string* list : {&all, &part}) {
                 if (!list->empty())
                     *list += u',';
-                *list += u"a.";
-                *list += name;
+                if (raw) {
+                    *list += u"HEXTORAW(NULL)";
+                } else {
+                    *list += u"a.";
+                    *list += name;
+                }
             }
         }
         ZES_free(defs);
+        ZES_free(bytes);
+        ZES_free(types);
         if (before.empty())
             return ZE_INVALID_PARAM_VALUE;
 
@@ -589,6 +630,10 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         if ((historyReg.flags & DB_REG_HAS_LAYER) != 0 &&
             (rc = db_archive_copy_history_layer(conn, reg, &historyReg, archiving.c_str(),
                                                 list_subquery, 0, 0)) != 0)
+            return rc;
+        // The documents and rasters of the new versions.
+        if ((rc = db_archive_copy_history_columns(conn, reg, &historyReg, archiving.c_str(),
+                                                  list_subquery, 0, 0)) != 0)
             return rc;
 
         LONG now = archive_time;
@@ -624,7 +669,14 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
         if (!after.empty())
             add += u", " + after;
         add += u" " + archiving;
-        return runArchiving(conn, add, ":archiving_time", date, list_subquery, 2);
+        if ((rc = runArchiving(conn, add, ":archiving_time", date, list_subquery, 2)) != 0)
+            return rc;
+        for (const std::u16string& column : longRaw)
+            if ((rc = db_archive_fill_history_long_raw(conn, reg, &historyReg, history, to,
+                                                       column.c_str(), archiving.c_str(),
+                                                       list_subquery, 0, 0)) != 0)
+                return rc;
+        return 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -30,7 +30,8 @@ enum {
     kNoIndex = 1418,
     kNoConstraint = 2443,
     kNoConstraintToo = 2431,
-    kNoColumn = 904
+    kNoColumn = 904,
+    kIndexTemplate = 1, // an index definition shared by the columns that name it
 };
 
 // The DBTUNE parameters of a keyword (empty: none read): 0 or -87.
@@ -629,9 +630,17 @@ int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const _ZE_Registration
             tolerant(sqlf("DROP TABLE %U", idxTable(n, owner).c_str()), kNoTable);
             tolerant(sqlf("DROP TABLE %U", docTable(n, owner).c_str()), kNoTable);
             first.note(deleteColumnRecord(conn, n));
+            // The column's own index goes with it; a template stays for the
+            // other columns that use it.
             if (!r.index.empty()) {
                 KeptError kept(conn);
-                DB_xmlindex_delete(conn, r.index.c_str());
+                _ZE_XmlIndexInfo index;
+                ZES_initialize_xmlindex(&index);
+                const bool shared = DB_xmlindex_get_info(conn, r.index.c_str(), &index) == 0 &&
+                                    index.index_type == kIndexTemplate;
+                DB_xmlindex_free_tags(&index);
+                if (!shared)
+                    DB_xmlindex_delete(conn, r.index.c_str());
             }
         }
         db_xml_cache_free(conn);

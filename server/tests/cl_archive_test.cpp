@@ -818,26 +818,6 @@ TEST_F(ClArchiveLayer, AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway) {
     EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
 }
 
-// A table with an XML column has no history: refused before anything is
-// made.
-TEST_F(ClArchive, ATableWithAnXmlColumnIsRefused) {
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_arch", u"doc"), 0);
-    const int made = ZE_xmlcolumn_create(c_, col);
-    ZE_xmlcolumninfo_free(col);
-    ASSERT_EQ(made, 0);
-    ASSERT_EQ(multiversion(1), 0);
-    describe(1600000000);
-    EXPECT_EQ(ZE_archive_create(c_, archive_), -210);
-    EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
-                         "'cl_arch_h'"),
-              "0");
-    EXPECT_EQ(flagsOf("CL_ARCH"), "0");
-    ASSERT_EQ(multiversion(0), 0);
-    EXPECT_EQ(ZE_xmlcolumn_deleteW(c_, u"cl_arch", u"DOC"), 0);
-}
-
 // ---- Predefined queries -------------------------------------------------------------------
 
 std::string streamError(ZE_STREAM s) {

@@ -908,14 +908,6 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
                                         u"TO_T"),
               -162);
     in.get()->server_link.database_name = nullptr;
-    for (LONG flag : {LONG{DB_REG_HAS_RASTER}, LONG{DB_REG_HAS_XML}}) {
-        _ZE_Registration unsupported = roads;
-        unsupported.flags |= flag;
-        EXPECT_EQ(DB_archive_create_history(in.get(), &unsupported, in.name("ROADS_H2").c_str(),
-                                            u"FROM_T", u"TO_T"),
-                  -210)
-            << flag;
-    }
 
     // Filled from state 2 with a start time in the past: every row of the
     // state, current from that time on, with history row ids 1, 2, ...
