@@ -549,13 +549,10 @@ TEST_F(ZelRasterHost, StreetsOverAnEngineRasterDrawBoth) {
     addService("es", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine") + streets);
     addService("e", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine"));
     const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
-    const kzrh::Picture file = draw("fs", kzrh::viewProperties(whole));
-    const kzrh::Picture engine = draw("es", kzrh::viewProperties(whole));
+    kzrh::Picture engine;
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("fs", "es", whole, &engine));
     const kzrh::Picture alone = draw("e", kzrh::viewProperties(whole));
-    ASSERT_EQ(file.width, 400);
-    ASSERT_EQ(engine.width, 400);
     ASSERT_EQ(alone.width, 400);
-    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
     // The streets cover the raster along their lines, the raster the rest.
     long streetPixels = 0, background = 0;
     for (int row = 0; row < engine.height; ++row)
@@ -725,12 +722,9 @@ TEST_F(ZelRasterHost, ARasterInTwoRowsDrawsAsOne) {
     addService("fv", kzrh::imageLayer("i", "rgb.tif", "img", veil));
     addService("ev", kzrh::imageLayer("i", "KZRH_HALVES.IMAGE", "engine", veil));
     const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
-    const kzrh::Picture file = draw("fv", kzrh::viewProperties(whole));
-    const kzrh::Picture engine = draw("ev", kzrh::viewProperties(whole));
+    kzrh::Picture engine;
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("fv", "ev", whole, &engine));
     const kzrh::Picture opaque = draw("e", kzrh::viewProperties(whole));
-    ASSERT_EQ(file.width, 400);
-    ASSERT_EQ(engine.width, 400);
-    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
     EXPECT_GT(kzrh::compare(opaque, engine, 10).apart, 400 * 300 / 2) << "the veil is drawn";
 }
 // A lost engine connection (its server ended) is answered with an error,
