@@ -104,22 +104,23 @@ bool MetadataServer::ZEPutMetadataExtent(COruUString& doc, const SgShapeEnvelope
     int rc = ZE_shape_generate_rectangle(&rectangle, s->workShapes[0]);
     if (rc != 0)
         return printError(rc, "ZE_shape_generate_rectangle", nullptr);
+    return writeFootprint(doc, s->workShapes[0]);
+}
+
+bool MetadataServer::writeFootprint(const COruUString& doc, ZE_SHAPE shape) {
+    _InstanceData* s = m_current;
     ZE_STREAM stream = nullptr;
-    if ((rc = ZE_stream_create(s->connection, &stream)) != 0)
+    int rc = ZE_stream_create(s->connection, &stream);
+    if (rc != 0)
         return printError(rc, "ZE_stream_create", nullptr);
     const std::string where = "DocUUID = " + literal(doc, s->codePage);
     const char* columns[] = {"Footprint"};
     rc = ZE_stream_update_table(stream, s->table(ORU_MD_SLOT_MAIN), 1, columns, where.c_str());
     if (rc != 0)
         return printError(rc, "ZE_stream_update_table", stream);
-    if ((rc = ZE_stream_set_shape(stream, 1, s->workShapes[0])) != 0)
+    if ((rc = ZE_stream_set_shape(stream, 1, shape)) != 0)
         return printError(rc, "ZE_stream_set_shape", stream);
-    rc = executeLocked(stream);
-    if (rc != 0 && rc != kNoRowsUpdated)
-        return printError(rc, "ZE_stream_execute", stream);
-    if ((rc = ZE_stream_free(stream)) != 0)
-        printError(rc, "ZE_stream_free", nullptr);
-    return true;
+    return finishUpdate(stream, true);
 }
 
 bool MetadataServer::ZEUpdateMetadataExtent(COruUString& doc, double minx, double miny, double maxx,
@@ -131,7 +132,6 @@ bool MetadataServer::ZEUpdateMetadataExtent(COruUString& doc, double minx, doubl
 bool MetadataServer::updateExtent(COruUString& doc, const SgShapeEnvelope& extent,
                                   std::vector<std::string>& path) {
     _InstanceData* s = m_current;
-    const std::string T = s->table(ORU_MD_SLOT_MAIN);
     // The folders that hold the document directly.
     std::vector<COruUString> folders;
     {
@@ -181,20 +181,8 @@ bool MetadataServer::updateExtent(COruUString& doc, const SgShapeEnvelope& exten
                    0) {
             return printError(rc, "ZE_shape_union", nullptr);
         }
-        ZE_STREAM stream = nullptr;
-        if ((rc = ZE_stream_create(s->connection, &stream)) != 0)
-            return printError(rc, "ZE_stream_create", nullptr);
-        const std::string where = "DocUUID = " + literal(folder, s->codePage);
-        const char* columns[] = {"Footprint"};
-        if ((rc = ZE_stream_update_table(stream, T.c_str(), 1, columns, where.c_str())) != 0)
-            return printError(rc, "ZE_stream_update_table", stream);
-        if ((rc = ZE_stream_set_shape(stream, 1, s->workShapes[2])) != 0)
-            return printError(rc, "ZE_stream_set_shape", stream);
-        rc = executeLocked(stream);
-        if (rc != 0 && rc != kNoRowsUpdated)
-            return printError(rc, "ZE_stream_execute", stream);
-        if ((rc = ZE_stream_free(stream)) != 0)
-            printError(rc, "ZE_stream_free", nullptr);
+        if (!writeFootprint(folder, s->workShapes[2]))
+            return false;
         if ((rc = ZE_shape_get_extent(s->workShapes[2], 0, &e)) != 0)
             return printError(rc, "ZE_shape_get_extent", nullptr);
         // A failure further up does not undo this folder's footprint.

@@ -58,6 +58,30 @@ std::string relationCondition(const std::string& from, const std::string& to, lo
            " AND Relationship = " + std::to_string(code);
 }
 
+// Inserts and executes one (from, to, code) row of `table` on the stream; the
+// row-id column `idColumn` is named and left unset, so that the engine gives
+// the id. 0, or the failing call's code with `*step` naming it.
+int insertRelationRow(ZE_STREAM stream, const char* table, const char* idColumn,
+                      const COruUString& from, const COruUString& to, long code,
+                      const char* codePage, const char** step) {
+    const char* columns[] = {"FromDocUUID", "ToDocUUID", "Relationship", idColumn};
+    *step = "ZE_stream_insert_table";
+    int rc = ZE_stream_insert_table(stream, table, 4, columns);
+    if (rc != 0)
+        return rc;
+    const std::string fromText = mdNarrow(from, codePage), toText = mdNarrow(to, codePage);
+    *step = "ZE_stream_set_uuid";
+    if ((rc = ZE_stream_set_uuid(stream, 1, fromText.c_str())) != 0 ||
+        (rc = ZE_stream_set_uuid(stream, 2, toText.c_str())) != 0)
+        return rc;
+    const LONG value = static_cast<LONG>(code);
+    *step = "ZE_stream_set_integer";
+    if ((rc = ZE_stream_set_integer(stream, 3, &value)) != 0)
+        return rc;
+    *step = "ZE_stream_execute";
+    return ZE_stream_execute(stream);
+}
+
 } // namespace
 
 // ---- relationship rows ----------------------------------------------------------------
@@ -82,19 +106,10 @@ bool MetadataServer::ZEInsertMetadataRelationship(COruUString& from, COruUString
     int rc = ZE_stream_create(s->connection, &stream);
     if (rc != 0)
         return printError(rc, "ZE_stream_create", nullptr);
-    // The row-id column is named and left unset: the engine gives the id.
-    const char* columns[] = {"FromDocUUID", "ToDocUUID", "Relationship", "RID"};
-    if ((rc = ZE_stream_insert_table(stream, R.c_str(), 4, columns)) != 0)
-        return printError(rc, "ZE_stream_insert_table", stream);
-    const std::string fromText = mdNarrow(from, s->codePage), toText = mdNarrow(to, s->codePage);
-    if ((rc = ZE_stream_set_uuid(stream, 1, fromText.c_str())) != 0 ||
-        (rc = ZE_stream_set_uuid(stream, 2, toText.c_str())) != 0)
-        return printError(rc, "ZE_stream_set_uuid", stream);
-    const LONG value = static_cast<LONG>(code);
-    if ((rc = ZE_stream_set_integer(stream, 3, &value)) != 0)
-        return printError(rc, "ZE_stream_set_integer", stream);
-    if ((rc = ZE_stream_execute(stream)) != 0)
-        return printError(rc, "ZE_stream_execute", stream);
+    const char* step = nullptr;
+    rc = insertRelationRow(stream, R.c_str(), "RID", from, to, code, s->codePage, &step);
+    if (rc != 0)
+        return printError(rc, step, stream);
     if (code != kAncestor) {
         // The relationship stands again: it is no longer recorded as removed.
         if ((rc = ZE_stream_close(stream, 1)) != 0)
@@ -230,19 +245,11 @@ bool MetadataServer::ZEInsertMetadataDeletedRelationships(COruUString& from, COr
     int rc = ZE_stream_create(s->connection, &stream);
     if (rc != 0)
         return printError(rc, "ZE_stream_create", nullptr);
-    const char* columns[] = {"FromDocUUID", "ToDocUUID", "Relationship", "DRID"};
-    rc = ZE_stream_insert_table(stream, s->table(ORU_MD_SLOT_DELETED_RELATIONSHIPS), 4, columns);
+    const char* step = nullptr;
+    rc = insertRelationRow(stream, s->table(ORU_MD_SLOT_DELETED_RELATIONSHIPS), "DRID", from, to,
+                           code, s->codePage, &step);
     if (rc != 0)
-        return printError(rc, "ZE_stream_insert_table", stream);
-    const std::string fromText = mdNarrow(from, s->codePage), toText = mdNarrow(to, s->codePage);
-    if ((rc = ZE_stream_set_uuid(stream, 1, fromText.c_str())) != 0 ||
-        (rc = ZE_stream_set_uuid(stream, 2, toText.c_str())) != 0)
-        return printError(rc, "ZE_stream_set_uuid", stream);
-    const LONG value = static_cast<LONG>(code);
-    if ((rc = ZE_stream_set_integer(stream, 3, &value)) != 0)
-        return printError(rc, "ZE_stream_set_integer", stream);
-    if ((rc = ZE_stream_execute(stream)) != 0)
-        return printError(rc, "ZE_stream_execute", stream);
+        return printError(rc, step, stream);
     if ((rc = ZE_stream_free(stream)) != 0)
         printError(rc, "ZE_stream_free", nullptr);
     return true;
@@ -293,7 +300,11 @@ bool MetadataServer::stepCounter(COruUString& doc, const char* column, bool incr
         return printError(rc, "ZE_stream_create", nullptr);
     if ((rc = ZE_stream_prepare_sql(stream, sql.c_str())) != 0)
         return printError(rc, "ZE_stream_prepare_sql", stream);
-    rc = executeLocked(stream);
+    return finishUpdate(stream, true);
+}
+
+bool MetadataServer::finishUpdate(ZE_STREAM stream, bool locked) {
+    int rc = locked ? executeLocked(stream) : ZE_stream_execute(stream);
     if (rc != 0 && rc != kNoRowsUpdated)
         return printError(rc, "ZE_stream_execute", stream);
     if ((rc = ZE_stream_free(stream)) != 0)
@@ -328,12 +339,7 @@ bool MetadataServer::setCounter(COruUString& doc, const char* column, const char
         return printError(rc, "ZE_stream_create", nullptr);
     if ((rc = ZE_stream_prepare_sql(stream, sql.c_str())) != 0)
         return printError(rc, "ZE_stream_prepare_sql", stream);
-    rc = locked ? executeLocked(stream) : ZE_stream_execute(stream);
-    if (rc != 0 && rc != kNoRowsUpdated)
-        return printError(rc, "ZE_stream_execute", stream);
-    if ((rc = ZE_stream_free(stream)) != 0)
-        printError(rc, "ZE_stream_free", nullptr);
-    return true;
+    return finishUpdate(stream, locked);
 }
 
 bool MetadataServer::ZERecalcMetadataRefCount(COruUString& doc) {

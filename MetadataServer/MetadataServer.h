@@ -283,6 +283,12 @@ class MetadataServer : public IOruServerComponent {
                       std::vector<std::string>& path);
     // Whether a failed text-index refresh only says there was nothing to do.
     bool textIndexUpToDate(int rc);
+    // Executes the update prepared on `stream` (under the catalogue-write
+    // mutex when `locked`; no row to update is no failure) and frees the
+    // stream.
+    bool finishUpdate(ZE_STREAM stream, bool locked);
+    // The footprint of the main-table rows of a document set to `shape`.
+    bool writeFootprint(const COruUString& doc, ZE_SHAPE shape);
 
     long m_count = 1;
     IOruServerController* m_controller = nullptr;

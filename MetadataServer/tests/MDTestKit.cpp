@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -175,6 +179,43 @@ std::string between(const std::string& text, const std::string& open, const std:
     if (b == std::string::npos)
         return std::string();
     return text.substr(a + open.size(), b - a - open.size());
+}
+
+std::string publishAs(MetadataServer& server, const std::string& inner, const std::string& user,
+                      const std::string& role) {
+    ScopedLineLog lines;
+    const std::string answer = ask(server,
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML><REQUEST>"
+                                   "<PUBLISH_METADATA>" +
+                                       inner + "</PUBLISH_METADATA></REQUEST></VELXML>",
+                                   "books", user, role);
+    if (has(lines.log.lines, "msgZELERROR"))
+        std::cerr << lines.log.lines;
+    return answer;
+}
+
+void BooksTest::SetUp() {
+    ZEL_NEED_INSTANCE();
+    dropCatalogue(m_prefix);
+    setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
+    output = std::string("/tmp/") + m_stem + "_" + std::to_string(getpid());
+    mkdir(output.c_str(), 0750);
+    server.reset(new MetadataServer());
+    server->initialize(controller.get(), nullptr);
+    ASSERT_EQ(ask(*server.get(),
+                  addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />", "",
+                             true, m_prefix),
+                  "books"),
+              "<OK/>");
+}
+
+void BooksTest::TearDown() {
+    server.reset();
+    if (zeltest::Instance::get().ok())
+        dropCatalogue(m_prefix);
+    std::string clean = "rm -rf '" + output + "'";
+    if (std::system(clean.c_str()) != 0)
+        ADD_FAILURE() << clean;
 }
 
 } // namespace mdtest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
 #include "HostDoubles.h"
@@ -88,5 +90,30 @@ class ScopedLineLog {
 
 // The text between <tag> and </tag> (or "" when absent).
 std::string between(const std::string& text, const std::string& open, const std::string& close);
+
+// The answer to a PUBLISH_METADATA request of `inner` on the service
+// "books"; the messages of an engine failure are shown with the test that
+// meets them.
+std::string publishAs(MetadataServer& server, const std::string& inner, const std::string& user,
+                      const std::string& role);
+
+// A fixture whose service "books" runs over the instance on the catalogue
+// of `prefix` and writes its documents below a fresh folder
+// /tmp/<stem>_<pid>; the catalogue and the folder go again at the end. A
+// fixture's own SetUp calls this one first and stops when it skipped or
+// failed.
+class BooksTest : public ::testing::Test {
+  protected:
+    BooksTest(const char* prefix, const char* stem) : m_prefix(prefix), m_stem(stem) {}
+    void SetUp() override;
+    void TearDown() override;
+    TOruRef<EngineController> controller{new EngineController()};
+    TOruRef<MetadataServer> server;
+    std::string output;
+
+  private:
+    const char* m_prefix;
+    const char* m_stem;
+};
 
 } // namespace mdtest

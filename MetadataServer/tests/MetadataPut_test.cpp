@@ -67,44 +67,20 @@ struct TreeModel {
     }
 };
 
-class MetadataPut : public ::testing::Test {
+class MetadataPut : public BooksTest {
   protected:
+    MetadataPut() : BooksTest(kPrefix, "kellmd_put") {}
     void SetUp() override {
-        ZEL_NEED_INSTANCE();
-        dropCatalogue(kPrefix);
-        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
-        output = "/tmp/kellmd_put_" + std::to_string(getpid());
-        mkdir(output.c_str(), 0750);
-        server.reset(new MetadataServer());
-        server->initialize(controller.get(), nullptr);
-        ASSERT_EQ(ask(*server.get(),
-                      addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />",
-                                 "", true, kPrefix),
-                      "books"),
-                  "<OK/>");
+        BooksTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const auto r = rows("SELECT docuuid FROM zel.mdtcat WHERE folder = 2");
         ASSERT_EQ(r.size(), 1u);
         root = r[0];
     }
-    void TearDown() override {
-        server.reset();
-        if (zeltest::Instance::get().ok())
-            dropCatalogue(kPrefix);
-        std::string clean = "rm -rf '" + output + "'";
-        if (std::system(clean.c_str()) != 0)
-            ADD_FAILURE() << clean;
-    }
     std::string publish(const std::string& inner, const std::string& user = "ann",
                         const std::string& role = "metadata_publisher") {
-        ScopedLineLog lines;
-        const std::string answer = ask(*server.get(),
-                                       kVel + "<VELXML><REQUEST><PUBLISH_METADATA>" + inner +
-                                           "</PUBLISH_METADATA></REQUEST></VELXML>",
-                                       "books", user, role);
-        // Engine failures are shown with the test that meets them.
-        if (has(lines.log.lines, "msgZELERROR"))
-            std::cerr << lines.log.lines;
-        return answer;
+        return publishAs(*server.get(), inner, user, role);
     }
     std::string get(const std::string& inner, const std::string& user = "ann") {
         return ask(*server.get(),
@@ -152,10 +128,21 @@ class MetadataPut : public ::testing::Test {
         EXPECT_TRUE(server->ZEGetMetadataExtent(id, e)) << doc;
         return e;
     }
+    // The text of the stored file that a GET_METADATA_DOCUMENT answer's
+    // url names (its first 255 bytes).
+    void storedText(const std::string& answer, std::string& text) {
+        const size_t at = answer.find("url=\"http://h/o/");
+        ASSERT_NE(at, std::string::npos) << answer;
+        const std::string file = answer.substr(at + 16, answer.find('"', at + 16) - at - 16);
+        FILE* f = std::fopen((output + "/" + file).c_str(), "rb");
+        ASSERT_TRUE(f) << file;
+        char bytes[256] = {0};
+        const size_t got = std::fread(bytes, 1, sizeof bytes - 1, f);
+        std::fclose(f);
+        text.assign(bytes, got);
+    }
     static constexpr const char* kPrefix = "MdtCat";
-    TOruRef<EngineController> controller{new EngineController()};
-    TOruRef<MetadataServer> server;
-    std::string output, root;
+    std::string root;
 };
 
 void expectEnvelope(const SgShapeEnvelope& e, double minx, double miny, double maxx, double maxy,
@@ -437,16 +424,9 @@ TEST_F(MetadataPut, ValuesAreStoredAndFoundAgain) {
     EXPECT_TRUE(has(found, "docid=\"" + doc + "\"")) << found;
     const std::string one = get("<GET_METADATA_DOCUMENT docid=\"" + doc + "\"/>");
     EXPECT_TRUE(has(one, "<METADATA_DATASET name=\"Plain\"")) << one;
-    const size_t at = one.find("url=\"http://h/o/");
-    ASSERT_NE(at, std::string::npos) << one;
-    const std::string file = one.substr(at + 16, one.find('"', at + 16) - at - 16);
-    FILE* f = std::fopen((output + "/" + file).c_str(), "rb");
-    ASSERT_TRUE(f) << file;
-    char text[256] = {0};
-    const size_t got = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    EXPECT_TRUE(has(std::string(text, got), "<metadata><title>T</title></metadata>"))
-        << std::string(text, got);
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(storedText(one, text));
+    EXPECT_TRUE(has(text, "<metadata><title>T</title></metadata>")) << text;
 
     // A document declared in another encoding is stored as UTF-8 and says
     // so; a service whose documents are private stores them so.
@@ -467,16 +447,8 @@ TEST_F(MetadataPut, ValuesAreStoredAndFoundAgain) {
               "OK");
     EXPECT_EQ(column("private", latin), "1");
     const std::string stored = get("<GET_METADATA_DOCUMENT docid=\"" + latin + "\"/>");
-    const size_t at2 = stored.find("url=\"http://h/o/");
-    ASSERT_NE(at2, std::string::npos) << stored;
-    f = std::fopen(
-        (output + "/" + stored.substr(at2 + 16, stored.find('"', at2 + 16) - at2 - 16)).c_str(),
-        "rb");
-    ASSERT_TRUE(f);
-    const size_t got2 = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    EXPECT_TRUE(has(std::string(text, got2), "encoding=\"UTF-8\"?><metadata><title>Z\xC3\xBCrich"))
-        << std::string(text, got2);
+    ASSERT_NO_FATAL_FAILURE(storedText(stored, text));
+    EXPECT_TRUE(has(text, "encoding=\"UTF-8\"?><metadata><title>Z\xC3\xBCrich")) << text;
 }
 
 // A folder deleted by its owner: what another owner keeps below it stays,
@@ -609,16 +581,9 @@ TEST_F(MetadataPut, GazetteerEntriesAreStored) {
     // The entry's document holds the word with its ampersand written as an
     // entity.
     const std::string one = get("<GET_METADATA_DOCUMENT docid=\"" + a + "\"/>");
-    const size_t at = one.find("url=\"http://h/o/");
-    ASSERT_NE(at, std::string::npos) << one;
-    const std::string file = one.substr(at + 16, one.find('"', at + 16) - at - 16);
-    FILE* f = std::fopen((output + "/" + file).c_str(), "rb");
-    ASSERT_TRUE(f) << file;
-    char text[256] = {0};
-    const size_t got = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    EXPECT_TRUE(has(std::string(text, got), "<gazetteer-entry>Smith &amp; Sons</gazetteer-entry>"))
-        << std::string(text, got);
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(storedText(one, text));
+    EXPECT_TRUE(has(text, "<gazetteer-entry>Smith &amp; Sons</gazetteer-entry>")) << text;
 }
 
 // Semantic pairs: each needs its tag and code. The catalogue's instance

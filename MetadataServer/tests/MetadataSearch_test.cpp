@@ -53,21 +53,13 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-class MetadataSearch : public ::testing::Test {
+class MetadataSearch : public BooksTest {
   protected:
+    MetadataSearch() : BooksTest(kPrefix, "kellmd_search") {}
     void SetUp() override {
-        ZEL_NEED_INSTANCE();
-        dropCatalogue(kPrefix);
-        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
-        output = "/tmp/kellmd_search_" + std::to_string(getpid());
-        mkdir(output.c_str(), 0750);
-        server.reset(new MetadataServer());
-        server->initialize(controller.get(), nullptr);
-        ASSERT_EQ(ask(*server.get(),
-                      addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />",
-                                 "", true, kPrefix),
-                      "books"),
-                  "<OK/>");
+        BooksTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ann = userId("ann");
         bob = userId("bob");
         const std::string a = std::to_string(ann), b = std::to_string(bob);
@@ -98,14 +90,6 @@ class MetadataSearch : public ::testing::Test {
                "', 2, 2), ('" + kRoads + "', '" + kSecret + "', 7, 3)");
         db.run("INSERT INTO zel.mdscatd (docuuid, updatedate, did) VALUES ('" + kGone1 +
                "', 1000, 1), ('" + kGone2 + "', 1500000000, 2)");
-    }
-    void TearDown() override {
-        server.reset();
-        if (zeltest::Instance::get().ok())
-            dropCatalogue(kPrefix);
-        std::string clean = "rm -rf '" + output + "'";
-        if (std::system(clean.c_str()) != 0)
-            ADD_FAILURE() << clean;
     }
     long userId(const std::string& user) {
         get("<GET_CONTENT_INFO/>", user);
@@ -138,9 +122,6 @@ class MetadataSearch : public ::testing::Test {
     const std::string kOHara = "{10000000-0000-0000-0000-000000000004}";
     const std::string kGone1 = "{20000000-0000-0000-0000-000000000001}";
     const std::string kGone2 = "{20000000-0000-0000-0000-000000000002}";
-    TOruRef<EngineController> controller{new EngineController()};
-    TOruRef<MetadataServer> server;
-    std::string output;
     long ann = 0, bob = 0;
 };
 

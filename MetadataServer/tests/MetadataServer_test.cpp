@@ -512,14 +512,7 @@ class MetadataPublish : public MetadataCatalogue {
     }
     std::string publish(const std::string& command, const std::string& user,
                         const std::string& role = "metadata_publisher") {
-        ScopedLineLog lines;
-        const std::string answer = ask(*server.get(),
-                                       kVel + "<VELXML><REQUEST><PUBLISH_METADATA>" + command +
-                                           "</PUBLISH_METADATA></REQUEST></VELXML>",
-                                       "books", user, role);
-        if (has(lines.log.lines, "msgZELERROR"))
-            std::cerr << lines.log.lines;
-        return answer;
+        return publishAs(*server.get(), command, user, role);
     }
     static std::string action(const std::string& answer) {
         return between(answer, "<METADATA_ACTION>\r\n", "\r\n</METADATA_ACTION>");

@@ -12,6 +12,21 @@
 #include "dbobject.h"
 #include "dbobject_int.h"
 
+namespace {
+
+// Whether a LOB read's arguments leave nothing to read into: the read then
+// gives no bytes.
+bool lob_read_refused(const DB_SDA_DEF* sda, const OCILobLocator* locator, const void* buffer,
+                      uint64_t buffer_size, uint64_t* amount) {
+    if (sda && locator && amount && (buffer || !buffer_size))
+        return false;
+    if (amount)
+        *amount = 0;
+    return true;
+}
+
+} // namespace
+
 #ifndef ORA9I_BUILD
 
 int db_oci_get_element_array(_DB_ConnectionRecord* conn, OCIColl* collection, int index,
@@ -43,11 +58,8 @@ int db_oci_get_element_array(_DB_ConnectionRecord* conn, OCIColl* collection, in
 int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint64_t buffer_size,
                      uint64_t offset, uint64_t* amount, int engine_type) {
     using namespace dbobject_detail;
-    if (!sda || !locator || !amount || (!buffer && buffer_size)) {
-        if (amount)
-            *amount = 0;
+    if (lob_read_refused(sda, locator, buffer, buffer_size, amount))
         return 0;
-    }
     bool chars = is_character(engine_type);
     uint64_t capacity = chars ? buffer_size / 2 : buffer_size;
     uint64_t rest = lob_remaining(locator, offset);
@@ -108,11 +120,8 @@ uint32_t clamp32(uint64_t v) {
 int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint64_t buffer_size,
                      uint64_t offset, uint64_t* amount, int engine_type) {
     using namespace dbobject_detail;
-    if (!sda || !locator || !amount || (!buffer && buffer_size)) {
-        if (amount)
-            *amount = 0;
+    if (lob_read_refused(sda, locator, buffer, buffer_size, amount))
         return 0;
-    }
     const bool chars = is_character(engine_type);
     const uint16_t csid =
         chars && sda->conn ? static_cast<uint16_t>(sda->conn->unicode_charset_id) : 0;

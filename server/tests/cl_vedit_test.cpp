@@ -115,6 +115,14 @@ class ClVedit : public ClStreamFixture {
     int alter(LONG versioned) {
         return zelclient::setMultiversion(c_, &reg_, u"CL_VED", versioned);
     }
+    // Row locks on for the table, with the lock rows of `values` (row id and
+    // user pairs of an SQL VALUES list) already held.
+    void lockRows(const std::string& values) {
+        ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+        ASSERT_TRUE(raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES " + values));
+    }
     // A new open child of the state, put away at the end.
     ZE_INT64 child(ZE_INT64 parent = 0) {
         ZE_STATEINFO *in = nullptr, *out = nullptr;
@@ -989,12 +997,8 @@ namespace clvedit {
 // nothing the state sees; a delete of rows nobody else locked takes this
 // user's locks with it.
 TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
-    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
-    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    ASSERT_NO_FATAL_FAILURE(lockRows("(2, 'CL_OTHER'), (3, 'ZEL'), (4, 'ZEL')"));
     const std::string locks = "zel.l" + reg_id_;
-    ASSERT_TRUE(raw("INSERT INTO " + locks +
-                    " (row_id, user_name) VALUES (2, 'CL_OTHER'), (3, 'ZEL'), (4, 'ZEL')"));
     const WCHAR* cols[] = {u"VAL"};
     // An update in the state (`start` sets it up) writing VAL = `v`.
     const auto updateTo = [&](LONG v, std::function<int(ZE_STREAM)> start) {
@@ -1072,11 +1076,8 @@ namespace clvedit {
 // changes nothing, the next one changes exactly its rows and takes (update,
 // locking on update) or gives back (delete) this user's locks of them.
 TEST_F(ClVedit, BoundEditsInAStateCheckTheLocksOfEachExecutionsRows) {
-    ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
-    ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+    ASSERT_NO_FATAL_FAILURE(lockRows("(2, 'CL_OTHER')"));
     const std::string locks = "SELECT row_id || '|' || user_name FROM zel.l" + reg_id_;
-    ASSERT_TRUE(raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES (2, 'CL_OTHER')"));
     const WCHAR* cols[] = {u"VAL"};
     LONG a = 0, b = 0, v = 99;
     SHORT ind[2] = {2, 2};

@@ -2,6 +2,7 @@
 // drawn for which area and output size, the pyramid level, pixel window and
 // streams a search picks, against the cells worked out by hand.
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -107,6 +108,14 @@ class RasterSearch : public RasterTables {
     CZelRasterDatasetImpl* dataset_ = nullptr;
 };
 
+// The window a row's read is cut to: x, y, width and height in cells of
+// the level read.
+std::array<long, 4> window(ZelRasterRowImpl* row) {
+    std::array<long, 4> w{};
+    row->getClipExtent(w[0], w[1], w[2], w[3]);
+    return w;
+}
+
 } // namespace kzrsearch
 
 using kzrsearch::RasterSearch;
@@ -170,12 +179,9 @@ TEST_F(RasterSearch, TheOutputScaleChoosesThePyramidLevelAndWindow) {
         ASSERT_TRUE(raster);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(row->getUseLevel(), c.level);
-        long wx, wy, ww, wh;
-        row->getClipExtent(wx, wy, ww, wh);
-        EXPECT_EQ(wx, 64 / c.cell);
-        EXPECT_EQ(wy, 64 / c.cell); // rows count down from the top (y + 256)
-        EXPECT_EQ(ww, 64 / c.cell);
-        EXPECT_EQ(wh, 64 / c.cell);
+        // Rows count down from the top (y + 256).
+        const long side = 64 / c.cell;
+        EXPECT_EQ(kzrsearch::window(row.get()), (std::array<long, 4>{side, side, side, side}));
     }
 }
 
@@ -191,12 +197,8 @@ TEST_F(RasterSearch, AWindowIsCutToTheLevelAndSkippedLevelsAreNumberedOn) {
     ASSERT_TRUE(raster);
     EXPECT_EQ(row->getUseLevel(), 1);
     EXPECT_EQ(row->getPyrInfoForLevel(1)->level, 2);
-    long wx, wy, ww, wh;
-    row->getClipExtent(wx, wy, ww, wh);
-    EXPECT_EQ(wx, 0);
-    EXPECT_EQ(wy, 0);
-    EXPECT_EQ(ww, 25); // (100 / 4) cells, rounded up
-    EXPECT_EQ(wh, 50);
+    // (100 / 4) cells wide, rounded up.
+    EXPECT_EQ(kzrsearch::window(row.get()), (std::array<long, 4>{0, 0, 25, 50}));
 }
 
 // The image service asks for a raster narrower than the map at the output
@@ -224,9 +226,7 @@ TEST_F(RasterSearch, ARasterNarrowerThanTheMapIsReadAtTheMapsResolution) {
         TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
         ASSERT_TRUE(raster);
         EXPECT_EQ(row->getUseLevel(), c.level);
-        long wx, wy, ww, wh;
-        row->getClipExtent(wx, wy, ww, wh);
-        EXPECT_EQ(ww, 256 >> c.level);
+        EXPECT_EQ(kzrsearch::window(row.get())[2], 256 >> c.level);
     }
 }
 
@@ -244,12 +244,7 @@ TEST_F(RasterSearch, ARowTouchingTheAreaLeavesTheOthersDrawn) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(left->getUseLevel(), -1) << "the left raster is not read";
     EXPECT_EQ(right->getUseLevel(), 0);
-    long wx, wy, ww, wh;
-    right->getClipExtent(wx, wy, ww, wh);
-    EXPECT_EQ(wx, 0);
-    EXPECT_EQ(wy, 192);
-    EXPECT_EQ(ww, 64);
-    EXPECT_EQ(wh, 64);
+    EXPECT_EQ(kzrsearch::window(right.get()), (std::array<long, 4>{0, 192, 64, 64}));
 }
 
 // The window holds every cell the area meets: an area that starts inside a
@@ -276,12 +271,8 @@ TEST_F(RasterSearch, TheWindowHoldsEveryCellTheAreaMeets) {
         TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
         ASSERT_TRUE(raster);
         ASSERT_EQ(row->getUseLevel(), 0);
-        long wx, wy, ww, wh;
-        row->getClipExtent(wx, wy, ww, wh);
-        EXPECT_EQ(wx, c.first);
-        EXPECT_EQ(wy, c.first);
-        EXPECT_EQ(ww, c.cells);
-        EXPECT_EQ(wh, c.cells);
+        EXPECT_EQ(kzrsearch::window(row.get()),
+                  (std::array<long, 4>{c.first, c.first, c.cells, c.cells}));
     }
 }
 
@@ -293,12 +284,7 @@ TEST_F(RasterSearch, APointReadsOneCellOfTheFinestLevel) {
     TOruRef<IOruRaster> raster(dataset_->search(q.get(), status));
     ASSERT_TRUE(raster);
     EXPECT_EQ(row->getUseLevel(), 0);
-    long wx, wy, ww, wh;
-    row->getClipExtent(wx, wy, ww, wh);
-    EXPECT_EQ(wx, 10);
-    EXPECT_EQ(wy, 55);
-    EXPECT_EQ(ww, 1);
-    EXPECT_EQ(wh, 1);
+    EXPECT_EQ(kzrsearch::window(row.get()), (std::array<long, 4>{10, 55, 1, 1}));
 }
 
 TEST_F(RasterSearch, TheRasterHoldsOneStreamPerBandAndOutlivesItsDataset) {
@@ -314,15 +300,10 @@ TEST_F(RasterSearch, TheRasterHoldsOneStreamPerBandAndOutlivesItsDataset) {
     EXPECT_EQ(raster->queryInterface(24), nullptr);
     EXPECT_EQ(raster->clone(), nullptr);
     // Both rasters were picked: each has its window.
-    long wx, wy, ww, wh;
-    a->getClipExtent(wx, wy, ww, wh);
-    EXPECT_EQ(wx, 200);
-    EXPECT_EQ(ww, 56);
-    b->getClipExtent(wx, wy, ww, wh);
-    EXPECT_EQ(wx, 0);
-    EXPECT_EQ(ww, 44);
-    EXPECT_EQ(wy, 156);
-    EXPECT_EQ(wh, 100);
+    const std::array<long, 4> first = kzrsearch::window(a.get());
+    EXPECT_EQ(first[0], 200);
+    EXPECT_EQ(first[2], 56);
+    EXPECT_EQ(kzrsearch::window(b.get()), (std::array<long, 4>{0, 156, 44, 100}));
 
     // The dataset goes first; the raster and its streams stay usable.
     dataset_->release();

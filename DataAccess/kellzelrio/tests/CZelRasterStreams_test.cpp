@@ -67,7 +67,6 @@ std::string storeImage(ZE_CONNECTION c) {
     ZE_COORDREF ref = nullptr;
     ZE_RASCOLINFO* column = nullptr;
     ZE_RASTERATTR* raster = nullptr;
-    ZE_STREAM s = nullptr;
     std::string failed;
     auto step = [&](const char* name, int rc) {
         if (failed.empty() && rc != 0)
@@ -75,9 +74,6 @@ std::string storeImage(ZE_CONNECTION c) {
         return failed.empty();
     };
     const ZE_ENVELOPE extent{1000.5, 2000.5, 1000.5 + kWidth - 1, 2000.5 + kHeight - 1};
-    LONG id = 1;
-    SHORT present = 2;
-    const WCHAR* columns[] = {u"ID", u"IMAGE"};
     step("table", ZE_table_createW(c, u"KZR_IMAGES", 1, defs, nullptr)) &&
         step("coordref", ZE_coordref_create(&ref)) &&
         step("xy", ZE_coordref_set_xy(ref, 0, 0, 1000)) &&
@@ -90,19 +86,9 @@ std::string storeImage(ZE_CONNECTION c) {
         step("tiles", ZE_rasterattr_set_tile_size(raster, 32, 32)) &&
         step("type", ZE_rasterattr_set_pixel_type(raster, 64)) &&
         step("extent", ZE_rasterattr_set_extent(raster, &extent)) &&
-        step("callback", ZE_rasterattr_set_callback(raster, deliver, &image)) &&
-        step("stream", ZE_stream_create(c, &s)) &&
-        step("insert", ZE_stream_insert_tableW(s, u"KZR_IMAGES", 2, columns)) &&
-        step("id", ZE_stream_set_integer(s, 1, &id)) &&
-        step("bind", ZE_stream_bind_input_columnW(s, 2, raster, &present)) &&
-        step("execute", ZE_stream_execute(s));
-    if (s && !failed.empty()) {
-        ZE_ERROR error{};
-        if (ZE_stream_get_ext_error(s, &error) == 0)
-            failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
-    }
-    if (s)
-        ZE_stream_free(s);
+        step("callback", ZE_rasterattr_set_callback(raster, deliver, &image));
+    if (failed.empty())
+        failed = kzrws::insertRaster(c, u"KZR_IMAGES", 1, raster);
     if (raster)
         ZE_rasterattr_free(raster);
     if (column)

@@ -39,6 +39,35 @@ inline ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size) {
     return d;
 }
 
+// Inserts the row of `id` with `raster` as its IMAGE into `table`'s ID and
+// IMAGE columns on a stream of its own. The failed call with its code and
+// the engine's texts, or empty.
+inline std::string insertRaster(ZE_CONNECTION c, const char16_t* table, LONG id,
+                                ZE_RASTERATTR* raster) {
+    ZE_STREAM s = nullptr;
+    std::string failed;
+    auto step = [&](const char* name, int rc) {
+        if (failed.empty() && rc != 0)
+            failed = std::string(name) + " " + std::to_string(rc);
+        return failed.empty();
+    };
+    SHORT present = 2;
+    const WCHAR* columns[] = {u"ID", u"IMAGE"};
+    step("stream", ZE_stream_create(c, &s)) &&
+        step("insert", ZE_stream_insert_tableW(s, table, 2, columns)) &&
+        step("id", ZE_stream_set_integer(s, 1, &id)) &&
+        step("bind", ZE_stream_bind_input_columnW(s, 2, raster, &present)) &&
+        step("execute", ZE_stream_execute(s));
+    if (s && !failed.empty()) {
+        ZE_ERROR error{};
+        if (ZE_stream_get_ext_error(s, &error) == 0)
+            failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
+    }
+    if (s)
+        ZE_stream_free(s);
+    return failed;
+}
+
 // The tables of these tests, made once for the program: KZR_PHOTOS (ID and
 // the raster column IMAGE in a coordinate reference), KZR_SCANS (ID, NAME
 // and IMAGE without one), KZR_PLAIN (ID only) and the colour-map

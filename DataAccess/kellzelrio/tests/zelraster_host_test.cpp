@@ -16,12 +16,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gdal.h>
 #include <gtest/gtest.h>
 
 #include "HostTestKit.h"
+#include "ZelHostKit.h"
+#include "ZelRasterTestTables.h"
 #include "ZelTestInstance.h"
 #include "zel.h"
 #include "zel_raster.h"
@@ -108,13 +111,7 @@ Raster columnsOf(const Raster& r, int from, int to) {
 std::string storeRaster(ZE_CONNECTION c, const char16_t* table, const Raster& r, int parts = 1) {
     ZE_rastercolumn_deleteW(c, table, u"IMAGE");
     ZE_table_deleteW(c, table);
-    ZE_COLUMN_DEFW id{};
-    const std::u16string name = u"ID";
-    std::copy(name.begin(), name.end(), id.column_name);
-    id.zel_type = ZE_INT32_TYPE;
-    id.size = 10;
-    id.nulls_allowed = 1;
-    id.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    const ZE_COLUMN_DEFW id = kzrws::columnDef(u"ID", ZE_INT32_TYPE, 10);
     const double cellX = kWide / r.width, cellY = kHigh / r.height;
     ZE_COORDREF ref = nullptr;
     ZE_RASCOLINFO* column = nullptr;
@@ -141,10 +138,6 @@ std::string storeRaster(ZE_CONNECTION c, const char16_t* table, const Raster& r,
         Lines lines;
         lines.raster = &part;
         ZE_RASTERATTR* attr = nullptr;
-        ZE_STREAM s = nullptr;
-        LONG rowId = k + 1;
-        SHORT present = 2;
-        const WCHAR* columns[] = {u"ID", u"IMAGE"};
         step("rasterattr", ZE_rasterattr_create(&attr, 1)) &&
             step("size", ZE_rasterattr_set_image_size(attr, part.width, part.height, part.bands)) &&
             step("tiles", ZE_rasterattr_set_tile_size(attr, 64, 64)) &&
@@ -158,19 +151,9 @@ std::string storeRaster(ZE_CONNECTION c, const char16_t* table, const Raster& r,
              step("colormap", ZE_rasterattr_set_colormap(
                                   attr, ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_BYTE,
                                   LONG(part.colours.size() / 4), part.colours.data()))) &&
-            step("callback", ZE_rasterattr_set_callback(attr, &Lines::callback, &lines)) &&
-            step("stream", ZE_stream_create(c, &s)) &&
-            step("insert", ZE_stream_insert_tableW(s, table, 2, columns)) &&
-            step("id", ZE_stream_set_integer(s, 1, &rowId)) &&
-            step("bind", ZE_stream_bind_input_columnW(s, 2, attr, &present)) &&
-            step("execute", ZE_stream_execute(s));
-        if (s && !failed.empty()) {
-            ZE_ERROR error{};
-            if (ZE_stream_get_ext_error(s, &error) == 0)
-                failed += std::string(" ") + error.err_msg1 + " " + error.err_msg2;
-        }
-        if (s)
-            ZE_stream_free(s);
+            step("callback", ZE_rasterattr_set_callback(attr, &Lines::callback, &lines));
+        if (failed.empty())
+            failed = kzrws::insertRaster(c, table, k + 1, attr);
         if (attr)
             ZE_rasterattr_free(attr);
     }
@@ -192,14 +175,7 @@ std::string envelope(double minx, double miny, double maxx, double maxy) {
            number(maxx) + "\" maxy=\"" + number(maxy) + "\" />";
 }
 
-std::string attr(const std::string& body, const std::string& name, size_t from = 0) {
-    const std::string key = " " + name + "=\"";
-    size_t at = body.find(key, from);
-    if (at == std::string::npos)
-        return std::string();
-    at += key.size();
-    return body.substr(at, body.find('"', at) - at);
-}
+using zelhost::attr;
 
 // A drawn map: red, green, blue per pixel.
 struct Picture {
@@ -395,7 +371,6 @@ class ZelRasterHost : public ::testing::Test {
     // ("shp"); `map` goes into the map's properties.
     void addService(const std::string& name, const std::string& layers,
                     const std::string& map = "") {
-        const std::string& password = zeltest::Instance::get().password();
         const std::string body =
             velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" +
                    dir.file("output") +
@@ -405,10 +380,9 @@ class ZelRasterHost : public ::testing::Test {
                    "<IMAGESIZE width=\"400\" height=\"300\" />" + map + "<BACKGROUND color=\"" +
                    kzrh::kBackground +
                    "\" /></PROPERTIES><WORKSPACES><IMAGEWORKSPACE name=\"img\" directory=\"" +
-                   dir.file("images") + "\" /><ZELWORKSPACE name=\"engine\" server=\"localhost\" " +
-                   "instance=\"" + zeltest::Instance::get().instanceName() +
-                   "\" user=\"zel\" password=\"" + zeltest::xmlEscape(password) +
-                   "\" /><SHAPEWORKSPACE name=\"shp\" directory=\"" + zeltest::streetsDirectory() +
+                   dir.file("images") + "\" />" +
+                   zelhost::engineWorkspace("engine", zeltest::Instance::get().instanceName()) +
+                   "<SHAPEWORKSPACE name=\"shp\" directory=\"" + zeltest::streetsDirectory() +
                    "\" /></WORKSPACES>" + layers + "</MAP></CONFIG></ADDSERVICE></ADMIN>");
         Answer added = host.post("/admin", body, {}, host.adminPort());
         ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
@@ -422,6 +396,27 @@ class ZelRasterHost : public ::testing::Test {
         kzrh::Picture p = kzrh::pngPicture(body, dir);
         EXPECT_FALSE(p.rgb.empty()) << body;
         return p;
+    }
+    // The view drawn by the services `file` and `engine`: pictures of the
+    // view's size, alike at its tolerance (the same picture, or every
+    // channel within its slack found within one pixel); the engine's picture
+    // is kept in `drawn` when given.
+    void expectDrawnAlike(const std::string& file, const std::string& engine, const kzrh::View& v,
+                          kzrh::Picture* drawn = nullptr) {
+        const kzrh::Picture f = draw(file, kzrh::viewProperties(v));
+        kzrh::Picture e = draw(engine, kzrh::viewProperties(v));
+        ASSERT_EQ(f.width, v.width);
+        ASSERT_EQ(e.width, f.width);
+        ASSERT_EQ(e.height, f.height);
+        // Channels apart by more than the level's slack and not found
+        // within one pixel.
+        const kzrh::Difference d = kzrh::compare(f, e, v.tolerance == 2 ? 4 : 0);
+        if (v.tolerance == 0) {
+            EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
+        }
+        EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
+        if (drawn)
+            *drawn = std::move(e);
     }
 
     TempDir dir;
@@ -469,11 +464,9 @@ TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
         SCOPED_TRACE(s.file);
         for (const kzrh::View& v : views) {
             SCOPED_TRACE(v.what);
-            const kzrh::Picture file = draw(std::string("f") + s.file, kzrh::viewProperties(v));
-            const kzrh::Picture engine = draw(std::string("e") + s.file, kzrh::viewProperties(v));
-            ASSERT_EQ(file.width, v.width);
-            ASSERT_EQ(engine.width, file.width);
-            ASSERT_EQ(engine.height, file.height);
+            kzrh::Picture engine;
+            ASSERT_NO_FATAL_FAILURE(
+                expectDrawnAlike(std::string("f") + s.file, std::string("e") + s.file, v, &engine));
             // The raster covers its share of the map, the background the rest.
             const double share = std::max(0.0, std::min(v.col1, 400.0) - std::max(v.col0, 0.0)) *
                                  std::max(0.0, std::min(v.row1, 300.0) - std::max(v.row0, 0.0)) /
@@ -483,13 +476,6 @@ TEST_F(ZelRasterHost, EngineRastersDrawAsTheirFiles) {
                 for (int col = 0; col < engine.width; ++col)
                     background += kzrh::isBackground(engine.at(col, row));
             EXPECT_NEAR(double(background) / (v.width * v.height), 1 - share, 0.02);
-            // Channels apart by more than the level's slack and not found
-            // within one pixel.
-            const kzrh::Difference d = kzrh::compare(file, engine, v.tolerance == 2 ? 4 : 0);
-            if (v.tolerance == 0) {
-                EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
-            }
-            EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
         }
     }
 }
@@ -563,13 +549,10 @@ TEST_F(ZelRasterHost, StreetsOverAnEngineRasterDrawBoth) {
     addService("es", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine") + streets);
     addService("e", kzrh::imageLayer("i", "KZRH_RGB.IMAGE", "engine"));
     const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
-    const kzrh::Picture file = draw("fs", kzrh::viewProperties(whole));
-    const kzrh::Picture engine = draw("es", kzrh::viewProperties(whole));
+    kzrh::Picture engine;
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("fs", "es", whole, &engine));
     const kzrh::Picture alone = draw("e", kzrh::viewProperties(whole));
-    ASSERT_EQ(file.width, 400);
-    ASSERT_EQ(engine.width, 400);
     ASSERT_EQ(alone.width, 400);
-    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
     // The streets cover the raster along their lines, the raster the rest.
     long streetPixels = 0, background = 0;
     for (int row = 0; row < engine.height; ++row)
@@ -731,15 +714,7 @@ TEST_F(ZelRasterHost, ARasterInTwoRowsDrawsAsOne) {
     };
     for (const kzrh::View& v : views) {
         SCOPED_TRACE(v.what);
-        const kzrh::Picture file = draw("f", kzrh::viewProperties(v));
-        const kzrh::Picture engine = draw("e", kzrh::viewProperties(v));
-        ASSERT_EQ(file.width, v.width);
-        ASSERT_EQ(engine.width, file.width);
-        const kzrh::Difference d = kzrh::compare(file, engine, v.tolerance == 2 ? 4 : 0);
-        if (v.tolerance == 0) {
-            EXPECT_EQ(d.apart, 0) << d.far << " of them not found within a pixel";
-        }
-        EXPECT_EQ(d.far, 0) << "of " << d.apart << " pixels apart";
+        ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("f", "e", v));
     }
 
     // Half transparent over the map's background.
@@ -747,12 +722,9 @@ TEST_F(ZelRasterHost, ARasterInTwoRowsDrawsAsOne) {
     addService("fv", kzrh::imageLayer("i", "rgb.tif", "img", veil));
     addService("ev", kzrh::imageLayer("i", "KZRH_HALVES.IMAGE", "engine", veil));
     const kzrh::View whole{"the whole raster", 0, 0, 400, 300, 400, 300, 0};
-    const kzrh::Picture file = draw("fv", kzrh::viewProperties(whole));
-    const kzrh::Picture engine = draw("ev", kzrh::viewProperties(whole));
+    kzrh::Picture engine;
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("fv", "ev", whole, &engine));
     const kzrh::Picture opaque = draw("e", kzrh::viewProperties(whole));
-    ASSERT_EQ(file.width, 400);
-    ASSERT_EQ(engine.width, 400);
-    EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
     EXPECT_GT(kzrh::compare(opaque, engine, 10).apart, 400 * 300 / 2) << "the veil is drawn";
 }
 // A lost engine connection (its server ended) is answered with an error,
@@ -811,10 +783,6 @@ TEST_F(ZelRasterHost, TwoEngineRastersOfOneWorkspaceDrawInOneMap) {
     };
     for (const kzrh::View& v : views) {
         SCOPED_TRACE(v.what);
-        const kzrh::Picture file = draw("f", kzrh::viewProperties(v));
-        const kzrh::Picture engine = draw("e", kzrh::viewProperties(v));
-        ASSERT_EQ(file.width, v.width);
-        ASSERT_EQ(engine.width, v.width);
-        EXPECT_EQ(kzrh::compare(file, engine).apart, 0);
+        ASSERT_NO_FATAL_FAILURE(expectDrawnAlike("f", "e", v));
     }
 }

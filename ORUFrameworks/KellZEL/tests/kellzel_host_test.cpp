@@ -25,6 +25,7 @@
 
 #include "HostTestKit.h"
 #include "XmlAnswer.h"
+#include "ZelHostKit.h"
 #include "ZelTestInstance.h"
 #include "zel_raster.h"
 #include "zelcoordref.h"
@@ -34,6 +35,8 @@
 #include "zelstreamapi.h"
 
 using namespace hosttest;
+using zelhost::attr;
+using zelhost::engineWorkspace;
 using zeltest::xmlEscape;
 
 namespace {
@@ -43,15 +46,6 @@ const char* const kCounty =
 
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::string attr(const std::string& body, const std::string& name, size_t from = 0) {
-    const std::string key = " " + name + "=\"";
-    size_t at = body.find(key, from);
-    if (at == std::string::npos)
-        return std::string();
-    at += key.size();
-    return body.substr(at, body.find('"', at) - at);
 }
 
 struct OgrStreet {
@@ -125,13 +119,6 @@ bool sameParts(const std::vector<std::vector<std::pair<double, double>>>& a,
 
 std::string streetsFile() {
     return zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
-}
-
-// The engine workspace of the services.
-std::string engineWorkspace(const std::string& name, const std::string& instance,
-                            const std::string& server = "localhost") {
-    return "<ZELWORKSPACE name=\"" + name + "\" server=\"" + server + "\" instance=\"" + instance +
-           "\" user=\"zel\" password=\"" + xmlEscape(zeltest::Instance::get().password()) + "\" />";
 }
 
 std::string streetsLayer(const std::string& id, const std::string& dataset,
