@@ -159,3 +159,42 @@ void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* c) {
     ZES_free(c->index);
     c->index = nullptr;
 }
+
+// A new index record holding a copy of source with its own tags; null when
+// the heap is exhausted.
+_ZE_XmlIndexInfo* ZES_xmlindex_copy(const _ZE_XmlIndexInfo* source) {
+    auto* copy = static_cast<_ZE_XmlIndexInfo*>(ZES_malloc(sizeof(_ZE_XmlIndexInfo)));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, source, sizeof *copy);
+    copy->tags = nullptr;
+    copy->num_tags = 0;
+    if (source->num_tags > 0 && source->tags != nullptr) {
+        size_t n = static_cast<size_t>(source->num_tags);
+        copy->tags = static_cast<XMLTAG_INFO*>(ZES_malloc(n * sizeof(XMLTAG_INFO)));
+        if (copy->tags == nullptr) {
+            ZES_free(copy);
+            return nullptr;
+        }
+        std::memcpy(copy->tags, source->tags, n * sizeof(XMLTAG_INFO));
+        copy->num_tags = source->num_tags;
+    }
+    return copy;
+}
+
+int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target) {
+    int rc = ZES_xmlcolumn_ok(source);
+    if (rc == 0)
+        rc = ZES_xmlcolumn_ok(target);
+    if (rc != 0)
+        return rc;
+    if (source == target)
+        return 0;
+    ZES_xmlcolumn_free_index(target);
+    std::memcpy(target, source, sizeof *target);
+    target->index = nullptr;
+    if (source->index == nullptr)
+        return 0;
+    target->index = ZES_xmlindex_copy(source->index);
+    return target->index != nullptr ? 0 : ZE_OUT_OF_CLMEM;
+}

@@ -407,6 +407,9 @@ int ZES_initialize_xmlcolumn(_ZE_XmlColumnInfo* column);
 int ZES_xmlcolumn_ok(const _ZE_XmlColumnInfo* column);
 // Frees a column's index description (its tags and record); none after.
 void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* column);
+// A new index record holding a copy of source with its own tags; null when
+// the heap is exhausted.
+_ZE_XmlIndexInfo* ZES_xmlindex_copy(const _ZE_XmlIndexInfo* source);
 // A copy of source in target, with an index description of its own (or
 // none): both records must be live (-364); -13 leaves target without one.
 int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target);

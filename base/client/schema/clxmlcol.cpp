@@ -46,28 +46,6 @@ template <size_t N> void xcolGetField(const WCHAR (&field)[N], WCHAR* out) {
     out[n] = 0;
 }
 
-// A new index record holding a copy of source with its own tags; null when
-// the heap is exhausted.
-_ZE_XmlIndexInfo* xcolCopyIndex(const _ZE_XmlIndexInfo* source) {
-    auto* copy = static_cast<_ZE_XmlIndexInfo*>(ZES_malloc(sizeof(_ZE_XmlIndexInfo)));
-    if (copy == nullptr)
-        return nullptr;
-    std::memcpy(copy, source, sizeof *copy);
-    copy->tags = nullptr;
-    copy->num_tags = 0;
-    if (source->num_tags > 0 && source->tags != nullptr) {
-        size_t n = static_cast<size_t>(source->num_tags);
-        copy->tags = static_cast<XMLTAG_INFO*>(ZES_malloc(n * sizeof(XMLTAG_INFO)));
-        if (copy->tags == nullptr) {
-            ZES_free(copy);
-            return nullptr;
-        }
-        std::memcpy(copy->tags, source->tags, n * sizeof(XMLTAG_INFO));
-        copy->num_tags = source->num_tags;
-    }
-    return copy;
-}
-
 // The narrow forms convert through buffers of their own in the process's
 // default code page; an exhausted conversion is the caller's -13.
 int xcolNarrowCode(int rc) {
@@ -88,23 +66,6 @@ int xcolWiden(const CHAR* src, size_t min, size_t max, WCHAR* out, int units) {
 }
 
 } // namespace
-
-int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target) {
-    int rc = ZES_xmlcolumn_ok(source);
-    if (rc == 0)
-        rc = ZES_xmlcolumn_ok(target);
-    if (rc != 0)
-        return rc;
-    if (source == target)
-        return 0;
-    ZES_xmlcolumn_free_index(target);
-    std::memcpy(target, source, sizeof *target);
-    target->index = nullptr;
-    if (source->index == nullptr)
-        return 0;
-    target->index = xcolCopyIndex(source->index);
-    return target->index != nullptr ? 0 : ZE_OUT_OF_CLMEM;
-}
 
 int ZE_xmlcolumninfo_create_API(ZE_XMLCOLUMNINFO* out) {
     int rc = ZES_any_connections();
@@ -232,7 +193,7 @@ int ZE_xmlcolumninfo_set_index_API(ZE_XMLCOLUMNINFO c, ZE_XMLINDEXINFO index) {
         return rc;
     _ZE_XmlIndexInfo* copy = nullptr;
     if (index != nullptr) {
-        copy = xcolCopyIndex(index);
+        copy = ZES_xmlindex_copy(index);
         if (copy == nullptr)
             return ZE_OUT_OF_CLMEM;
     }
