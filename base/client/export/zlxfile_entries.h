@@ -1,0 +1,13 @@
+// The exported export-file calls of the file handle, one line each:
+//   ZEL_ENTRY(result type, public name, (parameters), (arguments))
+// zlxfile_handle.h declares them from this list, exported from the
+// library; the exported-symbol test of the library reads the same list.
+// Define ZEL_ENTRY, include this file, undefine it.
+// (No include guard: it is meant to be read more than once.)
+// clang-format off
+
+// Names: 1 when the file exists (under the name, or with one of the
+// suffixes "000", "zlx", "ZLX" for find), with the name found.
+ZEL_ENTRY(int, ZE_zlxfile_exist, (const char* name), (name))
+ZEL_ENTRY(int, ZE_zlxfile_find, (const char* name, char* found), (name, found))
+ZEL_ENTRY(int, ZE_zlxfile_find_by_ext, (const char* name, const char* ext, char* found), (name, ext, found))
