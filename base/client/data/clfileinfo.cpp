@@ -17,8 +17,8 @@ const char kFiLive[4] = {'E', 'x', 'F', 0};
 const char kFiFreed[4] = {'f', 'E', 'r', 0};
 
 enum {
-    kFiNameChars = ZE_FILEINFO_NAME_UNITS - 1,             // 511
-    kFiLetterChars = ZE_FILEINFO_FEAT_CLASS_UNITS - 1,     // 127
+    kFiNameChars = ZE_FILEINFO_NAME_UNITS - 1,         // 511
+    kFiLetterChars = ZE_FILEINFO_FEAT_CLASS_UNITS - 1, // 127
     kFiExportVersion = 3,
     // What a layer's shape types do not carry of the letters: Z values,
     // measures, annotation and CAD data.

@@ -26,8 +26,7 @@ void ZES_apitrace_fileinfo(const char* label, const _ZE_FileInfo* f, int io) {
     ZES_trace_field(24, 23, "io_mode:", "%ld", static_cast<long>(f->io_mode));
     ZES_trace_field(24, 23, "file_type:", "%s", fpFileType(f->file_type));
     ZES_trace_field(24, 23, "file_version:", "%ld", static_cast<long>(f->file_version));
-    ZES_trace_field(24, 23, "feat_class:", "%.*s", ZE_FILEINFO_FEAT_CLASS_UNITS - 1,
-                    f->feat_class);
+    ZES_trace_field(24, 23, "feat_class:", "%.*s", ZE_FILEINFO_FEAT_CLASS_UNITS - 1, f->feat_class);
     ZES_trace_field(24, 23, "lyr_eflags:", "%lu", static_cast<unsigned long>(f->lyr_eflags));
     ZES_trace_field(16, 31, "ADDR of extfile_handle:", "%#llx",
                     ZES_trace_address(f->extfile_handle));

@@ -189,9 +189,8 @@ TEST(FileNames, AnExtensionIsAddedUnlessThere) {
         const char* name;
         const char* out;
     } cases[] = {
-        {"data", "data.000"},         {"data.bar", "data.bar.000"},
-        {"data.", "data.000"},        {"data.000", "data.000"},
-        {"dir.x/data", "dir.x/data.000"}, {"DATA.000", "DATA.000"},
+        {"data", "data.000"},     {"data.bar", "data.bar.000"},     {"data.", "data.000"},
+        {"data.000", "data.000"}, {"dir.x/data", "dir.x/data.000"}, {"DATA.000", "DATA.000"},
     };
     char out[ZLX_FOUND_NAME_SIZE];
     for (const auto& c : cases) {
@@ -218,19 +217,17 @@ TEST_F(FileInfoFixture, TheTracePrintsTheDescription) {
     EXPECT_NE(calls[0].lines.find(ztLine("Input Address:", "ZE_FILEINFO fileinfo ADDR")),
               std::string::npos);
     EXPECT_EQ(calls[0].lines.find("Output"), std::string::npos);
-    const std::string value = ztLine("Input Value:", "ZE_FILEINFO src_fileinfo") +
-                              ztField(24, 23, "name:", "out.zlx") +
-                              ztField(24, 23, "io_mode:", "0") +
-                              ztField(24, 23, "file_type:", "ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT") +
-                              ztField(24, 23, "file_version:", "3") +
-                              ztField(24, 23, "feat_class:", "p") +
-                              ztField(24, 23, "lyr_eflags:", "2") +
-                              ztField(16, 31, "ADDR of extfile_handle:", "0") +
-                              ztField(24, 23, "num_columns:", "1") +
-                              ztLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]");
-    EXPECT_NE(calls[1].lines.find(ztLine("Input Address:", "ZE_FILEINFO src_fileinfo ADDR") +
-                                  value),
-              std::string::npos)
+    const std::string value =
+        ztLine("Input Value:", "ZE_FILEINFO src_fileinfo") + ztField(24, 23, "name:", "out.zlx") +
+        ztField(24, 23, "io_mode:", "0") +
+        ztField(24, 23, "file_type:", "ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT") +
+        ztField(24, 23, "file_version:", "3") + ztField(24, 23, "feat_class:", "p") +
+        ztField(24, 23, "lyr_eflags:", "2") + ztField(16, 31, "ADDR of extfile_handle:", "0") +
+        ztField(24, 23, "num_columns:", "1") +
+        ztLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]");
+    EXPECT_NE(
+        calls[1].lines.find(ztLine("Input Address:", "ZE_FILEINFO src_fileinfo ADDR") + value),
+        std::string::npos)
         << calls[1].lines;
     EXPECT_NE(calls[1].lines.find(ztLine("Input Address:", "ZE_FILEINFO tgt_fileinfo ADDR")),
               std::string::npos);

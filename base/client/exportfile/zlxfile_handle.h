@@ -4,6 +4,8 @@
 // options object belong to one thread at a time.
 #pragma once
 
+#include <cstdio>
+
 #include "zelentry.h"
 #include "zeltypes.h"
 
@@ -15,6 +17,15 @@ enum { ZLX_FOUND_NAME_SIZE = 512 + 8 };
 // extension (compared without regard to case); out holds
 // ZLX_FOUND_NAME_SIZE bytes. 0, or -66 for a name too long to extend.
 int S_zlxfile_name_by_ext(const char* name, const char* ext, char* out);
+
+// The private message stream of the file layer (standard error until set).
+FILE* ZES_zlxfile_message_stream();
+// The listing stream: set (null selects standard error) and read (standard
+// error when never set).
+void ZES_list_set_file_ptr(FILE* stream);
+FILE* ZES_list_get_file_ptr();
+// Whether the debug switch is on.
+int ZES_zlxfile_debug_on();
 
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zlxfile_entries.h"
