@@ -26,9 +26,9 @@ function(zel_export_globals out_var lists)
   set(_globals "")
   foreach(_l IN LISTS lists)
     file(READ ${_l} _c)
-    string(REGEX MATCHALL "(ZEL_ENTRY|ZEL_API_ENTRY|ZEL_TRACED_ENTRY)\\([^,]*,[ \n]*ZE_[A-Za-z0-9_]+" _fns "${_c}")
+    string(REGEX MATCHALL "(ZEL_ENTRY|ZEL_API_ENTRY|ZEL_TRACED_ENTRY)\\([^,]*,[ \n]*(ZE|ZES|ZLXVOL|ZLXVOLINFO)_[A-Za-z0-9_]+" _fns "${_c}")
     foreach(_f IN LISTS _fns)
-      string(REGEX REPLACE ".*[ ,\n](ZE_[A-Za-z0-9_]+)$" "\\1" _n "${_f}")
+      string(REGEX REPLACE ".*[ ,\n]((ZE|ZES|ZLXVOL|ZLXVOLINFO)_[A-Za-z0-9_]+)$" "\\1" _n "${_f}")
       string(LENGTH "${_n}" _len)
       # The C name as a pattern of itself (its last letter in brackets), so
       # that the linker accepts it while the entry still has C++ linkage.
