@@ -8,6 +8,10 @@
 
 #include "zelentry.h"
 #include "zeltypes.h"
+#include "zlxinfo.h"
+#include "zlxvol.h"
+
+struct STREAM_ROW;
 
 // Room of a name the finding calls hand back: the longest name (511
 // characters), a dot, an extension of up to three characters, the end.
@@ -26,6 +30,19 @@ void ZES_list_set_file_ptr(FILE* stream);
 FILE* ZES_list_get_file_ptr();
 // Whether the debug switch is on.
 int ZES_zlxfile_debug_on();
+
+// An all-zero date of a present date column becomes NULL before a write.
+int S_check_dates_value_for_write(ZE_ZLXINFO* object);
+// The 3.0 record reader (files below release 810): the first 3.0 record of
+// the process gets a second attempt from its first byte.
+int ZES_zlxfile30_read_record(ZE_ZLXINFO* object);
+// The value holders of the object's columns by type (shape, raster and XML
+// columns point to the object's current shape, raster value and XML
+// document): 0, -13, -53.
+int S_attr_data_space_alloc(ZE_ZLXINFO* object);
+// Empties the holder pointers but those of shape, raster and XML columns,
+// freeing them first in mode 1 (mode 2 only forgets them).
+void S_attr_data_space_alter(ZE_ZLXINFO* object, int mode);
 
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zlxfile_entries.h"

@@ -59,7 +59,8 @@ void ZES_list_rastercolumn_info(FILE* stream, const ZE_RASCOLINFO* c, const char
     std::fprintf(f, "%sBase RasterCol ID:     %ld\n", p, static_cast<long>(c->base_id));
     std::fprintf(f, "%sRaster Column Mask:    %8.8Xx \n", p, static_cast<unsigned>(c->mask));
     std::fprintf(f, "%sConfig. Keyword:       %s\n", p, lcSlot(c->config_keyword));
-    std::fprintf(f, "%sPrivileges:            %s\n", p, ZES_decode_privileges(c->privileges, rights));
+    std::fprintf(f, "%sPrivileges:            %s\n", p,
+                 ZES_decode_privileges(c->privileges, rights));
     std::fprintf(f, "%sCreation Date:         %s\n", p, when);
 }
 
@@ -156,7 +157,8 @@ void ZE_list_xmltag(FILE* stream, const XMLTAG_INFO* t, const char* prefix) {
     FILE* f = lcStream(stream);
     const char* p = prefix != nullptr ? prefix : "";
     std::fprintf(f, "%sTag Name:              %s\n", p, lcSlot(t->name));
-    std::fprintf(f, "%sTag Type:              %s\n", p, ZES_get_xml_tag_data_type_str(t->data_type));
+    std::fprintf(f, "%sTag Type:              %s\n", p,
+                 ZES_get_xml_tag_data_type_str(t->data_type));
     std::fprintf(f, "%sAlias:                 %d\n", p, static_cast<int>(t->alias));
     std::fprintf(f, "%sDescription:           %s\n", p, lcSlot(t->description));
     std::fprintf(f, "%sIs Excluded:           %s\n", p, t->excluded ? "True" : "False");

@@ -251,8 +251,10 @@ int ZES_list_attr_schema_list(int count, const ZE_COLUMN_DEFW* defs) {
         return 0;
     if (defs == nullptr)
         return -1;
-    std::fprintf(f, "Name                                 Type    Width numDecimal  NULL?   RowID\n");
-    std::fprintf(f, "-------------------------------- ----------- ----- ---------- -------- -----\n");
+    std::fprintf(f,
+                 "Name                                 Type    Width numDecimal  NULL?   RowID\n");
+    std::fprintf(f,
+                 "-------------------------------- ----------- ----- ---------- -------- -----\n");
     for (SHORT i = 0; i < n; ++i)
         ZES_list_attr_schema(&defs[i]);
     return 0;
@@ -294,7 +296,8 @@ void ZES_list_attr_data(LONG type, const void* value) {
         return;
     }
     case ZE_SHAPE_TYPE:
-        std::fprintf(f, "%ld\n", static_cast<long>(static_cast<const _ZE_ShapeRecord*>(value)->fid));
+        std::fprintf(f, "%ld\n",
+                     static_cast<long>(static_cast<const _ZE_ShapeRecord*>(value)->fid));
         return;
     case ZE_RASTER_TYPE:
         std::fprintf(f, "%ld\n",

@@ -97,11 +97,12 @@ TEST(ZlxList, TheAttributeSchema) {
     const ZE_COLUMN_DEFW defs[] = {zlColumn(u"ID", ZE_INT32_TYPE, 10, 0),
                                    zlColumn(u"NAME", ZE_STRING_TYPE, 40, 1)};
     const std::string text = zlListed([&] { EXPECT_EQ(ZES_list_attr_schema_list(2, defs), 0); });
-    EXPECT_EQ(text, "ZEL Attribute Columns: 2 \n"
-                    "Name                                 Type    Width numDecimal  NULL?   RowID\n"
-                    "-------------------------------- ----------- ----- ---------- -------- -----\n"
-                    "ID                               ZE_INT32       10      0     NOT NULL      \n"
-                    "NAME                             ZE_STRING      40      0                   \n");
+    EXPECT_EQ(text,
+              "ZEL Attribute Columns: 2 \n"
+              "Name                                 Type    Width numDecimal  NULL?   RowID\n"
+              "-------------------------------- ----------- ----- ---------- -------- -----\n"
+              "ID                               ZE_INT32       10      0     NOT NULL      \n"
+              "NAME                             ZE_STRING      40      0                   \n");
     zlListed([&] { EXPECT_EQ(ZES_list_attr_schema_list(1, nullptr), -1); });
     EXPECT_EQ(zlListed([&] { EXPECT_EQ(ZES_list_attr_schema_list(0, nullptr), 0); }),
               "ZEL Attribute Columns: 0 \n");
