@@ -216,7 +216,8 @@ int ZES_file_list_header(_ZE_FileInfo* f) {
 int ZE_file_create_API(ZE_FILEINFO f, SHORT num_columns, const ZE_COLUMN_DEF* column_defs) {
     ZE_COLUMN_DEFW* wide = nullptr;
     if (num_columns > 0) {
-        const int rc = fcCode(ZES_alloc_copy_column_defs_w(nullptr, num_columns, column_defs, &wide));
+        const int rc =
+            fcCode(ZES_alloc_copy_column_defs_w(nullptr, num_columns, column_defs, &wide));
         if (rc != 0)
             return rc;
     }

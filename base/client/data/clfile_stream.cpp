@@ -71,7 +71,8 @@ int fsColumns(const _ZE_FileInfo* f, SHORT n, const WCHAR** columns, bool any_ca
         return ZE_OUT_OF_CLMEM;
     for (SHORT i = 0; i < n; ++i) {
         SHORT k = 0;
-        while (k < f->num_columns && !fsSameName(f->column_defs[k].column_name, columns[i], any_case))
+        while (k < f->num_columns &&
+               !fsSameName(f->column_defs[k].column_name, columns[i], any_case))
             ++k;
         if (f->column_defs == nullptr || k == f->num_columns) {
             ZES_free(defs);
@@ -158,7 +159,8 @@ int fsBindWrite(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
     s->file_info = f;
     s->rowid_registration = 0;
     s->raster_column_id = 0;
-    rc = fsShapeColumns(s, f, static_cast<LONG>(f->lyr_eflags != 0 ? f->lyr_eflags : f->layer.eflags));
+    rc = fsShapeColumns(s, f,
+                        static_cast<LONG>(f->lyr_eflags != 0 ? f->lyr_eflags : f->layer.eflags));
     if (rc == 0)
         rc = fsCode(ZES_stream_get_buffers(s, SB_WRITE_BUFFER));
     if (rc == 0 && ZES_allocate_row_pointers(&row, 0) != 0)

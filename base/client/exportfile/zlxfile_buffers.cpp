@@ -149,8 +149,8 @@ int ZE_zlxfile_alloc_feature(ZE_ZLXINFO* o) {
                 return ZLX_E_NOMEM;
             if ((flags & kZbCad) != 0 && ZES_cad_create(&o->shape->cad) != 0)
                 return ZLX_E_NOMEM;
-            rc = ZES_comp_feature_alloc_by_size(o->shape, static_cast<LONG>(flags),
-                                                kZbFeatureBytes);
+            rc =
+                ZES_comp_feature_alloc_by_size(o->shape, static_cast<LONG>(flags), kZbFeatureBytes);
             if (rc != 0)
                 return ZLX_E_NOMEM;
         }

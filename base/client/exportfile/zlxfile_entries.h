@@ -17,6 +17,7 @@ ZEL_ENTRY(int, ZE_zlxfile_find_by_ext, (const char* name, const char* ext, char*
 // the debug switch with its printer (0, or -1 when the write or flush
 // fails; a null stream writes to the private stream).
 ZEL_ENTRY(void, ZE_zlxfile_set_message_stream, (FILE* stream), (stream))
+ZEL_ENTRY(void, ZES_list_set_file_ptr, (FILE* stream), (stream))
 ZEL_ENTRY(void, ZE_zlxfile_debug, (const void* on, const char* text), (on, text))
 ZEL_ENTRY(void, ZE_zlxfile_toggle_debug, (const char* text), (text))
 ZEL_ENTRY(int, ZE_zlxfile_print_debug, (FILE* stream, const char* format, ...), (stream, format))

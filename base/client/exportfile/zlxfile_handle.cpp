@@ -242,8 +242,8 @@ int ZE_zlxfile_write_header(ZE_ZLXINFO* o) {
         return ZLX_E_FAILURE;
     ZE_zlxinfo_set_error(o, 0, 0, nullptr, nullptr);
     _ZE_LayerRecord* layer = o->layer;
-    const bool extent = o->where_clause != nullptr && o->has_layer && layer != nullptr &&
-                        o->connection != nullptr;
+    const bool extent =
+        o->where_clause != nullptr && o->has_layer && layer != nullptr && o->connection != nullptr;
     const ZE_ENVELOPE before = layer != nullptr ? layer->envelope : ZE_ENVELOPE{};
     if (extent) {
         // The extent of the rows the clause selects goes into the header.
@@ -282,7 +282,8 @@ int S_check_dates_value_for_write(ZE_ZLXINFO* o) {
         for (SHORT i = 0; i < o->num_columns; ++i)
             count += o->column_defs[i].zel_type == ZE_DATE_TYPE ? 1 : 0;
         if (count > 0) {
-            o->date_indices = static_cast<int*>(ZES_calloc(static_cast<size_t>(count), sizeof(int)));
+            o->date_indices =
+                static_cast<int*>(ZES_calloc(static_cast<size_t>(count), sizeof(int)));
             if (o->date_indices == nullptr)
                 return ZLX_E_NOMEM;
         }

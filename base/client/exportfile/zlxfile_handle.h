@@ -24,9 +24,8 @@ int S_zlxfile_name_by_ext(const char* name, const char* ext, char* out);
 
 // The private message stream of the file layer (standard error until set).
 FILE* ZES_zlxfile_message_stream();
-// The listing stream: set (null selects standard error) and read (standard
-// error when never set).
-void ZES_list_set_file_ptr(FILE* stream);
+// The listing stream (standard error when never set; it is set with
+// ZES_list_set_file_ptr, where null selects standard error).
 FILE* ZES_list_get_file_ptr();
 // Whether the debug switch is on.
 int ZES_zlxfile_debug_on();

@@ -15,7 +15,7 @@ int ZE_zlxfile_list_header(ZE_ZLXINFO* o) {
         return rc;
     FILE* f = o->messages != nullptr ? o->messages : stderr;
     ZES_list_set_file_ptr(f);
-    const char* name = o->file_name != nullptr  ? o->file_name
+    const char* name = o->file_name != nullptr   ? o->file_name
                        : o->std_stream == stdin  ? "<stdin>"
                        : o->std_stream == stdout ? "<stdout>"
                                                  : "NULL";

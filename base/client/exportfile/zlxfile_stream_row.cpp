@@ -38,7 +38,8 @@ int zsMapping(ZE_ZLXINFO* o, int count) {
     o->num_colmap = 0;
     if (count <= 0)
         return 0;
-    o->colmap = static_cast<ZLX_COLMAP*>(ZES_calloc(static_cast<size_t>(count), sizeof(ZLX_COLMAP)));
+    o->colmap =
+        static_cast<ZLX_COLMAP*>(ZES_calloc(static_cast<size_t>(count), sizeof(ZLX_COLMAP)));
     if (o->colmap == nullptr)
         return ZLX_E_NOMEM;
     o->num_colmap = count;

@@ -71,11 +71,11 @@ ZE_COLUMN_DEFW fsColumn(const char16_t* name, LONG type, LONG size) {
 // out rasters, XML, 64-bit integers, identifiers and character large
 // objects).
 const std::vector<ZE_COLUMN_DEFW> kColumns = {
-    fsColumn(u"ID", ZE_INT32_TYPE, 10),   fsColumn(u"S16", ZE_INT16_TYPE, 5),
-    fsColumn(u"F32", ZE_FLOAT32_TYPE, 6), fsColumn(u"F64", ZE_FLOAT64_TYPE, 15),
+    fsColumn(u"ID", ZE_INT32_TYPE, 10),    fsColumn(u"S16", ZE_INT16_TYPE, 5),
+    fsColumn(u"F32", ZE_FLOAT32_TYPE, 6),  fsColumn(u"F64", ZE_FLOAT64_TYPE, 15),
     fsColumn(u"NAME", ZE_STRING_TYPE, 40), fsColumn(u"B", ZE_BLOB_TYPE, 0),
-    fsColumn(u"D", ZE_DATE_TYPE, 0),      fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0),
-    fsColumn(u"N", ZE_NSTRING_TYPE, 20),  fsColumn(u"NC", ZE_NCLOB_TYPE, 0),
+    fsColumn(u"D", ZE_DATE_TYPE, 0),       fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0),
+    fsColumn(u"N", ZE_NSTRING_TYPE, 20),   fsColumn(u"NC", ZE_NCLOB_TYPE, 0),
 };
 
 std::vector<const WCHAR*> fsNames(const std::vector<std::u16string>& names) {
@@ -129,7 +129,7 @@ ZE_SHAPE fsShape(ZE_COORDREF ref, int kind) {
         LFLOAT z = 3.5, m = 42.0;
         EXPECT_EQ(ZE_shape_generate_point(1, &p, &z, &m, s), 0);
     } else if (kind == 1) {
-        ZE_POINT pts[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0},
+        ZE_POINT pts[] = {{0, 0},   {10, 0},  {10, 10}, {0, 10}, {0, 0},
                           {20, 20}, {30, 20}, {30, 30}, {20, 20}};
         LONG parts[] = {0, 5};
         EXPECT_EQ(ZE_shape_generate_polygon(9, 2, parts, pts, nullptr, nullptr, s), 0);
@@ -286,9 +286,9 @@ TEST(FileStream, ALayersRowsComeBackAsTheyWentIn) {
 
     const auto upper = fsColumnNames(false);
     auto names = fsNames(upper);
-    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, static_cast<SHORT>(names.size()),
-                                          names.data()),
-              0);
+    ASSERT_EQ(
+        ZE_stream_insert_into_fileW(conn.s, out.f, static_cast<SHORT>(names.size()), names.data()),
+        0);
     for (const FsRow& r : rows)
         ASSERT_EQ(fsWrite(conn.s, r), 0) << r.id;
     ASSERT_EQ(ZE_stream_close(conn.s, TRUE), 0);
@@ -301,9 +301,9 @@ TEST(FileStream, ALayersRowsComeBackAsTheyWentIn) {
     // Columns are found without regard to case when querying.
     const auto lower = fsColumnNames(true);
     names = fsNames(lower);
-    ASSERT_EQ(ZE_stream_query_from_fileW(conn.s, in.f, static_cast<SHORT>(names.size()),
-                                         names.data()),
-              0);
+    ASSERT_EQ(
+        ZE_stream_query_from_fileW(conn.s, in.f, static_cast<SHORT>(names.size()), names.data()),
+        0);
     ASSERT_EQ(ZE_stream_execute(conn.s), 0);
     for (const FsRow& r : rows) {
         ASSERT_EQ(ZE_stream_fetch(conn.s), 0) << r.id;
@@ -465,7 +465,8 @@ TEST(FileStream, TheHeaderListing) {
     o->messages = stdout;
     const std::string listed(text, size);
     std::free(text);
-    EXPECT_EQ(listed.find("ZELX File:             " + out.path + " \n"
+    EXPECT_EQ(listed.find("ZELX File:             " + out.path +
+                          " \n"
                           "Version:               ZELX 3.0.2\n"
                           "Type:                  Final\n\n"
                           "Layer ID:              0 \n"),

@@ -9,6 +9,7 @@
 
 #include "shapegeom.h"
 #include "zellayer.h"
+#include "zelrasstats.h"
 #include "zelrow.h"
 #include "zelschema.h"
 #include "zlxfile_handle.h"
@@ -178,4 +179,34 @@ TEST(ZlxList, AnXmlColumnWithItsIndex) {
                     " 1  Tag Name:   String   title\n"
                     "    Alias:               4\n"
                     "    Is Excluded:         True\n");
+}
+
+TEST(ZlxList, RasterStatistics) {
+    ZES_RASATTRSTATS one = {};
+    one.tile_count = 10;
+    one.min_tile_bytes = 100;
+    one.max_tile_bytes = 200;
+    one.avg_tile_bytes = 150;
+    EXPECT_EQ(zlListed([&] { ZES_list_rasterattr_stats(nullptr, &one, "  "); }),
+              "  Total # tiles:        10\n"
+              "  Min Tile Size:        100 bytes\n"
+              "  Max Tile Size:        200 bytes\n"
+              "  Avg Tile Size:        150 bytes\n");
+    ZES_RASCOLSTATS column = {};
+    column.null_images = 2;
+    column.minx = column.miny = 9.999e35;
+    column.maxx = column.maxy = -9.999e35;
+    EXPECT_EQ(zlListed([&] { ZES_list_rastercolumn_stats(nullptr, &column, ""); }),
+              "Raster Column Statistics: \n"
+              "Num of NULL_VALUE Images:     2\n"
+              "Total Images:                 0\n");
+    column.images = 1;
+    column.total_bands = 3;
+    column.total_tiles = 7;
+    column.min_raster_id = column.max_raster_id = 5;
+    column.avg_bands = 3;
+    column.avg_tiles_per_band = 7.0 / 3;
+    const std::string text = zlListed([&] { ZES_list_rastercolumn_stats(nullptr, &column, ""); });
+    EXPECT_NE(text.find("Average Tiles per Band:       2.3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Envelope:                     <EMPTY>\n"), std::string::npos);
 }
