@@ -14,6 +14,7 @@
 #include "zelfileapi.h"
 #include "zelstream_int.h"
 #include "zelwstr.h"
+#include "zescolumns.h"
 #include "zlxfile_handle.h"
 
 namespace {
@@ -55,12 +56,6 @@ int fsChecks(ZE_STREAM s, const _ZE_FileInfo* f, SHORT num_attributes, const WCH
     return 0;
 }
 
-bool fsSameName(const WCHAR* column, const WCHAR* wanted, bool any_case) {
-    WCHAR a[ZE_MAX_COLUMN_LEN + 1] = {0};
-    std::memcpy(a, column, ZE_MAX_COLUMN_LEN * sizeof(WCHAR));
-    return any_case ? ZES_wstrcasecmp(a, wanted) == 0 : ZES_wstrcmp(a, wanted) == 0;
-}
-
 // Step 3: the definitions of the asked columns (-38 for a name the file
 // does not have).
 int fsColumns(const _ZE_FileInfo* f, SHORT n, const WCHAR** columns, bool any_case,
@@ -70,11 +65,11 @@ int fsColumns(const _ZE_FileInfo* f, SHORT n, const WCHAR** columns, bool any_ca
     if (defs == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (SHORT i = 0; i < n; ++i) {
-        SHORT k = 0;
-        while (k < f->num_columns &&
-               !fsSameName(f->column_defs[k].column_name, columns[i], any_case))
-            ++k;
-        if (f->column_defs == nullptr || k == f->num_columns) {
+        const int k =
+            f->column_defs != nullptr
+                ? ZES_get_coldefs_idx(columns[i], f->num_columns, f->column_defs, any_case ? 0 : 1)
+                : -1;
+        if (k < 0) {
             ZES_free(defs);
             return ZE_ATTR_NOEXIST;
         }

@@ -7,6 +7,7 @@
 #include "zelalloc.h"
 #include "zelrow.h"
 #include "zelwstr.h"
+#include "zescolumns.h"
 #include "zlxcodec.h"
 #include "zlxcodes.h"
 #include "zlxfile_handle.h"
@@ -20,15 +21,9 @@ enum {
 
 // The first column of defs named like name (without regard to case), or -1.
 int zsFind(SHORT count, const ZE_COLUMN_DEFW* defs, const WCHAR* name) {
-    for (SHORT i = 0; defs != nullptr && i < count; ++i) {
-        WCHAR a[ZE_MAX_COLUMN_LEN + 1] = {0};
-        WCHAR b[ZE_MAX_COLUMN_LEN + 1] = {0};
-        std::memcpy(a, defs[i].column_name, sizeof defs[i].column_name);
-        std::memcpy(b, name, sizeof defs[i].column_name);
-        if (ZES_wstrcasecmp(a, b) == 0)
-            return i;
-    }
-    return -1;
+    WCHAR wanted[ZE_MAX_COLUMN_LEN + 1] = {0};
+    std::memcpy(wanted, name, ZE_MAX_COLUMN_LEN * sizeof(WCHAR));
+    return defs != nullptr && count > 0 ? ZES_get_coldefs_idW(wanted, count, defs) : -1;
 }
 
 // A new mapping of count entries, all unmapped.

@@ -13,6 +13,7 @@
 #include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelshape.h"
+#include "zescolumns.h"
 #include "zlxfile_handle.h"
 #include "zlxlist.h"
 
@@ -131,8 +132,8 @@ void ZES_list_layer_info(const _ZE_LayerRecord* l) {
                  ZES_decode_spatial_index_parameters(kind, g1, g2, g3,
                                                      static_cast<LONG>(l->layer_flags), 1, text));
     std::fprintf(f, " Array Form:     %*.*g,%*.*g,%*.*g \n", 1, 15, g1, 1, 15, g2, 1, 15, g3);
-    char letters[16];
-    ZES_decode_eflags(static_cast<LONG>(l->eflags), letters);
+    char letters[32] = {0};
+    ZES_encode_emask(static_cast<LONG>(l->eflags), letters);
     std::fprintf(f, "Entity Type:           %s \n", letters);
     std::fprintf(f, "I/O Mode:              %s \n",
                  (l->eflags & kLlLoadOnly) != 0 ? "LOAD-ONLY" : "NORMAL");

@@ -24,14 +24,17 @@ void ZES_list_rastercolumn_stats(FILE* stream, const ZES_RASCOLSTATS* s, const c
     const char* p = prefix != nullptr ? prefix : "";
     std::fprintf(f, "Raster Column Statistics: \n");
     if (s->null_images > 0)
-        std::fprintf(f, "%sNum of NULL_VALUE Images:     %d\n", p, static_cast<int>(s->null_images));
+        std::fprintf(f, "%sNum of NULL_VALUE Images:     %d\n", p,
+                     static_cast<int>(s->null_images));
     std::fprintf(f, "%sTotal Images:                 %d\n", p, static_cast<int>(s->images));
     if (s->images <= 0)
         return;
     std::fprintf(f, "%sTotal Number of Bands:        %d\n", p, static_cast<int>(s->total_bands));
     std::fprintf(f, "%sTotal Number of Tiles:        %d\n", p, static_cast<int>(s->total_tiles));
-    std::fprintf(f, "%sMinimum Raster Number:        %ld\n", p, static_cast<long>(s->min_raster_id));
-    std::fprintf(f, "%sMaximum Raster Number:        %ld\n", p, static_cast<long>(s->max_raster_id));
+    std::fprintf(f, "%sMinimum Raster Number:        %ld\n", p,
+                 static_cast<long>(s->min_raster_id));
+    std::fprintf(f, "%sMaximum Raster Number:        %ld\n", p,
+                 static_cast<long>(s->max_raster_id));
     std::fprintf(f, "%sAverage Bands per Image:      %.1f\n", p, s->avg_bands);
     std::fprintf(f, "%sAverage Band Dimension:       %.0f x %.0f (W x H)\n", p, s->avg_band_width,
                  s->avg_band_height);

@@ -8,6 +8,7 @@
 #include "SchemaTestConn.h"
 #include "ZelTestDir.h"
 #include "ZelTraceOn.h"
+#include "zelalloc.h"
 #include "zelfileapi.h"
 #include "zlxfile_handle.h"
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ZelTestDir.h"
+#include "ZlxReadAll.h"
 #include "ZlxTestFile.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
@@ -677,6 +679,88 @@ TEST(ZlxCodec, TruncatedAndCorruptedFilesAnswerACode) {
         ASSERT_EQ(0, r.open(p));
         ZctRow row({zctColumn("V", c.type, 1)});
         EXPECT_EQ(-1, row.read(r.options()));
+    }
+}
+
+// A file of every block and column type read whole with each allocation
+// failing in turn: a code or the whole file, and nothing leaked.
+TEST(ZlxCodec, ReadingSurvivesEachFailedAllocation) {
+    ZelTestDir dir;
+    std::string name = dir.file("walk");
+    {
+        ZlxTestFile f;
+        ZctHeaderParts parts;
+        parts.setOn(f.options());
+        f.options()->has_raster = 0;
+        ASSERT_EQ(0, f.create(name, 920));
+        ASSERT_EQ(0, ZES_zlxfile_XDR_write_header(f.options()));
+        std::vector<ZE_COLUMN_DEFW> cols = zctAllColumns();
+        ZctRow a(cols);
+        zctFillAll(a, 1);
+        ASSERT_EQ(0, a.write(f.options()));
+        ASSERT_EQ(0, f.close());
+    }
+    ASSERT_EQ(0, zlxReadAll(name.c_str(), 0, 4));
+    long made = zelWalkAllocations([&](long nth) {
+        ZesAllocFailure fail(nth);
+        int rc = zlxReadAll(name.c_str(), 0, 4);
+        return ZelAllocRun{rc, fail.fired()};
+    });
+    EXPECT_GT(made, 10);
+}
+
+// Inputs the fuzzing harness found or that stand for its classes of input,
+// replayed: each is refused with a code.
+TEST(ZlxCodec, FuzzCasesAreRefused) {
+    ZelTestDir dir;
+    const std::string head = kZctHeader92;
+    const std::string cases[] = {
+        "",
+        head,
+        head + zlxBytes({0, 0, 0, 1, 0, 0, 0x10, 0}), // 4096 columns, none there
+        head + zlxBytes({0, 0, 0, 1, 0, 0, 0, 1, 0x7f, 0xff, 0xff, 0xf0}), // a name past the file
+        head + zlxBytes({0, 0, 0, 0x20, 0, 0, 0, 1}),                      // XML block, short
+        head + zlxBytes({0, 0, 0, 0x20, 0, 0, 0, 1, 0, 0, 0,    0,    0,    0,   0, 0, 0,
+                         0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 1,    0,    0,    0,   1, 0, 0,
+                         0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0x7f, 0xff, 0xff, 0xff}), // an index of
+                                                                                    // 2^31 - 1 tags
+    };
+    for (const std::string& c : cases) {
+        std::string p = dir.write("fz", c);
+        EXPECT_NE(0, zlxReadAll(p.c_str(), 0, 8)) << c.size();
+    }
+}
+
+// Bytes of a whole file changed at seeded places: whatever the reader
+// answers, it answers without a fault (the sanitizers watch).
+TEST(ZlxCodec, ChangedBytesNeverFault) {
+    ZelTestDir dir;
+    std::string name = dir.file("seed");
+    {
+        ZlxTestFile f;
+        ZctHeaderParts parts;
+        parts.setOn(f.options());
+        f.options()->has_raster = 0;
+        ASSERT_EQ(0, f.create(name, 920));
+        ASSERT_EQ(0, ZES_zlxfile_XDR_write_header(f.options()));
+        std::vector<ZE_COLUMN_DEFW> cols = zctAllColumns();
+        ZctRow a(cols);
+        zctFillAll(a, 0);
+        ASSERT_EQ(0, a.write(f.options()));
+        ASSERT_EQ(0, f.close());
+    }
+    const std::string whole = ZelTestDir::read(name);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = whole;
+        for (int k = 0; k < 3; ++k)
+            bad[20 + next() % (bad.size() - 20)] = static_cast<char>(next());
+        std::string p = dir.write("seeded", bad);
+        zlxReadAll(p.c_str(), 0, 4);
     }
 }
 

@@ -29,6 +29,9 @@ void zvtWrite(const std::string& name, LONG release, int64_t volume_size, size_t
     ASSERT_EQ(0, f.close());
 }
 
+const std::string kZvtHeader =
+    zlxBytes({'Z', 'E', 'L', 'X', 9, 2, 0, 10, 'S', 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+
 TEST(ZlxVolumes, ASingleFileIsItsHeaderAndTheStream) {
     ZelTestDir dir;
     std::string name = dir.file("one.zlx");
@@ -224,6 +227,26 @@ TEST(ZlxVolumes, ReleasesAndModesTheObjectRefuses) {
     EXPECT_STREQ("Spatial_Index_Order", ZES_zlxfile_decode_variant(3));
     for (int code : {0, 5, 9, 11, -1})
         EXPECT_STREQ("Invalid_variant_code", ZES_zlxfile_decode_variant(code));
+}
+
+TEST(ZlxVolumes, UpdateModeRewritesInPlace) {
+    ZelTestDir dir;
+    std::string name = dir.file("upd");
+    ZlxTestFile f;
+    ASSERT_EQ(0, f.create(name, 920));
+    for (LONG v : {1, 2, 3}) {
+        ASSERT_EQ(1, XDRBUF_long(f.stream(), &v));
+    }
+    EXPECT_EQ(-1, ZLXVOL_set_iomode(f.vol(), ZLX_IOMODE_READ)); // an encoding stream
+    ASSERT_EQ(0, ZLXVOL_set_iomode(f.vol(), ZLX_IOMODE_UPDATE));
+    ASSERT_EQ(0, ZLXVOL_setpos(f.vol(), 0, 24));
+    LONG v = 9;
+    ASSERT_EQ(1, XDRBUF_long(f.stream(), &v));
+    int volume = 0;
+    int64_t pos = 0;
+    EXPECT_EQ(-1, ZLXVOL_getpos(f.vol(), &volume, &pos)); // not in update mode
+    ASSERT_EQ(0, f.close());
+    EXPECT_EQ(kZvtHeader + zlxBytes({0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 3}), ZelTestDir::read(name));
 }
 
 } // namespace
