@@ -30,3 +30,5 @@ ZEL_ENTRY(void, ZE_list_xmltag, (FILE* stream, const XMLTAG_INFO* tag, const cha
 // The document's text laid out one element a line, step blanks a level
 // (2 when step is not above 0). The document is not changed.
 ZEL_ENTRY(void, ZES_list_xmldoc, (FILE* stream, const _ZE_XmlDocRecord* doc, int step, const char* prefix), (stream, doc, step, prefix))
+// A feature, Z values and measures listed by the layer's entity flags.
+ZEL_ENTRY(void, ZES_list_feature, (ZE_SHAPE shape, const _ZE_LayerRecord* layer_info), (shape, layer_info))

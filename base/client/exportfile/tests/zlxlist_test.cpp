@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "SchemaTestConn.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 #include "zelrasstats.h"
 #include "zelrow.h"
 #include "zelschema.h"
+#include "zelshapeapi.h"
 #include "zlxfile_handle.h"
 #include "zlxlist.h"
 
@@ -209,4 +211,34 @@ TEST(ZlxList, RasterStatistics) {
     const std::string text = zlListed([&] { ZES_list_rastercolumn_stats(nullptr, &column, ""); });
     EXPECT_NE(text.find("Average Tiles per Band:       2.3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Envelope:                     <EMPTY>\n"), std::string::npos);
+}
+
+TEST(ZlxList, AFeatureWithItsPoints) {
+    SchemaTestConn conn; // shapes are made while a connection is open
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, 0, 0, 1000), 0);
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &s), 0);
+    ZE_POINT pts[] = {{0, 0}, {3, 4}, {3, 10}};
+    ASSERT_EQ(ZE_shape_generate_line(3, 1, nullptr, pts, nullptr, nullptr, s), 0);
+    s->fid = 17;
+    _ZE_LayerRecord layer = {};
+    layer.eflags = 0x4;
+    const std::string text = zlListed([&] { ZES_list_feature(s, &layer); });
+    const std::string rule = std::string(48, '-') + "---------------\n";
+    EXPECT_EQ(text.find("Feature ID            ........... 17       \n"), 0u) << text;
+    EXPECT_NE(text.find("Number of Points      ........... 3    \n"), std::string::npos);
+    EXPECT_NE(
+        text.find("Line Length           ........... " + std::string("       11.00000") + "  \n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(rule + "Point          X                Y               2D Distance \n" +
+                        rule + "    1          0.00000          0.00000\n" +
+                        "    2          3.00000          4.00000            5.000\n" +
+                        "    3          3.00000         10.00000            6.000\n\n"),
+              std::string::npos)
+        << text;
+    ZE_shape_free(s);
+    SgCoordRefFree(ref);
 }
