@@ -220,6 +220,18 @@ int fsFile(ZE_STREAM s, ZE_ZLXINFO** out) {
     }
 }
 
+// A binding that failed leaves the stream unbound and inactive, unless the
+// stream was bound before (then the binding was refused before it began).
+int fsUnbindOnFailure(ZE_STREAM s, const void* before, int rc) {
+    if (rc != 0 && before == nullptr && s->file_info != nullptr) {
+        ZES_stream_free_results(s);
+        s->file_info = nullptr;
+        s->operation = STREAM_NONE;
+        s->status = STREAM_INACTIVE;
+    }
+    return rc;
+}
+
 } // namespace
 
 int ZES_stream_is_external_file(const _ZE_StreamRecord* s) {
@@ -235,7 +247,9 @@ int ZE_stream_query_from_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attribu
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
-    return ZES_stream_return(s, fsBindRead(s, f, num_attributes, columns), 1);
+    const void* before = s->file_info;
+    return ZES_stream_return(
+        s, fsUnbindOnFailure(s, before, fsBindRead(s, f, num_attributes, columns)), 1);
 }
 
 int ZE_stream_insert_into_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attributes,
@@ -244,7 +258,9 @@ int ZE_stream_insert_into_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attrib
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
-    return ZES_stream_return(s, fsBindWrite(s, f, num_attributes, columns), 1);
+    const void* before = s->file_info;
+    return ZES_stream_return(
+        s, fsUnbindOnFailure(s, before, fsBindWrite(s, f, num_attributes, columns)), 1);
 }
 
 int ZES_stream_execute_init_file_query(ZE_STREAM s) {

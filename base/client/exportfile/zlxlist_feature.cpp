@@ -105,8 +105,8 @@ void ZES_list_feature(ZE_SHAPE shape, const _ZE_LayerRecord* layer) {
     }
     if (shape->anno != nullptr && shape->anno->text[0] != 0)
         std::fprintf(f, "Anno Text             %s\n", SSTR(shape->anno->text));
-    const std::string rule = std::string(48 + (has_z ? 15 : 0) + (has_m ? 15 : 0), '-') +
-                             "---------------\n";
+    const std::string rule =
+        std::string(48 + (has_z ? 15 : 0) + (has_m ? 15 : 0), '-') + "---------------\n";
     const std::string title = std::string("Point          X                Y               ") +
                               (has_z ? "Z              " : "") + (has_m ? "M              " : "") +
                               "2D Distance \n";
@@ -115,9 +115,9 @@ void ZES_list_feature(ZE_SHAPE shape, const _ZE_LayerRecord* layer) {
     std::vector<LFLOAT> z(has_z ? static_cast<size_t>(points) : 0);
     std::vector<LFLOAT> m(has_m ? static_cast<size_t>(points) : 0);
     std::vector<LONG> offsets(static_cast<size_t>(parts > 0 ? parts : 1));
-    rc = ZE_shape_get_all_points_API(shape, ZE_DEFAULT_ROTATION, offsets.data(), nullptr,
-                                     pts.data(), has_z ? z.data() : nullptr,
-                                     has_m ? m.data() : nullptr);
+    rc =
+        ZE_shape_get_all_points_API(shape, ZE_DEFAULT_ROTATION, offsets.data(), nullptr, pts.data(),
+                                    has_z ? z.data() : nullptr, has_m ? m.data() : nullptr);
     if (rc != 0) {
         std::fprintf(f, "Fail to get points. rc=%d\n", rc);
         return;

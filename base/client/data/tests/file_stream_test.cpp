@@ -344,6 +344,13 @@ TEST(FileStream, TheFileCallsRefuseWhatTheyCannotDo) {
     ASSERT_EQ(ZE_file_open(again.f), 0);
     const WCHAR* lower[] = {u"id"};
     EXPECT_EQ(ZE_stream_insert_into_fileW(conn.s, again.f, 1, lower), ZE_ATTR_NOEXIST);
+    // An insert into a description whose file is not open leaves the stream
+    // unbound.
+    FsFile closed(dir.file("b.zlx"), "p");
+    ASSERT_EQ(ZE_file_createW(closed.f, 1, &id), 0);
+    ASSERT_EQ(ZE_file_close(closed.f), 0);
+    EXPECT_EQ(ZE_stream_insert_into_fileW(conn.s, closed.f, 1, cols), ZE_NO_FILE);
+    EXPECT_EQ(ZES_stream_is_external_file(conn.s), 0);
     EXPECT_EQ(ZE_stream_query_from_fileW(conn.s, again.f, 0, lower), ZE_INVALID_PARAM_VALUE);
     ASSERT_EQ(ZE_stream_query_from_fileW(conn.s, again.f, 1, lower), 0);
     EXPECT_EQ(ZE_stream_query_from_fileW(conn.s, again.f, 1, lower), ZE_STREAM_IN_PROGRESS);
