@@ -655,10 +655,7 @@ int zhReadBlocks(ZE_ZLXINFO* o) {
             }
             break;
         case ZLX_BLOCK_XMLCOLUMN:
-            if (form81) {
-                rc = ZLX_E_BAD_FILE;
-                break;
-            }
+            // An 8.1 file has no XML column: its reader refuses the block (-66).
             {
                 _ZE_XmlColumnInfo* column = o->xmlcol;
                 rc = ZES_zlxfile_XDR_read_xmlcolinfo(o, &column);

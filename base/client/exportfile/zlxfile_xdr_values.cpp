@@ -2,6 +2,7 @@
 // texts in their three forms (code page or SCSU, national, fixed), blocks
 // and large objects.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cpgcnv.h"
@@ -139,8 +140,10 @@ int zcReadScsu(ZLXVOLINFO* v, WCHAR* out, int max, LONG limit) {
     return 0;
 }
 
+// The longest text a TEXT(max) may carry in the file.
 LONG zcTextLimit(int max) {
-    return 8 * static_cast<LONG>(max) + 8;
+    int64_t limit = 8 * static_cast<int64_t>(max < 0 ? 0 : max) + 8;
+    return limit > INT32_MAX - 16 ? INT32_MAX - 16 : static_cast<LONG>(limit);
 }
 
 } // namespace
@@ -222,12 +225,26 @@ int ZLXVOL_xdr_read_STRING(ZLXVOLINFO* v, WCHAR* text, int max) {
     text[0] = 0;
     if (zcScsu(v))
         return zcReadScsu(v, text, max, zcTextLimit(max));
+    // The length first: the buffer grows with the bytes that arrive, never
+    // to the limit a column size in the file allows.
     LONG limit = zcTextLimit(max);
-    if (S_ZLXVOL_resize_readbuff(v, limit + 1) != 0)
+    ULONG count = 0;
+    if (XDRBUF_u_long(zcStream(v), &count) == 0)
+        return ZLX_E_FAILURE;
+    if (count > static_cast<ULONG>(limit)) {
+        std::fprintf(stderr, "XDRBUF_rd_string: %d > %d\n", static_cast<int>(count),
+                     static_cast<int>(limit));
+        return ZLX_E_FAILURE;
+    }
+    LONG cap = v->read_buffer_size;
+    int grown = S_ZLXVOL_read_growing(v, &v->read_buffer, &cap, static_cast<LONG>(count));
+    v->read_buffer_size = cap;
+    if (grown != 0)
+        return grown;
+    if (S_ZLXVOL_resize_readbuff(v, static_cast<int>(count) + 4) != 0)
         return ZLX_E_NOMEM;
     char* p = v->read_buffer;
-    if (XDRBUF_string(zcStream(v), &p, limit) == 0)
-        return ZLX_E_FAILURE;
+    p[count] = '\0';
     int len = static_cast<int>(std::strlen(p));
     if (len == 0)
         return 0;

@@ -451,7 +451,7 @@ int ZLXVOLINFO_set_zlxversion(ZLXVOLINFO* vol, const ZLXVERSION* version) {
         return ZLX_E_POINTER;
     if (vol->io_mode != ZLX_IOMODE_WRITE)
         return ZLX_E_NOT_ALLOWED;
-    if (vol->volume != 0 || vol->write_pos > 0 || vol->file != nullptr)
+    if (vol->volume != 0 || vol->write_pos > 0 || (vol->file != nullptr && !vol->std_stream))
         return ZLX_E_FAILURE;
     if (version->release <= 301)
         return ZLX_E_PARAM;

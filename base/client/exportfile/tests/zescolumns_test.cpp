@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "SchemaPeerConn.h"
 #include "zelalloc.h"
+#include "zelschemaapi.h"
 #include "zelshape.h"
 #include "zescolumns.h"
 
@@ -191,6 +193,64 @@ TEST(ZesColumns, AccessNamesAndSizes) {
     EXPECT_EQ(0, ZES_free_blob_info(&blob));
     EXPECT_EQ(nullptr, blob.blob_buffer);
     EXPECT_EQ(0, blob.blob_length);
+}
+
+ZE_COLUMN_DEFW zcpDef(const char16_t* name, LONG type) {
+    ZE_COLUMN_DEFW d{};
+    std::u16string n(name);
+    std::memcpy(d.column_name, n.c_str(), n.size() * sizeof(WCHAR));
+    d.zel_type = type;
+    d.size = 10;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+// A table described by a server of the test: the first of two row-id
+// columns is dropped, and the engine columns are found.
+TEST(ZesColumns, DescriptionsFromTheServer) {
+    const ZE_COLUMN_DEFW table[] = {
+        zcpDef(u"ID", ZE_INT32_TYPE), zcpDef(u"ze_row_id", ZE_INT32_TYPE),
+        zcpDef(u"SHAPE", ZE_SHAPE_TYPE), zcpDef(u"ZE_ROW_ID", ZE_INT32_TYPE),
+        zcpDef(u"DOC", ZE_XML_TYPE)};
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_column_def(p.pair.server, 5, table);
+        p.endReply();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(0, ZES_table_describe(p.c, reinterpret_cast<const WCHAR*>(u"T"), &n, &defs));
+        ASSERT_EQ(4, n);
+        EXPECT_EQ(std::u16string(u"SHAPE"),
+                  std::u16string(reinterpret_cast<char16_t*>(defs[1].column_name)));
+        EXPECT_EQ(std::u16string(u"ZE_ROW_ID"),
+                  std::u16string(reinterpret_cast<char16_t*>(defs[2].column_name)));
+        ZE_table_free_descriptionsW_API(defs);
+    }
+    {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_column_def(p.pair.server, 5, table);
+        p.endReply();
+        WCHAR shape[32], raster[32], xml[32];
+        ASSERT_EQ(0, ZES_table_find_zel_objects(p.c, reinterpret_cast<const WCHAR*>(u"T"), shape,
+                                                raster, xml));
+        EXPECT_EQ(std::u16string(u"SHAPE"), std::u16string(reinterpret_cast<char16_t*>(shape)));
+        EXPECT_EQ(0, raster[0]);
+        EXPECT_EQ(std::u16string(u"DOC"), std::u16string(reinterpret_cast<char16_t*>(xml)));
+    }
+    {
+        const ZE_COLUMN_DEFW two[] = {zcpDef(u"A", ZE_SHAPE_TYPE), zcpDef(u"B", ZE_SHAPE_TYPE)};
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_column_def(p.pair.server, 2, two);
+        p.endReply();
+        WCHAR shape[32], raster[32], xml[32];
+        EXPECT_EQ(-133, ZES_table_find_zel_objects(p.c, reinterpret_cast<const WCHAR*>(u"T"), shape,
+                                                   raster, xml));
+        EXPECT_EQ(-92, ZES_table_find_zel_objects(nullptr, reinterpret_cast<const WCHAR*>(u"T"),
+                                                  shape, raster, xml));
+    }
 }
 
 } // namespace

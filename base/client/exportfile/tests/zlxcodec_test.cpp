@@ -659,6 +659,10 @@ TEST(ZlxCodec, TruncatedAndCorruptedFilesAnswerACode) {
          zlxBytes({2, 0, 0, 0, 0, 0, 1, 0, 'a', 'b'})},
         {"a clob of 2^31 - 1 bytes", 920, ZE_CLOB_TYPE,
          zlxBytes({2, 0, 0, 0, 0x7f, 0xff, 0xff, 0xff, 1})},
+        {"a code-page string of 2^31 - 17 bytes in a huge column", 900, ZE_STRING_TYPE,
+         zlxBytes({2, 0, 0, 0, 0x7f, 0xff, 0xff, 0xef, 'a', 'b', 'c', 'd'})},
+        {"an SCSU text of 2^31 - 17 bytes in a huge column", 920, ZE_NSTRING_TYPE,
+         zlxBytes({2, 0, 0, 0, 0x7f, 0xff, 0xff, 0xef, 'a', 'b', 'c', 'd'})},
         {"a compressed feature of 2^31 - 1 bytes", 920, ZE_SHAPE_TYPE,
          zlxBytes({2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0x7f, 0xff, 0xff, 0xff, 1})},
         {"a compressed feature of 5 bytes", 920, ZE_SHAPE_TYPE,
@@ -677,7 +681,12 @@ TEST(ZlxCodec, TruncatedAndCorruptedFilesAnswerACode) {
         std::string p = dir.write("one", head + c.bytes);
         ZlxTestFile r;
         ASSERT_EQ(0, r.open(p));
+        // The huge texts: a column of 2^30 characters in the header, whose
+        // holder (made elsewhere) is not what is checked here.
+        bool huge = std::string(c.what).find("huge") != std::string::npos;
         ZctRow row({zctColumn("V", c.type, 1)});
+        if (huge)
+            row.defs[0].size = 1 << 30;
         EXPECT_EQ(-1, row.read(r.options()));
     }
 }

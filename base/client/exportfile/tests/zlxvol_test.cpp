@@ -2,6 +2,9 @@
 // names, reading across volumes, and the refusal of bad headers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +250,42 @@ TEST(ZlxVolumes, UpdateModeRewritesInPlace) {
     EXPECT_EQ(-1, ZLXVOL_getpos(f.vol(), &volume, &pos)); // not in update mode
     ASSERT_EQ(0, f.close());
     EXPECT_EQ(kZvtHeader + zlxBytes({0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 3}), ZelTestDir::read(name));
+}
+
+// Written to standard output ("-"), in a child whose standard output is a
+// file: the header once before the data, and the stream left open.
+TEST(ZlxVolumes, StandardOutputGetsTheHeaderOnce) {
+    ZelTestDir dir;
+    std::string out = dir.file("stdout");
+    std::fflush(stdout);
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        if (std::freopen(out.c_str(), "wb", stdout) == nullptr)
+            _exit(2);
+        int rc = 0;
+        {
+            ZlxTestFile f;
+            rc = f.create("-", 920, 4096);
+            for (LONG v = 1; rc == 0 && v <= 3000; ++v)
+                rc = XDRBUF_long(f.stream(), &v) == 1 ? 0 : 1;
+            if (rc == 0)
+                rc = f.close();
+        }
+        // Standard output is still open.
+        std::fputs("end", stdout);
+        std::fflush(stdout);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    std::string got = ZelTestDir::read(out);
+    ASSERT_EQ(20u + 4 * 3000 + 3, got.size());
+    EXPECT_EQ(kZvtHeader, got.substr(0, 20));
+    EXPECT_EQ(zlxBytes({0, 0, 0x0b, 0xb8}), got.substr(20 + 4 * 2999, 4));
+    EXPECT_EQ("end", got.substr(got.size() - 3));
 }
 
 } // namespace
