@@ -8,6 +8,7 @@
 // The fetch path allocates nothing per row: values land in the storage
 // made at execution, texts for narrow callers in the stream's work area.
 #include <cstring>
+#include <vector>
 
 #include <zlib.h>
 
@@ -17,6 +18,7 @@
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelfileapi.h"
 #include "zelrasterapi.h"
 #include "zelshapeapi.h"
 #include "zelshapewire.h"
@@ -451,8 +453,7 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
         rc = ZE_INVALID_STREAM_TYPE;
         break;
     case STREAM_FILE_QUERY:
-        // Flat-file streams come with the file descriptions.
-        rc = ZE_IOMGR_NOT_AVAILABLE;
+        rc = ZES_stream_read_row_from_file(s);
         break;
     case STREAM_PREPARE_SQL:
     case STREAM_PREDEFINED_QUERY:
@@ -473,9 +474,57 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
 
 // ---- Large values ---------------------------------------------------------------------
 
+namespace {
+
+// A large value of a row read from a flat file: the bytes its record held
+// (UTF-16 text for the character kinds; a narrow character value in the
+// connection's code page), into the caller's buffer of capacity bytes or a
+// new one.
+int zfFileLob(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* info, int narrow, bool caller_buffer,
+              LONG capacity) {
+    const auto* held = static_cast<const ZE_BLOB_INFO*>(s->row.values[column]);
+    const LONG length = held != nullptr && held->blob_buffer != nullptr ? held->blob_length : 0;
+    if (!caller_buffer)
+        info->blob_length = 0;
+    if (length <= 0) {
+        info->blob_length = 0;
+        s->row.indicators[column] = ZE_IND_NULL;
+        return 0;
+    }
+    std::vector<char> bytes(held->blob_buffer, held->blob_buffer + length);
+    if (narrow && zfType(s, column) != ZE_BLOB_TYPE) {
+        std::vector<WCHAR> units(static_cast<size_t>(length) / sizeof(WCHAR) + 1, 0);
+        std::memcpy(units.data(), held->blob_buffer, static_cast<size_t>(length) & ~size_t{1});
+        bytes.assign(static_cast<size_t>(length) * 2 + 4, 0);
+        int out = 0;
+        const int rc = ZES_cpgcnv_fromWChars(&s->connection->converter, bytes.data(),
+                                             static_cast<int>(bytes.size()), units.data(),
+                                             static_cast<int>(units.size() - 1), &out);
+        if (rc != 0)
+            return ZES_client_code(rc);
+        bytes.resize(static_cast<size_t>(out));
+    }
+    const LONG n = static_cast<LONG>(bytes.size());
+    if (caller_buffer) {
+        if (n > capacity)
+            return ZE_STRING_TOO_SMALL;
+    } else {
+        info->blob_buffer = static_cast<CHAR*>(ZES_malloc(static_cast<size_t>(n > 0 ? n : 1)));
+        if (info->blob_buffer == nullptr)
+            return ZE_OUT_OF_CLMEM;
+    }
+    std::memcpy(info->blob_buffer, bytes.data(), static_cast<size_t>(n));
+    info->blob_length = n;
+    return 0;
+}
+
+} // namespace
+
 int S_extract_blob(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* info, int narrow) {
     const bool caller_buffer = info->blob_buffer != nullptr;
     const LONG capacity = caller_buffer ? info->blob_length : 0;
+    if (s->file_info != nullptr)
+        return zfFileLob(s, column, info, narrow, caller_buffer, capacity);
     if (!caller_buffer)
         info->blob_length = 0;
     int rc = SB_BLOB_NOT_IN_BUFFER;

@@ -12,6 +12,7 @@
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelfileapi.h"
 #include "zelschemaapi.h"
 #include "zelwstr.h"
 
@@ -402,8 +403,13 @@ int S_execute_insert_update(ZE_STREAM s, LONG opcode) {
             *static_cast<const LONG*>(id) <= 0)
             rc = ZE_INVALID_PARAM_VALUE;
     }
-    if (rc == 0 && s->file_info != nullptr)
-        rc = ZE_SERVER_NOT_SUPPORTED; // flat-file streams come with the file descriptions
+    if (s->file_info != nullptr) {
+        // A flat-file stream writes the row as a record of its file.
+        if (rc == 0)
+            rc = ZES_stream_write_row_to_file(s);
+        exCleanUp(s);
+        return rc;
+    }
     if (rc == 0)
         rc = buffered ? exWriteBufferedRow(s, false) : exSendRow(s, opcode);
     // The raster of the row follows it, before its status.

@@ -14,6 +14,7 @@
 #include "zelcommands.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
+#include "zelfileapi.h"
 #include "zelshapewire.h"
 #include "zelstream_int.h"
 #include "zelwstr.h"
@@ -806,10 +807,11 @@ int ZE_stream_execute_API(ZE_STREAM s) {
         break;
     }
     case STREAM_FILE_QUERY:
-        // Flat-file streams come with the file descriptions.
+        // The file's records are bound to the row; nothing is sent.
         if (st != STREAM_INITIALIZE)
             return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+        rc = ZES_stream_execute_init_file_query(s);
+        break;
     case STREAM_PREPARE_SQL:
     case STREAM_PREDEFINED_QUERY:
         if (st != STREAM_INITIALIZE)

@@ -1,0 +1,48 @@
+// The export file's handle as the engine client and the outside export and
+// import tools use it: names and finding, and (through the options object)
+// creating, opening, heading, feeding and closing a file. A file and its
+// options object belong to one thread at a time.
+#pragma once
+
+#include <cstdio>
+
+#include "zelentry.h"
+#include "zeltypes.h"
+#include "zlxinfo.h"
+#include "zlxvol.h"
+
+struct STREAM_ROW;
+
+// Room of a name the finding calls hand back: the longest name (511
+// characters), a dot, an extension of up to three characters, the end.
+enum { ZLX_FOUND_NAME_SIZE = 512 + 8 };
+
+// The name with ".ext" added unless its file part already ends in that
+// extension (compared without regard to case); out holds
+// ZLX_FOUND_NAME_SIZE bytes. 0, or -66 for a name too long to extend.
+int S_zlxfile_name_by_ext(const char* name, const char* ext, char* out);
+
+// The private message stream of the file layer (standard error until set).
+FILE* ZES_zlxfile_message_stream();
+// The listing stream (standard error when never set; it is set with
+// ZES_list_set_file_ptr, where null selects standard error).
+FILE* ZES_list_get_file_ptr();
+// Whether the debug switch is on.
+int ZES_zlxfile_debug_on();
+
+// An all-zero date of a present date column becomes NULL before a write.
+int S_check_dates_value_for_write(ZE_ZLXINFO* object);
+// The 3.0 record reader (files below release 810): the first 3.0 record of
+// the process gets a second attempt from its first byte.
+int ZES_zlxfile30_read_record(ZE_ZLXINFO* object);
+// The value holders of the object's columns by type (shape, raster and XML
+// columns point to the object's current shape, raster value and XML
+// document): 0, -13, -53.
+int S_attr_data_space_alloc(ZE_ZLXINFO* object);
+// Empties the holder pointers but those of shape, raster and XML columns,
+// freeing them first in mode 1 (mode 2 only forgets them).
+void S_attr_data_space_alter(ZE_ZLXINFO* object, int mode);
+
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
+#include "zlxfile_entries.h"
+#undef ZEL_ENTRY

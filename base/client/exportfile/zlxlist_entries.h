@@ -1,0 +1,34 @@
+// The exported listings of the export file, one line each:
+//   ZEL_ENTRY(result type, public name, (parameters), (arguments))
+// zlxlist.h declares them from this list; the library's exported-symbol
+// list is made from it. (No include guard: it is meant to be read more than
+// once.)
+// clang-format off
+
+ZEL_ENTRY(void, ZES_list_layer_info, (const _ZE_LayerRecord* layer), (layer))
+// entity_flags: the layer's flags (Z and measures are listed when set, or
+// when 0); detail: 0 plain, 1 with half units and rounding, 2 also the
+// "<None>" lines of what cannot be read.
+ZEL_ENTRY(void, ZES_list_coord_ref, (SgCoordRefRec* coordref, LONG entity_flags, int detail), (coordref, entity_flags, detail))
+ZEL_ENTRY(void, ZES_list_colnames, (int count, const char* const* names), (count, names))
+ZEL_ENTRY(void, ZES_list_colnamesW, (int count, const WCHAR* const* names), (count, names))
+// -1 for a null array with a count above 0.
+ZEL_ENTRY(int, ZES_list_attr_schema_list, (int count, const ZE_COLUMN_DEFW* column_defs), (count, column_defs))
+ZEL_ENTRY(void, ZES_list_attr_schema, (const ZE_COLUMN_DEFW* column_def), (column_def))
+// values: one value holder per column; -1 for null values.
+ZEL_ENTRY(int, ZES_list_attr_data_record, (int count, const ZE_COLUMN_DEFW* column_defs, void* const* values, const SHORT* indicators), (count, column_defs, values, indicators))
+ZEL_ENTRY(void, ZES_list_attr_data, (LONG zel_type, const void* value), (zel_type, value))
+ZEL_ENTRY(void, ZES_list_rastercolumn_info, (FILE* stream, const ZE_RASCOLINFO* column, const char* prefix), (stream, column, prefix))
+ZEL_ENTRY(void, ZES_list_rasterattr_stats, (FILE* stream, const ZES_RASATTRSTATS* stats, const char* prefix), (stream, stats, prefix))
+ZEL_ENTRY(void, ZES_list_rastercolumn_stats, (FILE* stream, const ZES_RASCOLSTATS* stats, const char* prefix), (stream, stats, prefix))
+ZEL_ENTRY(const char*, ZES_get_xml_index_type_str, (LONG type), (type))
+ZEL_ENTRY(const char*, ZES_get_xml_tag_data_type_str, (LONG type), (type))
+ZEL_ENTRY(void, ZES_list_xmlcolumn_info, (FILE* stream, const _ZE_XmlColumnInfo* column, const char* prefix), (stream, column, prefix))
+ZEL_ENTRY(void, ZES_list_xmlindex, (FILE* stream, const _ZE_XmlIndexInfo* index, const char* prefix), (stream, index, prefix))
+ZEL_ENTRY(void, ZE_list_xmltags, (FILE* stream, const XMLTAG_INFO* tags, LONG count, int all, const char* prefix), (stream, tags, count, all, prefix))
+ZEL_ENTRY(void, ZE_list_xmltag, (FILE* stream, const XMLTAG_INFO* tag, const char* prefix), (stream, tag, prefix))
+// The document's text laid out one element a line, step blanks a level
+// (2 when step is not above 0). The document is not changed.
+ZEL_ENTRY(void, ZES_list_xmldoc, (FILE* stream, const _ZE_XmlDocRecord* doc, int step, const char* prefix), (stream, doc, step, prefix))
+// A feature, Z values and measures listed by the layer's entity flags.
+ZEL_ENTRY(void, ZES_list_feature, (ZE_SHAPE shape, const _ZE_LayerRecord* layer_info), (shape, layer_info))
