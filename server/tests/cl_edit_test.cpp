@@ -983,4 +983,5 @@ TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
         EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
         EXPECT_EQ(ZE_stream_free(s), 0);
     }
+    EXPECT_EQ(ZE_table_delete(c_, "cl_edit_ints"), 0);
 }
