@@ -346,10 +346,22 @@ bool MetadataIndex::ZESelectMetadataTagsTagID(COruUString& path, COruUString&, l
     const std::string where = mdNarrow(clause, m_service->codePage);
     m_construct->where = const_cast<char*>(where.c_str());
     const char* columns[] = {"Tag_ID"};
-    // The id is read from each row rather than through a bound column,
-    // whose storage would have to match the width the database gives it.
     int rc = ZE_stream_query(m_lookup, 1, columns, m_construct);
     const char* step = "ZE_stream_query";
+    // The fetch writes a bound column at its described width: the id is
+    // bound when the column is a 32-bit integer (as the engine makes its
+    // tag table) and read from each row otherwise.
+    LONG bound = 0;
+    SHORT boundNull = 0;
+    bool bind = false;
+    if (rc == 0) {
+        ZE_COLUMN_DEF def;
+        std::memset(&def, 0, sizeof def);
+        rc = ZE_stream_describe_column(m_lookup, 1, &def);
+        bind = rc == 0 && def.zel_type == ZE_INT32_TYPE;
+        if (bind)
+            rc = ZE_stream_bind_output_column(m_lookup, 1, &bound, &boundNull);
+    }
     if (rc == 0) {
         step = "ZE_stream_execute";
         rc = ZE_stream_execute(m_lookup);
@@ -361,22 +373,24 @@ bool MetadataIndex::ZESelectMetadataTagsTagID(COruUString& path, COruUString&, l
         return printError(rc, step, stream);
     }
     while ((rc = ZE_stream_fetch(m_lookup)) == 0) {
-        // The database may keep the id as a 32- or 64-bit integer or as a
-        // number.
-        LONG id = 0;
-        rc = ZE_stream_get_integer(m_lookup, 1, &id);
-        if (rc != 0) {
-            ZE_INT64 wide = 0;
-            rc = ZE_stream_get_int64(m_lookup, 1, &wide);
-            id = static_cast<LONG>(wide);
+        LONG id = bound;
+        if (!bind) {
+            // The database may keep the id as a 64-bit integer or as a
+            // number.
+            rc = ZE_stream_get_integer(m_lookup, 1, &id);
+            if (rc != 0) {
+                ZE_INT64 wide = 0;
+                rc = ZE_stream_get_int64(m_lookup, 1, &wide);
+                id = static_cast<LONG>(wide);
+            }
+            if (rc != 0) {
+                double number = 0;
+                rc = ZE_stream_get_double(m_lookup, 1, &number);
+                id = static_cast<LONG>(number);
+            }
+            if (rc != 0)
+                break;
         }
-        if (rc != 0) {
-            double number = 0;
-            rc = ZE_stream_get_double(m_lookup, 1, &number);
-            id = static_cast<LONG>(number);
-        }
-        if (rc != 0)
-            break;
         ++*count;
         *tagId = id;
     }

@@ -261,17 +261,24 @@ TEST_F(MetadataIndexDocs, WalksEndAtTheirFirstFailure) {
     MetadataIndex plain(service);
     EXPECT_FALSE(plain.IndexDocument(id(72)));
     EXPECT_TRUE(plain.DeleteIndex(72));
-    // A path with an apostrophe is looked up with it doubled.
+    // A path with an apostrophe is looked up with it doubled. The id is
+    // found whether the tag table keeps it as the engine makes it (a 32-bit
+    // integer of the engine, NUMERIC(38,0) here) or as a number of the
+    // database's own (described as a floating-point number).
     const struct {
         const char16_t* path;
         long tagId, count;
     } lookups[] = {{u"doc/title", 9101, 1}, {u"doc/o'hara", 9104, 1}, {u"doc/none", 0, 0}};
-    for (const auto& l : lookups) {
-        long tagId = -1, count = -1;
-        COruUString path(l.path), none;
-        EXPECT_TRUE(plain.ZESelectMetadataTagsTagID(path, none, &tagId, &count));
-        EXPECT_EQ(tagId, l.tagId) << path.toUTF8();
-        EXPECT_EQ(count, l.count) << path.toUTF8();
+    for (const char* idType : {"NUMERIC(38,0)", "INTEGER"}) {
+        auto& db = zeltest::Instance::get();
+        db.run(std::string("ALTER TABLE zel.zel_xml_tags ALTER COLUMN tag_id TYPE ") + idType);
+        for (const auto& l : lookups) {
+            long tagId = -1, count = -1;
+            COruUString path(l.path), none;
+            EXPECT_TRUE(plain.ZESelectMetadataTagsTagID(path, none, &tagId, &count));
+            EXPECT_EQ(tagId, l.tagId) << path.toUTF8() << " " << idType;
+            EXPECT_EQ(count, l.count) << path.toUTF8() << " " << idType;
+        }
     }
     // Without the tag table the look-up fails and says so.
     zeltest::Instance::get().run("DROP TABLE zel.zel_xml_tags");

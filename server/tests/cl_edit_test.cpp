@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ClStreamFixture.h"
+#include "zel_registration.h"
 #include "zelalloc.h"
 #include "zelstream_int.h"
 #include "zelstreamapi.h"
@@ -838,4 +839,149 @@ TEST_F(ClEdit, AnEditAndQueryRoadIsTracedCallByCall) {
     }
     EXPECT_EQ(calls[19].lines.substr(calls[19].lines.size() - ret(-4).size()), ret(-4));
     EXPECT_EQ(calls[20].lines, stream + ret(0));
+}
+
+namespace {
+
+// The bytes an integer column of the type is fetched into.
+size_t integerBytes(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+        return 2;
+    case ZE_INT32_TYPE:
+        return 4;
+    case ZE_INT64_TYPE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The value of an integer kept in `bytes` bytes.
+long long integerValue(const unsigned char* p, size_t bytes) {
+    if (bytes == 2) {
+        SHORT v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    if (bytes == 4) {
+        LONG v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    ZE_INT64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+// Integer columns made by the engine keep their kind when described: by
+// the table, by a query of the table and by free SQL; a row-id column the
+// engine keeps is still the 32-bit integer it was made. Each is fetched
+// into an output of the described size, and the guard after it stays.
+TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_ints"));
+    ASSERT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_INTS'"));
+    struct Kind {
+        const char* name;
+        LONG type, size, described, describedSize;
+        long long value;
+    };
+    const Kind kinds[] = {
+        {"ROWID_COL", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, 7},
+        {"I16", ZE_INT16_TYPE, 4, ZE_INT16_TYPE, 4, -1234},
+        {"I16_DEFAULT", ZE_INT16_TYPE, 0, ZE_INT16_TYPE, 4, 4321},
+        {"I32", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, -2147483647},
+        {"I32_FIVE", ZE_INT32_TYPE, 5, ZE_INT32_TYPE, 5, 99999},
+        {"I32_DEFAULT", ZE_INT32_TYPE, 0, ZE_INT32_TYPE, 10, 2147483647},
+        {"I64", ZE_INT64_TYPE, 18, ZE_INT64_TYPE, 18, 123456789012345678LL},
+    };
+    const size_t n = sizeof kinds / sizeof kinds[0];
+    std::vector<ZE_COLUMN_DEF> defs(n);
+    for (size_t i = 0; i < n; ++i) {
+        ZE_COLUMN_DEF& d = defs[i];
+        std::memset(&d, 0, sizeof d);
+        std::snprintf(d.column_name, sizeof d.column_name, "%s", kinds[i].name);
+        d.zel_type = kinds[i].type;
+        d.size = kinds[i].size;
+        d.nulls_allowed = i != 0;
+    }
+    ASSERT_EQ(ZE_table_create(c_, "cl_edit_ints", static_cast<SHORT>(n), defs.data(), "DEFAULTS"),
+              0);
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    EXPECT_EQ(ZE_registration_get_info(c_, "cl_edit_ints", reg), 0);
+    EXPECT_EQ(ZE_reginfo_set_rowid_column(reg, "ROWID_COL", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    EXPECT_EQ(ZE_registration_alter(c_, reg), 0);
+    ZE_reginfo_free(reg);
+    std::string values;
+    for (const Kind& k : kinds)
+        values += (values.empty() ? "" : ", ") + std::to_string(k.value);
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_edit_ints VALUES (" + values + ")"));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_edit_ints (rowid_col) VALUES (8)"));
+
+    SHORT count = 0;
+    ZE_COLUMN_DEF* described = nullptr;
+    ASSERT_EQ(ZE_table_describe(c_, "cl_edit_ints", &count, &described), 0);
+    ASSERT_EQ(count, static_cast<SHORT>(n));
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(std::string("table column ") + kinds[i].name);
+        EXPECT_EQ(described[i].zel_type, kinds[i].described);
+        EXPECT_EQ(described[i].size, kinds[i].describedSize);
+    }
+    ZE_table_free_descriptions(described);
+
+    const char* columns[n];
+    for (size_t i = 0; i < n; ++i)
+        columns[i] = kinds[i].name;
+    char table[] = "cl_edit_ints";
+    char* tables[] = {table};
+    ZE_SQL_CONSTRUCT construct{1, tables, nullptr};
+    const std::string sql = "SELECT rowid_col, i16, i16_default, i32, i32_five, i32_default, "
+                            "i64 FROM cl_edit_ints ORDER BY rowid_col";
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road == 0 ? "query of the table" : "free SQL");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (road == 0) {
+            ASSERT_EQ(ZE_stream_query(s, static_cast<SHORT>(n), columns, &construct), 0);
+        } else {
+            ASSERT_EQ(ZE_stream_prepare_sql(s, sql.c_str()), 0);
+        }
+        const unsigned char kGuard = 0xA5;
+        std::vector<std::vector<unsigned char>> outs(n);
+        std::vector<SHORT> ind(n, 0);
+        std::vector<size_t> bytes(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(kinds[i].name);
+            ZE_COLUMN_DEF d{};
+            ASSERT_EQ(ZE_stream_describe_column(s, static_cast<SHORT>(i + 1), &d), 0);
+            EXPECT_EQ(d.zel_type, kinds[i].described);
+            bytes[i] = integerBytes(d.zel_type);
+            ASSERT_NE(bytes[i], 0u);
+            outs[i].assign(bytes[i] + 8, kGuard);
+            ASSERT_EQ(
+                ZE_stream_bind_output_column(s, static_cast<SHORT>(i + 1), outs[i].data(), &ind[i]),
+                0);
+        }
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        for (int row = 0; row < 2; ++row) {
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            for (size_t i = 0; i < n; ++i) {
+                SCOPED_TRACE(std::string(kinds[i].name) + " of row " + std::to_string(row));
+                for (size_t b = bytes[i]; b < outs[i].size(); ++b)
+                    EXPECT_EQ(outs[i][b], kGuard) << "byte " << b;
+                if (row == 1 && i > 0) {
+                    EXPECT_EQ(ind[i], 1);
+                    continue;
+                }
+                EXPECT_EQ(ind[i], 2);
+                EXPECT_EQ(integerValue(outs[i].data(), bytes[i]), row == 0 ? kinds[i].value : 8);
+            }
+        }
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    EXPECT_EQ(ZE_table_delete(c_, "cl_edit_ints"), 0);
 }

@@ -81,6 +81,11 @@ struct Listing {
     ZE_STREAM stream = nullptr;
     ZE_QUERYINFO query = nullptr;
     ZE_XMLDOCHANDLE doc = nullptr;
+    // The document id, bound when the column is a 32-bit integer (the
+    // fetch writes a bound column at its described width).
+    bool idBound = false;
+    LONG id = 0;
+    SHORT idNull = 0;
     void freeRows() {
         if (stream)
             ZE_stream_free(stream);
@@ -149,6 +154,14 @@ int prepare(Listing& l, const char* table) {
         rc = ZE_stream_query_with_info(l.stream, l.query);
     if (rc == 0)
         rc = ZE_xmldoc_create(&l.doc);
+    if (rc == 0) {
+        ZE_COLUMN_DEF def;
+        std::memset(&def, 0, sizeof def);
+        rc = ZE_stream_describe_column(l.stream, 1, &def);
+        l.idBound = rc == 0 && def.zel_type == ZE_INT32_TYPE;
+        if (l.idBound)
+            rc = ZE_stream_bind_output_column(l.stream, 1, &l.id, &l.idNull);
+    }
     if (rc == 0)
         rc = ZE_stream_execute(l.stream);
     if (rc != 0) {
@@ -217,8 +230,8 @@ int main(int argc, char** argv) {
             return -1;
         }
         while ((rc = ZE_stream_fetch(l.stream)) == 0) {
-            long docId = 0;
-            if (readId(l.stream, 1, docId) != 0)
+            long docId = l.id;
+            if (l.idBound ? l.idNull == 1 : readId(l.stream, 1, docId) != 0)
                 continue; // no document id
             char name[256] = {0};
             if (ZE_stream_get_string(l.stream, 3, name) != 0)
